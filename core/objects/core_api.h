@@ -1,0 +1,101 @@
+// The flat interface through which a host (a room, the replay player, the puzzle mode) drives a duel.
+//
+// A duel is used by one thread at a time, which also receives its callbacks; different duels may run on different
+// threads. No call reports an error: an invalid request does nothing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/objects/card_profile.h"
+
+namespace vantor {
+
+class DuelInstance;
+
+// The result of CoreAdvance.
+inline constexpr uint32_t RUN_LENGTH_MASK = 0x0fffffff;  // The number of message bytes waiting.
+inline constexpr uint32_t RUN_NEEDS_REPLY = 0x10000000;  // A prompt waits, or the duel pauses for the host.
+inline constexpr uint32_t RUN_DUEL_OVER = 0x20000000;    // Nothing is left to process. (A win is told by DMSG_WIN.)
+
+// The option word of CoreStartDuel: these bits, and the rule number shifted left by kRuleNumberShift.
+inline constexpr uint32_t DOPT_FIRST_TURN_BATTLE = 0x2;
+inline constexpr uint32_t DOPT_SCALED_RANDOM = 0x4;
+inline constexpr uint32_t DOPT_RULE_ONE = 0x8;
+inline constexpr uint32_t DOPT_NO_DECK_SHUFFLE = 0x10;
+inline constexpr uint32_t DOPT_TAG = 0x20;
+inline constexpr uint32_t DOPT_AUTO_ANSWER_SECOND = 0x40;
+inline constexpr uint32_t DOPT_DECK_APPEND = 0x80;
+inline constexpr int kRuleNumberShift = 16;
+
+inline constexpr size_t kReplySize = 128;
+
+enum class LogKind : uint32_t { kScriptError = 1, kDebugMessage = 2 };
+
+// Returns the text of the named script, or nothing when there is no such script.
+using ScriptLoaderFn = std::optional<std::string> (*)(const std::string& name);
+// Fills in a card's printed data; an unknown code gives an all-zero profile.
+using CardProfileLoaderFn = void (*)(uint32_t code, CardProfile& profile);
+// Says that CoreGetLogText has a new text. It may be called before CoreCreateDuel has returned the duel.
+using LogHandlerFn = void (*)(DuelInstance* duel, LogKind kind);
+
+// Reads the name as a file path, and refuses files of 0x20000 bytes or more.
+std::optional<std::string> DefaultScriptLoader(const std::string& name);
+void DefaultCardProfileLoader(uint32_t code, CardProfile& profile);
+void DefaultLogHandler(DuelInstance* duel, LogKind kind);
+
+// The callbacks serve every duel of the process. Null puts the default back.
+void CoreSetScriptLoader(ScriptLoaderFn loader);
+void CoreSetCardProfileLoader(CardProfileLoaderFn loader);
+void CoreSetLogHandler(LogHandlerFn handler);
+
+DuelInstance* CoreCreateDuel(uint32_t seed);
+// Ignores a handle that is not a live duel.
+void CoreDestroyDuel(DuelInstance* duel);
+
+// Owns a duel: `DuelHandle duel(CoreCreateDuel(seed));`.
+struct DuelDeleter {
+  void operator()(DuelInstance* duel) const { CoreDestroyDuel(duel); }
+};
+using DuelHandle = std::unique_ptr<DuelInstance, DuelDeleter>;
+
+// Life points of 0 or less, and negative counts, keep the present values.
+void CoreSetPlayerParams(DuelInstance* duel, int32_t player, int32_t life_points, int32_t start_hand,
+                         int32_t draw_count);
+// In a deck, sequence 0 is the top and 1 the bottom.
+void CorePlaceCard(DuelInstance* duel, uint32_t code, uint8_t owner, uint8_t player, uint8_t location, uint8_t sequence,
+                   uint8_t position);
+// Adds a card to the main or extra deck of the player's tag partner.
+void CoreAddPartnerCard(DuelInstance* duel, uint32_t code, uint8_t player, uint8_t location);
+// Loads and runs a puzzle script; false when it is missing or fails.
+bool CoreLoadScript(DuelInstance* duel, const std::string& name);
+void CoreStartDuel(DuelInstance* duel, uint32_t options);
+
+// Runs the duel until it has something to report; returns a RUN_ word.
+uint32_t CoreAdvance(DuelInstance* duel);
+// Hands out every waiting message byte.
+std::vector<uint8_t> CoreTakeMessages(DuelInstance* duel);
+// The last log text, at most 255 characters.
+std::string CoreGetLogText(DuelInstance* duel);
+
+// Sets the first four bytes of the reply.
+void CoreSetReplyInt(DuelInstance* duel, int32_t value);
+// Sets the whole reply: `reply` is cut, or padded with zeros, to kReplySize bytes.
+void CoreSetReplyBytes(DuelInstance* duel, std::span<const uint8_t> reply);
+
+// The query record of one card, with the QF_ `flags`; empty for a bad player or location.
+std::vector<uint8_t> CoreDescribeCard(DuelInstance* duel, uint8_t player, uint8_t location, uint8_t sequence,
+                                      uint32_t flags, bool use_cache);
+// The query records of every card of a pile, or of every slot of a zone, back to back.
+std::vector<uint8_t> CoreDescribeZone(DuelInstance* duel, uint8_t player, uint8_t location, uint32_t flags,
+                                      bool use_cache);
+// One DMSG_FIELD_SNAPSHOT message.
+std::vector<uint8_t> CoreDescribeField(DuelInstance* duel);
+int CoreCountZone(DuelInstance* duel, uint8_t player, uint8_t location);
+
+}  // namespace vantor
