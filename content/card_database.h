@@ -1,0 +1,55 @@
+// The one store of printed card data and card texts, together with the text tables. It is filled on the main thread
+// at start-up; afterwards any thread may read it.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+
+#include "content/card_record.h"
+#include "content/string_table.h"
+
+namespace vantor {
+
+struct CardProfile;
+
+class CardDatabase : public StringTable {
+ public:
+  using RecordMap = std::unordered_map<uint32_t, CardRecord>;
+  using TextRecordMap = std::unordered_map<uint32_t, CardTextRecord>;
+
+  CardDatabase();
+
+  // Adds the cards of an SQLite file, plain or inside a mounted archive; a code already known is replaced. False when
+  // the file could not be read to its end, in which case the cards read so far stay.
+  bool LoadCardFile(std::wstring_view path);
+  // Adds or replaces one card.
+  void StoreCard(const CardRecord& record, CardTextRecord text);
+
+  // Null for an unknown code. A record never moves, so decks may point at it.
+  const CardRecord* FindCardRecord(uint32_t code) const;
+  const CardTextRecord* FindCardText(uint32_t code) const;
+
+  // Every card by its code, in no particular order.
+  const RecordMap& all_records() const { return card_records; }
+  const TextRecordMap& all_texts() const { return card_texts; }
+
+  // False for an unknown code, whose name and description become `MISSING_TEXT`.
+  bool CopyCardText(uint32_t code, CardTextRecord& out) const;
+  // False for an unknown code, which leaves `out` alone. `out` may be null.
+  bool CopyCardProfile(uint32_t code, CardProfile* out) const;
+
+  // Never null: `MISSING_TEXT` stands in for an unknown card and for an empty text.
+  const wchar_t* CardName(uint32_t code) const;
+  const wchar_t* CardDescription(uint32_t code) const;
+  // A system string, or from `kSystemStringLimit` on the hint `id % 16` of the card `id / 16`.
+  const wchar_t* DescriptionText(uint32_t id) const;
+
+ private:
+  RecordMap card_records;
+  TextRecordMap card_texts;
+};
+
+extern CardDatabase card_database;
+
+}  // namespace vantor
