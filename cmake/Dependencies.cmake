@@ -1,0 +1,23 @@
+# Every library comes from the system; scripts/packages.txt names the Debian packages.
+
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+
+# The C++ build of Lua unwinds with exceptions. With the C build a script error would skip destructors.
+pkg_check_modules(Lua REQUIRED IMPORTED_TARGET lua5.4-c++)
+pkg_check_modules(SQLite REQUIRED IMPORTED_TARGET sqlite3)
+pkg_check_modules(Event REQUIRED IMPORTED_TARGET libevent libevent_pthreads)
+pkg_check_modules(Lzma REQUIRED IMPORTED_TARGET liblzma>=5.4)
+pkg_check_modules(FreeType REQUIRED IMPORTED_TARGET freetype2)
+pkg_check_modules(Sdl REQUIRED IMPORTED_TARGET sdl2)
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+pkg_check_modules(OpenGL REQUIRED IMPORTED_TARGET gl)
+
+find_path(IRRLICHT_INCLUDE_DIR irrlicht.h PATH_SUFFIXES irrlicht REQUIRED)
+find_library(IRRLICHT_LIBRARY Irrlicht REQUIRED)
+add_library(Irrlicht UNKNOWN IMPORTED)
+set_target_properties(Irrlicht PROPERTIES IMPORTED_LOCATION ${IRRLICHT_LIBRARY}
+                                          INTERFACE_INCLUDE_DIRECTORIES ${IRRLICHT_INCLUDE_DIR})
+
+find_package(GTest REQUIRED)
+find_package(benchmark REQUIRED)

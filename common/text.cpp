@@ -1,0 +1,95 @@
+#include "common/text.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+
+namespace vantor {
+namespace {
+
+constexpr uint32_t kLastAscii = 0x7F;
+constexpr uint32_t kLastOfTwoBytes = 0x7FF;
+constexpr uint32_t kLastOfThreeBytes = 0xFFFF;
+constexpr int kLongestSequence = 4;
+constexpr int kBitsPerContinuation = 6;
+constexpr uint32_t kContinuationMark = 0x80;
+constexpr uint32_t kContinuationBits = 0x3F;
+
+void AppendSequence(std::string& out, uint32_t code) {
+  const int length = code <= kLastOfTwoBytes ? 2 : code <= kLastOfThreeBytes ? 3 : kLongestSequence;
+  // The first byte begins with as many one bits as the sequence has bytes.
+  const uint32_t length_mark = 0xFF00u >> length;
+  int shift = (length - 1) * kBitsPerContinuation;
+  out += static_cast<char>(length_mark | code >> shift);
+  while (shift > 0) {
+    shift -= kBitsPerContinuation;
+    out += static_cast<char>(kContinuationMark | (code >> shift & kContinuationBits));
+  }
+}
+
+// Decodes the sequence that starts at `next`, which is no ASCII byte, and moves `next` past it.
+wchar_t TakeSequence(const char*& next, const char* end) {
+  const auto first = static_cast<uint8_t>(*next++);
+  const int length = std::countl_one(first);
+  if (length == 1 || length > kLongestSequence) return kReplacementCharacter;
+  uint32_t code = first & (kLastAscii >> length);
+  for (int i = 1; i < length; ++i) {
+    if (next == end) return kReplacementCharacter;
+    code = code << kBitsPerContinuation | (static_cast<uint8_t>(*next++) & kContinuationBits);
+  }
+  return static_cast<wchar_t>(code);
+}
+
+wchar_t FoldCase(wchar_t c) { return c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c; }
+
+}  // namespace
+
+std::string WideToUtf8(std::wstring_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const wchar_t c : text) {
+    const auto code = static_cast<uint32_t>(c);
+    if (code <= kLastAscii) {
+      out += static_cast<char>(code);
+    } else {
+      AppendSequence(out, code);
+    }
+  }
+  return out;
+}
+
+std::wstring Utf8ToWide(std::string_view text) {
+  std::wstring out(text.size(), L'\0');
+  wchar_t* write = out.data();
+  const char* const end = text.data() + text.size();
+  for (const char* next = text.data(); next != end;) {
+    *write++ = static_cast<uint8_t>(*next) <= kLastAscii ? *next++ : TakeSequence(next, end);
+  }
+  out.resize(write - out.data());
+  return out;
+}
+
+std::wstring ReadTextField(ByteReader& reader, size_t units) {
+  ByteReader field(reader.ReadBytes(units * sizeof(uint16_t)));
+  std::wstring text;
+  while (text.size() + 1 < units) {
+    const uint16_t unit = field.ReadU16();
+    if (unit == 0) break;
+    text += static_cast<wchar_t>(unit);
+  }
+  return text;
+}
+
+void WriteTextField(ByteWriter& writer, std::wstring_view text, size_t units) {
+  for (size_t i = 0; i < units; ++i) writer.U16(i < text.size() && i + 1 < units ? text[i] : 0);
+}
+
+bool EqualsIgnoringCase(std::wstring_view a, std::wstring_view b) {
+  return std::ranges::equal(a, b, {}, FoldCase, FoldCase);
+}
+
+bool EndsWithIgnoringCase(std::wstring_view text, std::wstring_view suffix) {
+  return text.size() >= suffix.size() && EqualsIgnoringCase(text.substr(text.size() - suffix.size()), suffix);
+}
+
+}  // namespace vantor
