@@ -15,9 +15,16 @@ pkg_check_modules(OpenGL REQUIRED IMPORTED_TARGET gl)
 
 find_path(IRRLICHT_INCLUDE_DIR irrlicht.h PATH_SUFFIXES irrlicht REQUIRED)
 find_library(IRRLICHT_LIBRARY Irrlicht REQUIRED)
+# One engine header writes its constructors as `xmlChar<T>(...)`, which C++20 forbids. The engine's headers include
+# each other from their own folder, so the build uses a copy of them all with that one spelling corrected.
+set(engine_headers ${PROJECT_BINARY_DIR}/engine_headers)
+file(COPY ${IRRLICHT_INCLUDE_DIR}/ DESTINATION ${engine_headers} PATTERN irrXML.h EXCLUDE)
+file(READ ${IRRLICHT_INCLUDE_DIR}/irrXML.h xml_header)
+string(REPLACE "xmlChar<T>(" "xmlChar(" xml_header "${xml_header}")
+file(CONFIGURE OUTPUT ${engine_headers}/irrXML.h CONTENT "@xml_header@" @ONLY)
 add_library(Irrlicht UNKNOWN IMPORTED)
 set_target_properties(Irrlicht PROPERTIES IMPORTED_LOCATION ${IRRLICHT_LIBRARY}
-                                          INTERFACE_INCLUDE_DIRECTORIES ${IRRLICHT_INCLUDE_DIR})
+                                          INTERFACE_INCLUDE_DIRECTORIES ${engine_headers})
 
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
