@@ -1,0 +1,31 @@
+// Remembers where elements were designed to be, and puts them in place again when the window changes size.
+#pragma once
+
+#include <vector>
+
+#include "client/draw/screen_scale.h"
+
+namespace vantor {
+
+enum class Placement {
+  kFixed,     // stays where it is in its parent
+  kCentred,   // keeps its size, while its centre follows the window
+  kStretched  // every edge follows the window
+};
+
+class WindowLayout {
+ public:
+  // Takes the element's present rectangle as its design.
+  void Add(irr::gui::IGUIElement* element, Placement placement);
+  void Apply(const ScreenScale& scale) const;
+
+ private:
+  struct Entry {
+    irr::gui::IGUIElement* element;
+    Rect design;
+    Placement placement;
+  };
+  std::vector<Entry> entries;
+};
+
+}  // namespace vantor
