@@ -20,8 +20,6 @@ if(VANTOR_SANITIZERS)
                       -Wno-maybe-uninitialized)
   add_compile_definitions(_GLIBCXX_ASSERTIONS)
   add_link_options(-fsanitize=${VANTOR_SANITIZERS})
-  # The engine is built without run-time type information, which the check of virtual calls needs.
-  add_compile_options(-fno-sanitize=vptr)
 endif()
 
 find_program(CCACHE ccache)
