@@ -1,0 +1,86 @@
+#include "core/operations/announce_filter.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "common/set_code.h"
+#include "core/constants/announce_ops.h"
+#include "core/constants/cards.h"
+
+namespace vantor {
+namespace {
+
+// These cards have an alias, yet keep a name of their own.
+constexpr std::array<uint32_t, 2> kDeclarableAliases = {13857930, 78734254};
+
+std::optional<uint32_t> Divide(int32_t dividend, int32_t divisor) {
+  if (divisor == 0 || (dividend == std::numeric_limits<int32_t>::min() && divisor == -1)) return std::nullopt;
+  return static_cast<uint32_t>(dividend / divisor);
+}
+
+// Values are kept unsigned so that they wrap; only division sees their sign.
+std::optional<uint32_t> ApplyBinary(uint32_t opcode, uint32_t a, uint32_t b) {
+  switch (opcode) {
+    case AOP_ADD: return a + b;
+    case AOP_SUB: return a - b;
+    case AOP_MUL: return a * b;
+    case AOP_DIV: return Divide(static_cast<int32_t>(a), static_cast<int32_t>(b));
+    case AOP_AND: return a != 0 && b != 0;
+    default: return a != 0 || b != 0;
+  }
+}
+
+uint32_t ApplyUnary(uint32_t opcode, uint32_t a, const CardProfile& card) {
+  switch (opcode) {
+    case AOP_NEG: return 0 - a;
+    case AOP_NOT: return a == 0;
+    case AOP_CODE_EQ: return a == card.code;
+    case AOP_HAS_SET: return MatchSetCode(card, a);
+    case AOP_HAS_TYPE: return a & card.type;
+    case AOP_HAS_RACE: return a & card.race;
+    default: return a & card.attribute;
+  }
+}
+
+bool ProgramAccepts(const CardProfile& card, std::span<const uint32_t> program) {
+  std::vector<uint32_t> stack;
+  for (const uint32_t word : program) {
+    const int operands = AnnounceOperandCount(word);
+    if (std::ssize(stack) < operands) continue;
+    if (operands == 0) {
+      stack.push_back(word);
+    } else if (operands == 1) {
+      stack.back() = ApplyUnary(word, stack.back(), card);
+    } else {
+      const uint32_t top = stack.back();
+      stack.pop_back();
+      const std::optional<uint32_t> result = ApplyBinary(word, stack.back(), top);
+      if (!result) return false;
+      stack.back() = *result;
+    }
+  }
+  return stack.size() == 1 && stack.back() != 0;
+}
+
+bool HasNameOfItsOwn(const CardProfile& card) {
+  constexpr uint32_t kTokenMonster = CTYPE_MONSTER | CTYPE_TOKEN;
+  return std::ranges::count(kDeclarableAliases, card.code) != 0 ||
+         (card.alias_code == 0 && (card.type & kTokenMonster) != kTokenMonster);
+}
+
+}  // namespace
+
+int AnnounceOperandCount(uint32_t word) {
+  if (word >= AOP_ADD && word <= AOP_OR) return 2;
+  if (word == AOP_NEG || word == AOP_NOT || (word >= AOP_CODE_EQ && word <= AOP_HAS_ATTRIBUTE)) return 1;
+  return 0;
+}
+
+bool IsDeclarable(const CardProfile& card, std::span<const uint32_t> program) {
+  return HasNameOfItsOwn(card) && ProgramAccepts(card, program);
+}
+
+}  // namespace vantor
