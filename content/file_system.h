@@ -18,6 +18,9 @@ class IReadFile;
 
 namespace vantor {
 
+// The longest path, in UTF-8 bytes, of a file that the program reads through the engine, writes or deletes.
+inline constexpr size_t kMaxFilePathSize = 255;
+
 // Each helper answers whether it succeeded. A path that is too long fails; it is never cut.
 class FileSystem {
  public:
@@ -43,7 +46,8 @@ class FileSystem {
   static bool RemoveTreeWide(std::wstring_view path);
 
  private:
-  static bool RemoveTree(const std::string& path);
+  static bool RemoveTree(const std::string& folder, const std::string& entry);
+  static bool RemoveFolder(const std::string& path);
 };
 
 // Set by start-up once the engine device exists, before anything is loaded.
@@ -61,8 +65,8 @@ class EngineFile {
  public:
   explicit EngineFile(const std::string& utf8_path);
 
-  explicit operator bool() const { return file != nullptr; }
-  irr::io::IReadFile* get() const { return file.get(); }
+  explicit operator bool() const { return file_ != nullptr; }
+  irr::io::IReadFile* get() const { return file_.get(); }
 
   // Nothing when the file is not open, is larger than `max_size` or cannot be read to its end.
   std::optional<std::string> ReadAll(size_t max_size = kAnyFileSize);
@@ -72,8 +76,8 @@ class EngineFile {
     void operator()(irr::io::IReadFile* opened) const;
   };
 
-  std::unique_lock<std::recursive_mutex> lock;
-  std::unique_ptr<irr::io::IReadFile, Drop> file;
+  std::unique_lock<std::recursive_mutex> lock_;
+  std::unique_ptr<irr::io::IReadFile, Drop> file_;
 };
 
 EngineFile OpenEngineFile(std::wstring_view path);
