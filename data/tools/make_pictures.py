@@ -23,7 +23,7 @@ KIND_COLOURS = {
     "trap": "#b59af0",
 }
 SUBKINDS = ("token", "link", "xyz", "synchro", "fusion", "ritual", "pendulum", "tuner", "flip", "quick_play",
-            "continuous", "equip", "field", "counter", "effect")
+            "continuous", "equip", "field", "counter")
 ATTRIBUTE_COLOURS = {
     "stone": "#8a6a42", "tide": "#2a6fb0", "flame": "#b8452c", "gale": "#3d8f62", "dawn": "#b8963a",
     "dusk": "#5e4499", "void": "#55606c",
@@ -37,7 +37,7 @@ def kind_colour(card):
 
 
 def kind_line(card):
-    words = [kind for kind in SUBKINDS if kind in card.type][:2]
+    words = [kind for kind in SUBKINDS if kind in card.type][:1]
     words = [card.race, *words] if "monster" in card.type else [*words, "spell" if "spell" in card.type else "trap"]
     return " ".join(words).replace("_", "-").title()
 
