@@ -84,4 +84,25 @@ class EffectList {
   size_t count_ = 0;
 };
 
+// The effects filed under one code, copied out so that scripts may change the container during the walk. Allocates only
+// for more than an EffectList holds.
+class EffectsWithCode {
+ public:
+  EffectsWithCode(const EffectsByCode& container, uint32_t code) {
+    for (auto entry = container.lower_bound(code); entry != container.end() && entry->first == code; ++entry) {
+      Add(entry->second);
+    }
+  }
+
+  bool empty() const { return few_.empty(); }
+  DuelEffect* const* begin() const { return many_.empty() ? few_.begin() : many_.data(); }
+  DuelEffect* const* end() const { return many_.empty() ? few_.end() : many_.data() + many_.size(); }
+
+ private:
+  void Add(DuelEffect* effect);
+
+  EffectList few_;
+  EffectVector many_;
+};
+
 }  // namespace vantor

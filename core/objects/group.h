@@ -1,0 +1,36 @@
+// A set of cards that scripts can hold, known to them as `Group`. The duel makes and deletes groups.
+#pragma once
+
+#include <cstdint>
+
+#include "core/objects/card_set.h"
+#include "core/objects/script_object.h"
+#include "core/objects/script_param.h"
+
+namespace vantor {
+
+enum class KeepAlive : uint8_t {
+  kTemporary,     // Deleted when the outermost script call ends.
+  kHeldByCore,    // Belongs to an operation, an event or a chain link; scripts cannot change it.
+  kKeptByScript,  // Until the script gives it up.
+};
+
+class DuelGroup : public ScriptObject {
+ public:
+  static constexpr ObjectKind kKind = ObjectKind::kGroup;
+  static constexpr ScriptParamKind kParamKind = SPARAM_GROUP;
+
+  explicit DuelGroup(DuelInstance& owner) : ScriptObject(owner, kKind) {}
+
+  // Move the cursor and return the card under it, null at the end.
+  DuelCard* GetFirst();
+  DuelCard* GetNext();
+
+  CardSet cards;
+  // A card rather than an iterator, so that no change of the members can leave it dangling.
+  DuelCard* cursor = nullptr;
+  KeepAlive keep_alive = KeepAlive::kTemporary;
+  bool not_started = true;  // Until GetFirst, and again after a script changed the members.
+};
+
+}  // namespace vantor

@@ -1,0 +1,160 @@
+// The Lua interpreter of one duel: it loads the scripts, gives every card, effect and group its handle, and makes every
+// call into a script. A failing script is logged and answers false or 0; the duel goes on.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/objects/script_object.h"
+#include "core/objects/script_param.h"
+
+struct lua_State;
+
+namespace vantor {
+
+class DuelCard;
+class DuelEffect;
+class DuelGroup;
+
+enum class CoroutineStatus { kNotStarted, kFinished, kYielded, kFailed };
+
+struct CoroutineResult {
+  CoroutineStatus status;
+  int32_t value = 0;  // The last result of a function that finished.
+};
+
+class ScriptHost {
+ public:
+  // Opens the libraries. `seed` seeds the scripts' own math.random.
+  ScriptHost(DuelInstance& owner, uint32_t seed);
+  ~ScriptHost();
+  ScriptHost(const ScriptHost&) = delete;
+  ScriptHost& operator=(const ScriptHost&) = delete;
+
+  // Loading.
+  void LoadSharedScripts();
+  // Runs a whole script file. A missing file is not logged.
+  bool LoadScript(const std::string& name);
+  bool IsLoadingCardScript() const { return card_scripts_loading_ > 0; }
+
+  // Handles. Registering a card also loads its script and runs its initial effects.
+  void RegisterCard(DuelCard* card);
+  void RegisterEffect(DuelEffect* effect);
+  void RegisterGroup(DuelGroup* group);
+  void UnregisterCard(DuelCard* card);
+  void UnregisterEffect(DuelEffect* effect);
+  void UnregisterGroup(DuelGroup* group);
+
+  // References to functions. 0 clones to 0 and releases nothing.
+  ScriptRef CloneRef(ScriptRef ref);
+  // Also sets `ref` to 0.
+  void ReleaseRef(ScriptRef& ref);
+
+  // Plain calls, in which a script may look but not act. They take the script's arguments (see ScriptParam and
+  // ScriptArgs), never a count, and leave the pending parameters alone.
+  // No function counts as true.
+  template <typename... Args>
+  bool CallCondition(ScriptRef function, const Args&... args) {
+    return function == 0 || RunCondition(function, ScriptArgs<Args...>(args...));
+  }
+  // No function gives 0. Booleans read as 0 or 1, and fractions are cut off.
+  template <typename... Args>
+  int32_t CallForInt(ScriptRef function, const Args&... args) {
+    return function == 0 ? 0 : RunForInt(function, ScriptArgs<Args...>(args...));
+  }
+  // Every result of the function.
+  template <typename... Args>
+  std::vector<int32_t> CallForIntList(ScriptRef function, const Args&... args) {
+    return function == 0 ? std::vector<int32_t>() : RunForIntList(function, ScriptArgs<Args...>(args...));
+  }
+  // Calls the function at `index` of the current stack with the card and copies of the `extra_count` values on top of
+  // that stack. Index 0, or nil there, accepts every card (or gives 0).
+  bool CallFilter(const DuelCard* card, int index, int extra_count);
+  int32_t CallFilterForInt(const DuelCard* card, int index, int extra_count);
+
+  // Plain calls whose arguments are the pending parameters, of which there must be `argument_count`. They leave
+  // `result_count` results on the current stack when they succeed.
+  bool CallFunction(ScriptRef function, size_t argument_count, int result_count);
+  bool CallCardFunction(const DuelCard* card, const char* name, size_t argument_count, int result_count);
+  // Loads the script of that card code when it has to.
+  bool CallCodeFunction(uint32_t code, const char* name, size_t argument_count, int result_count);
+
+  // Starts a function in which the script may act, or resumes it after a yield. The pending parameters are its
+  // arguments, or what the yield hands back.
+  CoroutineResult CallCoroutine(ScriptRef function, size_t argument_count, bool resume);
+
+  // Queue pending parameters, in the order given.
+  template <typename... Args>
+  void AddParams(const Args&... args) {
+    InsertParams(pending_params.size(), ScriptArgs<Args...>(args...));
+  }
+  template <typename... Args>
+  void AddParamsAtFront(const Args&... args) {
+    InsertParams(0, ScriptArgs<Args...>(args...));
+  }
+
+  // Drops values that a suspended library function left on the current stack for its processing unit.
+  void PopValues(int count);
+
+  DuelInstance& duel;
+  lua_State* const main_state;
+  // Whose stack the indexes of filters and StackParam refer to: the running call's, else the innermost suspended
+  // coroutine's.
+  lua_State* current_state;
+  std::vector<ScriptParam> pending_params;
+  int no_op_count = 0;    // Script loads and plain calls in progress: actions are refused while there are any.
+  int nesting_depth = 0;  // Plain calls and coroutines in progress: temporary groups last while there are any.
+
+ private:
+  class PlainCall;
+
+  struct Coroutine {
+    ScriptRef function;
+    lua_State* thread;
+    ScriptRef thread_ref;  // Keeps the thread from the collector.
+  };
+
+  void OpenLibraries(uint32_t seed);
+  lua_State* RunnableState() const;
+  void PushCardScript(lua_State* state, uint32_t code);
+  void PushHandle(lua_State* state, ScriptObject& object);
+  void Register(ScriptObject& object, ScriptRef metatable);
+  void Unregister(ScriptObject& object);
+
+  void InsertParams(size_t position, ScriptParams params);
+  bool RunCondition(ScriptRef function, ScriptParams params);
+  int32_t RunForInt(ScriptRef function, ScriptParams params);
+  std::vector<int32_t> RunForIntList(ScriptRef function, ScriptParams params);
+  bool IsFilter(int index) const;
+
+  bool StartCoroutine(ScriptRef function);
+  void EndCoroutine();
+  void LeaveCall();
+  void LogError(const std::string& text);
+  void LogErrorOnStack(lua_State* state);
+
+  std::vector<Coroutine> coroutines_;  // They nest as their processing units do: the last is the innermost.
+  // The libraries' own tables, whatever a script does to the globals.
+  ScriptRef card_library_ = 0;
+  ScriptRef effect_library_ = 0;
+  ScriptRef group_library_ = 0;
+  int card_scripts_loading_ = 0;
+};
+
+// For the script libraries.
+DuelInstance& GetDuelOfState(lua_State* state);
+// The handle at a stack index; null when the value is none. A stale handle has a kind but no object.
+const ScriptHandle* ToScriptHandle(lua_State* state, int index);
+// Null and deleted objects push nil.
+void PushScriptObject(lua_State* state, const ScriptObject* object);
+void PushCardObject(lua_State* state, const DuelCard* card);
+void PushEffectObject(lua_State* state, const DuelEffect* effect);
+void PushGroupObject(lua_State* state, const DuelGroup* group);
+void PushRefOrNil(lua_State* state, ScriptRef ref);
+// A new reference to the value at a stack index; 0 for nil.
+ScriptRef MakeScriptRef(lua_State* state, int index);
+// A value as an effect's value reads it: booleans as 0 or 1, fractions cut off, anything but a number 0.
+int32_t ToTruncatedInt(lua_State* state, int index);
+
+}  // namespace vantor
