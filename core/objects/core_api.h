@@ -12,30 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "core/constants/messages.h"
 #include "core/objects/card_profile.h"
 
 namespace vantor {
 
 class DuelInstance;
 
-// The result of CoreAdvance.
-inline constexpr uint32_t RUN_LENGTH_MASK = 0x0fffffff;  // The number of message bytes waiting.
-inline constexpr uint32_t RUN_NEEDS_REPLY = 0x10000000;  // A prompt waits, or the duel pauses for the host.
-inline constexpr uint32_t RUN_DUEL_OVER = 0x20000000;    // Nothing is left to process. (A win is told by DMSG_WIN.)
-
-// The option word of CoreStartDuel: these bits, and the rule number shifted left by kRuleNumberShift.
-inline constexpr uint32_t DOPT_FIRST_TURN_BATTLE = 0x2;
-inline constexpr uint32_t DOPT_SCALED_RANDOM = 0x4;
-inline constexpr uint32_t DOPT_RULE_ONE = 0x8;
-inline constexpr uint32_t DOPT_NO_DECK_SHUFFLE = 0x10;
-inline constexpr uint32_t DOPT_TAG = 0x20;
-inline constexpr uint32_t DOPT_AUTO_ANSWER_SECOND = 0x40;
-inline constexpr uint32_t DOPT_DECK_APPEND = 0x80;
-inline constexpr int kRuleNumberShift = 16;
-
 inline constexpr size_t kReplySize = 128;
 
-enum class LogKind : uint32_t { kScriptError = 1, kDebugMessage = 2 };
+enum class LogKind : uint32_t { kScriptError = LOG_SCRIPT_ERROR, kDebugMessage = LOG_DEBUG_TEXT };
 
 // Returns the text of the named script, or nothing when there is no such script.
 using ScriptLoaderFn = std::optional<std::string> (*)(const std::string& name);
