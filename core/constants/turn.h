@@ -78,6 +78,8 @@ inline constexpr uint32_t CHAIN_FROM_HAND = 0x4;
 inline constexpr uint32_t CHAIN_NEEDS_RELATION = 0x8;
 // EFT_CARD_ACTIVATION was lent to the effect for this link.
 inline constexpr uint32_t CHAIN_ACTIVATION_TYPE_ADDED = 0x10;
+// A copy of the candidate waits among the deferred triggers.
+inline constexpr uint32_t CHAIN_DEFERRED = 0x20;
 
 // What a script may ask about a chain link. Places and properties are the handler's when the link was made.
 inline constexpr uint32_t CHINFO_CHAIN_NUMBER = 0x1;

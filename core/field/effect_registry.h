@@ -1,0 +1,99 @@
+// The effects that work beyond their own card, filed by kind and code so that windows and queries find them quickly.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <optional>
+#include <span>
+#include <unordered_map>
+
+#include "core/objects/effect_list.h"
+
+namespace vantor {
+
+enum class EffectKind : uint8_t {
+  kPassive,
+  kIgnition,
+  kCardActivation,
+  kOptionalTrigger,
+  kForcedTrigger,
+  kOptionalQuick,
+  kForcedQuick,
+  kContinuous,
+};
+
+class EffectRegistry {
+ public:
+  class Walk;
+
+  void Add(DuelEffect* effect);
+  // False when the effect was not registered.
+  bool Remove(DuelEffect* effect);
+  bool Contains(const DuelEffect* effect) const { return effect_entries_.contains(effect); }
+
+  // In the order of registration; without a code, by ascending code first.
+  Walk Find(EffectKind kind, uint32_t code) const;
+  Walk Find(EffectKind kind) const;
+
+ private:
+  static constexpr size_t kKindCount = static_cast<size_t>(EffectKind::kContinuous) + 1;
+
+  struct Entry {
+    EffectKind kind;
+    EffectsByCode::iterator position;
+  };
+
+  std::array<EffectsByCode, kKindCount> by_kind_;
+  // An effect of no kind is registered without an entry. Only looked up: its order is by address.
+  std::unordered_map<const DuelEffect*, std::optional<Entry>> effect_entries_;
+  uint64_t removals_ = 0;
+};
+
+// A range of effects that is safe while scripts change the registry: it is a snapshot, and it skips the effects that
+// have been removed since. It allocates only for more effects than an EffectList holds.
+class EffectRegistry::Walk {
+ public:
+  class Iterator {
+   public:
+    explicit Iterator(const Walk& walk) : walk_(walk), rest_(walk.Effects()) { SkipRemoved(); }
+    DuelEffect* operator*() const { return rest_.front(); }
+    Iterator& operator++() {
+      rest_ = rest_.subspan(1);
+      SkipRemoved();
+      return *this;
+    }
+    bool operator==(std::default_sentinel_t) const { return rest_.empty(); }
+
+   private:
+    void SkipRemoved() {
+      if (walk_.registry_.removals_ == walk_.removals_) return;
+      while (!rest_.empty() && !walk_.registry_.Contains(rest_.front())) rest_ = rest_.subspan(1);
+    }
+
+    const Walk& walk_;
+    std::span<DuelEffect* const> rest_;
+  };
+
+  Iterator begin() const { return Iterator(*this); }
+  std::default_sentinel_t end() const { return {}; }
+  bool empty() const { return begin() == end(); }
+
+ private:
+  friend class EffectRegistry;
+
+  explicit Walk(const EffectRegistry& registry) : registry_(registry), removals_(registry.removals_) {}
+  void Add(DuelEffect* effect);
+  std::span<DuelEffect* const> Effects() const {
+    if (many_.empty()) return {few_.begin(), few_.end()};
+    return many_;
+  }
+
+  const EffectRegistry& registry_;
+  uint64_t removals_;
+  EffectList few_;
+  EffectVector many_;
+};
+
+}  // namespace vantor

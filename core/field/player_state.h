@@ -1,0 +1,46 @@
+// One player's side of the field: life points, zones and piles.
+#pragma once
+
+#include <cstdint>
+#include <ranges>
+
+#include "core/constants/cards.h"
+#include "core/objects/card_set.h"
+
+namespace vantor {
+
+struct PlayerState {
+  // The slots or the pile of exactly one ZONE_ location; null for any other value.
+  CardVector* Cards(uint32_t location);
+
+  // The cards of a zone in slot order, without the empty slots. The walk sees changes made while it runs.
+  static auto Occupied(const CardVector& slots) {
+    return slots | std::views::filter([](const DuelCard* card) { return card != nullptr; });
+  }
+  auto Monsters() const { return Occupied(monster_slots); }
+  auto Spells() const { return Occupied(spell_slots); }
+
+  uint32_t BlockedZones() const { return used_zones | disabled_zones; }
+
+  int32_t lp = 8000;
+  int32_t start_count = 5;
+  int32_t draw_count = 1;
+  uint32_t used_zones = 0;  // Zone masks seen from this player; only the low half is used.
+  uint32_t disabled_zones = 0;
+  int32_t extra_faceup_count = 0;
+  int32_t partner_extra_faceup_count = 0;
+  CardVector monster_slots = CardVector(MONSTER_SLOT_COUNT);
+  CardVector spell_slots = CardVector(SPELL_SLOT_COUNT);
+  // In a pile a card's sequence is its index, and the top is the last element.
+  CardVector deck;
+  CardVector grave;
+  CardVector hand;
+  CardVector removed;
+  CardVector extra;  // The face-up cards are at the end.
+  // The waiting tag partner's piles.
+  CardVector partner_deck;
+  CardVector partner_hand;
+  CardVector partner_extra;
+};
+
+}  // namespace vantor

@@ -1,0 +1,42 @@
+// The system strings that the core names in hints and prompts. The texts themselves are in the hosts' string table.
+#pragma once
+
+#include <cstdint>
+
+namespace vantor {
+
+// The moment that a window answers (HINT_EVENT_TEXT).
+inline constexpr uint32_t kTextDrawPhaseEnd = 20;
+inline constexpr uint32_t kTextStandbyPhaseEnd = 21;
+inline constexpr uint32_t kTextBattlePhaseEnd = 25;
+inline constexpr uint32_t kTextEndPhase = 26;
+inline constexpr uint32_t kTextBeforeDraw = 27;
+inline constexpr uint32_t kTextBattlePhaseStart = 28;
+
+// Options.
+inline constexpr uint32_t kTextRemoveCounters = 10;
+inline constexpr uint32_t kTextDetachMaterials = 12;
+inline constexpr uint32_t kTextHeads = 60;
+inline constexpr uint32_t kTextTails = 61;
+inline constexpr uint32_t kTextMonsterCard = 70;
+inline constexpr uint32_t kTextSpellCard = 71;
+inline constexpr uint32_t kTextTrapCard = 72;
+
+// Yes-or-no questions.
+inline constexpr uint32_t kTextAskMoreMaterials = 93;
+inline constexpr uint32_t kTextAskUseEffect = 95;
+inline constexpr uint32_t kTextAskDetachInstead = 219;
+inline constexpr uint32_t kTextAskRemoveCountersInstead = 220;
+
+// What the next prompt selects (HINT_SELECT_TEXT).
+inline constexpr uint32_t kTextSelectRelease = 500;
+inline constexpr uint32_t kTextSelectDiscard = 501;
+inline constexpr uint32_t kTextSelectDestroy = 502;
+inline constexpr uint32_t kTextSelectToGrave = 504;
+inline constexpr uint32_t kTextSelectSynchroMaterial = 512;
+inline constexpr uint32_t kTextSelectXyzMaterial = 513;
+inline constexpr uint32_t kTextSelectDetach = 519;
+inline constexpr uint32_t kTextSelectKeepOnField = 534;
+inline constexpr uint32_t kTextSelectAttackTarget = 549;
+
+}  // namespace vantor

@@ -1,0 +1,35 @@
+// One thing that happened in the duel, as triggers and continuous effects get to see it.
+#pragma once
+
+#include <cstdint>
+#include <list>
+
+#include "core/constants/cards.h"
+#include "core/constants/event_codes.h"
+
+namespace vantor {
+
+class DuelCard;
+class DuelEffect;
+class DuelGroup;
+
+struct RaisedEvent {
+  DuelCard* card = nullptr;    // Single events only: the card whose own effects are addressed.
+  DuelGroup* cards = nullptr;  // Kept alive until the event expires.
+  DuelEffect* reason_effect = nullptr;
+  uint32_t code = 0;
+  uint32_t value = 0;
+  uint32_t reason = 0;
+  uint8_t event_player = PLAYER_NONE;
+  uint8_t reason_player = PLAYER_NONE;
+};
+
+using EventList = std::list<RaisedEvent>;
+
+// What an activation that answers no event is tested against.
+inline constexpr RaisedEvent kFreeChainEvent{.code = EVC_FREE_CHAIN};
+
+// A total order over events that is the same in every run of a duel. It follows no rule of the game.
+bool CompareKey40(const RaisedEvent& a, const RaisedEvent& b);
+
+}  // namespace vantor
