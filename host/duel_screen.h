@@ -1,0 +1,77 @@
+// All that the local duels, ReplayPlayer and PuzzleMode, ask of the screen. The client implements it.
+//
+// Unless a function says otherwise it is called on the local duel's thread. It takes the GUI lock (which is recursive)
+// for the changes it makes, clears a flag before it opens the window that sets it, and never waits while it holds the
+// lock. Players are the core's; the screen maps them to displayed sides.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/byte_reader.h"
+#include "host/duel_setup.h"
+
+namespace vantor {
+
+class DuelScreen {
+ public:
+  virtual ~DuelScreen() = default;
+
+  // Plays one duel message that needs no reply, animations and all.
+  virtual void ShowMessage(ByteSpan message) = 0;
+  // Update the field's cards from the core's query records.
+  virtual void ApplyZoneQuery(uint8_t player, uint8_t location, ByteSpan records) = 0;
+  virtual void ApplyCardQuery(uint8_t player, uint8_t location, uint8_t sequence, ByteSpan record) = 0;
+  // Puts every card where it belongs, at once.
+  virtual void RelayoutAll() = 0;
+  // Opens the message window with the text, wrapped, and waits for its OK button.
+  virtual void ShowNotice(std::wstring_view text) = 0;
+  // Shows or logs a script's error or debug text, as the settings say.
+  virtual void AddScriptErrorLine(const std::string& text) = 0;
+
+  // On the main thread: the user is leaving. Ends a wait for the message window or in ShowPrompt; in a puzzle, no later
+  // ShowPrompt waits either.
+  virtual void WakeForLeaving() = 0;
+  // On the main thread: the program is closing and draws no more frames. Every wait of any kind ends, now and from now
+  // on.
+  virtual void AbandonWaits() = 0;
+
+  // Playback.
+
+  // Resets the screen's state for a replay seen from player 0, and shows the set-up's names, life points and rule.
+  // The field is empty. Four names mean a tag duel, and no decks a puzzle.
+  virtual void BeginPlayback(const DuelSetup& setup) = 0;
+  // For a step back, during a fast-forward: empties the field and shows the set-up again. Swapped sides stay swapped.
+  virtual void RestartPlayback(const DuelSetup& setup) = 0;
+  // Fills a player's deck and extra deck with unknown cards.
+  virtual void SetupPiles(uint8_t player, size_t main_count, size_t extra_count) = 0;
+  // From the one call to the other the screen holds the GUI lock, and messages change the field without animations,
+  // windows or waits. The end lays the field out.
+  virtual void BeginFastForward() = 0;
+  virtual void EndFastForward() = 0;
+  // Exchanges the displayed sides. While playback stands paused this is called on the main thread.
+  virtual void SwapSides() = 0;
+  // Tells the user that the replay has ended, waits for OK, closes the duel screen and returns to the replay list.
+  // Also called, without BeginPlayback, for a replay that cannot be set up.
+  virtual void EndPlayback() = 0;
+
+  // Puzzles.
+
+  // Resets the screen's state and goes from the menu to an empty duel screen with the set-up's names and life points.
+  virtual void BeginPuzzle(const DuelSetup& setup) = 0;
+  virtual void SetOpponentName(std::wstring_view name) = 0;
+  // Plays a prompt or DMSG_REPLY_REJECTED, and returns once PuzzleMode::SetReply has been called (by the user's choice
+  // or an automatic one) or the user is leaving.
+  virtual void ShowPrompt(ByteSpan message) = 0;
+  // Asks for a name to save the replay under, or picks one when replays are saved automatically. Nothing declines.
+  virtual std::optional<std::wstring> OfferReplay() = 0;
+  // Tells the user that the replay could not be saved, and waits for OK.
+  virtual void ReportUnsavedReplay() = 0;
+  // Closes the duel screen and returns to the puzzle list.
+  virtual void EndPuzzle() = 0;
+};
+
+}  // namespace vantor

@@ -1,0 +1,118 @@
+// Owners for libevent's objects and for sockets, and the socket chores that the room server, the client's link and the
+// LAN search have in common. Addresses are IPv4 in host byte order.
+#pragma once
+
+#include <event2/buffer.h>
+#include <event2/bufferevent.h>
+#include <event2/event.h>
+#include <event2/listener.h>
+#include <netinet/in.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "host/protocol.h"
+
+namespace vantor {
+
+template <auto Free>
+struct FreeWith {
+  template <typename Handle>
+  void operator()(Handle* handle) const {
+    Free(handle);
+  }
+};
+
+// A base must outlive everything that was made on it.
+using EventBaseHandle = std::unique_ptr<event_base, FreeWith<event_base_free>>;
+using BufferEventHandle = std::unique_ptr<bufferevent, FreeWith<bufferevent_free>>;
+using ListenerHandle = std::unique_ptr<evconnlistener, FreeWith<evconnlistener_free>>;
+
+// Switches on libevent's locking and ignores SIGPIPE, so that writing to a lost peer is an error and not the end of the
+// program. Only the first call does anything.
+void PrepareNetworking();
+
+// A loop that other threads may wake; null on failure. Calls PrepareNetworking.
+EventBaseHandle MakeEventBase();
+
+// A timer, a watched socket or a wake-up call, with its callback. The callback must not destroy its own event.
+class LoopEvent {
+ public:
+  using Callback = std::function<void(short what)>;
+  static constexpr int kNoSocket = -1;
+
+  // `what` holds libevent's EV_ bits.
+  LoopEvent(event_base* base, int socket, short what, Callback callback);
+  LoopEvent(event_base* base, Callback callback) : LoopEvent(base, kNoSocket, 0, std::move(callback)) {}
+  LoopEvent(const LoopEvent&) = delete;
+  LoopEvent& operator=(const LoopEvent&) = delete;
+
+  void Arm();
+  void Arm(std::chrono::milliseconds timeout);
+  void Disarm();
+  // Has the loop run the callback soon. Safe on any thread and, unlike a loop break, not lost when the loop has yet to
+  // start.
+  void Trigger();
+
+ private:
+  Callback callback_;
+  std::unique_ptr<event, FreeWith<event_free>> event_;
+};
+
+class Socket {
+ public:
+  Socket() = default;
+  explicit Socket(int descriptor) : descriptor_(descriptor) {}
+  Socket(Socket&& other) noexcept : descriptor_(std::exchange(other.descriptor_, kClosed)) {}
+  Socket& operator=(Socket other) noexcept {
+    std::swap(descriptor_, other.descriptor_);
+    return *this;
+  }
+  ~Socket();
+
+  explicit operator bool() const { return descriptor_ != kClosed; }
+  int get() const { return descriptor_; }
+
+ private:
+  static constexpr int kClosed = -1;
+  int descriptor_ = kClosed;
+};
+
+inline constexpr uint32_t kAnyAddress = 0;
+inline constexpr uint32_t kLoopbackAddress = 0x7f000001;
+inline constexpr uint32_t kBroadcastAddress = 0xffffffff;
+
+struct Endpoint {
+  uint32_t address = kAnyAddress;
+  uint16_t port = 0;
+
+  sockaddr_in ToSocketAddress() const;
+  auto operator<=>(const Endpoint&) const = default;
+};
+
+// The port that a socket is bound to; 0 on failure.
+uint16_t LocalPort(int socket);
+
+// Prompts and replies are small and each waits for the other, so holding them back to fill a segment stalls the duel.
+void DisableSendDelay(int socket);
+
+// Removes the next whole frame from a connection's input. Empty frames, and frames of more than `frame_limit` bytes,
+// are passed over.
+std::optional<NetPacket> TakePacket(evbuffer* input, size_t frame_limit);
+
+struct Datagram {
+  Endpoint source;
+  ByteBuffer bytes;  // the first 256 at most
+};
+
+// A non-blocking UDP socket that may broadcast and share its port; closed when it cannot be bound.
+Socket OpenUdpSocket(Endpoint local);
+bool SendDatagram(const Socket& socket, Endpoint destination, ByteSpan bytes);
+std::optional<Datagram> ReceiveDatagram(const Socket& socket);
+
+}  // namespace vantor

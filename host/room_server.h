@@ -1,0 +1,112 @@
+// The host side of network play: takes connections, holds the one room, and answers searches on the local network.
+// The server, its room and the room's duel all run in one event loop on the server's thread, so none of them locks.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/duel_setup.h"
+#include "host/event_handles.h"
+#include "host/protocol.h"
+#include "host/replay_file.h"
+
+namespace vantor {
+
+class GameRoom;
+struct RoomPlayer;
+
+// What the server takes from its owner. The functions are called on the server's thread.
+struct RoomServerOptions {
+  uint32_t listen_address = kAnyAddress;
+  uint16_t lan_probe_port = kLanProbePort;  // 0 picks a free one
+  uint16_t lan_answer_port = kLanAnswerPort;
+  std::wstring replay_folder{kReplayFolder};
+
+  LogSink log;  // the hosted duel's script errors; may be empty
+  std::function<uint32_t()> seed_source = SeedFromRandomDevice;
+  std::function<uint32_t()> clock = CurrentTime;
+  std::chrono::milliseconds turn_clock_second{1000};
+
+  // How long a connection that is being closed may take to accept its last packets.
+  std::chrono::milliseconds drain_time{500};
+  // A peer that lets more than this pile up unread counts as lost.
+  size_t max_unsent_bytes = 8 << 20;
+
+  // For an owner that audits the duel; either may be empty. The first sees each batch as the core wrote it, before it
+  // is relayed. The second sees each duel message as it is sent to one seat or to SEAT_WATCHER; `duel` is null between
+  // duels. Describing cards through the core's interface would disturb the query cache: read them directly.
+  std::function<void(DuelInstance* duel, ByteSpan batch)> on_batch;
+  std::function<void(DuelInstance* duel, uint8_t seat, ByteSpan message)> on_message_sent;
+};
+
+class RoomServer {
+ public:
+  explicit RoomServer(RoomServerOptions options = {});
+  ~RoomServer();
+
+  // For the owner's thread.
+
+  // Listens on `port`, or on a free one for 0. False when the server already runs or cannot listen.
+  bool Start(uint16_t port);
+  // Finishes the duel, closes every connection and waits for the thread's end. While a duel may be running, the caller
+  // must hold no lock that the log sink takes.
+  void Stop();
+  // False again once the server has begun to end, which it does by itself when the host leaves.
+  bool IsRunning() const { return running_; }
+  uint16_t server_port() const { return server_port_; }
+  // Where probes are answered; 0 while they are not.
+  uint16_t lan_port() const { return lan_port_; }
+
+  // For the room, on the server's thread.
+
+  const RoomServerOptions& options() const { return options_; }
+  event_base* loop() const { return event_base_.get(); }
+  // No more connections and no more LAN answers.
+  void StopAccepting();
+  // Closes the connection once what was sent on it has left. The player stays valid until the loop's next turn.
+  void DropPlayer(RoomPlayer& player);
+  // Finishes the duel and drops everybody; the loop ends when the last connection has closed.
+  void Shutdown();
+
+ private:
+  void RunLoop();
+  void OnAccept(int socket);
+  void OnConnectionLost(RoomPlayer& player);
+  void ForgetClosedPlayers();
+
+  void HandlePacket(RoomPlayer& sender, const NetPacket& packet);
+  void HandleMemberPacket(RoomPlayer& sender, const NetPacket& packet);
+  void HandleLobbyPacket(RoomPlayer& sender, const NetPacket& packet);
+  void CreateRoom(RoomPlayer& creator, HostRoomMsg request);
+
+  bool StartLanAnswer();
+  void StopLanAnswer();
+  void OnLanProbe();
+
+  const RoomServerOptions options_;
+  std::atomic<bool> running_ = false;
+  std::atomic<uint16_t> lan_port_ = 0;
+  uint16_t server_port_ = 0;
+  std::thread thread_;
+
+  // These two outlive the thread, so that Stop can wake it without racing with its end.
+  EventBaseHandle event_base_;
+  std::optional<LoopEvent> stop_event_;
+
+  std::optional<LoopEvent> cleanup_event_;
+  ListenerHandle listener_;
+  Socket lan_socket_;
+  std::optional<LoopEvent> lan_answer_event_;
+  std::vector<std::unique_ptr<RoomPlayer>> players_;
+  std::unique_ptr<GameRoom> current_room_;
+};
+
+}  // namespace vantor
