@@ -5,6 +5,7 @@
 #include <irrlicht.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <span>
@@ -17,12 +18,16 @@ class CardView;
 class FieldModel;
 
 using CardViewList = std::vector<CardView*>;
-using CardViewSet = std::set<CardView*>;
+using CardViewSet = std::set<CardView*, std::less<>>;
 
 // Displayed sides. Core players are mapped to them before they touch the field model.
 inline constexpr int kLocalSide = 0;
 inline constexpr int kOpponentSide = 1;
 inline constexpr int kNoSide = 2;
+inline constexpr int kSides[] = {kLocalSide, kOpponentSide};
+
+// What is not a side stays as it is.
+constexpr int OtherSide(int side) { return side == kLocalSide || side == kOpponentSide ? 1 - side : side; }
 
 // The commands a card offers in the open prompt, one button of the command menu each.
 enum CommandFlag : uint32_t {

@@ -11,6 +11,11 @@ namespace vantor {
 // Vertex 0 to 1 runs along x and vertex 0 to 2 along y.
 using Quad = std::array<irr::video::S3DVertex, 4>;
 
+// The angle, in radians, between the view direction and the vertical.
+inline constexpr float kCameraTilt = 0.798056f;
+// The cards of a larger hand overlap.
+inline constexpr int kWidestUnpackedHand = 6;
+
 irr::core::vector3df QuadCentre(const Quad& quad, float z = 0);
 
 // The field lies at z = 0 with the local side at positive y. Zones are indexed [side][slot][layout], where layout 0 is

@@ -8,23 +8,31 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <optional>
 #include <span>
 #include <unordered_map>
 #include <vector>
 
 #include "client/field/card_view.h"
+#include "core/constants/cards.h"
 
 namespace vantor {
 
 struct DuelScreenInfo;
 
+// The locations that have a container on each side.
+inline constexpr uint32_t kContainerLocations[] = {ZONE_DECK,  ZONE_HAND,    ZONE_MONSTER, ZONE_SPELL,
+                                                   ZONE_GRAVE, ZONE_REMOVED, ZONE_EXTRA};
+inline constexpr uint32_t kPileLocations = ZONE_DECK | ZONE_GRAVE | ZONE_REMOVED | ZONE_EXTRA;
+// How far each card of a pile lies above the one before.
+inline constexpr float kCardThickness = 0.01f;
 // The `hover_location` of the area in the middle of the field that offers activations apart from their cards.
 inline constexpr uint32_t kMarkerLocation = 0x8000;
 // The player hint that forbids the local side to look through the graveyards.
 inline constexpr int32_t kGraveHiddenHint = 38723936;
 
 struct ClientChainEntry {
+  bool Targets(const CardView& target) const { return targets.contains(&target); }
+
   irr::core::vector3df mark_pos;
   CardView* card = nullptr;  // Null once the card has left the duel.
   uint32_t code = 0;
@@ -118,6 +126,8 @@ struct PointerState {
   CardView* clicked_card = nullptr;
   CardView* menu_card = nullptr;
   CardViewList viewer_cards;
+  // The window last popped up. While it is visible the field takes no clicks.
+  irr::gui::IGUIElement* modal_window = nullptr;
 };
 
 class FieldModel : public PromptState, public PointerState {
@@ -136,6 +146,7 @@ class FieldModel : public PromptState, public PointerState {
   // Containers. Any side, location, sequence or index may be passed: what does not exist gives null or false.
   CardViewList* Container(int side, uint32_t location);
   const CardViewList* Container(int side, uint32_t location) const;
+  int CardCount(int side, uint32_t location) const;  // Of a pile or a hand.
   // With ZONE_OVERLAY in `location`: the material at `overlay_index` under the card there.
   CardView* FindCard(int side, uint32_t location, int sequence, int overlay_index = 0) const;
   // The same for a place as a message names it: by core player, the position byte being a material's index.
@@ -201,13 +212,9 @@ class FieldModel : public PromptState, public PointerState {
  private:
   friend class CardView;
 
-  struct Pose {
-    irr::core::vector3df place;
-    irr::core::vector3df turn;
-  };
-
-  std::optional<Pose> PoseOf(const CardView& card) const;
-  void ForgetCard(const CardView* card);
+  void ForgetCard(CardView* card);
+  int SideOf(int player) const;  // kNoSide for what is not a player.
+  void SwapPlayerHints();
 
   DuelScreenInfo& screen_;
   std::unordered_map<const CardView*, std::unique_ptr<CardView>> cards_;

@@ -45,8 +45,6 @@ class FieldView : public FieldModel, public irr::IEventReceiver {
   // What a right click or the cancel/finish button does in the open prompt.
   void DismissOrFinishPick();
 
-  // The window last popped up. While it is visible the field takes no clicks.
-  irr::gui::IGUIElement* modal_window = nullptr;
   bool picker_lists_chain = false;  // The picker was filled by OpenChainPicker, whose captions differ.
 
  private:

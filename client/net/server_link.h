@@ -25,7 +25,6 @@ class ServerLink {
 
   static inline std::atomic<bool> link_exiting = false;
   // Guarded by `gui_mutex`.
-  static inline bool bot_game = false;  // The room being hosted is for a bot.
   static inline uint8_t link_seat = 0;  // A duelist's seat, or SEAT_WATCHER.
   static inline bool link_is_host = false;
 };
