@@ -10,10 +10,10 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <unordered_map>
-#include <vector>
 
 #include "common/engine_ref.h"
 
@@ -102,9 +102,10 @@ class PictureCache : public StockTextures {
   Texture LoadScaledTexture(const std::string& path, Size size);
   Texture LoadFirstTexture(std::span<const std::string> paths, Size size);
   Image LoadThumbnailImage(uint32_t code, Size size) const;
+  std::array<Texture, 2> LoadCardBacks(Size size);
   void LoadSizedTextures();
-  // Removes each texture from the driver once, however often it is listed.
-  void Release(std::vector<Texture> textures);
+  // A set, because several members may hold one texture and it must leave the driver once.
+  void Release(const std::set<Texture>& textures);
 
   irr::IrrlichtDevice* device = nullptr;
   irr::video::IVideoDriver* driver = nullptr;

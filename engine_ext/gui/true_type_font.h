@@ -99,7 +99,6 @@ class CGUITrueTypeFont final : public irr::gui::IGUIFont {
   irr::core::dimension2du PageSize() const;
   GlyphPage* LastPageWithRoom() const;
   GlyphPage* AddGlyphPage(bool one_bit) const;
-  void UpdateGlyphPages();
   void ResetGlyphs();
 
   // The side of the blank that stands in for a character without a glyph.
@@ -108,6 +107,8 @@ class CGUITrueTypeFont final : public irr::gui::IGUIFont {
   irr::core::vector2di GlyphOffset(const GlyphEntry& glyph) const;
   // Valid until the next call.
   const Utf16String& Convert(const wchar_t* text) const;
+  template <typename OnLine>
+  void ForEachLineWidth(const Utf16String& text, OnLine on_line) const;
   void QueueGlyphs(const Utf16String& text, irr::core::position2di origin);
 
   bool monochrome = false;
@@ -127,7 +128,7 @@ class CGUITrueTypeFont final : public irr::gui::IGUIFont {
   EngineRef<irr::video::IVideoDriver> driver;  // before `pages`, whose textures it must outlive
   std::shared_ptr<FontFace> face;
   mutable std::vector<std::unique_ptr<GlyphPage>> pages;
-  // Only loaded glyphs, by glyph index: a CJK face has tens of thousands, of which a session shows few.
+  // Only loaded glyphs, by glyph index: a CJK face has tens of thousands, of which few are ever shown.
   mutable std::unordered_map<uint32_t, GlyphEntry> glyphs;
   mutable std::unordered_map<char32_t, Character> characters;
   mutable std::unordered_map<uint64_t, irr::core::vector2di> kerning_pairs;
