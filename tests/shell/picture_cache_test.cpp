@@ -1,0 +1,173 @@
+#include "shell/picture_cache.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "shell/image_resampling.h"
+#include "tests/support/files/temp_folder.h"
+#include "tests/support/window/test_screen.h"
+
+namespace vantor {
+namespace {
+
+using irr::video::ITexture;
+using testing::ElementsAre;
+using testing::Pair;
+
+std::pair<int, int> SizeOf(const ITexture* texture) {
+  return {texture->getOriginalSize().Width, texture->getOriginalSize().Height};
+}
+
+class Pictures : public testing::Test, public TestScreen {
+ protected:
+  Pictures() {
+    folder.Enter();
+    for (const std::string file : {"cover.jpg", "unknown.jpg", "bg.jpg", "act.png"}) Save("textures/" + file, kWhite);
+    Save("pics/1.jpg", kRed);
+  }
+  ~Pictures() override { cache.DetachDevice(); }
+
+  void Start(bool use_image_scale = true) {
+    cache.AttachDevice(device.get(), use_image_scale);
+    cache.LoadStockTextures(1, 1);
+  }
+  // Writes a 30 x 50 picture.
+  void Save(const std::string& file, irr::u32 colour) {
+    driver->writeImageToFile(MakeImage(30, 50, colour).get(), folder.Write(file, "").c_str());
+  }
+  // The nearest pure colour, as JPEG is not exact.
+  irr::u32 ColourOf(ITexture* texture) {
+    const irr::u32 pixel = Render([&] { driver->draw2DImage(texture, {0, 0}); }).At(5, 5);
+    return (pixel >> 7 & 0x01010101) * 0xFF;
+  }
+  ITexture* AwaitThumbnail(uint32_t code) {
+    for (int tries = 0; tries < 20000 && cache.CardThumbnail(code) == cache.card_back_thumbnail; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return cache.CardThumbnail(code);
+  }
+
+  TempFolder folder;
+  PictureCache cache;
+};
+
+TEST_F(Pictures, SizesFollowTheWindowAndMissingStockFilesFallBack) {
+  Save("pics/field/1.png", kRed);
+  Start();
+  cache.ReloadSizedTextures(2, 1.5f);
+  EXPECT_THAT(SizeOf(cache.card_backs[0]), Pair(177, 254));
+  EXPECT_THAT(SizeOf(cache.scaled_card_backs[0]), Pair(354, 381));
+  EXPECT_THAT(SizeOf(cache.background), Pair(2048, 960));
+  EXPECT_THAT(SizeOf(cache.act_texture), Pair(30, 50));
+  EXPECT_THAT(SizeOf(cache.CardPicture(1)), Pair(177, 254));
+  EXPECT_THAT(SizeOf(cache.CardPicture(1, true)), Pair(265, 381));
+  EXPECT_THAT(SizeOf(AwaitThumbnail(1)), Pair(88, 96));
+  EXPECT_THAT(SizeOf(cache.FieldPicture(1)), Pair(1024, 768));
+  EXPECT_THAT(SizeOf(cache.ZoomedPicture(1, 0.5f)), Pair(15, 25));
+  EXPECT_EQ(cache.scaled_card_backs[1], cache.scaled_card_backs[0]);
+  EXPECT_EQ(cache.menu_background, cache.background);
+  EXPECT_EQ(cache.chain_texture, nullptr);
+
+  cache.ReloadSizedTextures(0.001f, 0.001f);
+  EXPECT_THAT(SizeOf(cache.unknown_thumbnail), Pair(1, 1));
+}
+
+TEST_F(Pictures, ExpansionsAndOwnThumbnailsComeFirst) {
+  Save("expansions/pics/1.jpg", kGreen);
+  Save("pics/thumbnail/1.jpg", kBlue);
+  Save("pics/field/1.png", kRed);
+  Save("expansions/pics/field/1.jpg", kGreen);
+  Start();
+  EXPECT_EQ(ColourOf(cache.CardPicture(1)), kGreen);
+  EXPECT_EQ(ColourOf(cache.ZoomedPicture(1, 1)), kGreen);
+  EXPECT_EQ(ColourOf(cache.FieldPicture(1)), kGreen);
+  EXPECT_EQ(cache.CardThumbnail(1), cache.card_back_thumbnail);
+  EXPECT_EQ(ColourOf(AwaitThumbnail(1)), kBlue);
+}
+
+TEST_F(Pictures, AMissingOrBrokenPictureIsUnknownUntilItIsForgotten) {
+  folder.Write("pics/3.jpg", "no picture");
+  Start();
+  for (const uint32_t code : {0, 2, 3}) {
+    EXPECT_EQ(cache.CardPicture(code), cache.unknown_picture);
+    EXPECT_EQ(cache.CardPicture(code, true), cache.fitted_unknown_picture);
+    EXPECT_EQ(cache.ZoomedPicture(code, 1), cache.unknown_picture);
+    EXPECT_EQ(AwaitThumbnail(code), cache.unknown_thumbnail);
+    EXPECT_EQ(cache.FieldPicture(code), nullptr);
+  }
+  Save("pics/2.jpg", kBlue);
+  EXPECT_EQ(cache.CardPicture(2), cache.unknown_picture);
+  cache.RemovePicture(2);
+  EXPECT_EQ(ColourOf(cache.CardPicture(2)), kBlue);
+}
+
+TEST_F(Pictures, WithoutScalingFilesKeepTheirSizeAndTheZoomStaysApart) {
+  Save("pics/thumbnail/2.jpg", kBlue);
+  Start(/*use_image_scale=*/false);
+  cache.ZoomedPicture(1, 2);
+  EXPECT_THAT(SizeOf(cache.CardPicture(1)), Pair(30, 50));
+  EXPECT_EQ(AwaitThumbnail(1), cache.unknown_thumbnail);
+  ITexture* thumbnail = AwaitThumbnail(2);
+  EXPECT_THAT(SizeOf(thumbnail), Pair(44, 64));
+  EXPECT_EQ(cache.CardPicture(2), thumbnail);
+}
+
+TEST_F(Pictures, ClearingAndResizingLeaveOnlyTheStockTextures) {
+  Save("pics/field/1.png", kRed);
+  Save("pics/thumbnail/1.jpg", kBlue);
+  for (const bool use_image_scale : {false, true}) {
+    Start(use_image_scale);
+    const irr::u32 stock_count = driver->getTextureCount();
+    const auto shown = Grab(cache.CardPicture(1));
+    cache.CardPicture(1, true);
+    cache.FieldPicture(1);
+    cache.ZoomedPicture(1, 2);
+    cache.ZoomedPicture(1, 3);
+    AwaitThumbnail(1);
+    cache.CardThumbnail(2);
+    cache.ClearAll();
+    cache.ReloadSizedTextures(0.5f, 0.5f);
+    EXPECT_EQ(driver->getTextureCount(), stock_count) << use_image_scale;
+    EXPECT_EQ(shown->getReferenceCount(), 1);
+    EXPECT_EQ(ColourOf(cache.card_backs[0]), kWhite);
+    cache.DetachDevice();
+  }
+}
+
+TEST_F(Pictures, TheWorkerAndTheMainThreadShareAnArchive) {
+  constexpr uint32_t kFirst = 100, kEnd = 160;
+  const auto colour_of = [](uint32_t code) { return code % 2 ? kGreen : kBlue; };
+  for (uint32_t code = kFirst; code < kEnd; ++code) Save("pics/" + std::to_string(code) + ".jpg", colour_of(code));
+  ASSERT_EQ(std::system("zip -qrm0 pack.zip pics"), 0);
+  ASSERT_TRUE(device->getFileSystem()->addFileArchive("pack.zip", true, false));
+  Start();
+  for (uint32_t code = kFirst; code < kEnd; ++code) cache.CardThumbnail(code);
+  for (uint32_t code = kFirst; code < kEnd; ++code) EXPECT_NE(cache.ZoomedPicture(code, 1), cache.unknown_picture);
+  for (uint32_t code = kFirst; code < kEnd; ++code) EXPECT_EQ(ColourOf(AwaitThumbnail(code)), colour_of(code)) << code;
+
+  cache.ClearAll();
+  for (uint32_t code = kFirst; code < kEnd; ++code) cache.CardThumbnail(code);  // leaving must not wait for these
+}
+
+TEST_F(Pictures, ResamplingAveragesTheCoveredArea) {
+  const auto resample = [&](irr::u32 width, const std::vector<irr::u32>& pixels, irr::u32 target_width) {
+    const auto source = MakeImage(width, pixels.size() / width, 0);
+    for (size_t i = 0; i < pixels.size(); ++i) source->setPixel(i % width, i / width, pixels[i]);
+    const auto target = MakeImage(target_width, 1, 0);
+    ResampleImage(*source, *target);
+    std::vector<irr::u32> row;
+    for (irr::u32 x = 0; x < target_width; ++x) row.push_back(target->getPixel(x, 0).color);
+    return row;
+  };
+  EXPECT_THAT(resample(4, {10, 10, 0, 0, 11, 11, 0, 0x40302010}, 2), ElementsAre(11, 0x100C0804));
+  EXPECT_THAT(resample(2, {10, 30}, 3), ElementsAre(10, 20, 30));
+  EXPECT_THAT(resample(3, {0, 30, 90}, 2), ElementsAre(10, 70));
+}
+
+}  // namespace
+}  // namespace vantor
