@@ -33,6 +33,8 @@ struct CardRecord {
   uint32_t ot = 0;        // the card pools that hold the card
   uint32_t category = 0;  // the deck builder's search categories
 
+  bool operator==(const CardRecord&) const = default;
+
   bool IsToken() const;
   bool IsExtraDeckCard() const;
 
@@ -46,6 +48,8 @@ struct CardTextRecord {
   std::wstring name;
   std::wstring description;
   std::array<std::wstring, kHintCount> hint_strings;
+
+  bool operator==(const CardTextRecord&) const = default;
 
   void Assign(const CardTextRecord& other) { *this = other; }
 };

@@ -1,0 +1,36 @@
+#include "content/core_readers.h"
+
+#include <atomic>
+#include <utility>
+
+#include "content/card_database.h"
+#include "content/file_system.h"
+#include "core/objects/card_profile.h"
+
+namespace vantor {
+namespace {
+
+// The main thread changes it while duels run on others.
+std::atomic<bool> prefer_expansion_script = false;
+
+}  // namespace
+
+void ReadCardForCore(uint32_t code, CardProfile& profile) {
+  if (!card_database.CopyCardProfile(code, &profile)) profile = {};
+}
+
+std::optional<std::string> ReadScriptForCore(const std::string& name) {
+  // Archives know their members without a leading "./".
+  std::string first = name.starts_with("./") ? name.substr(2) : name;
+  std::string second = "expansions/" + first;
+  if (second.size() > kMaxFilePathSize) return std::nullopt;
+  if (prefer_expansion_script) std::swap(first, second);
+  if (auto script = ReadScriptFile(first)) return script;
+  return ReadScriptFile(second);
+}
+
+std::optional<std::string> ReadScriptFile(const std::string& path) { return ReadEngineFile(path, kMaxScriptFileSize); }
+
+void SetPreferExpansionScript(bool prefer) { prefer_expansion_script = prefer; }
+
+}  // namespace vantor

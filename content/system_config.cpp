@@ -1,0 +1,174 @@
+#include "content/system_config.h"
+
+#include <string_view>
+#include <variant>
+
+#include "common/safe_file.h"
+#include "common/text.h"
+#include "content/text_lines.h"
+
+namespace vantor {
+namespace {
+
+constexpr char kConfigPath[] = "system.conf";
+
+// The kinds of setting. Each reads its value from the rest of a line and gives the text to write for it.
+
+int64_t NumberOrZero(LineScanner& value) { return value.Decimal().value_or(0); }
+
+// A line end inside a text would let the rest of it pass for another setting.
+std::string OneLine(std::wstring_view text, size_t max_length) {
+  return WideToUtf8(text.substr(0, text.find_first_of(L"\r\n")).substr(0, max_length));
+}
+
+struct Flag {
+  bool SystemConfig::*member;
+
+  void Read(LineScanner value, SystemConfig& config) const { config.*member = NumberOrZero(value) > 0; }
+  std::string Write(const SystemConfig& config) const { return config.*member ? "1" : "0"; }
+};
+
+template <typename Integer>
+struct Number {
+  Integer SystemConfig::*member;
+
+  void Read(LineScanner value, SystemConfig& config) const {
+    config.*member = static_cast<Integer>(NumberOrZero(value));
+  }
+  std::string Write(const SystemConfig& config) const { return std::to_string(config.*member); }
+};
+
+struct Text {
+  std::wstring SystemConfig::*member;
+  size_t max_length;
+  std::string_view (LineScanner::*extent)();  // one word, or the rest of the line
+
+  void Read(LineScanner value, SystemConfig& config) const {
+    config.*member = Utf8ToWide((value.*extent)()).substr(0, max_length);
+  }
+  std::string Write(const SystemConfig& config) const { return OneLine(config.*member, max_length); }
+};
+
+struct TextFont {
+  void Read(LineScanner value, SystemConfig& config) const {
+    const std::string_view path = value.Word();
+    const auto size = value.Decimal();
+    if (!size) return;
+    config.textfont = Utf8ToWide(path);
+    config.textfont_size = static_cast<uint8_t>(*size);
+  }
+  std::string Write(const SystemConfig& config) const {
+    return OneLine(config.textfont, SystemConfig::kMaxFontPathLength) + " " + std::to_string(config.textfont_size);
+  }
+};
+
+// The newest rule is saved as 0, so that a player who uses it also gets its successor.
+struct DefaultRule {
+  void Read(LineScanner value, SystemConfig& config) const {
+    const auto rule = static_cast<int32_t>(NumberOrZero(value));
+    config.default_rule = rule < 1 ? SystemConfig::kNewestRule : rule;
+  }
+  std::string Write(const SystemConfig& config) const {
+    return std::to_string(config.default_rule == SystemConfig::kNewestRule ? 0 : config.default_rule);
+  }
+};
+
+struct ErrorLog {
+  void Read(LineScanner value, SystemConfig&) const { errorlog = static_cast<uint8_t>(NumberOrZero(value)); }
+  std::string Write(const SystemConfig&) const { return std::to_string(errorlog); }
+};
+
+struct Setting {
+  std::string_view key;
+  std::variant<Flag, Number<uint16_t>, Number<int32_t>, Text, TextFont, DefaultRule, ErrorLog> kind;
+  std::string_view comment = {};  // the lines written above the setting
+  bool saved = true;
+};
+
+using Config = SystemConfig;
+using Short = Number<uint16_t>;
+using Int = Number<int32_t>;
+constexpr auto kOneWord = &LineScanner::Word;
+constexpr auto kWholeLine = &LineScanner::Text;
+
+// In the order of the file.
+constexpr Setting kSettings[] = {
+    {"use_d3d", Flag{&Config::use_d3d}, "#config file\n#nickname & gamename should be less than 20 characters\n"},
+    {"use_image_scale", Flag{&Config::use_image_scale}},
+    {"antialias", Short{&Config::antialias}},
+    {"errorlog", ErrorLog{}},
+    {"nickname", Text{&Config::nickname, Config::kMaxNameLength, kWholeLine}},
+    {"gamename", Text{&Config::gamename, Config::kMaxNameLength, kWholeLine}},
+    {"lastcategory", Text{&Config::lastcategory, Config::kMaxDeckNameLength, kWholeLine}},
+    {"lastdeck", Text{&Config::lastdeck, Config::kMaxDeckNameLength, kWholeLine}},
+    {"textfont", TextFont{}},
+    {"numfont", Text{&Config::numfont, Config::kMaxFontPathLength, kOneWord}},
+    {"serverport", Short{&Config::serverport}},
+    {"lasthost", Text{&Config::lasthost, Config::kMaxHostLength, kOneWord}},
+    {"lastport", Text{&Config::lastport, Config::kMaxPortLength, kOneWord}},
+    {.key = "roompass", .kind = Text{&Config::roompass, Config::kMaxNameLength, kOneWord}, .saved = false},
+    {"automonsterpos", Int{&Config::automonsterpos}},
+    {"autospellpos", Int{&Config::autospellpos}},
+    {"randompos", Int{&Config::randompos}},
+    {"autochain", Int{&Config::autochain}},
+    {"waitchain", Int{&Config::waitchain}},
+    {"showchain", Int{&Config::showchain}},
+    {"mute_opponent", Int{&Config::mute_opponent}},
+    {"mute_spectators", Int{&Config::mute_spectators}},
+    {"use_lflist", Int{&Config::use_lflist}},
+    {"default_lflist", Int{&Config::default_lflist}},
+    {"default_rule", DefaultRule{}},
+    {"hide_setname", Int{&Config::hide_setname}},
+    {"hide_hint_button", Int{&Config::hide_hint_button}},
+    {"control_mode", Int{&Config::control_mode},
+     "#control_mode = 0: Key A/S/D/R Chain Buttons. "
+     "control_mode = 1: MouseLeft/MouseRight/NULL/F9 Without Chain Buttons\n"},
+    {"draw_field_spell", Int{&Config::draw_field_spell}},
+    {"separate_clear_button", Int{&Config::separate_clear_button}},
+    {"auto_search_limit", Int{&Config::auto_search_limit},
+     "#auto_search_limit >= 0: Start search automatically when the user enters N chars\n"},
+    {"search_multiple_keywords", Int{&Config::search_multiple_keywords},
+     "#search_multiple_keywords = 0: Disable. "
+     "1: Search mutiple keywords with separator \" \". 2: with separator \"+\"\n"},
+    {"ignore_deck_changes", Int{&Config::ignore_deck_changes}},
+    {"default_ot", Int{&Config::default_ot}},
+    {"enable_bot_mode", Int{&Config::enable_bot_mode}},
+    {"bot_deck_path", Text{&Config::bot_deck_path, Config::kMaxDeckNameLength, kWholeLine}},
+    {"quick_animation", Int{&Config::quick_animation}},
+    {"auto_save_replay", Int{&Config::auto_save_replay}},
+    {"draw_single_chain", Int{&Config::draw_single_chain}},
+    {"hide_player_name", Int{&Config::hide_player_name}},
+    {"prefer_expansion_script", Int{&Config::prefer_expansion_script}},
+    {"window_maximized", Flag{&Config::window_maximized}},
+    {"window_width", Int{&Config::window_width}},
+    {"window_height", Int{&Config::window_height}},
+    {"resize_popup_menu", Flag{&Config::resize_popup_menu}},
+};
+
+void ReadLine(std::string_view line, SystemConfig& config) {
+  LineScanner scanner(line);
+  const std::string_view key = scanner.Word();
+  if (!scanner.Take('=') || scanner.Text().empty()) return;
+  for (const Setting& setting : kSettings) {
+    if (setting.key == key) std::visit([&](const auto& kind) { kind.Read(scanner, config); }, setting.kind);
+  }
+}
+
+}  // namespace
+
+void ReadSystemConfig(SystemConfig& config) {
+  const std::string text = ReadTextFile(kConfigPath).value_or("");
+  for (const std::string_view line : SplitLines(text)) ReadLine(line, config);
+}
+
+bool WriteSystemConfig(const SystemConfig& config) {
+  std::string text;
+  for (const Setting& setting : kSettings) {
+    if (!setting.saved) continue;
+    const std::string value = std::visit([&](const auto& kind) { return kind.Write(config); }, setting.kind);
+    text.append(setting.comment).append(setting.key).append(" = ").append(value).append("\n");
+  }
+  return ReplaceFile(kConfigPath, text);
+}
+
+}  // namespace vantor
