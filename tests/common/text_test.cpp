@@ -1,0 +1,53 @@
+#include "common/text.h"
+
+#include <gtest/gtest.h>
+
+#include "common/wide_format.h"
+
+namespace vantor {
+namespace {
+
+TEST(Text, Utf8RoundTripsAtEveryLengthBoundary) {
+  const std::wstring wide = L"A\x7f\x80\x7ff\x800\xffff\x10000\x1f600";
+  const std::string utf8 = "A\x7f\xc2\x80\xdf\xbf\xe0\xa0\x80\xef\xbf\xbf\xf0\x90\x80\x80\xf0\x9f\x98\x80";
+  EXPECT_EQ(WideToUtf8(wide), utf8);
+  EXPECT_EQ(Utf8ToWide(utf8), wide);
+}
+
+TEST(Text, DecodesACharacterAtAnyPlaceInALongText) {
+  for (size_t place = 0; place <= 40; ++place) {
+    const std::wstring text = std::wstring(L"Draw two cards, then discard one of them").insert(place, L"↑");
+    EXPECT_EQ(Utf8ToWide(WideToUtf8(text)), text);
+  }
+}
+
+TEST(Text, MalformedUtf8IsReplacedWithinItsBounds) {
+  EXPECT_EQ(Utf8ToWide("x\x80y\xffz"), L"x\uFFFDy\uFFFDz");
+  EXPECT_EQ(Utf8ToWide(std::string_view("x\xe2\x86\x91", 3)), L"x\uFFFD");
+}
+
+TEST(Text, ANameFieldAlwaysEndsInsideItself) {
+  ByteBuffer bytes;
+  ByteWriter writer(bytes);
+  WriteTextField(writer, L"↑bcdef", 3);
+  EXPECT_EQ(bytes, (ByteBuffer{0x91, 0x21, 'b', 0, 0, 0}));
+
+  const ByteBuffer unterminated = {'a', 0, 'b', 0, 'c', 0, 9};
+  ByteReader reader(unterminated);
+  EXPECT_EQ(ReadTextField(reader, 3), L"ab");
+  EXPECT_EQ(reader.ReadU8(), 9);
+}
+
+TEST(WideFormat, FillsConversionsInOrder) {
+  EXPECT_EQ(FormatWide(L"%ls has %d of %u%%", L"Ann", -3, 7u), L"Ann has -3 of 7%");
+  EXPECT_EQ(FormatWide(L"%X.0%x|%04d|%-3d|%3s", 0xab, 0xcd, -5, 1, L"x"), L"AB.0cd|-005|1  |  x");
+  EXPECT_EQ(FormatWideCut(4, L"%d", 123456), L"1234");
+}
+
+TEST(WideFormat, AFormatThatDoesNotFitItsArgumentsIsHarmless) {
+  EXPECT_EQ(FormatWide(L"%ls %d %n %d %", 5, L"text"), L"%ls %d %n %d %");
+  EXPECT_LE(FormatWide(L"%999999999999999999999d", 1).size(), 256u);
+}
+
+}  // namespace
+}  // namespace vantor

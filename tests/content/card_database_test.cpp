@@ -1,0 +1,142 @@
+#include "content/card_database.h"
+
+#include "tests/content/content_test.h"
+#include "tests/support/content/generated_cards.h"
+
+namespace vantor {
+namespace {
+
+class CardFiles : public ContentTest {
+ protected:
+  // Loads a file of one card whose `datas` row is given as SQL values.
+  CardRecord LoadRow(uint32_t code, const std::string& other_columns) {
+    const std::string id = std::to_string(code);
+    WriteCardFile("row.cdb", {});
+    RunSql("row.cdb",
+           "insert into datas values(" + id + "," + other_columns + "); insert into texts(id) values(" + id + ")");
+    EXPECT_TRUE(cards.LoadCardFile(L"row.cdb"));
+    const CardRecord* card = cards.FindCardRecord(code);
+    return card ? *card : CardRecord{};
+  }
+
+  void ExpectHolds(const std::vector<GeneratedCard>& expected) {
+    for (const GeneratedCard& card : expected) {
+      ASSERT_EQ(cards.all_records().at(card.record.code), card.record);
+      ASSERT_EQ(cards.all_texts().at(card.record.code), card.text);
+    }
+  }
+
+  CardDatabase cards;
+};
+
+TEST_F(CardFiles, LoadsAPlainFile) {
+  const auto pool = GenerateCards(300);
+  WriteCardFile("cartes-été.cdb", pool);
+  ASSERT_TRUE(cards.LoadCardFile(L"cartes-été.cdb"));
+  EXPECT_EQ(cards.all_records().size(), pool.size());
+  ExpectHolds(pool);
+}
+
+TEST_F(CardFiles, LoadsAFileInsideAnArchive) {
+  const auto pool = GenerateCards(50);
+  WriteCardFile("source.cdb", pool);
+  MountArchive({{"readme.txt", "first"}, {"sets/more.cdb", folder.Read("source.cdb")}});
+  EXPECT_FALSE(cards.LoadCardFile(L"more.cdb"));
+  ASSERT_TRUE(cards.LoadCardFile(L"sets/more.cdb"));
+  ExpectHolds(pool);
+}
+
+TEST_F(CardFiles, DecodesEveryColumn) {
+  const CardRecord expected = {.code = 7,
+                               .alias_code = 6,
+                               .set_codes = {0x5678, 0x9234},
+                               .type = 0x21,
+                               .level = 4,
+                               .attribute = 0x20,
+                               .race = 0x100,
+                               .attack = -2,
+                               .defense = 2000,
+                               .left_scale = 5,
+                               .right_scale = 6,
+                               .ot = 3,
+                               .category = 0x80000001};
+  EXPECT_EQ(LoadRow(7, "3, 6, 0x9234000056780000, 0x21, -2, 2000, 0x05060304, 0x100, 0x20, 0x80000001"), expected);
+
+  const CardRecord link = LoadRow(8, "3, 0, 0, 0x4000001, 1500, 0x25, 3, 1, 1, 0");
+  EXPECT_EQ(link.link_marker, 0x25u);
+  EXPECT_EQ(link.defense, 0);
+}
+
+TEST_F(CardFiles, TheCardWithFiveSetsGetsThemUnlessItsColumnIsEmpty) {
+  EXPECT_EQ(LoadRow(8512558, "3, 0, 1, 1, 0, 0, 1, 1, 1, 0").set_codes, (SetCodeList{0x8f, 0x54, 0x59, 0x82, 0x13a}));
+  EXPECT_EQ(LoadRow(8512558, "3, 0, 0, 1, 0, 0, 1, 1, 1, 0").set_codes, SetCodeList{});
+}
+
+TEST_F(CardFiles, ALaterFileReplacesCardsInPlace) {
+  std::vector<GeneratedCard> pool = {{{.code = 1, .attack = 100}, {L"Old", L"Old text", {L"Old hint"}}},
+                                     {{.code = 2, .attack = 200}, {L"Kept"}}};
+  WriteCardFile("first.cdb", pool);
+  ASSERT_TRUE(cards.LoadCardFile(L"first.cdb"));
+  const CardRecord* held_by_a_deck = cards.FindCardRecord(1);
+
+  pool[0] = {{.code = 1, .attack = 900}, {L"New"}};
+  WriteCardFile("second.cdb", std::span(pool).first(1));
+  RunSql("second.cdb", "insert into datas(id) values(3)");
+  ASSERT_TRUE(cards.LoadCardFile(L"second.cdb"));
+  ExpectHolds(pool);
+  EXPECT_EQ(cards.FindCardRecord(1), held_by_a_deck);
+  EXPECT_EQ(cards.FindCardRecord(3), nullptr) << "a card without texts is dropped";
+}
+
+TEST_F(CardFiles, ABadFileFailsAndLeavesTheStoreUsable) {
+  const auto pool = GenerateCards(200);
+  WriteCardFile("good.cdb", pool);
+  ASSERT_TRUE(cards.LoadCardFile(L"good.cdb"));
+  const std::string good = folder.Read("good.cdb");
+  folder.Write("empty.cdb", "");
+  folder.Write("garbage.cdb", Garbage(9000));
+  folder.Write("cut.cdb", good.substr(0, good.size() / 2));
+  folder.Write("nearly.cdb", good.substr(0, good.size() - 1));
+  folder.Write("folder.cdb/file", "");
+  RunSql("other.cdb", "create table datas(id)");
+  for (const wchar_t* path :
+       {L"missing.cdb", L"empty.cdb", L"garbage.cdb", L"cut.cdb", L"nearly.cdb", L"folder.cdb", L"other.cdb", L""}) {
+    EXPECT_FALSE(cards.LoadCardFile(path)) << path;
+  }
+  ExpectHolds(pool);
+  EXPECT_TRUE(cards.LoadCardFile(L"good.cdb"));
+}
+
+TEST_F(CardFiles, AFileThatFailsHalfWayKeepsTheCardsBeforeTheDamage) {
+  const auto pool = GenerateCards(400);
+  WriteCardFile("cards.cdb", pool);
+  std::string bytes = folder.Read("cards.cdb");
+  constexpr size_t kPageSize = 4096;
+  bytes.replace(bytes.size() / kPageSize / 2 * kPageSize, kPageSize, kPageSize, '\xff');
+  folder.Write("cards.cdb", bytes);
+
+  EXPECT_FALSE(cards.LoadCardFile(L"cards.cdb"));
+  const size_t kept = cards.all_records().size();
+  ASSERT_THAT(kept, testing::AllOf(testing::Gt(0u), testing::Lt(pool.size())));
+  ExpectHolds({pool.begin(), pool.begin() + kept});
+}
+
+TEST_F(CardFiles, TextLookupsNeverFail) {
+  cards.StoreCard({.code = 500}, {L"Warden", L"", {L"", L"", L"", L"Draw"}});
+  cards.ParseStringLine("!system 2047 Last");
+  EXPECT_STREQ(cards.CardName(500), L"Warden");
+  EXPECT_STREQ(cards.DescriptionText(500 * 16 + 3), L"Draw");
+  EXPECT_STREQ(cards.DescriptionText(2047), L"Last");
+  for (const wchar_t* text : {cards.CardName(501), cards.CardDescription(500), cards.CardDescription(501),
+                              cards.DescriptionText(500 * 16 + 2), cards.DescriptionText(501 * 16)}) {
+    EXPECT_STREQ(text, L"???");
+  }
+
+  CardTextRecord copy;
+  EXPECT_TRUE(cards.CopyCardText(500, copy));
+  EXPECT_FALSE(cards.CopyCardText(501, copy));
+  EXPECT_EQ(copy, (CardTextRecord{L"???", L"???", {L"", L"", L"", L"Draw"}}));
+}
+
+}  // namespace
+}  // namespace vantor
