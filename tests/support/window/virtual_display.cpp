@@ -25,3 +25,8 @@ VirtualDisplay::VirtualDisplay(int width, int height) {
 void VirtualDisplay::Select() const { setenv("DISPLAY", name_.c_str(), 1); }
 
 }  // namespace vantor
+
+#ifdef __SANITIZE_ADDRESS__
+// Mesa's driver keeps a few blocks in its globals, which look leaked once it is unloaded: so nothing is unloaded.
+extern "C" int dlclose(void*) { return 0; }
+#endif
