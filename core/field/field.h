@@ -672,7 +672,6 @@ class DuelField {
   uint32_t global_flags = 0;
   uint32_t next_field_id = 1;  // Numbers cards, effects and chain candidates alike: lower is older.
   uint16_t next_copy_id = 1;
-  uint16_t next_card_id = 1;
 
   // ==== State: the turn ====
 

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <utility>
 #include <vector>
@@ -71,7 +72,8 @@ class DuelCard : public ScriptObject {
 
   // The effects that apply to the card (card_effect_search.cpp). Sorting covers what the list held before.
   void CollectEffects(uint32_t code, EffectList& list, bool sort = true);
-  EffectList CollectEffects(uint32_t code);
+  EffectList CollectEffects(uint32_t code) { return CollectEffects(std::initializer_list<uint32_t>{code}); }
+  EffectList CollectEffects(std::initializer_list<uint32_t> codes);
   // Without the field's effects, and without the in-force and immunity tests.
   void CollectEffectsUnchecked(uint32_t code, EffectList& list, bool sort = true);
   DuelEffect* GetAffectingEffect(uint32_t code);
@@ -80,9 +82,14 @@ class DuelCard : public ScriptObject {
   // Whether the effect can reach the card, which it always can when it is null.
   bool IsSubjectToEffect(DuelEffect* effect);
   void RefreshImmunityCache();
+  // The newest control effect, unless a control lock has overruled it.
+  DuelEffect* GetDecidingControlEffect();
   ResolvedControl ResolveControler();
 
   // Computed properties (card_properties.cpp).
+  bool CanHaveLevel() const { return !HasPrintedType(CTYPE_XYZ | CTYPE_LINK) && !TestStatus(CSTAT_NO_PRINTED_STATS); }
+  // Whether it has a level, an attribute, a race, attack and defence at all.
+  bool HasMonsterProperties();
   uint32_t GetCode();
   uint32_t GetSecondCode();
   uint32_t GetOriginalCode() const;

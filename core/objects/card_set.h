@@ -25,6 +25,13 @@ using CardVector = std::vector<DuelCard*>;
 template <typename Value>
 using CardMap = std::map<DuelCard*, Value, CardIdLess>;
 
+// The member that follows `card`, which need not be a member any longer; null at the end.
+template <typename Card>
+Card* CardAfter(const std::set<Card*, CardIdLess>& cards, Card* card) {
+  const auto next = cards.upper_bound(card);
+  return next == cards.end() ? nullptr : *next;
+}
+
 // A copy to walk over while scripts or removals change the container itself.
 template <typename Container>
 std::vector<typename Container::value_type> Snapshot(const Container& container) {

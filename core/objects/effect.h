@@ -64,6 +64,8 @@ struct EffectData {
   uint32_t active_type = 0;  // Recorded while it is in the chain, else 0.
   uint16_t activate_location = 0;
   uint16_t activate_sequence = 0;
+  static constexpr uint16_t kConditionHeld = 0x1;   // At the last in-force test.
+  static constexpr uint16_t kSummonsOwnCard = 0x4;  // It has asked whether it can special summon its own handler.
   uint16_t status = 0;
   bool cost_checked = false;  // While its cost is checked, and from paying it until the link is complete.
   std::vector<uint32_t> labels;
@@ -106,10 +108,15 @@ class DuelEffect : public ScriptObject, public EffectData {
   // It makes the rules remove a card: EFC_SELF_DESTROY, EFC_SELF_TO_GRAVE or EFC_UNIQUE_CHECK.
   bool HasRuleRemovalCode() const;
   bool IsHandTrigger() const;
+  // It has been put on its card and stays until a reset, unlike one that works only while the card is in range.
+  bool IsLastingOnCard() const { return HasType(EFT_OWN_CARD) && !HasProperty(EFP_NEEDS_RANGE); }
   int GetSpellSpeed() const;
   uint32_t GetActiveType() const;
   void RecordActiveType();
   void RecordActivateLocation();
+
+  // Whether it is stopped because the card that owns it is sealed or, unless `ignore_disable`, disabled.
+  bool IsSuppressed(const DuelCard* acting_card, const DuelCard* owner_card, bool ignore_disable) const;
 
   // Effects that apply by themselves.
   bool IsInForce(bool ignore_disable = false);

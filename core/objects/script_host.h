@@ -107,7 +107,7 @@ class ScriptHost {
   int nesting_depth = 0;  // Plain calls and coroutines in progress: temporary groups last while there are any.
 
  private:
-  class PlainCall;
+  class Call;
 
   struct Coroutine {
     ScriptRef function;
@@ -117,7 +117,8 @@ class ScriptHost {
 
   void OpenLibraries(uint32_t seed);
   lua_State* RunnableState() const;
-  void PushCardScript(lua_State* state, uint32_t code);
+  // Pushes the table of a card code's script, which is run the first time.
+  void LoadCardScript(lua_State* state, uint32_t code);
   void PushHandle(lua_State* state, ScriptObject& object);
   void Register(ScriptObject& object, ScriptRef metatable);
   void Unregister(ScriptObject& object);
@@ -128,10 +129,15 @@ class ScriptHost {
   std::vector<int32_t> RunForIntList(ScriptRef function, ScriptParams params);
   bool IsFilter(int index) const;
 
+  bool RefusePendingCall(const std::string& text);
+  bool RunPendingCall(Call& call, const std::string& caller, int result_count);
+
   bool StartCoroutine(ScriptRef function);
+  void UnwindToCoroutine(ScriptRef function);
+  std::vector<Coroutine>::iterator FindCoroutine(ScriptRef function);
+  CoroutineResult RunInnermostCoroutine();
   void EndCoroutine();
   void LeaveCall();
-  void LogError(const std::string& text);
   void LogErrorOnStack(lua_State* state);
 
   std::vector<Coroutine> coroutines_;  // They nest as their processing units do: the last is the innermost.

@@ -1,0 +1,144 @@
+// Finding the effects that apply to a card. Nearly every rule query comes through here, so nothing allocates.
+#include <algorithm>
+
+#include "core/constants/effect_codes.h"
+#include "core/field/field.h"
+#include "core/objects/card.h"
+#include "core/objects/effect.h"
+
+namespace vantor {
+namespace {
+
+enum class Source { kOwn, kEquipCard, kTargetingCard, kOverlayMaterial, kField };
+
+// An effect that may reach a card, and how.
+struct Offer {
+  DuelEffect* effect;
+  Source source;
+  DuelCard* giver;  // Null for the field.
+};
+
+// The walks below stop at, and return, the first effect for which `visit` answers true. `visit` may run scripts that
+// add or remove effects, targets and materials.
+template <typename Visit>
+DuelEffect* VisitContainer(DuelCard* giver, const EffectsByCode& effects, uint32_t code, Source source, Visit& visit) {
+  if (effects.empty()) return nullptr;
+  for (DuelEffect* effect : EffectsWithCode(effects, code)) {
+    // A material's area effects work through the field.
+    if (source == Source::kOverlayMaterial && effect->HasType(EFT_AREA)) continue;
+    if (giver->effect_index.contains(effect) && visit(Offer{effect, source, giver})) return effect;
+  }
+  return nullptr;
+}
+
+template <typename Visit>
+DuelEffect* VisitGivers(const CardSet& givers, EffectsByCode DuelCard::*effects, uint32_t code, Source source,
+                        Visit& visit) {
+  if (givers.empty()) return nullptr;
+  for (DuelCard* giver = *givers.begin(); giver; giver = CardAfter(givers, giver)) {
+    if (DuelEffect* found = VisitContainer(giver, giver->*effects, code, source, visit)) return found;
+  }
+  return nullptr;
+}
+
+template <typename Visit>
+DuelEffect* VisitCardSources(DuelCard* card, uint32_t code, Visit visit) {
+  DuelEffect* found = VisitContainer(card, card->single_effects, code, Source::kOwn, visit);
+  if (!found) found = VisitGivers(card->equipped_cards, &DuelCard::equip_effects, code, Source::kEquipCard, visit);
+  if (!found) found = VisitGivers(card->targeted_by, &DuelCard::target_effects, code, Source::kTargetingCard, visit);
+  for (size_t index = 0; !found && index < card->overlay_materials.size(); ++index) {
+    DuelCard* material = card->overlay_materials[index];
+    found = VisitContainer(material, material->material_effects, code, Source::kOverlayMaterial, visit);
+  }
+  return found;
+}
+
+template <typename Visit>
+DuelEffect* VisitAllSources(DuelCard* card, uint32_t code, Visit visit) {
+  if (DuelEffect* found = VisitCardSources(card, code, visit)) return found;
+  for (DuelEffect* effect : card->field().effects_by_kind.Find(EffectKind::kPassive, code)) {
+    if (visit(Offer{effect, Source::kField, nullptr})) return effect;
+  }
+  return nullptr;
+}
+
+// Effects from a distance choose their cards; the others reach whatever they are attached to.
+bool IsAimedAt(const Offer& offer, DuelCard* card) {
+  return (offer.source != Source::kTargetingCard && offer.source != Source::kField) || offer.effect->AffectsCard(card);
+}
+
+bool Applies(const Offer& offer, DuelCard* card) {
+  DuelEffect* effect = offer.effect;
+  if (offer.source == Source::kField && effect->HasProperty(EFP_TARGETS_PLAYERS)) return false;
+  if (!effect->IsInForce() || !IsAimedAt(offer, card)) return false;
+  // What has been put on the card for good is past its immunity.
+  const bool lasting = offer.source == Source::kOwn && !effect->HasProperty(EFP_NEEDS_RANGE);
+  return lasting || card->IsSubjectToEffect(effect);
+}
+
+}  // namespace
+
+void DuelCard::CollectEffects(uint32_t code, EffectList& list, bool sort) {
+  VisitAllSources(this, code, [&](const Offer& offer) {
+    if (Applies(offer, this)) list.Add(offer.effect);
+    return false;
+  });
+  if (sort) list.Sort();
+}
+
+EffectList DuelCard::CollectEffects(std::initializer_list<uint32_t> codes) {
+  EffectList list;
+  for (const uint32_t code : codes) CollectEffects(code, list, false);
+  list.Sort();
+  return list;
+}
+
+void DuelCard::CollectEffectsUnchecked(uint32_t code, EffectList& list, bool sort) {
+  VisitCardSources(this, code, [&](const Offer& offer) {
+    if (IsAimedAt(offer, offer.giver)) list.Add(offer.effect);
+    return false;
+  });
+  if (sort) list.Sort();
+}
+
+DuelEffect* DuelCard::GetAffectingEffect(uint32_t code) {
+  return VisitAllSources(this, code, [this](const Offer& offer) { return Applies(offer, this); });
+}
+
+DuelEffect* DuelCard::GetAffectingEffectWithTarget(uint32_t code, DuelCard* other) {
+  return VisitAllSources(this, code, [&](const Offer& offer) {
+    return Applies(offer, this) && offer.effect->EvaluateIntForCard(other) != 0;
+  });
+}
+
+bool DuelCard::IsSubjectToEffect(DuelEffect* effect) {
+  if (!effect) return true;
+  // A monster whose summon may still be negated has not arrived: only what protects the summon reaches it.
+  const bool protects_summon = effect->code == EFC_CANNOT_NEGATE_SUMMON || effect->code == EFC_CANNOT_NEGATE_SPSUMMON;
+  if (TestStatus(CSTAT_SUMMONING) && !protects_summon) return false;
+  return effect->HasProperty(EFP_PIERCES_IMMUNITY) || !effect->IsCardImmune(this);
+}
+
+void DuelCard::RefreshImmunityCache() {
+  immunity_effects.clear();
+  VisitAllSources(this, EFC_IMMUNE, [this](const Offer& offer) {
+    if (IsAimedAt(offer, this)) immunity_effects.push_back(offer.effect);
+    return false;
+  });
+  std::stable_sort(immunity_effects.begin(), immunity_effects.end(), EffectIdLess());
+}
+
+DuelEffect* DuelCard::GetDecidingControlEffect() {
+  const bool locked = field().control_lock_present && GetAffectingEffect(EFC_CONTROL_LOCK);
+  const uint32_t oldest_that_counts = locked ? field().control_lock_id : 0;
+  const EffectList effects = CollectEffects(EFC_SET_CONTROL);
+  return !effects.empty() && effects.back()->field_id >= oldest_that_counts ? effects.back() : nullptr;
+}
+
+ResolvedControl DuelCard::ResolveControler() {
+  DuelEffect* effect = GetDecidingControlEffect();
+  if (!effect) return {owner, nullptr};
+  return {static_cast<uint8_t>(effect->EvaluateIntForCard(this)), effect};
+}
+
+}  // namespace vantor

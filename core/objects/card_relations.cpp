@@ -1,0 +1,107 @@
+// What a card remembers of other cards, effects and chain links, and where it really goes when it is sent somewhere.
+#include <algorithm>
+#include <ranges>
+
+#include "core/constants/effect_codes.h"
+#include "core/field/field.h"
+#include "core/objects/card.h"
+#include "core/objects/effect.h"
+
+namespace vantor {
+namespace {
+
+using ChainRelation = std::pair<DuelEffect*, uint32_t>;
+
+// The relation to the effect's newest link, or to the effect alone when it is not in the chain.
+ChainRelation RelationTo(DuelEffect* effect) {
+  for (const ChainLink& link : std::views::reverse(effect->field().flow.chain)) {
+    if (link.effect == effect) return {effect, link.chain_id};
+  }
+  return {effect, 0};
+}
+
+ChainRelation RelationTo(const ChainLink& link) { return {link.effect, link.chain_id}; }
+
+bool HasRelation(const DuelCard& card, ChainRelation relation) {
+  return std::ranges::find(card.chain_relations, relation) != card.chain_relations.end();
+}
+
+void AddRelation(DuelCard& card, ChainRelation relation) {
+  if (!HasRelation(card, relation)) card.chain_relations.push_back(relation);
+}
+
+// Whether the player may send the card to at least one of the locations.
+bool CanRedirect(DuelCard* card, uint8_t player, uint32_t locations) {
+  DuelField& field = card->field();
+  const auto open = [&](uint32_t location, uint32_t ban) {
+    return (locations & location) != 0 && !card->GetAffectingEffect(ban);
+  };
+  return (open(ZONE_HAND, EFC_CANNOT_GO_TO_HAND) && field.IsPlayerCanSendtoHand(player, card)) ||
+         (open(ZONE_DECK, EFC_CANNOT_GO_TO_DECK) && field.IsPlayerCanSendtoDeck(player, card)) ||
+         (open(ZONE_REMOVED, EFC_CANNOT_REMOVE) && field.IsPlayerCanRemove(player, card, WHY_EFFECT)) ||
+         (open(ZONE_GRAVE, EFC_CANNOT_GO_TO_GRAVE) && field.IsPlayerCanSendtoGrave(player, card));
+}
+
+// 0 for a location that knows no redirects.
+uint32_t RedirectCodeFor(uint8_t location) {
+  switch (location) {
+    case ZONE_DECK: return EFC_TO_DECK_REDIRECT;
+    case ZONE_HAND: return EFC_TO_HAND_REDIRECT;
+    case ZONE_GRAVE: return EFC_TO_GRAVE_REDIRECT;
+    case ZONE_REMOVED: return EFC_REMOVE_REDIRECT;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+void DuelCard::CreateRelation(DuelCard* card, uint32_t reset_flags) { relations.try_emplace(card, reset_flags); }
+
+bool DuelCard::IsRelateToCard(const DuelCard* card) const { return relations.contains(card); }
+
+void DuelCard::ReleaseRelation(DuelCard* card) { relations.erase(card); }
+
+void DuelCard::CreateChainRelation(const ChainLink& link) { AddRelation(*this, RelationTo(link)); }
+
+bool DuelCard::IsRelateToChain(const ChainLink& link) const { return HasRelation(*this, RelationTo(link)); }
+
+void DuelCard::ReleaseChainRelation(const ChainLink& link) { std::erase(chain_relations, RelationTo(link)); }
+
+void DuelCard::CreateEffectRelation(DuelEffect* effect) { AddRelation(*this, RelationTo(effect)); }
+
+bool DuelCard::IsRelateToEffect(const DuelEffect* effect) const {
+  return std::ranges::find(chain_relations, effect, &ChainRelation::first) != chain_relations.end();
+}
+
+void DuelCard::ReleaseEffectRelation(DuelEffect* effect) { std::erase(chain_relations, RelationTo(effect)); }
+
+void DuelCard::SetMaterial(const CardSet& cards) {
+  materials = cards;
+  for (DuelCard* material : materials) material->current.reason_card = this;
+  for (DuelEffect* check : CollectEffects(EFC_MATERIAL_CHECK)) check->EvaluateIntForCard(this);
+}
+
+uint32_t DuelCard::GetLeaveFieldDest() {
+  if (HasPrintedType(CTYPE_TOKEN)) return 0;
+  uint32_t wanted = 0;
+  for (DuelEffect* effect : CollectEffects(EFC_LEAVE_FIELD_REDIRECT)) {
+    const auto value = static_cast<uint32_t>(effect->EvaluateIntForCard(this));
+    if (CanRedirect(this, effect->GetHandlerPlayer(), value & ~uint32_t{ZONE_GRAVE})) wanted |= value;
+  }
+  // Of several redirects, the one that takes the card farthest wins.
+  if ((wanted & ZONE_REMOVED) != 0) return ZONE_REMOVED;
+  if ((wanted & ZONE_DECK) == 0) return wanted & ZONE_HAND;
+  return ZONE_DECK | ((wanted & REDIRECT_DECK_BOTTOM) != 0 ? REDIRECT_DECK_BOTTOM : wanted & REDIRECT_DECK_SHUFFLE);
+}
+
+uint32_t DuelCard::GetRedirectDestination(uint8_t location) {
+  const uint32_t code = RedirectCodeFor(location);
+  if (code == 0 || HasPrintedType(CTYPE_TOKEN)) return 0;
+  for (DuelEffect* effect : CollectEffects(code)) {
+    const auto value = static_cast<uint32_t>(effect->EvaluateIntForCard(this));
+    if (CanRedirect(this, effect->GetHandlerPlayer(), value)) return value;
+  }
+  return 0;
+}
+
+}  // namespace vantor

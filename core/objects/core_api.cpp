@@ -1,0 +1,196 @@
+#include "core/objects/core_api.h"
+
+#include <iterator>
+#include <mutex>
+#include <set>
+#include <utility>
+
+#include "common/byte_writer.h"
+#include "core/constants/cards.h"
+#include "core/field/field.h"
+#include "core/objects/card.h"
+#include "core/objects/duel.h"
+
+namespace vantor {
+namespace {
+
+constexpr int32_t kDefaultRule = 5;
+
+class LiveDuelSet {
+ public:
+  // Never destroyed: a host's thread may still end its duel while the process exits.
+  static LiveDuelSet& Get() {
+    static LiveDuelSet& instance = *new LiveDuelSet;
+    return instance;
+  }
+
+  void Insert(DuelInstance* duel) {
+    const std::scoped_lock lock(mutex_);
+    duels_.insert(duel);
+  }
+  bool Erase(DuelInstance* duel) {
+    const std::scoped_lock lock(mutex_);
+    return duels_.erase(duel) != 0;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::set<DuelInstance*> duels_;
+};
+
+bool IsPlayer(int32_t player) { return player == 0 || player == 1; }
+
+// The pile or the slots of one location; null for a bad player or location.
+CardVector* FindCards(DuelInstance* duel, uint8_t player, uint8_t location) {
+  return IsPlayer(player) ? duel->field->players[player].Cards(location) : nullptr;
+}
+
+void ApplyOptions(DuelField& field, uint32_t options) {
+  field.options |= options & DOPT_MASK;
+  if (options > DOPT_MASK) {
+    field.rule = static_cast<int32_t>(options >> DOPT_RULE_SHIFT);
+  } else if ((options & DOPT_RULE_ONE) != 0) {
+    field.rule = 1;
+  } else if (field.rule == 0) {
+    field.rule = kDefaultRule;
+  }
+}
+
+// A partner's cards are outside the field until the partners swap.
+void StoreForPartner(DuelCard* card, CardVector& pile, uint8_t player, uint8_t location, uint8_t position) {
+  card->current.controller = player;
+  card->current.location = location;
+  card->current.sequence = static_cast<uint8_t>(pile.size());
+  card->current.position = position;
+  pile.push_back(card);
+}
+
+void DealPartnerHand(PlayerState& side, uint8_t player) {
+  for (int32_t dealt = 0; dealt < side.start_count && !side.partner_deck.empty(); ++dealt) {
+    StoreForPartner(side.partner_deck.back(), side.partner_hand, player, ZONE_HAND, FACE_DOWN);
+    side.partner_deck.pop_back();
+  }
+}
+
+void Describe(ByteBuffer& out, DuelCard* card, uint32_t flags, bool use_cache) {
+  if (card) {
+    card->WriteQuery(out, flags, use_cache);
+  } else {
+    ByteWriter(out).U32(sizeof(uint32_t));  // A record of nothing but its length.
+  }
+}
+
+}  // namespace
+
+DuelInstance* CoreCreateDuel(uint32_t seed) {
+  auto duel = std::make_unique<DuelInstance>(seed);
+  LiveDuelSet::Get().Insert(duel.get());
+  return duel.release();
+}
+
+void CoreDestroyDuel(DuelInstance* duel) {
+  if (LiveDuelSet::Get().Erase(duel)) delete duel;
+}
+
+void CoreSetPlayerParams(DuelInstance* duel, int32_t player, int32_t life_points, int32_t start_hand,
+                         int32_t draw_count) {
+  if (!IsPlayer(player)) return;
+  PlayerState& side = duel->field->players[player];
+  if (life_points > 0) side.lp = life_points;
+  if (start_hand >= 0) side.start_count = start_hand;
+  if (draw_count >= 0) side.draw_count = draw_count;
+}
+
+void CorePlaceCard(DuelInstance* duel, uint32_t code, uint8_t owner, uint8_t player, uint8_t location, uint8_t sequence,
+                   uint8_t position) {
+  DuelField& field = *duel->field;
+  if (!IsPlayer(owner) || !FindCards(duel, player, location)) return;
+  if (!field.CheckLocation(player, location, sequence)) return;
+
+  DuelCard* card = duel->CreateCard(code);
+  card->owner = owner;
+  field.AddCard(player, card, location, sequence);
+  card->current.position = position;
+  if ((location & ZONE_ONFIELD) == 0 || card->IsPosition(FACE_UP)) {
+    card->SetEffectsInForce(true);
+    field.AdjustInstantly();
+  }
+  if (location == ZONE_MONSTER) card->SetStatus(CSTAT_SUMMONED_PROPERLY, true);
+}
+
+void CoreAddPartnerCard(DuelInstance* duel, uint32_t code, uint8_t player, uint8_t location) {
+  if (!IsPlayer(player) || (location != ZONE_DECK && location != ZONE_EXTRA)) return;
+  DuelCard* card = duel->CreateCard(code);
+  card->owner = player;
+  PlayerState& side = duel->field->players[player];
+  CardVector& pile = location == ZONE_DECK ? side.partner_deck : side.partner_extra;
+  StoreForPartner(card, pile, player, location, FACE_DOWN_DEFENSE);
+}
+
+bool CoreLoadScript(DuelInstance* duel, const std::string& name) { return duel->script_host.LoadScript(name); }
+
+void CoreStartDuel(DuelInstance* duel, uint32_t options) {
+  DuelField& field = *duel->field;
+  duel->started = true;
+  ApplyOptions(field, options);
+  field.hand_reshuffle_pending = {};
+  field.deck_reshuffle_pending = {};
+  for (const uint8_t player : {0, 1}) {
+    PlayerState& side = field.players[player];
+    if (side.start_count > 0) field.QueueDraw(nullptr, WHY_RULE, PLAYER_NONE, player, side.start_count);
+    if ((field.options & DOPT_TAG) != 0) DealPartnerHand(side, player);
+  }
+  field.QueueTurn(0);
+}
+
+uint32_t CoreAdvance(DuelInstance* duel) {
+  uint32_t result = 0;
+  while (result == 0) result = duel->field->ProcessUnits();
+  return result;
+}
+
+std::vector<uint8_t> CoreTakeMessages(DuelInstance* duel) {
+  // Copied, so that the duel's buffer keeps its room.
+  std::vector<uint8_t> messages = duel->message_buffer;
+  duel->message_buffer.clear();
+  return messages;
+}
+
+std::string CoreGetLogText(DuelInstance* duel) { return duel->log_text; }
+
+void CoreSetReplyInt(DuelInstance* duel, int32_t value) { duel->SetReplyInt(value); }
+
+void CoreSetReplyBytes(DuelInstance* duel, std::span<const uint8_t> reply) { duel->SetReplyBytes(reply); }
+
+std::vector<uint8_t> CoreDescribeCard(DuelInstance* duel, uint8_t player, uint8_t location, uint8_t sequence,
+                                      uint32_t flags, bool use_cache) {
+  ByteBuffer record;
+  location &= ~ZONE_OVERLAY;
+  if (IsPlayer(player) && ((location & ZONE_ONFIELD) != 0 || FindCards(duel, player, location))) {
+    Describe(record, duel->field->GetFieldCard(player, location, sequence), flags, use_cache);
+  }
+  return record;
+}
+
+std::vector<uint8_t> CoreDescribeZone(DuelInstance* duel, uint8_t player, uint8_t location, uint32_t flags,
+                                      bool use_cache) {
+  ByteBuffer records;
+  if (const CardVector* cards = FindCards(duel, player, location)) {
+    for (DuelCard* card : Snapshot(*cards)) Describe(records, card, flags, use_cache);
+  }
+  return records;
+}
+
+std::vector<uint8_t> CoreDescribeField(DuelInstance* duel) {
+  // The field writes into the message stream, so the waiting messages step aside for the moment.
+  ByteBuffer waiting = std::exchange(duel->message_buffer, {});
+  duel->field->WriteFieldSnapshot();
+  return std::exchange(duel->message_buffer, std::move(waiting));
+}
+
+int CoreCountZone(DuelInstance* duel, uint8_t player, uint8_t location) {
+  const CardVector* cards = FindCards(duel, player, location);
+  return cards ? static_cast<int>(std::ranges::distance(PlayerState::Occupied(*cards))) : 0;
+}
+
+}  // namespace vantor

@@ -1,0 +1,173 @@
+#include "core/objects/duel.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "core/field/field.h"
+#include "core/objects/card.h"
+#include "core/objects/effect.h"
+#include "core/objects/group.h"
+
+namespace vantor {
+namespace {
+
+constexpr size_t kMessageBufferRoom = 8192;
+constexpr size_t kMaxLogLength = 255;
+constexpr uint32_t kLargestDraw = std::numeric_limits<uint32_t>::max();
+
+// Replays depend on the exact arithmetic of both forms and on how many values they draw.
+int32_t DrawScaled(std::mt19937& random, int32_t low, int32_t high) {
+  const double width = static_cast<double>(high) - static_cast<double>(low) + 1.0;
+  const double fraction = static_cast<double>(random()) / kLargestDraw;
+  return static_cast<int32_t>(std::min<int64_t>(low + static_cast<int64_t>(width * fraction), high));
+}
+
+int32_t DrawByRejection(std::mt19937& random, int32_t low, int32_t high) {
+  const uint32_t range = static_cast<uint32_t>(high) - static_cast<uint32_t>(low) + 1;
+  auto drawn = static_cast<uint32_t>(random());
+  if (range == 0) return static_cast<int32_t>(drawn);  // Every 32-bit value is in range.
+  const uint32_t limit = kLargestDraw - kLargestDraw % range;
+  while (drawn >= limit) drawn = static_cast<uint32_t>(random());
+  return static_cast<int32_t>(static_cast<uint32_t>(low) + drawn % range);
+}
+
+}  // namespace
+
+DuelInstance::DuelInstance(uint32_t seed) : script_host(*this, seed) {
+  message_buffer.reserve(kMessageBufferRoom);
+  // The shared scripts may already use the field, to register a global effect for instance.
+  CreateField();
+  script_host.LoadSharedScripts();
+  random.seed(seed);
+}
+
+DuelInstance::~DuelInstance() = default;
+
+void DuelInstance::CreateField() {
+  field = std::make_unique<DuelField>(*this);
+  field->temp_card = CreateCard(0);
+}
+
+DuelCard* DuelInstance::CreateCard(uint32_t code) {
+  CardProfile profile = code != 0 ? CallCardProfileLoader(code) : CardProfile();
+  profile.code = code;
+  // The id comes before the script, which may already put the card into a group.
+  const auto id = static_cast<uint32_t>(cards.size() + 1);
+  DuelCard* card = cards.emplace_back(std::make_unique<DuelCard>(*this, id, profile)).get();
+  script_host.RegisterCard(card);
+  return card;
+}
+
+DuelGroup* DuelInstance::CreateGroup() {
+  DuelGroup* group = nullptr;
+  if (spare_groups_.empty()) {
+    group = groups.emplace_back(std::make_unique<DuelGroup>(*this)).get();
+  } else {
+    group = spare_groups_.back();
+    spare_groups_.pop_back();
+    group->cards.clear();
+    group->keep_alive = KeepAlive::kTemporary;
+  }
+  if (script_host.nesting_depth > 0) script_groups_.push_back(group);
+  script_host.RegisterGroup(group);
+  return group;
+}
+
+DuelGroup* DuelInstance::CreateGroupOfCard(DuelCard* card) { return CreateGroupOfSet({card}); }
+
+DuelGroup* DuelInstance::CreateGroupOfSet(CardSet members) {
+  DuelGroup* group = CreateGroup();
+  group->cards = std::move(members);
+  return group;
+}
+
+DuelGroup* DuelInstance::CreateHeldGroup(CardSet members) {
+  DuelGroup* group = CreateGroupOfSet(std::move(members));
+  group->keep_alive = KeepAlive::kHeldByCore;
+  return group;
+}
+
+void DuelInstance::DeleteGroup(DuelGroup* group) {
+  if (!group || group->IsDeleted()) return;
+  script_host.UnregisterGroup(group);
+  group->cards.clear();
+  group->cursor = nullptr;
+  group->not_started = true;
+}
+
+void DuelInstance::ReleaseGroupAfterCall(DuelGroup* group) {
+  group->keep_alive = KeepAlive::kTemporary;
+  script_groups_.push_back(group);
+}
+
+void DuelInstance::ReleaseScriptGroups() {
+  for (DuelGroup* group : script_groups_) {
+    if (group->keep_alive != KeepAlive::kTemporary || group->IsDeleted()) continue;
+    DeleteGroup(group);
+    spare_groups_.push_back(group);
+  }
+  script_groups_.clear();
+}
+
+DuelEffect* DuelInstance::CreateEffect() {
+  const auto serial = static_cast<uint32_t>(effects.size() + 1);
+  DuelEffect* effect = effects.emplace_back(std::make_unique<DuelEffect>(*this, serial)).get();
+  script_host.RegisterEffect(effect);
+  return effect;
+}
+
+DuelEffect* DuelInstance::CreateOwnCardEffect(DuelCard* owner, uint32_t code, uint32_t property, uint32_t reset_flags) {
+  DuelEffect* effect = CreateEffect();
+  effect->owner = owner;
+  effect->type = EFT_OWN_CARD;
+  effect->code = code;
+  effect->property = property;
+  effect->reset_flags = reset_flags;
+  return effect;
+}
+
+void DuelInstance::DeleteEffect(DuelEffect* effect) {
+  if (effect && !effect->IsDeleted()) script_host.UnregisterEffect(effect);
+}
+
+bool DuelInstance::CanReloadField() const {
+  return !started && script_host.nesting_depth == 0 && !script_host.IsLoadingCardScript();
+}
+
+void DuelInstance::ReloadFieldBegin() {
+  for (const auto& card : cards) script_host.UnregisterCard(card.get());
+  for (const auto& group : groups) DeleteGroup(group.get());
+  for (const auto& effect : effects) DeleteEffect(effect.get());
+  script_host.pending_params.clear();
+  field.reset();
+  assumed_cards.clear();
+  copy_discard_effects.clear();
+  script_groups_.clear();
+  spare_groups_.clear();
+  cards.clear();
+  groups.clear();
+  effects.clear();
+  CreateField();
+}
+
+void DuelInstance::ClearAssumedCards() {
+  for (DuelCard* card : assumed_cards) card->assume_kind = APROP_NONE;
+  assumed_cards.clear();
+}
+
+void DuelInstance::Log(LogKind kind, std::string_view text) {
+  log_text = text.substr(0, std::min(text.find('\0'), kMaxLogLength));
+  CallLogHandler(this, kind);
+}
+
+void DuelInstance::SetReplyInt(int32_t value) { field->reply.SetInt(value); }
+
+void DuelInstance::SetReplyBytes(std::span<const uint8_t> bytes) { field->reply.Assign(bytes); }
+
+int32_t DuelInstance::RandomInRange(int32_t low, int32_t high) {
+  const bool scaled = (field->options & DOPT_SCALED_RANDOM) != 0;
+  return scaled ? DrawScaled(random, low, high) : DrawByRejection(random, low, high);
+}
+
+}  // namespace vantor

@@ -1,0 +1,313 @@
+// Calls from the core into scripts: plain calls, which answer at once, and coroutines, which may wait for the duel.
+#include <algorithm>
+#include <cstdlib>
+#include <lua.hpp>
+#include <utility>
+
+#include "core/objects/card.h"
+#include "core/objects/duel.h"
+#include "core/objects/script_host.h"
+
+namespace vantor {
+namespace {
+
+// The stack that StackParam indexes refer to, with its height before anything was pushed for the call.
+class SourceStack {
+ public:
+  explicit SourceStack(lua_State* state) : state_(state), top_(lua_gettop(state)) {}
+
+  lua_State* state() const { return state_; }
+
+  // Pushes nil for an index that names no value.
+  void PushCopy(lua_State* to, int index) const {
+    const int slot = index < 0 ? top_ + index + 1 : index;
+    if (slot < 1 || slot > top_ || (to != state_ && !lua_checkstack(state_, 1))) {
+      lua_pushnil(to);
+      return;
+    }
+    lua_pushvalue(state_, slot);
+    lua_xmove(state_, to, 1);
+  }
+
+ private:
+  lua_State* state_;
+  int top_;
+};
+
+void PushParam(lua_State* state, const ScriptParam& param, const SourceStack& source) {
+  switch (param.kind) {
+    case SPARAM_INT: lua_pushinteger(state, param.value); break;
+    case SPARAM_BOOLEAN: lua_pushboolean(state, param.value); break;
+    case SPARAM_STRING: lua_pushstring(state, param.text); break;
+    case SPARAM_CARD:
+    case SPARAM_GROUP:
+    case SPARAM_EFFECT: PushScriptObject(state, param.object); break;
+    case SPARAM_FUNCTION: PushRefOrNil(state, param.value); break;
+    case SPARAM_INDEX: source.PushCopy(state, param.value); break;
+  }
+}
+
+// Returns false, having pushed nothing, when the stack cannot grow.
+bool PushParams(lua_State* state, ScriptParams params, const SourceStack& source) {
+  if (!lua_checkstack(state, static_cast<int>(params.size()))) return false;
+  for (const ScriptParam& param : params) PushParam(state, param, source);
+  return true;
+}
+
+int GetField(lua_State* state) {
+  lua_gettable(state, 1);
+  return 1;
+}
+
+// Replaces the value on top by its field. The lookup follows metatables that scripts control, so it may fail; the
+// field then reads as nil.
+void ReplaceByField(lua_State* state, const char* name) {
+  lua_pushcfunction(state, GetField);
+  lua_insert(state, -2);
+  lua_pushstring(state, name);
+  if (lua_pcall(state, 2, 1, 0) == LUA_OK) return;
+  lua_pop(state, 1);
+  lua_pushnil(state);
+}
+
+int32_t ToExactInt(lua_State* state, int index) {
+  return lua_isboolean(state, index) ? lua_toboolean(state, index) : static_cast<int32_t>(lua_tointeger(state, index));
+}
+
+constexpr char kNoFunction[] = ": attempt to call an error function";
+constexpr char kWrongCount[] = ": incorrect parameter count";
+constexpr char kStackOverflow[] = "stack overflow";
+
+}  // namespace
+
+// One plain call, from pushing its function to reading its results.
+class ScriptHost::Call {
+ public:
+  explicit Call(ScriptHost& host)
+      : host_(host), source_(host.current_state), state_(host.RunnableState()), base_(lua_gettop(state_)) {
+    host_.current_state = state_;
+    ++host_.no_op_count;
+    ++host_.nesting_depth;
+  }
+  Call(const Call&) = delete;
+  Call& operator=(const Call&) = delete;
+  ~Call() {
+    lua_settop(state_, base_);
+    host_.current_state = source_.state();
+    --host_.no_op_count;
+    host_.LeaveCall();
+  }
+
+  lua_State* state() const { return state_; }
+  int first_result() const { return base_ + 1; }
+
+  // Calls the function that has been pushed.
+  bool Run(ScriptParams params, int result_count) {
+    return PushParams(state_, params, source_) ? Protect(result_count) : Fail(kStackOverflow);
+  }
+
+  bool RunFunction(ScriptRef function, ScriptParams params, int result_count) {
+    if (lua_rawgeti(state_, LUA_REGISTRYINDEX, function) == LUA_TFUNCTION) return Run(params, result_count);
+    return Fail(std::string("\"CallFunction\"") + kNoFunction);
+  }
+
+  bool RunFilter(const DuelCard* card, int index, int extra_count) {
+    if (!lua_checkstack(state_, extra_count + 2)) return Fail(kStackOverflow);
+    source_.PushCopy(state_, index);
+    PushCardObject(state_, card);
+    for (int extra = -extra_count; extra < 0; ++extra) source_.PushCopy(state_, extra);
+    return Protect(1);
+  }
+
+  // Leaves the results on the caller's stack.
+  void KeepResults() {
+    const int count = lua_gettop(state_) - base_;
+    if (state_ == source_.state()) {
+      base_ += count;
+    } else if (lua_checkstack(source_.state(), count)) {
+      lua_xmove(state_, source_.state(), count);
+    }
+  }
+
+ private:
+  bool Protect(int result_count) {
+    if (lua_pcall(state_, lua_gettop(state_) - first_result(), result_count, 0) == LUA_OK) return true;
+    host_.LogErrorOnStack(state_);
+    return false;
+  }
+
+  bool Fail(const std::string& text) {
+    host_.duel.Log(LogKind::kScriptError, text);
+    return false;
+  }
+
+  ScriptHost& host_;
+  SourceStack source_;
+  lua_State* state_;
+  int base_;
+};
+
+void ScriptHost::LeaveCall() {
+  if (--nesting_depth > 0) return;
+  duel.ReleaseScriptGroups();
+  duel.ClearAssumedCards();
+}
+
+bool ScriptHost::RunCondition(ScriptRef function, ScriptParams params) {
+  Call call(*this);
+  return call.RunFunction(function, params, 1) && lua_toboolean(call.state(), -1);
+}
+
+int32_t ScriptHost::RunForInt(ScriptRef function, ScriptParams params) {
+  Call call(*this);
+  return call.RunFunction(function, params, 1) ? ToTruncatedInt(call.state(), -1) : 0;
+}
+
+std::vector<int32_t> ScriptHost::RunForIntList(ScriptRef function, ScriptParams params) {
+  Call call(*this);
+  std::vector<int32_t> values;
+  if (!call.RunFunction(function, params, LUA_MULTRET)) return values;
+  for (int index = call.first_result(); index <= lua_gettop(call.state()); ++index) {
+    values.push_back(ToTruncatedInt(call.state(), index));
+  }
+  return values;
+}
+
+bool ScriptHost::IsFilter(int index) const {
+  return index != 0 && std::abs(index) <= lua_gettop(current_state) && !lua_isnil(current_state, index);
+}
+
+bool ScriptHost::CallFilter(const DuelCard* card, int index, int extra_count) {
+  if (!IsFilter(index)) return true;
+  Call call(*this);
+  return call.RunFilter(card, index, extra_count) && lua_toboolean(call.state(), -1);
+}
+
+int32_t ScriptHost::CallFilterForInt(const DuelCard* card, int index, int extra_count) {
+  if (!IsFilter(index)) return 0;
+  Call call(*this);
+  return call.RunFilter(card, index, extra_count) ? ToTruncatedInt(call.state(), -1) : 0;
+}
+
+void ScriptHost::InsertParams(size_t position, ScriptParams params) {
+  pending_params.insert(pending_params.begin() + static_cast<ptrdiff_t>(position), params.begin(), params.end());
+}
+
+// A call that cannot be made must not leave its arguments to the next one.
+bool ScriptHost::RefusePendingCall(const std::string& text) {
+  pending_params.clear();
+  duel.Log(LogKind::kScriptError, text);
+  return false;
+}
+
+bool ScriptHost::RunPendingCall(Call& call, const std::string& caller, int result_count) {
+  if (!lua_isfunction(call.state(), -1)) return RefusePendingCall(caller + kNoFunction);
+  if (!call.Run(std::exchange(pending_params, {}), result_count)) return false;
+  call.KeepResults();
+  return true;
+}
+
+bool ScriptHost::CallFunction(ScriptRef function, size_t argument_count, int result_count) {
+  const std::string caller = "\"CallFunction\"";
+  if (function == 0) return RefusePendingCall(caller + ": attempt to call a null function.");
+  if (argument_count != pending_params.size()) {
+    return RefusePendingCall(caller + kWrongCount + " (" + std::to_string(argument_count) + " expected, " +
+                             std::to_string(pending_params.size()) + " pushed)");
+  }
+  Call call(*this);
+  PushRefOrNil(call.state(), function);
+  return RunPendingCall(call, caller, result_count);
+}
+
+bool ScriptHost::CallCardFunction(const DuelCard* card, const char* name, size_t argument_count, int result_count) {
+  const std::string caller = "\"CallCardFunction\"(c" + std::to_string(card->profile.code) + "." + name + ")";
+  if (argument_count != pending_params.size()) return RefusePendingCall(caller + kWrongCount);
+  Call call(*this);
+  PushCardObject(call.state(), card);
+  ReplaceByField(call.state(), name);
+  return RunPendingCall(call, caller, result_count);
+}
+
+bool ScriptHost::CallCodeFunction(uint32_t code, const char* name, size_t argument_count, int result_count) {
+  const std::string caller = "\"CallCodeFunction\"";
+  if (argument_count != pending_params.size()) return RefusePendingCall(caller + kWrongCount);
+  Call call(*this);
+  LoadCardScript(call.state(), code);
+  ReplaceByField(call.state(), name);
+  return RunPendingCall(call, caller, result_count);
+}
+
+std::vector<ScriptHost::Coroutine>::iterator ScriptHost::FindCoroutine(ScriptRef function) {
+  return std::ranges::find(coroutines_, function, &Coroutine::function);
+}
+
+bool ScriptHost::StartCoroutine(ScriptRef function) {
+  if (FindCoroutine(function) != coroutines_.end()) return RefusePendingCall("recursive event trigger detected.");
+  lua_State* state = RunnableState();
+  lua_State* thread = lua_newthread(state);
+  if (lua_rawgeti(thread, LUA_REGISTRYINDEX, function) != LUA_TFUNCTION) {
+    lua_pop(state, 1);
+    return RefusePendingCall(std::string("\"CallCoroutine\"") + kNoFunction);
+  }
+  coroutines_.push_back({function, thread, luaL_ref(state, LUA_REGISTRYINDEX)});
+  ++nesting_depth;
+  return true;
+}
+
+// The coroutine to resume is the innermost, even when a script has given its effect another function meanwhile. Only
+// when a unit has given up on its coroutine are there leftovers to drop first.
+void ScriptHost::UnwindToCoroutine(ScriptRef function) {
+  if (FindCoroutine(function) == coroutines_.end()) return;
+  while (coroutines_.back().function != function) EndCoroutine();
+}
+
+void ScriptHost::EndCoroutine() {
+  ScriptRef thread_ref = coroutines_.back().thread_ref;
+  coroutines_.pop_back();
+  current_state = coroutines_.empty() ? main_state : coroutines_.back().thread;
+  ReleaseRef(thread_ref);
+  LeaveCall();
+}
+
+CoroutineResult ScriptHost::CallCoroutine(ScriptRef function, size_t argument_count, bool resume) {
+  resume = resume && !coroutines_.empty();
+  if (!resume && function == 0) {
+    RefusePendingCall("\"CallCoroutine\": attempt to call a null function");
+    return {CoroutineStatus::kNotStarted};
+  }
+  if (argument_count != pending_params.size()) {
+    RefusePendingCall(std::string("\"CallCoroutine\"") + kWrongCount);
+    return {CoroutineStatus::kNotStarted};
+  }
+  if (resume) {
+    UnwindToCoroutine(function);
+  } else if (!StartCoroutine(function)) {
+    return {CoroutineStatus::kNotStarted};
+  }
+  return RunInnermostCoroutine();
+}
+
+CoroutineResult ScriptHost::RunInnermostCoroutine() {
+  lua_State* thread = coroutines_.back().thread;
+  const bool pushed = PushParams(thread, pending_params, SourceStack(current_state));
+  const int argument_count = pushed ? static_cast<int>(pending_params.size()) : 0;
+  pending_params.clear();
+  current_state = thread;
+
+  int result_count = 0;
+  const int status = lua_resume(thread, main_state, argument_count, &result_count);
+  if (status == LUA_YIELD) return {CoroutineStatus::kYielded};
+
+  CoroutineResult result{status == LUA_OK ? CoroutineStatus::kFinished : CoroutineStatus::kFailed};
+  if (status != LUA_OK) {
+    LogErrorOnStack(thread);
+  } else if (result_count > 0) {
+    result.value = ToExactInt(thread, -1);
+  }
+  EndCoroutine();
+  return result;
+}
+
+void ScriptHost::PopValues(int count) { lua_settop(current_state, std::max(lua_gettop(current_state) - count, 0)); }
+
+}  // namespace vantor

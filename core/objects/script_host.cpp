@@ -1,0 +1,278 @@
+// Opening the interpreter, loading scripts, and the handles and references that tie scripts to the duel.
+//
+// The code here runs outside any protected call, so it touches globals with raw accesses only: a metamethod that a
+// script has planted could otherwise raise an error with nobody to catch it.
+#include "core/objects/script_host.h"
+
+#include <cmath>
+#include <lua.hpp>
+#include <new>
+#include <utility>
+
+#include "core/objects/card.h"
+#include "core/objects/duel.h"
+#include "core/objects/effect.h"
+#include "core/objects/group.h"
+#include "core/scriptlib/libraries.h"
+
+namespace vantor {
+namespace {
+
+// More than any function of this file pushes.
+constexpr int kWorkingSlots = 8;
+
+lua_State* NewState() {
+  lua_State* state = luaL_newstate();
+  if (!state) throw std::bad_alloc();
+  return state;
+}
+
+int PushGlobal(lua_State* state, const char* name) {
+  lua_pushglobaltable(state);
+  lua_pushstring(state, name);
+  const int type = lua_rawget(state, -2);
+  lua_remove(state, -2);
+  return type;
+}
+
+void PopIntoGlobal(lua_State* state, const char* name) {
+  lua_pushglobaltable(state);
+  lua_pushstring(state, name);
+  lua_pushvalue(state, -3);
+  lua_rawset(state, -3);
+  lua_pop(state, 2);
+}
+
+void ClearGlobal(lua_State* state, const char* name) {
+  lua_pushnil(state);
+  PopIntoGlobal(state, name);
+}
+
+ScriptRef RefToGlobal(lua_State* state, const char* name) {
+  PushGlobal(state, name);
+  return luaL_ref(state, LUA_REGISTRYINDEX);
+}
+
+// Stands in for `load`, which is its upvalue.
+int LoadTextOnly(lua_State* state) {
+  constexpr int kModeArgument = 3;
+  if (lua_gettop(state) < kModeArgument) lua_settop(state, kModeArgument);
+  lua_pushliteral(state, "t");
+  lua_replace(state, kModeArgument);
+  lua_pushvalue(state, lua_upvalueindex(1));
+  lua_insert(state, 1);
+  lua_call(state, lua_gettop(state) - 1, LUA_MULTRET);
+  return lua_gettop(state);
+}
+
+// Card scripts come from downloaded packages: they get no files, and no bytecode, which Lua does not verify.
+void OpenStandardLibraries(lua_State* state) {
+  luaL_requiref(state, "base", luaopen_base, false);
+  luaL_requiref(state, LUA_STRLIBNAME, luaopen_string, true);
+  luaL_requiref(state, LUA_UTF8LIBNAME, luaopen_utf8, true);
+  luaL_requiref(state, LUA_TABLIBNAME, luaopen_table, true);
+  luaL_requiref(state, LUA_MATHLIBNAME, luaopen_math, true);
+  lua_settop(state, 0);
+  ClearGlobal(state, "dofile");
+  ClearGlobal(state, "loadfile");
+  PushGlobal(state, "load");
+  lua_pushcclosure(state, LoadTextOnly, 1);
+  PopIntoGlobal(state, "load");
+}
+
+void SeedScriptRandom(lua_State* state, uint32_t seed) {
+  PushGlobal(state, LUA_MATHLIBNAME);
+  lua_getfield(state, -1, "randomseed");
+  lua_pushinteger(state, seed);
+  lua_call(state, 1, 0);
+  lua_pop(state, 1);
+}
+
+// A card's handle finds the functions of its own script first, and those of the Card library next.
+void PushNewCardScriptTable(lua_State* state, ScriptRef card_library) {
+  lua_newtable(state);
+  lua_pushvalue(state, -1);
+  lua_setfield(state, -2, "__index");
+  PushRefOrNil(state, card_library);
+  lua_setmetatable(state, -2);
+}
+
+}  // namespace
+
+ScriptHost::ScriptHost(DuelInstance& owner, uint32_t seed)
+    : duel(owner), main_state(NewState()), current_state(main_state) {
+  *static_cast<DuelInstance**>(lua_getextraspace(main_state)) = &duel;
+  OpenLibraries(seed);
+}
+
+ScriptHost::~ScriptHost() {
+  ++no_op_count;  // Closing runs the scripts' finalizers.
+  current_state = main_state;
+  lua_close(main_state);
+}
+
+void ScriptHost::OpenLibraries(uint32_t seed) {
+  OpenStandardLibraries(main_state);
+  SeedScriptRandom(main_state, seed);
+  OpenCardLibrary(main_state);
+  OpenEffectLibrary(main_state);
+  OpenGroupLibrary(main_state);
+  OpenDuelLibrary(main_state);
+  OpenDebugLibrary(main_state);
+  card_library_ = RefToGlobal(main_state, "Card");
+  effect_library_ = RefToGlobal(main_state, "Effect");
+  group_library_ = RefToGlobal(main_state, "Group");
+}
+
+lua_State* ScriptHost::RunnableState() const {
+  // Lua allows no calls on a suspended thread.
+  lua_State* state = lua_status(current_state) == LUA_OK ? current_state : main_state;
+  lua_checkstack(state, kWorkingSlots);
+  return state;
+}
+
+void ScriptHost::LoadSharedScripts() {
+  for (const char* name : {"./script/constant.lua", "./script/utility.lua", "./script/procedure.lua"}) LoadScript(name);
+}
+
+bool ScriptHost::LoadScript(const std::string& name) {
+  const std::optional<std::string> text = CallScriptLoader(name);
+  if (!text) return false;
+  lua_State* state = RunnableState();
+  lua_State* outer_state = std::exchange(current_state, state);
+  ++no_op_count;
+  const bool ran = luaL_loadbufferx(state, text->data(), text->size(), name.c_str(), "t") == LUA_OK &&
+                   lua_pcall(state, 0, 0, 0) == LUA_OK;
+  if (!ran) LogErrorOnStack(state);
+  --no_op_count;
+  current_state = outer_state;
+  return ran;
+}
+
+void ScriptHost::LoadCardScript(lua_State* state, uint32_t code) {
+  const std::string name = "c" + std::to_string(code);
+  if (PushGlobal(state, name.c_str()) == LUA_TTABLE) return;
+  lua_pop(state, 1);
+
+  PushNewCardScriptTable(state, card_library_);
+  for (const char* global : {name.c_str(), "self_table"}) {
+    lua_pushvalue(state, -1);
+    PopIntoGlobal(state, global);
+  }
+  lua_pushinteger(state, code);
+  PopIntoGlobal(state, "self_code");
+  ++card_scripts_loading_;
+  LoadScript("./script/" + name + ".lua");
+  --card_scripts_loading_;
+  ClearGlobal(state, "self_table");
+  ClearGlobal(state, "self_code");
+}
+
+void ScriptHost::PushHandle(lua_State* state, ScriptObject& object) {
+  object.handle_ = new (lua_newuserdatauv(state, sizeof(ScriptHandle), 0)) ScriptHandle{&object, object.object_kind()};
+  object.script_ref = MakeScriptRef(state, -1);
+}
+
+void ScriptHost::Register(ScriptObject& object, ScriptRef metatable) {
+  lua_State* state = RunnableState();
+  PushHandle(state, object);
+  PushRefOrNil(state, metatable);
+  lua_setmetatable(state, -2);
+  lua_pop(state, 1);
+}
+
+void ScriptHost::Unregister(ScriptObject& object) {
+  std::exchange(object.handle_, nullptr)->object = nullptr;
+  ++object.generation_;
+  ReleaseRef(object.script_ref);
+}
+
+void ScriptHost::RegisterCard(DuelCard* card) {
+  lua_State* state = RunnableState();
+  PushHandle(state, *card);
+  // A variant, such as another artwork, shares the script of the card it varies.
+  LoadCardScript(state, card->GetOriginalCode());
+  lua_setmetatable(state, -2);
+  lua_pop(state, 1);
+  card->RunInitialEffect();
+}
+
+void ScriptHost::RegisterEffect(DuelEffect* effect) { Register(*effect, effect_library_); }
+
+void ScriptHost::RegisterGroup(DuelGroup* group) { Register(*group, group_library_); }
+
+void ScriptHost::UnregisterCard(DuelCard* card) {
+  ReleaseRef(card->unique_function);
+  Unregister(*card);
+}
+
+void ScriptHost::UnregisterEffect(DuelEffect* effect) {
+  for (ScriptRef* function : {&effect->condition, &effect->cost, &effect->target, &effect->operation}) {
+    ReleaseRef(*function);
+  }
+  effect->SetValue(0);
+  Unregister(*effect);
+}
+
+void ScriptHost::UnregisterGroup(DuelGroup* group) { Unregister(*group); }
+
+ScriptRef ScriptHost::CloneRef(ScriptRef ref) {
+  if (ref == 0) return 0;
+  lua_State* state = RunnableState();
+  PushRefOrNil(state, ref);
+  return luaL_ref(state, LUA_REGISTRYINDEX);
+}
+
+void ScriptHost::ReleaseRef(ScriptRef& ref) {
+  if (ref != 0) luaL_unref(RunnableState(), LUA_REGISTRYINDEX, std::exchange(ref, 0));
+}
+
+void ScriptHost::LogErrorOnStack(lua_State* state) {
+  const char* message = lua_tostring(state, -1);
+  const std::string text =
+      message ? message : std::string("(error object is a ") + luaL_typename(state, -1) + " value)";
+  lua_pop(state, 1);
+  duel.Log(LogKind::kScriptError, text);
+}
+
+DuelInstance& GetDuelOfState(lua_State* state) { return **static_cast<DuelInstance**>(lua_getextraspace(state)); }
+
+const ScriptHandle* ToScriptHandle(lua_State* state, int index) {
+  // Scripts cannot make userdata, so every one they hold is a handle.
+  if (lua_type(state, index) != LUA_TUSERDATA) return nullptr;
+  return static_cast<const ScriptHandle*>(lua_touserdata(state, index));
+}
+
+void PushScriptObject(lua_State* state, const ScriptObject* object) {
+  PushRefOrNil(state, object ? object->script_ref : 0);
+}
+
+void PushCardObject(lua_State* state, const DuelCard* card) { PushScriptObject(state, card); }
+
+void PushEffectObject(lua_State* state, const DuelEffect* effect) { PushScriptObject(state, effect); }
+
+void PushGroupObject(lua_State* state, const DuelGroup* group) { PushScriptObject(state, group); }
+
+void PushRefOrNil(lua_State* state, ScriptRef ref) {
+  if (ref == 0) {
+    lua_pushnil(state);
+  } else {
+    lua_rawgeti(state, LUA_REGISTRYINDEX, ref);
+  }
+}
+
+ScriptRef MakeScriptRef(lua_State* state, int index) {
+  if (lua_isnoneornil(state, index)) return 0;
+  lua_pushvalue(state, index);
+  return luaL_ref(state, LUA_REGISTRYINDEX);
+}
+
+int32_t ToTruncatedInt(lua_State* state, int index) {
+  if (lua_isinteger(state, index)) return static_cast<int32_t>(lua_tointeger(state, index));
+  if (lua_isboolean(state, index)) return lua_toboolean(state, index);
+  const lua_Number whole = std::trunc(lua_tonumber(state, index));
+  lua_Integer integer = 0;
+  return lua_numbertointeger(whole, &integer) ? static_cast<int32_t>(integer) : 0;
+}
+
+}  // namespace vantor
