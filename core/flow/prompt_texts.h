@@ -22,6 +22,9 @@ inline constexpr uint32_t kTextMonsterCard = 70;
 inline constexpr uint32_t kTextSpellCard = 71;
 inline constexpr uint32_t kTextTrapCard = 72;
 
+// Shown on a card.
+inline constexpr uint32_t kTextDualSummoned = 64;
+
 // Yes-or-no questions.
 inline constexpr uint32_t kTextAskMoreMaterials = 93;
 inline constexpr uint32_t kTextAskUseEffect = 95;
