@@ -2,6 +2,7 @@
 // replay run exactly as the duel did.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <random>

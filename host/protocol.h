@@ -82,10 +82,6 @@ inline constexpr uint8_t kHandSignCount = 3;
 
 // The second byte of DMSG_DUEL_START for a watcher; 1 is added when the room exchanged the sides.
 inline constexpr uint8_t kWatcherStartType = 0x10;
-// The reasons of the DMSG_WIN that a room writes itself.
-inline constexpr uint8_t kWinByConcession = 0;
-inline constexpr uint8_t kWinByTimeout = 3;
-inline constexpr uint8_t kWinByLeaving = 4;
 
 inline constexpr size_t kNameUnits = 20;  // of a name, room name or password field, with its terminator
 inline constexpr size_t kMaxNameLength = kNameUnits - 1;

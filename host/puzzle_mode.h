@@ -39,7 +39,7 @@ class PuzzleMode : public LocalDuel {
 
  private:
   void Run(const PuzzleRequest& request);
-  bool LoadScript(const PuzzleRequest& request);
+  bool LoadScript(const PuzzleRequest& request, uint32_t seed);
   void OfferReplay();
 
   // Each of these answers false when the puzzle is over.

@@ -7,7 +7,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
+#include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -105,14 +106,14 @@ class ReplayFile {
  private:
   void Clear();
   bool LoadBody(ByteSpan stored);
-  std::string LastReplayPath() const;
+  void WriteToFile(ByteSpan bytes);
 
   std::wstring folder_;
   ReplayFileHead head_;
   ByteBuffer raw_body_;
   ByteBuffer packed_body_;
 
-  std::ofstream file_;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file_{nullptr, std::fclose};
   bool is_recording_ = false;
   bool is_full_ = false;
   std::optional<size_t> last_reply_start_;

@@ -1,0 +1,72 @@
+#include "host/duel_setup.h"
+
+#include <ctime>
+#include <utility>
+
+#include "content/core_readers.h"
+#include "core/constants/cards.h"
+
+namespace vantor {
+namespace {
+
+thread_local LogSink thread_log_sink;
+
+void OnCoreLog(DuelInstance* duel, LogKind) {
+  if (thread_log_sink) thread_log_sink(CoreGetLogText(duel));
+}
+
+void PlacePile(DuelInstance* duel, std::span<const uint32_t> codes, uint8_t player, uint8_t location, bool partner) {
+  for (const uint32_t code : codes) {
+    if (partner) {
+      CoreAddPartnerCard(duel, code, player, location);
+    } else {
+      CorePlaceCard(duel, code, player, player, location, 0, FACE_DOWN_DEFENSE);
+    }
+  }
+}
+
+void PlaceDecks(DuelInstance* duel, std::span<const DuelSetup::Deck> decks) {
+  const size_t team_size = decks.size() / 2;
+  for (size_t i = 0; i < decks.size(); ++i) {
+    const auto player = static_cast<uint8_t>(i / team_size);
+    const bool partner = i % team_size != 0;
+    PlacePile(duel, decks[i].main_deck, player, ZONE_DECK, partner);
+    PlacePile(duel, decks[i].extra_deck, player, ZONE_EXTRA, partner);
+  }
+}
+
+}  // namespace
+
+uint32_t SeedFromRandomDevice() { return std::random_device("/dev/urandom")(); }
+
+uint32_t CurrentTime() { return static_cast<uint32_t>(std::time(nullptr)); }
+
+DuelHandle CreateDuel(uint32_t recorded_seed, const DuelSetup& setup) {
+  CoreSetScriptLoader(ReadScriptForCore);
+  CoreSetCardProfileLoader(ReadCardForCore);
+  CoreSetLogHandler(OnCoreLog);
+  DuelHandle duel(CoreCreateDuel(std::mt19937(recorded_seed)()));
+  for (const int player : {0, 1}) {
+    CoreSetPlayerParams(duel.get(), player, setup.start_lp, setup.start_hand, setup.draw_per_turn);
+  }
+  PlaceDecks(duel.get(), setup.decks);
+  return duel;
+}
+
+// Not std::shuffle, whose order differs between standard libraries.
+void DeckShuffler::Shuffle(std::span<uint32_t> cards) {
+  for (size_t i = 0; i + 1 < cards.size(); ++i) std::swap(cards[i], cards[i + Below(cards.size() - i)]);
+}
+
+uint32_t DeckShuffler::Below(uint32_t bound) {
+  const uint32_t unbiased_limit = UINT32_MAX - UINT32_MAX % bound;
+  uint32_t drawn = generator_();
+  while (drawn >= unbiased_limit) drawn = generator_();
+  return drawn % bound;
+}
+
+ScopedCoreLog::ScopedCoreLog(LogSink sink) : previous_(std::exchange(thread_log_sink, std::move(sink))) {}
+
+ScopedCoreLog::~ScopedCoreLog() { thread_log_sink = std::move(previous_); }
+
+}  // namespace vantor

@@ -1,0 +1,211 @@
+#include "host/room_server.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "content/deck_store.h"
+#include "host/room_player.h"
+#include "host/rooms/tag_room.h"
+#include "host/rooms/two_player_room.h"
+
+namespace vantor {
+namespace {
+
+constexpr uint32_t kDefaultBanListHash = 1;  // asks for the server's first list
+constexpr int kDefaultBacklog = -1;
+
+void ClampRules(RoomRules& rules) {
+  rules.card_pool = std::min<uint8_t>(rules.card_pool, kCardPoolAll);
+  if (rules.room_mode > kRoomModeTag) rules.room_mode = kRoomModeSingle;
+  const bool known_list = rules.banlist_hash != kDefaultBanListHash && deck_store.BanListLimits(rules.banlist_hash);
+  if (!known_list && !deck_store.ban_lists.empty()) rules.banlist_hash = deck_store.ban_lists.front().hash;
+}
+
+}  // namespace
+
+RoomServer::RoomServer(RoomServerOptions options) : options_(std::move(options)) {}
+
+RoomServer::~RoomServer() { Stop(); }
+
+bool RoomServer::Start(uint16_t port) {
+  if (running_) return false;
+  Stop();  // the last run may still be closing its connections
+  EventBaseHandle base = MakeEventBase();
+  if (!base) return false;
+
+  const auto on_accept = [](evconnlistener*, int socket, sockaddr*, int, void* self) {
+    static_cast<RoomServer*>(self)->OnAccept(socket);
+  };
+  const sockaddr_in address = Endpoint{options_.listen_address, port}.ToSocketAddress();
+  listener_.reset(evconnlistener_new_bind(
+      base.get(), on_accept, this, LEV_OPT_CLOSE_ON_FREE | LEV_OPT_CLOSE_ON_EXEC | LEV_OPT_REUSEABLE, kDefaultBacklog,
+      reinterpret_cast<const sockaddr*>(&address), sizeof(address)));
+  if (!listener_) return false;
+  evconnlistener_set_error_cb(
+      listener_.get(), [](evconnlistener*, void* self) { static_cast<RoomServer*>(self)->stop_event_->Trigger(); });
+  server_port_ = LocalPort(evconnlistener_get_fd(listener_.get()));
+
+  event_base_ = std::move(base);
+  stop_event_.emplace(loop(), [this](short) { Shutdown(); });
+  cleanup_event_.emplace(loop(), [this](short) { ForgetClosedPlayers(); });
+  running_ = true;
+  thread_ = std::thread([this] { RunLoop(); });
+  return true;
+}
+
+void RoomServer::Stop() {
+  if (!thread_.joinable()) return;
+  running_ = false;  // also breaks off a duel that never comes back to the loop
+  stop_event_->Trigger();
+  thread_.join();
+  stop_event_.reset();
+  event_base_.reset();
+}
+
+void RoomServer::RunLoop() {
+  const ScopedCoreLog log(options_.log);
+  event_base_loop(loop(), EVLOOP_NO_EXIT_ON_EMPTY);
+  running_ = false;
+  StopLanAnswer();
+  current_room_.reset();
+  players_.clear();
+  listener_.reset();
+  cleanup_event_.reset();
+}
+
+void RoomServer::Shutdown() {
+  running_ = false;
+  if (current_room_) current_room_->FinishDuel();
+  StopLanAnswer();
+  listener_.reset();
+  for (const auto& player : players_) DropPlayer(*player);
+  cleanup_event_->Trigger();
+}
+
+void RoomServer::StopAccepting() {
+  evconnlistener_disable(listener_.get());
+  StopLanAnswer();
+}
+
+void RoomServer::OnAccept(int socket) {
+  BufferEventHandle stream(bufferevent_socket_new(loop(), socket, BEV_OPT_CLOSE_ON_FREE));
+  if (!stream) {
+    evutil_closesocket(socket);
+    return;
+  }
+  RoomPlayer& player = *players_.emplace_back(std::make_unique<RoomPlayer>());
+  player.connection = std::make_unique<Connection>(
+      std::move(stream), Connection::Limits{options_.drain_time, options_.max_unsent_bytes},
+      Connection::Handlers{.on_packet = [this, &player](const NetPacket& packet) { HandlePacket(player, packet); },
+                           .on_lost = [this, &player] { OnConnectionLost(player); },
+                           .on_closed = [this] { cleanup_event_->Trigger(); }});
+}
+
+void RoomServer::OnConnectionLost(RoomPlayer& player) {
+  if (player.InRoom()) current_room_->Leave(player);
+}
+
+void RoomServer::DropPlayer(RoomPlayer& player) { player.connection->Close(); }
+
+void RoomServer::ForgetClosedPlayers() {
+  // After Shutdown the room still lists players who are about to be freed, so it goes first.
+  const bool shut_down = !listener_;
+  if (shut_down) current_room_.reset();
+  std::erase_if(players_, [](const auto& player) { return player->connection->IsClosed(); });
+  if (shut_down && players_.empty()) event_base_loopbreak(loop());
+}
+
+void RoomServer::HandlePacket(RoomPlayer& sender, const NetPacket& packet) {
+  if (!sender.Accepts(packet.type)) return;
+  switch (packet.type) {
+    case UP_PLAYER_NAME:
+      if (auto message = ParseRecord<PlayerNameMsg>(packet.payload)) sender.name = std::move(message->name);
+      return;
+    case UP_HOST_ROOM:
+      if (const auto request = ParseRecord<HostRoomMsg>(packet.payload); request && !current_room_) {
+        CreateRoom(sender, *request);
+      }
+      return;
+    case UP_ENTER_ROOM:
+      if (const auto request = ParseRecord<EnterRoomMsg>(packet.payload); request && current_room_) {
+        current_room_->Join(sender, *request);
+      }
+      return;
+    case UP_EXIT_ROOM:
+      if (current_room_) current_room_->Leave(sender);
+      return;
+    default:
+      if (sender.InRoom()) HandleMemberPacket(sender, packet);
+  }
+}
+
+void RoomServer::HandleMemberPacket(RoomPlayer& sender, const NetPacket& packet) {
+  GameRoom& room = *current_room_;
+  const ByteSpan payload = packet.payload;
+  switch (packet.type) {
+    case UP_REPLY: return room.TakeReply(sender, payload);
+    case UP_SUBMIT_DECK: return room.SubmitDeck(sender, payload);
+    case UP_HAND_SIGN:
+      if (!payload.empty()) room.TakeHandSign(sender, payload.front());
+      return;
+    case UP_TURN_ORDER:
+      if (!payload.empty()) room.TakeTurnOrder(sender, payload.front() != 0);
+      return;
+    case UP_CONCEDE: return room.Concede(sender);
+    case UP_TIMER_ACK: return room.AckTimer(sender);
+    case UP_CHAT_LINE:
+      if (const auto line = ParseRecord<ChatTextMsg>(payload)) room.Chat(sender, line->text);
+      return;
+    default:
+      if (room.stage() == STAGE_LOBBY) HandleLobbyPacket(sender, packet);
+  }
+}
+
+void RoomServer::HandleLobbyPacket(RoomPlayer& sender, const NetPacket& packet) {
+  GameRoom& room = *current_room_;
+  switch (packet.type) {
+    case UP_TO_DUEL_SEAT: return room.TakeDuelSeat(sender);
+    case UP_TO_WATCHERS: return room.BecomeWatcher(sender);
+    case UP_READY_ON:
+    case UP_READY_OFF: return room.SetReady(sender, packet.type == UP_READY_ON);
+    case UP_KICK_SEAT:
+      if (!packet.payload.empty()) room.Kick(sender, packet.payload.front());
+      return;
+    case UP_BEGIN_DUEL: return room.BeginDuel(sender);
+  }
+}
+
+void RoomServer::CreateRoom(RoomPlayer& creator, HostRoomMsg request) {
+  ClampRules(request.rules);
+  if (request.rules.room_mode == kRoomModeTag) {
+    current_room_ = std::make_unique<TagRoom>(*this, request);
+  } else {
+    current_room_ = std::make_unique<TwoPlayerRoom>(*this, request);
+  }
+  StartLanAnswer();  // without it the room can still be joined by address
+  current_room_->JoinAsHost(creator);
+}
+
+bool RoomServer::StartLanAnswer() {
+  lan_socket_ = OpenUdpSocket({options_.listen_address, options_.lan_probe_port});
+  if (!lan_socket_) return false;
+  lan_answer_event_.emplace(loop(), lan_socket_.get(), EV_READ | EV_PERSIST, [this](short) { OnLanProbe(); });
+  lan_answer_event_->Arm();
+  lan_port_ = LocalPort(lan_socket_.get());
+  return true;
+}
+
+void RoomServer::StopLanAnswer() {
+  lan_answer_event_.reset();
+  lan_socket_ = {};
+  lan_port_ = 0;
+}
+
+void RoomServer::OnLanProbe() {
+  const auto probe = ReceiveDatagram(lan_socket_);
+  if (!probe || !ParseRecord<LanProbe>(probe->bytes)) return;
+  const LanRoomAnswer answer{server_port_, 0, current_room_->room_name(), current_room_->rules()};
+  SendDatagram(lan_socket_, {probe->source.address, options_.lan_answer_port}, RecordBytes(answer));
+}
+
+}  // namespace vantor

@@ -1,0 +1,178 @@
+// A hosted game: who sits where, their decks, and the duel that they play. Everything that the two kinds of room share
+// is here, told for two teams of one or two seats each. Once a duel runs, team 0 is duel player 0, who moves first.
+//
+// The bodies are by topic: lobby.cpp, duel_start.cpp, running_duel.cpp, relay.cpp (who gets each duel message),
+// refreshes.cpp (the card descriptions that follow them) and, for sending, game_room.cpp.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "content/deck_list.h"
+#include "core/objects/core_api.h"
+#include "host/event_handles.h"
+#include "host/protocol.h"
+#include "host/replay_file.h"
+#include "host/room_player.h"
+
+namespace vantor {
+
+class RoomServer;
+
+enum RoomStage { STAGE_LOBBY, STAGE_HAND_GAME, STAGE_TURN_ORDER, STAGE_DUELING, STAGE_SIDE_DECKING, STAGE_OVER };
+
+// The receivers of a packet: a bit for each seat, and bit SEAT_WATCHER for all the watchers.
+using Audience = uint32_t;
+
+constexpr Audience AudienceOf(uint8_t seat) { return Audience{1} << seat; }
+inline constexpr Audience kNobody = 0;
+inline constexpr Audience kEveryone = ~kNobody;
+inline constexpr Audience kWatchers = AudienceOf(SEAT_WATCHER);
+inline constexpr Audience kDuelists = ~kWatchers;
+
+class GameRoom {
+ public:
+  virtual ~GameRoom() = default;
+
+  RoomStage stage() const { return stage_; }
+  const RoomRules& rules() const { return rules_; }
+  const std::wstring& room_name() const { return room_name_; }
+
+  // An operation that the player may not ask for, or not now, is ignored.
+  void JoinAsHost(RoomPlayer& creator);
+  void Join(RoomPlayer& player, const EnterRoomMsg& request);
+  void Leave(RoomPlayer& player);
+  void Chat(const RoomPlayer& player, const std::wstring& text);
+  void SubmitDeck(RoomPlayer& player, ByteSpan payload);
+
+  // Only in STAGE_LOBBY.
+  virtual void TakeDuelSeat(RoomPlayer& player);
+  void BecomeWatcher(RoomPlayer& player);
+  void SetReady(RoomPlayer& player, bool is_ready);
+  void Kick(const RoomPlayer& player, uint8_t seat);
+  void BeginDuel(const RoomPlayer& player);
+
+  void TakeHandSign(const RoomPlayer& player, uint8_t sign);
+  void TakeTurnOrder(RoomPlayer& player, bool moves_first);
+  void TakeReply(RoomPlayer& player, ByteSpan reply);
+  void AckTimer(RoomPlayer& player);
+  virtual void Concede(const RoomPlayer& player) = 0;
+  // Sends the replay and destroys the duel, if one runs.
+  void FinishDuel();
+
+ protected:
+  struct Seat {
+    RoomPlayer* player = nullptr;
+    bool ready = false;
+    DeckList deck;
+    uint32_t unknown_code = 0;  // of the last submitted card that the database does not have
+  };
+
+  GameRoom(RoomServer& server, const HostRoomMsg& settings, uint8_t team_size);
+
+  // Where the rooms differ.
+
+  // A duelist leaves between the lobby and the end of the game, which then ends.
+  virtual void AnnounceDeparture(const RoomPlayer&) {}
+  virtual void TakeSideDeck(RoomPlayer&, const SubmitDeckMsg&) {}
+  // After a duel that `winner`, a duel player or PLAYER_NONE, has won.
+  virtual void ContinueAfterDuel(uint8_t winner) = 0;
+  virtual Audience TimeoutAudience() const = 0;
+  virtual void RelayNewTurn(ByteSpan message) = 0;
+  virtual void RelayPartnerSwap(ByteSpan) {}
+  virtual void RelayMatchWin(ByteSpan) {}
+  // A DMSG_CARD_UPDATE that describes the card at `place`.
+  virtual void SendCardUpdate(PackedLocation place, ByteSpan message) = 0;
+
+  // Seats and teams.
+  uint8_t TeamOf(const RoomPlayer& duelist) const { return duelist.seat / team_size_; }
+  uint8_t FirstSeatOf(uint8_t team) const { return team * team_size_; }
+  // Both are empty for a value that is no duel player.
+  Audience Team(uint8_t player) const;
+  Audience ActiveDuelist(uint8_t player) const;
+  uint8_t FreeSeatFrom(uint8_t first) const;
+  bool AllReady() const;
+  void ExchangeTeams();
+
+  // Sending.
+  void Send(Audience audience, uint8_t type, ByteSpan payload = {});
+  static void SendToRoomPlayer(RoomPlayer& player, uint8_t type, ByteSpan payload = {});
+  static void Refuse(RoomPlayer& player, uint8_t kind, uint32_t code);
+  void SendSeatState(Audience audience, uint8_t seat, uint8_t change);
+  void SendYourSeat(RoomPlayer& player);
+  void SendMessage(Audience audience, ByteSpan message);
+  // The insiders get the message, and everybody else its public copy.
+  void SendPrivately(Audience insiders, ByteSpan message);
+  void SendWin(Audience audience, uint8_t winner, uint8_t reason);
+
+  void AskTurnOrder(uint8_t team);
+  void RestartTurnClocks();
+  void EndDuel(uint8_t winner);
+  void EndGame();
+
+  void ResendZones(uint8_t location, uint32_t query_mask, bool use_cache);
+  void ResendZone(uint8_t player, uint8_t location, uint32_t query_mask, bool use_cache);
+  void ResendFieldAndHands();
+
+  const RoomRules rules_;
+  RoomStage stage_ = STAGE_LOBBY;
+  std::vector<Seat> seats_;
+  bool teams_exchanged_ = false;          // since the lobby
+  uint8_t turn_order_chooser_ = 0;        // the team last asked, by its place in the lobby
+  std::array<uint8_t, 2> active_seat_{};  // who plays for each duel player now
+
+ private:
+  template <typename Visit>
+  void ForEachReceiver(Audience audience, Visit visit);
+
+  void Admit(RoomPlayer& player);
+  void SeatPlayer(RoomPlayer& player, uint8_t seat);
+  void AddWatcher(RoomPlayer& player);
+  void Release(RoomPlayer& player);
+  void DescribeRoomTo(RoomPlayer& player);
+  ByteBuffer WatcherCount() const;
+  uint32_t DeckError(const Seat& seat) const;
+
+  void SendDeckCounts();
+  void AskHandSigns();
+  void JudgeHandSigns();
+  bool WasAsked(const RoomPlayer& player, RoomStage stage, uint8_t answer_type) const;
+  DuelSetup DealDecks(uint32_t seed) const;
+  void StartDuel();
+  void SendDuelStart();
+
+  void Pump();
+  void NotifyWaiting(uint8_t player);
+  bool IsAnswering(const RoomPlayer& player) const;
+  void OnTurnTimer();
+
+  // False when the duel has ended or waits for a reply.
+  bool RelayMessages(ByteSpan batch);
+  void RelayPrompt(ByteSpan prompt);
+  void RelayReport(ByteSpan message);
+  Audience HintAudience(ByteSpan hint) const;
+  void RelayCardSwap(ByteSpan message);
+  void RefreshAfter(ByteSpan message);
+  void ResendField();
+  void ResendCard(PackedLocation place);
+
+  RoomServer& server_;
+  const std::wstring room_name_;
+  const std::wstring password_;
+  const uint8_t team_size_;
+  const RoomPlayer* host_ = nullptr;
+  std::vector<RoomPlayer*> watchers_;
+  std::array<uint8_t, 2> hand_signs_{};  // by team; 0 until shown
+
+  DuelHandle duel_;
+  ReplayFile replay_;
+  uint8_t answering_player_ = 0;
+
+  LoopEvent turn_timer_;
+  std::array<int, 2> time_left_{};  // seconds, by duel player
+  int elapsed_ = 0;                 // seconds since the last reply
+};
+
+}  // namespace vantor

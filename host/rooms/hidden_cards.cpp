@@ -1,0 +1,158 @@
+#include "host/rooms/hidden_cards.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+
+#include "host/message_fields.h"
+
+namespace vantor {
+namespace {
+
+constexpr size_t kWord = sizeof(uint32_t);
+
+// Reads through a message's body while blanking parts of a copy of it.
+class Censor {
+ public:
+  explicit Censor(ByteSpan message) : body_(BodyOf(message)), copy_(message.begin(), message.end()) {}
+
+  ByteReader& body() { return body_; }
+  ByteBuffer TakeCopy() { return std::move(copy_); }
+
+  void HideFirstCode() { Blank(1, kWord); }
+
+  // Reads a card's code and location, and hides the code if `is_hidden(location)`.
+  void HideCardIf(auto is_hidden) {
+    const size_t start = body_.position();
+    if (is_hidden(ReadCardPlace(body_))) Blank(start, kWord);
+  }
+
+  void HideOpposingCards(uint8_t player) {
+    for (int count = body_.ReadU8(); count > 0; --count) {
+      HideCardIf([player](PackedLocation place) { return place.controller != player; });
+    }
+  }
+
+  // These three work on the rest of the body.
+
+  void HideAll() { Blank(body_.position(), body_.remaining()); }
+
+  void HideFaceDownCodes() {
+    while (body_.remaining() > 0) {
+      const size_t start = body_.position();
+      if (!(body_.ReadU32() & CODE_FACE_UP)) Blank(start, kWord);
+    }
+  }
+
+  void HideRecords(uint8_t location) {
+    while (body_.remaining() > 0) {
+      const size_t start = body_.position();
+      const size_t length = ByteReader(body_).ReadU32();
+      if (length < kWord) body_.Fail();
+      const auto place = PlaceInRecord(body_.ReadBytes(length));
+      if (!place) continue;
+      const bool hidden = location == ZONE_HAND ? !(place->position & FACE_UP) : (place->position & FACE_DOWN) != 0;
+      if (hidden) Blank(start + kWord, length - kWord);
+    }
+  }
+
+ private:
+  void Blank(size_t start, size_t size) {
+    if (start + size <= copy_.size()) std::fill_n(copy_.begin() + start, size, 0);
+  }
+
+  ByteReader body_;
+  ByteBuffer copy_;
+};
+
+bool IsFaceDown(PackedLocation place) { return place.position & FACE_DOWN; }
+
+bool IsHiddenAt(PackedLocation place) {
+  if (place.location & (ZONE_GRAVE | ZONE_OVERLAY)) return false;
+  return (place.location & (ZONE_DECK | ZONE_HAND)) || IsFaceDown(place);
+}
+
+bool HidesItsCard(ByteSpan message) {
+  switch (message.front()) {
+    case DMSG_MOVE: return IsHiddenAt(MoveFields::Of(message).to);
+    case DMSG_POSITION_CHANGE: {
+      const auto change = PositionChangeFields::Of(message);
+      return IsFaceDown(change.before) && (change.new_position & FACE_DOWN);
+    }
+    case DMSG_SPECIAL_SUMMONING: return IsFaceDown(PlaceOf(message));
+    default: return message.front() == DMSG_CARD_SET;
+  }
+}
+
+}  // namespace
+
+ByteBuffer PublicCopy(ByteSpan message) {
+  Censor censor(message);
+  ByteReader& body = censor.body();
+  switch (message.front()) {
+    case DMSG_HAND_SHUFFLED:
+    case DMSG_EXTRA_SHUFFLED:
+      body.Skip(2);  // player and count
+      censor.HideAll();
+      break;
+    case DMSG_DRAW:
+      body.Skip(2);  // player and count
+      censor.HideFaceDownCodes();
+      break;
+    case DMSG_PARTNERS_SWAPPED:
+      body.Skip(5 + kWord);  // player, four counts, and the top of a deck that lies face-up
+      censor.HideFaceDownCodes();
+      break;
+    case DMSG_ZONE_UPDATE:
+      body.Skip(1);  // player
+      censor.HideRecords(body.ReadU8());
+      break;
+    case DMSG_CARD_UPDATE: {
+      body.Skip(1);  // player
+      const uint8_t location = body.ReadU8();
+      body.Skip(1);  // sequence
+      censor.HideRecords(location);
+      break;
+    }
+    default:
+      if (HidesItsCard(message)) censor.HideFirstCode();
+  }
+  return censor.TakeCopy();
+}
+
+ByteBuffer CardSwapSeenBy(uint8_t viewer, ByteSpan message) {
+  const auto is_hidden = [viewer](PackedLocation place) { return IsFaceDown(place) && place.controller != viewer; };
+  Censor censor(message);
+  censor.HideCardIf(is_hidden);
+  censor.HideCardIf(is_hidden);
+  return censor.TakeCopy();
+}
+
+ByteBuffer PromptForItsPlayer(ByteSpan prompt) {
+  Censor censor(prompt);
+  ByteReader& body = censor.body();
+  const uint8_t player = body.ReadU8();
+  switch (prompt.front()) {
+    case DMSG_PROMPT_CARDS:
+    case DMSG_PROMPT_TRIBUTE:
+      body.Skip(3);  // cancelable, minimum, maximum
+      censor.HideOpposingCards(player);
+      break;
+    case DMSG_PROMPT_PICK_UNPICK:
+      body.Skip(4);  // finishable, cancelable, minimum, maximum
+      censor.HideOpposingCards(player);
+      censor.HideOpposingCards(player);
+      break;
+  }
+  return censor.TakeCopy();
+}
+
+std::optional<PackedLocation> PlaceInRecord(ByteSpan record) {
+  ByteReader reader(record);
+  reader.Skip(2 * kWord);  // length and flags
+  const PackedLocation place = ReadCardPlace(reader);
+  if (!reader.ok()) return std::nullopt;
+  return place;
+}
+
+}  // namespace vantor

@@ -1,0 +1,25 @@
+// Copies of duel messages without the cards that their receivers may not know. A copy always keeps the message's
+// length: a hidden code becomes 0, and a hidden query record keeps only its length word.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "common/byte_reader.h"
+#include "common/byte_writer.h"
+
+namespace vantor {
+
+// A report or a refresh, for those who do not control its cards.
+ByteBuffer PublicCopy(ByteSpan message);
+
+// DMSG_CARDS_SWAPPED for one duel player's side, or for the watchers (PLAYER_NONE).
+ByteBuffer CardSwapSeenBy(uint8_t viewer, ByteSpan message);
+
+// A prompt without the codes of the opposing cards that it offers. The client knows the face-up ones already.
+ByteBuffer PromptForItsPlayer(ByteSpan prompt);
+
+// Where the card of a query record is; nothing for an empty slot. The record was made with QF_CODE and QF_PLACE.
+std::optional<PackedLocation> PlaceInRecord(ByteSpan record);
+
+}  // namespace vantor

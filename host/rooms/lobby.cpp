@@ -1,0 +1,139 @@
+// Coming and going, seats, decks and ready states.
+
+#include "content/deck_store.h"
+#include "host/room_server.h"
+#include "host/rooms/game_room.h"
+
+namespace vantor {
+
+void GameRoom::JoinAsHost(RoomPlayer& creator) {
+  host_ = &creator;
+  Admit(creator);
+}
+
+void GameRoom::Join(RoomPlayer& player, const EnterRoomMsg& request) {
+  if (player.InRoom() || stage_ != STAGE_LOBBY) {
+    Refuse(player, REFUSE_JOIN, kJoinNotPossible);
+    Leave(player);
+  } else if (request.version != PROTOCOL_VERSION) {
+    Refuse(player, REFUSE_VERSION, PROTOCOL_VERSION);
+    Leave(player);
+  } else if (request.password != password_) {
+    Refuse(player, REFUSE_JOIN, kJoinWrongPassword);
+  } else {
+    Admit(player);
+  }
+}
+
+void GameRoom::Admit(RoomPlayer& player) {
+  if (const uint8_t seat = FreeSeatFrom(0); seat != SEAT_NONE) {
+    Send(kEveryone, DOWN_SEAT_TAKEN, RecordBytes(SeatTakenMsg{player.name, seat}));
+    SeatPlayer(player, seat);
+  } else {
+    AddWatcher(player);
+    Send(kEveryone, DOWN_WATCHER_COUNT, WatcherCount());
+  }
+  DescribeRoomTo(player);
+}
+
+void GameRoom::DescribeRoomTo(RoomPlayer& player) {
+  SendToRoomPlayer(player, DOWN_ROOM_RULES, RecordBytes(rules_));
+  SendYourSeat(player);
+  for (const Seat& seat : seats_) {
+    if (!seat.player) continue;
+    SendToRoomPlayer(player, DOWN_SEAT_TAKEN, RecordBytes(SeatTakenMsg{seat.player->name, seat.player->seat}));
+    if (seat.ready) SendToRoomPlayer(player, DOWN_SEAT_STATE, RecordBytes(SeatStateMsg{seat.player->seat, PCHG_READY}));
+  }
+  if (!watchers_.empty()) SendToRoomPlayer(player, DOWN_WATCHER_COUNT, WatcherCount());
+}
+
+ByteBuffer GameRoom::WatcherCount() const {
+  return RecordBytes(WatcherCountMsg{static_cast<uint16_t>(watchers_.size())});
+}
+
+void GameRoom::SeatPlayer(RoomPlayer& player, uint8_t seat) {
+  seats_[seat].player = &player;
+  player.seat = seat;
+}
+
+void GameRoom::AddWatcher(RoomPlayer& player) {
+  watchers_.push_back(&player);
+  player.seat = SEAT_WATCHER;
+}
+
+// A duelist's deck goes with it, so that the next one in the seat cannot play with it.
+void GameRoom::Release(RoomPlayer& player) {
+  if (player.IsDuelist()) seats_[player.seat] = {};
+  std::erase(watchers_, &player);
+  player.seat = SEAT_NONE;
+}
+
+void GameRoom::Leave(RoomPlayer& player) {
+  if (&player == host_) return server_.Shutdown();
+  if (player.IsDuelist() && stage_ != STAGE_LOBBY && stage_ != STAGE_OVER) {
+    AnnounceDeparture(player);
+    FinishDuel();
+    EndGame();
+  }
+  const uint8_t seat = player.seat;
+  Release(player);
+  if (stage_ == STAGE_LOBBY && seat == SEAT_WATCHER) Send(kEveryone, DOWN_WATCHER_COUNT, WatcherCount());
+  if (stage_ == STAGE_LOBBY && seat < kMaxSeats) SendSeatState(kEveryone, seat, PCHG_LEFT);
+  server_.DropPlayer(player);
+}
+
+void GameRoom::Chat(const RoomPlayer& player, const std::wstring& text) {
+  Send(kEveryone, DOWN_CHAT_LINE, RecordBytes(ChatLineMsg{player.seat, text}));
+}
+
+void GameRoom::TakeDuelSeat(RoomPlayer& player) {
+  const uint8_t seat = FreeSeatFrom(0);
+  if (player.seat != SEAT_WATCHER || seat == SEAT_NONE) return;
+  Release(player);
+  SeatPlayer(player, seat);
+  Send(kEveryone, DOWN_SEAT_TAKEN, RecordBytes(SeatTakenMsg{player.name, seat}));
+  Send(kEveryone, DOWN_WATCHER_COUNT, WatcherCount());
+  SendYourSeat(player);
+}
+
+void GameRoom::BecomeWatcher(RoomPlayer& player) {
+  if (!player.IsDuelist()) return;
+  SendSeatState(kEveryone, player.seat, PCHG_TO_WATCHERS);  // clients count the new watcher themselves
+  Release(player);
+  AddWatcher(player);
+  SendYourSeat(player);
+}
+
+void GameRoom::SetReady(RoomPlayer& player, bool is_ready) {
+  if (!player.IsDuelist() || seats_[player.seat].ready == is_ready) return;
+  Seat& seat = seats_[player.seat];
+  if (const uint32_t error = is_ready ? DeckError(seat) : 0) {
+    SendSeatState(AudienceOf(player.seat), player.seat, PCHG_NOT_READY);
+    return Refuse(player, REFUSE_DECK, error);
+  }
+  seat.ready = is_ready;
+  SendSeatState(kEveryone, player.seat, is_ready ? PCHG_READY : PCHG_NOT_READY);
+}
+
+uint32_t GameRoom::DeckError(const Seat& seat) const {
+  if (rules_.skip_deck_check) return 0;
+  if (seat.unknown_code != 0) return DeckErrorWord(DeckErrorKind::kUnknownCard, seat.unknown_code);
+  return deck_store.ValidateDeck(seat.deck, rules_.banlist_hash, rules_.card_pool);
+}
+
+void GameRoom::Kick(const RoomPlayer& player, uint8_t seat) {
+  if (&player != host_ || seat >= seats_.size()) return;
+  if (RoomPlayer* seated = seats_[seat].player; seated && seated != host_) Leave(*seated);
+}
+
+void GameRoom::SubmitDeck(RoomPlayer& player, ByteSpan payload) {
+  if (stage_ != STAGE_LOBBY && stage_ != STAGE_SIDE_DECKING) return;
+  if (!player.IsDuelist() || seats_[player.seat].ready) return;
+  const auto deck = ParseRecord<SubmitDeckMsg>(payload);
+  if (!deck) return Refuse(player, REFUSE_DECK, 0);
+  if (stage_ == STAGE_SIDE_DECKING) return TakeSideDeck(player, *deck);
+  Seat& seat = seats_[player.seat];
+  seat.unknown_code = DeckStore::DeckFromCodes(seat.deck, deck->codes, deck->main_count, deck->side_count);
+}
+
+}  // namespace vantor

@@ -1,0 +1,83 @@
+// Driving the duel core: replies, the turn clock and the end of a duel.
+
+#include <algorithm>
+#include <utility>
+
+#include "host/room_server.h"
+#include "host/rooms/game_room.h"
+
+namespace vantor {
+namespace {
+
+// A client acknowledges its clock when it has played the animations before a prompt. Those are not thinking time.
+constexpr int kMaxForgivenSeconds = 9;
+
+}  // namespace
+
+void GameRoom::Pump() {
+  for (bool over = false; !over && server_.IsRunning();) {
+    over = CoreAdvance(duel_.get()) & RUN_DUEL_OVER;
+    const ByteBuffer batch = CoreTakeMessages(duel_.get());
+    if (batch.empty()) continue;
+    if (const auto& audit = server_.options().on_batch) audit(duel_.get(), batch);
+    if (!RelayMessages(batch)) return;
+  }
+}
+
+void GameRoom::NotifyWaiting(uint8_t player) {
+  answering_player_ = player;
+  SendMessage(kDuelists & ~ActiveDuelist(player), std::array{DMSG_WAITING});
+  const bool timed = rules_.turn_time != 0;
+  if (timed)
+    Send(kDuelists, DOWN_TIME_LEFT, RecordBytes(TimeLeftMsg{player, static_cast<uint16_t>(time_left_[player])}));
+  seats_[active_seat_[player]].player->accepted_type = timed ? UP_TIMER_ACK : UP_REPLY;
+}
+
+bool GameRoom::IsAnswering(const RoomPlayer& player) const {
+  return duel_ && player.seat == active_seat_[answering_player_];
+}
+
+void GameRoom::TakeReply(RoomPlayer& player, ByteSpan reply) {
+  if (!IsAnswering(player) || !WasAsked(player, STAGE_DUELING, UP_REPLY)) return;
+  replay_.WriteReply(reply);
+  CoreSetReplyBytes(duel_.get(), reply);
+  player.accepted_type = kAcceptNone;
+  int& time_left = time_left_[answering_player_];
+  time_left = std::max(time_left - std::exchange(elapsed_, 0), 0);
+  Pump();
+}
+
+void GameRoom::AckTimer(RoomPlayer& player) {
+  if (!IsAnswering(player) || !WasAsked(player, STAGE_DUELING, UP_TIMER_ACK)) return;
+  player.accepted_type = UP_REPLY;
+  if (elapsed_ <= kMaxForgivenSeconds) elapsed_ = 0;
+}
+
+void GameRoom::RestartTurnClocks() { time_left_.fill(rules_.turn_time); }
+
+void GameRoom::OnTurnTimer() {
+  if (++elapsed_ < time_left_[answering_player_]) return;
+  const uint8_t winner = 1 - answering_player_;
+  SendWin(TimeoutAudience(), winner, WIN_TIME_OUT);
+  EndDuel(winner);
+}
+
+void GameRoom::EndDuel(uint8_t winner) {
+  FinishDuel();
+  ContinueAfterDuel(winner);
+}
+
+void GameRoom::FinishDuel() {
+  if (!duel_) return;
+  replay_.EndRecording();
+  Send(kEveryone, DOWN_REPLAY_FILE, replay_.FileBytes());
+  duel_.reset();
+  turn_timer_.Disarm();
+}
+
+void GameRoom::EndGame() {
+  Send(kEveryone, DOWN_DUEL_OVER);
+  stage_ = STAGE_OVER;
+}
+
+}  // namespace vantor
