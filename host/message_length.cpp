@@ -198,7 +198,7 @@ std::optional<size_t> MessageLength(ByteSpan bytes) {
   return reader.position();
 }
 
-std::vector<ByteSpan> SplitMessages(ByteSpan batch) {
+std::vector<ByteSpan> SplitBatch(ByteSpan batch) {
   std::vector<ByteSpan> messages;
   while (const auto length = MessageLength(batch)) {
     messages.push_back(batch.first(*length));

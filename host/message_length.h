@@ -16,7 +16,7 @@ namespace vantor {
 std::optional<size_t> MessageLength(ByteSpan bytes);
 
 // The whole messages of a batch, borrowed from it.
-std::vector<ByteSpan> SplitMessages(ByteSpan batch);
+std::vector<ByteSpan> SplitBatch(ByteSpan batch);
 
 // False for unknown types and for the messages that only rooms write.
 bool IsCoreMessage(uint8_t type);

@@ -93,7 +93,7 @@ void PuzzleMode::OfferReplay() {
 }
 
 bool PuzzleMode::PlayMessages(ByteSpan batch) {
-  for (const ByteSpan message : SplitMessages(batch)) {
+  for (const ByteSpan message : SplitBatch(batch)) {
     if (!continuing_ || !PlayMessage(message)) return false;
   }
   return continuing_;

@@ -119,7 +119,7 @@ void ReplayPlayer::Finish() {
 }
 
 bool ReplayPlayer::PlayMessages(ByteSpan batch, bool count_steps) {
-  for (const ByteSpan message : SplitMessages(batch)) {
+  for (const ByteSpan message : SplitBatch(batch)) {
     const uint8_t type = message.front();
     if (!ObeyControls()) return false;
     if (IsPrompt(type)) {

@@ -20,7 +20,7 @@ bool RevealsFromDeck(ByteSpan message) {
 }  // namespace
 
 bool GameRoom::RelayMessages(ByteSpan batch) {
-  for (const ByteSpan message : SplitMessages(batch)) {
+  for (const ByteSpan message : SplitBatch(batch)) {
     const uint8_t type = message.front();
     if (IsPrompt(type)) {
       RelayPrompt(message);
