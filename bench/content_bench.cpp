@@ -1,6 +1,7 @@
 // How long a full card database takes to load, against the least that SQLite needs to hand over the same values.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
 
 #include <chrono>
@@ -37,8 +38,9 @@ size_t WalkWithSqlite(const std::string& path) {
   return rows;
 }
 
-// The two take turns, so that whatever else the machine does weighs on both alike.
-void LoadCardDatabase(benchmark::State& state) {
+// The two take turns, so that whatever else the machine does weighs on both alike. With `fresh_memory` the load
+// also pays, as it does at start-up, for the system to hand out every page that the cards fill.
+void LoadCardDatabase(benchmark::State& state, bool fresh_memory) {
   const TempFolder folder;
   const NullEngine engine;
   const std::string path = folder.PathOf("cards.cdb");
@@ -46,6 +48,7 @@ void LoadCardDatabase(benchmark::State& state) {
   Milliseconds walking{};
   Milliseconds loading{};
   for (auto _ : state) {
+    if (fresh_memory) malloc_trim(0);
     const auto start = Clock::now();
     const size_t rows = WalkWithSqlite(path);
     const auto walked = Clock::now();
@@ -63,7 +66,8 @@ void LoadCardDatabase(benchmark::State& state) {
   state.counters["bare_walk_ms"] = walking.count() / state.iterations();
   state.counters["load_over_walk"] = loading / walking;
 }
-BENCHMARK(LoadCardDatabase)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LoadCardDatabase, reused_memory, false)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LoadCardDatabase, fresh_memory, true)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vantor

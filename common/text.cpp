@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace vantor {
 namespace {
@@ -40,6 +41,19 @@ wchar_t TakeSequence(const char*& next, const char* end) {
   return static_cast<wchar_t>(code);
 }
 
+// Most text is ASCII, which the compiler widens a whole block at a time.
+constexpr ptrdiff_t kAsciiBlock = 16;
+
+bool WidenAsciiBlock(const char* next, wchar_t* write) {
+  uint8_t block[kAsciiBlock];
+  std::memcpy(block, next, sizeof(block));
+  uint8_t all_bits = 0;
+  for (const uint8_t byte : block) all_bits |= byte;
+  if (all_bits > kLastAscii) return false;
+  for (const uint8_t byte : block) *write++ = byte;
+  return true;
+}
+
 wchar_t FoldCase(wchar_t c) { return c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c; }
 
 }  // namespace
@@ -63,7 +77,12 @@ std::wstring Utf8ToWide(std::string_view text) {
   wchar_t* write = out.data();
   const char* const end = text.data() + text.size();
   for (const char* next = text.data(); next != end;) {
-    *write++ = static_cast<uint8_t>(*next) <= kLastAscii ? *next++ : TakeSequence(next, end);
+    const char* const block_end = next + std::min(kAsciiBlock, end - next);
+    if (block_end - next == kAsciiBlock && WidenAsciiBlock(next, write)) {
+      next += kAsciiBlock;
+      write += kAsciiBlock;
+    }
+    while (next < block_end) *write++ = static_cast<uint8_t>(*next) <= kLastAscii ? *next++ : TakeSequence(next, end);
   }
   out.resize(write - out.data());
   return out;
