@@ -153,6 +153,8 @@ class DuelField {
   // Writes the deck's top card if deck tops are tracked and that card can be seen.
   void ShowDeckTopIfVisible(uint8_t player);
   void WriteFieldSnapshot();
+  // The same message, appended to another buffer.
+  void WriteFieldSnapshot(ByteBuffer& buffer);
 
   // ==== Placement: no rule is checked here, and a request that cannot be carried out does nothing ====
 
@@ -239,8 +241,8 @@ class DuelField {
   int32_t GetReleaseGroup(uint8_t player, const ReleaseSets& sets, const CardFilter& filter, bool use_hand,
                           uint32_t reason);
   bool CheckReleaseGroup(uint8_t player, int32_t count, const CardFilter& filter, bool use_hand, uint32_t reason);
-  // `group`, when given, is a restriction on the candidates; `zone` selects them by monster slot on both sides.
-  int32_t GetTributeGroup(DuelCard* card, const ReleaseSets& sets, DuelGroup* group, bool to_opponent, uint32_t zone,
+  // `zone` selects the candidates by monster slot on both sides; the monsters of `excluded`, if any, are left out.
+  int32_t GetTributeGroup(DuelCard* card, const ReleaseSets& sets, DuelGroup* excluded, bool to_opponent, uint32_t zone,
                           uint32_t kind);
   void GetOverlayGroup(uint8_t player, bool own, bool opponent, CardSet& cards);
   int32_t GetOverlayCount(uint8_t player, bool own, bool opponent);
@@ -258,7 +260,7 @@ class DuelField {
   bool CheckSynchroLevelSum(const CardVector& cards, int32_t level, int32_t min, int32_t max, int32_t forced);
   void CollectXyzMaterials(DuelCard* monster, int filter, int32_t level, int32_t max, DuelGroup* group);
   bool CheckXyzMaterial(DuelCard* monster, int filter, int32_t level, int32_t min, int32_t max, DuelGroup* group);
-  bool CheckTribute(DuelCard* card, int32_t min, int32_t max, DuelGroup* group, uint8_t to_player, uint32_t zone,
+  bool CheckTribute(DuelCard* card, int32_t min, int32_t max, DuelGroup* excluded, uint8_t to_player, uint32_t zone,
                     uint32_t releasable_zones, uint32_t kind);
 
   // ==== Derived state ====

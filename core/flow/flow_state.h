@@ -14,6 +14,7 @@
 #include "core/flow/processing_unit.h"
 #include "core/flow/raised_event.h"
 #include "core/objects/card_set.h"
+#include "core/objects/card_state.h"
 #include "core/objects/effect_list.h"
 
 namespace vantor {
@@ -47,19 +48,6 @@ inline constexpr TriggerWindow kResponsesOnlyWindow{.no_free_chain = true, .no_f
 // No collection follows a chain of this window.
 inline constexpr TriggerWindow kSummonNegationWindow{
     .skip_triggers = true, .no_free_chain = true, .no_free_chain_later = true};
-
-// What a script has fixed in advance for a synchro, xyz or link summon.
-struct MaterialRequest {
-  DuelCard* card = nullptr;        // The tuner, or the material that a link summon must use.
-  DuelGroup* materials = nullptr;  // Kept alive until the summon deletes it.
-  int32_t min = 0;                 // 0: no bounds were given.
-  int32_t max = 0;
-};
-struct ProcedureSummonArgs {
-  MaterialRequest synchro;
-  MaterialRequest xyz;
-  MaterialRequest link;
-};
 
 // A damage calculation that a script asked for.
 enum class ScriptedDamageCalc : uint8_t { kNone, kRunning, kEnding };
@@ -176,9 +164,9 @@ struct FlowState {
   bool skip_main2 = false;
 
   // ---- Summons and sets ----
-  ProcedureSummonArgs procedure_summon_args;
-  CardSet spsummon_step_cards;  // Placed one by one, waiting for the summon to be completed.
-  CardSet cards_to_grave;       // Found no zone.
+  ProcedureMaterialArgs procedure_summon_args;  // Its groups are kept alive until the summon deletes them.
+  CardSet spsummon_step_cards;                  // Placed one by one, waiting for the summon to be completed.
+  CardSet cards_to_grave;                       // Found no zone.
   CardSet fusion_materials;
   CardSet custom_synchro_materials;
   CardSet set_chosen_cards;
