@@ -28,8 +28,8 @@ class EffectRegistry {
  public:
   class Walk;
 
-  void Add(DuelEffect* effect);
-  // False when the effect was not registered.
+  // Both answer whether they changed anything.
+  bool Add(DuelEffect* effect);
   bool Remove(DuelEffect* effect);
   bool Contains(const DuelEffect* effect) const { return effect_entries_.contains(effect); }
 
@@ -57,7 +57,9 @@ class EffectRegistry::Walk {
  public:
   class Iterator {
    public:
-    explicit Iterator(const Walk& walk) : walk_(walk), rest_(walk.Effects()) { SkipRemoved(); }
+    explicit Iterator(const Walk& walk) : walk_(walk), rest_(walk.effects_.begin(), walk.effects_.end()) {
+      SkipRemoved();
+    }
     DuelEffect* operator*() const { return rest_.front(); }
     Iterator& operator++() {
       rest_ = rest_.subspan(1);
@@ -83,17 +85,18 @@ class EffectRegistry::Walk {
  private:
   friend class EffectRegistry;
 
-  explicit Walk(const EffectRegistry& registry) : registry_(registry), removals_(registry.removals_) {}
-  void Add(DuelEffect* effect);
-  std::span<DuelEffect* const> Effects() const {
-    if (many_.empty()) return {few_.begin(), few_.end()};
-    return many_;
-  }
+  template <typename... Code>
+  Walk(const EffectRegistry& registry, EffectKind kind, Code... code)
+      : registry_(registry),
+        removals_(registry.removals_),
+        effects_(registry.by_kind_[static_cast<size_t>(kind)], code...) {}
 
   const EffectRegistry& registry_;
   uint64_t removals_;
-  EffectList few_;
-  EffectVector many_;
+  EffectsWithCode effects_;
 };
+
+inline EffectRegistry::Walk EffectRegistry::Find(EffectKind kind, uint32_t code) const { return {*this, kind, code}; }
+inline EffectRegistry::Walk EffectRegistry::Find(EffectKind kind) const { return {*this, kind}; }
 
 }  // namespace vantor

@@ -28,11 +28,18 @@ namespace vantor {
 
 class DuelInstance;
 
+// From this rule on there are extra monster zones, and the pendulum zones are the outer spell/trap zones.
+inline constexpr int32_t kExtraZoneRule = 4;
+
 // As a mask of tributable zones: every monster slot of both players.
 inline constexpr uint32_t kAnyTributeZone = ZMASK_ANY_SLOT | ZMASK_ANY_SLOT << ZMASK_OPPONENT_SHIFT;
 
 // A filter function on the stack of the running script, and the cards to leave out whatever it says.
 struct CardFilter {
+  bool Excludes(const DuelCard* card) const;
+  // Asks the function alone.
+  bool Accepts(const DuelCard* card) const;
+
   int index = 0;  // 0: no function, every card passes.
   int extra_args = 0;
   DuelCard* except_card = nullptr;
@@ -64,6 +71,9 @@ struct SynchroRequest {
   DuelCard* required = nullptr;
   DuelGroup* group = nullptr;  // Replaces the search of field and hand.
 };
+
+// By the least number of materials that a summon using the card must have, largest first.
+using XyzCandidates = std::multimap<int32_t, DuelCard*, std::greater<>>;
 
 // What restricts an attacker's choice of target.
 enum class AttackMode : uint8_t { kMustBeAttacked = 1, kOnlyNamed = 2, kMustAttackNamed = 3, kFree = 4 };
@@ -638,6 +648,7 @@ class DuelField {
   StepResult RunXyzMaterialSelectUnit(ProcessingUnit& unit);
   StepResult RunDiscardDeckUnit(ProcessingUnit& unit);
   StepResult RunRemoveOverlayUnit(ProcessingUnit& unit);
+  StepResult RunPauseUnit(ProcessingUnit& unit);
   StepResult RunNegateAttackUnit(ProcessingUnit& unit);
   StepResult RunChooseFusionMaterialUnit(ProcessingUnit& unit);
   StepResult RunDiscardHandUnit(ProcessingUnit& unit);
@@ -715,8 +726,7 @@ class DuelField {
   uint32_t procedure_zone = 0;  // Of the summon procedure whose condition or operation runs; 0 outside one.
   uint32_t procedure_release_filter = 0;
   uint8_t fusion_not_material = 0;
-  // By the least number of materials that a summon using the card must have, largest first.
-  std::multimap<int32_t, DuelCard*, std::greater<>> xyz_candidates;
+  XyzCandidates xyz_candidates;
   bool preserve_deck_sequence = false;
   bool shuffle_check_off = false;
   bool self_destroy_check_off = false;

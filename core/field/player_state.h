@@ -1,13 +1,23 @@
 // One player's side of the field: life points, zones and piles.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <ranges>
+#include <span>
 
 #include "core/constants/cards.h"
 #include "core/objects/card_set.h"
 
 namespace vantor {
+
+// The player and then the opponent, each only when asked for. Nobody for PLAYER_NONE.
+inline std::span<const uint8_t> Sides(uint8_t player, bool own, bool opponent) {
+  static constexpr std::array<uint8_t, 3> kInTurn{0, 1, 0};
+  if (player >= PLAYER_NONE) return {};
+  return std::span(kInTurn).subspan(player + !own, own + opponent);
+}
 
 struct PlayerState {
   // The slots or the pile of exactly one ZONE_ location; null for any other value.
@@ -21,6 +31,8 @@ struct PlayerState {
   auto Spells() const { return Occupied(spell_slots); }
 
   uint32_t BlockedZones() const { return used_zones | disabled_zones; }
+  // Also the index at which the face-up part of the extra deck begins.
+  size_t FaceDownExtraCount() const;
 
   int32_t lp = 8000;
   int32_t start_count = 5;

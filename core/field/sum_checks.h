@@ -15,4 +15,8 @@ bool CheckSumEqual(std::span<DuelCard* const> cards, int32_t target, int32_t min
 // The values reach the target, but would not without the smallest one chosen before the last.
 bool CheckSumGreater(std::span<DuelCard* const> cards, int32_t target, int32_t forced);
 
+// The same two checks over the packed values themselves.
+bool CheckSumEqual(std::span<const uint32_t> cards, int32_t target, int32_t min, int32_t max, int32_t forced);
+bool CheckSumGreater(std::span<const uint32_t> cards, int32_t target, int32_t forced);
+
 }  // namespace vantor

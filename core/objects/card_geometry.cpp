@@ -14,7 +14,6 @@
 namespace vantor {
 namespace {
 
-constexpr int kExtraZonesRule = 4;
 constexpr int kLastColumn = MAIN_SLOT_COUNT - 1;
 constexpr int kLeftExtraColumn = 1;
 constexpr int kRightExtraColumn = 3;
@@ -153,7 +152,7 @@ uint32_t DuelCard::GetColumnZone(uint32_t locations) const {
 CardSet DuelCard::GetColumnGroup() const { return CardsInZones(*this, GetColumnZone(ZONE_ONFIELD)); }
 
 bool DuelCard::IsAllColumn() const {
-  const bool has_extra_zone = field().rule >= kExtraZonesRule && MonsterZoneAt(kExtraRow, ColumnOf(*this)) != 0;
+  const bool has_extra_zone = field().rule >= kExtraZoneRule && MonsterZoneAt(kExtraRow, ColumnOf(*this)) != 0;
   const size_t other_zones = has_extra_zone ? 4 : 3;
   return GetColumnGroup().size() == other_zones;
 }

@@ -182,10 +182,9 @@ std::vector<uint8_t> CoreDescribeZone(DuelInstance* duel, uint8_t player, uint8_
 }
 
 std::vector<uint8_t> CoreDescribeField(DuelInstance* duel) {
-  // The field writes into the message stream, so the waiting messages step aside for the moment.
-  ByteBuffer waiting = std::exchange(duel->message_buffer, {});
-  duel->field->WriteFieldSnapshot();
-  return std::exchange(duel->message_buffer, std::move(waiting));
+  ByteBuffer snapshot;
+  duel->field->WriteFieldSnapshot(snapshot);
+  return snapshot;
 }
 
 int CoreCountZone(DuelInstance* duel, uint8_t player, uint8_t location) {

@@ -62,7 +62,7 @@ DuelCard* DuelInstance::CreateCard(uint32_t code) {
 DuelGroup* DuelInstance::CreateGroup() {
   DuelGroup* group = nullptr;
   if (spare_groups_.empty()) {
-    group = groups.emplace_back(std::make_unique<DuelGroup>(*this)).get();
+    group = groups.emplace_back(std::make_unique<DuelGroup>(*this, static_cast<uint32_t>(groups.size()))).get();
   } else {
     group = spare_groups_.back();
     spare_groups_.pop_back();

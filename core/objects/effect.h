@@ -143,6 +143,8 @@ class DuelEffect : public ScriptObject, public EffectData {
   bool PassesPlayerActivationLimits(uint8_t player);
   bool CanChainNow(uint8_t player);
 
+  // It has a count limit of its own, and no use is left.
+  bool IsUsedUp() const { return HasProperty(EFP_COUNT_LIMITED) && count_left == 0; }
   bool CheckCountLimit(uint8_t player) const;
   void UseCountLimit(uint8_t player);
   void RestoreCountLimit();

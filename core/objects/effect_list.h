@@ -94,6 +94,11 @@ class EffectsWithCode {
     }
   }
 
+  // The effects of every code, by ascending code.
+  explicit EffectsWithCode(const EffectsByCode& container) {
+    for (const auto& entry : container) Add(entry.second);
+  }
+
   bool empty() const { return few_.empty(); }
   DuelEffect* const* begin() const { return many_.empty() ? few_.begin() : many_.data(); }
   DuelEffect* const* end() const { return many_.empty() ? few_.end() : many_.data() + many_.size(); }

@@ -20,12 +20,13 @@ class DuelGroup : public ScriptObject {
   static constexpr ObjectKind kKind = ObjectKind::kGroup;
   static constexpr ScriptParamKind kParamKind = SPARAM_GROUP;
 
-  explicit DuelGroup(DuelInstance& owner) : ScriptObject(owner, kKind) {}
+  DuelGroup(DuelInstance& owner, uint32_t number) : ScriptObject(owner, kKind), serial(number) {}
 
   // Move the cursor and return the card under it, null at the end.
   DuelCard* GetFirst();
   DuelCard* GetNext();
 
+  const uint32_t serial;  // Tells groups apart in the same way in every run of a duel.
   CardSet cards;
   // A card rather than an iterator, so that no change of the members can leave it dangling.
   DuelCard* cursor = nullptr;

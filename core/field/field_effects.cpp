@@ -1,0 +1,171 @@
+// Registering effects with the field, ending them, counting their shared limits and finding those in force.
+#include <ranges>
+
+#include "core/constants/effect_codes.h"
+#include "core/constants/messages.h"
+#include "core/field/field.h"
+#include "core/objects/duel.h"
+
+namespace vantor {
+namespace {
+
+void WritePlayerHints(DuelInstance& duel, const DuelEffect* effect, uint8_t kind) {
+  if (!effect->HasProperty(EFP_SHOW_HINT) || !effect->HasProperty(EFP_TARGETS_PLAYERS)) return;
+  for (const uint8_t player : {0, 1}) {
+    const uint16_t range = player == effect->owner_player ? effect->target_range_own : effect->target_range_opponent;
+    if (range != 0) duel.Write(DMSG_PLAYER_HINT).U8(player).U8(kind).U32(effect->description);
+  }
+}
+
+// What a card does for the effects that it carries, the field does for a player's.
+void WatchPlayerEffect(DuelField& field, DuelEffect* effect) {
+  // A script may register an effect again that has ended this turn.
+  field.flow.removed_effects.erase(effect);
+  if (effect->HasDisablingCode()) field.MarkEffectTargetsForRefresh(effect);
+  if (effect->HasProperty(EFP_CREATOR_BOUND)) field.effect_creators[effect] = field.reason_effect;
+  if (effect->reset_flags & RSTF_AT_PHASE) field.phase_reset_effects.insert(effect);
+  if (effect->reset_flags & RSTF_CHAIN_END) field.chain_reset_effects.insert(effect);
+  if (effect->HasProperty(EFP_COUNT_LIMITED)) field.count_limited_effects.insert(effect);
+  WritePlayerHints(field.duel, effect, PLAYER_HINT_DESCRIPTION_ADDED);
+}
+
+void RetirePlayerEffect(DuelField& field, DuelEffect* effect) {
+  if (effect->HasDisablingCode()) field.MarkEffectTargetsForRefresh(effect);
+  field.effect_creators.erase(effect);
+  for (EffectSet* watched : {&field.phase_reset_effects, &field.chain_reset_effects, &field.count_limited_effects}) {
+    watched->erase(effect);
+  }
+  field.flow.removed_effects.insert(effect);
+  WritePlayerHints(field.duel, effect, PLAYER_HINT_DESCRIPTION_REMOVED);
+}
+
+CodeLimitCounts::Table& TableOf(CodeLimitCounts& counts, uint32_t code) {
+  if (code & COUNT_PER_DUEL) return counts.duel;
+  return code & COUNT_PER_CHAIN ? counts.chain : counts.turn;
+}
+
+uint32_t KeyOf(uint32_t code, uint8_t player) {
+  constexpr uint32_t kPlayerStride = 0x40000000;
+  return code + player * kPlayerStride;
+}
+
+}  // namespace
+
+void DuelField::AddEffect(DuelEffect* effect, uint8_t player) {
+  if (!effects_by_kind.Add(effect)) return;
+  if (!effect->handler) {
+    effect->property |= EFP_OWNER_RELATIVE;
+    effect->handler = effect->owner;
+    effect->owner_player = player;
+    effect->field_id = NewFieldId();
+  }
+  if (effect->owner) effect->card_type = effect->owner->profile.type;
+  if (!effect->HasType(EFT_HAS_ACTION)) {
+    if (effect->code == EFC_SPSUMMON_COUNT_LIMIT) spsummon_limit_effects.insert(effect);
+    if (effect->HasType(EFT_GRANTING)) granted_copies.try_emplace(effect);
+  }
+  if (effect->HasProperty(EFP_OWNER_RELATIVE)) WatchPlayerEffect(*this, effect);
+}
+
+// A script may have changed the effect since it was added, so its present code and flags do not say where it is filed.
+void DuelField::RemoveEffect(DuelEffect* effect) {
+  if (!effects_by_kind.Remove(effect)) return;
+  spsummon_limit_effects.erase(effect);
+  ForgetGrantedCopies(effect);
+  if (effect->HasProperty(EFP_OWNER_RELATIVE)) RetirePlayerEffect(*this, effect);
+}
+
+void DuelField::DiscardEffect(DuelEffect* effect) {
+  if (effect->HasProperty(EFP_OWNER_RELATIVE)) {
+    RemoveEffect(effect);
+  } else if (effect->handler) {
+    effect->handler->UnregisterEffect(effect);
+  }
+}
+
+void DuelField::MarkEffectTargetsForRefresh(DuelEffect* effect) {
+  CardSet cards;
+  CollectAffectedCards(effect, cards);
+  for (DuelCard* card : cards) MarkCardForRefresh(card);
+}
+
+void DuelField::ForgetGrantedCopies(DuelEffect* granting) {
+  const auto entry = granted_copies.extract(granting);
+  if (!entry) return;
+  for (const auto& [card, copy] : entry.mapped()) card->UnregisterEffect(copy);
+}
+
+void DuelField::ResetEffectsCreatedBy(DuelEffect* creator) {
+  for (const auto& [effect, its_creator] : Snapshot(effect_creators)) {
+    if (its_creator == creator && effect_creators.erase(effect)) DiscardEffect(effect);
+  }
+}
+
+void DuelField::ForgetEffectCreator(DuelEffect* creator) {
+  for (DuelEffect*& its_creator : effect_creators | std::views::values) {
+    if (its_creator == creator) its_creator = nullptr;
+  }
+}
+
+void DuelField::ResetPhaseEffects(uint32_t ending_phase) {
+  for (DuelEffect* effect : Snapshot(phase_reset_effects)) {
+    if (phase_reset_effects.contains(effect) && effect->MatchesReset(ending_phase, RSTF_AT_PHASE))
+      DiscardEffect(effect);
+  }
+}
+
+void DuelField::ResetChainEffects() {
+  for (DuelEffect* effect : Snapshot(chain_reset_effects)) {
+    if (chain_reset_effects.contains(effect)) DiscardEffect(effect);
+  }
+}
+
+void DuelField::IncrementCodeLimit(uint32_t code, uint8_t player) {
+  ++TableOf(code_limit_counts, code)[KeyOf(code, player)];
+}
+
+uint32_t DuelField::GetCodeLimitCount(uint32_t code, uint8_t player) {
+  const CodeLimitCounts::Table& table = TableOf(code_limit_counts, code);
+  const auto entry = table.find(KeyOf(code, player));
+  return entry == table.end() ? 0 : entry->second;
+}
+
+void DuelField::DecrementCodeLimit(uint32_t code, uint8_t player) {
+  if (GetCodeLimitCount(code, player) > 0) --TableOf(code_limit_counts, code)[KeyOf(code, player)];
+}
+
+void DuelField::FilterFieldEffects(uint32_t code, EffectList& effects, bool sort) {
+  for (DuelEffect* effect : effects_by_kind.Find(EffectKind::kPassive, code)) {
+    if (effect->IsInForce()) effects.Add(effect);
+  }
+  if (sort) effects.Sort();
+}
+
+// The player is tested first, because the in-force test runs a script and may renew the effect's id.
+void DuelField::FilterPlayerEffects(uint8_t player, uint32_t code, EffectList& effects, bool sort) {
+  for (DuelEffect* effect : effects_by_kind.Find(EffectKind::kPassive, code)) {
+    if (effect->AffectsPlayer(player) && effect->IsInForce()) effects.Add(effect);
+  }
+  if (sort) effects.Sort();
+}
+
+EffectList DuelField::FilterFieldEffects(uint32_t code) {
+  EffectList effects;
+  FilterFieldEffects(code, effects);
+  return effects;
+}
+
+EffectList DuelField::FilterPlayerEffects(uint8_t player, uint32_t code) {
+  EffectList effects;
+  FilterPlayerEffects(player, code, effects);
+  return effects;
+}
+
+DuelEffect* DuelField::GetPlayerAffectingEffect(uint8_t player, uint32_t code) {
+  for (DuelEffect* effect : effects_by_kind.Find(EffectKind::kPassive, code)) {
+    if (effect->AffectsPlayer(player) && effect->IsInForce()) return effect;
+  }
+  return nullptr;
+}
+
+}  // namespace vantor

@@ -1,0 +1,154 @@
+// Changes to whole piles: shuffling, turning over and exchanging them.
+#include <algorithm>
+#include <cstdint>
+#include <ranges>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "core/constants/messages.h"
+#include "core/field/field.h"
+#include "core/objects/duel.h"
+
+namespace vantor {
+namespace {
+
+// As much of a pile as a count byte can announce.
+std::span<DuelCard* const> Listable(const CardVector& pile) {
+  return std::span(pile).first(std::min<size_t>(pile.size(), UINT8_MAX));
+}
+
+void WriteNewOrder(DuelInstance& duel, uint8_t message, uint8_t player, const CardVector& pile) {
+  ByteWriter out = duel.Write(message).U8(player).U8(Listable(pile).size());
+  for (const DuelCard* card : Listable(pile)) out.U32(card->profile.code);
+}
+
+// Shuffles the first `count` cards of the pile.
+void Shuffle(DuelField& field, uint8_t player, uint8_t location, size_t count) {
+  if (location != ZONE_HAND && (field.options & DOPT_NO_DECK_SHUFFLE)) return;
+  CardVector& pile = *field.players[player].Cards(location);
+  const int32_t last = static_cast<int32_t>(count) - 1;
+  for (int32_t i = 0; i < last; ++i) std::swap(pile[i], pile[field.duel.RandomInRange(i, last)]);
+  field.RenumberPile(player, location);
+}
+
+void ShuffleHand(DuelField& field, uint8_t player) {
+  const CardVector& hand = field.players[player].hand;
+  field.hand_reshuffle_pending[player] = false;
+  if (std::ranges::all_of(hand, [](const DuelCard* card) { return card->IsPosition(FACE_UP); })) return;
+  Shuffle(field, player, ZONE_HAND, hand.size());
+  WriteNewOrder(field.duel, DMSG_HAND_SHUFFLED, player, hand);
+  // The hosts cannot tell which card went where, so they need the cards' hints again.
+  for (const DuelCard* card : hand) {
+    for (const DuelEffect* effect : card->effect_index | std::views::keys) {
+      if (effect->HasProperty(EFP_SHOW_HINT) && !effect->HasProperty(EFP_TARGETS_PLAYERS)) {
+        card->WriteHint(CARD_HINT_DESCRIPTION_ADDED, effect->description);
+      }
+    }
+  }
+}
+
+void TakeOutOfPlay(DuelCard* card) {
+  card->SetEffectsInForce(false);
+  card->UnregisterFieldEffects();
+}
+
+void BringIntoPlay(DuelCard* card) {
+  card->RegisterFieldEffects();
+  card->SetEffectsInForce(true);
+}
+
+// For a card that an exchange of deck and graveyard has put into another pile.
+void ArriveByExchange(DuelField& field, DuelCard* card, uint8_t location) {
+  const bool to_grave = location == ZONE_GRAVE;
+  card->current.position = to_grave ? FACE_UP : FACE_DOWN_DEFENSE;
+  card->current.location = location;
+  card->current.reason = WHY_EFFECT;
+  card->current.reason_effect = field.reason_effect;
+  card->current.reason_player = field.reason_player;
+  BringIntoPlay(card);
+  card->ApplyReset(to_grave ? RSTF_TO_GRAVE : RSTF_TO_DECK, RSTF_KIND_EVENT);
+  if (!to_grave) card->SetStatus(CSTAT_SUMMONED_PROPERLY, false);
+}
+
+void SwapWithPartner(CardVector& pile, CardVector& partner_pile) {
+  std::ranges::for_each(Snapshot(pile), TakeOutOfPlay);
+  pile.swap(partner_pile);
+  std::ranges::for_each(Snapshot(pile), BringIntoPlay);
+}
+
+}  // namespace
+
+void DuelField::RenumberPile(uint8_t player, uint32_t location) {
+  const CardVector* pile = players[player].Cards(location);
+  if (!pile || (location & ZONE_ONFIELD)) return;
+  uint8_t sequence = 0;
+  for (DuelCard* card : *pile) card->current.sequence = sequence++;
+}
+
+void DuelField::ShuffleLocation(uint8_t player, uint32_t location) {
+  PlayerState& side = players[player];
+  const CardVector* pile = side.Cards(location);
+  if (!pile || pile->empty()) return;
+  if (location == ZONE_HAND) {
+    ShuffleHand(*this, player);
+  } else if (location == ZONE_EXTRA) {
+    Shuffle(*this, player, ZONE_EXTRA, side.FaceDownExtraCount());
+    WriteNewOrder(duel, DMSG_EXTRA_SHUFFLED, player, side.extra);
+  } else if (location == ZONE_DECK) {
+    Shuffle(*this, player, ZONE_DECK, side.deck.size());
+    duel.Write(DMSG_DECK_SHUFFLED).U8(player);
+    deck_reshuffle_pending[player] = false;
+    ShowDeckTopIfVisible(player);
+  }
+}
+
+void DuelField::SwapDeckAndGrave(uint8_t player) {
+  PlayerState& side = players[player];
+  for (const CardVector* pile : {&side.grave, &side.deck}) {
+    for (DuelCard* card : Snapshot(*pile)) {
+      card->previous.location = card->current.location;
+      card->previous.sequence = card->current.sequence;
+      TakeOutOfPlay(card);
+    }
+  }
+  side.grave.swap(side.deck);
+  const auto rest = std::stable_partition(side.deck.begin(), side.deck.end(),
+                                          [](const DuelCard* card) { return !card->HasPrintedType(CTYPE_EXTRA_DECK); });
+  const CardVector for_extra(rest, side.deck.end());
+  side.deck.erase(rest, side.deck.end());
+
+  for (DuelCard* card : Snapshot(side.grave)) ArriveByExchange(*this, card, ZONE_GRAVE);
+  for (DuelCard* card : Snapshot(side.deck)) ArriveByExchange(*this, card, ZONE_DECK);
+  for (DuelCard* card : for_extra) ArriveByExchange(*this, card, ZONE_EXTRA);
+  side.extra.insert(side.extra.begin() + static_cast<ptrdiff_t>(side.FaceDownExtraCount()), for_extra.begin(),
+                    for_extra.end());
+
+  for (const uint8_t location : {ZONE_GRAVE, ZONE_DECK, ZONE_EXTRA}) RenumberPile(player, location);
+  duel.Write(DMSG_DECK_GRAVE_SWAPPED).U8(player);
+  ShuffleLocation(player, ZONE_DECK);
+}
+
+void DuelField::ReverseDeckOrder(uint8_t player) {
+  std::ranges::reverse(players[player].deck);
+  RenumberPile(player, ZONE_DECK);
+}
+
+void DuelField::SwapTagPartners(uint8_t player) {
+  PlayerState& side = players[player];
+  SwapWithPartner(side.deck, side.partner_deck);
+  SwapWithPartner(side.hand, side.partner_hand);
+  SwapWithPartner(side.extra, side.partner_extra);
+  std::swap(side.extra_faceup_count, side.partner_extra_faceup_count);
+
+  const auto hand = Listable(side.hand);
+  const auto extra = Listable(side.extra);
+  ByteWriter out = duel.Write(DMSG_PARTNERS_SWAPPED).U8(player).U8(side.deck.size());
+  out.U8(extra.size()).U8(side.extra_faceup_count).U8(hand.size());
+  out.U32(deck_reversed && !side.deck.empty() ? side.deck.back()->profile.code : 0);
+  for (const auto pile : {hand, extra}) {
+    for (const DuelCard* card : pile) out.U32(card->profile.code | (card->IsPosition(FACE_UP) ? CODE_FACE_UP : 0));
+  }
+}
+
+}  // namespace vantor

@@ -1,0 +1,24 @@
+#include "core/field/player_state.h"
+
+#include <algorithm>
+
+namespace vantor {
+
+CardVector* PlayerState::Cards(uint32_t location) {
+  switch (location) {
+    case ZONE_DECK: return &deck;
+    case ZONE_HAND: return &hand;
+    case ZONE_MONSTER: return &monster_slots;
+    case ZONE_SPELL: return &spell_slots;
+    case ZONE_GRAVE: return &grave;
+    case ZONE_REMOVED: return &removed;
+    case ZONE_EXTRA: return &extra;
+    default: return nullptr;
+  }
+}
+
+size_t PlayerState::FaceDownExtraCount() const {
+  return extra.size() - std::min(extra.size(), static_cast<size_t>(extra_faceup_count));
+}
+
+}  // namespace vantor
