@@ -49,6 +49,8 @@ class CGUITrueTypeFont;
 class DeckEditor;
 class FieldView;
 class MenuEventReceiver;
+class PuzzleMode;
+class ReplayPlayer;
 struct CardRecord;
 
 // Who a chat line is from. 0 to 3 are the entries of `player_names`.
@@ -222,6 +224,10 @@ class ClientApp : public ScreenScale {
   std::unique_ptr<FieldView> field_view;
   std::unique_ptr<DeckEditor> deck_editor;
   std::unique_ptr<MenuEventReceiver> menu_receiver;
+
+  // The hosts of the duels that run without a room.
+  std::unique_ptr<ReplayPlayer> replay_player;
+  std::unique_ptr<PuzzleMode> puzzle;
 
   uint32_t screen_width = 0;
   uint32_t screen_height = 0;

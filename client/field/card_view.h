@@ -84,6 +84,8 @@ class CardView : public CardViewInfo {
   bool IsFaceDown() const;
   // The host of an overlay material that has one, else the card itself: whose place stands for this card's.
   const CardView& Holder() const { return overlay_host ? *overlay_host : *this; }
+  // The side whose card back it has.
+  int BackSide() const { return controller == kOpponentSide ? kOpponentSide : kLocalSide; }
 
   // A hand card lies face up exactly when its code is known, so it turns when the code changes.
   void AssignCode(uint32_t new_code);

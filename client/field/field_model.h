@@ -121,7 +121,6 @@ struct PointerState {
   int click_controller = kLocalSide;
   uint32_t click_location = 0;
   int click_sequence = 0;
-  int hovered_player_area = kNoSide;
   CardView* hovered_card = nullptr;
   CardView* clicked_card = nullptr;
   CardView* menu_card = nullptr;

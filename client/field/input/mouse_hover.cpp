@@ -1,0 +1,98 @@
+// What the pointer rests on: the raised hand card, the marks of related cards, the card panel and the tip.
+#include <algorithm>
+
+#include "client/field/card_tips.h"
+#include "client/field/input/handlers.h"
+#include "common/wide_format.h"
+#include "content/card_database.h"
+#include "core/constants/messages.h"
+#include "engine_ext/gui/true_type_font.h"
+#include "shell/client_app.h"
+#include "shell/system_strings.h"
+
+namespace vantor {
+namespace {
+
+// The name and life-point boxes, by side.
+const Rect kPlayerAreas[] = {{327, 8, 630, 51}, {689, 8, 991, 51}};
+
+// The hand moves by itself then, and the pointer must not disturb it.
+bool IsShufflingHand() { return client_app->screen_info.message_type == DMSG_HAND_SHUFFLED; }
+
+enum class TipSide { kAbove, kBelow };
+
+// Left of the pointer, as far as the window allows.
+void ShowTip(const std::wstring& text, const MouseInput& mouse, TipSide side) {
+  constexpr int kGap = 10, kPadding = 10;
+  irr::core::dimension2di size(client_app->skin_font->getDimension(text.c_str()));
+  size += {kPadding, kPadding};
+  const int left = mouse.X - kGap - size.Width;
+  const int top = side == TipSide::kAbove ? mouse.Y - kGap - size.Height : mouse.Y + kGap;
+  irr::gui::IGUIStaticText* tip = client_app->controls.hover_tip_text;
+  tip->setText(text.c_str());
+  tip->setRelativePosition(Rect({std::max(left, 0), std::max(top, 0)}, size));
+  tip->setVisible(true);
+}
+
+void HoverLeftPanel(const MouseInput& mouse) {
+  const irr::gui::IGUIButton* button = client_app->controls.cancel_or_finish_button;
+  if (client_app->gui_environment->getRootGUIElement()->getElementFromPoint({mouse.X, mouse.Y}) != button) return;
+  ShowTip(FormatWide(card_database.SystemString(kTextRightClickTip), button->getText()), mouse, TipSide::kAbove);
+}
+
+CardView* CardAtHoverPlace(const FieldView& field) {
+  const int side = field.hover_controller;
+  const uint32_t location = field.hover_location;
+  if (location == ZONE_HAND && IsShufflingHand()) return nullptr;
+  if (!(location & kPileLocations)) return field.FindCard(side, location, field.hover_sequence);
+  CardView* top = field.FindCard(side, location, field.CardCount(side, location) - 1);
+  return top && top->IsFaceDown() && (location & (ZONE_REMOVED | ZONE_EXTRA)) ? nullptr : top;
+}
+
+int PlayerAreaAt(Point point) {
+  for (const int side : kSides) {
+    if (kPlayerAreas[side].isPointInside(point)) return side;
+  }
+  return kNoSide;
+}
+
+void SetHovered(FieldView& field, CardView& card, bool hovered) {
+  constexpr int kRaiseFrames = 5;
+  field.MarkRelations(card, hovered);
+  if (card.location != ZONE_HAND || IsShufflingHand()) return;
+  card.hovered = hovered;
+  field.AnimateMove(card, kRaiseFrames);
+}
+
+void HoverCard(FieldView& field, CardView* card) {
+  client_app->hand_hovered = card && card->location == ZONE_HAND && card->controller == kLocalSide;
+  if (card == field.hovered_card) return;
+  if (field.hovered_card) SetHovered(field, *field.hovered_card, false);
+  field.hovered_card = card;
+  if (!card) return;
+  if (card != field.menu_card) field.CloseCommandMenus();
+  SetHovered(field, *card, true);
+  ShowInCardPanel(*card);
+}
+
+}  // namespace
+
+void OnPointerMoved(FieldView& field, const MouseInput& mouse) {
+  if (!client_app->screen_info.duel_running) return;
+  client_app->controls.hover_tip_text->setVisible(false);
+  const Point point = client_app->UnscalePoint(mouse.X, mouse.Y);
+  if (point.X < kFieldLeftEdge) return HoverLeftPanel(mouse);
+
+  field.hover_location = 0;
+  const bool covered = IsShownUnder(field.modal_window, mouse);
+  if (!covered) field.PickZoneAt(point.X, point.Y);
+  CardView* card = CardAtHoverPlace(field);
+  HoverCard(field, card);
+  if (card && card->code != 0 && !(card->location & kPileLocations)) {
+    ShowTip(FieldCardTip(*card), mouse, TipSide::kAbove);
+  } else if (const int side = PlayerAreaAt(point); !covered && field.hover_location == 0 && side != kNoSide) {
+    ShowTip(client_app->SideName(side) + PlayerTipLines(field, client_app->screen_info, side), mouse, TipSide::kBelow);
+  }
+}
+
+}  // namespace vantor

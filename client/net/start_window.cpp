@@ -1,0 +1,31 @@
+#include "client/net/start_window.h"
+
+#include "shell/client_app.h"
+#include "shell/menus/menu_event_receiver.h"
+
+namespace vantor {
+
+void EnableConnectButtons() {
+  const ClientApp& app = *client_app;
+  SetEnabled({app.lobby.lan_host_button, app.lobby.lan_join_button, app.lobby.lan_back_button,
+              app.solo.bot_launch_button, app.solo.bot_back_button},
+             true);
+}
+
+void ShowStartWindow() {
+  ClientApp& app = *client_app;
+  irr::gui::IGUIWindow* window = app.room_from_bot ? app.solo.single_window : app.lobby.lan_window;
+  if (!window->isVisible()) app.ShowWithFade(window);
+}
+
+void ReturnFromRoomDuel() {
+  ClientApp& app = *client_app;
+  app.screen_info.duel_running = app.screen_info.room_duel_started = app.screen_info.duel_finished = false;
+  app.deck_editing = app.side_editing = false;
+  app.PlaceChatBar();
+  app.engine_device->setEventReceiver(app.menu_receiver.get());
+  EnableConnectButtons();
+  ShowStartWindow();
+}
+
+}  // namespace vantor

@@ -1,0 +1,14 @@
+// The way back from a room to the window from which it was entered: the bot window or the LAN window.
+// Called with `gui_mutex` held.
+#pragma once
+
+namespace vantor {
+
+// Enables the buttons that rest while a connection exists.
+void EnableConnectButtons();
+// Unless it is shown already.
+void ShowStartWindow();
+// Hands the screen back to the menus, once the duel screen has been torn down.
+void ReturnFromRoomDuel();
+
+}  // namespace vantor
