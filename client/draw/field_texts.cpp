@@ -1,0 +1,146 @@
+// The numbers written over the field: monsters' values, pendulum scales and the sizes of the piles. They are flat text,
+// placed by hand where the camera shows their zones.
+#include "client/draw/painting.h"
+#include "client/field/field_view.h"
+#include "content/string_table.h"
+#include "engine_ext/gui/true_type_font.h"
+#include "shell/client_app.h"
+
+namespace vantor {
+namespace {
+
+constexpr uint32_t kRaisedColour = kInkYellow;
+constexpr uint32_t kLoweredColour = 0xffff2090;
+constexpr uint32_t kLinkRatingColour = 0xff99ffff;
+constexpr uint32_t kRankColour = 0xffff80ff;
+constexpr uint32_t kTunerLevelColour = kInkYellow;
+constexpr int kLineHeight = 20;
+
+struct MonsterTextPlace {
+  int x, y, level_x, level_y;
+};
+constexpr MonsterTextPlace kMonsterTexts[2][MONSTER_SLOT_COUNT] = {
+    {{493, 416, 473, 356},
+     {578, 416, 553, 356},
+     {663, 416, 633, 356},
+     {748, 416, 713, 356},
+     {833, 416, 793, 356},
+     {589, 338, 563, 291},
+     {743, 338, 712, 291}},
+    {{803, 235, 779, 272},
+     {735, 235, 708, 272},
+     {667, 235, 637, 272},
+     {599, 235, 566, 272},
+     {531, 235, 495, 272},
+     {739, 291, 710, 338},
+     {593, 291, 555, 338}},
+};
+
+struct ScalePlace {
+  int slot;
+  std::wstring CardViewInfo::*text;
+  Rect rects[2];  // by side
+};
+const ScalePlace kScales[2][2] = {
+    // by layout
+    {{SEQ_OLD_PENDULUM_LEFT, &CardView::left_scale_text, {{427, 395, 439, 415}, {840, 246, 872, 266}}},
+     {SEQ_OLD_PENDULUM_RIGHT, &CardView::right_scale_text, {{881, 395, 913, 415}, {464, 246, 496, 266}}}},
+    {{0, &CardView::left_scale_text, {{455, 431, 467, 451}, {807, 223, 839, 243}}},
+     {MAIN_SLOT_COUNT - 1, &CardView::right_scale_text, {{851, 431, 883, 451}, {499, 223, 531, 243}}}},
+};
+
+// A count is centred between its rectangle's sides and hangs from its top.
+struct PileCountPlace {
+  int side;
+  uint32_t location;
+  Rect rects[2];  // by layout
+};
+const PileCountPlace kPileCounts[] = {
+    {kLocalSide, ZONE_DECK, {{908, 563, 1023, 553}, {908, 563, 1023, 553}}},
+    {kLocalSide, ZONE_GRAVE, {{837, 376, 986, 381}, {870, 457, 1004, 462}}},
+    {kLocalSide, ZONE_REMOVED, {{1015, 376, 959, 381}, {837, 376, 986, 381}}},
+    {kOpponentSide, ZONE_DECK, {{465, 208, 483, 233}, {465, 208, 483, 233}}},
+    {kOpponentSide, ZONE_GRAVE, {{420, 311, 464, 282}, {455, 250, 464, 300}}},
+    {kOpponentSide, ZONE_REMOVED, {{300, 311, 445, 341}, {420, 311, 464, 282}}},
+};
+const Rect kExtraCounts[] = {{320, 563, 373, 553}, {808, 208, 900, 233}};
+const Rect kFaceUpExtraCounts[] = {{340, 563, 393, 553}, {828, 208, 920, 233}};
+constexpr int kLargestDigit = 9;
+
+void DrawSmallText(ClientApp& app, std::wstring_view text, const Rect& rect, uint32_t colour, bool centred = false) {
+  app.DrawEmbossedText(app.small_number_font.get(), text, rect, app.ScaleRect(1, 1, 1, 1), colour, kInkBlack, centred);
+}
+
+uint32_t ValueColour(int32_t value, int32_t base) {
+  return value > base ? kRaisedColour : value < base ? kLoweredColour : kInkWhite;
+}
+
+uint32_t LevelColour(uint32_t type) {
+  return type & CTYPE_XYZ ? kRankColour : type & CTYPE_TUNER ? kTunerLevelColour : kInkWhite;
+}
+
+void DrawMonsterTexts(ClientApp& app, int side) {
+  for (int slot = 0; slot < MONSTER_SLOT_COUNT; ++slot) {
+    const CardView* card = app.field_view->FindCard(side, ZONE_MONSTER, slot);
+    if (!card || !(side == kLocalSide ? card->code != 0 : card->IsFaceUp())) continue;
+    const auto [x, y, level_x, level_y] = kMonsterTexts[side][slot];
+    app.DrawAttackDefenseText(*card, x, y, level_x, level_y);
+  }
+}
+
+void DrawScales(ClientApp& app, int side) {
+  const int layout = app.field_view->Layout();
+  const bool zones_are_shared = layout != 0;  // with ordinary spells, traps and equips
+  for (const ScalePlace& place : kScales[layout]) {
+    const CardView* card = app.field_view->FindCard(side, ZONE_SPELL, place.slot);
+    if (!card || (zones_are_shared && (!(card->type & CTYPE_PENDULUM) || card->equip_host))) continue;
+    DrawSmallText(app, card->*place.text, app.ScaleRect(place.rects[side]), kInkWhite, true);
+  }
+}
+
+void DrawCount(ClientApp& app, int count, const Rect& rect, bool parenthesised = false) {
+  const wchar_t* text = StringTable::NumberString(count, parenthesised);
+  if (!text) return;
+  app.DrawEmbossedText(app.number_font.get(), text, rect, app.ScaleRect(0, 1, 2, 1), kInkYellow, kInkBlack, true);
+}
+
+void DrawExtraDeckCount(ClientApp& app, int side) {
+  const int count = app.field_view->CardCount(side, ZONE_EXTRA);
+  if (count == 0) return;
+  Rect rect = app.ScaleRect(kExtraCounts[side]);
+  if (count <= kLargestDigit) rect.UpperLeftCorner.X += app.number_font->getDimension(L"1").Width;
+  DrawCount(app, count, rect);
+  DrawCount(app, app.field_view->extra_face_up_count[side], app.ScaleRect(kFaceUpExtraCounts[side]), true);
+}
+
+}  // namespace
+
+void DrawFieldTexts(ClientApp& app) {
+  for (const int side : kSides) {
+    DrawMonsterTexts(app, side);
+    DrawScales(app, side);
+    DrawExtraDeckCount(app, side);
+  }
+  for (const PileCountPlace& pile : kPileCounts) {
+    const int count = app.field_view->CardCount(pile.side, pile.location);
+    if (count > 0) DrawCount(app, count, app.ScaleRect(pile.rects[app.field_view->Layout()]));
+  }
+}
+
+// The attack ends just before a slash at (x, y), and the defence or link rating starts just after it.
+void ClientApp::DrawAttackDefenseText(const CardView& card, int x, int y, int level_x, int level_y) {
+  const auto on_line = [&](int left, int right) { return ScaleRect(x + left, y + 1, x + right, y + 1 + kLineHeight); };
+  DrawSmallText(*this, L"/", on_line(-3, 5), kInkWhite, true);
+
+  Rect before = on_line(-4, -4);
+  before.UpperLeftCorner.X -= small_number_font->getDimension(card.attack_text.c_str()).Width;
+  DrawSmallText(*this, card.attack_text, before, ValueColour(card.attack, card.base_attack));
+
+  const Rect after = on_line(5, 5);
+  if (card.type & CTYPE_LINK) return DrawSmallText(*this, card.link_text, after, kLinkRatingColour);
+  DrawSmallText(*this, card.defense_text, after, ValueColour(card.defense, card.base_defense));
+  DrawSmallText(*this, card.level_text, ScaleRect(level_x + 1, level_y, level_x + 3, level_y + 1 + kLineHeight),
+                LevelColour(card.type));
+}
+
+}  // namespace vantor
