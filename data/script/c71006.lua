@@ -1,0 +1,4 @@
+-- Bellows Drake
+Abilities {
+  Passive(EFC_PIERCE),
+}

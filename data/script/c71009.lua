@@ -1,0 +1,4 @@
+-- Rite of the Kiln
+Abilities {
+  RitualSpell(Named(71008)),
+}

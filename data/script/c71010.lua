@@ -1,0 +1,4 @@
+-- Kiln Welding
+Abilities {
+  FusionSpell(),
+}

@@ -1,0 +1,5 @@
+-- Twin-Flue Wyvern
+Abilities {
+  FusionMaterials(OfAttribute(ATTRIBUTE_FLAME), OfAttribute(ATTRIBUTE_FLAME)),
+  Passive(EFC_EXTRA_ATTACK, 1),
+}

@@ -1,0 +1,5 @@
+-- Pearl Matron
+Abilities {
+  XyzMaterials(2),
+  Safeguard {covers = function(card, act) return card == act.card end, cost = DetachAMaterial},
+}

@@ -1,0 +1,4 @@
+-- Orrery Moonwheel
+Abilities {
+  PendulumScale(),
+}
