@@ -40,5 +40,15 @@ void UnsatisfiableAtLeastSum(benchmark::State& state) {
 }
 BENCHMARK(UnsatisfiableAtLeastSum)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 
+// What the sum prompt asks of a reply that names all the cards.
+void WrongSumReply(benchmark::State& state) {
+  const auto scale = static_cast<int32_t>(state.range(0));
+  const std::vector<uint32_t> cards = EvenCards(scale);
+  for (auto _ : state) {
+    if (CheckSumReachable(cards, 400 * scale + 1)) state.SkipWithError("an odd sum was accepted");
+  }
+}
+BENCHMARK(WrongSumReply)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace vantor

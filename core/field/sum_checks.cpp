@@ -192,6 +192,24 @@ bool CheckSumGreater(SumValues cards, int32_t target, int32_t forced) {
   return false;
 }
 
+bool CheckSumReachable(SumValues cards, int32_t target) {
+  if (target <= 0 || target > LargestTotal(cards)) return false;
+  TotalTable totals(target, 1);
+  for (const uint32_t card : cards) totals.Force(card, false);
+  return totals.HasTarget(0);
+}
+
+bool CheckSumJustReached(SumValues cards, int32_t target) {
+  int64_t smallest_total = 0;
+  uint16_t smallest = kNothingChosen;
+  for (const uint32_t card : cards) {
+    const uint16_t value = std::ranges::min(ValuesOf(card));
+    smallest_total += value;
+    smallest = std::min(smallest, value);
+  }
+  return LargestTotal(cards) >= target && smallest_total - smallest < target;
+}
+
 bool CheckSumEqual(std::span<DuelCard* const> cards, int32_t target, int32_t min, int32_t max, int32_t forced) {
   StackArena arena;
   return CheckSumEqual(SumValuesOf(cards, arena), target, min, max, forced);

@@ -19,4 +19,10 @@ bool CheckSumGreater(std::span<DuelCard* const> cards, int32_t target, int32_t f
 bool CheckSumEqual(std::span<const uint32_t> cards, int32_t target, int32_t min, int32_t max, int32_t forced);
 bool CheckSumGreater(std::span<const uint32_t> cards, int32_t target, int32_t forced);
 
+// These two judge a choice that has been made, so every card takes part.
+// The values can add up to exactly the target, with no card counting as 0.
+bool CheckSumReachable(std::span<const uint32_t> cards, int32_t target);
+// The larger values reach the target, and the smaller ones would not if the smallest card were left out.
+bool CheckSumJustReached(std::span<const uint32_t> cards, int32_t target);
+
 }  // namespace vantor

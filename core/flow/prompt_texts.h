@@ -15,6 +15,7 @@ inline constexpr uint32_t kTextBattlePhaseStart = 28;
 
 // Options.
 inline constexpr uint32_t kTextRemoveCounters = 10;
+inline constexpr uint32_t kTextPayLifePoints = 11;
 inline constexpr uint32_t kTextDetachMaterials = 12;
 inline constexpr uint32_t kTextHeads = 60;
 inline constexpr uint32_t kTextTails = 61;
@@ -24,10 +25,13 @@ inline constexpr uint32_t kTextTrapCard = 72;
 
 // Shown on a card.
 inline constexpr uint32_t kTextDualSummoned = 64;
+inline constexpr uint32_t kTextOwnedByOpponent = 67;
 
 // Yes-or-no questions.
 inline constexpr uint32_t kTextAskMoreMaterials = 93;
 inline constexpr uint32_t kTextAskUseEffect = 95;
+inline constexpr uint32_t kTextAskPlaceAsSpell = 97;
+inline constexpr uint32_t kTextAskPayInstead = 218;
 inline constexpr uint32_t kTextAskDetachInstead = 219;
 inline constexpr uint32_t kTextAskRemoveCountersInstead = 220;
 
