@@ -125,6 +125,14 @@ void DuelTest::Start() {
   RunToDecision();
 }
 
+void DuelTest::StartPuzzle(const std::string& name) {
+  started_ = true;
+  if (!CoreLoadScript(duel(), "./single/" + name + ".lua")) Stuck("the puzzle does not load");
+  CoreStartDuel(duel(), 0);
+  RunToPrompt();
+  RunToDecision();
+}
+
 void DuelTest::RunToDecision() {
   for (int passed = 0; const Prompt* prompt = waiting_prompt(); ++passed) {
     if (reply_was_rejected()) Stuck("the reply to " + MessageName(prompt->type) + " was rejected");

@@ -69,6 +69,7 @@ class DuelTest : public ::testing::Test, public TestTable {
   void Extra(int player, const TestCard& card) { Put(player, card, ZONE_EXTRA, FACE_DOWN_DEFENSE); }
   void Put(int player, const TestCard& card, uint8_t location, uint8_t position = FACE_UP_ATTACK, int slot = 0);
   void Start();
+  void StartPuzzle(const std::string& name);  // one of the starter puzzles, in place of a position laid out here
 
   // Commands, for whoever is asked.
   void Summon(uint32_t code) { MainCommand(MAIN_COMMAND_SUMMON, code); }
