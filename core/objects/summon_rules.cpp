@@ -1,0 +1,153 @@
+#include "core/objects/summon_rules.h"
+
+#include <algorithm>
+
+namespace vantor {
+namespace {
+
+constexpr uint32_t kOneTributeLevel = 5;
+constexpr uint32_t kTwoTributesLevel = 7;
+
+// Once the ordinary summons are used up, a way is open only on the terms of some additional summon.
+template <typename Test>
+bool IsWayOpen(const HandSummonRules& rules, DuelCard* card, uint8_t player, bool ignore_count,
+               const SummonTerms& terms, const Test& test) {
+  DuelField& field = card->field();
+  if (ignore_count || field.extra_summon_used[player] || HasOrdinarySummonLeft(field, player)) return test(terms);
+  return std::ranges::any_of(card->CollectEffects(rules.extra_code),
+                             [&](DuelEffect* extra) { return test(terms.WithExtraSummon(extra, card)); });
+}
+
+// A face-down monster clashes with no other.
+bool MayArrive(const HandSummonRules& rules, uint32_t summon_type, uint8_t player, DuelCard* card, uint8_t to_player) {
+  return rules.IsPermitted(summon_type, player, card, to_player) &&
+         (rules.is_set || !card->field().CheckUniqueOnField(card, to_player, ZONE_MONSTER));
+}
+
+bool IsPlainWayOpen(const HandSummonRules& rules, DuelCard* card, uint8_t player, bool ignore_count, int min_tributes,
+                    uint32_t zone) {
+  if (!MayArrive(rules, SUMT_NORMAL, player, card, player)) return false;
+  const TributeRequirement tributes = rules.GetPlainTributes(card, player, min_tributes);
+  if (tributes.max < tributes.min) return false;
+  return IsWayOpen(rules, card, player, ignore_count, {tributes.min, zone}, [&](const SummonTerms& terms) {
+    return card->field().CheckTribute(card, terms.min_tributes, tributes.max, nullptr, card->current.controller,
+                                      terms.zone, terms.release_filter, rules.tribute_kind);
+  });
+}
+
+}  // namespace
+
+bool HandSummonRules::IsPermitted(uint32_t summon_type, uint8_t player, DuelCard* card, uint8_t to_player) const {
+  DuelField& field = card->field();
+  return is_set ? field.IsPlayerCanMSet(summon_type, player, card, to_player)
+                : field.IsPlayerCanSummon(summon_type, player, card, to_player);
+}
+
+TributeRequirement HandSummonRules::GetTributeRequirement(DuelCard* card) const {
+  const int by_level = TributesForLevel(card->GetLevel());
+  if (by_level == 0) return {};
+  TributeRequirement needed{by_level, by_level};
+  TributeReductions reductions(card);
+  for (DuelEffect* effect : card->CollectEffects(reduction_code)) {
+    if (effect->IsUsedUp()) continue;
+    if (const auto reduction = reductions.Read(effect)) {
+      needed.min -= reduction->min;
+      needed.max -= reduction->max;
+    }
+  }
+  needed.min = std::max(needed.min, 0);
+  needed.max = std::max(needed.max, needed.min);
+  return needed;
+}
+
+TributeRequirement HandSummonRules::GetPlainTributes(DuelCard* card, uint8_t player, int min_tributes) const {
+  const TributeRequirement needed = GetTributeRequirement(card);
+  return {std::max(needed.min, min_tributes), IsPermitted(SUMT_TRIBUTE, player, card, player) ? needed.max : 0};
+}
+
+PlainSummon HandSummonRules::CollectProcedures(DuelCard* card, uint8_t player, EffectList& list, bool ignore_count,
+                                               int min_tributes, uint32_t zone) const {
+  const auto append_usable = [&](const EffectList& procedures) {
+    bool any = false;
+    for (DuelEffect* procedure : procedures) {
+      if (!CheckProcedure(card, procedure, player, ignore_count, min_tributes, zone)) continue;
+      list.Add(procedure);
+      any = true;
+    }
+    return any;
+  };
+  if (const EffectList only = card->CollectEffects(only_procedure_code); !only.empty()) {
+    return append_usable(only) ? PlainSummon::kLimitedToProcedures : PlainSummon::kLimitedAndNoProcedure;
+  }
+  append_usable(card->CollectEffects(procedure_code));
+  return IsPlainWayOpen(*this, card, player, ignore_count, min_tributes, zone) ? PlainSummon::kPossible
+                                                                               : PlainSummon::kImpossible;
+}
+
+bool HandSummonRules::CheckProcedure(DuelCard* card, DuelEffect* procedure, uint8_t player, bool ignore_count,
+                                     int min_tributes, uint32_t zone) const {
+  if (!procedure->CheckCountLimit(player)) return false;
+  const uint8_t to_player = GetProcedurePlacement(procedure, player).player;
+  if (!MayArrive(*this, procedure->EvaluateIntForCard(card), player, card, to_player)) return false;
+  return IsWayOpen(*this, card, player, ignore_count, {min_tributes, zone}, [&](const SummonTerms& terms) {
+    return card->CheckProcedureCondition(procedure, terms.min_tributes, terms.zone, terms.release_filter);
+  });
+}
+
+bool HandSummonRules::HasCountLeft(DuelCard* card, uint8_t player) const {
+  DuelField& field = card->field();
+  return (!field.extra_summon_used[player] && card->GetAffectingEffect(extra_code)) ||
+         HasOrdinarySummonLeft(field, player);
+}
+
+SummonTerms SummonTerms::WithExtraSummon(DuelEffect* extra, DuelCard* card) const {
+  const std::vector<int32_t> values = extra->EvaluateListForCard(card);
+  const auto value_or = [&](size_t index, int32_t missing) { return index < values.size() ? values[index] : missing; };
+  // A negative filter names the zones that are left out.
+  const int32_t filter = value_or(2, kAnyTributeZone);
+  return {.min_tributes = std::max(min_tributes, value_or(0, 0)),
+          .zone = zone & static_cast<uint32_t>(value_or(1, ZMASK_MAIN_MONSTER)),
+          .release_filter = static_cast<uint32_t>(filter) + (filter < 0 ? kAnyTributeZone : 0)};
+}
+
+bool HasOrdinarySummonLeft(DuelField& field, uint8_t player) {
+  return field.summon_count[player] < field.GetSummonCountLimit(player);
+}
+
+bool AwaitsSecondSummon(DuelCard* card) {
+  return card->GetAffectingEffect(EFC_DUAL_SUMMONABLE) && !card->GetAffectingEffect(EFC_DUAL_ENABLED);
+}
+
+int TributesForLevel(uint32_t level) {
+  if (level < kOneTributeLevel) return 0;
+  return level < kTwoTributesLevel ? 1 : 2;
+}
+
+std::optional<TributeRequirement> TributeReductions::Read(DuelEffect* reduction) {
+  const std::vector<int32_t> values = reduction->EvaluateListForCard(card_);
+  if (values.size() > 1 && values[1] > 0) {
+    if (std::ranges::count(keys_, values[1]) != 0) return std::nullopt;
+    keys_.push_back(values[1]);
+  }
+  const int32_t halves = values.empty() ? 0 : values[0];
+  return TributeRequirement{static_cast<uint16_t>(halves), halves >> 16};
+}
+
+SummonPlacement GetProcedurePlacement(const DuelEffect* procedure, uint8_t player, uint8_t positions) {
+  if (!procedure || !procedure->HasProperty(EFP_NOT_ON_CARDS)) return {player, positions};
+  return {static_cast<uint8_t>(procedure->target_range_opponent != 0 ? 1 - player : player),
+          static_cast<uint8_t>(procedure->target_range_own)};
+}
+
+bool LacksProperSummon(DuelCard* card) {
+  return card->GetAffectingEffect(EFC_NEEDS_PROPER_SUMMON) && !card->TestStatus(CSTAT_SUMMONED_PROPERLY);
+}
+
+bool PassesSpecialSummonConditions(DuelCard* card, DuelEffect* effect, uint8_t player, uint32_t summon_type,
+                                   uint8_t positions, uint8_t to_player) {
+  return std::ranges::all_of(card->CollectEffects(EFC_SPSUMMON_CONDITION), [&](DuelEffect* condition) {
+    return condition->EvaluateBool(effect, player, summon_type, positions, to_player);
+  });
+}
+
+}  // namespace vantor
