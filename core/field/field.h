@@ -161,7 +161,8 @@ class DuelField {
   // The card is `depth` cards below the top of the player's deck.
   void WriteDeckTop(uint8_t player, uint8_t depth, const DuelCard* card);
   // Writes the deck's top card if deck tops are tracked and that card can be seen.
-  void ShowDeckTopIfVisible(uint8_t player);
+  // `unreported` cards have left from above it, and the hosts are still to be told so.
+  void ShowDeckTopIfVisible(uint8_t player, uint8_t unreported = 0);
   void WriteFieldSnapshot();
   // The same message, appended to another buffer.
   void WriteFieldSnapshot(ByteBuffer& buffer);

@@ -52,10 +52,10 @@ void DuelField::WriteDeckTop(uint8_t player, uint8_t depth, const DuelCard* card
   duel.Write(DMSG_DECK_TOP).U8(player).U8(depth).U32(card->profile.code | face_up);
 }
 
-void DuelField::ShowDeckTopIfVisible(uint8_t player) {
+void DuelField::ShowDeckTopIfVisible(uint8_t player, uint8_t unreported) {
   const CardVector& deck = players[player].deck;
   if (!(global_flags & GFLAG_DECK_REVERSAL) || deck.empty()) return;
-  if (deck_reversed || deck.back()->current.position == FACE_UP_DEFENSE) WriteDeckTop(player, 0, deck.back());
+  if (deck_reversed || deck.back()->current.position == FACE_UP_DEFENSE) WriteDeckTop(player, unreported, deck.back());
 }
 
 void DuelField::WriteFieldSnapshot() { WriteFieldSnapshot(duel.message_buffer); }

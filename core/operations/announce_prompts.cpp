@@ -33,7 +33,7 @@ StepResult RunMaskDeclaration(DuelField& field, ProcessingUnit& unit, uint32_t k
 }
 
 StepResult AskWithOptions(DuelField& field, ProcessingUnit& unit, uint8_t request) {
-  WriteOfferedWords(field.duel.Write(request).U8(unit.State<Declaration>().player), field.flow.select_options);
+  WriteCountedWords(field.duel.Write(request).U8(unit.State<Declaration>().player), field.flow.select_options);
   return AwaitReply(unit);
 }
 

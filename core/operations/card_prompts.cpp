@@ -49,7 +49,7 @@ class CardListWriter {
   explicit CardListWriter(ByteWriter out) : out_(out) {}
 
   void WriteLocations(CardVector& cards) {
-    WriteOffered(out_, cards, [&](const DuelCard* card) {
+    WriteCounted(out_, cards, [&](const DuelCard* card) {
       out_.U32(card->profile.code).Location(card->GetMessageLocation(deck_counts_));
     });
   }
@@ -57,7 +57,7 @@ class CardListWriter {
   // `write_value` ends each entry.
   template <typename WriteValue>
   void WriteWithValues(CardVector& cards, WriteValue write_value) {
-    WriteOffered(out_, cards, [&](const DuelCard* card) {
+    WriteCounted(out_, cards, [&](const DuelCard* card) {
       out_.U32(card->profile.code).U8(card->current.controller).U8(card->current.location);
       write_value(out_.U8(card->GetMessageSequence(deck_counts_)), card);
     });
@@ -257,7 +257,7 @@ StepResult DuelField::PromptSortCards(ProcessingUnit& unit) {
   reply.SetU8(0, automatic ? kKeepOrder : 0);
   if (automatic || flow.select_cards.empty()) return StepResult::kFinished;
   ByteWriter out = duel.Write(DMSG_PROMPT_ORDER).U8(player);
-  WriteOffered(out, flow.select_cards, [&](const DuelCard* card) { WriteCodeAndPlace(out, card); });
+  WriteCounted(out, flow.select_cards, [&](const DuelCard* card) { WriteCodeAndPlace(out, card); });
   return AwaitReply(unit);
 }
 

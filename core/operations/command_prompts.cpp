@@ -29,7 +29,7 @@ const DuelCard* ListedHandler(const DuelEffect* effect) {
 
 void WriteActivatableEffects(ByteWriter& out, ChainLinkVector& candidates) {
   SortChainCandidates(candidates);
-  WriteOffered(out, candidates, [&](const ChainLink& link) {
+  WriteCounted(out, candidates, [&](const ChainLink& link) {
     const DuelCard* handler = ListedHandler(link.effect);
     const CardSnapshot& place = handler->current;
     out.U32(handler->profile.code | (link.effect->HasProperty(EFP_OWNER_RELATIVE) ? CODE_OWNER_RELATIVE : 0));
@@ -104,7 +104,7 @@ StepResult DuelField::PromptIdleCommand(ProcessingUnit& unit) {
   if (HasAsked(unit)) return JudgeReply(*this, unit, IsOfferedMainCommand(*this, player));
   ByteWriter out = duel.Write(DMSG_PROMPT_MAIN).U8(player);
   for (CardVector* cards : MainCommandLists(flow)) {
-    WriteOffered(out, *cards, [&](const DuelCard* card) { WriteCodeAndPlace(out, card); });
+    WriteCounted(out, *cards, [&](const DuelCard* card) { WriteCodeAndPlace(out, card); });
   }
   WriteActivatableEffects(out, flow.select_chains);
   out.U8(MayEnterBattle(*this)).U8(flow.ep_allowed).U8(MayShuffleHand(*this, player));
@@ -117,7 +117,7 @@ StepResult DuelField::PromptBattleCommand(ProcessingUnit& unit) {
   if (HasAsked(unit)) return JudgeReply(*this, unit, IsOfferedBattleCommand(*this));
   ByteWriter out = duel.Write(DMSG_PROMPT_BATTLE).U8(unit.State<Question>().player);
   WriteActivatableEffects(out, flow.select_chains);
-  WriteOffered(out, flow.attackable_cards,
+  WriteCounted(out, flow.attackable_cards,
                [&](const DuelCard* card) { WriteCodeAndPlace(out, card).U8(card->direct_attack_ok); });
   out.U8(flow.to_main2_allowed).U8(flow.ep_allowed);
   return AwaitReply(unit);
@@ -145,7 +145,7 @@ StepResult DuelField::PromptOption(ProcessingUnit& unit) {
   reply.SetInt(ReplyBuffer::kCancelled);
   if (flow.select_options.empty()) return StepResult::kFinished;
   if (IsAnsweredByCore(*this, player)) return AnswerWith(*this, 0);
-  WriteOfferedWords(duel.Write(DMSG_PROMPT_OPTION).U8(player), flow.select_options);
+  WriteCountedWords(duel.Write(DMSG_PROMPT_OPTION).U8(player), flow.select_options);
   return AwaitReply(unit);
 }
 

@@ -45,14 +45,14 @@ void CutToListLimit(std::vector<Entry>& list) {
 
 // Writes a count and the entries.
 template <typename Entry, typename WriteEntry>
-void WriteOffered(ByteWriter& out, std::vector<Entry>& list, WriteEntry write_entry) {
+void WriteCounted(ByteWriter& out, std::vector<Entry>& list, WriteEntry write_entry) {
   CutToListLimit(list);
   out.U8(list.size());
   for (const Entry& entry : list) write_entry(entry);
 }
 
-inline void WriteOfferedWords(ByteWriter& out, std::vector<uint32_t>& words) {
-  WriteOffered(out, words, [&](uint32_t word) { out.U32(word); });
+inline void WriteCountedWords(ByteWriter& out, std::vector<uint32_t>& words) {
+  WriteCounted(out, words, [&](uint32_t word) { out.U32(word); });
 }
 
 inline ByteWriter& WriteCodeAndPlace(ByteWriter& out, const DuelCard* card) {

@@ -1,0 +1,97 @@
+// Drawing cards.
+#include <algorithm>
+#include <iterator>
+
+#include "core/operations/operation_unit.h"
+#include "core/operations/prompt_protocol.h"
+
+namespace vantor {
+namespace {
+
+enum class DrawStep : uint16_t { kDraw = 0, kReport = 1 };
+
+struct DrawState {
+  OperationCause cause;
+  uint8_t player = 0;
+  int32_t count = 0;
+  CardSet drawn{};
+};
+
+class DrawUnit : public OperationUnit<DrawState> {
+ public:
+  using OperationUnit::OperationUnit;
+
+  StepResult Run() { return unit_.Step<DrawStep>() == DrawStep::kDraw ? Draw() : FinishWithCards(state_.drawn); }
+
+ private:
+  StepResult Draw() {
+    const uint8_t player = state_.player;
+    const bool by_rule = state_.cause.reason & WHY_RULE;
+    if (!by_rule && !field_.IsPlayerCanDraw(player)) return FinishWith(0);
+    flow_.draw_failed[player] = state_.count > std::ssize(field_.players[player].deck);
+
+    CardVector in_draw_order;
+    while (std::ssize(in_draw_order) < state_.count) {
+      DuelCard* card = TakeDeckTop(field_, player);
+      if (!card) break;
+      PutInHand(card);
+      in_draw_order.push_back(card);
+    }
+    state_.drawn.insert(in_draw_order.begin(), in_draw_order.end());
+    field_.AddHintTiming(player, HTIME_DRAW | HTIME_TO_HAND);
+    field_.AdjustInstantly();
+    if (by_rule && flow_.draw_failed[player]) field_.QueueAdjust();
+    if (!in_draw_order.empty()) {
+      Announce(in_draw_order);
+      RaiseEvents();
+    }
+    return StepResult::kContinue;
+  }
+
+  void PutInHand(DuelCard* card) {
+    SetCause(card, state_.cause);
+    card->current.reason |= WHY_DRAW;
+    field_.AddCard(state_.player, card, ZONE_HAND, 0);
+    card->SetEffectsInForce(true);
+    card->current.position = card->GetAffectingEffect(EFC_REVEALED_IN_HAND) ? FACE_UP : FACE_DOWN;
+    card->ApplyReset(RSTF_TO_HAND, RSTF_KIND_EVENT);
+  }
+
+  void Announce(CardVector cards) {
+    const uint8_t player = state_.player;
+    field_.ShowDeckTopIfVisible(player, static_cast<uint8_t>(cards.size()));
+    const auto is_public = [](const DuelCard* card) { return card->IsPosition(FACE_UP); };
+    ByteWriter draw = field_.duel.Write(DMSG_DRAW).U8(player);
+    WriteCounted(draw, cards,
+                 [&](const DuelCard* card) { draw.U32(card->profile.code | (is_public(card) ? CODE_FACE_UP : 0)); });
+    if (!field_.deck_reversed || std::ranges::all_of(cards, is_public)) return;
+
+    // Cards from a reversed deck were there for both players to see.
+    cards = Snapshot(state_.drawn);
+    ByteWriter reveal = field_.duel.Write(DMSG_REVEAL_CARDS).U8(1 - player);
+    WriteCounted(reveal, cards, [&](const DuelCard* card) { WriteCodeAndPlace(reveal, card); });
+    field_.ShuffleLocation(player, ZONE_HAND);
+  }
+
+  void RaiseEvents() {
+    static constexpr uint32_t kEvents[] = {EVC_DRAW, EVC_TO_HAND, EVC_MOVED};
+    for (DuelCard* card : state_.drawn) {
+      MarkIfInForeignHand(card);
+      for (const uint32_t code : kEvents) RaiseCardEvent(card, code, state_.cause, state_.player);
+    }
+    field_.ProcessSingleEvents();
+    const auto count = static_cast<uint32_t>(state_.drawn.size());
+    for (const uint32_t code : kEvents) RaiseCardsEvent(field_, state_.drawn, code, state_.cause, state_.player, count);
+    field_.ProcessRaisedEvents();
+  }
+};
+
+}  // namespace
+
+void DuelField::QueueDraw(DuelEffect* effect, uint32_t reason, uint8_t by_player, uint8_t player, int32_t count) {
+  AddUnit(PROC_DRAW).With(DrawState{{effect, reason, by_player}, player, count});
+}
+
+StepResult DuelField::RunDrawUnit(ProcessingUnit& unit) { return DrawUnit(*this, unit).Run(); }
+
+}  // namespace vantor
