@@ -2,7 +2,6 @@
 // server packet and duel message.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <span>
 
@@ -17,13 +16,22 @@ class ServerLink {
   // Starts connecting to an IPv4 address in host byte order, to create a room there or to join one. False when a
   // connection exists already or cannot be started.
   static bool Connect(uint32_t address, uint16_t port, bool create);
-  // Ends the connection if the client is in a room. When `exiting`, the network threads leave the GUI alone from then
-  // on.
+  // Ends the connection if the client is in a room, without waiting for the thread. The packet being handled is dropped
+  // where it stands: a caller that holds `gui_mutex` has the screen to itself from then on.
   static void Close(bool exiting);
-  // One packet from the server, its type byte first.
+  // For the end of the program: ends a connection in any state and joins the thread. Called without `gui_mutex`.
+  static void Shutdown();
+  // True from Connect until the thread has let go of the connection.
+  static bool IsActive();
+  // One packet from the server, its type byte first. Called without `gui_mutex`.
   static void HandlePacket(std::span<const uint8_t> packet);
 
-  static inline std::atomic<bool> link_exiting = false;
+  // For the packet handlers. Without a connection they do nothing.
+  static void MarkInRoom();
+  static void EndLoop();
+  // Whether the caller is the link's own thread, and the connection has been told to end.
+  static bool IsEndingOnThisThread();
+
   // Guarded by `gui_mutex`.
   static inline uint8_t link_seat = 0;  // A duelist's seat, or SEAT_WATCHER.
   static inline bool link_is_host = false;

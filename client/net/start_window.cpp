@@ -1,5 +1,6 @@
 #include "client/net/start_window.h"
 
+#include "client/net/pending_reply.h"
 #include "shell/client_app.h"
 #include "shell/menus/menu_event_receiver.h"
 
@@ -18,10 +19,23 @@ void ShowStartWindow() {
   if (!window->isVisible()) app.ShowWithFade(window);
 }
 
+void ReportFailedConnection(const std::wstring& text) {
+  EnableConnectButtons();
+  ShowStartWindow();
+  if (!text.empty()) client_app->ShowErrorBox(text);
+}
+
 void ReturnFromRoomDuel() {
   ClientApp& app = *client_app;
   app.screen_info.duel_running = app.screen_info.room_duel_started = app.screen_info.duel_finished = false;
   app.deck_editing = app.side_editing = false;
+  // The duel may have been left in the middle of a message.
+  AbandonPrompt();
+  app.anim_state = AnimationState::kNone;
+  app.attack_arrow_shown = false;
+  app.lp_anim_frames = 0;
+  app.lp_change_text.clear();
+  app.screen_info.victory_text.clear();
   app.PlaceChatBar();
   app.engine_device->setEventReceiver(app.menu_receiver.get());
   EnableConnectButtons();

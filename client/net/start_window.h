@@ -2,12 +2,17 @@
 // Called with `gui_mutex` held.
 #pragma once
 
+#include <string>
+
 namespace vantor {
 
 // Enables the buttons that rest while a connection exists.
 void EnableConnectButtons();
 // Unless it is shown already.
 void ShowStartWindow();
+// Does both, since a connection made from the command line has no window behind it, and shows the text unless it is
+// empty.
+void ReportFailedConnection(const std::wstring& text);
 // Hands the screen back to the menus, once the duel screen has been torn down.
 void ReturnFromRoomDuel();
 

@@ -1,0 +1,92 @@
+#include "client/net/screen_hold.h"
+
+#include "client/net/server_link.h"
+#include "host/protocol.h"
+#include "shell/text_wrap.h"
+
+namespace vantor {
+namespace {
+
+void StopIfLinkEnded() {
+  if (ServerLink::IsEndingOnThisThread()) throw LinkEnded();
+}
+
+bool IsHandSign(uint8_t sign) { return sign >= 1 && sign <= kHandSignCount; }
+
+}  // namespace
+
+ScreenHold::ScreenHold() { StopIfLinkEnded(); }
+
+template <typename Waiting>
+void ScreenHold::Unlocked(Waiting waiting) {
+  if (FastForward()) return;
+  lock_.unlock();
+  waiting();
+  lock_.lock();
+  StopIfLinkEnded();
+}
+
+void ScreenHold::Sound(SoundEffect effect) const {
+  if (!FastForward()) audio_player.TriggerEffect(effect);
+}
+
+void ScreenHold::Wait(int frames) {
+  Unlocked([this, frames] { app.WaitFrames(frames); });
+}
+
+void ScreenHold::WaitFor(EventFlag& flag) {
+  // No button can set the flag before the lock is released, so no click is lost.
+  flag.Clear();
+  Unlocked([&flag] { flag.Wait(); });
+}
+
+void ScreenHold::ShowNotice(const std::wstring& text) {
+  app.dialogs.notice_text->setText(text.c_str());
+  app.PopupWithFade(app.dialogs.notice_window);
+  WaitFor(app.user_reply_flag);
+}
+
+void ScreenHold::CloseDuelScreen() {
+  Unlocked([this] { app.RequestScreenClose(); });
+}
+
+void ScreenHold::ShowFieldHint(const std::wstring& text) const {
+  app.controls.field_hint_text->setText(text.c_str());
+  app.controls.field_hint_text->setVisible(true);
+}
+
+std::wstring ScreenHold::WrapForDialog(std::wstring_view text) const {
+  constexpr uint32_t kDialogTextWidth = 310;
+  return WrapTextToWidth(nullptr, kDialogTextWidth, app.text_font.get(), text);
+}
+
+void ScreenHold::StartAnimation(AnimationState state, uint32_t code, int progress, int counter) const {
+  if (FastForward()) return;
+  app.anim_state = state;
+  app.anim_code = code;
+  app.anim_progress = progress;
+  app.anim_counter = counter;
+}
+
+void ScreenHold::ShowHandSigns(uint8_t own, uint8_t opposing) {
+  constexpr int kStartHeight = 50, kFrames = 60;
+  if (!IsHandSign(own) || !IsHandSign(opposing)) return;
+  app.controls.field_hint_text->setVisible(false);
+  StartAnimation(AnimationState::kHandSigns, (own - 1u) | (opposing - 1u) << 16, kStartHeight);
+  Wait(kFrames);
+}
+
+void ScreenHold::SetLifePoints(int side, int32_t life_points) const {
+  screen.life_points[side] = life_points;
+  screen.life_point_texts[side] = std::to_wstring(life_points);
+}
+
+void SkipMessageWaits(bool skip) {
+  ClientApp& app = *client_app;
+  for (EventFlag* flag :
+       {&app.frame_tick, &app.user_reply_flag, &app.save_prompt_flag, &app.local_reply_flag, &app.screen_closed_flag}) {
+    flag->SetSkipWait(skip);
+  }
+}
+
+}  // namespace vantor

@@ -1,0 +1,242 @@
+// The connection itself: its socket, its thread, and what the user is told when it ends.
+#include "client/net/server_link.h"
+
+#include <sys/socket.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "client/net/hello.h"
+#include "client/net/screen_hold.h"
+#include "client/net/start_window.h"
+#include "host/duel_setup.h"
+#include "host/event_handles.h"
+#include "shell/system_strings.h"
+
+namespace vantor {
+namespace {
+
+constexpr std::chrono::seconds kJoinTimeout(5);
+
+// The bits of `link_state`. Each comes on top of those before it.
+constexpr uint32_t LINK_STARTED = 1;
+constexpr uint32_t LINK_HELLO_SENT = 2;
+constexpr uint32_t LINK_IN_ROOM = 4;
+
+// Guards `active_link`, its unsent bytes and `link_exiting`. Always the last lock taken, and never held across a wait.
+std::mutex link_mutex;
+bool link_exiting = false;
+
+bool ShouldTryAgain() { return errno == EAGAIN || errno == EINTR; }
+
+// Sends go straight to the socket, because the loop may be busy with an animation, or with a window that waits for the
+// user, for any length of time.
+class Link {
+ public:
+  Link(EventBaseHandle base, Socket socket, bool create);
+
+  void RunLoop() { event_base_dispatch(base_.get()); }
+
+  // These two are called with `link_mutex` held, on any thread.
+  void Send(ByteSpan frame);
+  void End();
+
+  std::atomic<uint32_t> link_state = LINK_STARTED;
+  std::atomic<bool> ending = false;
+
+ private:
+  LoopEvent::Callback UntilEnded(void (Link::*callback)());
+  void OnConnected();
+  void OnReadable();
+  void OnWritable();
+  void OnJoinTimeout();
+  void OnLost(bool closed_by_server);
+  void Flush();
+  bool Expects(uint8_t packet_type) const;
+
+  const bool create_;
+  EventBaseHandle base_;
+  Socket socket_;
+  std::unique_ptr<evbuffer, FreeWith<evbuffer_free>> received_{evbuffer_new()};
+  ByteBuffer unsent_;
+  LoopEvent connected_{base_.get(), socket_.get(), EV_WRITE, UntilEnded(&Link::OnConnected)};
+  LoopEvent readable_{base_.get(), socket_.get(), EV_READ | EV_PERSIST, UntilEnded(&Link::OnReadable)};
+  LoopEvent writable_{base_.get(), socket_.get(), EV_WRITE, UntilEnded(&Link::OnWritable)};
+  LoopEvent join_timer_{base_.get(), UntilEnded(&Link::OnJoinTimeout)};
+  LoopEvent stop_{base_.get(), [this](short) { event_base_loopbreak(base_.get()); }};
+};
+
+std::unique_ptr<Link> active_link;
+std::thread link_thread;
+thread_local const Link* link_of_this_thread = nullptr;
+
+Link::Link(EventBaseHandle base, Socket socket, bool create)
+    : create_(create), base_(std::move(base)), socket_(std::move(socket)) {
+  connected_.Arm();
+  if (!create) join_timer_.Arm(kJoinTimeout);
+}
+
+LoopEvent::Callback Link::UntilEnded(void (Link::*callback)()) {
+  return [this, callback](short) {
+    try {
+      if (!ending) (this->*callback)();
+    } catch (const LinkEnded&) {
+      // The loop has been told to stop already.
+    }
+  };
+}
+
+void Link::Send(ByteSpan frame) {
+  unsent_.insert(unsent_.end(), frame.begin(), frame.end());
+  Flush();
+}
+
+// A socket that has failed is left to OnReadable, which learns of it too.
+void Link::Flush() {
+  const ssize_t sent = send(socket_.get(), unsent_.data(), unsent_.size(), 0);
+  if (sent < 0 && !ShouldTryAgain()) return unsent_.clear();
+  if (sent > 0) unsent_.erase(unsent_.begin(), unsent_.begin() + sent);
+  if (!unsent_.empty()) writable_.Arm();
+}
+
+void Link::End() {
+  ending = true;
+  stop_.Trigger();
+}
+
+void Link::OnConnected() {
+  int error = 0;
+  socklen_t size = sizeof(error);
+  if (getsockopt(socket_.get(), SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0) return OnLost(false);
+  const ScreenHold hold;
+  SendHello(create_);
+  link_state |= LINK_HELLO_SENT;
+  readable_.Arm();
+}
+
+void Link::OnReadable() {
+  const int count = evbuffer_read(received_.get(), socket_.get(), kClientFrameLimit);
+  if (count < 0 && ShouldTryAgain()) return;
+  if (count <= 0) return OnLost(count == 0);
+  while (auto packet = TakePacket(received_.get(), kClientFrameLimit)) {
+    if (!Expects(packet->type)) continue;
+    packet->payload.insert(packet->payload.begin(), packet->type);
+    ServerLink::HandlePacket(packet->payload);
+  }
+}
+
+// Outside a room the user has no way to leave, so no packet may hold the loop up there and outlast the join timer.
+bool Link::Expects(uint8_t packet_type) const {
+  return (link_state & LINK_IN_ROOM) || packet_type == DOWN_ROOM_RULES || packet_type == DOWN_REFUSED;
+}
+
+void Link::OnWritable() {
+  const std::lock_guard lock(link_mutex);
+  Flush();
+}
+
+void Link::OnJoinTimeout() {
+  if (link_state & LINK_IN_ROOM) return;
+  const ScreenHold hold;
+  ReportFailedConnection(SystemText(kTextCannotConnect));
+  ServerLink::EndLoop();
+}
+
+void Link::OnLost(bool closed_by_server) {
+  ScreenHold hold;
+  ClientApp& app = hold.app;
+  if (!(link_state & LINK_IN_ROOM)) {
+    ReportFailedConnection(link_state == LINK_STARTED ? SystemText(kTextCannotConnect) : L"");
+  } else if (hold.screen.duel_running || app.deck_editing) {
+    hold.CloseDuelScreen();
+    ReturnFromRoomDuel();
+    app.ShowErrorBox(SystemText(kTextConnectionLost));
+  } else {
+    app.HideWithFade(app.lobby.room_window);
+    app.controls.chat_window->setVisible(false);
+    ReportFailedConnection(SystemText(closed_by_server ? kTextConnectionClosed : kTextNetworkError));
+  }
+  ServerLink::EndLoop();
+}
+
+// A closed socket when the attempt fails at once.
+Socket StartConnecting(Endpoint server) {
+  Socket tcp(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  if (!tcp) return {};
+  DisableSendDelay(tcp.get());
+  const sockaddr_in address = server.ToSocketAddress();
+  const bool connected = connect(tcp.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+  return connected || errno == EINPROGRESS ? std::move(tcp) : Socket();
+}
+
+void RunLinkThread(Link& running) {
+  link_of_this_thread = &running;
+  running.RunLoop();
+  const std::lock_guard lock(link_mutex);
+  active_link.reset();
+  if (!link_exiting) SkipMessageWaits(false);
+}
+
+// Called with `link_mutex` held. The waits stay off until the thread has ended, so it cannot slip into a new one.
+void Interrupt(bool exiting) {
+  link_exiting |= exiting;
+  active_link->End();
+  SkipMessageWaits(true);
+}
+
+}  // namespace
+
+bool ServerLink::Connect(uint32_t address, uint16_t port, bool create) {
+  const std::lock_guard lock(link_mutex);
+  if (active_link) return false;
+  // The last thread has let go of its link, and needs no lock to finish.
+  if (link_thread.joinable()) link_thread.join();
+  EventBaseHandle base = MakeEventBase();
+  Socket tcp = base ? StartConnecting({address, port}) : Socket();
+  if (!tcp) return false;
+
+  active_link = std::make_unique<Link>(std::move(base), std::move(tcp), create);
+  link_exiting = false;
+  client_rng.seed(SeedFromRandomDevice());
+  link_thread = std::thread(RunLinkThread, std::ref(*active_link));
+  return true;
+}
+
+void ServerLink::Close(bool exiting) {
+  const std::lock_guard lock(link_mutex);
+  if (active_link && (active_link->link_state & LINK_IN_ROOM)) Interrupt(exiting);
+}
+
+void ServerLink::Shutdown() {
+  if (const std::lock_guard lock(link_mutex); active_link) Interrupt(/*exiting=*/true);
+  if (link_thread.joinable()) link_thread.join();
+}
+
+bool ServerLink::IsActive() {
+  const std::lock_guard lock(link_mutex);
+  return active_link != nullptr;
+}
+
+void ServerLink::MarkInRoom() {
+  const std::lock_guard lock(link_mutex);
+  if (active_link) active_link->link_state |= LINK_IN_ROOM;
+}
+
+void ServerLink::EndLoop() {
+  const std::lock_guard lock(link_mutex);
+  if (active_link) active_link->End();
+}
+
+bool ServerLink::IsEndingOnThisThread() { return link_of_this_thread && link_of_this_thread->ending; }
+
+void SendToServer(uint8_t type, std::span<const uint8_t> payload) {
+  const std::lock_guard lock(link_mutex);
+  if (active_link) active_link->Send(BuildFrame(type, payload));
+}
+
+}  // namespace vantor
