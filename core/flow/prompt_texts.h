@@ -14,6 +14,7 @@ inline constexpr uint32_t kTextBeforeDraw = 27;
 inline constexpr uint32_t kTextBattlePhaseStart = 28;
 
 // Options.
+inline constexpr uint32_t kTextNormalSummon = 1;
 inline constexpr uint32_t kTextRemoveCounters = 10;
 inline constexpr uint32_t kTextPayLifePoints = 11;
 inline constexpr uint32_t kTextDetachMaterials = 12;
@@ -28,9 +29,13 @@ inline constexpr uint32_t kTextDualSummoned = 64;
 inline constexpr uint32_t kTextOwnedByOpponent = 67;
 
 // Yes-or-no questions.
+inline constexpr uint32_t kTextAskNoTributes = 90;
+inline constexpr uint32_t kTextAskTributeOpponents = 92;
 inline constexpr uint32_t kTextAskMoreMaterials = 93;
 inline constexpr uint32_t kTextAskUseEffect = 95;
 inline constexpr uint32_t kTextAskPlaceAsSpell = 97;
+inline constexpr uint32_t kTextAskReleaseOpponents = 98;
+inline constexpr uint32_t kTextAskMoreTributes = 210;
 inline constexpr uint32_t kTextAskPayInstead = 218;
 inline constexpr uint32_t kTextAskDetachInstead = 219;
 inline constexpr uint32_t kTextAskRemoveCountersInstead = 220;
