@@ -74,6 +74,8 @@ int32_t ToExactInt(lua_State* state, int index) {
   return lua_isboolean(state, index) ? lua_toboolean(state, index) : static_cast<int32_t>(lua_tointeger(state, index));
 }
 
+const std::string kFunctionCaller = "\"CallFunction\"";
+const std::string kCoroutineCaller = "\"CallCoroutine\"";
 constexpr char kNoFunction[] = ": attempt to call an error function";
 constexpr char kWrongCount[] = ": incorrect parameter count";
 constexpr char kStackOverflow[] = "stack overflow";
@@ -108,7 +110,7 @@ class ScriptHost::Call {
 
   bool RunFunction(ScriptRef function, ScriptParams params, int result_count) {
     if (lua_rawgeti(state_, LUA_REGISTRYINDEX, function) == LUA_TFUNCTION) return Run(params, result_count);
-    return Fail(std::string("\"CallFunction\"") + kNoFunction);
+    return Fail(kFunctionCaller + kNoFunction);
   }
 
   bool RunFilter(const DuelCard* card, int index, int extra_count) {
@@ -208,7 +210,7 @@ bool ScriptHost::RunPendingCall(Call& call, const std::string& caller, int resul
 }
 
 bool ScriptHost::CallFunction(ScriptRef function, size_t argument_count, int result_count) {
-  const std::string caller = "\"CallFunction\"";
+  const std::string& caller = kFunctionCaller;
   if (function == 0) return RefusePendingCall(caller + ": attempt to call a null function.");
   if (argument_count != pending_params.size()) {
     return RefusePendingCall(caller + kWrongCount + " (" + std::to_string(argument_count) + " expected, " +
@@ -247,7 +249,7 @@ bool ScriptHost::StartCoroutine(ScriptRef function) {
   lua_State* thread = lua_newthread(state);
   if (lua_rawgeti(thread, LUA_REGISTRYINDEX, function) != LUA_TFUNCTION) {
     lua_pop(state, 1);
-    return RefusePendingCall(std::string("\"CallCoroutine\"") + kNoFunction);
+    return RefusePendingCall(kCoroutineCaller + kNoFunction);
   }
   coroutines_.push_back({function, thread, luaL_ref(state, LUA_REGISTRYINDEX)});
   ++nesting_depth;
@@ -272,11 +274,11 @@ void ScriptHost::EndCoroutine() {
 CoroutineResult ScriptHost::CallCoroutine(ScriptRef function, size_t argument_count, bool resume) {
   resume = resume && !coroutines_.empty();
   if (!resume && function == 0) {
-    RefusePendingCall("\"CallCoroutine\": attempt to call a null function");
+    RefusePendingCall(kCoroutineCaller + ": attempt to call a null function");
     return {CoroutineStatus::kNotStarted};
   }
   if (argument_count != pending_params.size()) {
-    RefusePendingCall(std::string("\"CallCoroutine\"") + kWrongCount);
+    RefusePendingCall(kCoroutineCaller + kWrongCount);
     return {CoroutineStatus::kNotStarted};
   }
   if (resume) {
