@@ -169,10 +169,6 @@ struct FlowState {
   CardSet cards_to_grave;                       // Found no zone.
   CardSet fusion_materials;
   CardSet custom_synchro_materials;
-  CardSet set_chosen_cards;
-  CardSet set_placed_cards;
-  uint32_t set_chosen_zones = 0;
-  std::vector<uint8_t> set_chosen_sequences;
   uint8_t summons_in_progress = 0;
   bool summon_cancelable = false;
   bool dual_summoning = false;
