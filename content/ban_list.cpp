@@ -37,6 +37,7 @@ void AddEntry(BanList& list, std::string_view line) {
 DeckStore deck_store;
 
 void DeckStore::LoadBanLists() {
+  ban_lists.clear();
   ParseBanListFile("expansions/lflist.conf");
   ParseBanListFile("lflist.conf");
   ban_lists.push_back({.hash = 0, .name = L"N/A"});

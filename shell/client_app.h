@@ -51,6 +51,7 @@ class FieldView;
 class MenuEventReceiver;
 class PuzzleMode;
 class ReplayPlayer;
+class RoomServer;
 struct CardRecord;
 
 // Who a chat line is from. 0 to 3 are the entries of `player_names`.
@@ -225,7 +226,8 @@ class ClientApp : public ScreenScale {
   std::unique_ptr<DeckEditor> deck_editor;
   std::unique_ptr<MenuEventReceiver> menu_receiver;
 
-  // The hosts of the duels that run without a room.
+  // The hosts of duels. Each runs its duel on a thread of its own.
+  std::unique_ptr<RoomServer> room_server;
   std::unique_ptr<ReplayPlayer> replay_player;
   std::unique_ptr<PuzzleMode> puzzle;
 

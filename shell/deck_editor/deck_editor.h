@@ -3,6 +3,9 @@
 
 #include <irrlicht.h>
 
+#include <string>
+#include <vector>
+
 #include "content/ban_list.h"
 
 namespace vantor {
@@ -14,6 +17,7 @@ class DeckEditor : public irr::IEventReceiver {
   void AutoSearch();
 
   const BanList::Limits* ban_limits = nullptr;  // for the copy limit and the limit filter
+  std::vector<std::wstring> pack_deck_paths;    // the decks inside content packages
 };
 
 }  // namespace vantor

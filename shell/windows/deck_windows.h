@@ -52,6 +52,11 @@ struct DeckWindows {
   irr::gui::IGUIButton* preview_zoom_in_button = nullptr;
   irr::gui::IGUIButton* preview_zoom_out_button = nullptr;
   irr::gui::IGUIButton* preview_close_button = nullptr;
+
+ private:
+  void BuildDeckPanel(const WidgetBuilder& add);
+  void BuildManager(const WidgetBuilder& add);
+  void BuildManagerInput(const WidgetBuilder& add);
 };
 
 }  // namespace vantor

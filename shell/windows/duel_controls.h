@@ -48,6 +48,11 @@ struct DuelControls {
 
   irr::gui::IGUIStaticText* field_hint_text = nullptr;
   irr::gui::IGUIStaticText* hover_tip_text = nullptr;
+
+ private:
+  void BuildPhaseBar(const WidgetBuilder& add);
+  void BuildCommandMenu(const WidgetBuilder& add);
+  void BuildPlaybackBar(const WidgetBuilder& add);
 };
 
 }  // namespace vantor

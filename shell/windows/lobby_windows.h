@@ -53,6 +53,11 @@ struct LobbyWindows {
   irr::gui::IGUIButton* room_not_ready_button = nullptr;
   irr::gui::IGUIButton* room_start_button = nullptr;
   irr::gui::IGUIButton* room_leave_button = nullptr;
+
+ private:
+  void BuildLanWindow(const WidgetBuilder& add, const SystemConfig& config);
+  void BuildHostWindow(const WidgetBuilder& add, const SystemConfig& config);
+  void BuildRoomWindow(const WidgetBuilder& add);
 };
 
 }  // namespace vantor

@@ -45,6 +45,11 @@ struct OptionPanels {
   irr::gui::IGUICheckBox* opt_music_check = nullptr;
   irr::gui::IGUIScrollBar* opt_music_volume_scroll = nullptr;
   irr::gui::IGUICheckBox* opt_audio_extra_check = nullptr;
+
+ private:
+  void BuildDuelOptions(const WidgetBuilder& add, const SystemConfig& config);
+  void BuildGeneralOptions(const WidgetBuilder& add, const SystemConfig& config);
+  void BuildSoundOptions(const WidgetBuilder& add, const SystemConfig& config);
 };
 
 }  // namespace vantor

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 
 #include "shell/windows/widgets.h"
 
@@ -13,6 +14,8 @@ inline constexpr int kCardSlots = 5;
 
 struct PromptWindows {
   void Build(const WidgetBuilder& screen);
+  // Empty for a window that shows no cards.
+  std::span<CGUIPictureButton* const> PictureButtonsOf(const irr::gui::IGUIElement* window) const;
 
   irr::gui::IGUIWindow* hand_game_window = nullptr;
   std::array<irr::gui::IGUIButton*, 3> hand_sign_buttons{};
@@ -66,6 +69,12 @@ struct PromptWindows {
   std::array<irr::gui::IGUICheckBox*, kAttributeChoices> attribute_checks{};
   irr::gui::IGUIWindow* announce_race_window = nullptr;
   std::array<irr::gui::IGUICheckBox*, kRaceChoices> race_checks{};
+
+ private:
+  void BuildOpeningWindows(const WidgetBuilder& screen);
+  void BuildQuestionWindows(const WidgetBuilder& screen);
+  void BuildCardWindows(const WidgetBuilder& screen);
+  void BuildAnnounceWindows(const WidgetBuilder& screen);
 };
 
 }  // namespace vantor

@@ -41,6 +41,12 @@ struct SearchWindows {
   irr::gui::IGUIWindow* marker_filter_window = nullptr;
   std::array<irr::gui::IGUIButton*, 8> marker_buttons{};
   irr::gui::IGUIButton* marker_filter_ok_button = nullptr;
+
+ private:
+  void BuildFilterLists(const WidgetBuilder& add);
+  void BuildFilterFields(const WidgetBuilder& add, const SystemConfig& config);
+  void BuildCategoryFilter(const WidgetBuilder& screen);
+  void BuildMarkerFilter(const WidgetBuilder& screen);
 };
 
 }  // namespace vantor

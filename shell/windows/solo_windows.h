@@ -38,6 +38,11 @@ struct SoloWindows {
   irr::gui::IGUICheckBox* bot_option_check = nullptr;
   irr::gui::IGUICheckBox* bot_skip_deck_check = nullptr;
   irr::gui::IGUICheckBox* bot_keep_order_check = nullptr;
+
+ private:
+  void BuildReplayWindow(const WidgetBuilder& add);
+  void BuildBotTab(const WidgetBuilder& add, const SystemConfig& config);
+  void BuildPuzzleTab(const WidgetBuilder& add);
 };
 
 }  // namespace vantor

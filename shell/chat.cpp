@@ -1,0 +1,71 @@
+// The chat overlay, and the error log into which script errors also go.
+#include <algorithm>
+#include <ctime>
+#include <fstream>
+#include <iomanip>
+
+#include "common/text.h"
+#include "shell/audio_player.h"
+#include "shell/client_app.h"
+
+namespace vantor {
+namespace {
+
+constexpr int kChatLineFrames = 1200;
+constexpr char kScriptErrorPrefix[] = "[Script Error]: ";
+
+std::wstring SenderPrefix(const ClientApp& app, int sender) {
+  const bool is_duelist = sender >= 0 && sender < std::ssize(app.screen_info.player_names);
+  if (sender == kChatAnonymous || (is_duelist && app.config.hide_player_name)) return L"[********]: ";
+  if (is_duelist) return app.screen_info.player_names[sender] + L": ";
+  if (sender == kChatSelf) return app.lobby.lan_nickname_edit->getText() + std::wstring(L": ");
+  if (sender == kChatSystem) return L"[System]: ";
+  if (sender == kChatScriptError) return Utf8ToWide(kScriptErrorPrefix);
+  if (sender >= kChatFirstColoured && sender <= kChatLastColoured) return {};
+  return L"[---]: ";
+}
+
+template <typename Lines>
+void PushFront(Lines& lines, typename Lines::value_type newest) {
+  std::shift_right(lines.begin(), lines.end(), 1);
+  lines.front() = std::move(newest);
+}
+
+}  // namespace
+
+void ClientApp::PushChatLine(std::wstring_view text, int sender, bool play_sound) {
+  PushFront(chat_lines, SenderPrefix(*this, sender).append(text));
+  PushFront(chat_frames_left, kChatLineFrames);
+  PushFront(chat_senders, sender);
+  if (play_sound) audio_player.TriggerEffect(SFX_CHAT);
+}
+
+void ClientApp::ExpireChatLines() { chat_frames_left.fill(0); }
+
+void ClientApp::PlaceChatBar() {
+  constexpr int kBarHeight = 25;
+  constexpr int kGap = 6;
+  const int left =
+      deck_editing ? ScalePoint(802, 0).X : info.info_tabs->getRelativePosition().LowerRightCorner.X + kGap;
+  const int right = static_cast<int>(screen_width);
+  const int bottom = static_cast<int>(screen_height);
+  controls.chat_window->setRelativePosition(Rect(left, bottom - kBarHeight, right, bottom));
+  controls.chat_edit->setRelativePosition(Rect(3, 2, right - left - kGap, 22));
+}
+
+void ClientApp::AddScriptErrorLine(std::string_view text) {
+  if (errorlog & kErrorLogToChat) {
+    const auto lock = LockGui();
+    PushChatLine(Utf8ToWide(text), kChatScriptError);
+  }
+  if (errorlog & kErrorLogToFile) AppendErrorLog(std::string(kScriptErrorPrefix).append(text));
+}
+
+void ClientApp::AppendErrorLog(std::string_view text) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::ofstream("error.log", std::ios::app) << std::put_time(&local, "[%Y-%m-%d %H:%M:%S]") << text << '\n';
+}
+
+}  // namespace vantor

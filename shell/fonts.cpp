@@ -1,0 +1,101 @@
+#include "shell/fonts.h"
+
+#include <span>
+#include <string>
+#include <utility>
+
+#include "common/text.h"
+#include "content/file_system.h"
+#include "engine_ext/gui/true_type_font.h"
+#include "shell/client_app.h"
+
+namespace vantor {
+namespace {
+
+using Font = EngineRef<CGUITrueTypeFont>;
+
+constexpr int kNumberSize = 16;
+constexpr int kSmallNumberSize = 12;
+constexpr int kLargeNumberSize = 48;
+
+constexpr const wchar_t* kNumberFontPaths[] = {
+    L"C:/Windows/Fonts/arialbd.ttf",
+    L"/usr/share/fonts/truetype/DroidSansFallbackFull.ttf",
+    L"/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc",
+    L"/usr/share/fonts/google-noto-cjk/NotoSansCJK-Bold.ttc",
+    L"/usr/share/fonts/noto-cjk/NotoSansCJK-Bold.ttc",
+    L"/System/Library/Fonts/SFNSTextCondensed-Bold.otf",
+    L"/System/Library/Fonts/SFNS.ttf",
+    L"./fonts/numFont.ttf",
+    L"./fonts/numFont.ttc",
+    L"./fonts/numFont.otf",
+};
+
+constexpr const wchar_t* kTextFontPaths[] = {
+    L"C:/Windows/Fonts/msyh.ttc",
+    L"C:/Windows/Fonts/msyh.ttf",
+    L"C:/Windows/Fonts/simsun.ttc",
+    L"C:/Windows/Fonts/YuGothM.ttc",
+    L"C:/Windows/Fonts/meiryo.ttc",
+    L"C:/Windows/Fonts/msgothic.ttc",
+    L"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
+    L"/usr/share/fonts/google-noto-cjk/NotoSansCJK-Regular.ttc",
+    L"/usr/share/fonts/noto-cjk/NotoSansCJK-Regular.ttc",
+    L"/System/Library/Fonts/PingFang.ttc",
+    L"./fonts/textFont.ttf",
+    L"./fonts/textFont.ttc",
+    L"./fonts/textFont.otf",
+};
+
+Font MakeFont(const ClientApp& app, const std::wstring& path, int size) {
+  const auto files = LockEngineFiles();
+  return Font(CGUITrueTypeFont::CreateFont(app.gui_environment, WideToUtf8(path).c_str(), size));
+}
+
+std::wstring LastFileOfFontFolder() {
+  std::wstring found;
+  FileSystem::WalkDirectoryWide(L"./fonts", [&found](const std::wstring& name, bool is_dir) {
+    for (const wchar_t* extension : {L".ttf", L".ttc", L".otf"}) {
+      if (!is_dir && EndsWithIgnoringCase(name, extension)) found = L"./fonts/" + name;
+    }
+  });
+  return found.substr(0, SystemConfig::kMaxFontPathLength);
+}
+
+// `path` is tried first, and ends as the file that worked.
+Font FindFont(const ClientApp& app, std::wstring& path, std::span<const wchar_t* const> usual_paths, int size) {
+  if (Font font = MakeFont(app, path, size)) return font;
+  for (const wchar_t* usual : usual_paths) {
+    path = usual;
+    if (Font font = MakeFont(app, path, size)) return font;
+  }
+  path = LastFileOfFontFolder();
+  return MakeFont(app, path, size);
+}
+
+}  // namespace
+
+bool LoadFonts(ClientApp& app) {
+  SystemConfig& config = app.config;
+  app.number_font = FindFont(app, config.numfont, kNumberFontPaths, kNumberSize);
+  app.text_font = FindFont(app, config.textfont, kTextFontPaths, config.textfont_size);
+  app.small_number_font = MakeFont(app, config.numfont, kSmallNumberSize);
+  app.large_number_font = MakeFont(app, config.numfont, kLargeNumberSize);
+  app.skin_font = MakeFont(app, config.textfont, config.textfont_size);
+  return app.number_font && app.text_font && app.small_number_font && app.large_number_font && app.skin_font;
+}
+
+void ResizeFonts(ClientApp& app) {
+  const auto resize = [&app](Font& font, const std::wstring& path, int size) {
+    if (Font resized = MakeFont(app, path, size)) font = std::move(resized);
+  };
+  const float ratio = app.height_ratio;
+  const auto scaled = [ratio](int size) { return static_cast<int>(static_cast<float>(size) * ratio); };
+  // In a very low window the small fonts stop shrinking, to stay legible.
+  resize(app.number_font, app.config.numfont, ratio > 0.5 ? scaled(kNumberSize) : 8);
+  resize(app.small_number_font, app.config.numfont, ratio > 0.75 ? scaled(kSmallNumberSize) : 9);
+  resize(app.large_number_font, app.config.numfont, scaled(kLargeNumberSize));
+  resize(app.text_font, app.config.textfont, ratio > 0.642 ? scaled(app.config.textfont_size) : 9);
+}
+
+}  // namespace vantor

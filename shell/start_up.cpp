@@ -1,0 +1,152 @@
+// From a fresh application object to the main menu: settings, device, content, fonts and windows.
+#include <iostream>
+#include <system_error>
+
+#include "common/text.h"
+#include "content/card_database.h"
+#include "content/core_readers.h"
+#include "content/deck_store.h"
+#include "content/file_system.h"
+#include "engine_ext/gui/true_type_font.h"
+#include "shell/audio_player.h"
+#include "shell/client_app.h"
+#include "shell/deck_editor/deck_editor.h"
+#include "shell/fonts.h"
+#include "shell/frame_loop.h"
+#include "shell/menus/menu_event_receiver.h"
+#include "shell/picture_cache.h"
+#include "shell/windows/flat_skin.h"
+#include "shell/windows/widget_builder.h"
+
+namespace vantor {
+namespace {
+
+bool Fail(std::string_view reason) {
+  std::cerr << reason << '\n';
+  ClientApp::AppendErrorLog(reason);
+  return false;
+}
+
+irr::IrrlichtDevice* CreateDevice(const SystemConfig& config, bool headless) {
+  irr::SIrrlichtCreationParameters parameters;
+  parameters.DriverType = config.use_d3d ? irr::video::EDT_DIRECT3D9 : irr::video::EDT_OPENGL;
+  parameters.AntiAlias = static_cast<irr::u8>(config.antialias);
+  if (config.window_width > 0 && config.window_height > 0) {
+    parameters.WindowSize.set(config.window_width, config.window_height);
+  } else {
+    parameters.WindowSize.set(kDesignWidth, kDesignHeight);
+  }
+  if (headless) {
+    parameters.DriverType = irr::video::EDT_NULL;
+    parameters.LoggingLevel = irr::ELL_ERROR;
+  }
+  return irr::createDeviceEx(parameters);
+}
+
+void AdoptDevice(ClientApp& app) {
+  irr::IrrlichtDevice* device = app.engine_device.get();
+  device->getLogger()->setLogLevel(irr::ELL_ERROR);
+  app.video_driver = device->getVideoDriver();
+  app.video_driver->setTextureCreationFlag(irr::video::ETCF_CREATE_MIP_MAPS, false);
+  app.video_driver->setTextureCreationFlag(irr::video::ETCF_OPTIMIZED_FOR_QUALITY, true);
+  app.scene_manager = device->getSceneManager();
+  app.gui_environment = device->getGUIEnvironment();
+  engine_file_system = device->getFileSystem();
+  picture_cache.AttachDevice(device, app.config.use_image_scale);
+}
+
+void LoadBanLists(SystemConfig& config) {
+  deck_store.LoadBanLists();
+  if (config.default_lflist < 0 || config.default_lflist >= std::ssize(deck_store.ban_lists)) config.default_lflist = 0;
+}
+
+// Windows made later lie on top.
+void BuildWindows(ClientApp& app) {
+  InstallFlatSkin(app.gui_environment, app.skin_font.get());
+  const WidgetBuilder screen(app.gui_environment, app.window_layout);
+  app.main_menu.Build(screen);
+  app.lobby.Build(screen, app.config);
+  app.solo.Build(screen, app.config);
+  app.info.Build(screen);
+  app.options.Build(screen, app.info.info_tabs, app.config);
+  app.controls.Build(screen);
+  app.prompts.Build(screen);
+  app.search.Build(screen, app.config);
+  app.decks.Build(screen);
+  app.dialogs.Build(screen);
+  irr::gui::IGUIElement* root = app.gui_environment->getRootGUIElement();
+  root->bringToFront(app.controls.command_menu_window);
+  root->bringToFront(app.controls.hover_tip_text);
+}
+
+// Loads a card database or a text table, be it a plain file or a member of a package.
+void LoadContentFile(const std::wstring& path) {
+  if (EndsWithIgnoringCase(path, L".cdb")) card_database.LoadCardFile(path);
+  if (EndsWithIgnoringCase(path, L".conf")) card_database.LoadStringStream(OpenEngineFile(path));
+}
+
+}  // namespace
+
+bool ClientApp::StartUp(const StartOptions& start_options) {
+  // If the folder cannot be entered, the files that are then missing say so.
+  std::error_code ignored;
+  if (!start_options.game_folder.empty()) std::filesystem::current_path(start_options.game_folder, ignored);
+  LoadSystemConfig();
+
+  engine_device.reset(CreateDevice(config, start_options.headless));
+  if (!engine_device) return Fail("Failed to create Irrlicht Engine device!");
+  AdoptDevice(*this);
+
+  LoadBanLists(config);
+  picture_cache.LoadStockTextures(width_ratio, height_ratio);
+  if (!card_database.LoadCardFile(L"cards.cdb")) return Fail("Failed to load card database (cards.cdb)!");
+  if (!card_database.LoadStringFile("strings.conf")) return Fail("Failed to load strings!");
+  MountExpansions();
+  if (!LoadFonts(*this)) return Fail("Failed to load font(s)!");
+
+  engine_device->setWindowCaption(L"Vantor");
+  engine_device->setResizable(true);
+  if (config.window_maximized) engine_device->maximizeWindow();
+  BuildWindows(*this);
+  engine_device->setEventReceiver(menu_receiver.get());
+  if (!audio_player.StartBackend()) options.HideSoundControls();
+  gui_environment->setFocus(main_menu.main_menu_window);
+  SetUpCamera(*this);
+  FollowWindowSize(*this);
+  return true;
+}
+
+void ClientApp::MountExpansions() {
+  const auto files = LockEngineFiles();
+  FileSystem::WalkDirectoryWide(L"./expansions", [](const std::wstring& name, bool is_dir) {
+    if (is_dir) return;
+    const std::wstring path = L"./expansions/" + name;
+    LoadContentFile(path);
+    if (EndsWithIgnoringCase(name, L".zip") || EndsWithIgnoringCase(name, L".vtp")) {
+      engine_file_system->addFileArchive(WideToUtf8(path).c_str(), /*ignoreCase=*/true, /*ignorePaths=*/false,
+                                         irr::io::EFAT_ZIP);
+    }
+  });
+
+  for (irr::u32 archive = 0; archive < engine_file_system->getFileArchiveCount(); ++archive) {
+    const irr::io::IFileList* members = engine_file_system->getFileArchive(archive)->getFileList();
+    for (irr::u32 member = 0; member < members->getFileCount(); ++member) {
+      const std::wstring path = Utf8ToWide(members->getFullFileName(member).c_str());
+      LoadContentFile(path);
+      if (EndsWithIgnoringCase(path, L".vtd")) deck_editor->pack_deck_paths.push_back(path);
+    }
+  }
+}
+
+void ClientApp::LoadSystemConfig() {
+  ReadSystemConfig(config);
+  SetPreferExpansionScript(config.prefer_expansion_script);
+}
+
+void ClientApp::SaveSystemConfig() {
+  config.nickname = std::wstring(lobby.lan_nickname_edit->getText()).substr(0, SystemConfig::kMaxNameLength);
+  options.StoreInto(config);
+  if (!WriteSystemConfig(config)) AppendErrorLog("Failed to save the settings (system.conf)!");
+}
+
+}  // namespace vantor

@@ -1,0 +1,143 @@
+#include "shell/windows/prompt_windows.h"
+
+#include <string>
+
+#include "content/card_database.h"
+#include "engine_ext/gui/picture_button.h"
+#include "shell/picture_cache.h"
+#include "shell/windows/widget_builder.h"
+
+namespace vantor {
+namespace {
+
+using namespace irr::gui;
+
+// The card pick window and the card view window are laid out alike.
+const Rect kCardWindow(320, 100, 1000, 400);
+const Rect kCardOkButton(300, 265, 380, 290);
+
+void AddCardSlots(const WidgetBuilder& add, int first_id, std::array<IGUIStaticText*, kCardSlots>& labels,
+                  std::array<CGUIPictureButton*, kCardSlots>& cards) {
+  for (int slot = 0; slot < kCardSlots; ++slot) {
+    const Point shift(125 * slot, 0);
+    labels[slot] = add.Plate(Rect(30, 30, 150, 50) + shift, 0xffffffff);
+    cards[slot] = add.PictureButton(Rect(30, 55, 150, 225) + shift, first_id + slot, {106, 152});
+  }
+}
+
+// Its position counts ten to a card.
+IGUIScrollBar* AddCardScroll(const WidgetBuilder& add, int id) {
+  IGUIScrollBar* scroll = add.Scroll({30, 235, 650, 255}, id, /*large_step=*/50);
+  scroll->setSmallStep(10);
+  return scroll;
+}
+
+}  // namespace
+
+void PromptWindows::Build(const WidgetBuilder& screen) {
+  const WidgetBuilder centred = screen.Placed(Placement::kCentred);
+  BuildOpeningWindows(centred);
+  BuildQuestionWindows(centred);
+  BuildCardWindows(centred);
+  BuildAnnounceWindows(centred);
+}
+
+void PromptWindows::BuildOpeningWindows(const WidgetBuilder& screen) {
+  hand_game_window = screen.BareWindow({500, 450, 825, 605});
+  const WidgetBuilder hand_game = screen.In(hand_game_window);
+  for (int sign = 0; sign < std::ssize(hand_sign_buttons); ++sign) {
+    hand_sign_buttons[sign] = hand_game.Button(Rect(10, 10, 105, 144) + Point(105 * sign, 0), GID_HANDSIGN_1 + sign);
+    hand_sign_buttons[sign]->setImage(picture_cache.hand_sign_textures[sign]);
+  }
+
+  first_turn_window = screen.Window({550, 240, 780, 340});
+  const WidgetBuilder first_turn = screen.In(first_turn_window);
+  go_first_button = first_turn.Button({10, 30, 220, 55}, GID_GO_FIRST, kTextGoFirst);
+  go_second_button = first_turn.Button({10, 60, 220, 85}, GID_GO_SECOND, kTextGoSecond);
+}
+
+void PromptWindows::BuildQuestionWindows(const WidgetBuilder& screen) {
+  concede_window = screen.Window(kDialogRect, kTextChoose);
+  const WidgetBuilder concede = screen.In(concede_window);
+  concede_text = concede.Message(kTextAskConcede);
+  concede_confirm_button = concede.Button({100, 105, 150, 130}, GID_CONCEDE_CONFIRM, kTextYes);
+  concede_decline_button = concede.Button({200, 105, 250, 130}, GID_CONCEDE_DECLINE, kTextNo);
+
+  choice_window = screen.Window(kDialogRect);
+  const WidgetBuilder choice = screen.In(choice_window);
+  choice_text = choice.Message();
+  choice_confirm_button = choice.Button({130, 105, 220, 130}, GID_CHOICE_CONFIRM, kTextOk);
+  choice_back_button = choice.Button({20, 105, 60, 130}, GID_CHOICE_BACK, L"<<<");
+  choice_forward_button = choice.Button({290, 105, 330, 130}, GID_CHOICE_FORWARD, L">>>");
+  for (int slot = 0; slot < kChoiceSlots; ++slot) {
+    choice_buttons[slot] = choice.Button(Rect(10, 30, 340, 60) + Point(0, 40 * slot), GID_CHOICE_1 + slot);
+  }
+  choice_scroll = choice.Scroll({350, 30, 365, 220}, GID_CHOICE_SCROLL);
+}
+
+void PromptWindows::BuildCardWindows(const WidgetBuilder& screen) {
+  position_window = screen.Window({340, 200, 935, 410}, kTextChoosePosition);
+  const WidgetBuilder position = screen.In(position_window);
+  for (int i = 0; i < std::ssize(position_buttons); ++i) {
+    const int id = GID_POS_UP_ATTACK + i;
+    CGUIPictureButton* button = position.PictureButton(Rect(10, 45, 150, 185) + Point(145 * i, 0), id, {88, 127});
+    if (id == GID_POS_DOWN_ATTACK || id == GID_POS_DOWN_DEFENSE) button->setImage(picture_cache.card_backs[0]);
+    if (id == GID_POS_UP_DEFENSE || id == GID_POS_DOWN_DEFENSE) button->SetTurnAngle(270);
+    position_buttons[i] = button;
+  }
+
+  card_pick_window = screen.Window(kCardWindow);
+  const WidgetBuilder pick = screen.In(card_pick_window);
+  AddCardSlots(pick, GID_PICK_CARD_1, pick_labels, pick_cards);
+  pick_scroll = AddCardScroll(pick, GID_PICK_SCROLL);
+  pick_ok_button = pick.Button(kCardOkButton, GID_PICK_OK, kTextOk);
+  pick_tip_text = pick.Tip(GID_PICK_TIP);
+
+  card_view_window = screen.Window(kCardWindow);
+  const WidgetBuilder view = screen.In(card_view_window);
+  AddCardSlots(view, GID_VIEW_CARD_1, view_labels, view_cards);
+  view_scroll = AddCardScroll(view, GID_VIEW_SCROLL);
+  view_ok_button = view.Button(kCardOkButton, GID_VIEW_OK, kTextOk);
+}
+
+void PromptWindows::BuildAnnounceWindows(const WidgetBuilder& screen) {
+  constexpr int kColumns = 4;
+  announce_number_window = screen.Window({550, 180, 780, 430});
+  const WidgetBuilder number = screen.In(announce_number_window);
+  announce_number_combo = number.Combo({40, 30, 190, 50});
+  announce_number_combo->setTextAlignment(EGUIA_CENTER, EGUIA_CENTER);
+  for (int i = 0; i < std::ssize(announce_number_buttons); ++i) {
+    announce_number_buttons[i] = number.PushButton(GridCell({20, 40, 60, 80}, {50, 50}, kColumns, i),
+                                                   GID_ANNOUNCE_NUMBER_1 + i, std::to_wstring(i + 1));
+  }
+  announce_number_ok_button = number.Button({80, 60, 150, 85}, GID_ANNOUNCE_NUMBER_OK, kTextOk);
+
+  announce_card_window = screen.Window({510, 120, 820, 420});
+  const WidgetBuilder card = screen.In(announce_card_window);
+  announce_card_edit = card.Edit({20, 25, 290, 45}, {}, GID_ANNOUNCE_CARD_EDIT);
+  announce_card_list = card.List({20, 50, 290, 265}, GID_ANNOUNCE_CARD_LIST);
+  announce_card_ok_button = card.Button({110, 270, 200, 295}, GID_ANNOUNCE_CARD_OK, kTextOk);
+
+  announce_attribute_window = screen.Window({500, 200, 830, 285}, kTextDeclareAttribute);
+  const WidgetBuilder attribute = screen.In(announce_attribute_window);
+  for (int bit = 0; bit < kAttributeChoices; ++bit) {
+    attribute_checks[bit] = attribute.Check(GridCell({10, 25, 90, 50}, {80, 25}, kColumns, bit),
+                                            card_database.AttributeText(1u << bit), false, GID_ANNOUNCE_ATTRIBUTE);
+  }
+
+  announce_race_window = screen.Window({450, 200, 880, 410}, kTextDeclareRace);
+  const WidgetBuilder race = screen.In(announce_race_window);
+  for (int bit = 0; bit < kRaceChoices; ++bit) {
+    race_checks[bit] = race.Check(GridCell({10, 25, 115, 50}, {105, 25}, kColumns, bit),
+                                  card_database.RaceText(1u << bit), false, GID_ANNOUNCE_RACE);
+  }
+}
+
+std::span<CGUIPictureButton* const> PromptWindows::PictureButtonsOf(const IGUIElement* window) const {
+  if (window == position_window) return position_buttons;
+  if (window == card_pick_window) return pick_cards;
+  if (window == card_view_window) return view_cards;
+  return {};
+}
+
+}  // namespace vantor
