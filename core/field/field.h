@@ -208,6 +208,8 @@ class DuelField {
                                 uint32_t* blocked = nullptr);
   int32_t GetMZoneLimitLeft(uint8_t player, uint8_t user, uint32_t use);
   int32_t GetSZoneLimitLeft(uint8_t player, uint8_t user, uint32_t use);
+  // The player's monster slots that one EFC_ZONE_RESTRICTION effect allows.
+  uint32_t GetAllowedSlots(DuelEffect* restriction, DuelCard* card, uint8_t player, uint8_t user, uint32_t use);
   void ApplyZoneRestrictions(uint8_t player, uint8_t user, uint32_t use, DuelCard* card, uint32_t& blocked);
   uint32_t GetExtraSummonZones(uint8_t player, DuelCard* card);
   // The player's monsters that stand where the card could be summoned from the extra deck, once they have left.
@@ -519,7 +521,7 @@ class DuelField {
     QueueSendTo({card}, effect, reason, by_player, to_player, location, sequence, position, send_activating);
   }
   // For a kept-alive group whose cards already carry their reasons and destinations. The second form is for cards
-  // that the caller has checked and offered to the group replacements itself.
+  // that the caller has checked itself: only replacements can still hold them back.
   void QueueSendStamped(DuelGroup* group, DuelEffect* effect, uint32_t reason, uint8_t by_player);
   void QueueSendChecked(DuelGroup* group, DuelEffect* effect, uint32_t reason, uint8_t by_player);
   void QueueDiscardDeck(uint8_t player, uint8_t count, uint32_t reason);

@@ -67,16 +67,20 @@ int32_t DuelField::GetSZoneLimitLeft(uint8_t player, uint8_t user, uint32_t use)
   return LowerLimit(*this, EFC_SPELL_ZONE_LIMIT, MAIN_SLOT_COUNT, player, user, use) - used;
 }
 
+uint32_t DuelField::GetAllowedSlots(DuelEffect* restriction, DuelCard* card, uint8_t player, uint8_t user,
+                                    uint32_t use) {
+  const uint32_t zones = restriction->HasProperty(EFP_TARGETS_PLAYERS)
+                             ? restriction->EvaluateInt()
+                             : restriction->EvaluateIntForCard(card, player, user, use);
+  return restriction->GetHandlerPlayer() == player ? zones : zones >> ZMASK_OPPONENT_SHIFT;
+}
+
 void DuelField::ApplyZoneRestrictions(uint8_t player, uint8_t user, uint32_t use, DuelCard* card, uint32_t& blocked) {
   EffectList restrictions;
   if (user < PLAYER_NONE) FilterPlayerEffects(user, EFC_ZONE_RESTRICTION, restrictions);
   if (card) card->CollectEffects(EFC_ZONE_RESTRICTION, restrictions);
   for (DuelEffect* effect : restrictions) {
-    if (effect->IsUsedUp()) continue;
-    uint32_t allowed = effect->HasProperty(EFP_TARGETS_PLAYERS) ? effect->EvaluateInt()
-                                                                : effect->EvaluateIntForCard(card, player, user, use);
-    if (effect->GetHandlerPlayer() != player) allowed >>= ZMASK_OPPONENT_SHIFT;
-    blocked |= ~allowed & ZMASK_MONSTER;
+    if (!effect->IsUsedUp()) blocked |= ~GetAllowedSlots(effect, card, player, user, use) & ZMASK_MONSTER;
   }
 }
 

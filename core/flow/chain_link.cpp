@@ -31,6 +31,11 @@ ChainLink MakeContinuousLink(uint8_t player, DuelEffect* effect, const RaisedEve
   return {.triggering_player = player, .effect = effect, .event = event};
 }
 
+void DeleteLinkGroups(DuelInstance& duel, const ChainLink& link) {
+  duel.DeleteGroup(link.target_cards);
+  for (const auto& [category, info] : link.operation_infos) duel.DeleteGroup(info.cards);
+}
+
 bool CompareChainCandidates(const ChainLink& a, const ChainLink& b) {
   if (a.effect && b.effect) {
     if (a.effect->handler == b.effect->handler && a.effect->description != b.effect->description) {

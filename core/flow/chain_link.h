@@ -56,6 +56,9 @@ using ChainLinkVector = std::vector<ChainLink>;
 // The record under which a continuous or replacement effect runs.
 ChainLink MakeContinuousLink(uint8_t player, DuelEffect* effect, const RaisedEvent& event);
 
+// For a link that is being removed: its targets and the cards of its operation infos go with it.
+void DeleteLinkGroups(DuelInstance& duel, const ChainLink& link);
+
 // The order in which prompts list candidates. It is not transitive: sort with SortChainCandidates only.
 bool CompareChainCandidates(const ChainLink& a, const ChainLink& b);
 void SortChainCandidates(ChainLinkVector& candidates);

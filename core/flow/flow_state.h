@@ -181,7 +181,6 @@ struct FlowState {
   CardSet once_release_candidates;  // At most one of them may be chosen.
   EffectVector pending_release_effects;
   CardSet equip_step_cards;
-  CardSet discard_deck_cards;
   CardSet replaced_destroy_cards;
   CardSet indestructible_saved_cards;
   std::array<uint8_t, kMaxDice> dice_results{};

@@ -30,13 +30,8 @@ class DrawUnit : public OperationUnit<DrawState> {
     if (!by_rule && !field_.IsPlayerCanDraw(player)) return FinishWith(0);
     flow_.draw_failed[player] = state_.count > std::ssize(field_.players[player].deck);
 
-    CardVector in_draw_order;
-    while (std::ssize(in_draw_order) < state_.count) {
-      DuelCard* card = TakeDeckTop(field_, player);
-      if (!card) break;
-      PutInHand(card);
-      in_draw_order.push_back(card);
-    }
+    const CardVector in_draw_order = DeckTop(field_, player, std::max(state_.count, 0));
+    for (DuelCard* card : in_draw_order) PutInHand(card);
     state_.drawn.insert(in_draw_order.begin(), in_draw_order.end());
     field_.AddHintTiming(player, HTIME_DRAW | HTIME_TO_HAND);
     field_.AdjustInstantly();
@@ -49,6 +44,7 @@ class DrawUnit : public OperationUnit<DrawState> {
   }
 
   void PutInHand(DuelCard* card) {
+    TakeOffDeck(card);
     SetCause(card, state_.cause);
     card->current.reason |= WHY_DRAW;
     field_.AddCard(state_.player, card, ZONE_HAND, 0);

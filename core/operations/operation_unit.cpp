@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "core/operations/selection_support.h"
+
 namespace vantor {
 namespace {
 
@@ -44,8 +46,8 @@ void RaiseCardsEvent(DuelField& field, const CardSet& cards, uint32_t code, cons
   if (!cards.empty()) field.RaiseGroupEvent(cards, code, cause.effect, cause.reason, cause.player, event_player, value);
 }
 
-void EventBatch::Raise(DuelCard* card, uint32_t code, const OperationCause& cause) {
-  RaiseCardEvent(card, code, cause);
+void EventBatch::Raise(DuelCard* card, uint32_t code, const OperationCause& cause, uint32_t value) {
+  card->field().RaiseSingleEvent(card, code, cause.effect, cause.reason, cause.player, 0, value);
   cards_by_event_[code].insert(card);
 }
 
@@ -65,14 +67,17 @@ CardVector InFieldOrder(const CardSet& cards) {
   return sorted;
 }
 
-DuelCard* TakeDeckTop(DuelField& field, uint8_t player) {
-  if (field.players[player].deck.empty()) return nullptr;
-  DuelCard* card = field.players[player].deck.back();
+CardVector DeckTop(const DuelField& field, uint8_t player, size_t count) {
+  const CardVector& deck = field.players[player].deck;
+  return {deck.rbegin(), deck.rbegin() + static_cast<ptrdiff_t>(std::min(count, deck.size()))};
+}
+
+void TakeOffDeck(DuelCard* card) {
+  bool& reshuffle_pending = card->field().deck_reshuffle_pending[card->current.controller];
+  const bool was_pending = reshuffle_pending;
   card->SetEffectsInForce(false);
-  const bool reshuffle_pending = field.deck_reshuffle_pending[player];
-  field.RemoveCard(card);
-  field.deck_reshuffle_pending[player] = reshuffle_pending;
-  return card;
+  card->field().RemoveCard(card);
+  reshuffle_pending = was_pending;
 }
 
 void ShowUncoveredDeckCard(DuelField& field, uint8_t player, size_t leaving) {
@@ -135,6 +140,11 @@ CardSet MaterialsLeftBehind(DuelCard* holder) {
   return {holder->overlay_materials.begin(), holder->overlay_materials.end()};
 }
 
+int32_t CountSpellRoom(DuelField& field, uint8_t player) {
+  field.UpdateDisabledZones();
+  return field.GetLocationCount(nullptr, player, ZONE_SPELL, player, ZONE_USE_PLACE);
+}
+
 void AskForSlot(const DuelCard* card, uint8_t chooser, uint8_t side, uint8_t location, uint32_t open_slots) {
   if (location == ZONE_SPELL) open_slots <<= ZMASK_SPELL_SHIFT;
   if (side != chooser) open_slots <<= ZMASK_OPPONENT_SHIFT;
@@ -154,10 +164,8 @@ bool SetSurplusAside(DuelField& field, uint8_t player, CardSet candidates, int32
     surplus.merge(candidates);
     return false;
   }
-  const auto too_many = static_cast<uint8_t>(std::ssize(candidates) - room);
-  field.flow.select_cards = Snapshot(candidates);
-  field.WriteSelectHint(player, kTextSelectDestroy);
-  field.QueueSelectCard(player, too_many, too_many);
+  const int32_t too_many = static_cast<int32_t>(candidates.size()) - room;
+  AskForCards(field, player, kTextSelectDestroy, Snapshot(candidates), {too_many, too_many}, false);
   return true;
 }
 

@@ -69,7 +69,7 @@ void RaiseCardsEvent(DuelField& field, const CardSet& cards, uint32_t code, cons
 // Raises single events, and remembers their cards for the group events that follow them.
 class EventBatch {
  public:
-  void Raise(DuelCard* card, uint32_t code, const OperationCause& cause);
+  void Raise(DuelCard* card, uint32_t code, const OperationCause& cause, uint32_t value = 0);
   void RaiseGroupEvents(DuelField& field, std::initializer_list<uint32_t> codes, const OperationCause& cause);
 
  private:
@@ -81,9 +81,10 @@ class EventBatch {
 // The card's controller, or its holder's for an overlay material.
 uint8_t ControllingSide(const DuelCard* card);
 CardVector InFieldOrder(const CardSet& cards);
-// Unlike any other way out of the deck, this one shows nothing of it and so asks for no shuffle. Null from an empty
-// deck.
-DuelCard* TakeDeckTop(DuelField& field, uint8_t player);
+// From the top down; fewer when the deck is shorter.
+CardVector DeckTop(const DuelField& field, uint8_t player, size_t count);
+// For a card of DeckTop. Unlike any other way out of the deck, this one asks for no shuffle.
+void TakeOffDeck(DuelCard* card);
 // Tells which card will be on top once `leaving` cards have gone, if that card can be seen.
 void ShowUncoveredDeckCard(DuelField& field, uint8_t player, size_t leaving);
 // Ends what reaching that pile ends. Nothing for any other location.
@@ -104,6 +105,13 @@ CardSet MaterialsLeftBehind(DuelCard* holder);
 
 // ---- Finding room ----
 
+// The main slots of either row.
+inline constexpr uint32_t kMainSlots = ZMASK_MAIN_MONSTER;
+// Before this rule, a trap monster also keeps the spell/trap zone that it came from.
+inline constexpr int32_t kOneZoneTrapMonsterRule = 5;
+
+// The player's free spell/trap zones, once the disabled zones are up to date.
+int32_t CountSpellRoom(DuelField& field, uint8_t player);
 // Asks where the card goes on `side`. Bit i of `open_slots` is slot i of the location; ChosenSlot has the answer.
 void AskForSlot(const DuelCard* card, uint8_t chooser, uint8_t side, uint8_t location, uint32_t open_slots);
 uint8_t ChosenSlot(const DuelField& field);

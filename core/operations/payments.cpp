@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/operations/operation_unit.h"
+#include "core/operations/selection_support.h"
 
 namespace vantor {
 namespace {
@@ -198,10 +199,9 @@ class DetachUnit : public OperationUnit<DetachState> {
       if (field_.reply.Int() >= state_.max) return StepResult::kFinished;
       state_.paid_by_effect = std::max(field_.reply.Int(), 0);
     }
-    flow_.select_cards = Materials();
-    field_.WriteSelectHint(state_.player, kTextSelectDetach);
-    const uint8_t min = StillToPay(state_.min);
-    field_.QueueSelectCard(state_.player, min, StillToPay(state_.max), state_.used_effect && min == 0);
+    CardsToChoose count{state_.min, state_.max};
+    count.Reduce(state_.paid_by_effect);
+    AskForCards(field_, state_.player, kTextSelectDetach, Materials(), count, state_.used_effect && count.min == 0);
     return StepResult::kContinue;
   }
 
@@ -216,10 +216,6 @@ class DetachUnit : public OperationUnit<DetachState> {
     CardSet materials;
     field_.GetOverlayGroup(state_.player, state_.own, state_.opponent, materials);
     return Snapshot(materials);
-  }
-
-  uint8_t StillToPay(uint16_t count) const {
-    return static_cast<uint8_t>(std::clamp<int32_t>(count - state_.paid_by_effect, 0, UINT8_MAX));
   }
 
   RaisedEvent Event(uint32_t value) const { return field_.MakeReplacementEvent(state_.player, value, state_.reason); }
