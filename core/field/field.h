@@ -399,6 +399,8 @@ class DuelField {
   // ==== Immediate rule work ====
 
   void AdjustInstantly();
+  // The hands, then the decks, that cards were added to or searched in.
+  void ShuffleMarkedPiles();
   void UpdateDisabledZones();
   // Also writes FlowState::battle_damage.
   BattleOutcome CalculateBattleDamage();
@@ -535,6 +537,8 @@ class DuelField {
   // `enable`: the effects of a card that is flipped come into force.
   void QueueChangePosition(const CardSet& cards, DuelEffect* effect, uint8_t by_player, PositionChanges changes,
                            uint32_t flags = 0, bool enable = false);
+  // For cards that already carry their `position_param`.
+  void QueueStampedPositionChange(const CardSet& cards, DuelEffect* effect, uint8_t by_player, bool enable);
   void QueueChangeCardPosition(DuelCard* card, DuelEffect* effect, uint8_t by_player, uint8_t position,
                                uint32_t flags = 0, bool enable = false) {
     QueueChangePosition({card}, effect, by_player, {position, position, position, position}, flags, enable);

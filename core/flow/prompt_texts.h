@@ -8,6 +8,7 @@ namespace vantor {
 // The moment that a window answers (HINT_EVENT_TEXT).
 inline constexpr uint32_t kTextDrawPhaseEnd = 20;
 inline constexpr uint32_t kTextStandbyPhaseEnd = 21;
+inline constexpr uint32_t kTextMainPhaseEnd = 23;
 inline constexpr uint32_t kTextBattlePhaseEnd = 25;
 inline constexpr uint32_t kTextEndPhase = 26;
 inline constexpr uint32_t kTextBeforeDraw = 27;
@@ -23,15 +24,19 @@ inline constexpr uint32_t kTextTails = 61;
 inline constexpr uint32_t kTextMonsterCard = 70;
 inline constexpr uint32_t kTextSpellCard = 71;
 inline constexpr uint32_t kTextTrapCard = 72;
+inline constexpr uint32_t kTextGoToBattlePhase = 80;
+inline constexpr uint32_t kTextGoToEndPhase = 81;
 
 // Shown on a card.
 inline constexpr uint32_t kTextDualSummoned = 64;
+inline constexpr uint32_t kTextEffectUsedAtOnce = 65;
 inline constexpr uint32_t kTextOwnedByOpponent = 67;
 
 // Yes-or-no questions.
 inline constexpr uint32_t kTextAskNoTributes = 90;
 inline constexpr uint32_t kTextAskTributeOpponents = 92;
 inline constexpr uint32_t kTextAskMoreMaterials = 93;
+inline constexpr uint32_t kTextAskUseEffectAtOnce = 94;
 inline constexpr uint32_t kTextAskUseEffect = 95;
 inline constexpr uint32_t kTextAskPlaceAsSpell = 97;
 inline constexpr uint32_t kTextAskReleaseOpponents = 98;
@@ -39,6 +44,7 @@ inline constexpr uint32_t kTextAskMoreTributes = 210;
 inline constexpr uint32_t kTextAskPayInstead = 218;
 inline constexpr uint32_t kTextAskDetachInstead = 219;
 inline constexpr uint32_t kTextAskRemoveCountersInstead = 220;
+inline constexpr uint32_t kTextAskUseTrigger = 221;
 
 // What the next prompt selects (HINT_SELECT_TEXT).
 inline constexpr uint32_t kTextSelectRelease = 500;

@@ -1,0 +1,226 @@
+// Events: how what happens reaches the effects that answer it. Continuous effects are queued to run at once; triggers
+// and quick effects become candidates for the next window.
+#include <algorithm>
+
+#include "core/constants/messages.h"
+#include "core/flow/windows.h"
+
+namespace vantor {
+namespace {
+
+// In the value of EVC_FLIP: the card was turned in a way that triggers no flip effect.
+constexpr uint32_t kNoFlipEffect = 0x1;
+
+uint8_t TriggeringPlayer(const DuelEffect* effect, const RaisedEvent& event, uint8_t otherwise) {
+  return effect->HasProperty(EFP_EVENT_PLAYER) && event.event_player < PLAYER_NONE ? event.event_player : otherwise;
+}
+
+bool PassesEventCondition(DuelEffect* effect, const DuelCard* handler, const RaisedEvent& event) {
+  return effect->HasProperty(EFP_SKIP_EVENT_CONDITION) ||
+         effect->PassesConditionForEvent(handler->current.controller, event);
+}
+
+// Offers a batch of events to the effects that wait for them.
+class EventBatch {
+ public:
+  explicit EventBatch(DuelField& field) : field_(field), flow_(field.flow) {}
+
+  void OfferToField(const RaisedEvent& event) {
+    for (DuelEffect* effect : Waiting(EffectKind::kContinuous, event)) OfferContinuous(effect, event);
+    if (IsListedEventCode(event.code)) return;
+    for (DuelEffect* effect : Waiting(EffectKind::kForcedTrigger, event)) OfferForcedTrigger(effect, event);
+    for (DuelEffect* effect : Waiting(EffectKind::kOptionalTrigger, event)) OfferOptionalTrigger(effect, event);
+    for (DuelEffect* effect : Waiting(EffectKind::kForcedQuick, event)) OfferForcedQuick(effect, event);
+    flow_.new_delayed_events.push_back(event);
+    NoteDelayedQuickEffects(field_, event, flow_.new_delayed_quick);
+  }
+
+  void OfferToCard(const RaisedEvent& event) {
+    for (DuelEffect* effect : EffectsWithCode(event.card->single_effects, event.code))
+      OfferSingleEventEffect(effect, event);
+    for (const DuelCard* material : Snapshot(event.card->overlay_materials)) {
+      for (DuelEffect* effect : EffectsWithCode(material->material_effects, event.code)) {
+        if (!effect->HasType(EFT_AREA)) OfferSingleEventEffect(effect, event);
+      }
+    }
+  }
+
+  // All of the turn player's continuous effects run before any of the opponent's.
+  void QueueContinuousEffects() {
+    for (ChainLinkList& records : continuous_) {
+      for (ChainLink& record : records) field_.QueueContinuousLink(std::move(record));
+    }
+  }
+
+ private:
+  EffectRegistry::Walk Waiting(EffectKind kind, const RaisedEvent& event) const {
+    return field_.effects_by_kind.Find(kind, event.code);
+  }
+
+  void OfferContinuous(DuelEffect* effect, const RaisedEvent& event) {
+    const uint8_t player = TriggeringPlayer(effect, event, effect->GetHandlerPlayer());
+    if (!effect->IsActivatable(player, event)) return;
+    const bool waits = effect->HasProperty(EFP_DELAYED) && (flow_.chain_solving || flow_.continuous_solving);
+    auto& lists = waits ? flow_.delayed_continuous : continuous_;
+    lists[player != field_.turn_player].push_back(MakeContinuousLink(player, effect, event));
+  }
+
+  ChainLink Candidate(DuelEffect* effect, const RaisedEvent& event, uint8_t controller) {
+    return field_.MakeCandidate(effect, event, TriggeringPlayer(effect, event, controller));
+  }
+
+  static bool Triggers(DuelEffect* effect, const DuelCard* handler, const RaisedEvent& event) {
+    return handler->TestStatus(CSTAT_EFFECTS_IN_FORCE) && PassesEventCondition(effect, handler, event);
+  }
+
+  void OfferForcedTrigger(DuelEffect* effect, const RaisedEvent& event) {
+    DuelCard* handler = effect->GetHandler();
+    if (!handler || !Triggers(effect, handler, event)) return;
+    effect->RecordActivateLocation();
+    handler->CreateChainRelation(
+        flow_.new_forced_triggers.emplace_back(Candidate(effect, event, handler->current.controller)));
+  }
+
+  // A trigger that works from the hand gets its candidate in any case: its card may be drawn before the window opens.
+  void OfferOptionalTrigger(DuelEffect* effect, const RaisedEvent& event) {
+    DuelCard* handler = effect->GetHandler();
+    if (!handler) return;
+    const bool triggers = Triggers(effect, handler, event);
+    const bool works_from_hand = effect->range & ZONE_HAND;
+    if (!triggers && !works_from_hand) return;
+    effect->RecordActivateLocation();
+    const ChainLink& link =
+        flow_.new_optional_triggers.emplace_back(Candidate(effect, event, handler->current.controller));
+    if (effect->HasProperty(EFP_OWNER_RELATIVE) || !works_from_hand ||
+        (triggers && handler->IsLocation(effect->range))) {
+      handler->CreateChainRelation(link);
+    }
+  }
+
+  void OfferForcedQuick(DuelEffect* effect, const RaisedEvent& event) {
+    DuelCard* handler = effect->GetHandler();
+    if (!handler) return;
+    effect->RecordActivateLocation();
+    if (!effect->IsActivatable(handler->current.controller, event)) return;
+    handler->CreateChainRelation(flow_.forced_quick[effect] = Candidate(effect, event, handler->current.controller));
+  }
+
+  void OfferSingleEventEffect(DuelEffect* effect, const RaisedEvent& event) {
+    if (!effect->HasType(EFT_HAS_ACTION) || (effect->HasType(EFT_ON_FLIP) && (event.value & kNoFlipEffect))) return;
+    if (effect->HasType(EFT_CONTINUOUS)) return OfferContinuous(effect, event);
+    DuelCard* handler = effect->GetHandler();
+    if (!handler || !PassesEventCondition(effect, handler, event)) return;
+    effect->RecordActivateLocation();
+    // A card that has left the field only for a while still answers to whoever controlled it there.
+    const CardSnapshot& place = handler->current.reason & WHY_TEMPORARY ? handler->previous : handler->current;
+    const ChainLink& link = TriggerListFor(effect).emplace_back(Candidate(effect, event, place.controller));
+    effect->RecordActiveType();
+    handler->CreateChainRelation(link);
+    MarkLinkIfDisabled(handler, link, RSTF_KIND_EVENT);
+  }
+
+  ChainLinkList& TriggerListFor(const DuelEffect* effect) {
+    const bool optional = effect->HasType(EFT_TRIGGER_OPTIONAL);
+    if (flow_.hold_flip_triggers && effect->code == EVC_FLIP) {
+      return optional ? flow_.held_optional_flip : flow_.held_forced_flip;
+    }
+    return optional ? flow_.new_optional_triggers : flow_.new_forced_triggers;
+  }
+
+  DuelField& field_;
+  FlowState& flow_;
+  std::array<ChainLinkList, 2> continuous_;  // the turn player's, then the opponent's
+};
+
+// The first event of the open window, or else of the new ones, that passes the test.
+template <typename Test>
+const RaisedEvent* FindCurrentEvent(const FlowState& flow, Test test) {
+  for (const EventList* events : {&flow.window_events, &flow.new_events}) {
+    if (const auto found = std::ranges::find_if(*events, test); found != events->end()) return &*found;
+  }
+  return nullptr;
+}
+
+// A candidate that was made only in case its card should reach the hand has missed nothing.
+void WriteMissedTrigger(DuelInstance& duel, const ChainLink& link) {
+  const DuelEffect* effect = link.effect;
+  const DuelCard* handler = effect->GetHandler();
+  const bool was_out_of_range = !effect->HasProperty(EFP_OWNER_RELATIVE) && effect->HasType(EFT_AREA) &&
+                                !effect->CoversLocation(link.handler_state);
+  if (!handler || was_out_of_range) return;
+  duel.Write(DMSG_TRIGGER_MISSED).Location(handler->GetPackedLocation()).U32(handler->profile.code);
+}
+
+}  // namespace
+
+void DuelField::RaiseEvent(DuelCard* card, uint32_t code, DuelEffect* effect, uint32_t reason, uint8_t by_player,
+                           uint8_t event_player, uint32_t value) {
+  DuelGroup* cards = card ? duel.CreateHeldGroup({card}) : nullptr;
+  flow.raised_events.push_back({nullptr, cards, effect, code, value, reason, event_player, by_player});
+}
+
+void DuelField::RaiseGroupEvent(const CardSet& cards, uint32_t code, DuelEffect* effect, uint32_t reason,
+                                uint8_t by_player, uint8_t event_player, uint32_t value) {
+  flow.raised_events.push_back(
+      {nullptr, duel.CreateHeldGroup(cards), effect, code, value, reason, event_player, by_player});
+}
+
+void DuelField::RaiseSingleEvent(DuelCard* card, const CardSet* cards, uint32_t code, DuelEffect* effect,
+                                 uint32_t reason, uint8_t by_player, uint8_t event_player, uint32_t value) {
+  DuelGroup* group = cards ? duel.CreateHeldGroup(*cards) : nullptr;
+  flow.single_events.push_back({card, group, effect, code, value, reason, event_player, by_player});
+}
+
+// Both take their events out first: a condition may call a function that raises and processes events of its own.
+void DuelField::ProcessSingleEvents() {
+  EventBatch batch(*this);
+  for (const RaisedEvent& event : std::exchange(flow.single_events, {})) batch.OfferToCard(event);
+  batch.QueueContinuousEffects();
+}
+
+void DuelField::ProcessRaisedEvents() {
+  EventList events = std::exchange(flow.raised_events, {});
+  EventBatch batch(*this);
+  for (const RaisedEvent& event : events) batch.OfferToField(event);
+  batch.QueueContinuousEffects();
+  flow.new_events.splice(flow.new_events.end(), events);
+}
+
+bool DuelField::FindEvent(uint32_t code, RaisedEvent* found) {
+  const RaisedEvent* event = FindCurrentEvent(flow, [&](const RaisedEvent& event) { return event.code == code; });
+  if (event && found) *found = *event;
+  return event != nullptr;
+}
+
+bool DuelField::CheckActivateEffect(DuelEffect* effect, uint8_t player, bool skip_condition, bool skip_cost,
+                                    bool record, RaisedEvent* found) {
+  const auto suits = [&](const RaisedEvent& event) {
+    return event.code == effect->code &&
+           effect->PassesActivationScripts(player, event, {.condition = skip_condition, .cost = skip_cost});
+  };
+  if (effect->code == EVC_FREE_CHAIN) return suits(kFreeChainEvent);
+  const RaisedEvent* event = FindCurrentEvent(flow, suits);
+  if (!event) return false;
+  if (found) *found = *event;
+  if (record && duel.script_host.no_op_count == 0 && !flow.chain.empty()) flow.chain.back().event = *event;
+  return true;
+}
+
+bool DuelField::MatchesHintTiming(DuelEffect* effect) {
+  const uint8_t player = effect->GetHandlerPlayer();
+  return player < PLAYER_NONE &&
+         ((effect->hint_timing_own & hint_timing[player]) || (effect->hint_timing_opponent & hint_timing[1 - player]));
+}
+
+void DuelField::DiscardPendingTriggers() {
+  for (uint32_t& timing : hint_timing) timing &= HTIME_LASTING;
+  flow.new_optional_triggers.remove_if([this](const ChainLink& link) {
+    if (link.effect->HasProperty(EFP_DELAYED)) return false;
+    WriteMissedTrigger(duel, link);
+    return true;
+  });
+  flow.expired_events.splice(flow.expired_events.end(), flow.new_events);
+  AdjustInstantly();
+}
+
+}  // namespace vantor

@@ -1,0 +1,125 @@
+#include "core/flow/windows.h"
+
+#include "core/constants/effect_codes.h"
+
+namespace vantor {
+
+const ChainLink* ChosenCandidate(const DuelField& field) {
+  const auto index = static_cast<uint32_t>(field.reply.Int());
+  return index < field.flow.select_chains.size() ? &field.flow.select_chains[index] : nullptr;
+}
+
+void TakeCandidate(DuelField& field, const ChainLink& link) {
+  link.effect->GetHandler()->SetStatus(CSTAT_CHAIN_CHOSEN, true);
+  link.effect->UseCountLimit(link.triggering_player);
+  field.flow.new_chain_links.push_back(link);
+}
+
+void QueueChainResolution(DuelField& field, TriggerWindow next) {
+  field.ClearChainLimits(field.flow.chain_limits);
+  field.UnmarkChainHandlers();
+  field.QueueSolveChain(next);
+}
+
+void ForgetChain(DuelField& field) {
+  FlowState& flow = field.flow;
+  flow.expired_events.splice(flow.expired_events.end(), flow.window_events);
+  field.ClearChainLimits(flow.chain_limits_till_end);
+  field.code_limit_counts.chain.clear();
+  field.ResetChainEffects();
+}
+
+bool CanRespond(DuelEffect* effect, uint8_t player, const RaisedEvent& event, ActivationSkips skips) {
+  return effect->CanChainNow(player) && effect->IsActivatable(player, event, skips);
+}
+
+bool SuitsTheMoment(DuelField& field, DuelEffect* effect, uint8_t player) {
+  return field.MatchesHintTiming(effect) || field.HasTrapActivationTriggers(effect, player);
+}
+
+int OfferContinuousEffects(DuelField& field, uint8_t player, uint32_t code, const RaisedEvent& event) {
+  int count = 0;
+  for (DuelEffect* effect : field.effects_by_kind.Find(EffectKind::kContinuous, code)) {
+    if (effect->GetHandlerPlayer() != player || !effect->IsActivatable(player, event)) continue;
+    field.flow.select_chains.push_back({.effect = effect});
+    ++count;
+  }
+  return count;
+}
+
+void OfferCommandActivations(DuelField& field, bool with_ignition) {
+  const auto offer = [&](const EffectRegistry::Walk& effects) {
+    for (DuelEffect* effect : effects) {
+      effect->RecordActivateLocation();
+      if (effect->IsActivatable(field.turn_player, kFreeChainEvent))
+        field.flow.select_chains.push_back({.effect = effect});
+    }
+  };
+  field.flow.select_chains.clear();
+  offer(field.effects_by_kind.Find(EffectKind::kCardActivation, EVC_FREE_CHAIN));
+  offer(field.effects_by_kind.Find(EffectKind::kOptionalQuick, EVC_FREE_CHAIN));
+  OfferContinuousEffects(field, field.turn_player, EVC_FREE_CHAIN, kFreeChainEvent);
+  if (with_ignition) offer(field.effects_by_kind.Find(EffectKind::kIgnition));
+}
+
+bool StartCommandActivation(DuelField& field, size_t index) {
+  DuelEffect* effect = field.flow.select_chains[index].effect;
+  field.flow.select_chains.clear();
+  if (effect->HasType(EFT_CONTINUOUS)) {
+    field.QueueContinuousEffect(effect->GetHandlerPlayer(), effect, kFreeChainEvent);
+    return false;
+  }
+  TakeCandidate(field, field.MakeCandidate(effect, {.code = effect->code}, field.turn_player));
+  field.QueueAddChainAndRespond(field.NonTurnPlayer());
+  return true;
+}
+
+void FollowTriggerIntoHand(ChainLink& link) {
+  DuelEffect* effect = link.effect;
+  DuelCard* handler = effect->GetHandler();
+  if (effect->HasProperty(EFP_OWNER_RELATIVE) || !effect->HasType(EFT_AREA) || !(effect->range & ZONE_HAND) ||
+      handler->current.location != ZONE_HAND) {
+    return;
+  }
+  if (!handler->IsRelateToChain(link) && effect->PassesConditionForEvent(handler->current.controller, link.event)) {
+    handler->CreateChainRelation(link);
+  }
+  effect->RecordActivateLocation();
+  link.triggering_player = handler->current.controller;
+  link.handler_state.Capture(handler);
+}
+
+void NoteDelayedQuickEffects(DuelField& field, const RaisedEvent& event, DelayedQuickSet& answers) {
+  for (DuelEffect* effect : field.effects_by_kind.Find(EffectKind::kOptionalQuick, event.code)) {
+    const DuelCard* handler = effect->GetHandler();
+    if (handler && effect->HasProperty(EFP_DELAYED) &&
+        effect->PassesConditionForEvent(handler->current.controller, event)) {
+      answers.emplace(effect, event);
+    }
+  }
+}
+
+void MarkLinkIfDisabled(DuelCard* handler, const ChainLink& link, uint32_t reset_flags) {
+  DuelEffect* disabling = handler->GetAffectingEffect(EFC_DISABLE_ACTIVATED);
+  if (!disabling) return;
+  DuelEffect* mark =
+      handler->duel.CreateOwnCardEffect(disabling->owner, EFC_DISABLED_LINK, 0, disabling->EvaluateInt() | reset_flags);
+  mark->SetValue(link.chain_id);
+  handler->RegisterEffect(mark);
+}
+
+void DeleteLinkGroups(DuelInstance& duel, const ChainLink& link) {
+  duel.DeleteGroup(link.target_cards);
+  for (const auto& [category, info] : link.operation_infos) duel.DeleteGroup(info.cards);
+}
+
+bool StartDeferredContinuous(DuelField& field, uint8_t player) {
+  ChainLinkList& deferred = field.flow.delayed_continuous[player != field.turn_player];
+  if (deferred.empty()) return false;
+  field.flow.continuous_player = player;
+  field.QueueContinuousLink(std::move(deferred.front()));
+  deferred.pop_front();
+  return true;
+}
+
+}  // namespace vantor
