@@ -3,6 +3,7 @@
 #include <ctime>
 #include <utility>
 
+#include "common/shuffle.h"
 #include "content/core_readers.h"
 #include "core/constants/cards.h"
 
@@ -54,16 +55,7 @@ DuelHandle CreateDuel(uint32_t recorded_seed, const DuelSetup& setup) {
 }
 
 // Not std::shuffle, whose order differs between standard libraries.
-void DeckShuffler::Shuffle(std::span<uint32_t> cards) {
-  for (size_t i = 0; i + 1 < cards.size(); ++i) std::swap(cards[i], cards[i + Below(cards.size() - i)]);
-}
-
-uint32_t DeckShuffler::Below(uint32_t bound) {
-  const uint32_t unbiased_limit = UINT32_MAX - UINT32_MAX % bound;
-  uint32_t drawn = generator_();
-  while (drawn >= unbiased_limit) drawn = generator_();
-  return drawn % bound;
-}
+void DeckShuffler::Shuffle(std::span<uint32_t> cards) { ShuffleCards(generator_, cards); }
 
 ScopedCoreLog::ScopedCoreLog(LogSink sink) : previous_(std::exchange(thread_log_sink, std::move(sink))) {}
 

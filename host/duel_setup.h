@@ -54,8 +54,6 @@ class DeckShuffler {
   void Shuffle(std::span<uint32_t> cards);
 
  private:
-  uint32_t Below(uint32_t bound);
-
   std::mt19937 generator_;
 };
 

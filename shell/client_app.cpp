@@ -17,7 +17,7 @@ namespace vantor {
 
 ClientApp::ClientApp()
     : field_view(std::make_unique<FieldView>(screen_info)),
-      deck_editor(std::make_unique<DeckEditor>()),
+      deck_editor(std::make_unique<DeckEditor>(*this)),
       menu_receiver(std::make_unique<MenuEventReceiver>()) {
   client_app = this;
   RoomServerOptions server_options;

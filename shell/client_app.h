@@ -138,7 +138,6 @@ class ClientApp : public ScreenScale {
   // Lists of files.
   void FillDeckLists(irr::gui::IGUIComboBox* categories, irr::gui::IGUIComboBox* deck_names, bool select_last = true);
   void FillDeckList(irr::gui::IGUIComboBox* categories, irr::gui::IGUIComboBox* deck_names);
-  void ListDeckFiles(const std::wstring& folder, const std::function<void(const std::wstring&)>& on_deck);
   void FillReplayList();
   void FillSingleModeList();
   void LoadBotList();

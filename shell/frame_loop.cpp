@@ -10,6 +10,7 @@
 #include "content/card_database.h"
 #include "shell/audio_player.h"
 #include "shell/client_app.h"
+#include "shell/menus/menu_event_receiver.h"
 #include "shell/picture_cache.h"
 #include "shell/system_strings.h"
 
@@ -34,6 +35,7 @@ irr::core::matrix4 BuildOffCentrePerspective(float left, float right, float bott
 
 bool DeliverEvents(ClientApp& app) {
   const auto lock = app.LockGui();
+  app.menu_receiver->TendBots(app);
   return app.engine_device->run();
 }
 

@@ -347,6 +347,7 @@ enum SystemStringId : uint32_t {
   kTextBotFailed = 1805,
   kTextBotDeckPathRefused = 1806,
   kTextCategoryOperationFailed = 1807,
+  kTextDeckUnreadable = 1810,
 };
 
 }  // namespace vantor
