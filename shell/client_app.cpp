@@ -2,6 +2,7 @@
 
 #include "client/field/field_view.h"
 #include "client/net/lan_search.h"
+#include "client/net/local_duel_screen.h"
 #include "client/net/screen_hold.h"
 #include "client/net/server_link.h"
 #include "content/file_system.h"
@@ -20,6 +21,9 @@ ClientApp::ClientApp()
       deck_editor(std::make_unique<DeckEditor>(*this)),
       menu_receiver(std::make_unique<MenuEventReceiver>()) {
   client_app = this;
+  local_duel_screen = std::make_unique<LocalDuelScreen>();
+  replay_player = std::make_unique<ReplayPlayer>(*local_duel_screen);
+  puzzle = std::make_unique<PuzzleMode>(*local_duel_screen);
   RoomServerOptions server_options;
   server_options.log = [this](const std::string& text) { AddScriptErrorLine(text); };
   room_server = std::make_unique<RoomServer>(std::move(server_options));
@@ -39,8 +43,8 @@ void ClientApp::StopThreads() {
   SkipMessageWaits(true);
   ServerLink::Shutdown();
   LanSearch::Shutdown();
-  if (replay_player) replay_player->Stop(/*exit=*/true);
-  if (puzzle) puzzle->Stop(/*exit=*/true);
+  replay_player->Stop(/*exit=*/true);
+  puzzle->Stop(/*exit=*/true);
   room_server->Stop();
 }
 

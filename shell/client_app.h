@@ -47,6 +47,7 @@ namespace vantor {
 class CardView;
 class CGUITrueTypeFont;
 class DeckEditor;
+class DuelScreen;
 class FieldView;
 class MenuEventReceiver;
 class PuzzleMode;
@@ -227,6 +228,7 @@ class ClientApp : public ScreenScale {
 
   // The hosts of duels. Each runs its duel on a thread of its own.
   std::unique_ptr<RoomServer> room_server;
+  std::unique_ptr<DuelScreen> local_duel_screen;  // outlives the two that use it
   std::unique_ptr<ReplayPlayer> replay_player;
   std::unique_ptr<PuzzleMode> puzzle;
 

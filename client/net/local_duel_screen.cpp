@@ -1,0 +1,161 @@
+#include "client/net/local_duel_screen.h"
+
+#include <ctime>
+
+#include "client/net/analyser/analyser.h"
+#include "client/net/replay_offer.h"
+#include "client/net/screen_hold.h"
+#include "content/system_config.h"
+#include "core/constants/messages.h"
+#include "host/protocol.h"
+#include "shell/menus/menu_event_receiver.h"
+#include "shell/system_strings.h"
+
+namespace vantor {
+namespace {
+
+// Starts from nothing, so that the duel before leaves no trace. The duel is seen from player 0.
+void ShowSetup(ScreenHold& hold, const DuelSetup& setup) {
+  DuelScreenInfo& screen = hold.screen;
+  hold.field.ResetField();
+  ResetAnalyser();
+  screen.Reset();
+  screen.duel_running = screen.local_is_player0 = true;
+  screen.four_player = setup.names.size() == kMaxSeats;
+  screen.puzzle_mode = setup.decks.empty();
+  screen.rule = static_cast<int32_t>(setup.options >> DOPT_RULE_SHIFT);
+  screen.start_life_points = setup.start_lp;
+  for (const int side : kSides) hold.SetLifePoints(side, setup.start_lp);
+  // Each side's first name is that of the player in its outer seat.
+  screen.player_names = {setup.names.front(), setup.names.back()};
+  if (screen.four_player) {
+    screen.player_names[2] = setup.names[1];
+    screen.player_names[3] = setup.names[2];
+  }
+}
+
+void ReturnToMenu(ScreenHold& hold, irr::gui::IGUIWindow* window) {
+  DuelScreenInfo& screen = hold.screen;
+  screen.duel_running = screen.room_duel_started = screen.replay_playing = screen.puzzle_mode = false;
+  screen.duel_finished = true;
+  hold.CloseDuelScreen();
+  hold.app.ShowWithFade(window);
+  hold.app.engine_device->setEventReceiver(hold.app.menu_receiver.get());
+  hold.app.ExitIfDone();
+}
+
+}  // namespace
+
+void LocalDuelScreen::ShowMessage(ByteSpan message) { AnalyzeDuelMessage(message); }
+
+void LocalDuelScreen::ApplyZoneQuery(uint8_t player, uint8_t location, ByteSpan records) {
+  const ScreenHold hold;
+  hold.field.ApplyZoneQuery(hold.app.ViewSideOf(player), location, records);
+}
+
+void LocalDuelScreen::ApplyCardQuery(uint8_t player, uint8_t location, uint8_t sequence, ByteSpan record) {
+  const ScreenHold hold;
+  hold.field.ApplyCardQuery(hold.app.ViewSideOf(player), location, sequence, record);
+}
+
+void LocalDuelScreen::RelayoutAll() { ScreenHold().field.RelayoutAll(); }
+
+void LocalDuelScreen::ShowNotice(std::wstring_view text) {
+  ScreenHold hold;
+  hold.ShowNotice(hold.WrapForDialog(text));
+}
+
+void LocalDuelScreen::AddScriptErrorLine(const std::string& text) {
+  if (errorlog != 0) client_app->AddScriptErrorLine(text);
+}
+
+void LocalDuelScreen::WakeForLeaving() {
+  client_app->user_reply_flag.Set();
+  client_app->local_reply_flag.SetSkipWait(true);
+}
+
+void LocalDuelScreen::AbandonWaits() {
+  const ScreenHold hold;
+  waits_abandoned_ = true;
+  SkipMessageWaits(true);
+}
+
+void LocalDuelScreen::BeginPlayback(const DuelSetup& setup) {
+  ScreenHold hold;
+  ShowSetup(hold, setup);
+  hold.screen.replay_playing = true;
+}
+
+void LocalDuelScreen::RestartPlayback(const DuelSetup& setup) {
+  ScreenHold hold;
+  const bool swapped = hold.screen.sides_swapped;
+  ShowSetup(hold, setup);
+  hold.screen.replay_playing = hold.screen.replay_fast_forward = true;
+  HidePhaseButtons(hold.app.controls);
+  if (swapped) hold.field.SwapSides();
+}
+
+void LocalDuelScreen::SetupPiles(uint8_t player, size_t main_count, size_t extra_count) {
+  const ScreenHold hold;
+  hold.field.SetupPiles(hold.app.ViewSideOf(player), static_cast<int>(main_count), static_cast<int>(extra_count));
+}
+
+void LocalDuelScreen::BeginFastForward() {
+  fast_forward_lock_ = client_app->LockGui();
+  client_app->screen_info.replay_fast_forward = true;
+}
+
+void LocalDuelScreen::EndFastForward() {
+  client_app->screen_info.replay_fast_forward = false;
+  client_app->field_view->RelayoutAll();
+  fast_forward_lock_.unlock();
+}
+
+void LocalDuelScreen::SwapSides() { ScreenHold().field.SwapSides(); }
+
+void LocalDuelScreen::EndPlayback() {
+  ScreenHold hold;
+  hold.app.HideWithFade(hold.app.prompts.card_pick_window);
+  hold.ShowNotice(SystemText(kTextReplayOver));
+  ReturnToMenu(hold, hold.app.solo.replay_window);
+}
+
+void LocalDuelScreen::BeginPuzzle(const DuelSetup& setup) {
+  ScreenHold hold;
+  ClientApp& app = hold.app;
+  // Leaving the last puzzle or replay switched the wait for replies off.
+  app.local_reply_flag.SetSkipWait(waits_abandoned_);
+  ShowSetup(hold, setup);
+  app.HideWithFade(app.solo.single_window);
+  app.BlankCardPanel();
+  HidePhaseButtons(app.controls);
+  app.controls.quit_screen_button->setText(card_database.SystemString(kTextExit));
+  SetVisible({app.info.card_picture_frame, app.info.info_tabs, app.controls.phase_bar, app.controls.quit_screen_button},
+             true);
+  app.engine_device->setEventReceiver(&hold.field);
+}
+
+void LocalDuelScreen::SetOpponentName(std::wstring_view name) {
+  const ScreenHold hold;
+  hold.screen.player_names[kOpponentSide] = name;
+}
+
+// An automatic answer has been given by the time the analyser returns, and a prompt that it refused gets none.
+void LocalDuelScreen::ShowPrompt(ByteSpan message) {
+  client_app->local_reply_flag.Clear();
+  if (!AnalyzeDuelMessage(message)) client_app->local_reply_flag.Wait();
+}
+
+std::optional<std::wstring> LocalDuelScreen::OfferReplay() {
+  ScreenHold hold;
+  return AskForReplayName(hold, std::time(nullptr));
+}
+
+void LocalDuelScreen::ReportUnsavedReplay() { ScreenHold().ShowNotice(SystemText(kTextSaveFailed)); }
+
+void LocalDuelScreen::EndPuzzle() {
+  ScreenHold hold;
+  ReturnToMenu(hold, hold.app.solo.single_window);
+}
+
+}  // namespace vantor

@@ -1,0 +1,24 @@
+// The server packets that keep the room window in step with the room.
+#pragma once
+
+#include <cstddef>
+
+#include "client/net/screen_hold.h"
+#include "host/protocol.h"
+
+namespace vantor {
+
+void OnRoomRules(ScreenHold& hold, const RoomRules& rules);
+void OnYourSeat(ScreenHold& hold, const YourSeatMsg& packet);
+void OnSeatTaken(ScreenHold& hold, const SeatTakenMsg& packet);
+void OnSeatState(ScreenHold& hold, const SeatStateMsg& packet);
+void OnWatcherCount(ScreenHold& hold, const WatcherCountMsg& packet);
+void OnRefused(ScreenHold& hold, const RefusedMsg& packet);
+
+size_t DuelistSeats(const DuelScreenInfo& screen);
+// Fills `player_names` from the room window, the user's side first.
+void NameDuelistsFromSeats(ScreenHold& hold);
+// Unless the user has muted the other players.
+void ShowChatBar(ClientApp& app);
+
+}  // namespace vantor

@@ -1,0 +1,205 @@
+// The table of server packets, and those that lead into a duel, accompany it and end it.
+#include <algorithm>
+
+#include "client/net/analyser/analyser.h"
+#include "client/net/pending_reply.h"
+#include "client/net/replay_offer.h"
+#include "client/net/room_window.h"
+#include "client/net/server_link.h"
+#include "client/net/start_window.h"
+#include "host/replay_file.h"
+#include "shell/deck_editor/deck_editor.h"
+#include "shell/system_strings.h"
+
+namespace vantor {
+namespace {
+
+// A watcher keeps the button, which is the way out of the room.
+void HideConcedeButton(const ScreenHold& hold) {
+  if (hold.screen.self_slot != SEAT_WATCHER) hold.app.controls.quit_screen_button->setVisible(false);
+}
+
+void ShowSideDeckButtons(const DeckWindows& gui, bool visible) {
+  SetVisible({gui.side_done_button, gui.side_shuffle_button, gui.side_sort_button, gui.side_reload_button}, visible);
+}
+
+void ClearDuel(ScreenHold& hold) {
+  hold.screen.room_duel_started = false;
+  hold.field.ResetField();
+  ResetAnalyser();
+}
+
+void OnAskHandSign(ScreenHold& hold) { hold.app.prompts.hand_game_window->setVisible(true); }
+
+void OnAskTurnOrder(ScreenHold& hold) { hold.app.PopupWithFade(hold.app.prompts.first_turn_window); }
+
+void OnHandSigns(ScreenHold& hold, const HandSignsMsg& packet) { hold.ShowHandSigns(packet.own, packet.opposing); }
+
+void OnSideDecking(ScreenHold& hold) {
+  ClientApp& app = hold.app;
+  ClearDuel(hold);
+  hold.screen.duel_running = false;
+  app.deck_editing = app.side_editing = true;
+  app.HideAllDuelWindows();
+  app.PlaceChatBar();
+  SetVisible({app.decks.deck_panel, app.search.search_panel, app.search.result_order_panel}, false);
+  HideConcedeButton(hold);
+  ShowSideDeckButtons(app.decks, true);
+  app.deck_editor->BeginSideDecking();
+  app.engine_device->setEventReceiver(app.deck_editor.get());
+}
+
+void OnWaitOpponent(ScreenHold& hold) {
+  ClearDuel(hold);
+  hold.ShowFieldHint(SystemText(kTextWaitForSideDecking));
+}
+
+void OnDeckCounts(ScreenHold& hold, const DeckCountsMsg& packet) {
+  for (const int side : kSides) hold.field.SetupPiles(side, packet.sides[side].main, packet.sides[side].extra);
+}
+
+void ResetScoreBoard(DuelScreenInfo& screen) {
+  screen.duel_finished = screen.sides_swapped = false;
+  screen.life_points = {};
+  screen.life_point_texts = {};
+  screen.tag_partner_active = {};
+  screen.turn_count = 0;
+  screen.seconds_left = {};
+  screen.timer_side = kTimerStopped;
+}
+
+void OnDuelBegin(ScreenHold& hold) {
+  ClientApp& app = hold.app;
+  const DuelControls& gui = app.controls;
+  app.HideWithFade(app.lobby.room_window);
+  hold.Wait(kWindowFadeWait);
+
+  ClearDuel(hold);
+  ResetScoreBoard(hold.screen);
+  NameDuelistsFromSeats(hold);
+  hold.screen.duel_running = true;
+  app.deck_editing = app.side_editing = false;
+  SetVisible({app.info.card_picture_frame, app.info.info_tabs, gui.phase_bar}, true);
+  ShowSideDeckButtons(app.decks, false);
+  HidePhaseButtons(gui);
+  ShowChatBar(app);
+  if (app.options.opt_show_chain_check->isChecked()) {
+    app.chain_mode_always = true;
+    app.chain_mode_never = app.chain_mode_possible = false;
+  }
+  if (ServerLink::link_seat >= DuelistSeats(hold.screen)) {
+    hold.screen.self_slot = SEAT_WATCHER;
+    gui.quit_screen_button->setText(card_database.SystemString(kTextStopWatching));
+    SetVisible({gui.quit_screen_button, gui.field_swap_button}, true);
+  }
+  app.engine_device->setEventReceiver(&hold.field);
+}
+
+void OnDuelOver(ScreenHold& hold) {
+  ClientApp& app = hold.app;
+  AbandonPrompt();
+  HideConcedeButton(hold);
+  app.HideChainButtons();
+  // A match also ends when somebody leaves during side decking, and only the field's receiver closes a notice.
+  app.engine_device->setEventReceiver(&hold.field);
+  hold.ShowNotice(SystemText(kTextDuelOver));
+  hold.CloseDuelScreen();
+  SetVisible({app.decks.deck_panel, app.lobby.room_window}, false);
+  ReturnFromRoomDuel();
+  hold.screen.duel_finished = true;
+  ServerLink::EndLoop();
+  app.ExitIfDone();
+}
+
+void OnReplayFile(ScreenHold& hold, ByteSpan payload) {
+  if (!ParseRecord<ReplayFileHead>(payload)) return;
+  hold.app.controls.phase_bar->setVisible(false);
+  HideConcedeButton(hold);
+  hold.app.HideChainButtons();
+  ReplayFile replay;
+  if (!replay.LoadReceived(payload)) return hold.ShowNotice(SystemText(kTextReplayCut));
+
+  const auto name = AskForReplayName(hold, replay.head().RecordedAt());
+  // The host's own server has kept the last replay already.
+  if (!name && ServerLink::link_is_host) return;
+  if (!replay.SaveAs(name ? *name : kLastReplayName) && name) hold.ShowNotice(SystemText(kTextSaveFailed));
+}
+
+void OnTimeLeft(ScreenHold& hold, const TimeLeftMsg& packet) {
+  if (packet.player >= PLAYER_NONE) return;
+  const int side = hold.app.ViewSideOf(packet.player);
+  if (side == kLocalSide) SendToServer(UP_TIMER_ACK);
+  hold.screen.timer_side = static_cast<uint8_t>(side);
+  hold.screen.seconds_left[side] = packet.seconds;
+}
+
+void OnChatLine(ScreenHold& hold, const ChatLineMsg& packet) {
+  ClientApp& app = hold.app;
+  const int sender = packet.sender;
+  if (sender >= kChatFirstColoured && sender <= kChatLastColoured) return app.PushChatLine(packet.text, sender);
+  if (sender >= kMaxSeats && sender != kChatSystem) {
+    if (!app.options.opt_mute_spectators_check->isChecked()) app.PushChatLine(packet.text, kChatAnonymous);
+    return;
+  }
+  if (app.options.opt_mute_opponent_check->isChecked()) return;
+  const int slot = sender == kChatSystem ? sender : app.MapPlayerSlot(sender);
+  app.PushChatLine(packet.text, slot & ~kOwnSlotBit, /*play_sound=*/!(slot & kOwnSlotBit));
+}
+
+// Hands a handler its packet's record, unless the payload is no such record.
+template <typename Record>
+void Deliver(void (*handler)(ScreenHold&, const Record&), ScreenHold& hold, ByteSpan payload) {
+  if (const auto record = ParseRecord<Record>(payload)) handler(hold, *record);
+}
+
+template <auto Handler>
+void WithRecord(ScreenHold& hold, ByteSpan payload) {
+  Deliver(Handler, hold, payload);
+}
+
+template <auto Handler>
+void WithoutPayload(ScreenHold& hold, ByteSpan) {
+  Handler(hold);
+}
+
+struct PacketHandler {
+  uint8_t type;
+  void (*handle)(ScreenHold& hold, ByteSpan payload);
+};
+
+constexpr PacketHandler kHandlers[] = {
+    {DOWN_REFUSED, WithRecord<OnRefused>},
+    {DOWN_ASK_HAND_SIGN, WithoutPayload<OnAskHandSign>},
+    {DOWN_ASK_TURN_ORDER, WithoutPayload<OnAskTurnOrder>},
+    {DOWN_HAND_SIGNS, WithRecord<OnHandSigns>},
+    {DOWN_SIDE_DECKING, WithoutPayload<OnSideDecking>},
+    {DOWN_WAIT_OPPONENT, WithoutPayload<OnWaitOpponent>},
+    {DOWN_DECK_COUNTS, WithRecord<OnDeckCounts>},
+    {DOWN_ROOM_RULES, WithRecord<OnRoomRules>},
+    {DOWN_YOUR_SEAT, WithRecord<OnYourSeat>},
+    {DOWN_DUEL_BEGIN, WithoutPayload<OnDuelBegin>},
+    {DOWN_DUEL_OVER, WithoutPayload<OnDuelOver>},
+    {DOWN_REPLAY_FILE, OnReplayFile},
+    {DOWN_TIME_LEFT, WithRecord<OnTimeLeft>},
+    {DOWN_CHAT_LINE, WithRecord<OnChatLine>},
+    {DOWN_SEAT_TAKEN, WithRecord<OnSeatTaken>},
+    {DOWN_SEAT_STATE, WithRecord<OnSeatState>},
+    {DOWN_WATCHER_COUNT, WithRecord<OnWatcherCount>},
+};
+
+}  // namespace
+
+void ServerLink::HandlePacket(std::span<const uint8_t> packet) {
+  if (packet.empty()) return;
+  const ByteSpan payload = packet.subspan(1);
+  if (packet.front() == DOWN_DUEL_MSG) {
+    AnalyzeDuelMessage(payload);
+    return;
+  }
+  const auto* handler = std::ranges::find(kHandlers, packet.front(), &PacketHandler::type);
+  if (handler == std::end(kHandlers)) return;
+  ScreenHold hold;
+  handler->handle(hold, payload);
+}
+
+}  // namespace vantor
