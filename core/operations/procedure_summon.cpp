@@ -55,11 +55,6 @@ struct ProcedureState {
   CardVector waiting{};  // Not yet declared; the first is being placed.
 };
 
-void DropMaterialArgs(DuelInstance& duel, ProcedureMaterialArgs& args) {
-  for (DuelGroup* group : {args.synchro_group, args.xyz_group, args.link_group}) duel.DeleteGroup(group);
-  args = {};
-}
-
 uint32_t MaterialReasonOf(uint32_t summon_type) {
   switch (summon_type) {
     case SUMT_SYNCHRO: return WHY_SYNCHRO;

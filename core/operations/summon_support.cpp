@@ -20,6 +20,11 @@ void SummonCosts::UndoResults() const {
   for (DuelEffect* cost : paid_) cost->field().ResetEffectsCreatedBy(cost);
 }
 
+void DropMaterialArgs(DuelInstance& duel, ProcedureMaterialArgs& args) {
+  for (DuelGroup* group : {args.synchro_group, args.xyz_group, args.link_group}) duel.DeleteGroup(group);
+  args = {};
+}
+
 void AskWayOfSummon(DuelField& field, uint8_t player) {
   if (field.flow.select_options.size() == 1) {
     field.reply.SetInt(0);

@@ -19,6 +19,9 @@ class SummonCosts {
   EffectVector paid_;
 };
 
+// Forgets the materials that a script named for a procedure, and deletes their groups.
+void DropMaterialArgs(DuelInstance& duel, ProcedureMaterialArgs& args);
+
 // Lets the player choose among the options that have been added, unless there is only one.
 void AskWayOfSummon(DuelField& field, uint8_t player);
 // Null for the ordinary way.

@@ -2,15 +2,11 @@
 #include <algorithm>
 
 #include "core/constants/effect_codes.h"
+#include "core/operations/summon_support.h"
 #include "core/scriptlib/duel_library.h"
 
 namespace vantor {
 namespace {
-
-void ForgetSummonMaterials(DuelField& field) {
-  const ProcedureMaterialArgs old = std::exchange(field.flow.procedure_summon_args, {});
-  for (DuelGroup* group : {old.synchro_group, old.xyz_group, old.link_group}) field.duel.DeleteGroup(group);
-}
 
 // Calls queue(deferred). A summon that is asked for during a chain waits for its end, in place of any that waits
 // already.
@@ -19,7 +15,7 @@ void RequestSummon(ScriptCall& call, DuelCard* card, Queue queue) {
   DuelField& field = call.field();
   if (field.flow.scripted_damage_calc != ScriptedDamageCalc::kNone) return;
   const bool deferred = !field.flow.chain.empty();
-  if (deferred && field.flow.deferred_summon_card) ForgetSummonMaterials(field);
+  if (deferred && field.flow.deferred_summon_card) DropMaterialArgs(call.duel, field.flow.procedure_summon_args);
   field.flow.summon_cancelable = false;
   queue(deferred);
   if (deferred) field.DeferQueuedSummon(card);
@@ -46,6 +42,7 @@ void RequestProcedureSummon(ScriptCall& call, uint8_t player, DuelCard* card, ui
     for (DuelGroup** group : {&args.synchro_group, &args.xyz_group, &args.link_group}) {
       if (*group) *group = call.duel.CreateHeldGroup((*group)->cards);
     }
+    DropMaterialArgs(call.duel, call.field().flow.procedure_summon_args);
     call.field().flow.procedure_summon_args = args;
     call.field().QueueProcedureSummon(player, card, summon_type, deferred);
   });
