@@ -35,8 +35,6 @@ class DeckEditor : public irr::IEventReceiver {
   bool OnEvent(const irr::SEvent& event) override;
   // Searches, if the settings ask for a search at every change.
   void AutoSearch();
-  // Empties the search results, drops hover and drag, and notes the sizes that the deck's three parts must keep.
-  void BeginSideDecking();
 
   DeckGrid Grid() const;
   // The search results, or a part of the deck.
