@@ -52,7 +52,7 @@ def ridge(level, roughness, colour, opacity=1):
 
 
 def menu_background():
-    title = text(545, 105, "VANTOR", 54, PAPER, letter_spacing=9) + placed(365, 105, compass(BRASS), scale=0.7)
+    title = text(545, 52, "VANTOR", 54, PAPER, letter_spacing=9) + placed(365, 52, compass(BRASS), scale=0.7)
     return (night_sky("#3f7c86", 220) + ridge(470, 42, STEEL, 0.7) + ridge(525, 32, SLATE) + ridge(585, 20, NIGHT) +
             title)
 

@@ -35,15 +35,15 @@ void LobbyWindows::Build(const WidgetBuilder& screen, const SystemConfig& config
 }
 
 void LobbyWindows::BuildLanWindow(const WidgetBuilder& add, const SystemConfig& config) {
-  add.Label({10, 30, 220, 50}, kTextNickname);
+  add.RowLabel({10, 25, 220, 50}, kTextNickname);
   lan_nickname_edit = add.Edit({110, 25, 450, 50}, config.nickname);
   lan_nickname_edit->setTextAlignment(irr::gui::EGUIA_UPPERLEFT, irr::gui::EGUIA_CENTER);
   lan_room_list = add.DenseList({10, 60, 570, 320}, GID_LAN_ROOM_LIST);
   lan_rescan_button = add.Button({240, 325, 340, 350}, GID_LAN_RESCAN, kTextRescan);
-  add.Label({10, 360, 220, 380}, kTextHostAddress);
+  add.RowLabel({10, 355, 220, 380}, kTextHostAddress);
   lan_host_edit = add.Edit({110, 355, 350, 380}, config.lasthost);
   lan_port_edit = add.Edit({360, 355, 420, 380}, config.lastport);
-  add.Label({10, 390, 220, 410}, kTextJoinPassword);
+  add.RowLabel({10, 385, 220, 410}, kTextJoinPassword);
   lan_password_edit = add.Edit({110, 385, 420, 410}, config.roompass);
   lan_password_edit->setPasswordBox(true);
   lan_join_button = add.Button({460, 355, 570, 380}, GID_LAN_JOIN, kTextJoin);
@@ -52,35 +52,35 @@ void LobbyWindows::BuildLanWindow(const WidgetBuilder& add, const SystemConfig& 
 }
 
 void LobbyWindows::BuildHostWindow(const WidgetBuilder& add, const SystemConfig& config) {
-  add.Label({20, 30, 220, 50}, kTextBanList);
+  add.RowLabel({20, 25, 220, 50}, kTextBanList);
   host_banlist_combo = add.Combo({140, 25, 300, 50});
   AddBanLists(host_banlist_combo, config);
-  add.Label({20, 60, 220, 80}, kTextCardPool);
+  add.RowLabel({20, 55, 220, 80}, kTextCardPool);
   host_card_pool_combo = add.Combo({140, 55, 300, 80}, GID_NONE, kOpenRows);
   AddItems(host_card_pool_combo, kTextFirstCardPool, kCardPoolAll + 1);
   host_card_pool_combo->setSelected(CardPoolOfBits(config.default_ot));
-  add.Label({20, 90, 220, 110}, kTextDuelMode);
+  add.RowLabel({20, 85, 220, 110}, kTextDuelMode);
   host_mode_combo = add.Combo({140, 85, 300, 110});
   AddItems(host_mode_combo, kTextFirstDuelMode, kDuelModes);
-  add.Label({20, 120, 320, 140}, kTextTurnTime);
+  add.RowLabel({20, 115, 320, 140}, kTextTurnTime);
   host_turn_time_edit = add.Edit({140, 115, 220, 140}, L"180");
 
-  add.Label({20, 150, 320, 170}, kTextFurtherOptions);
-  add.Label({20, 180, 220, 200}, kTextRuleSet);
+  add.RowLabel({20, 145, 320, 170}, kTextFurtherOptions);
+  add.RowLabel({20, 175, 220, 200}, kTextRuleSet);
   host_rule_combo = add.Combo({140, 175, 300, 200});
   AddRules(host_rule_combo, /*oldest_rule=*/1, config);
   host_skip_deck_check = add.Check({20, 210, 170, 230}, kTextSkipDeckCheck);
   host_keep_order_check = add.Check({180, 210, 360, 230}, kTextKeepDeckOrder);
-  add.Label({20, 240, 320, 260}, kTextStartLifePoints);
+  add.RowLabel({20, 235, 320, 260}, kTextStartLifePoints);
   host_start_lp_edit = add.Edit({140, 235, 220, 260}, L"8000");
-  add.Label({20, 270, 320, 290}, kTextStartHand);
+  add.RowLabel({20, 265, 320, 290}, kTextStartHand);
   host_start_hand_edit = add.Edit({140, 265, 220, 290}, L"5");
-  add.Label({20, 300, 320, 320}, kTextDrawCount);
+  add.RowLabel({20, 295, 320, 320}, kTextDrawCount);
   host_draw_count_edit = add.Edit({140, 295, 220, 320}, L"1");
 
-  add.Label({10, 360, 220, 380}, kTextRoomName);
+  add.RowLabel({10, 355, 220, 380}, kTextRoomName);
   host_room_name_edit = add.Edit({110, 355, 250, 380}, config.gamename);
-  add.Label({10, 390, 220, 410}, kTextHostPassword);
+  add.RowLabel({10, 385, 220, 410}, kTextHostPassword);
   host_password_edit = add.Edit({110, 385, 250, 410});
   host_password_edit->setPasswordBox(true);
   host_ok_button = add.Button({260, 355, 370, 380}, GID_HOSTSETUP_OK, kTextOk);

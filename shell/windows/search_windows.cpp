@@ -39,10 +39,10 @@ void SearchWindows::BuildFilterLists(const WidgetBuilder& add) {
   for (const SystemStringId kind : {kTextAny, kTextKindMonster, kTextKindSpell, kTextKindTrap}) {
     AddItem(filter_type_combo, kind);
   }
-  filter_type2_combo = add.Combo({128, 4, 262, 24}, GID_FILTER_TYPE2, kOpenRows);
+  filter_type2_combo = add.Combo({128, 4, 258, 24}, GID_FILTER_TYPE2, kOpenRows);
   AddItem(filter_type2_combo, kTextAny);
 
-  add.RowLabel({267, 4, 303, 24}, kTextFilterLimit);
+  add.RowLabel({263, 4, 303, 24}, kTextFilterLimit);
   filter_limit_combo = add.Combo({303, 4, 405, 24}, GID_FILTER_LIMIT, kOpenRows);
   for (const SystemStringId limit : {kTextAny, kTextForbidden, kTextLimitedToOne, kTextLimitedToTwo}) {
     AddItem(filter_limit_combo, limit);
