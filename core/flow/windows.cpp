@@ -108,11 +108,6 @@ void MarkLinkIfDisabled(DuelCard* handler, const ChainLink& link, uint32_t reset
   handler->RegisterEffect(mark);
 }
 
-void DeleteLinkGroups(DuelInstance& duel, const ChainLink& link) {
-  duel.DeleteGroup(link.target_cards);
-  for (const auto& [category, info] : link.operation_infos) duel.DeleteGroup(info.cards);
-}
-
 bool StartDeferredContinuous(DuelField& field, uint8_t player) {
   ChainLinkList& deferred = field.flow.delayed_continuous[player != field.turn_player];
   if (deferred.empty()) return false;

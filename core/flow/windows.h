@@ -47,9 +47,6 @@ void NoteDelayedQuickEffects(DuelField& field, const RaisedEvent& event, Delayed
 // A card whose activated effects are disabled takes a mark that negates this link when it resolves.
 void MarkLinkIfDisabled(DuelCard* handler, const ChainLink& link, uint32_t reset_flags);
 
-// Deletes the groups that a link's targets and announced operations were kept in.
-void DeleteLinkGroups(DuelInstance& duel, const ChainLink& link);
-
 // Starts the player's oldest deferred continuous effect; false when there is none.
 bool StartDeferredContinuous(DuelField& field, uint8_t player);
 

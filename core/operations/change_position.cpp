@@ -187,6 +187,10 @@ uint8_t NewPosition(const DuelCard* card, PositionChanges changes) {
 void DuelField::QueueChangePosition(const CardSet& cards, DuelEffect* effect, uint8_t by_player,
                                     PositionChanges changes, uint32_t flags, bool enable) {
   for (DuelCard* card : cards) card->position_param = {NewPosition(card, changes), (flags & FACE_NO_FLIP_EFFECT) != 0};
+  QueueStampedPositionChange(cards, effect, by_player, enable);
+}
+
+void DuelField::QueueStampedPositionChange(const CardSet& cards, DuelEffect* effect, uint8_t by_player, bool enable) {
   AddUnit(PROC_CHANGE_POSITION).With(PositionState{cards, {effect, 0, by_player}, enable});
 }
 
