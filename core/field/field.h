@@ -339,6 +339,8 @@ class DuelField {
   AttackMode GetAttackTargets(DuelCard* card, CardVector& targets, bool chain_attack, bool selecting = true);
   bool IsAttackTargetStillValid();
   void SpendAttackerAttack();
+  // The real field ids of the defending player's monsters. When they change, the attack is replayed.
+  std::set<uint32_t> DefenderIds() const;
 
   // ==== Chain links and trigger checks: links are numbered from 1, and 0 is the last ====
 

@@ -2,11 +2,11 @@
 // times. Whenever one of them had to act, it starts again, until nothing changes.
 #include <algorithm>
 #include <optional>
-#include <set>
 
 #include "core/constants/effect_codes.h"
 #include "core/constants/messages.h"
 #include "core/field/field.h"
+#include "core/flow/battle_unit.h"
 
 namespace vantor {
 namespace {
@@ -255,26 +255,19 @@ class Adjustment {
   bool DamageStepGoesOn() const {
     DuelCard* attacker = field_.attacker;
     const DuelCard* target = field_.attack_target;
-    return attacker->IsLocation(ZONE_MONSTER) && IsSameBattler(attacker, 0) &&
+    return attacker->IsLocation(ZONE_MONSTER) && IsSameBattler(attacker, kAttackerRole) &&
            (attacker->IsPosition(FACE_ATTACK) || attacker->GetAffectingEffect(EFC_DEFENSE_KEEPS_ATTACK)) &&
-           (!target || (target->IsLocation(ZONE_MONSTER) && IsSameBattler(target, 1)));
-  }
-
-  bool DefendersChanged() const {
-    std::set<uint32_t> defenders;
-    for (const DuelCard* card : field_.players[field_.NonTurnPlayer()].Monsters())
-      defenders.insert(card->real_field_id);
-    return defenders != flow_.battle_cards;
+           (!target || (target->IsLocation(ZONE_MONSTER) && IsSameBattler(target, kTargetRole)));
   }
 
   void CheckAttack() {
     DuelCard* attacker = field_.attacker;
     if (!attacker || attacker->TestStatus(CSTAT_ATTACK_CANCELLED)) return;
     const bool in_damage_step = field_.phase & (STEP_DAMAGE | STEP_DAMAGE_CALC);
-    if (!(in_damage_step ? DamageStepGoesOn() : attacker->IsAttackable() && IsSameBattler(attacker, 0))) {
+    if (!(in_damage_step ? DamageStepGoesOn() : attacker->IsAttackable() && IsSameBattler(attacker, kAttackerRole))) {
       attacker->SetStatus(CSTAT_ATTACK_CANCELLED, true);
     } else if (!in_damage_step && !flow_.attack_target_lost) {
-      flow_.attack_target_lost = DefendersChanged() || !field_.IsAttackTargetStillValid();
+      flow_.attack_target_lost = field_.DefenderIds() != flow_.battle_cards || !field_.IsAttackTargetStillValid();
     }
   }
 

@@ -72,7 +72,7 @@ class MainPhase {
       field_.reply.SetInt(MAIN_COMMAND_TO_END);
       return StepResult::kContinue;
     }
-    OfferCommandActivations(field_, /*with_ignition=*/true);
+    OfferCommandActivations(field_);
     ListSummons();
     ListSpecialSummons();
     ListPositionChanges();
@@ -203,16 +203,9 @@ class MainPhase {
     return OfferAgain();
   }
 
-  // Wanting to leave counts as the turn player's pass: the opponent may still act in this phase.
   StepResult AskToLeave(uint16_t command) {
-    const uint8_t opponent = field_.NonTurnPlayer();
     state_.leaving_command = command;
-    field_.WriteHint(HINT_EVENT_TEXT, opponent, kTextMainPhaseEnd);
-    flow_.select_chains.clear();
-    field_.hint_timing[player_] = HTIME_MAIN_END;
-    field_.QueueQuickWindow(opponent);
-    field_.window_passed[player_] = true;
-    field_.window_passed[opponent] = false;
+    QueueLeavingWindow(field_, kTextMainPhaseEnd, HTIME_MAIN_END);
     return unit_.ContinueAt(MainStep::kAfterLeavingWindow);
   }
 

@@ -9,10 +9,17 @@ namespace vantor {
 inline constexpr uint32_t kTextDrawPhaseEnd = 20;
 inline constexpr uint32_t kTextStandbyPhaseEnd = 21;
 inline constexpr uint32_t kTextMainPhaseEnd = 23;
+inline constexpr uint32_t kTextBattleStep = 24;
 inline constexpr uint32_t kTextBattlePhaseEnd = 25;
 inline constexpr uint32_t kTextEndPhase = 26;
 inline constexpr uint32_t kTextBeforeDraw = 27;
 inline constexpr uint32_t kTextBattlePhaseStart = 28;
+inline constexpr uint32_t kTextBattleStepEnd = 29;
+inline constexpr uint32_t kTextDamageStepStart = 40;
+inline constexpr uint32_t kTextBeforeDamageCalculation = 41;
+inline constexpr uint32_t kTextDuringDamageCalculation = 42;
+inline constexpr uint32_t kTextAfterDamageCalculation = 43;
+inline constexpr uint32_t kTextDamageStepEnd = 44;
 
 // Options.
 inline constexpr uint32_t kTextNormalSummon = 1;
@@ -33,6 +40,8 @@ inline constexpr uint32_t kTextEffectUsedAtOnce = 65;
 inline constexpr uint32_t kTextOwnedByOpponent = 67;
 
 // Yes-or-no questions.
+inline constexpr uint32_t kTextAskAttackAgain = 30;
+inline constexpr uint32_t kTextAskAttackDirectly = 31;
 inline constexpr uint32_t kTextAskNoTributes = 90;
 inline constexpr uint32_t kTextAskTributeOpponents = 92;
 inline constexpr uint32_t kTextAskMoreMaterials = 93;

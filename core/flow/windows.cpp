@@ -1,6 +1,7 @@
 #include "core/flow/windows.h"
 
 #include "core/constants/effect_codes.h"
+#include "core/constants/messages.h"
 
 namespace vantor {
 
@@ -47,19 +48,21 @@ int OfferContinuousEffects(DuelField& field, uint8_t player, uint32_t code, cons
   return count;
 }
 
-void OfferCommandActivations(DuelField& field, bool with_ignition) {
+void OfferCommandActivations(DuelField& field) {
+  const bool in_main_phase = field.phase & (STEP_MAIN1 | STEP_MAIN2);
   const auto offer = [&](const EffectRegistry::Walk& effects) {
     for (DuelEffect* effect : effects) {
       effect->RecordActivateLocation();
-      if (effect->IsActivatable(field.turn_player, kFreeChainEvent))
+      if (effect->IsActivatable(field.turn_player, kFreeChainEvent) && (in_main_phase || effect->GetSpellSpeed() > 1)) {
         field.flow.select_chains.push_back({.effect = effect});
+      }
     }
   };
   field.flow.select_chains.clear();
   offer(field.effects_by_kind.Find(EffectKind::kCardActivation, EVC_FREE_CHAIN));
   offer(field.effects_by_kind.Find(EffectKind::kOptionalQuick, EVC_FREE_CHAIN));
   OfferContinuousEffects(field, field.turn_player, EVC_FREE_CHAIN, kFreeChainEvent);
-  if (with_ignition) offer(field.effects_by_kind.Find(EffectKind::kIgnition));
+  if (in_main_phase) offer(field.effects_by_kind.Find(EffectKind::kIgnition));
 }
 
 bool StartCommandActivation(DuelField& field, size_t index) {
@@ -72,6 +75,16 @@ bool StartCommandActivation(DuelField& field, size_t index) {
   TakeCandidate(field, field.MakeCandidate(effect, {.code = effect->code}, field.turn_player));
   field.QueueAddChainAndRespond(field.NonTurnPlayer());
   return true;
+}
+
+void QueueLeavingWindow(DuelField& field, uint32_t text, uint32_t timing) {
+  const uint8_t opponent = field.NonTurnPlayer();
+  field.WriteHint(HINT_EVENT_TEXT, opponent, text);
+  field.flow.select_chains.clear();
+  field.hint_timing[field.turn_player] = timing;
+  field.QueueQuickWindow(opponent);
+  field.window_passed[field.turn_player] = true;
+  field.window_passed[opponent] = false;
 }
 
 void FollowTriggerIntoHand(ChainLink& link) {

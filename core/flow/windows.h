@@ -30,12 +30,15 @@ bool SuitsTheMoment(DuelField& field, DuelEffect* effect, uint8_t player);
 // answers how many there are.
 int OfferContinuousEffects(DuelField& field, uint8_t player, uint32_t code, const RaisedEvent& event);
 
-// Replaces FlowState::select_chains by all that the turn player can activate by a command.
-void OfferCommandActivations(DuelField& field, bool with_ignition);
+// Replaces FlowState::select_chains by all that the turn player can activate by a command in this phase.
+void OfferCommandActivations(DuelField& field);
 
 // Starts what the command prompt's index names. A continuous effect runs by itself and gives false; any other opens a
 // chain, which the caller has to have resolved.
 bool StartCommandActivation(DuelField& field, size_t index);
+
+// Wanting to leave a phase counts as the turn player's pass: the opponent may still act in it.
+void QueueLeavingWindow(DuelField& field, uint32_t text, uint32_t timing);
 
 // A trigger that works from the hand belongs to whoever holds its card now, also if the card came there after the
 // event.

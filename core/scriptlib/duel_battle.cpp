@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "core/constants/effect_codes.h"
-#include "core/constants/messages.h"
+#include "core/flow/battle_unit.h"
 #include "core/scriptlib/duel_library.h"
 
 namespace vantor {
@@ -28,13 +28,11 @@ void ChangeBattleDamage(ScriptCall& call, PlayerArg player, int32_t amount, Coun
 void ChangeAttacker(ScriptCall& call, DuelCard* card, Counted<bool> keep_counts) {
   DuelField& field = call.field();
   if (!field.attacker || field.attacker == card) return;
-  ++field.attacker->attacks_declared;
-  field.attacker->attack_targets_tally.Add(field.attack_target);
-  field.SpendAttackerAttack();
+  CountAttackAsOver(field);
 
   field.attacker = card;
   card->battle_controller = card->current.controller;
-  field.flow.battle_relation_ids[0] = card->real_field_id;
+  field.flow.battle_relation_ids[kAttackerRole] = card->real_field_id;
   if (keep_counts) return;
   ++card->attack_announce_count;
   if (field.phase != STEP_DAMAGE) return;
@@ -56,12 +54,8 @@ bool ChangeAttackTarget(ScriptCall& call, OrNil<DuelCard*> target) {
   const uint8_t defender = field.NonTurnPlayer();
   field.attack_target = target;
   field.flow.attack_target_lost = false;
-  field.flow.battle_cards.clear();
-  for (const DuelCard* monster : field.players[defender].Monsters())
-    field.flow.battle_cards.insert(monster->real_field_id);
-  call.duel.Write(DMSG_ATTACK)
-      .Location(field.attacker->GetPackedLocation())
-      .Location(target.given ? target.value->GetPackedLocation() : PackedLocation());
+  field.flow.battle_cards = field.DefenderIds();
+  WriteAttack(field);
   if (!target.given) {
     field.flow.changed_to_direct = true;
     return true;
