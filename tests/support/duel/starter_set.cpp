@@ -47,6 +47,13 @@ std::vector<CardProfile> ReadCards(const fs::path& file) {
   return cards;
 }
 
+std::set<fs::path> FilesIn(const std::string& folder) {
+  std::error_code missing;
+  return {fs::directory_iterator(StarterDataFolder() / folder, missing), {}};
+}
+
+}  // namespace
+
 StarterDeck ReadDeck(const fs::path& file) {
   StarterDeck deck{file.stem()};
   std::vector<uint32_t>* part = &deck.main;
@@ -58,13 +65,6 @@ StarterDeck ReadDeck(const fs::path& file) {
   }
   return deck;
 }
-
-std::set<fs::path> FilesIn(const std::string& folder) {
-  std::error_code missing;
-  return {fs::directory_iterator(StarterDataFolder() / folder, missing), {}};
-}
-
-}  // namespace
 
 const StarterSet& StarterSet::Get() {
   static const StarterSet set;

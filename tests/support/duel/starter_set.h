@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -15,6 +16,8 @@ struct StarterDeck {
   std::string name;
   std::vector<uint32_t> main, extra, side;
 };
+
+StarterDeck ReadDeck(const std::filesystem::path& file);
 
 class StarterSet {
  public:

@@ -1,0 +1,88 @@
+#include "host/rooms/hidden_cards.h"
+
+#include <gtest/gtest.h>
+
+#include "core/constants/cards.h"
+#include "core/constants/messages.h"
+
+namespace vantor {
+namespace {
+
+constexpr uint32_t kCode = 0x01020304;
+constexpr uint32_t kShownCode = kCode | CODE_FACE_UP;
+constexpr PackedLocation kInHand{0, ZONE_HAND, 0, FACE_DOWN};
+constexpr PackedLocation kFaceUp{0, ZONE_MONSTER, 1, FACE_UP_ATTACK};
+constexpr PackedLocation kSet{0, ZONE_MONSTER, 2, FACE_DOWN_DEFENSE};
+constexpr PackedLocation kOpposingSet{1, ZONE_MONSTER, 2, FACE_DOWN_DEFENSE};
+
+ByteBuffer Message(ByteBuffer head, std::initializer_list<uint32_t> words, const ByteBuffer& tail = {}) {
+  ByteWriter writer(head);
+  for (const uint32_t word : words) writer.U32(word);
+  writer.Bytes(tail);
+  return head;
+}
+
+TEST(HiddenCards, AMovedCardIsKnownOnlyWhereItIsPublic) {
+  const std::pair<PackedLocation, uint32_t> cases[] = {
+      {kFaceUp, kCode},
+      {kSet, 0},
+      {{0, ZONE_HAND, 0, FACE_UP}, 0},
+      {{0, ZONE_DECK, 0, FACE_UP_DEFENSE}, 0},
+      {{0, ZONE_REMOVED, 0, FACE_DOWN}, 0},
+      {{0, ZONE_GRAVE, 0, FACE_DOWN}, kCode},
+      {{0, ZONE_MONSTER | ZONE_OVERLAY, 0, 2}, kCode},  // a material's index is no position
+  };
+  for (const auto& [to, seen] : cases) {
+    EXPECT_EQ(PublicCopy(Message({DMSG_MOVE}, {kCode, kInHand.Word(), to.Word(), 9})),
+              Message({DMSG_MOVE}, {seen, kInHand.Word(), to.Word(), 9}));
+  }
+}
+
+TEST(HiddenCards, ACardThatStaysFaceDownStaysUnknown) {
+  const auto seen = [](uint8_t type, PackedLocation place, const ByteBuffer& tail = {}) {
+    return ByteReader(ByteSpan(PublicCopy(Message({type}, {kCode, place.Word()}, tail))).subspan(1)).ReadU32();
+  };
+  EXPECT_EQ(seen(DMSG_CARD_SET, kSet), 0);
+  EXPECT_EQ(seen(DMSG_SPECIAL_SUMMONING, kSet), 0);
+  EXPECT_EQ(seen(DMSG_SPECIAL_SUMMONING, kFaceUp), kCode);
+  EXPECT_EQ(seen(DMSG_POSITION_CHANGE, kSet, {FACE_DOWN_ATTACK}), 0);
+  EXPECT_EQ(seen(DMSG_POSITION_CHANGE, kSet, {FACE_UP_ATTACK}), kCode);
+  EXPECT_EQ(seen(DMSG_POSITION_CHANGE, kFaceUp, {FACE_DOWN_DEFENSE}), kCode);
+
+  const auto swap = [](uint32_t first, uint32_t second) {
+    return Message({DMSG_CARDS_SWAPPED}, {first, kSet.Word(), second, kOpposingSet.Word()});
+  };
+  EXPECT_EQ(CardSwapSeenBy(0, swap(7, 8)), swap(7, 0));
+  EXPECT_EQ(CardSwapSeenBy(1, swap(7, 8)), swap(0, 8));
+  EXPECT_EQ(CardSwapSeenBy(PLAYER_NONE, swap(7, 8)), swap(0, 0));
+}
+
+TEST(HiddenCards, ListsKeepOnlyTheirFaceUpCodes) {
+  EXPECT_EQ(PublicCopy(Message({DMSG_DRAW, 1, 2}, {kCode, kShownCode})), Message({DMSG_DRAW, 1, 2}, {0, kShownCode}));
+  EXPECT_EQ(PublicCopy(Message({DMSG_HAND_SHUFFLED, 1, 2}, {7, 8})), Message({DMSG_HAND_SHUFFLED, 1, 2}, {0, 0}));
+  const ByteBuffer partners{DMSG_PARTNERS_SWAPPED, 1, 30, 2, 1, 1};
+  EXPECT_EQ(PublicCopy(Message(partners, {7, 8, 9, kShownCode})), Message(partners, {7, 0, 0, kShownCode}));
+}
+
+TEST(HiddenCards, AHiddenRecordKeepsOnlyItsLength) {
+  const ByteBuffer zone{DMSG_ZONE_UPDATE, 0, ZONE_MONSTER};
+  EXPECT_EQ(PublicCopy(Message(zone, {4, 20, 0x103, 7, kSet.Word(), 1900, 4, 16, 3, 8, kFaceUp.Word()})),
+            Message(zone, {4, 20, 0, 0, 0, 0, 4, 16, 3, 8, kFaceUp.Word()}));
+  const ByteBuffer card{DMSG_CARD_UPDATE, 0, ZONE_HAND, 0};
+  EXPECT_EQ(PublicCopy(Message(card, {16, 3, 7, kInHand.Word()})), Message(card, {16, 0, 0, 0}));
+}
+
+TEST(HiddenCards, PromptsDoNotNameOpposingCards) {
+  const auto cards = [](uint32_t opposing) {
+    return Message({DMSG_PROMPT_CARDS, 0, 0, 1, 1, 2}, {7, kSet.Word(), opposing, kOpposingSet.Word()});
+  };
+  EXPECT_EQ(PromptForItsPlayer(cards(8)), cards(0));
+  const auto pick = [](uint32_t opposing) {
+    return Message({DMSG_PROMPT_PICK_UNPICK, 1, 0, 0, 1, 1, 1}, {opposing, kSet.Word()},
+                   Message({2}, {7, kOpposingSet.Word(), opposing, kInHand.Word()}));
+  };
+  EXPECT_EQ(PromptForItsPlayer(pick(8)), pick(0));
+}
+
+}  // namespace
+}  // namespace vantor

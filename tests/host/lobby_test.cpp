@@ -1,0 +1,142 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+
+#include <deque>
+
+#include "core/constants/messages.h"
+#include "host/room_server.h"
+#include "tests/support/files/temp_folder.h"
+#include "tests/support/host/test_client.h"
+
+namespace vantor {
+namespace {
+
+class Lobby : public testing::Test {
+ protected:
+  void Open(uint8_t mode, RoomServerOptions options, const std::wstring& password = L"") {
+    server_.emplace(options);
+    ASSERT_TRUE(server_->Start(0));
+    Connect().Host(L"host", {{.room_mode = mode, .skip_deck_check = true}, L"room", password});
+    ASSERT_TRUE(clients_.back().Await(DOWN_SEAT_TAKEN));
+  }
+  void Open(uint8_t mode = kRoomModeSingle, const std::wstring& password = L"") { Open(mode, Options(), password); }
+  RoomServerOptions Options() const { return LoopbackOptions(folder_.PathOf("replay")); }
+  TestClient& Connect() { return clients_.emplace_back(server_->server_port()); }
+  TestClient& Host() { return clients_.front(); }
+
+  TestClient& Join(uint8_t expected_seat) {
+    Connect().Enter(L"guest");
+    EXPECT_EQ(clients_.back().AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, expected_seat);
+    return clients_.back();
+  }
+
+  // Returns once the server has handled all that the client sent.
+  static void Settle(TestClient& client) {
+    static wchar_t mark = 0x100;
+    const std::wstring text(1, ++mark);
+    client.Send(UP_CHAT_LINE, RecordBytes(ChatTextMsg{text}));
+    while (client.AwaitRecord<ChatLineMsg>(DOWN_CHAT_LINE).value().text != text) continue;
+  }
+
+  void Begin() {
+    for (TestClient& client : clients_) {
+      client.Send(UP_READY_ON);
+      Settle(client);
+    }
+    Host().Send(UP_BEGIN_DUEL);
+    ASSERT_TRUE(Host().Await(DOWN_ASK_HAND_SIGN));
+  }
+
+  TempFolder folder_;
+  std::optional<RoomServer> server_;
+  std::deque<TestClient> clients_;
+};
+
+TEST_F(Lobby, RefusalsArriveBeforeTheConnectionCloses) {
+  Open(kRoomModeSingle, L"secret");
+  TestClient& old = Connect();
+  old.Enter(L"old", {.version = 0x1350, .password = L"secret"});
+  old.Enter(L"old", {.password = L"secret"});
+  EXPECT_EQ(old.Receive(), (NetPacket{DOWN_REFUSED, RecordBytes(RefusedMsg{REFUSE_VERSION, 0x1360})}));
+  EXPECT_FALSE(old.Receive());
+  EXPECT_FALSE(old.IsConnected());
+
+  TestClient& guest = Connect();
+  guest.Enter(L"guest", {.password = L"wrong"});
+  EXPECT_EQ(guest.Await(DOWN_REFUSED), RecordBytes(RefusedMsg{REFUSE_JOIN, kJoinWrongPassword}));
+  guest.Enter(L"guest", {.password = L"secret"});
+  EXPECT_EQ(guest.Await(DOWN_YOUR_SEAT), ByteBuffer{1});
+}
+
+TEST_F(Lobby, TheHostLeavingEndsTheServerWhichCanStartAgain) {
+  Open();
+  TestClient& guest = Join(1);
+  Join(SEAT_WATCHER);
+  EXPECT_FALSE(server_->Start(0));
+  Host().Close();
+  EXPECT_TRUE(guest.AwaitEnd());
+  EXPECT_TRUE(server_->Start(server_->server_port()));
+}
+
+TEST_F(Lobby, ALeaverLosesAndNobodyTakesItsSeat) {
+  Open();
+  TestClient late(server_->server_port());
+  TestClient& guest = Join(1);
+  Begin();
+  guest.SendByte(UP_HAND_SIGN, 1);
+  guest.Close();
+  EXPECT_EQ(Host().Await(DOWN_DUEL_MSG), (ByteBuffer{DMSG_WIN, 0, WIN_PLAYER_LEFT}));
+  EXPECT_TRUE(Host().Await(DOWN_DUEL_OVER));
+  Host().SendByte(UP_HAND_SIGN, 2);
+  Settle(Host());
+  late.Enter(L"late");
+  EXPECT_EQ(late.Await(DOWN_REFUSED), RecordBytes(RefusedMsg{REFUSE_JOIN, kJoinNotPossible}));
+}
+
+TEST_F(Lobby, OnlyTheFirstSeatOfATeamPlaysTheHandGame) {
+  Open(kRoomModeTag);
+  for (const uint8_t seat : {1, 2, 3}) Join(seat);
+  Begin();
+  clients_[3].SendByte(UP_HAND_SIGN, 3);
+  clients_[3].SendByte(UP_TURN_ORDER, 1);
+  Settle(clients_[3]);
+  Host().SendByte(UP_HAND_SIGN, 1);
+  Settle(Host());
+  clients_[2].SendByte(UP_HAND_SIGN, 2);
+  EXPECT_EQ(clients_[3].Await(DOWN_HAND_SIGNS), (ByteBuffer{2, 1}));
+  EXPECT_TRUE(clients_[2].Await(DOWN_ASK_TURN_ORDER));
+}
+
+TEST_F(Lobby, APeerThatNeverReadsIsDropped) {
+  RoomServerOptions options = Options();
+  options.max_unsent_bytes = 0x10000;
+  Open(kRoomModeSingle, options);
+  Join(1);
+  const ByteBuffer line = RecordBytes(ChatTextMsg{std::wstring(255, L'a')});
+  for (int sent = 0; sent < 100000; ++sent) {
+    Host().Send(UP_CHAT_LINE, line);
+    if (Host().Receive() == NetPacket{DOWN_SEAT_STATE, {0x10 | PCHG_LEFT}}) return;
+  }
+  FAIL();
+}
+
+TEST_F(Lobby, AnswersProbesUntilTheDuelBegins) {
+  const Socket searcher = OpenUdpSocket({kLoopbackAddress, 0});
+  RoomServerOptions options = Options();
+  options.lan_answer_port = LocalPort(searcher.get());
+  Open(7, options);
+  SendDatagram(searcher, {kLoopbackAddress, server_->lan_port()}, RecordBytes(LanProbe{}));
+  pollfd readable{searcher.get(), POLLIN, 0};
+  ASSERT_EQ(poll(&readable, 1, kClientPatience.count()), 1);
+  const auto answer = ParseRecord<LanRoomAnswer>(ReceiveDatagram(searcher).value().bytes).value();
+  EXPECT_EQ(answer.port, server_->server_port());
+  EXPECT_EQ(answer.room_name, L"room");
+  EXPECT_EQ(answer.rules.room_mode, kRoomModeSingle);
+  Join(1);
+  Begin();
+  EXPECT_EQ(server_->lan_port(), 0);
+}
+
+}  // namespace
+}  // namespace vantor

@@ -1,0 +1,73 @@
+#include "tests/support/host/hosted_game.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+#include "host/message_length.h"
+
+namespace vantor {
+namespace {
+
+constexpr uint32_t kSeedsPerGame = 5;
+
+RoomServerOptions Seeded(RoomServerOptions options, uint32_t seed) {
+  options.seed_source = std::mt19937(seed);
+  return options;
+}
+
+}  // namespace
+
+bool IsPromptPacket(const NetPacket& packet) { return packet.type == DOWN_DUEL_MSG && IsPrompt(packet.payload.at(0)); }
+
+HostedGame::HostedGame(const RoomRules& rules, uint32_t seed, RoomServerOptions options,
+                       const std::function<void(uint8_t seat, NetPlayerSettings&)>& adjust)
+    : server_(Seeded(std::move(options), seed)) {
+  if (!server_.Start(0)) throw std::runtime_error("the server does not start");
+  const uint8_t seats = rules.room_mode == kRoomModeTag ? kMaxSeats : 2;
+  for (uint8_t seat = 0; seat <= seats; ++seat) {
+    NetPlayerSettings settings{.seed = seed * kSeedsPerGame + seat};
+    if (adjust) adjust(seat, settings);
+    NetPlayer& player = players.emplace_back(port(), settings);
+    const std::wstring name = L"P" + std::to_wstring(seat);
+    if (seat == 0) {
+      player.Host(name, {rules, L"room"});
+    } else {
+      player.Enter(name);
+    }
+    while (player.lobby_seat() == SEAT_NONE) {
+      if (!player.Step()) throw std::runtime_error("a player gets no seat");
+    }
+  }
+}
+
+void HostedGame::PlayUntil(const std::function<bool()>& done) {
+  while (!done()) {
+    bool progressed = false;
+    std::vector<pollfd> sockets;
+    for (NetPlayer& player : players) {
+      if (!player.IsConnected()) continue;
+      while (player.Step({})) progressed = true;
+      progressed |= !player.IsConnected();
+      sockets.push_back({player.socket(), POLLIN, 0});
+    }
+    if (!progressed && poll(sockets.data(), sockets.size(), kClientPatience.count()) <= 0) {
+      throw std::runtime_error("the game has stalled");
+    }
+  }
+}
+
+void HostedGame::PlayToEnd() {
+  PlayUntil([this] {
+    return std::ranges::all_of(players, [](const NetPlayer& p) { return p.game_over() || !p.IsConnected(); });
+  });
+}
+
+void HostedGame::Stop() {
+  for (NetPlayer& player : players) player.Close();
+  server_.Stop();
+}
+
+}  // namespace vantor

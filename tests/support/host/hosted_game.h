@@ -1,0 +1,44 @@
+// A room on loopback with random players in it. They all run on the caller's thread, and the seed decides the game.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/room_server.h"
+#include "tests/support/host/net_player.h"
+
+namespace vantor {
+
+// Whether a packet carries a prompt.
+bool IsPromptPacket(const NetPacket& packet);
+
+// Needs a StarterGame.
+class HostedGame {
+ public:
+  // Fills the seats and adds a watcher; nobody acts before Play. `options` may be changed from DefaultOptions.
+  HostedGame(const RoomRules& rules, uint32_t seed, RoomServerOptions options = DefaultOptions(),
+             const std::function<void(uint8_t seat, NetPlayerSettings&)>& adjust = {});
+  static RoomServerOptions DefaultOptions() { return LoopbackOptions("replay"); }
+
+  // Each throws when everybody falls silent first.
+  void PlayUntil(const std::function<bool()>& done);
+  // Until everybody who is still connected has been told that the game is over.
+  void PlayToEnd();
+
+  NetPlayer& watcher() { return players.back(); }
+  uint16_t port() const { return server_.server_port(); }
+  // Closes all connections and ends the server, after which whatever its callbacks wrote may be read.
+  void Stop();
+
+ private:
+  RoomServer server_;
+
+ public:
+  // By seat in the lobby, then the watcher. After the server, so that it need not wait for them when it ends.
+  std::deque<NetPlayer> players;
+};
+
+}  // namespace vantor
