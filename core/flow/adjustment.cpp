@@ -27,11 +27,13 @@ enum class AdjustStep : uint16_t {
   kCheckAttack = 14,
   kRaiseEvent = 15,
   kEnd = 16,
+  kNoteTurnedMonsters = 17,  // between kFixPositions and kHideHands
 };
 
 // Two effects that take a monster from each other would never let the adjustment end.
 constexpr uint32_t kMostControlChanges = 3;
 
+// Only an adjustment that turns monsters has a state.
 struct AdjustState {
   std::vector<std::pair<DuelCard*, uint8_t>> positions_before;  // of the monsters that are being turned
 };
@@ -73,7 +75,8 @@ class Adjustment {
       case AdjustStep::kGrantEffects: flow_.readjust_requested |= field_.RefreshGrantedEffects(); break;
       case AdjustStep::kRemoveViolators: return RemoveViolators();
       case AdjustStep::kDestroyUnfitEquips: DestroyUnfitEquips(); break;
-      case AdjustStep::kFixPositions: FixPositions(); break;
+      case AdjustStep::kFixPositions: return FixPositions();
+      case AdjustStep::kNoteTurnedMonsters: NoteTurnedMonsters(); return unit_.ContinueAt(AdjustStep::kHideHands);
       case AdjustStep::kHideHands: HideHands(); break;
       case AdjustStep::kReverseDecks: ReverseDecks(); break;
       case AdjustStep::kCheckAttack: CheckAttack(); break;
@@ -199,17 +202,18 @@ class Adjustment {
     return must_turn;
   }
 
-  void FixPositions() {
+  StepResult FixPositions() {
     CardSet turning;
     for (const uint8_t player : field_.TurnOrder()) {
       for (DuelCard* card : field_.players[player].Monsters()) {
         if (StampFixedPosition(card)) turning.insert(card);
       }
     }
-    if (turning.empty()) return;
+    if (turning.empty()) return StepResult::kContinue;
     for (DuelCard* card : turning)
       unit_.State<AdjustState>().positions_before.emplace_back(card, card->current.position);
     field_.QueueStampedPositionChange(turning, nullptr, PLAYER_NONE, /*enable=*/true);
+    return unit_.ContinueAt(AdjustStep::kNoteTurnedMonsters);
   }
 
   // A monster that could not be turned is no reason to start again: it could not be turned next time either.
@@ -221,7 +225,6 @@ class Adjustment {
 
   // A hand that was open and is hidden again gets shuffled, so that nobody can follow its cards.
   void HideHands() {
-    NoteTurnedMonsters();
     for (const uint8_t player : {0, 1}) {
       for (DuelCard* card : field_.players[player].hand) {
         const bool revealed = card->GetAffectingEffect(EFC_REVEALED_IN_HAND);
@@ -260,6 +263,15 @@ class Adjustment {
            (!target || (target->IsLocation(ZONE_MONSTER) && IsSameBattler(target, kTargetRole)));
   }
 
+  bool DefendersChanged() const {
+    size_t count = 0;
+    for (const DuelCard* monster : field_.players[field_.NonTurnPlayer()].Monsters()) {
+      if (!flow_.battle_cards.contains(monster->real_field_id)) return true;
+      ++count;
+    }
+    return count != flow_.battle_cards.size();
+  }
+
   void CheckAttack() {
     DuelCard* attacker = field_.attacker;
     if (!attacker || attacker->TestStatus(CSTAT_ATTACK_CANCELLED)) return;
@@ -267,7 +279,7 @@ class Adjustment {
     if (!(in_damage_step ? DamageStepGoesOn() : attacker->IsAttackable() && IsSameBattler(attacker, kAttackerRole))) {
       attacker->SetStatus(CSTAT_ATTACK_CANCELLED, true);
     } else if (!in_damage_step && !flow_.attack_target_lost) {
-      flow_.attack_target_lost = field_.DefenderIds() != flow_.battle_cards || !field_.IsAttackTargetStillValid();
+      flow_.attack_target_lost = DefendersChanged() || !field_.IsAttackTargetStillValid();
     }
   }
 

@@ -9,7 +9,21 @@
 
 namespace vantor {
 
+// A scripted battle that was asked for outside a chain ends with some later chain, and may take the attacker with it.
+bool BattleUnit::HasLostItsAttacker() const {
+  const auto step = unit_.Step<BattleStep>();
+  return !attacker_ && step >= BattleStep::kBeginAttack && step <= BattleStep::kLeaveDamageStep &&
+         step != BattleStep::kAfterContinuous;
+}
+
 StepResult BattleUnit::Run() {
+  if (HasLostItsAttacker()) {
+    field_.self_destroy_check_off = false;
+    ReleaseFlipTriggers();
+    if (state_.is_scripted) return StepResult::kFinished;
+    field_.phase = STEP_BATTLE_STEP;
+    return GoTo(BattleStep::kOfferCommands);
+  }
   switch (unit_.Step<BattleStep>()) {
     case BattleStep::kOfferCommands: return OfferCommands();
     case BattleStep::kCommand: return Command();
@@ -172,10 +186,14 @@ StepResult BattleUnit::Finish() {
 
 void DuelField::QueueBattle() { AddUnit(PROC_BATTLE); }
 
-void DuelField::QueueBattleDamageCalculation() { AddUnit(PROC_BATTLE).StartAt(BattleStep::kCalculate); }
+void DuelField::QueueBattleDamageCalculation() {
+  AddUnit(PROC_BATTLE).With(BattleState{.is_scripted = true}).StartAt(BattleStep::kCalculate);
+}
 
 void DuelField::QueueBattleDamageStepEnd(DuelGroup* destroyed) {
-  AddUnit(PROC_BATTLE).With(BattleState{.destroyed = destroyed}).StartAt(BattleStep::kAfterCalculation);
+  AddUnit(PROC_BATTLE)
+      .With(BattleState{.is_scripted = true, .destroyed = destroyed})
+      .StartAt(BattleStep::kAfterCalculation);
 }
 
 StepResult DuelField::StepBattle(ProcessingUnit& unit) { return BattleUnit(*this, unit).Run(); }

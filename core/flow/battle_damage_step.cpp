@@ -244,7 +244,7 @@ StepResult BattleUnit::MarkDestroyed() {
 StepResult BattleUnit::Battled() {
   ReleaseFlipTriggers();
   RaiseBattleEvent(EVC_BATTLED, PLAYER_NONE);
-  if (flow_.scripted_damage_calc == ScriptedDamageCalc::kNone) return StepResult::kContinue;
+  if (!state_.is_scripted) return StepResult::kContinue;
   flow_.parked_damage_unit.destroyed = state_.destroyed;
   return StepResult::kFinished;
 }
@@ -302,7 +302,7 @@ StepResult BattleUnit::LeaveDamageStep() {
   field_.duel.Write(DMSG_DAMAGE_STEP_END);
   field_.ResetPhaseEffects(STEP_DAMAGE);
   field_.QueueAdjust();
-  if (flow_.scripted_damage_calc != ScriptedDamageCalc::kNone) return StepResult::kFinished;
+  if (state_.is_scripted) return StepResult::kFinished;
   return GoTo(BattleStep::kOfferCommands);
 }
 

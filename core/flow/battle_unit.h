@@ -47,6 +47,7 @@ enum class BattleStep : uint16_t {
 };
 
 struct BattleState {
+  bool is_scripted = false;  // the unit runs only one half of a battle that a script asked for
   uint16_t leaving_command = 0;
   bool another_battle_phase = false;
   bool is_replay = false;
@@ -84,6 +85,7 @@ class BattleUnit {
   bool IsUnder(uint32_t code) { return field_.GetPlayerAffectingEffect(player_, code) != nullptr; }
   bool IsCancelled() const { return attacker_->TestStatus(CSTAT_ATTACK_CANCELLED); }
 
+  bool HasLostItsAttacker() const;
   StepResult OfferCommands();
   StepResult SkipBattlePhase(DuelEffect* skip);
   void ListAttackers();

@@ -266,7 +266,10 @@ class LinkBuilder {
 void DuelField::QueueAddChain() { AddUnit(PROC_ADD_CHAIN); }
 
 StepResult DuelField::StepAddChain(ProcessingUnit& unit) {
-  if (unit.Step<LinkStep>() > LinkStep::kMakeLink) return LinkBuilder(*this, unit, flow.chain.back()).Run();
+  if (unit.Step<LinkStep>() > LinkStep::kMakeLink) {
+    // A cost or target function that activates another effect has the whole chain resolved, this link included.
+    return flow.chain.empty() ? StepResult::kFinished : LinkBuilder(*this, unit, flow.chain.back()).Run();
+  }
   if (flow.new_chain_links.empty()) return StepResult::kFinished;
   ChainLink& candidate = flow.new_chain_links.front();
   if (!unit.target) unit.target = candidate.effect->GetHandler();

@@ -104,6 +104,7 @@ class LinkSolver {
     field_.UpdateCustomActivityChain(effect_, player_, number_, /*undo=*/true);
     RemoveChainingCandidates(flow_.new_forced_triggers, number_);
     RemoveChainingCandidates(flow_.new_optional_triggers, number_);
+    EnableFlippedMonsters();
     RaiseAndProcess(EVC_CHAIN_ACTIVATION_NEGATED);
     return unit_.ContinueAt(SolveStep::kRemoveLink);
   }
@@ -143,10 +144,15 @@ class LinkSolver {
     }
     flow_.spsummon_step_cards.clear();
     flow_.equip_step_cards.clear();
+    EnableFlippedMonsters();
+    return StepResult::kContinue;
+  }
+
+  // A cost may have flipped them, so they are owed this even by a link whose activation is negated.
+  void EnableFlippedMonsters() {
     for (DuelCard* card : std::exchange(flow_.flipped_by_effect, {})) {
       if (card->IsLocation(ZONE_MONSTER) && card->IsPosition(FACE_UP)) card->SetEffectsInForce(true);
     }
-    return StepResult::kContinue;
   }
 
   StepResult Resolved() {

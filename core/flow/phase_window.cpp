@@ -125,12 +125,16 @@ class PhaseWindow {
   // The player chooses when, within the window, a monster goes back.
   int OfferExpiringControl() {
     const uint32_t turns = player_ == field_.turn_player ? RSTF_OWN_TURNS : RSTF_OPPONENT_TURNS;
+    EffectList controls;
+    for (DuelEffect* effect : field_.phase_reset_effects) {
+      if (effect->code == EFC_SET_CONTROL) controls.Add(effect);
+    }
     int count = 0;
-    for (DuelEffect* effect : Snapshot(field_.phase_reset_effects)) {
+    for (DuelEffect* effect : controls) {
       const DuelCard* card = effect->GetHandler();
       const bool ends_now =
           (effect->reset_flags & state_.rules.phase) && (effect->reset_flags & turns) && effect->reset_count == 1;
-      if (effect->code != EFC_SET_CONTROL || !card || !ends_now || effect->GetHandlerPlayer() != player_) continue;
+      if (!card || !ends_now || effect->GetHandlerPlayer() != player_) continue;
       if (effect->EvaluateIntForCard(card) != card->current.controller) continue;
       flow_.select_chains.push_back({.effect = effect});
       ++count;

@@ -1,5 +1,8 @@
 // One player's chance to respond: to what just happened, to the last link, or freely. An activation or a pass hands the
 // chance to the other player, and two passes in a row end it.
+#include <algorithm>
+#include <iterator>
+
 #include "core/flow/windows.h"
 
 namespace vantor {
@@ -66,7 +69,8 @@ class QuickWindow {
   }
 
   StepResult Offer() {
-    flow_.select_chains = std::exchange(flow_.early_ignition_links, {});
+    flow_.select_chains = flow_.early_ignition_links;  // a copy, so that the offer keeps its capacity
+    flow_.early_ignition_links.clear();
     OfferResponsesToEvents();
     OfferDeferredTriggers();
     OfferDelayedResponses();
@@ -93,9 +97,17 @@ class QuickWindow {
     }
   }
 
+  bool HasResponses(const RaisedEvent& event) const {
+    return std::ranges::any_of(kResponseKinds,
+                               [&](EffectKind kind) { return !field_.effects_by_kind.Find(kind, event.code).empty(); });
+  }
+
+  // Scripts may change the lists, so the events are copied: only those that an effect waits for, which is mostly none.
   void OfferResponsesToEvents() {
-    std::vector<RaisedEvent> events = Snapshot(flow_.window_events);
-    events.insert(events.end(), flow_.new_events.begin(), flow_.new_events.end());
+    std::vector<RaisedEvent> events;
+    for (const EventList* list : {&flow_.window_events, &flow_.new_events}) {
+      std::ranges::copy_if(*list, std::back_inserter(events), [&](const auto& event) { return HasResponses(event); });
+    }
     for (const RaisedEvent& event : events) {
       for (const EffectKind kind : kResponseKinds) OfferResponses(kind, event, /*delayed=*/false);
     }

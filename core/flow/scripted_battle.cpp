@@ -8,18 +8,41 @@ namespace {
 
 enum class ScriptedStep : uint16_t { kBegin = 0, kCalculate = 1, kEndDamageStep = 2, kRestore = 3 };
 
+bool CanFight(const DuelCard* attacker, const DuelCard* target) {
+  return attacker->IsLocation(ZONE_MONSTER) && (!target || target->IsLocation(ZONE_MONSTER));
+}
+
+// Only one battle can wait for the end of the chain. The newer one takes over what the older had interrupted, and the
+// older one's losers are destroyed now.
+void SupersedeParkedBattle(DuelField& field, DamageCalculationState& state) {
+  DamageCalculationState& parked = field.flow.parked_damage_unit;
+  for (DuelCard* card : {state.attacker, state.attack_target}) {
+    if (card) card->SetStatus(CSTAT_OPPONENT_BATTLE, false);
+  }
+  state.attacker = parked.attacker;
+  state.attack_target = parked.attack_target;
+  state.interrupted_phase = parked.interrupted_phase;
+  DuelGroup* losers = std::exchange(parked.destroyed, nullptr);
+  if (!losers) return;
+  std::erase_if(losers->cards, [](const DuelCard* card) {
+    return !card->IsLocation(ZONE_MONSTER) || !card->TestStatus(CSTAT_BATTLE_DESTROYED);
+  });
+  for (DuelCard* card : losers->cards) card->SetStatus(CSTAT_BATTLE_DESTROYED, false);
+  field.QueueBattleDestroy(losers);
+}
+
 StepResult Begin(DuelField& field, ProcessingUnit& unit, DamageCalculationState& state) {
-  // Only one can wait for the end of the chain, so a second would lose the first one's interrupted battle.
-  if (field.flow.scripted_damage_calc != ScriptedDamageCalc::kNone) return StepResult::kFinished;
+  const ScriptedDamageCalc other = field.flow.scripted_damage_calc;
+  const bool can_fight = CanFight(state.attacker, state.attack_target);
+  if (other != ScriptedDamageCalc::kNone && !(state.counts_as_attack && can_fight)) return StepResult::kFinished;
   field.flow.scripted_damage_calc = ScriptedDamageCalc::kRunning;
   std::swap(field.attacker, state.attacker);
   std::swap(field.attack_target, state.attack_target);
   state.interrupted_phase = field.phase;
+  if (!can_fight) return unit.ContinueAt(ScriptedStep::kRestore);
+  if (other == ScriptedDamageCalc::kRunning) SupersedeParkedBattle(field, state);
   DuelCard* attacker = field.attacker;
   DuelCard* target = field.attack_target;
-  if (!attacker->IsLocation(ZONE_MONSTER) || (target && !target->IsLocation(ZONE_MONSTER))) {
-    return unit.ContinueAt(ScriptedStep::kRestore);
-  }
   if (state.counts_as_attack) {
     ++field.activity_counts[ACTV_ATTACK][field.turn_player];
     ++field.activity_counts.battles[field.turn_player];

@@ -18,6 +18,7 @@ enum class TriggerStep : uint16_t {
   kPrepareEarlyIgnition = 8,
   kOpenQuickWindow = 9,
   kClose = 10,
+  kReportChain = 11,
   kOfferTurnPlayersContinuous = 30,
   kTakeTurnPlayersContinuous = 31,
   kOfferOpponentsContinuous = 32,
@@ -79,6 +80,7 @@ class TriggerCollection {
       case TriggerStep::kPrepareEarlyIgnition: return PrepareEarlyIgnition();
       case TriggerStep::kOpenQuickWindow: return OpenQuickWindow();
       case TriggerStep::kClose: return Close();
+      case TriggerStep::kReportChain: field_.reply.SetInt(1); break;
       case TriggerStep::kOfferTurnPlayersContinuous:
         return OfferContinuous(field_.turn_player, TriggerStep::kOfferOpponentsContinuous);
       case TriggerStep::kTakeTurnPlayersContinuous:
@@ -205,6 +207,7 @@ class TriggerCollection {
     return StepResult::kContinue;
   }
 
+  // The reply tells whether the window had a chain. It is set last: the collection that follows a chain overwrites it.
   StepResult Close() {
     flow_.deferred_triggers.clear();
     flow_.delayed_events.clear();
@@ -212,7 +215,7 @@ class TriggerCollection {
     if (!flow_.chain.empty()) {
       window_.no_free_chain |= window_.no_free_chain_later;
       QueueChainResolution(field_, window_);
-      return StepResult::kFinished;
+      return unit_.ContinueAt(TriggerStep::kReportChain);
     }
     field_.ClearChainLimits(flow_.chain_limits);
     ForgetChain(field_);
