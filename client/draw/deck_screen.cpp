@@ -63,7 +63,7 @@ void DrawHeader(ClientApp& app, const Rect& box, SystemStringId label, size_t co
   };
   DrawBox(app, box);
   draw(app.text_font.get(), card_database.SystemString(label), {5, 0});
-  draw(app.number_font.get(), std::to_wstring(count), {70, 1});
+  draw(app.number_font.get(), std::to_wstring(count), {70, 0});
 }
 
 void DrawPart(ClientApp& app, DeckPart part, SystemStringId label, int top, int bottom) {
@@ -103,7 +103,7 @@ void DrawResultRow(ClientApp& app, const CardRecord& card, Point corner, bool ho
   constexpr size_t kMaxLineLength = 63;
   if (hovered) app.video_driver->draw2DRectangle(kHoveredRow, app.ScaleRect(Rect(-4, -1, 209, 65) + corner));
   app.DrawDeckThumbnail(card, corner, *app.deck_editor->ban_limits);
-  Rect line = Rect(50, 0, 145, 20) + corner;
+  Rect line = Rect(47, 0, 145, 20) + corner;
   for (const std::wstring_view text : ResultLines(card)) {
     app.DrawEmbossedText(app.text_font.get(), text.substr(0, kMaxLineLength), app.ScaleRect(line),
                          app.ScaleRect(1, 1, 0, 0), kInkWhite, kInkBlack);

@@ -28,7 +28,7 @@ std::optional<uint32_t> ParseDigits(std::wstring_view text);
 
 // These two are in the order of their combo boxes.
 enum class KindFilter { kAny, kMonster, kSpell, kTrap };
-enum class LimitFilter { kAny, kForbidden, kOneCopy, kTwoCopies, kPoolA, kPoolB, kPoolC, kPoolCustom, kPoolShared };
+enum class LimitFilter { kNone, kForbidden, kOneCopy, kTwoCopies, kPoolA, kPoolB, kPoolC, kPoolCustom, kPoolShared };
 
 // The bits of `CardRecord::ot` that a pool filter asks for; 0 for the other filters.
 uint32_t PoolBitsOf(LimitFilter filter);
@@ -50,7 +50,7 @@ struct CardFilter {
 
   uint32_t effect_filter = 0;  // any of these categories
   uint32_t marker_filter = 0;  // all of these link markers
-  LimitFilter limit_filter = LimitFilter::kAny;
+  LimitFilter limit_filter = LimitFilter::kNone;
 };
 
 }  // namespace vantor

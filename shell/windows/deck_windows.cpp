@@ -47,9 +47,9 @@ void DeckWindows::BuildDeckPanel(const WidgetBuilder& add) {
   deck_name_edit = add.Edit({80, 65, 220, 90});
   deck_save_as_button = add.Button({225, 65, 290, 90}, GID_DECK_SAVE_AS, kTextSaveAs);
   deck_delete_button = add.Button({225, 95, 290, 120}, GID_DECK_DELETE, kTextDelete);
-  deck_shuffle_button = add.Button({5, 99, 55, 120}, GID_DECK_SHUFFLE, kTextShuffle);
-  deck_sort_button = add.Button({60, 99, 110, 120}, GID_DECK_SORT, kTextSort);
-  deck_clear_button = add.Button({115, 99, 165, 120}, GID_DECK_CLEAR, kTextClear);
+  deck_shuffle_button = add.Button({5, 95, 70, 120}, GID_DECK_SHUFFLE, kTextShuffle);
+  deck_sort_button = add.Button({75, 95, 140, 120}, GID_DECK_SORT, kTextSort);
+  deck_clear_button = add.Button({145, 95, 210, 120}, GID_DECK_CLEAR, kTextClear);
 }
 
 void DeckWindows::BuildManager(const WidgetBuilder& add) {

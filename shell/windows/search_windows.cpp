@@ -93,6 +93,8 @@ void SearchWindows::BuildCategoryFilter(const WidgetBuilder& screen) {
   const int width = kColumns * column + 16;
   category_filter_window = screen.BareWindow({0, 0, width, kCategoryWindowHeight});
   const WidgetBuilder add = screen.In(category_filter_window);
+  // A second coat, or the texts underneath would mingle with those of the boxes.
+  add.Label({1, 1, width - 1, kCategoryWindowHeight - 1})->setDrawBackground(true);
   category_filter_ok_button = add.Button({width / 2 - 50, 210, width / 2 + 50, 235}, GID_CATEGORY_FILTER_OK, kTextOk);
   for (int i = 0; i < count; ++i) {
     category_filter_checks[i] =

@@ -129,6 +129,12 @@ IGUIListBox* WidgetBuilder::DenseList(const Rect& rect, int id) const {
 IGUIComboBox* WidgetBuilder::Combo(const Rect& rect, int id, int open_rows) const {
   IGUIComboBox* combo = Place(environment->addComboBox(rect, parent, id));
   combo->setMaxSelectionRows(open_rows);
+  // The engine's margins would cut the descenders off the chosen entry of a low box.
+  for (irr::gui::IGUIElement* child : combo->getChildren()) {
+    if (child->getType() != irr::gui::EGUIET_STATIC_TEXT) continue;
+    const Rect text = child->getRelativePosition();
+    child->setRelativePosition(Rect(text.UpperLeftCorner.X, 0, text.LowerRightCorner.X, rect.getHeight()));
+  }
   return combo;
 }
 

@@ -1,0 +1,170 @@
+// The menus, worked through their events.
+#include <gmock/gmock.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "content/card_database.h"
+#include "core/constants/messages.h"
+#include "host/replay_file.h"
+#include "host/room_server.h"
+#include "shell/menus/file_lists.h"
+#include "tests/support/client/screen_test.h"
+#include "tests/support/files/full_disk.h"
+#include "tests/support/window/child_process.h"
+
+namespace vantor {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::EndsWith;
+
+class ReplayMenu : public ScreenTest {
+ protected:
+  ReplayMenu() {
+    Start();
+    for (const auto& [code, card] : card_database.all_records()) {
+      if (codes.size() < 4) codes.push_back(code);
+    }
+    Record(L"duel", {L"Ann", L"Bob"});
+    Record(L"tag", {L"Ann", L"../Bob", L"Cy", L"Di"});
+    folder.Write("replay/junk.vtr", "not a replay");
+    std::filesystem::remove("replay/_LastReplay.vtr");
+    Click(app->main_menu.menu_replay_button);
+  }
+
+  // Deck i holds `codes[i]` and a card that nobody knows.
+  void Record(const wchar_t* name, const NameList& players) {
+    const bool tag = players.size() == 4;
+    DuelSetup setup = {.names = players, .options = tag ? DOPT_TAG : 0};
+    for (size_t i = 0; i < players.size(); ++i) setup.decks.push_back({.main_deck = {codes[i], 1}});
+    ReplayFile replay;
+    replay.BeginRecording();
+    replay.WriteHeader({.flags = RPF_UNBIASED_RANDOM | (tag ? RPF_FOUR_PLAYERS : 0)});
+    replay.WriteSetup(setup);
+    replay.EndRecording();
+    ASSERT_TRUE(replay.SaveAs(name));
+  }
+
+  void RenameFirst(const wchar_t* name) {
+    Choose(app->solo.replay_list, 0);
+    Click(app->solo.replay_rename_button);
+    app->dialogs.text_input_edit->setText(name);
+    Click(app->dialogs.text_input_ok_button);
+  }
+
+  std::vector<uint32_t> codes;
+};
+
+TEST_F(ReplayMenu, ARenameNeitherLeavesTheFolderNorOverwrites) {
+  for (const wchar_t* name : {L"../duel", L"tag", L"junk.vtr"}) {
+    RenameFirst(name);
+    ExpectMessage(kTextRenameFailed);
+    EXPECT_THAT(ListReplayFiles(), ElementsAre(L"duel.vtr", L"tag.vtr"));
+  }
+  RenameFirst(L"a");
+  EXPECT_STREQ(app->solo.replay_list->getListItem(0), L"a.vtr");
+  RenameFirst(L"b.VTR");
+  EXPECT_THAT(ListReplayFiles(), ElementsAre(L"b.VTR", L"tag.vtr"));
+}
+
+TEST_F(ReplayMenu, OnlyTheReplayAskedAboutIsDeleted) {
+  Choose(app->solo.replay_list, 1);
+  EXPECT_THAT(std::wstring(app->solo.replay_info_text->getText()), EndsWith(L"\nAnn\n../Bob\n===VS===\nCy\nDi\n"));
+  Click(app->solo.replay_remove_button);
+  Click(app->dialogs.query_no_button);
+  Click(app->solo.replay_remove_button);
+  Choose(app->solo.replay_list, 0);
+  Click(app->solo.replay_back_button);
+  Click(app->dialogs.query_yes_button);
+  EXPECT_TRUE(app->solo.replay_window->isVisible());
+  EXPECT_EQ(app->solo.replay_list->getItemCount(), 1);
+  EXPECT_THAT(ListReplayFiles(), ElementsAre(L"duel.vtr"));
+}
+
+TEST_F(ReplayMenu, ExportedDecksBearTheirOwnPlayersNames) {
+  Choose(app->solo.replay_list, 1);
+  {
+    const FullDisk full;
+    Click(app->solo.replay_export_button);
+  }
+  ExpectMessage(kTextExportFailed);
+
+  Click(app->solo.replay_export_button);
+  const std::string files[] = {"1 Ann", "2 .._Bob", "3 Di", "4 Cy"};
+  for (size_t i = 0; i < codes.size(); ++i) {
+    EXPECT_THAT(folder.Read("deck/tag.vtr-" + files[i] + ".vtd"),
+                EndsWith("#main\n" + std::to_string(codes[i]) + "\n#extra\n!side\n"));
+  }
+}
+
+class BotMenu : public ScreenTest {
+ protected:
+  BotMenu() {
+    folder.Write("bot.conf", "!Rusty\nName=Rusty\nPlays your deck.\nSUPPORT_MASTER_RULE_2020 SELECT_DECKFILE\n");
+    folder.Write("deck/Zed's.vtd", "");
+    Start("enable_bot_mode = 1\n");
+    app->config.serverport = 0;
+    app->room_server =
+        std::make_unique<RoomServer>(RoomServerOptions{.listen_address = kLoopbackAddress, .lan_probe_port = 0});
+    Click(app->main_menu.menu_single_button);
+    Choose(app->solo.bot_list, 0);
+  }
+
+  bool RunUntil(const std::function<bool()>& done) {
+    return Eventually([&] {
+      Settle();
+      const auto lock = app->LockGui();
+      return done();
+    });
+  }
+};
+
+TEST_F(BotMenu, TheBotStartsIntoAnOpenRoomAndIsReaped) {
+  const std::string bot = folder.Write("bot", "#!/bin/sh\necho $$ >pid\nprintf '%s|' \"$@\" >arguments\n");
+  std::filesystem::permissions(bot, std::filesystem::perms::owner_all);
+  app->solo.bot_option_check->setChecked(true);
+  Click(app->solo.bot_launch_button);
+  ASSERT_TRUE(RunUntil([&] {
+    return folder.Has("arguments") &&
+           !std::filesystem::exists("/proc/" + std::to_string(std::stoi(folder.Read("pid"))));
+  }));
+  EXPECT_EQ(folder.Read("arguments"),
+            "Name=Rusty DeckFile='./deck/Brine.vtd'|1|" + std::to_string(app->room_server->server_port()) + "|");
+}
+
+TEST_F(BotMenu, ABotThatCannotStartIsReportedAndItsRoomClosed) {
+  Click(app->solo.bot_launch_button);
+  ASSERT_TRUE(RunUntil([&] { return !app->room_server->IsRunning(); }));
+  ExpectMessage(kTextBotFailed);
+  EXPECT_TRUE(app->solo.single_window->isVisible() && app->solo.bot_launch_button->isEnabled());
+  EXPECT_FALSE(app->lobby.room_window->isVisible());
+}
+
+TEST_F(BotMenu, ADeckWithAQuoteInItsPathIsRefused) {
+  Choose(app->solo.bot_deck_combo, static_cast<int>(app->solo.bot_deck_combo->getItemCount()) - 1);
+  Click(app->solo.bot_launch_button);
+  ExpectMessage(kTextBotDeckPathRefused);
+  EXPECT_FALSE(app->room_server->IsRunning());
+}
+
+using LanMenu = ScreenTest;
+
+TEST_F(LanMenu, AFailedActionOfTheCommandLineBringsAWindowBack) {
+  RoomServer rival({.listen_address = kLoopbackAddress});
+  ASSERT_TRUE(rival.Start(0));
+  Start("serverport = " + std::to_string(rival.server_port()) + "\n", {"-c"});
+  ExpectMessage(kTextNetworkError);
+  EXPECT_TRUE(app->lobby.lan_window->isVisible());
+
+  // Its first 15 characters are an address. The rest is no name, so no name server is asked.
+  Start("", {"-h", "127.100.100.100..", "-j"});
+  ExpectMessage(kTextUnknownHost);
+  EXPECT_TRUE(app->lobby.lan_window->isVisible());
+}
+
+}  // namespace
+}  // namespace vantor
