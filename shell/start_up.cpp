@@ -71,8 +71,8 @@ void BuildWindows(ClientApp& app) {
   app.options.Build(screen, app.info.info_tabs, app.config);
   app.controls.Build(screen);
   app.prompts.Build(screen);
-  app.search.Build(screen, app.config);
   app.decks.Build(screen);
+  app.search.Build(screen, app.config);  // its lists open over the pack's scroll bar
   app.dialogs.Build(screen);
   irr::gui::IGUIElement* root = app.gui_environment->getRootGUIElement();
   root->bringToFront(app.controls.command_menu_window);
