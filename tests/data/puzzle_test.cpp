@@ -1,24 +1,9 @@
 // The starter puzzles, each played by its solution.
-#include <string>
-
+#include "tests/data/starter_cards.h"
 #include "tests/support/duel/duel_test.h"
 
 namespace vantor {
 namespace {
-
-constexpr uint32_t kLandslide = 70008;
-constexpr uint32_t kCinderNewt = 71003;
-constexpr uint32_t kBellowsDrake = 71006;
-constexpr uint32_t kKilnColossus = 71007;
-constexpr uint32_t kTemperedMaul = 71013;
-constexpr uint32_t kBrinePiper = 72001;
-constexpr uint32_t kBrinePikeman = 72003;
-constexpr uint32_t kMudflatHeron = 72004;
-constexpr uint32_t kBrineCommodore = 72009;
-constexpr uint32_t kDawnhand = 73001;
-constexpr uint32_t kDuskhand = 73002;
-constexpr uint32_t kMoonwheel = 73003;
-constexpr uint32_t kCometRider = 73004;
 
 class StarterPuzzle : public DuelTest {};
 
@@ -49,12 +34,12 @@ TEST_F(StarterPuzzle, HighWater) {
 TEST_F(StarterPuzzle, ClockworkDawn) {
   StartPuzzle("3 Clockwork Dawn");
   Activate(kLandslide);
-  Activate(kDawnhand);
-  Activate(kDuskhand);
-  SpecialSummon(kDawnhand);
-  Choose({kMoonwheel, kCometRider});
-  Attack(kMoonwheel);
-  Attack(kCometRider);
+  Activate(kOrreryDawnhand);
+  Activate(kOrreryDuskhand);
+  SpecialSummon(kOrreryDawnhand);
+  Choose({kOrreryMoonwheel, kOrreryCometRider});
+  Attack(kOrreryMoonwheel);
+  Attack(kOrreryCometRider);
   EXPECT_EQ(winner(), 0);
 }
 

@@ -15,6 +15,7 @@ namespace vantor {
 struct TestCard {
   CardProfile profile;
   std::string effects;  // the body of its initial_effect(c)
+  bool is_starter = false;
 
   operator uint32_t() const { return profile.code; }
 
@@ -66,6 +67,9 @@ inline TestCard Monster(uint32_t code, int32_t attack = 1000, int32_t defense = 
 }
 inline TestCard Spell(uint32_t code) { return {{.code = code, .type = CTYPE_SPELL}}; }
 inline TestCard Trap(uint32_t code) { return {{.code = code, .type = CTYPE_TRAP}}; }
+
+// A card of the starter set, with its own values and script.
+inline TestCard Starter(uint32_t code) { return {.profile = {.code = code}, .is_starter = true}; }
 
 inline void PrintTo(const TestCard& card, std::ostream* out) { *out << card.profile.code; }
 

@@ -32,6 +32,7 @@ TestTable::~TestTable() {
 }
 
 void TestTable::Define(const TestCard& card) {
+  if (card.is_starter) return;
   const std::string table = "c" + std::to_string(card.profile.code);
   profiles_[card] = card.profile;
   DefineScript("./script/" + table + ".lua", "function " + table + ".initial_effect(c)\n" + card.effects + "end");
