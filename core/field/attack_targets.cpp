@@ -42,8 +42,9 @@ class AttackTargetSearch {
       if (attacker_->GetAffectingEffectWithTarget(EFC_MUST_ATTACK_MONSTER, monster)) must_attack.push_back(monster);
     }
     if (!must_be_attacked.empty()) return Restrict(AttackMode::kMustBeAttacked, must_be_attacked) == 1;
-    if (attacker_->GetAffectingEffect(EFC_ONLY_ATTACK_MONSTER))
+    if (attacker_->GetAffectingEffect(EFC_ONLY_ATTACK_MONSTER)) {
       return Restrict(AttackMode::kOnlyNamed, only_named) == 1;
+    }
     if (attacker_->GetAffectingEffect(EFC_MUST_ATTACK_MONSTER)) {
       return Restrict(AttackMode::kMustAttackNamed, must_attack) > 0;
     }

@@ -3,6 +3,7 @@
 
 #include "core/constants/effect_codes.h"
 #include "core/constants/messages.h"
+#include "core/field/effect_watch.h"
 #include "core/field/field.h"
 #include "core/objects/duel.h"
 
@@ -19,23 +20,14 @@ void WritePlayerHints(DuelInstance& duel, const DuelEffect* effect, uint8_t kind
 
 // What a card does for the effects that it carries, the field does for a player's.
 void WatchPlayerEffect(DuelField& field, DuelEffect* effect) {
-  // A script may register an effect again that has ended this turn.
-  field.flow.removed_effects.erase(effect);
   if (effect->HasDisablingCode()) field.MarkEffectTargetsForRefresh(effect);
-  if (effect->HasProperty(EFP_CREATOR_BOUND)) field.effect_creators[effect] = field.reason_effect;
-  if (effect->reset_flags & RSTF_AT_PHASE) field.phase_reset_effects.insert(effect);
-  if (effect->reset_flags & RSTF_CHAIN_END) field.chain_reset_effects.insert(effect);
-  if (effect->HasProperty(EFP_COUNT_LIMITED)) field.count_limited_effects.insert(effect);
+  WatchEffect(field, effect);
   WritePlayerHints(field.duel, effect, PLAYER_HINT_DESCRIPTION_ADDED);
 }
 
 void RetirePlayerEffect(DuelField& field, DuelEffect* effect) {
   if (effect->HasDisablingCode()) field.MarkEffectTargetsForRefresh(effect);
-  field.effect_creators.erase(effect);
-  for (EffectSet* watched : {&field.phase_reset_effects, &field.chain_reset_effects, &field.count_limited_effects}) {
-    watched->erase(effect);
-  }
-  field.flow.removed_effects.insert(effect);
+  RetireEffect(field, effect);
   WritePlayerHints(field.duel, effect, PLAYER_HINT_DESCRIPTION_REMOVED);
 }
 
@@ -109,8 +101,9 @@ void DuelField::ForgetEffectCreator(DuelEffect* creator) {
 
 void DuelField::ResetPhaseEffects(uint32_t ending_phase) {
   for (DuelEffect* effect : Snapshot(phase_reset_effects)) {
-    if (phase_reset_effects.contains(effect) && effect->MatchesReset(ending_phase, RSTF_AT_PHASE))
+    if (phase_reset_effects.contains(effect) && effect->MatchesReset(ending_phase, RSTF_AT_PHASE)) {
       DiscardEffect(effect);
+    }
   }
 }
 

@@ -1,6 +1,4 @@
 // What the link markers on the field point to.
-#include <bit>
-
 #include "core/field/field.h"
 
 namespace vantor {
@@ -29,20 +27,8 @@ void DuelField::CollectZoneCards(CardSet& cards, uint8_t player, uint32_t locati
 
 bool DuelField::IsExtraZoneLinked(uint8_t player) {
   const CardVector& slots = players[player].monster_slots;
-  if (!slots[SEQ_EXTRA_MONSTER_LEFT] || !slots[SEQ_EXTRA_MONSTER_RIGHT]) return false;
-  uint32_t reached = 1u << SEQ_EXTRA_MONSTER_LEFT;
-  uint32_t visited = 0;
-  while (!(reached & 1u << SEQ_EXTRA_MONSTER_RIGHT)) {
-    if (reached == visited) return false;
-    const uint32_t bit = std::countr_zero(reached & ~visited);
-    visited |= 1u << bit;
-    const bool own_side = bit < ZMASK_OPPONENT_SHIFT;
-    const DuelCard* card = GetFieldCard(own_side ? player : 1 - player, ZONE_MONSTER, bit % ZMASK_OPPONENT_SHIFT);
-    if (!card) continue;
-    // The opponent's monsters see the two halves of the mask the other way round.
-    reached |= std::rotl(card->GetMutualLinkedZone(), own_side ? 0 : ZMASK_OPPONENT_SHIFT);
-  }
-  return true;
+  DuelCard* const left = slots[SEQ_EXTRA_MONSTER_LEFT];
+  return left && slots[SEQ_EXTRA_MONSTER_RIGHT] && left->IsExtraLinkState();
 }
 
 }  // namespace vantor

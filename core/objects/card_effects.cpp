@@ -7,6 +7,7 @@
 #include "core/constants/event_codes.h"
 #include "core/constants/messages.h"
 #include "core/constants/turn.h"
+#include "core/field/effect_watch.h"
 #include "core/field/field.h"
 #include "core/objects/card.h"
 #include "core/objects/effect.h"
@@ -105,25 +106,6 @@ void Stamp(DuelCard& card, DuelEffect* effect) {
   }
 }
 
-// The field walks these sets when a phase, a chain or a turn ends.
-void Watch(DuelField& field, DuelEffect* effect) {
-  if (effect->HasProperty(EFP_CREATOR_BOUND)) field.effect_creators[effect] = field.reason_effect;
-  if ((effect->reset_flags & RSTF_AT_PHASE) != 0) {
-    field.phase_reset_effects.insert(effect);
-    if (effect->reset_count == 0) effect->reset_count = 1;
-  }
-  if ((effect->reset_flags & RSTF_CHAIN_END) != 0) field.chain_reset_effects.insert(effect);
-  if (effect->HasProperty(EFP_COUNT_LIMITED)) field.count_limited_effects.insert(effect);
-}
-
-// Whatever the effect's flags say now: a script may have changed them since it was registered.
-void Unwatch(DuelField& field, DuelEffect* effect) {
-  field.effect_creators.erase(effect);
-  field.phase_reset_effects.erase(effect);
-  field.chain_reset_effects.erase(effect);
-  field.count_limited_effects.erase(effect);
-}
-
 void AnnounceLevelGain(DuelCard& card, DuelEffect* effect) {
   const int32_t gain = effect->EvaluateIntForCard(&card);
   if (gain <= 0) return;
@@ -214,14 +196,14 @@ uint32_t DuelCard::RegisterEffect(DuelEffect* effect) {
   if (effect_index.contains(effect)) return 0;  // The removals ran a script that got there first.
 
   effect_index[effect] = {container, container->emplace(effect->code, effect)};
-  field().flow.removed_effects.erase(effect);  // One that was reset and comes back must not be deleted next turn.
   Stamp(*this, effect);
   const bool placed = current.controller != PLAYER_NONE;
   if (effect->HasType(EFT_AREA) && (effect->CoversCardLocation(this) || (placed && effect->IsHandTrigger()))) {
     field().AddEffect(effect);
   }
   if (effect->HasDisablingCode()) MarkReachedCards(*this, container);
-  Watch(field(), effect);
+  if ((effect->reset_flags & RSTF_AT_PHASE) != 0 && effect->reset_count == 0) effect->reset_count = 1;
+  WatchEffect(field(), effect);
   if (effect->HasProperty(EFP_SHOW_HINT)) WriteHint(CARD_HINT_DESCRIPTION_ADDED, effect->description);
   if (effect->code == EFC_UPDATE_LEVEL && effect->IsLastingOnCard()) AnnounceLevelGain(*this, effect);
   return effect->field_id;
@@ -245,11 +227,10 @@ void DuelCard::UnregisterEffect(DuelEffect* effect) {
     SetStatus(CSTAT_EFFECTS_REPLACED, false);
     RunInitialEffect();
   }
-  Unwatch(field(), effect);
+  RetireEffect(field(), effect);
   DropCountersOfPermit(*this, effect);
   if (effect->HasProperty(EFP_SHOW_HINT)) WriteHint(CARD_HINT_DESCRIPTION_REMOVED, effect->description);
   if (effect->code == EFC_UNIQUE_CHECK) DropUniqueRule(*this);
-  field().flow.removed_effects.insert(effect);
 }
 
 EffectVector DuelCard::GetRegisteredEffects() const {

@@ -53,19 +53,51 @@ ScriptRef RefToGlobal(lua_State* state, const char* name) {
   return luaL_ref(state, LUA_REGISTRYINDEX);
 }
 
-// Stands in for `load`, which is its upvalue.
-int LoadTextOnly(lua_State* state) {
-  constexpr int kModeArgument = 3;
-  if (lua_gettop(state) < kModeArgument) lua_settop(state, kModeArgument);
-  lua_pushliteral(state, "t");
-  lua_replace(state, kModeArgument);
+// For a wrapper: hands its arguments to the function that it stands in for, which is its upvalue.
+int CallOriginal(lua_State* state) {
   lua_pushvalue(state, lua_upvalueindex(1));
   lua_insert(state, 1);
   lua_call(state, lua_gettop(state) - 1, LUA_MULTRET);
   return lua_gettop(state);
 }
 
-// Card scripts come from downloaded packages: they get no files, and no bytecode, which Lua does not verify.
+int LoadTextOnly(lua_State* state) {
+  constexpr int kModeArgument = 3;
+  if (lua_gettop(state) < kModeArgument) lua_settop(state, kModeArgument);
+  lua_pushliteral(state, "t");
+  lua_replace(state, kModeArgument);
+  return CallOriginal(state);
+}
+
+// The collector would run a finalizer in the middle of whatever the core is doing, and could pull the field from under
+// it. Lua looks for one when a metatable is set, so that is when it has to be gone.
+void DropFinalizer(lua_State* state, int metatable) {
+  metatable = lua_absindex(state, metatable);
+  lua_pushliteral(state, "__gc");
+  lua_pushnil(state);
+  lua_rawset(state, metatable);
+}
+
+// Pops a table and makes it the metatable of the value below.
+void PopIntoMetatable(lua_State* state) {
+  DropFinalizer(state, -1);
+  lua_setmetatable(state, -2);
+}
+
+int SetMetatableWithoutFinalizer(lua_State* state) {
+  constexpr int kMetatableArgument = 2;
+  if (lua_istable(state, kMetatableArgument)) DropFinalizer(state, kMetatableArgument);
+  return CallOriginal(state);
+}
+
+void WrapGlobal(lua_State* state, const char* name, lua_CFunction wrapper) {
+  PushGlobal(state, name);
+  lua_pushcclosure(state, wrapper, 1);
+  PopIntoGlobal(state, name);
+}
+
+// Card scripts come from downloaded packages: they get no files, no finalizers, and no bytecode, which Lua does not
+// verify.
 void OpenStandardLibraries(lua_State* state) {
   luaL_requiref(state, "base", luaopen_base, false);
   luaL_requiref(state, LUA_STRLIBNAME, luaopen_string, true);
@@ -75,9 +107,8 @@ void OpenStandardLibraries(lua_State* state) {
   lua_settop(state, 0);
   ClearGlobal(state, "dofile");
   ClearGlobal(state, "loadfile");
-  PushGlobal(state, "load");
-  lua_pushcclosure(state, LoadTextOnly, 1);
-  PopIntoGlobal(state, "load");
+  WrapGlobal(state, "load", LoadTextOnly);
+  WrapGlobal(state, "setmetatable", SetMetatableWithoutFinalizer);
 }
 
 void SeedScriptRandom(lua_State* state, uint32_t seed) {
@@ -94,7 +125,7 @@ void PushNewCardScriptTable(lua_State* state, ScriptRef card_library) {
   lua_pushvalue(state, -1);
   lua_setfield(state, -2, "__index");
   PushRefOrNil(state, card_library);
-  lua_setmetatable(state, -2);
+  PopIntoMetatable(state);
 }
 
 }  // namespace
@@ -105,11 +136,7 @@ ScriptHost::ScriptHost(DuelInstance& owner, uint32_t seed)
   OpenLibraries(seed);
 }
 
-ScriptHost::~ScriptHost() {
-  ++no_op_count;  // Closing runs the scripts' finalizers.
-  current_state = main_state;
-  lua_close(main_state);
-}
+ScriptHost::~ScriptHost() { lua_close(main_state); }
 
 void ScriptHost::OpenLibraries(uint32_t seed) {
   OpenStandardLibraries(main_state);
@@ -177,7 +204,7 @@ void ScriptHost::Register(ScriptObject& object, ScriptRef metatable) {
   lua_State* state = RunnableState();
   PushHandle(state, object);
   PushRefOrNil(state, metatable);
-  lua_setmetatable(state, -2);
+  PopIntoMetatable(state);
   lua_pop(state, 1);
 }
 
@@ -192,7 +219,7 @@ void ScriptHost::RegisterCard(DuelCard* card) {
   PushHandle(state, *card);
   // A variant, such as another artwork, shares the script of the card it varies.
   LoadCardScript(state, card->GetOriginalCode());
-  lua_setmetatable(state, -2);
+  PopIntoMetatable(state);
   lua_pop(state, 1);
   card->RunInitialEffect();
 }

@@ -1,0 +1,116 @@
+// What the two most frequent questions of a duel cost: an effect's scripted condition, and a monster's attack and
+// defence.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <lua.hpp>
+#include <new>
+
+#include "core/constants/effect_codes.h"
+#include "core/field/field.h"
+#include "tests/support/duel/test_table.h"
+
+namespace {
+thread_local size_t allocations = 0;
+}  // namespace
+
+// These serve the whole benchmark program, and differ from the standard ones only in counting.
+[[gnu::noinline]] void* operator new(size_t size) {
+  ++allocations;
+  if (void* memory = std::malloc(size)) return memory;
+  throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void* memory) noexcept { std::free(memory); }
+[[gnu::noinline]] void operator delete(void* memory, size_t) noexcept { std::free(memory); }
+
+namespace vantor {
+namespace {
+
+constexpr uint32_t kCode = 101;
+constexpr int kCallsInABatch = 1000;
+
+// Each monster changes its own attack, and the attack and defence of every monster.
+constexpr char kValueEffects[] = R"lua(
+local function register(kind, code)
+  local e = Effect.CreateEffect(c)
+  e:SetType(kind)
+  e:SetCode(code)
+  e:SetRange(ZONE_MONSTER)
+  e:SetTargetRange(ZONE_MONSTER, ZONE_MONSTER)
+  e:SetValue(100)
+  c:RegisterEffect(e)
+end
+register(EFT_OWN_CARD, EFC_UPDATE_ATTACK)
+register(EFT_AREA, EFC_UPDATE_ATTACK)
+register(EFT_AREA, EFC_UPDATE_DEFENSE)
+)lua";
+
+constexpr char kConditionalEffect[] = R"lua(
+local e = Effect.CreateEffect(c)
+e:SetType(EFT_OWN_CARD)
+e:SetCode(EFC_PIERCE)
+e:SetCondition(function(effect) return effect ~= nil end)
+c:RegisterEffect(e)
+)lua";
+
+DuelCard* Place(TestTable& table, uint8_t player, uint8_t slot) {
+  CorePlaceCard(table.duel(), kCode, player, player, ZONE_MONSTER, slot, FACE_UP_ATTACK);
+  return table.duel()->field->GetFieldCard(player, ZONE_MONSTER, slot);
+}
+
+template <typename Call>
+double SecondsForABatch(const Call& call) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kCallsInABatch; ++i) benchmark::DoNotOptimize(call());
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The whole in-force test against lua_pcall of the same function. They take turns, so that both meet the same machine.
+void ScriptedConditionAgainstBareCall(benchmark::State& state) {
+  TestTable table;
+  table.Define(Monster(kCode).With(kConditionalEffect));
+  DuelEffect* effect = Place(table, 0, 0)->GetAffectingEffect(EFC_PIERCE);
+  lua_State* lua = table.duel()->script_host.main_state;
+  const auto call_bare = [&] {
+    lua_rawgeti(lua, LUA_REGISTRYINDEX, effect->condition);
+    lua_rawgeti(lua, LUA_REGISTRYINDEX, effect->script_ref);
+    const bool holds = lua_pcall(lua, 1, 1, 0) == LUA_OK && lua_toboolean(lua, -1);
+    lua_pop(lua, 1);
+    return holds;
+  };
+  double scripted = 0;
+  double bare = 0;
+  for (auto _ : state) {
+    scripted += SecondsForABatch([&] { return effect->IsInForce(); });
+    bare += SecondsForABatch(call_bare);
+  }
+  const double calls = static_cast<double>(state.iterations()) * kCallsInABatch;
+  state.counters["condition_seconds"] = scripted / calls;
+  state.counters["bare_seconds"] = bare / calls;
+  state.counters["ratio"] = scripted / bare;
+}
+BENCHMARK(ScriptedConditionAgainstBareCall)->Unit(benchmark::kMicrosecond);
+
+void AttackAndDefenseOnAFullField(benchmark::State& state) {
+  TestTable table;
+  table.Define(Monster(kCode).With(kValueEffects));
+  CardVector monsters;
+  for (const uint8_t player : {0, 1}) {
+    for (uint8_t slot = 0; slot <= SEQ_EXTRA_MONSTER_LEFT; ++slot) monsters.push_back(Place(table, player, slot));
+  }
+  if (monsters.front()->GetDefense() != 1000 + 100 * std::ssize(monsters)) state.SkipWithError("effects are missing");
+  size_t allocated = 0;
+  for (auto _ : state) {
+    const size_t before = allocations;
+    for (DuelCard* monster : monsters) benchmark::DoNotOptimize(monster->CalculateAttackDefense());
+    allocated += allocations - before;
+  }
+  state.SetItemsProcessed(state.iterations() * std::ssize(monsters));
+  state.counters["allocations"] = static_cast<double>(allocated);
+}
+BENCHMARK(AttackAndDefenseOnAFullField)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace vantor

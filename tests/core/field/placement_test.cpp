@@ -1,0 +1,114 @@
+// Cards entering and leaving piles and zones, and the zones that are left for them.
+#include "core/field/field.h"
+#include "tests/support/duel/duel_test.h"
+
+namespace vantor {
+namespace {
+
+using Piles = DuelTest;
+
+TEST_F(Piles, TheExtraDeckKeepsItsFaceUpCardsLast) {
+  Field(0, Monster(101).Scale(1));
+  Field(0, Monster(102).Markers(MARKER_TOP));
+  Deck(0, Monster(103).Type(CTYPE_XYZ));
+  Resolve("Duel.Destroy(Find(101), WHY_EFFECT)  Duel.SendtoHand(Find(102), nil, WHY_EFFECT)");
+  EXPECT_THAT(CardsIn(0, ZONE_EXTRA), ElementsAre(103, 102, 101));
+  EXPECT_EQ(Eval("Find(101):IsFaceup(), Find(102):IsFaceup(), Find(101):GetSequence()"), "true false 2");
+}
+
+// Recorded duels depend on the order of the draws.
+TEST_F(Piles, AShuffleSwapsEachPlaceWithOneAtOrAfterIt) {
+  for (const uint32_t code : {101, 102, 103, 104}) Hand(0, Monster(code));
+  duel()->random.seed(5489);
+  duel()->random.discard(2);  // Next, 3890346734 % 4 is 2, 3586334585 % 3 is 2, and 545404204 % 2 is 0.
+  duel()->field->ShuffleLocation(0, ZONE_HAND);
+  EXPECT_THAT(CardsIn(0, ZONE_HAND), ElementsAre(103, 104, 101, 102));
+}
+
+TEST_F(Piles, OnlyASearchedDeckAndAHiddenArrivalAreReshuffled) {
+  Deck(0, Monster(101));
+  Deck(0, Monster(102));
+  Resolve("Duel.Draw(tp, 1, WHY_EFFECT)");
+  EXPECT_THAT(TakeEvents({DMSG_DECK_SHUFFLED, DMSG_HAND_SHUFFLED}), IsEmpty());
+  Resolve("Duel.SendtoHand(Find(101), nil, WHY_EFFECT)");
+  EXPECT_THAT(TakeEvents({DMSG_DECK_SHUFFLED, DMSG_HAND_SHUFFLED}),
+              UnorderedElementsAre("DECK_SHUFFLED 0", HasSubstr("HAND_SHUFFLED 0")));
+}
+
+TEST_F(Piles, DeckAndGraveyardChangePlacesWithTheirEffects) {
+  deck_filler = 1;
+  Deck(0, Monster(101).With(R"(Add(c, {type = EFT_AREA, code = EFC_UPDATE_ATTACK, range = ZONE_GRAVE, value = 1,
+                                       target_range = {ZONE_MONSTER, 0}}))"));
+  Put(0, Monster(102), ZONE_GRAVE);
+  Put(0, Monster(103).Type(CTYPE_FUSION), ZONE_GRAVE);
+  Field(0, Monster(104));
+  Resolve("Duel.SwapDeckAndGrave(tp)");
+  EXPECT_THAT(Graveyard(0), ElementsAre(kStageCode, 101));
+  EXPECT_THAT(CardsIn(0, ZONE_DECK), ElementsAre(102));
+  EXPECT_THAT(CardsIn(0, ZONE_EXTRA), ElementsAre(103));
+  EXPECT_EQ(Eval("Find(104):GetAttack()"), "1001");
+}
+
+TEST_F(Piles, APromptDoesNotGiveTheOrderOfTheDeckAway) {
+  Deck(0, Monster(101).Level(2));
+  Deck(0, Trap(102));
+  Deck(0, Monster(103).Level(8));
+  Deck(0, Monster(104).Level(2));
+  Resolve("All(101, 102, 103, 104):Select(tp, 1, 1, nil)");
+  EXPECT_THAT(Offered(), ElementsAre(102, 104, 101, 103));
+  for (size_t i = 0; i < Asked().cards.size(); ++i) EXPECT_EQ(Asked().cards[i].place.sequence, i);
+}
+
+using Zones = DuelTest;
+
+TEST_F(Zones, MovesAndSwapsFreeTheSlotsThatTheyLeave) {
+  Field(0, Monster(101));
+  Field(0, Monster(102));
+  Resolve("Duel.SwapSequence(Find(101), Find(102))  Duel.MoveSequence(Find(101), 0)  Duel.MoveSequence(Find(101), 4)");
+  EXPECT_THAT(
+      TakeEvents({DMSG_MOVE, DMSG_CARDS_SWAPPED}),
+      ElementsAre("CARDS_SWAPPED 101 0:monster:0:1 102 0:monster:1:1", "MOVE 101 0:monster:1:1 0:monster:4:1 0x0"));
+  EXPECT_EQ(Eval("Duel.GetLocationCount(0, ZONE_MONSTER)"), "3 " + std::to_string(0x71));
+}
+
+TEST_F(Zones, TheRuleDecidesWhereAMonsterFromTheExtraDeckMayGo) {
+  Extra(0, Monster(101).Type(CTYPE_XYZ));
+  Extra(0, Monster(102).Markers(MARKER_TOP));
+  Field(1, Monster(103).Markers(MARKER_TOP), FACE_UP_ATTACK, 5);  // Takes zone 6 and points at zone 3.
+  const struct {
+    int rule;
+    const char* card;
+    int count;
+    uint32_t blocked;
+  } kCases[] = {{3, "101", 5, 0x60}, {4, "101", 2, 0x57}, {5, "101", 6, 0x40}, {5, "102", 2, 0x57}};
+  for (const auto& [rule_number, card, count, blocked] : kCases) {
+    duel()->field->rule = rule_number;
+    EXPECT_EQ(Eval(std::string("Duel.GetLocationCountFromEx(0, 0, nil, Find(") + card + "))"),
+              std::to_string(count) + " " + std::to_string(blocked));
+  }
+}
+
+TEST_F(Zones, TheSecondExtraZoneOpensOnlyForALinkThatJoinsThem) {
+  Field(0, Monster(101).Markers(MARKER_BOTTOM_RIGHT), FACE_UP_ATTACK, 5);
+  Field(0, Monster(102).Markers(MARKER_TOP_LEFT | MARKER_TOP_RIGHT), FACE_UP_ATTACK, 2);
+  Extra(0, Monster(103).Markers(MARKER_BOTTOM_LEFT));
+  Extra(0, Monster(104).Markers(MARKER_BOTTOM));
+  EXPECT_EQ(Eval("(Duel.GetLocationCountFromEx(0, 0, nil, Find(103)))"), "1");
+  EXPECT_EQ(Eval("(Duel.GetLocationCountFromEx(0, 0, nil, Find(104)))"), "0");
+}
+
+TEST_F(Zones, LimitsAndRestrictionsLowerTheCount) {
+  Field(0, Monster(101));
+  Field(0, Monster(102));
+  RunLua(
+      "rule = Add(1, {code = EFC_ZONE_RESTRICTION, property = EFP_TARGETS_PLAYERS, target_range = {0, 1}, value = "
+      "0xe0000})");
+  EXPECT_EQ(Eval("(Duel.GetLocationCount(0, ZONE_MONSTER, 0)), (Duel.GetLocationCount(0, ZONE_MONSTER, 2))"), "2 3");
+  RunLua(
+      "rule:Reset()  Add(0, {code = EFC_MONSTER_ZONE_LIMIT, property = EFP_TARGETS_PLAYERS, target_range = {1, 0}, "
+      "value = 1})");
+  EXPECT_EQ(Eval("(Duel.GetLocationCount(0, ZONE_MONSTER, 0))"), "-1");
+}
+
+}  // namespace
+}  // namespace vantor

@@ -1,0 +1,172 @@
+// The effects, counters and ties that a card carries, and what ends them.
+#include "tests/support/duel/duel_test.h"
+
+namespace vantor {
+namespace {
+
+using CardEffects = DuelTest;
+
+TEST_F(CardEffects, APhaseResetCountsOnlyTheTurnsItNames) {
+  Field(0, Monster(101));
+  Resolve(
+      "Add(Find(101), {code = EFC_UPDATE_ATTACK, value = 1, reset = {RSTF_AT_PHASE | RSTF_OWN_TURNS | STEP_END, 2}})");
+  for (const char* attack : {"1001", "1001", "1000"}) {
+    EndTurn();
+    EXPECT_EQ(Eval("Find(101):GetAttack()"), attack);
+  }
+}
+
+TEST_F(CardEffects, DisablingEndsWhatACardGaveItselfAndItsPermittedCounters) {
+  Field(0, Monster(101).With("c:EnableCounterPermit(5)"));
+  Field(0, Monster(102));
+  Resolve(R"(local c = Find(101)
+             local own = Add(c, {code = EFC_UPDATE_ATTACK, value = 1, reset = RSTF_KIND_EVENT | RSTF_DISABLE})
+             local given = Effect.CreateEffect(Find(102))
+             given:SetType(EFT_OWN_CARD)
+             given:SetCode(EFC_UPDATE_ATTACK)
+             given:SetValue(20)
+             given:SetReset(RSTF_KIND_EVENT | RSTF_DISABLE)
+             c:RegisterEffect(given)
+             c:AddCounter(5, 2)
+             c:AddCounter(0x1005, 1))");
+  Resolve("Add(0, {code = EFC_DISABLE, target_range = {ZONE_MONSTER, 0}, reset = RSTF_AT_PHASE | STEP_END})");
+  EndTurn();
+  EXPECT_THAT(TakeEvents({DMSG_COUNTER_REMOVED}), ElementsAre("COUNTER_REMOVED 5 0:monster:0 2"));
+  EXPECT_EQ(Eval("Find(101):IsDisabled(), Find(101):GetAttack(), Find(101):GetCounter(0x1005)"), "false 1020 1");
+}
+
+TEST_F(CardEffects, ImmunityStopsAreaEffectsThatDoNotPierceIt) {
+  Field(0, Monster(101).With("Add(c, {code = EFC_IMMUNE, value = function(_, e) return e:GetLabel() == 1 end})"));
+  RunLua(R"(local function Boost(value, label, property)
+              Add(1, {code = EFC_UPDATE_ATTACK, value = value, label = label, property = property,
+                      target_range = {0, ZONE_MONSTER}})
+            end
+            Boost(1, 1, 0)  Boost(20, 0, 0)  Boost(300, 1, EFP_PIERCES_IMMUNITY))");
+  EXPECT_EQ(Eval("Find(101):GetAttack()"), "1320");
+}
+
+TEST_F(CardEffects, CountersNeedAPermitAndStopAtTheLimit) {
+  Field(0, Monster(101).With("c:EnableCounterPermit(5)  c:SetCounterLimit(5, 3)"));
+  Resolve(R"(local c = Find(101)
+             Note(c:AddCounter(6, 1), c:AddCounter(5, 2), c:AddCounter(5, 5), c:AddCounter(5, 5, true))
+             c:ResetEffect(EFC_COUNTER_PERMIT_BASE + 5, RSTF_KIND_CODE))");
+  EXPECT_THAT(debug_texts, ElementsAre("false true false true"));
+  EXPECT_THAT(
+      TakeEvents({DMSG_COUNTER_ADDED, DMSG_COUNTER_REMOVED}),
+      ElementsAre("COUNTER_ADDED 5 0:monster:0 2", "COUNTER_ADDED 5 0:monster:0 1", "COUNTER_REMOVED 5 0:monster:0 3"));
+}
+
+TEST_F(CardEffects, ACopyLastsUntilItsIdIsReset) {
+  Field(0, Monster(101));
+  Define(Monster(102).With(R"(Add(c, {code = EFC_UPDATE_ATTACK, value = 1})
+                              Add(c, {code = EFC_UPDATE_ATTACK, value = 20, property = EFP_NEVER_COPIED}))"));
+  Resolve("c = Find(101)  Note(c:CopyEffect(101, 0))  copy = c:CopyEffect(102, RSTF_KIND_EVENT | RSTF_STANDARD)");
+  EXPECT_THAT(debug_texts, ElementsAre("-1"));
+  EXPECT_EQ(Eval("c:GetAttack(), c:IsType(CTYPE_EFFECT)"), "1001 true");
+  Resolve("c:ResetEffect(copy, RSTF_KIND_COPY)");
+  EXPECT_EQ(Eval("c:GetAttack()"), "1000");
+}
+
+TEST_F(CardEffects, ReplacedEffectsComeBackOnce) {
+  Field(0, Monster(101).With("Add(c, {code = EFC_UPDATE_ATTACK, value = 1})"));
+  Define(
+      Monster(102).With("for _, value in ipairs({20, 300}) do Add(c, {code = EFC_UPDATE_ATTACK, value = value}) end"));
+  Resolve("Find(101):ReplaceEffect(102, RSTF_AT_PHASE | RSTF_EVERY_TURN | STEP_END, 1)");
+  EXPECT_EQ(Eval("Find(101):GetAttack()"), "1320");
+  EndTurn();
+  EXPECT_EQ(Eval("Find(101):GetAttack()"), "1001");
+}
+
+TEST_F(CardEffects, OfSeveralRedirectsTheFarthestPermittedWins) {
+  const char* redirects = R"(Add(c, {code = EFC_LEAVE_FIELD_REDIRECT, value = ZONE_REMOVED})
+                             Add(c, {code = EFC_LEAVE_FIELD_REDIRECT, value = ZONE_HAND}))";
+  Field(0, Monster(101).With(redirects));
+  Field(0, Monster(102).With(redirects).With("Add(c, {code = EFC_CANNOT_REMOVE})"));
+  Resolve("Duel.Destroy(All(101, 102), WHY_EFFECT)");
+  EXPECT_THAT(CardsIn(0, ZONE_REMOVED), ElementsAre(101));
+  EXPECT_THAT(CardsIn(0, ZONE_HAND), ElementsAre(102));
+}
+
+using Overlays = DuelTest;
+
+TEST_F(Overlays, AMaterialActsForItsHolderAndLosesItsEquips) {
+  Field(1, Monster(101), FACE_UP_ATTACK, 2);
+  Field(0, Monster(102).With("Add(c, {type = EFT_AS_MATERIAL, code = EFC_UPDATE_ATTACK, value = 1})"));
+  Put(0, Monster(103), ZONE_GRAVE);
+  Backrow(0, Spell(104).Type(CTYPE_EQUIP).With("Add(c, {code = EFC_EQUIP_LIMIT, value = 1})"), FACE_UP);
+  RunLua("Debug.PreEquip(Find(104), Find(102))");
+  Resolve("Duel.Overlay(Find(101), All(102, 103))");
+  EXPECT_THAT(TakeEvents({DMSG_MOVE}),
+              ElementsAre("MOVE 102 0:monster:0:1 1:overlay:2:0 0x200008",
+                          "MOVE 103 0:grave:0:1 1:overlay:2:1 0x200008", "MOVE 104 0:spell:0:5 0:grave:0:5 0x601"));
+  EXPECT_EQ(Eval("Find(101):GetAttack()"), "1001");
+  Resolve("Duel.SendtoGrave(Find(102), WHY_EFFECT)");
+  EXPECT_EQ(Eval("Find(101):GetAttack(), Find(103):GetSequence()"), "1000 0");
+}
+
+TEST_F(Overlays, TakingTheDeckTopShowsTheFaceUpCardBelow) {
+  Field(0, Monster(101));
+  for (const uint32_t code : {102, 103, 104}) Deck(0, Monster(code));
+  Resolve(R"(Duel.EnableGlobalFlag(GFLAG_DECK_REVERSAL)
+             Find(102):ReverseInDeck()
+             Duel.DisableShuffleCheck()
+             Duel.Overlay(Find(101), All(103, 104)))");
+  EXPECT_THAT(TakeEvents({DMSG_DECK_TOP}), ElementsAre("DECK_TOP 0 2 102^"));
+}
+
+using Activation = DuelTest;
+
+TEST_F(Activation, TrapsNeedAPermitFromTheHandAndInTheTurnTheyAreSet) {
+  Hand(0, Trap(101).Does(""));
+  Hand(0, Trap(102).Does("").With("Add(c, {code = EFC_TRAP_FROM_HAND})"));
+  Hand(0, Trap(103).Does("").With("Add(c, {code = EFC_TRAP_IN_SET_TURN, property = EFP_FACEDOWN_TOO})"));
+  EXPECT_THAT(Offered(MAIN_COMMAND_ACTIVATE), ElementsAre(102));
+  SetSpellTrap(101);
+  SetSpellTrap(103);
+  EXPECT_THAT(Offered(MAIN_COMMAND_ACTIVATE), UnorderedElementsAre(102, 103));
+}
+
+TEST_F(Activation, OnlyAnEffectAsFastAsTheLastLinkMayAnswer) {
+  Hand(0, Spell(101).Does(""));
+  Backrow(1, Spell(102).Does(""));
+  Backrow(1, Trap(103).Does(""));
+  Backrow(1, Trap(104).Type(CTYPE_COUNTER).Does(""));
+  Backrow(1, Trap(105).Type(CTYPE_COUNTER).Does(""));
+  Activate(101);
+  EXPECT_THAT(Offered(), UnorderedElementsAre(103, 104, 105));
+  Chain(104);
+  EXPECT_THAT(Offered(), ElementsAre(105));
+}
+
+TEST_F(Activation, ACountLimitIsSharedByItsCodeAndReturnsNextTurn) {
+  const auto limited = [](uint32_t code, const std::string& limit) {
+    return Monster(code).With("Add(c, {type = EFT_IGNITION, range = ZONE_MONSTER, count_limit = " + limit + "})");
+  };
+  Field(0, limited(101, "{1, 77}"));
+  Field(0, limited(102, "{1, 77}"));
+  Field(0, limited(103, "{1, COUNT_PER_CARD}"));
+  Field(0, limited(104, "{1, COUNT_PER_CARD}"));
+  Field(0, limited(105, "{1, 78 | COUNT_PER_DUEL}"));
+  for (const uint32_t code : {101, 103, 105}) Activate(code);
+  EXPECT_THAT(Offered(MAIN_COMMAND_ACTIVATE), ElementsAre(104));
+  EndTurn();
+  EndTurn();
+  EXPECT_THAT(Offered(MAIN_COMMAND_ACTIVATE), ElementsAre(101, 102, 103, 104));
+}
+
+TEST_F(Activation, EachScriptAndEachBanCanRefuse) {
+  const auto with = [](uint32_t code, const std::string& setting) {
+    return Monster(code).With("Add(c, {type = EFT_IGNITION, range = ZONE_MONSTER, " + setting + "})");
+  };
+  Field(0, with(101, "condition = function() return false end"));
+  Field(0, with(102, "cost = function() return false end"));
+  Field(0, with(103, "target = function(e) return e:IsCostChecked() end"));
+  Field(0, with(104, "label = 1"));
+  Field(0, with(105, "label = 0"), FACE_DOWN_DEFENSE);
+  RunLua(R"(Add(0, {code = EFC_CANNOT_ACTIVATE, property = EFP_TARGETS_PLAYERS, target_range = {1, 0},
+                    value = function(_, e) return e:GetLabel() == 1 end}))");
+  EXPECT_THAT(Offered(MAIN_COMMAND_ACTIVATE), ElementsAre(103));
+}
+
+}  // namespace
+}  // namespace vantor

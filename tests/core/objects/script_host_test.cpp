@@ -1,0 +1,147 @@
+// The interpreter of a duel: loading, calls and coroutines, and scripts that mean harm.
+#include "core/field/field.h"
+#include "tests/support/duel/duel_test.h"
+
+namespace vantor {
+namespace {
+
+using Scripts = DuelTest;
+
+TEST_F(Scripts, HostileOnesAreLoggedAndTheDuelGoesOn) {
+  Field(0, Monster(101));
+  Resolve(
+      "stale_group = Group.FromCards(Find(101))  stale_effect = Add(Find(101), {code = 1000})  stale_effect:Reset()");
+  EndTurn();
+  const std::pair<const char*, const char*> kCases[] = {
+      {"assert(load(string.dump(function() end), 'chunk', 'b'))", "attempt to load a binary chunk"},
+      {"dofile('x')", "nil value (global 'dofile')"},
+      {"loadfile('x')", "nil value (global 'loadfile')"},
+      {"Note(assert(io or os or package or require or debug or coroutine, 'no library'))", "no library"},
+      {"error({})", "error object is a table value"},
+      {"error(setmetatable({}, {__tostring = error}))", "error object is a table value"},
+      {"local function f() return 1 + f() end  f()", "stack overflow"},
+      {"stale_group:GetCount()", "Parameter 1 refers to a deleted object."},
+      {"stale_effect:SetValue(1)", "Parameter 1 refers to a deleted object."},
+      {"Debug.ReloadFieldBegin(0)", "Action is not allowed here."},
+      {"Card.GetCode(setmetatable({}, getmetatable(Find(101))))", "Parameter 1 should be \"Card\"."},
+      {"local code = Card.GetCode  setmetatable(Group, Card)  Card = Group  code(Group.CreateGroup())",
+       "Parameter 1 should be \"Card\"."},
+  };
+  for (const auto& [lua, error] : kCases) {
+    Resolve(lua);
+    EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(error))) << lua;
+  }
+  Resolve("Duel.Destroy(Find(101), WHY_EFFECT)");
+  EXPECT_THAT(Graveyard(0), ElementsAre(101));
+}
+
+TEST_F(Scripts, AFileOfBytecodeIsRefused) {
+  EXPECT_FALSE(RunLua("\x1bLuaT"));
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("attempt to load a binary chunk")));
+}
+
+TEST_F(Scripts, FinalizersNeverRun) {
+  RunLua(R"(local function reload() Note('finalized')  Debug.ReloadFieldBegin(0) end
+            setmetatable({}, {__gc = reload})
+            Group.__gc, Card.__gc = reload, reload)");
+  Field(0, Monster(101).With("Group.CreateGroup()"));
+  RunLua("Debug.ReloadFieldBegin(0)  c101 = nil  collectgarbage()");
+  EXPECT_THAT(debug_texts, IsEmpty());
+}
+
+TEST_F(Scripts, TrappedGlobalsDoNotStopNewCards) {
+  RunLua("setmetatable(_G, {__index = error, __newindex = error})");
+  Field(0, Monster(101).With("Add(c, {code = EFC_UPDATE_ATTACK, value = 1})"));
+  EXPECT_EQ(Eval("Find(101):GetAttack()"), "1001");
+}
+
+TEST_F(Scripts, AReloadMakesEveryHandleStale) {
+  Field(0, Monster(101));
+  RunLua("card, group = Find(101), All(101)  effect = Add(card, {code = 1000})  Debug.ReloadFieldBegin(0)");
+  for (const char* use : {"card:GetCode()", "group:GetCount()", "effect:SetValue(1)"}) {
+    EXPECT_FALSE(RunLua(use));
+    EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("deleted object"))) << use;
+  }
+  EXPECT_THAT(Monsters(0), IsEmpty());
+}
+
+TEST_F(Scripts, OnlyAGroupKeptAliveOutlastsItsCall) {
+  Field(0, Monster(101));
+  Resolve(R"(kept, lost = Effect.GlobalEffect(), Effect.GlobalEffect()
+             local group = All(101)
+             group:KeepAlive()
+             kept:SetLabelObject(group)
+             lost:SetLabelObject(All(101)))");
+  // The new groups take the memory of those that are gone.
+  Resolve("for i = 1, 50 do Group.CreateGroup() end  Note(#kept:GetLabelObject(), lost:GetLabelObject())");
+  EXPECT_THAT(debug_texts, ElementsAre("1 nil"));
+}
+
+TEST_F(Scripts, ACardScriptRunsOnceAndServesItsVariants) {
+  DefineScript("./script/c100.lua", "Note('loaded', self_code)  function c100.initial_effect(c) Note('set up') end");
+  Hand(0, Monster(119).With("Note('own script')").Alias(100));
+  Hand(0, Monster(118).With("Note('own script')").Alias(100));
+  Hand(0, Monster(117).Alias(100));  // A normal monster has nothing to set up.
+  Hand(0, Monster(120).With("Note('own script')").Alias(100));
+  EXPECT_THAT(debug_texts, ElementsAre("loaded 100", "set up", "set up", "own script"));
+}
+
+TEST_F(Scripts, AnOperationGoesOnAfterOneInsideItHasFailed) {
+  Field(0, Monster(101).With(R"(Add(c, {type = EFT_OWN_CARD | EFT_CONTINUOUS, code = EVC_TO_GRAVE,
+                                        operation = function() Duel.Damage(1, 100, WHY_EFFECT)  error('inner') end}))"));
+  Field(0, Monster(102));
+  Hand(0, Monster(103));
+  Resolve(R"(Duel.SendtoGrave(Find(101), WHY_EFFECT)
+             local chosen = Duel.SelectMatchingCard(tp, Card.IsCode, tp, ZONE_MONSTER | ZONE_HAND, 0, 1, 1, nil, 103)
+             Note(chosen:GetFirst():GetCode()))");
+  Choose({103});
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("inner")));
+  EXPECT_THAT(debug_texts, ElementsAre("103"));
+  EXPECT_EQ(LifePoints(1), 7900);
+  EXPECT_EQ(duel()->script_host.nesting_depth, 0);
+}
+
+TEST_F(Scripts, FinishedAndFailedCoroutinesAreReleased) {
+  RunLua("held = setmetatable({}, {__mode = 'k'})");
+  Resolve("local mark = {}  held[mark] = true  Duel.Damage(1, 1, WHY_EFFECT)  return mark");
+  Resolve("local mark = {}  held[mark] = true  Duel.Damage(1, 1, WHY_EFFECT)  error('failed')");
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("failed")));
+  EXPECT_EQ(Eval("collectgarbage(), next(held)"), "0 nil");
+}
+
+TEST_F(Scripts, AFailedCallLeavesNoArgumentsBehind) {
+  Field(0, Monster(101).With("Add(c, {code = 1000, value = function(...) Note(...)  return 1, true, 2.7 end})"));
+  const ScriptRef function = duel()->field->GetFieldCard(0, ZONE_MONSTER, 0)->GetAffectingEffect(1000)->value;
+  ScriptHost& host = duel()->script_host;
+  host.AddParams(1, 2);
+  EXPECT_FALSE(host.CallFunction(function, 3, 0));
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre("\"CallFunction\": incorrect parameter count (3 expected, 2 pushed)"));
+  host.AddParams(7, false);
+  EXPECT_TRUE(host.CallFunction(function, 2, 0));
+  EXPECT_THAT(debug_texts, ElementsAre("7 false"));
+  EXPECT_THAT(host.CallForIntList(function), ElementsAre(1, 1, 2));
+}
+
+TEST(ScriptRandom, FollowsTheSeedWithoutDrawingFromTheDuel) {
+  const auto roll = [](uint32_t seed) {
+    TestTable table(seed);
+    table.RunLua("Debug.Message(math.random(1 << 40))");
+    EXPECT_TRUE(table.duel()->random == std::mt19937(seed));
+    return table.debug_texts.at(0);
+  };
+  EXPECT_EQ(roll(1), roll(1));
+  EXPECT_NE(roll(1), roll(2));
+}
+
+TEST(SharedScripts, MayUseTheField) {
+  CoreSetScriptLoader([](const std::string& name) -> std::optional<std::string> {
+    if (name != "./script/constant.lua") return std::nullopt;
+    return "Duel.RegisterEffect(Effect.GlobalEffect(), 0)  Debug.Message(Duel.GetLP(0))";
+  });
+  const DuelHandle duel(CoreCreateDuel(1));
+  CoreSetScriptLoader(nullptr);
+  EXPECT_EQ(CoreGetLogText(duel.get()), "8000");
+}
+
+}  // namespace
+}  // namespace vantor
