@@ -90,7 +90,7 @@ class DuelInstance {
   std::vector<DuelGroup*> spare_groups_;  // Released temporary groups, ready for use again.
 
  public:
-  // Last, so that the interpreter closes while everything its finalizers can reach still exists.
+  // Last, so that the rest of the duel is there for as long as the interpreter is open.
   ScriptHost script_host;
 };
 

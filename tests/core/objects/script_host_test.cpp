@@ -35,6 +35,16 @@ TEST_F(Scripts, HostileOnesAreLoggedAndTheDuelGoesOn) {
   EXPECT_THAT(Graveyard(0), ElementsAre(101));
 }
 
+TEST_F(Scripts, EndlessRecursionThroughTheCoreIsAnError) {
+  Field(0, Monster(101));
+  Resolve(R"(local c = Find(101)
+             local loop = Add(c, {code = 1000, condition = function() return c:IsHasEffect(1000) end})
+             c:IsHasEffect(1000)
+             loop:SetCondition(function() return false end))");
+  EXPECT_THAT(TakeScriptErrors(), Contains(HasSubstr("stack overflow")));
+  EXPECT_EQ(duel()->script_host.nesting_depth, 0);
+}
+
 TEST_F(Scripts, AFileOfBytecodeIsRefused) {
   EXPECT_FALSE(RunLua("\x1bLuaT"));
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("attempt to load a binary chunk")));
