@@ -7,6 +7,7 @@
 #include "content/core_readers.h"
 #include "content/deck_store.h"
 #include "content/file_system.h"
+#include "engine_ext/device/window_device.h"
 #include "engine_ext/gui/true_type_font.h"
 #include "shell/audio_player.h"
 #include "shell/client_app.h"
@@ -27,7 +28,7 @@ bool Fail(std::string_view reason) {
   return false;
 }
 
-irr::IrrlichtDevice* CreateDevice(const SystemConfig& config, bool headless) {
+EngineRef<irr::IrrlichtDevice> CreateDevice(const SystemConfig& config, bool headless) {
   irr::SIrrlichtCreationParameters parameters;
   parameters.DriverType = config.use_d3d ? irr::video::EDT_DIRECT3D9 : irr::video::EDT_OPENGL;
   parameters.AntiAlias = static_cast<irr::u8>(config.antialias);
@@ -40,7 +41,7 @@ irr::IrrlichtDevice* CreateDevice(const SystemConfig& config, bool headless) {
     parameters.DriverType = irr::video::EDT_NULL;
     parameters.LoggingLevel = irr::ELL_ERROR;
   }
-  return irr::createDeviceEx(parameters);
+  return WindowDevice::Create(parameters);
 }
 
 void AdoptDevice(ClientApp& app) {
@@ -93,7 +94,7 @@ bool ClientApp::StartUp(const StartOptions& start_options) {
   if (!start_options.game_folder.empty()) std::filesystem::current_path(start_options.game_folder, ignored);
   LoadSystemConfig();
 
-  engine_device.reset(CreateDevice(config, start_options.headless));
+  engine_device = CreateDevice(config, start_options.headless);
   if (!engine_device) return Fail("Failed to create Irrlicht Engine device!");
   AdoptDevice(*this);
 
