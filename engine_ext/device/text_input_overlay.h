@@ -21,6 +21,7 @@ class TextInputOverlay {
 
   // Whether an edit box had the focus at the last FollowFocus.
   bool active() const { return box_ != nullptr; }
+  bool composing() const { return !composition_.empty(); }
 
  private:
   void ShowComposition(const irr::core::recti& frame);

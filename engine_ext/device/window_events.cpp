@@ -1,5 +1,7 @@
 // Turns the window's SDL events into the engine's.
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "common/text.h"
 #include "engine_ext/device/key_translation.h"
@@ -33,14 +35,39 @@ float WheelAmount(float delta) {
 
 bool IsRelease(EMOUSE_INPUT_EVENT kind) { return kind >= EMIE_LMOUSE_LEFT_UP && kind <= EMIE_MMOUSE_LEFT_UP; }
 
+// One pump for the whole batch, so that all its keys were read with the input method in the same state.
+std::vector<SDL_Event> TakeWaitingEvents() {
+  SDL_PumpEvents();
+  std::vector<SDL_Event> events;
+  SDL_Event event;
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) events.push_back(event);
+  return events;
+}
+
+bool BringsItsOwnText(const SDL_Event& event) {
+  if (event.type != SDL_KEYDOWN || (event.key.keysym.mod & KMOD_CTRL) != 0) return false;
+  return IsPrintable(TranslateKeyEvent(event.key.keysym, true).KeyInput.Char);
+}
+
+// A key such as Space or Return ends a composition and then acts as usual, but SDL queues it ahead of the text that it
+// committed. Left so, a chat line would be sent without its last syllable.
+void PutCommittedTextFirst(std::vector<SDL_Event>& events) {
+  auto front = events.begin();
+  bool text_of_key = false;
+  for (auto event = events.begin(); event != events.end(); ++event) {
+    const bool committed = event->type == SDL_TEXTINPUT && !text_of_key;
+    text_of_key = BringsItsOwnText(*event);
+    if (committed) std::rotate(front++, event, event + 1);
+  }
+}
+
 }  // namespace
 
 void WindowDevice::DeliverWindowEvents() {
   overlay_->FollowFocus();
-  // One pump for the whole batch, so that all its keys were read with the input method in the same state.
-  SDL_PumpEvents();
-  SDL_Event event;
-  while (is_active_ && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) Dispatch(event);
+  std::vector<SDL_Event> events = TakeWaitingEvents();
+  if (overlay_->composing()) PutCommittedTextFirst(events);
+  for (const SDL_Event& event : events) Dispatch(event);
   overlay_->FollowFocus();
 }
 

@@ -80,6 +80,21 @@ TEST_F(Device, TypesAnyScriptAndDeadKeys) {
   EXPECT_TRUE(Shows(L"é漢😀ô-A")) << testing::PrintToString(box->getText());
 }
 
+TEST_F(Device, TheKeyThatEndsACompositionComesAfterItsText) {
+  const auto push = [](SDL_Event event) { SDL_PeepEvents(&event, 1, SDL_ADDEVENT, 0, 0); };
+  const auto& elements = device->getGUIEnvironment()->getRootGUIElement()->getChildren();
+  push({.edit = {SDL_TEXTEDITING, 0, 0, "글", 0, 0}});
+  device->run();
+  EXPECT_STREQ((*elements.getLast())->getText(), L"글");
+  EXPECT_STREQ(box->getText(), L"");
+  push({.key = {SDL_KEYDOWN, 0, 0, SDL_PRESSED, 0, 0, 0, {SDL_SCANCODE_SPACE, SDLK_SPACE, KMOD_NONE, 0}}});
+  push({.text = {SDL_TEXTINPUT, 0, 0, " "}});
+  push({.text = {SDL_TEXTINPUT, 0, 0, "글"}});
+  device->run();
+  EXPECT_STREQ(box->getText(), L"글 ");
+  EXPECT_EQ(*elements.getLast(), box);
+}
+
 TEST_F(Device, CopiesCutsAndPastesByControlAndBySuper) {
   for (const std::string modifier : {"ctrl+", "super+"}) {
     SCOPED_TRACE(modifier);
