@@ -4,9 +4,11 @@
 
 #include <deque>
 
+#include "content/ban_list.h"
 #include "core/constants/messages.h"
 #include "host/room_server.h"
-#include "tests/support/files/temp_folder.h"
+#include "tests/support/host/net_player.h"
+#include "tests/support/host/starter_game.h"
 #include "tests/support/host/test_client.h"
 
 namespace vantor {
@@ -17,7 +19,8 @@ class Lobby : public testing::Test {
   void Open(uint8_t mode, RoomServerOptions options, const std::wstring& password = L"") {
     server_.emplace(options);
     ASSERT_TRUE(server_->Start(0));
-    Connect().Host(L"host", {{.room_mode = mode, .skip_deck_check = true}, L"room", password});
+    const RoomRules rules{.banlist_hash = 1, .room_mode = mode, .skip_deck_check = skip_deck_check_};
+    Connect().Host(L"host", {rules, L"room", password});
     ASSERT_TRUE(clients_.back().Await(DOWN_SEAT_TAKEN));
   }
   void Open(uint8_t mode = kRoomModeSingle, const std::wstring& password = L"") { Open(mode, Options(), password); }
@@ -48,7 +51,8 @@ class Lobby : public testing::Test {
     ASSERT_TRUE(Host().Await(DOWN_ASK_HAND_SIGN));
   }
 
-  TempFolder folder_;
+  StarterGame folder_;
+  bool skip_deck_check_ = true;
   std::optional<RoomServer> server_;
   std::deque<TestClient> clients_;
 };
@@ -67,6 +71,57 @@ TEST_F(Lobby, RefusalsArriveBeforeTheConnectionCloses) {
   EXPECT_EQ(guest.Await(DOWN_REFUSED), RecordBytes(RefusedMsg{REFUSE_JOIN, kJoinWrongPassword}));
   guest.Enter(L"guest", {.password = L"secret"});
   EXPECT_EQ(guest.Await(DOWN_YOUR_SEAT), ByteBuffer{1});
+}
+
+TEST_F(Lobby, AnIllegalDeckIsRefusedOnReadying) {
+  constexpr uint32_t kBanned = 70008;
+  constexpr uint32_t kUnknown = 12345;
+  skip_deck_check_ = false;
+  Open();
+  const StarterDeck legal = StarterSet::Get().decks().front();
+  const auto ready_with = [&](std::optional<uint32_t> last_card) {
+    StarterDeck deck = legal;
+    deck.main.pop_back();
+    if (last_card) deck.main.push_back(*last_card);
+    Host().Send(UP_SUBMIT_DECK, RecordBytes(Submission(deck)));
+    Host().Send(UP_READY_ON);
+    return Host().Await(DOWN_SEAT_STATE);
+  };
+  const std::pair<std::optional<uint32_t>, uint32_t> cases[] = {
+      {kBanned, DeckErrorWord(DeckErrorKind::kOverBanLimit, kBanned)},
+      {kUnknown, DeckErrorWord(DeckErrorKind::kUnknownCard, kUnknown)},
+      {std::nullopt, DeckErrorWord(DeckErrorKind::kMainSize, 39)},
+  };
+  for (const auto& [last_card, error] : cases) {
+    EXPECT_EQ(ready_with(last_card), ByteBuffer{PCHG_NOT_READY});
+    EXPECT_EQ(Host().Receive(), (NetPacket{DOWN_REFUSED, RecordBytes(RefusedMsg{REFUSE_DECK, error})}));
+  }
+  Host().Send(UP_SUBMIT_DECK, RecordBytes(SubmitDeckMsg{UINT32_MAX, 2, {kBanned}}));
+  EXPECT_EQ(Host().Await(DOWN_REFUSED), RecordBytes(RefusedMsg{REFUSE_DECK, 0}));
+  EXPECT_EQ(ready_with(legal.main.back()), ByteBuffer{PCHG_READY});
+
+  // The deck leaves the seat with its player.
+  for (const uint8_t type : {UP_TO_WATCHERS, UP_TO_DUEL_SEAT, UP_READY_ON}) Host().Send(type);
+  EXPECT_TRUE(Host().Await(DOWN_REFUSED));
+}
+
+TEST_F(Lobby, SeatsAreVacatedAndTakenAgain) {
+  Open(kRoomModeTag);
+  for (const uint8_t seat : {uint8_t{1}, uint8_t{2}, uint8_t{3}, SEAT_WATCHER}) Join(seat);
+  clients_[2].SendByte(UP_KICK_SEAT, 3);  // only the host may, and not itself
+  Settle(clients_[2]);
+  for (const uint8_t seat : {0, 4, 1}) Host().SendByte(UP_KICK_SEAT, seat);
+  EXPECT_TRUE(clients_[1].AwaitEnd());
+  EXPECT_EQ(Host().Await(DOWN_SEAT_STATE), ByteBuffer{0x10 | PCHG_LEFT});
+
+  clients_[3].Send(UP_TO_DUEL_SEAT);
+  EXPECT_EQ(Host().Await(DOWN_SEAT_STATE), ByteBuffer{0x31});
+  clients_[4].Send(UP_TO_DUEL_SEAT);
+  EXPECT_EQ(clients_[4].Await(DOWN_YOUR_SEAT), ByteBuffer{3});
+  EXPECT_EQ(Host().Await(DOWN_WATCHER_COUNT), RecordBytes(WatcherCountMsg{0}));
+  Host().Send(UP_TO_WATCHERS);
+  EXPECT_EQ(Host().Await(DOWN_YOUR_SEAT), RecordBytes(YourSeatMsg{true, SEAT_WATCHER}));
+  Join(0);
 }
 
 TEST_F(Lobby, TheHostLeavingEndsTheServerWhichCanStartAgain) {

@@ -22,8 +22,7 @@ RoomServerOptions Seeded(RoomServerOptions options, uint32_t seed) {
 
 bool IsPromptPacket(const NetPacket& packet) { return packet.type == DOWN_DUEL_MSG && IsPrompt(packet.payload.at(0)); }
 
-HostedGame::HostedGame(const RoomRules& rules, uint32_t seed, RoomServerOptions options,
-                       const std::function<void(uint8_t seat, NetPlayerSettings&)>& adjust)
+HostedGame::HostedGame(const RoomRules& rules, uint32_t seed, RoomServerOptions options, const Adjust& adjust)
     : server_(Seeded(std::move(options), seed)) {
   if (!server_.Start(0)) throw std::runtime_error("the server does not start");
   const uint8_t seats = rules.room_mode == kRoomModeTag ? kMaxSeats : 2;

@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <string>
-#include <vector>
 
 #include "host/room_server.h"
 #include "tests/support/host/net_player.h"
@@ -18,9 +16,11 @@ bool IsPromptPacket(const NetPacket& packet);
 // Needs a StarterGame.
 class HostedGame {
  public:
-  // Fills the seats and adds a watcher; nobody acts before Play. `options` may be changed from DefaultOptions.
+  using Adjust = std::function<void(uint8_t seat, NetPlayerSettings&)>;
+
+  // Fills the seats and adds a watcher; the game begins only with one of the Play functions.
   HostedGame(const RoomRules& rules, uint32_t seed, RoomServerOptions options = DefaultOptions(),
-             const std::function<void(uint8_t seat, NetPlayerSettings&)>& adjust = {});
+             const Adjust& adjust = {});
   static RoomServerOptions DefaultOptions() { return LoopbackOptions("replay"); }
 
   // Each throws when everybody falls silent first.

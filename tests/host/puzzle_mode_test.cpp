@@ -1,0 +1,106 @@
+#include "host/puzzle_mode.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/host/recording_screen.h"
+#include "tests/support/duel/random_player.h"
+#include "tests/support/duel/starter_set.h"
+#include "tests/support/host/starter_game.h"
+
+namespace vantor {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+constexpr wchar_t kPuzzle[] = L"1 Through the Wall.lua";
+
+class Puzzles : public testing::Test {
+ protected:
+  // A random user, whose first answer is one that the core rejects.
+  Puzzles() {
+    screen_.on_prompt = [this](const DuelMessage& message) {
+      if (message.type == DMSG_REPLY_REJECTED) {
+        ++rejections_;
+      } else {
+        prompt_ = ParsePrompt(message).value();
+      }
+      puzzle_.SetReply(rejections_ == 0 ? IntReply(0x7f7f) : user_.Answer(prompt_));
+    };
+  }
+
+  void AwaitEnd() {
+    ASSERT_TRUE(WaitFor([this] { return !puzzle_.IsRunning(); }));
+  }
+  void Play(const PuzzleRequest& request) {
+    ASSERT_TRUE(puzzle_.Start(request));
+    AwaitEnd();
+  }
+
+  StarterGame folder_;
+  RecordingScreen screen_;
+  RandomPlayer user_{1, StarterSet::Get().cards()};
+  Prompt prompt_;
+  int rejections_ = 0;
+  PuzzleMode puzzle_{screen_};
+};
+
+TEST_F(Puzzles, ArePlayedToTheEndAndTheirReplayShowsTheSame) {
+  screen_.replay_name = L"solved";
+  Play({.name = kPuzzle, .player_name = L"Ada"});
+  EXPECT_THAT(screen_.script_errors, IsEmpty());
+  EXPECT_THAT(screen_.notices, ElementsAre(testing::StartsWith(L"Win this turn.")));
+  EXPECT_EQ(rejections_, 1);
+  EXPECT_EQ(screen_.messages.at(0).front(), DMSG_FIELD_SNAPSHOT);
+  EXPECT_EQ(screen_.messages.back().front(), DMSG_WIN);
+  EXPECT_TRUE(screen_.closed);
+
+  const std::string file = folder_.Read("replay/solved.vtr");
+  RecordingScreen again;
+  ASSERT_TRUE(PlayBack(ByteBuffer(file.begin(), file.end()), again));
+  EXPECT_THAT(again.setup->names, ElementsAre(L"Ada", L"The Ferryman"));
+  EXPECT_THAT(again.notices, IsEmpty());
+  // The puzzle itself shows no hint that is meant for the rival.
+  std::erase_if(again.messages, [](const ByteBuffer& message) { return message[0] == DMSG_HINT && message[2] != 0; });
+  EXPECT_EQ(again.messages, screen_.messages);
+}
+
+TEST_F(Puzzles, AScriptThatDoesNotLoadLeavesTheMenuAlone) {
+  folder_.Write("single/broken.lua", "error('no such luck')");
+  Play({.name = L"missing.lua"});
+  Play({.name = L"broken.lua"});
+  EXPECT_FALSE(screen_.setup || screen_.closed || folder_.Has("replay"));
+  EXPECT_THAT(screen_.script_errors, ElementsAre(testing::HasSubstr("no such luck")));
+}
+
+TEST_F(Puzzles, TheCommandLineTakesAPathOrABareName) {
+  for (const std::wstring& name : {std::wstring(kPuzzle), L"single/" + std::wstring(kPuzzle)}) {
+    screen_.setup.reset();
+    Play({.name = name, .from_command_line = true});
+    EXPECT_TRUE(screen_.setup);
+  }
+}
+
+TEST_F(Puzzles, LeavingOffersTheReplayAndClosingTheProgramDoesNot) {
+  screen_.replay_name = L"a/b";
+  for (const bool exit : {true, false}) {
+    std::atomic<int> prompts = 0;
+    screen_.released = false;
+    screen_.on_prompt = [&](const DuelMessage&) {
+      ++prompts;
+      WaitFor([this] { return screen_.released.load(); });
+    };
+    ASSERT_TRUE(puzzle_.Start({.name = kPuzzle}));
+    ASSERT_TRUE(WaitFor([&] { return prompts > 0; }));
+    EXPECT_FALSE(puzzle_.Start({.name = kPuzzle}));
+    puzzle_.Stop(exit);
+    if (!exit) AwaitEnd();
+    EXPECT_FALSE(puzzle_.IsRunning());
+    EXPECT_EQ(prompts, 1);
+    EXPECT_THAT((std::array{screen_.replay_offered, screen_.save_failed, screen_.closed}), testing::Each(!exit));
+  }
+}
+
+}  // namespace
+}  // namespace vantor

@@ -1,0 +1,235 @@
+// Random players play whole games over loopback, under the eyes of the secrecy audit.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "core/constants/cards.h"
+#include "tests/host/recording_screen.h"
+#include "tests/host/secrecy_audit.h"
+#include "tests/support/host/hosted_game.h"
+#include "tests/support/host/starter_game.h"
+
+namespace vantor {
+namespace {
+
+using testing::IsEmpty;
+using testing::UnorderedElementsAreArray;
+
+class WholeGame : public testing::Test {
+ protected:
+  void Open(const RoomRules& rules, uint32_t seed, const HostedGame::Adjust& adjust = {}) {
+    game_.reset();
+    audit_.emplace(rules.room_mode == kRoomModeTag);
+    RoomServerOptions options = HostedGame::DefaultOptions();
+    audit_->Attach(options);
+    options.log = [](const std::string& error) { ADD_FAILURE() << error; };
+    game_.emplace(rules, seed, options, adjust);
+  }
+
+  void PlayAndCheck() {
+    game_->PlayToEnd();
+    game_->Stop();
+    audit_->leaks.resize(std::min<size_t>(audit_->leaks.size(), 5));
+    EXPECT_THAT(audit_->leaks, IsEmpty());
+    size_t received = 0;
+    for (const NetPlayer& player : game_->players) {
+      EXPECT_TRUE(player.game_over());
+      EXPECT_THAT(player.Payloads(DOWN_REFUSED), IsEmpty());
+      EXPECT_EQ(player.Payloads(DOWN_REPLAY_FILE), Replays());
+      EXPECT_EQ(player.Messages(DMSG_WIN).size(), audit_->duels.size());
+      received += player.Payloads(DOWN_DUEL_MSG).size();
+    }
+    EXPECT_EQ(received, audit_->messages_checked);
+    CheckReplays();
+  }
+
+  void CheckReplays() {
+    const std::vector<ByteBuffer> replays = Replays();
+    ASSERT_EQ(replays.size(), audit_->duels.size());
+    for (size_t duel = 0; duel < replays.size(); ++duel) {
+      RecordingScreen screen;
+      ASSERT_TRUE(PlayBack(replays[duel], screen));
+      EXPECT_THAT(screen.notices, IsEmpty());
+      EXPECT_TRUE(screen.messages == WithoutPrompts(audit_->duels[duel])) << "duel " << duel << " plays back otherwise";
+    }
+  }
+
+  std::vector<ByteBuffer> Replays() { return game_->watcher().Payloads(DOWN_REPLAY_FILE); }
+
+  static DuelSetup SetupOf(const ByteBuffer& file) {
+    ReplayFile replay;
+    EXPECT_TRUE(replay.Load(file));
+    return replay.ReadSetup().value();
+  }
+
+  size_t Rejections() {
+    size_t count = 0;
+    for (const NetPlayer& player : game_->players) count += player.Messages(DMSG_REPLY_REJECTED).size();
+    return count;
+  }
+
+  StarterGame folder_;
+  std::optional<SecrecyAudit> audit_;
+  std::optional<HostedGame> game_;
+};
+
+TEST_F(WholeGame, SingleDuelsKeepSecretsAndPlayBack) {
+  for (uint32_t seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE(seed);
+    Open({.rule_version = static_cast<uint8_t>(3 + seed % 3), .turn_time = static_cast<uint16_t>(seed % 2 * 40000)},
+         seed);
+    PlayAndCheck();
+    EXPECT_EQ(Rejections(), 0);
+    EXPECT_THAT(game_->watcher().Messages(DMSG_WIN).at(0).back(), testing::AnyOf(WIN_LIFE_POINTS, WIN_DECK_OUT));
+    EXPECT_TRUE(std::ranges::none_of(game_->watcher().received, IsPromptPacket));
+  }
+}
+
+TEST_F(WholeGame, AMatchGoesToThreeDuelsWithSideDecking) {
+  for (uint32_t seed = 1; seed == 1 || Replays().size() < 3; ++seed) {
+    ASSERT_LT(seed, 12) << "no match went to a third duel";
+    Open({.room_mode = kRoomModeMatch}, seed);
+    PlayAndCheck();
+  }
+  const DuelSetup last = SetupOf(Replays().back());
+  for (const uint8_t player : {0, 1}) {
+    const NetPlayer& duelist = game_->players[last.names[player] == L"P0" ? 0 : 1];
+    EXPECT_THAT(last.decks[player].main_deck, UnorderedElementsAreArray(duelist.deck().main));
+    EXPECT_EQ(duelist.Payloads(DOWN_SIDE_DECKING).size(), 2);
+  }
+  EXPECT_EQ(game_->watcher().Payloads(DOWN_WAIT_OPPONENT).size(), 2);
+}
+
+TEST_F(WholeGame, TagPartnersTakeTurnsWithTheirOwnCards) {
+  for (uint32_t seed = 1; seed <= 4; ++seed) {
+    SCOPED_TRACE(seed);
+    const bool exchanged = seed % 2;
+    Open({.room_mode = kRoomModeTag}, seed, [&](uint8_t seat, NetPlayerSettings& settings) {
+      settings.hand_sign = seat == 0 ? 2 : 1;
+      settings.moves_first = !exchanged;
+    });
+    PlayAndCheck();
+    EXPECT_EQ(Rejections(), 0);
+    EXPECT_EQ(game_->watcher().Messages(DMSG_DUEL_START).at(0)[1], kWatcherStartType + exchanged);
+
+    const DuelSetup setup = SetupOf(Replays().at(0));
+    constexpr int kTurnOfSeat[] = {0, 2, 1, 3};
+    constexpr int kDeckOfSeat[] = {0, 1, 3, 2};
+    for (int seat = 0; seat < kMaxSeats; ++seat) {
+      const NetPlayer& duelist = game_->players[exchanged ? seat ^ 2 : seat];
+      EXPECT_THAT(setup.decks[kDeckOfSeat[seat]].main_deck, UnorderedElementsAreArray(duelist.deck().main));
+      int turn = -1;
+      for (const ByteBuffer& message : duelist.Payloads(DOWN_DUEL_MSG)) {
+        turn += message.front() == DMSG_NEW_TURN;
+        if (message.front() != DMSG_PROMPT_MAIN) continue;
+        ASSERT_EQ(turn % kMaxSeats, kTurnOfSeat[seat]);
+      }
+    }
+  }
+}
+
+// The starter cards do little with face-down cards, so here one of them is given every trick that there is.
+constexpr char kTrickster[] = R"(
+  local function Some(act, query, count) return query:Cards(act):RandomSelect(act.player, count or 1) end
+  local function FaceDown(card) return card:IsFacedown() and card:GetSequence() < 5 end
+  local tricks = {
+    function(act) act:Summon(Some(act, Own(ZONE_DECK, CanBeSummoned), 2), FACE_DOWN_DEFENSE) end,
+    function(act) Duel.SSet(act.player, Some(act, Own(ZONE_DECK, OfType(CTYPE_TRAP))), act.player, false) end,
+    function(act) Duel.ChangePosition(Some(act, Either(ZONE_MONSTER, FaceDown)), FACE_DOWN_ATTACK) end,
+    function(act) Duel.ChangePosition(Some(act, Either(ZONE_MONSTER, FaceUp)), FACE_DOWN_DEFENSE) end,
+    function(act) Duel.ShuffleSetCard(Own(ZONE_MONSTER, FaceDown):Cards(act)) end,
+    function(act) Duel.Remove(Some(act, Either(ZONE_HAND | ZONE_DECK | ZONE_EXTRA)), FACE_DOWN, WHY_EFFECT) end,
+    function(act) Duel.SendtoDeck(Some(act, Either(ZONE_HAND | ZONE_ONFIELD), 2), nil, SEQ_DECK_TOP, WHY_EFFECT) end,
+    function(act) Duel.SendtoHand(Some(act, Either(ZONE_DECK | ZONE_ONFIELD)), nil, WHY_EFFECT) end,
+    function(act) Theirs(ZONE_HAND | ZONE_ONFIELD):Choose(act, CHOOSE_TARGET) end,
+    function(act) Duel.SortDecktop(act.player, act.player, 3) end,
+    function(act) Duel.ShuffleExtra(act.player) Duel.ShuffleHand(act.rival) end,
+    function(act)
+      local pair = Some(act, Own(ZONE_MONSTER, FaceDown), 2)
+      if #pair == 2 then Duel.SwapSequence(pair:GetFirst(), pair:GetNext()) end
+    end,
+    function(act)
+      local own, theirs = Some(act, Own(ZONE_MONSTER, FaceDown)), Some(act, Theirs(ZONE_MONSTER, FaceDown))
+      if #own + #theirs == 2 then Duel.SwapControl(own:GetFirst(), theirs:GetFirst()) end
+    end,
+  }
+  Abilities {
+    Activation {
+      effect = function(act)
+        for _, trick in ipairs(tricks) do
+          if Duel.TossCoin(act.player, 1) == 1 then trick(act) end
+        end
+      end,
+    },
+  }
+)";
+
+TEST_F(WholeGame, CardsThatAreHandledFaceDownStaySecret) {
+  constexpr uint32_t kTricksterCode = 70001;
+  folder_.Write("script/c70001.lua", kTrickster);
+  for (uint32_t seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE(seed);
+    const RoomRules rules{.room_mode = seed % 2 ? kRoomModeSingle : kRoomModeTag, .skip_deck_check = true};
+    Open(rules, seed, [&](uint8_t seat, NetPlayerSettings& settings) {
+      const uint8_t team = rules.room_mode == kRoomModeTag ? seat / 2 : seat;
+      // With one copy of each card and none in both teams' decks, a known card seldom excuses a hidden one.
+      std::vector<uint32_t> codes;
+      for (const CardProfile& card : StarterSet::Get().cards()) {
+        if (!(card.type & CTYPE_TOKEN) && card.code % 2 == team) codes.push_back(card.code);
+      }
+      codes.insert(codes.end(), 15, kTricksterCode);
+      settings.deck = StarterDeck{.main = codes};
+    });
+    PlayAndCheck();
+    EXPECT_THAT(game_->watcher().Messages(DMSG_COIN_RESULT), testing::Not(IsEmpty()));
+  }
+}
+
+// Stored replays and other hosts rely on this very order.
+TEST_F(WholeGame, DecksAreShuffledFromTheRecordedSeedUnlessTheirOrderIsKept) {
+  for (const bool keep : {false, true}) {
+    Open({.keep_deck_order = keep, .start_lp = 100}, 1);
+    PlayAndCheck();
+    ReplayFile replay;
+    ASSERT_TRUE(replay.Load(Replays().at(0)));
+    const DuelSetup setup = replay.ReadSetup().value();
+    EXPECT_EQ(setup.options, 5 << 16 | (keep ? 0x10 : 0));
+    std::mt19937 generator(replay.head().seed);
+    generator.discard(1);  // the core's seed
+    for (const uint8_t player : {0, 1}) {
+      std::vector<uint32_t> cards = game_->players[setup.names[player] == L"P0" ? 0 : 1].deck().main;
+      for (size_t i = 0; !keep && i + 1 < cards.size(); ++i) {
+        std::swap(cards[i], cards[i + generator() % (cards.size() - i)]);
+      }
+      std::ranges::reverse(cards);
+      EXPECT_EQ(setup.decks[player].main_deck, cards);
+    }
+  }
+}
+
+TEST_F(WholeGame, ARejectedReplyIsAskedAgainAndLeftOutOfTheReplay) {
+  Open({}, 7);
+  NetPlayer& clumsy = game_->players[1];
+  clumsy.holds = [](const NetPacket& p) { return IsPromptPacket(p) && p.payload.front() == DMSG_PROMPT_MAIN; };
+  game_->PlayUntil([&] { return clumsy.held.has_value(); });
+  clumsy.Send(UP_REPLY, ByteBuffer(200, 0x7f));
+  clumsy.holds = [](const NetPacket& p) { return p.payload == ByteBuffer{DMSG_REPLY_REJECTED}; };
+  const NetPacket prompt = *clumsy.held;
+  game_->PlayUntil([&] { return clumsy.held != prompt; });
+  clumsy.held = prompt;
+  clumsy.holds = {};
+  clumsy.Resume();
+  PlayAndCheck();
+  EXPECT_EQ(Rejections(), 1);
+
+  const std::string on_disk = folder_.Read("replay/_LastReplay.vtr");
+  RecordingScreen screen;
+  ASSERT_TRUE(PlayBack(ByteBuffer(on_disk.begin(), on_disk.end()), screen));
+  EXPECT_TRUE(screen.messages == WithoutPrompts(audit_->duels[0]));
+}
+
+}  // namespace
+}  // namespace vantor
