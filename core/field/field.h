@@ -524,9 +524,8 @@ class DuelField {
                        uint32_t position = FACE_UP, bool send_activating = false) {
     QueueSendTo({card}, effect, reason, by_player, to_player, location, sequence, position, send_activating);
   }
-  // For a kept-alive group whose cards already carry their reasons and destinations. The second form is for cards
-  // that the caller has checked itself: only replacements can still hold them back.
-  void QueueSendStamped(DuelGroup* group, DuelEffect* effect, uint32_t reason, uint8_t by_player);
+  // For a kept-alive group whose cards already carry their reasons and destinations, and which the caller has checked
+  // itself: only replacements can still hold them back.
   void QueueSendChecked(DuelGroup* group, DuelEffect* effect, uint32_t reason, uint8_t by_player);
   void QueueDiscardDeck(uint8_t player, uint8_t count, uint32_t reason);
   // The player chooses among FlowState::select_cards.

@@ -110,7 +110,7 @@ class DestroyUnit : public OperationUnit<DestroyState> {
     DuelEffect* protection = nullptr;
     if (!(card->current.reason & (WHY_RULE | WHY_COST))) {
       if (!card->IsSubjectToEffect(card->current.reason_effect)) return true;
-      protection = card->GetIndestructableEffect(card->current.reason_effect, state_.cause.player);
+      protection = card->GetIndestructableEffect(card->current.reason_effect, card->current.reason_player);
     }
     if (!protection) protection = FindIndestructibility(card);
     // A removal by rule is tried again at every adjustment, so a protection against it works silently.

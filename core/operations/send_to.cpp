@@ -409,10 +409,6 @@ void DuelField::QueueSendTo(const CardSet& cards, DuelEffect* effect, uint32_t r
   AddUnit(PROC_SEND_TO).With(SendState{duel.CreateHeldGroup(cards), cause, send_activating});
 }
 
-void DuelField::QueueSendStamped(DuelGroup* group, DuelEffect* effect, uint32_t reason, uint8_t by_player) {
-  AddUnit(PROC_SEND_TO).With(SendState{group, {effect, reason, by_player}});
-}
-
 void DuelField::QueueSendChecked(DuelGroup* group, DuelEffect* effect, uint32_t reason, uint8_t by_player) {
   QueueReplaceEffects(EFC_SEND_REPLACE, ReplaceForm::kOrdinary, group);
   AddUnit(PROC_SEND_TO).With(SendState{group, {effect, reason, by_player}}).StartAt(SendStep::kOfferReplacements);
