@@ -1,0 +1,132 @@
+// What happens frame by frame: fades, resizing, and the waits of the message threads.
+#include <future>
+
+#include "client/net/pending_reply.h"
+#include "engine_ext/gui/true_type_font.h"
+#include "tests/shell/app_test.h"
+#include "tests/support/window/child_process.h"
+
+namespace vantor {
+namespace {
+
+using namespace std::chrono_literals;
+
+class Frames : public AppTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Start());
+    window = app.dialogs.query_window;
+  }
+
+  const Edges kOpen = {490, 200, 840, 340};
+  irr::gui::IGUIWindow* window = nullptr;
+};
+
+TEST_F(Frames, AWindowOpensInWidthThenInHeight) {
+  app.ShowWithFade(window);
+  Step(5);
+  EXPECT_EQ(EdgesOf(window), (Edges{490, 268, 840, 272}));
+  Step(5);
+  EXPECT_EQ(EdgesOf(window), kOpen);
+  EXPECT_TRUE(app.gui_environment->hasFocus(window));
+  Step();
+  EXPECT_TRUE(app.window_fades.empty());
+}
+
+TEST_F(Frames, TheReplyLeavesWhenItsWindowHasClosed) {
+  int replies = 0;
+  SetReplySink([&replies](auto) { ++replies; });
+  OpenPrompt();
+  SetPendingReplyInt(1);
+  app.HideWithFade(window);
+  EXPECT_TRUE(app.window_fades.empty()) << "a hidden window has nothing to fade";
+  app.HideWithFade(window, /*send_reply_when_closed=*/true);
+  Step(9);
+  EXPECT_EQ(replies, 0);
+  Step();
+  EXPECT_EQ(replies, 1);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(EdgesOf(window), kOpen);
+  SetReplySink({});
+}
+
+TEST_F(Frames, AHintClosesByItself) {
+  app.ShowBriefHint(L"Saved.");
+  Step(38);
+  EXPECT_TRUE(app.dialogs.hint_window->isVisible());
+  Step();
+  EXPECT_FALSE(app.dialogs.hint_window->isVisible());
+}
+
+TEST_F(Frames, AWindowShownWhileClosingOpensToItsTrueSize) {
+  window->setVisible(true);
+  app.HideWithFade(window);
+  Step(7);
+  app.ShowWithFade(window);
+  Step(11);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(EdgesOf(window), kOpen);
+}
+
+TEST_F(Frames, ResizingMovesEveryKindOfElement) {
+  EXPECT_EQ(app.options.options_panel2_scroll->getMax(), 60);
+  EXPECT_FALSE(app.options.options_panel1_scroll->isVisible());
+  app.prompts.choice_window->setRelativePosition(Rect(490, 200, 840, 440));
+  app.ShowWithFade(window);
+  Step(3);
+
+  Resize(1280, 800);
+  Step(10);
+  EXPECT_EQ(EdgesOf(app.main_menu.main_menu_window), (Edges{497, 276, 777, 491}));
+  EXPECT_EQ(EdgesOf(app.decks.deck_panel), (Edges{386, 6, 756, 162}));
+  EXPECT_EQ(EdgesOf(app.controls.field_hint_text), (Edges{625, 78, 1025, 108}));
+  EXPECT_EQ(EdgesOf(app.controls.chat_window), (Edges{382, 775, 1280, 800}));
+  EXPECT_EQ(EdgesOf(window), (Edges{656, 267, 1006, 407})) << "a fade ends at the new place";
+  EXPECT_EQ(app.prompts.choice_window->getRelativePosition().getHeight(), 240) << "a prompt keeps its size";
+  EXPECT_FALSE(app.options.options_panel2_scroll->isVisible());
+  EXPECT_EQ(app.number_font->PixelSize(), 20u);
+  EXPECT_EQ(app.skin_font->PixelSize(), 14u);
+
+  Resize(1, 1);
+  EXPECT_EQ(app.text_font->PixelSize(), 9u);
+  EXPECT_NE(app.large_number_font, nullptr);
+  Resize(1024, 640);
+  EXPECT_EQ(EdgesOf(window), kOpen);
+}
+
+TEST_F(Frames, AMessageThreadWaitsForItsFramesAndQuickAnimationShortensThem) {
+  app.config.quick_animation = 1;
+  for (const auto& [asked, drawn] : {std::pair{11, 11}, {30, 12}}) {
+    auto waiter = std::async(std::launch::async, [&] { app.WaitFrames(asked); });
+    ASSERT_TRUE(Eventually([this] { return app.frames_to_wait > 0; }));
+    Step(drawn - 1);
+    EXPECT_EQ(waiter.wait_for(10ms), std::future_status::timeout);
+    Step();
+    waiter.get();
+  }
+}
+
+TEST_F(Frames, ACloseRequestIsServedAndTakesAnOpeningWindowWithIt) {
+  app.info.info_tabs->setVisible(true);
+  app.AppendDuelLog(L"line", 7);
+  app.ShowWithFade(window);
+  auto closer = std::async(std::launch::async, [this] { app.RequestScreenClose(); });
+  while (closer.wait_for(1ms) == std::future_status::timeout) Step();
+  EXPECT_FALSE(app.info.info_tabs->isVisible());
+  EXPECT_TRUE(app.log_codes.empty());
+  Step(21);
+  EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(Frames, StoppingReleasesAThreadThatWaitsForFramesWhichNeverCome) {
+  auto waiter = std::async(std::launch::async, [this] {
+    app.WaitFrames(100);
+    app.RequestScreenClose();
+  });
+  ASSERT_TRUE(Eventually([this] { return app.frames_to_wait > 0; }));
+  app.StopThreads();
+  EXPECT_EQ(waiter.wait_for(30s), std::future_status::ready);
+}
+
+}  // namespace
+}  // namespace vantor

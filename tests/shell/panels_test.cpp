@@ -1,0 +1,112 @@
+// Wrapped texts, the card panel, the chat and the places of the players.
+#include <algorithm>
+
+#include "client/net/server_link.h"
+#include "content/card_database.h"
+#include "core/constants/cards.h"
+#include "engine_ext/gui/true_type_font.h"
+#include "shell/text_wrap.h"
+#include "tests/shell/app_test.h"
+
+namespace vantor {
+namespace {
+
+using testing::HasSubstr;
+
+class Panels : public AppTest {
+ protected:
+  void SetUp() override { ASSERT_TRUE(Start()); }
+
+  std::wstring Wrap(std::wstring_view text, uint32_t width, int skip = 0) {
+    return WrapTextToWidth(nullptr, width, app.skin_font.get(), text, skip);
+  }
+  void Show(const CardRecord& card, const std::wstring& description = L"Text") {
+    card_database.StoreCard(
+        card, {.name = L"Card" + std::to_wstring(card.code), .description = description, .hint_strings = {}});
+    app.FillCardPanel(card.code, /*force=*/true);
+  }
+};
+
+TEST_F(Panels, WrappingBreaksInsideWordsAndTakesAnyLength) {
+  const uint32_t two_digits = 2 * app.skin_font->MeasureGlyph(L'0').Width;
+  EXPECT_EQ(Wrap(L"00000", two_digits), L"00\n00\n0");
+  EXPECT_EQ(Wrap(L"ab\r\nc", 500), L"ab\nc");
+  EXPECT_EQ(Wrap(L"a字c", 0), L"a\n字\nc");
+  EXPECT_EQ(Wrap(L"0000\n1\n2", two_digits, 2), L"1\n2");
+  EXPECT_EQ(Wrap(std::wstring(10000, L'0'), two_digits).size(), 14999u);
+}
+
+TEST_F(Panels, TheCardPanelWritesAMonstersValues) {
+  const std::pair<CardRecord, std::wstring> cases[] = {
+      {{.code = 1, .type = CTYPE_MONSTER, .level = 4, .attack = 1800, .defense = -2}, L"[★4] 1800/?"},
+      {{.code = 1, .type = CTYPE_MONSTER | CTYPE_XYZ | CTYPE_PENDULUM, .level = 7, .left_scale = 1, .right_scale = 8},
+       L"[☆7] 0/0   1/8"},
+      {{.code = 1, .type = CTYPE_MONSTER | CTYPE_LINK, .level = 1, .attack = -2, .link_marker = 0x80},
+       L"[LINK-1] ?/-   [↑]"},
+      {{.code = 1, .type = CTYPE_SPELL}, L""},
+  };
+  for (const auto& [card, line] : cases) {
+    Show(card);
+    EXPECT_EQ(TextOf(app.info.card_info_line2_text), line);
+  }
+}
+
+TEST_F(Panels, AnAlternateArtworkGoesByItsOriginal) {
+  Show({.code = 100, .set_codes = {0x101}, .type = CTYPE_SPELL});
+  Show({.code = 119, .alias_code = 100, .type = CTYPE_SPELL});
+  EXPECT_EQ(TextOf(app.info.card_name_text), L"Card100[00000100]");
+  EXPECT_THAT(TextOf(app.info.card_info_line3_text), HasSubstr(card_database.SetNameText(0x101)));
+  Show({.code = 120, .alias_code = 100, .type = CTYPE_SPELL});
+  EXPECT_EQ(TextOf(app.info.card_name_text), L"Card120[00000120]");
+  app.FillCardPanel(424242);
+  EXPECT_EQ(TextOf(app.info.card_name_text), L"???[00424242]");
+}
+
+TEST_F(Panels, ALongCardTextScrollsToItsLastLine) {
+  Show({.code = 1}, std::wstring(2000, L'm'));
+  ASSERT_TRUE(app.info.card_text_scroll->isVisible());
+  const Rect box = app.info.card_description_text->getRelativePosition();
+  const std::wstring end =
+      Wrap(app.shown_card_text, box.getWidth() - kCardTextScrollRoom, app.info.card_text_scroll->getMax());
+  EXPECT_LE(static_cast<int>(app.skin_font->getDimension(end.c_str()).Height), box.getHeight());
+  Show({.code = 2});
+  EXPECT_FALSE(app.info.card_text_scroll->isVisible());
+}
+
+TEST_F(Panels, ChatLinesNameTheirSenderAndTheOldestGoes) {
+  app.screen_info.player_names[1] = L"Ann";
+  app.lobby.lan_nickname_edit->setText(L"Me");
+  for (const int sender : {0, 1, 7, 8, 9, 10, 12, -1}) app.PushChatLine(L"hi", sender);
+  app.config.hide_player_name = 1;
+  app.PushChatLine(L"hi", 1);
+  EXPECT_THAT(app.chat_lines, testing::ElementsAre(L"[********]: hi", L"[---]: hi", L"hi", L"[********]: hi",
+                                                   L"[Script Error]: hi", L"[System]: hi", L"Me: hi", L"Ann: hi"));
+}
+
+TEST_F(Panels, ScriptErrorsGoWhereTheSettingSays) {
+  errorlog = kErrorLogToChat;
+  app.AddScriptErrorLine("first");
+  errorlog = kErrorLogToFile;
+  app.AddScriptErrorLine("second");
+  EXPECT_EQ(app.chat_lines[0], L"[Script Error]: first");
+  EXPECT_THAT(game.Read("error.log"), testing::MatchesRegex(R"(\[[-0-9 :]+\]\[Script Error\]: second.)"));
+}
+
+TEST_F(Panels, SeatsMoveToTheNearSideWhenTheDuelStarts) {
+  const auto slots = [this] {
+    return std::array{app.MapPlayerSlot(0), app.MapPlayerSlot(1), app.MapPlayerSlot(2), app.MapPlayerSlot(3)};
+  };
+  app.screen_info.four_player = true;
+  ServerLink::link_seat = 3;
+  EXPECT_EQ(slots(), (std::array{0, 2, 1, 3 | kOwnSlotBit}));
+  app.screen_info.duel_running = true;
+  EXPECT_EQ(slots(), (std::array{1, 3, 0, 2 | kOwnSlotBit}));
+  app.screen_info.room_duel_started = app.screen_info.local_is_player0 = true;
+  EXPECT_EQ(slots(), (std::array{0, 2 | kOwnSlotBit, 1, 3}));
+  ServerLink::link_seat = 7;
+  EXPECT_EQ(slots(), (std::array{0, 2, 1, 3}));
+  EXPECT_EQ(app.MapPlayerSlot(7), 7);
+}
+
+}  // namespace
+}  // namespace vantor

@@ -1,0 +1,117 @@
+#include <regex>
+
+#include "content/card_database.h"
+#include "engine_ext/gui/true_type_font.h"
+#include "shell/command_line.h"
+#include "shell/deck_editor/deck_editor.h"
+#include "tests/shell/app_test.h"
+#include "tests/support/content/generated_cards.h"
+#include "tests/support/content/zip_archive.h"
+
+namespace vantor {
+namespace {
+
+using namespace irr::gui;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+using StartUp = AppTest;
+
+void ForEachElement(IGUIElement* element, const std::function<void(IGUIElement&)>& visit) {
+  visit(*element);
+  for (IGUIElement* child : element->getChildren()) ForEachElement(child, visit);
+}
+
+TEST_F(StartUp, ShowsTheMainMenuAndNothingElse) {
+  ASSERT_TRUE(Start("default_lflist = 99\ndefault_ot = 4\n"));
+  for (IGUIElement* element : app.gui_environment->getRootGUIElement()->getChildren()) {
+    EXPECT_EQ(element->isVisible(), element == app.main_menu.main_menu_window) << element->getID();
+  }
+  EXPECT_TRUE(app.gui_environment->hasFocus(app.main_menu.main_menu_window));
+  EXPECT_EQ(TextOf(app.main_menu.main_menu_window), L"Vantor Version:1.036.0");
+  EXPECT_EQ(app.config.default_lflist, 0);
+  EXPECT_EQ(app.lobby.host_card_pool_combo->getSelected(), 3);
+  EXPECT_TRUE(app.lobby.lan_password_edit->isPasswordBox());
+  EXPECT_TRUE(app.lobby.host_password_edit->isPasswordBox());
+}
+
+TEST_F(StartUp, EveryCaptionIsWordedAndFits) {
+  ASSERT_TRUE(Start("enable_bot_mode = 1\n"));
+  const auto expect_fits = [this](const std::wstring& text, int room) {
+    EXPECT_EQ(text.find(MISSING_TEXT), std::wstring::npos);
+    EXPECT_LE(static_cast<int>(app.skin_font->getDimension(text.c_str()).Width), room) << testing::PrintToString(text);
+  };
+  constexpr int kBoxOrArrow = 23;
+  ForEachElement(app.gui_environment->getRootGUIElement(), [&](IGUIElement& element) {
+    const int width = element.getRelativePosition().getWidth();
+    if (element.isSubElement()) return;
+    if (element.getType() == EGUIET_COMBO_BOX) {
+      const auto& combo = static_cast<IGUIComboBox&>(element);
+      for (irr::u32 item = 0; item < combo.getItemCount(); ++item)
+        expect_fits(combo.getItem(item), width - kBoxOrArrow);
+    } else if (!TextOf(&element).empty()) {
+      expect_fits(element.getText(), element.getType() == EGUIET_CHECK_BOX ? width - kBoxOrArrow : width);
+    }
+  });
+}
+
+TEST_F(StartUp, AMissingCardDatabaseIsLoggedWithTheTime) {
+  std::filesystem::remove("cards.cdb");
+  EXPECT_FALSE(Start());
+  const std::regex line(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\]Failed to load card database \(cards\.cdb\)!\n)");
+  EXPECT_TRUE(std::regex_match(game.Read("error.log"), line)) << game.Read("error.log");
+}
+
+TEST_F(StartUp, FailsWithoutStrings) {
+  std::filesystem::remove("strings.conf");
+  EXPECT_FALSE(Start());
+  EXPECT_THAT(game.Read("error.log"), HasSubstr("]Failed to load strings!\n"));
+}
+
+TEST_F(StartUp, FailsWhenNoFontCanBeMade) {
+  EXPECT_FALSE(Start("textfont = any.ttf 0\n"));
+  EXPECT_THAT(game.Read("error.log"), HasSubstr("]Failed to load font(s)!\n"));
+}
+
+TEST_F(StartUp, LoadsLooseExpansionsAndPackages) {
+  const GeneratedCard card{.record = {.code = 990001},
+                           .text = {.name = L"Packed", .description = {}, .hint_strings = {}}};
+  WriteCardFile("packed.cdb", {&card, 1});
+  game.Write("expansions/loose.CONF", "!system 2001 Loose\n");
+  game.Write("expansions/set.vtp", ZipArchive({{"more.cdb", game.Read("packed.cdb")},
+                                               {"strings.conf", "!system 2002 Zipped\n"},
+                                               {"pack/first.vtd", "#main\n"}}));
+  ASSERT_TRUE(Start());
+  EXPECT_STREQ(card_database.SystemString(2001), L"Loose");
+  EXPECT_STREQ(card_database.SystemString(2002), L"Zipped");
+  EXPECT_STREQ(card_database.CardName(990001), L"Packed");
+  EXPECT_THAT(app.deck_editor->pack_deck_paths, ElementsAre(L"pack/first.vtd"));
+}
+
+TEST_F(StartUp, TheExitButtonEndsTheLoopAndSavesWhatTheBoxesHold) {
+  ASSERT_TRUE(Start("numfont = gone.ttf\n"));
+  ApplyCommandLine({.nickname = L"A name of more than nineteen letters"}, app);
+  app.options.opt_auto_chain_check->setChecked(true);
+  Resize(1280, 800);
+  app.PostButtonClick(app.main_menu.menu_exit_button);
+  app.RunFrames();
+
+  SystemConfig saved;
+  ReadSystemConfig(saved);
+  EXPECT_EQ(saved.nickname, L"A name of more than");
+  EXPECT_EQ(saved.autochain, 1);
+  EXPECT_EQ(saved.window_width, 1280);
+  EXPECT_TRUE(std::filesystem::exists(saved.numfont));
+}
+
+TEST_F(StartUp, AProgramStartedForTheDeckEditorEndsWithIt) {
+  ASSERT_TRUE(Start());
+  ApplyCommandLine({.action = LaunchAction::kEditDeck}, app);
+  Step(11);
+  EXPECT_TRUE(app.deck_editing);
+  app.PostButtonClick(app.controls.quit_screen_button);
+  EXPECT_FALSE(app.StepFrame());
+}
+
+}  // namespace
+}  // namespace vantor
