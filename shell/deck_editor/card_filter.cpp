@@ -14,7 +14,7 @@ bool HasAll(uint32_t bits, uint32_t wanted) { return (bits & wanted) == wanted; 
 bool IsAnyOr(uint32_t wanted, uint32_t value) { return wanted == 0 || wanted == value; }
 bool IsDigit(wchar_t character) { return character >= L'0' && character <= L'9'; }
 
-bool MonsterPasses(const CardFilter& filter, const CardRecord& card) {
+bool MonsterPasses(const SearchFilter& filter, const CardRecord& card) {
   if (filter.defense_test.IsSet() && (card.type & CTYPE_LINK)) return false;
   if (filter.scale_test.IsSet() && !(card.type & CTYPE_PENDULUM)) return false;
   return HasAll(card.type, CTYPE_MONSTER | filter.subtype_filter) && IsAnyOr(filter.race_filter, card.race) &&
@@ -23,7 +23,7 @@ bool MonsterPasses(const CardFilter& filter, const CardRecord& card) {
          filter.scale_test.Passes(card.left_scale);
 }
 
-bool KindPasses(const CardFilter& filter, const CardRecord& card) {
+bool KindPasses(const SearchFilter& filter, const CardRecord& card) {
   switch (filter.kind_filter) {
     case KindFilter::kMonster: return MonsterPasses(filter, card);
     case KindFilter::kSpell: return (card.type & CTYPE_SPELL) && IsAnyOr(filter.subtype_filter, card.type);
@@ -84,7 +84,7 @@ uint32_t PoolBitsOf(LimitFilter filter) {
   }
 }
 
-bool CardFilter::Passes(const CardRecord& card, const BanList::Limits& limits) const {
+bool SearchFilter::Passes(const CardRecord& card, const BanList::Limits& limits) const {
   return KindPasses(*this, card) && (effect_filter == 0 || (card.category & effect_filter)) &&
          HasAll(card.link_marker, marker_filter) && LimitPasses(limit_filter, card, limits);
 }

@@ -34,7 +34,7 @@ enum class LimitFilter { kNone, kForbidden, kOneCopy, kTwoCopies, kPoolA, kPoolB
 uint32_t PoolBitsOf(LimitFilter filter);
 
 // A zero mask sets no condition.
-struct CardFilter {
+struct SearchFilter {
   bool Passes(const CardRecord& card, const BanList::Limits& limits) const;
 
   KindFilter kind_filter = KindFilter::kAny;

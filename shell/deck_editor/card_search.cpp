@@ -122,7 +122,7 @@ CardSearch::CardSearch() {
   }
 }
 
-CardSearch::Matches CardSearch::CollectMatches(const CardFilter& filter, std::span<const Keyword> keywords,
+CardSearch::Matches CardSearch::CollectMatches(const SearchFilter& filter, std::span<const Keyword> keywords,
                                                const BanList::Limits& limits) const {
   const std::vector<KeywordTest> tests(keywords.begin(), keywords.end());
   Matches matches;

@@ -37,7 +37,7 @@ class CardSearch {
   // Cards that the database gains afterwards are not found.
   CardSearch();
 
-  Matches CollectMatches(const CardFilter& filter, std::span<const Keyword> keywords,
+  Matches CollectMatches(const SearchFilter& filter, std::span<const Keyword> keywords,
                          const BanList::Limits& limits) const;
   // Cards that are named exactly `first_name` come first.
   DeckList::Cards SortResults(const Matches& matches, ResultOrder order, std::wstring_view first_name) const;

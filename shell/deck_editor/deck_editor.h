@@ -132,7 +132,7 @@ class DeckEditor : public irr::IEventReceiver {
   float preview_zoom = 1;
 
   std::optional<CardSearch> card_search;  // prepared when the screen first opens, as all cards are loaded by then
-  CardFilter filter;
+  SearchFilter filter;
   CardSearch::Matches matches;
   DeckList::Cards search_results;
 };

@@ -40,7 +40,7 @@ testing::AssertionResult PlaysCleanly(RandomDuel& duel) {
   if (!fault) return testing::AssertionSuccess();
   auto failure = testing::AssertionFailure() << *fault << ", after";
   const std::span messages(duel.messages);
-  for (const DuelMessage& message : messages.last(std::min(messages.size(), kMessagesShownOnFailure))) {
+  for (const CoreMessage& message : messages.last(std::min(messages.size(), kMessagesShownOnFailure))) {
     failure << "\n  " << message.Text();
   }
   return failure;
@@ -74,7 +74,7 @@ class Checklist {
     }
   }
 
-  void TickOff(const DuelMessage& message) {
+  void TickOff(const CoreMessage& message) {
     ByteReader body = message.Body();
     switch (message.type) {
       case DMSG_SUMMONING:
@@ -127,7 +127,7 @@ TEST(RandomPlay, MeetsEveryPromptAndUsesEveryCard) {
   for (uint32_t seed = 0; seed < kMostDuels && !checklist.open().empty(); ++seed) {
     RandomDuel duel(RandomDuelSettings::Varied(seed));
     duel.PlayToEnd();
-    for (const DuelMessage& message : duel.messages) checklist.TickOff(message);
+    for (const CoreMessage& message : duel.messages) checklist.TickOff(message);
   }
   EXPECT_THAT(checklist.open(), testing::IsEmpty());
 }
@@ -137,7 +137,7 @@ std::string DigestOfDuels(uint32_t count) {
   for (uint32_t seed = 0; seed < count; ++seed) {
     RandomDuel duel(RandomDuelSettings::Varied(seed));
     duel.PlayToEnd();
-    for (const DuelMessage& message : duel.messages) bytes.append(message.bytes.begin(), message.bytes.end());
+    for (const CoreMessage& message : duel.messages) bytes.append(message.bytes.begin(), message.bytes.end());
   }
   return std::to_string(bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>()(bytes));
 }

@@ -20,7 +20,7 @@ class Puzzles : public testing::Test {
  protected:
   // A random user, whose first answer is one that the core rejects.
   Puzzles() {
-    screen_.on_prompt = [this](const DuelMessage& message) {
+    screen_.on_prompt = [this](const CoreMessage& message) {
       if (message.type == DMSG_REPLY_REJECTED) {
         ++rejections_;
       } else {
@@ -87,7 +87,7 @@ TEST_F(Puzzles, LeavingOffersTheReplayAndClosingTheProgramDoesNot) {
   for (const bool exit : {true, false}) {
     std::atomic<int> prompts = 0;
     screen_.released = false;
-    screen_.on_prompt = [&](const DuelMessage&) {
+    screen_.on_prompt = [&](const CoreMessage&) {
       ++prompts;
       WaitFor([this] { return screen_.released.load(); });
     };

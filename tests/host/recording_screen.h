@@ -75,7 +75,7 @@ class RecordingScreen : public DuelScreen {
   void EndPuzzle() override { closed = true; }
 
   std::function<void(ByteSpan)> on_message;
-  std::function<void(const DuelMessage&)> on_prompt;
+  std::function<void(const CoreMessage&)> on_prompt;
   std::optional<std::wstring> replay_name;
 
   std::optional<DuelSetup> setup;

@@ -48,7 +48,7 @@ void SecrecyAudit::BeginDuel(DuelInstance& duel) {
 }
 
 void SecrecyAudit::OnBatch(DuelInstance& duel, ByteSpan batch) {
-  for (const DuelMessage& message : SplitMessages(batch)) {
+  for (const CoreMessage& message : SplitMessages(batch)) {
     if (message.type == DMSG_PARTNERS_SWAPPED) holder_[message.bytes[1]] ^= 1;
     duels.back().push_back(message.bytes);
   }
@@ -56,7 +56,7 @@ void SecrecyAudit::OnBatch(DuelInstance& duel, ByteSpan batch) {
 }
 
 void SecrecyAudit::OnSent(DuelInstance& duel, uint8_t seat, ByteSpan bytes) {
-  const DuelMessage message{bytes[0], {bytes.begin(), bytes.end()}};
+  const CoreMessage message{bytes[0], {bytes.begin(), bytes.end()}};
   if (message.type == DMSG_DUEL_START && seat == 0) BeginDuel(duel);
   if (Reveals(bytes)) return;
   const auto may_know = [&](const Viewers& viewers) {

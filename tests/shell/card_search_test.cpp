@@ -84,7 +84,7 @@ class CardSearchTest : public ::testing::Test {
     card_database.StoreCard(card, {.name = name, .description = text});
   }
 
-  static Codes Find(const CardFilter& filter, std::wstring_view text = {}, int multiple_keywords = 1,
+  static Codes Find(const SearchFilter& filter, std::wstring_view text = {}, int multiple_keywords = 1,
                     ResultOrder order = ResultOrder::kKind) {
     const CardSearch search;
     const auto matches =
@@ -98,7 +98,7 @@ class CardSearchTest : public ::testing::Test {
 TEST_F(CardSearchTest, Filters) {
   using enum KindFilter;
   using enum LimitFilter;
-  const std::pair<CardFilter, Codes> cases[] = {
+  const std::pair<SearchFilter, Codes> cases[] = {
       {{}, kAll},
       {{kMonster}, {kKnight, kKnightArt, kDrake, kSwing, kRelay}},
       {{kMonster, kEffectMonster}, {kDrake, kSwing, kRelay}},
@@ -126,11 +126,11 @@ TEST_F(CardSearchTest, Filters) {
 }
 
 TEST_F(CardSearchTest, NumberConditions) {
-  constexpr auto kAttack = &CardFilter::attack_test;
-  constexpr auto kDefense = &CardFilter::defense_test;
-  constexpr auto kLevel = &CardFilter::level_test;
-  constexpr auto kScale = &CardFilter::scale_test;
-  const std::tuple<NumberTest CardFilter::*, const wchar_t*, Codes> cases[] = {
+  constexpr auto kAttack = &SearchFilter::attack_test;
+  constexpr auto kDefense = &SearchFilter::defense_test;
+  constexpr auto kLevel = &SearchFilter::level_test;
+  constexpr auto kScale = &SearchFilter::scale_test;
+  const std::tuple<NumberTest SearchFilter::*, const wchar_t*, Codes> cases[] = {
       {kAttack, L"1500", {kRelay}},
       {kAttack, L"=1500", {kRelay}},
       {kAttack, L">=1500", {kRelay, kSwing}},
@@ -150,7 +150,7 @@ TEST_F(CardSearchTest, NumberConditions) {
       {kScale, L"9", {}},
   };
   for (const auto& [test, text, expected] : cases) {
-    CardFilter filter = {KindFilter::kMonster};
+    SearchFilter filter = {KindFilter::kMonster};
     filter.*test = ParseFilterValue(text);
     EXPECT_THAT(Find(filter), UnorderedElementsAreArray(expected)) << WideToUtf8(text);
   }

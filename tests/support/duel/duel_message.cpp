@@ -228,15 +228,15 @@ class FieldWalker {
 
 std::string MessageName(uint8_t type) { return std::string(LayoutOf(type).name); }
 
-std::string DuelMessage::Text() const {
+std::string CoreMessage::Text() const {
   std::string text = MessageName(type);
   ByteReader reader = Body();
   FieldWalker(reader, &text).Walk(LayoutOf(type).fields);
   return text;
 }
 
-std::vector<DuelMessage> SplitMessages(ByteSpan batch) {
-  std::vector<DuelMessage> messages;
+std::vector<CoreMessage> SplitMessages(ByteSpan batch) {
+  std::vector<CoreMessage> messages;
   for (ByteReader reader(batch); reader.remaining() > 0;) {
     const size_t start = reader.position();
     const uint8_t type = reader.ReadU8();

@@ -12,7 +12,7 @@
 
 namespace vantor {
 
-struct DuelMessage {
+struct CoreMessage {
   uint8_t type = 0;
   ByteBuffer bytes;  // the whole message, its type byte included
 
@@ -22,14 +22,14 @@ struct DuelMessage {
   // controller:location:sequence, then the position where the message has one; a list stands in brackets.
   std::string Text() const;
 
-  bool operator==(const DuelMessage&) const = default;
+  bool operator==(const CoreMessage&) const = default;
 };
 
 // Cuts a batch into its messages. Throws on an unknown type or a message cut short.
-std::vector<DuelMessage> SplitMessages(ByteSpan batch);
+std::vector<CoreMessage> SplitMessages(ByteSpan batch);
 
 std::string MessageName(uint8_t type);
 
-inline void PrintTo(const DuelMessage& message, std::ostream* out) { *out << message.Text(); }
+inline void PrintTo(const CoreMessage& message, std::ostream* out) { *out << message.Text(); }
 
 }  // namespace vantor

@@ -216,7 +216,7 @@ void DuelTest::Attack(uint32_t attacker, uint32_t target) {
   Await(DMSG_PROMPT_BATTLE);
   const size_t first_new = messages.size();
   const auto declared = [&] {
-    return std::ranges::count(std::span(messages).subspan(first_new), DMSG_ATTACK, &DuelMessage::type) > 0;
+    return std::ranges::count(std::span(messages).subspan(first_new), DMSG_ATTACK, &CoreMessage::type) > 0;
   };
   Command(BATTLE_COMMAND_ATTACK, attacker);
   if (!declared() && Asked().type == DMSG_PROMPT_YESNO) AnswerQuestion(target == 0);  // "attack directly?"
@@ -287,7 +287,7 @@ Texts DuelTest::TakeTranscript() {
 Texts DuelTest::TakeEvents(const std::vector<uint8_t>& types) {
   Texts texts;
   for (; messages_taken_ < messages.size(); ++messages_taken_) {
-    const DuelMessage& message = messages[messages_taken_];
+    const CoreMessage& message = messages[messages_taken_];
     const bool is_event = message.type != DMSG_HINT && !ParsePrompt(message);
     if (types.empty() ? is_event : std::ranges::count(types, message.type) > 0) texts.push_back(message.Text());
   }

@@ -112,7 +112,7 @@ class DuelTest : public ::testing::Test, public TestTable {
   // The values of a Lua expression, joined by blanks: Eval("Find(101):GetAttack()") is "1900".
   std::string Eval(const std::string& expression);
 
-  // What has happened since the last call of either, as DuelMessage::Text gives it. TakeEvents leaves out the hints and
+  // What has happened since the last call of either, as CoreMessage::Text gives it. TakeEvents leaves out the hints and
   // prompts; given types, it keeps only those.
   Texts TakeTranscript();
   Texts TakeEvents(const std::vector<uint8_t>& types = {});

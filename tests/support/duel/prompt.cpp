@@ -107,7 +107,7 @@ void ReadOptions(ByteReader& reader, Prompt& prompt) {
 
 }  // namespace
 
-std::optional<Prompt> ParsePrompt(const DuelMessage& message) {
+std::optional<Prompt> ParsePrompt(const CoreMessage& message) {
   ByteReader reader = message.Body();
   Prompt prompt{message.type, reader.ReadU8()};
   switch (message.type) {

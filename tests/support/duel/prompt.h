@@ -44,7 +44,7 @@ struct Prompt {
 };
 
 // None for a message that asks nothing.
-std::optional<Prompt> ParsePrompt(const DuelMessage& message);
+std::optional<Prompt> ParsePrompt(const CoreMessage& message);
 
 // The zone that a bit of a zone prompt's mask stands for.
 PackedLocation ZoneOfBit(const Prompt& prompt, int bit);

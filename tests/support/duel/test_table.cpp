@@ -62,7 +62,7 @@ void TestTable::SendReply(const ByteBuffer& reply) {
 
 bool TestTable::TakeMessages() {
   bool stop = false;
-  for (DuelMessage& message : SplitMessages(CoreTakeMessages(duel()))) {
+  for (CoreMessage& message : SplitMessages(CoreTakeMessages(duel()))) {
     if (message.type == DMSG_WIN && !winner_) winner_ = message.Body().ReadU8();
     if (message.type == DMSG_REPLY_REJECTED) rejected_ = stop = true;
     if (auto prompt = ParsePrompt(message)) {

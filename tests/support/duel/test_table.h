@@ -40,7 +40,7 @@ class TestTable {
   bool reply_was_rejected() const { return rejected_; }
   std::optional<int> winner() const { return winner_; }
 
-  std::vector<DuelMessage> messages;       // all that the duel has written
+  std::vector<CoreMessage> messages;       // all that the duel has written
   std::vector<std::string> script_errors;  // all that it has logged, by kind
   std::vector<std::string> debug_texts;
 
