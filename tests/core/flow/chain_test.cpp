@@ -1,0 +1,59 @@
+// Building chains from activations and triggers, and resolving them.
+#include "tests/support/duel/duel_test.h"
+
+namespace vantor {
+namespace {
+
+using Chains = DuelTest;
+
+// A monster that notes its code when its trigger on a normal summon resolves.
+TestCard Watcher(uint32_t code, const std::string& type) {
+  return Monster(code).With("Add(c, {type = EFT_AREA | " + type + R"(, code = EVC_SUMMON_SUCCESS, range = ZONE_MONSTER,
+                             operation = function() Note(c:GetCode()) end}))");
+}
+
+TEST_F(Chains, ResolveBackwardsAndSkipANegatedLink) {
+  Hand(0, Spell(101).Does("Note('first')"));
+  Backrow(1, Trap(102).With(R"(Add(c, {type = EFT_CARD_ACTIVATION, code = EVC_CHAINING,
+                                       operation = function() Note('second') end}))"));
+  Backrow(0, Trap(103).With(R"(Add(c, {type = EFT_CARD_ACTIVATION, code = EVC_CHAINING,
+                                       operation = function() Note('third') Duel.NegateActivation(2) end}))"));
+  Activate(101);
+  Chain(102);
+  Chain(103);
+  EXPECT_THAT(debug_texts, ElementsAre("third", "first"));
+  EXPECT_THAT(
+      TakeEvents(
+          {DMSG_CHAIN_ADDED, DMSG_CHAIN_RESOLVING, DMSG_ACTIVATION_NEGATED, DMSG_CHAIN_RESOLVED, DMSG_CHAIN_FINISHED}),
+      ElementsAre("CHAIN_ADDED 1", "CHAIN_ADDED 2", "CHAIN_ADDED 3", "CHAIN_RESOLVING 3", "ACTIVATION_NEGATED 2",
+                  "CHAIN_RESOLVED 3", "CHAIN_RESOLVING 2", "CHAIN_RESOLVING 1", "CHAIN_RESOLVED 1", "CHAIN_FINISHED"));
+  EXPECT_THAT(Graveyard(0), UnorderedElementsAre(101, 103));
+  EXPECT_THAT(Graveyard(1), ElementsAre(102));
+}
+
+TEST_F(Chains, ForcedTriggersComeBeforeOptionalOnesAndTheTurnPlayersFirst) {
+  Field(1, Watcher(104, "EFT_TRIGGER_OPTIONAL"));
+  Field(0, Watcher(103, "EFT_TRIGGER_OPTIONAL"));
+  Field(1, Watcher(102, "EFT_TRIGGER_FORCED"));
+  Field(0, Watcher(101, "EFT_TRIGGER_FORCED"));
+  Hand(0, Monster(105));
+  Summon(105);
+  Chain(103);
+  Chain(104);
+  EXPECT_THAT(debug_texts, ElementsAre("104", "103", "102", "101"));
+}
+
+TEST_F(Chains, AnOptionalTriggerMissesItsMomentUnlessItIsDelayed) {
+  const std::string trigger =
+      "Add(c, {type = EFT_OWN_CARD | EFT_TRIGGER_OPTIONAL, code = EVC_TO_GRAVE, "
+      "operation = function() Note(c:GetCode()) end";
+  Field(0, Monster(101).With(trigger + "})"));
+  Field(0, Monster(102).With(trigger + ", property = EFP_DELAYED})"));
+  Resolve("Duel.Destroy(All(101, 102), WHY_EFFECT) Duel.BreakEffect() Duel.Damage(1, 100, WHY_EFFECT)");
+  Yes();
+  EXPECT_THAT(debug_texts, ElementsAre("102"));
+  EXPECT_THAT(TakeEvents({DMSG_TRIGGER_MISSED}), ElementsAre(HasSubstr(" 101")));
+}
+
+}  // namespace
+}  // namespace vantor

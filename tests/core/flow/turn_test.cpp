@@ -1,0 +1,80 @@
+// The phases of a turn, the change of tag partners, and the ways to win.
+#include "tests/support/duel/duel_test.h"
+
+namespace vantor {
+namespace {
+
+using Turns = DuelTest;
+
+TEST_F(Turns, WhoeverBeginsDoesNotDraw) {
+  draw_count = 1;
+  ToBattlePhase();
+  ToMainPhase2();
+  EndTurn();
+  EXPECT_THAT(TakeEvents(),
+              ElementsAre("NEW_TURN 0", "NEW_PHASE 1", "NEW_PHASE 2", "NEW_PHASE 4", "NEW_PHASE 8", "NEW_PHASE 256",
+                          "NEW_PHASE 512", "NEW_TURN 1", "NEW_PHASE 1", "DRAW 1 [1]", "NEW_PHASE 2", "NEW_PHASE 4"));
+}
+
+TEST_F(Turns, ASkippedTurnIsAnnouncedButHasNoPhases) {
+  RunLua("Add(1, {code = EFC_SKIP_TURN, property = EFP_TARGETS_PLAYERS, target_range = {1, 0}})");
+  Start();
+  TakeEvents();
+  EndTurn();
+  EXPECT_THAT(TakeEvents(),
+              ElementsAre("NEW_PHASE 512", "NEW_TURN 1", "NEW_TURN 0", "NEW_PHASE 1", "NEW_PHASE 2", "NEW_PHASE 4"));
+}
+
+TEST_F(Turns, TagPartnersSwapFromTheSecondTurnOn) {
+  options |= DOPT_TAG;
+  EndTurn();
+  EXPECT_THAT(TakeEvents({DMSG_NEW_TURN, DMSG_PARTNERS_SWAPPED}),
+              ElementsAre("NEW_TURN 0", "NEW_TURN 1", HasSubstr("PARTNERS_SWAPPED 1")));
+}
+
+TEST_F(Turns, TheHandIsCutDownToSixInTheEndPhase) {
+  for (uint32_t code = 101; code <= 108; ++code) Hand(0, Monster(code));
+  EndTurn();
+  EXPECT_EQ(Asked().min, 2);
+  Choose({103, 107});
+  EXPECT_THAT(Graveyard(0), UnorderedElementsAre(103, 107));
+}
+
+TEST_F(Turns, TheBattlePhaseIsRepeatedOnceInEveryTurn) {
+  RunLua("Add(0, {code = EFC_EXTRA_BATTLE_PHASE, property = EFP_TARGETS_PLAYERS, target_range = {1, 1}})");
+  for (const int player : {0, 1}) {
+    ToBattlePhase();
+    ToMainPhase2();
+    EXPECT_EQ(Asked().type, DMSG_PROMPT_BATTLE) << player;
+    ToMainPhase2();
+    EXPECT_EQ(Asked().type, DMSG_PROMPT_MAIN) << player;
+    EndTurn();
+  }
+}
+
+struct Ending {
+  const char* name;
+  const char* lua;
+  const char* message;
+};
+void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.name; }
+
+class Winning : public DuelTest, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(Winning, NamesTheWinnerAndTheReason) {
+  Resolve(GetParam().lua);
+  const Texts wins = TakeEvents({DMSG_WIN});
+  ASSERT_THAT(wins, Not(IsEmpty()));
+  EXPECT_EQ(wins.front(), GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, Winning,
+                         ::testing::Values(Ending{"LifePoints", "Duel.Damage(1, 8000, WHY_EFFECT)", "WIN 0 1"},
+                                           Ending{"DeckOut", "Duel.Draw(0, 11, WHY_EFFECT)", "WIN 1 2"},
+                                           Ending{"BothDead", "Duel.SetLP(0, 0) Duel.SetLP(1, 0)", "WIN 2 1"},
+                                           Ending{"CardEffect", "Duel.Win(1, 16)", "WIN 1 16"},
+                                           Ending{"RulesBeforeCardEffect", "Duel.Win(1, 16) Duel.SetLP(1, 0)",
+                                                  "WIN 0 1"}));
+
+}  // namespace
+}  // namespace vantor
