@@ -140,6 +140,9 @@ CardSet SumContinuation(ScriptCall& call) {
   return ToCardSet(field.ChosenCards(forced_count));
 }
 
+// A sum of 0 or less takes no card, so no reply could pass.
+bool IsAskable(int32_t sum) { return sum > 0; }
+
 void AskForSum(ScriptCall& call, SumCandidates& candidates, uint8_t player, int32_t sum, CountRange count) {
   candidates.OfferToPrompt(call.field().flow);
   call.field().QueueSelectSum(player, sum, static_cast<uint8_t>(count.min), static_cast<uint8_t>(count.max));
@@ -151,14 +154,14 @@ void SelectWithSumEqual(ActingCall& call, DuelGroup* group, PlayerArg player, Fu
   const CountRange count(min, max);
   if (count.max > kMaxSumCards) call.Raise("Parameter \"max\" exceeded %d.", kMaxSumCards);
   SumCandidates candidates(call.field(), group, {call, function, extra});
-  if (!candidates.CanEqual(sum, count.min, count.max)) return call.Push(CardSet());
+  if (!IsAskable(sum) || !candidates.CanEqual(sum, count.min, count.max)) return call.Push(CardSet());
   AskForSum(call, candidates, player, sum, count);
 }
 
 void SelectWithSumGreater(ActingCall& call, DuelGroup* group, PlayerArg player, FunctionArg function, int32_t sum,
                           RestArgs extra) {
   SumCandidates candidates(call.field(), group, {call, function, extra});
-  if (!candidates.CanReach(sum)) return call.Push(CardSet());
+  if (!IsAskable(sum) || !candidates.CanReach(sum)) return call.Push(CardSet());
   AskForSum(call, candidates, player, sum, CountRange(0, 0));  // No bounds: at least the sum.
 }
 
