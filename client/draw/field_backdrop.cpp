@@ -13,7 +13,7 @@ namespace vantor {
 namespace {
 
 constexpr int kZoneOutlineWidth = 2;
-const irr::video::SColorf kZoneOutlineColour(0, 0, 1, 1);
+const irr::video::SColorf kZoneOutlineColour(0.3f, 0.6f, 1, 1);  // pure blue would vanish on the dark field
 constexpr uint32_t kLinkedZoneColour = 0xff0261a2;
 constexpr uint32_t kMutuallyLinkedZoneColour = 0xff009900;
 constexpr int kPulseStep = 10;

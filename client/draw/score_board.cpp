@@ -17,13 +17,13 @@ namespace {
 const Rect kTurnBoxes[] = {{327, 8, 630, 51}, {689, 8, 991, 51}};
 const Rect kLifeFrames[] = {{330, 10, 629, 30}, {691, 10, 990, 30}};
 const Rect kLifeBars[] = {{335, 12, 625, 28}, {696, 12, 986, 28}};
-const Rect kLifeNumbers[] = {{330, 12, 631, 30}, {691, 12, 992, 30}};
+const Rect kLifeNumbers[] = {{330, 8, 631, 30}, {691, 8, 992, 30}};
 const Rect kLifeChanges[] = {{400, 472, 922, 520}, {400, 162, 922, 210}};
 const Rect kClocks[] = {{525, 34, 625, 44}, {695, 34, 795, 44}};
 const Rect kNames[] = {{335, 31, 629, 50}, {986, 31, 986, 50}};
 const Rect kTurnGlowUpper(632, 10, 688, 30);
 const Rect kTurnGlowLower(632, 30, 688, 50);
-const Rect kTurnNumber(635, 5, 687, 40);
+const Rect kTurnNumber(635, 5, 687, 50);
 
 const Rect kLifeFrameSource(0, 0, 200, 20);
 constexpr int kLifeBarCell = 16;
@@ -118,7 +118,7 @@ void DrawTurnNumber(ClientApp& app) {
   app.video_driver->draw2DRectangle(app.ScaleRect(kTurnGlowLower), kInkWhite, kInkWhite, kClear, kClear);
   if (const wchar_t* number = StringTable::NumberString(app.screen_info.turn_count)) {
     app.DrawEmbossedText(app.large_number_font.get(), number, app.ScaleRect(kTurnNumber), app.ScaleRect(0, 0, 2, 0),
-                         kTurnNumberColour, kTurnNumberShadow, true);
+                         kTurnNumberColour, kTurnNumberShadow, true, true);
   }
 }
 
@@ -131,7 +131,8 @@ void DrawScoreBoard(ClientApp& app) {
   DrawClocks(app);
   for (const int side : kSides) {
     app.DrawEmbossedText(app.number_font.get(), app.screen_info.life_point_texts[side],
-                         app.ScaleRect(kLifeNumbers[side]), app.ScaleRect(0, 1, 2, 0), kInkYellow, kInkBlack, true);
+                         app.ScaleRect(kLifeNumbers[side]), app.ScaleRect(0, 1, 2, 0), kInkYellow, kInkBlack, true,
+                         true);
     if (!app.config.hide_player_name) DrawName(app, side);
   }
   DrawTurnNumber(app);
