@@ -3,6 +3,8 @@
 #include <set>
 #include <utility>
 
+#include "core/operations/operation_unit.h"
+
 namespace vantor {
 
 void SummonCosts::Pay(DuelCard* card, uint32_t code, uint8_t player) {
@@ -121,8 +123,7 @@ void NoteCardWithoutZone(DuelCard* card) {
 
 void QueueCardsWithoutZoneToGrave(DuelField& field) {
   // Emptied at once: a summon that their arrival sets off must not send them again.
-  const CardSet cards = std::exchange(field.flow.cards_to_grave, {});
-  if (!cards.empty()) field.QueueSendTo(cards, nullptr, WHY_RULE, PLAYER_NONE);
+  SendToGraveByRule(field, std::exchange(field.flow.cards_to_grave, {}));
 }
 
 }  // namespace vantor

@@ -1,0 +1,408 @@
+// Every kind of summon and set, played out: what is asked, what is reported, and in which order.
+#include "tests/support/duel/duel_test.h"
+
+namespace vantor {
+namespace {
+
+const TestCard kSynchro = Monster(150).Level(7).Type(CTYPE_SYNCHRO).With("SynchroMaterials()(c)");
+const TestCard kXyz = Monster(151).Type(CTYPE_XYZ).With("XyzMaterials(2)(c)");
+const TestCard kLink = Monster(152).Level(2).Markers(0x28).With("LinkMaterials(2)(c)");
+const TestCard kTuner = Monster(153).Level(3).Type(CTYPE_TUNER);
+
+// Negates the summon that raises `event`, and leaves the monster to the rules.
+TestCard Denial(const std::string& event) {
+  return Trap(160).With("Add(c, {type = EFT_CARD_ACTIVATION, code = EVC_" + event +
+                        ", operation = function(e, tp, summoned) Duel.NegateSummon(summoned) end})");
+}
+
+class Summons : public DuelTest {
+ protected:
+  // Starts the duel, and from then on notes the name of each event of a summon.
+  void Begin() {
+    PassAll();
+    TakeEvents();
+    RunLua(R"(
+      for name in ("BECOMING_MATERIAL USED_AS_MATERIAL SUMMONING SUMMON_SUCCESS SPSUMMONING SPSUMMON_SUCCESS FLIP " ..
+                   "FLIP_SUMMONING FLIP_SUMMON_SUCCESS POSITION_CHANGED MONSTER_SET SPELL_TRAP_SET " ..
+                   "PROCEDURE_SUMMON_DONE"):gmatch("%S+") do
+        Add(0, {type = EFT_AREA | EFT_CONTINUOUS, code = _G["EVC_" .. name], operation = function() Note(name) end})
+      end)");
+  }
+
+  void FillMonsterZones(const TestCard& card) {
+    while (Monsters(0).size() < 5) Field(0, card);
+  }
+};
+
+// ---- From the hand ----
+
+TEST_F(Summons, TributesLeaveBeforeTheMonsterArrives) {
+  Field(0, Monster(101));
+  Field(0, Monster(102));
+  Hand(0, Monster(103).Level(7));
+  Hand(0, Monster(104));
+  Begin();
+  Summon(103);
+  Choose({101, 102});
+  EXPECT_THAT(TakeEvents(),
+              ElementsAre("MOVE 101 0:monster:0:1 0:grave:0:5 0x1a", "MOVE 102 0:monster:1:1 0:grave:1:5 0x1a",
+                          "MOVE 103 0:hand:0:10 0:monster:0:1 0x0", "SUMMONING 103 0:monster:0:1", "SUMMONED"));
+  EXPECT_THAT(debug_texts, ElementsAre("BECOMING_MATERIAL", "SUMMONING", "USED_AS_MATERIAL", "SUMMON_SUCCESS"));
+  EXPECT_EQ(Eval("Find(103):IsSummonType(SUMT_TRIBUTE), #Find(103):GetMaterial()"), "true 2");
+  EXPECT_THAT(Offered(MAIN_COMMAND_SUMMON), IsEmpty());
+}
+
+TEST_F(Summons, CancellingTheTributesCostsNothing) {
+  Field(0, Monster(101));
+  Hand(0, Monster(102).Level(5));
+  Begin();
+  Summon(102);
+  Cancel();
+  EXPECT_THAT(TakeEvents(), IsEmpty());
+  Summon(102);
+  Choose({101});
+  EXPECT_THAT(Monsters(0), ElementsAre(102));
+}
+
+TEST_F(Summons, AReductionMakesTheTributeOptionalAndCountsOncePerKey) {
+  const std::string reduction = "Add(c, {code = EFC_DECREASE_TRIBUTE, value = function() return 1, 77 end})";
+  Field(0, Monster(101));
+  Hand(0, Monster(102).Level(5).With(reduction));
+  Hand(0, Monster(103).Level(7).With(reduction).With(reduction));
+  EXPECT_EQ(Eval("Find(103):GetTributeRequirement()"), "1 2");
+  Summon(102);
+  Yes();
+  EXPECT_THAT(TakeTranscript(), Contains("HINT 10 0 102"));
+  EXPECT_THAT(Monsters(0), ElementsAre(101, 102));
+}
+
+TEST_F(Summons, AnAdditionalSummonServesOnceAndOnItsOwnTerms) {
+  Field(0, Monster(101).With("Add(c, {type = EFT_AREA, code = EFC_EXTRA_SUMMON, range = ZONE_MONSTER, "
+                             "target_range = {ZONE_HAND, 0}, value = function() return 0, 0x18 end})"));
+  for (const uint32_t code : {102, 103, 104}) Hand(0, Monster(code));
+  Summon(102);
+  ChooseOption(0);
+  Summon(103);
+  EXPECT_EQ(Eval("Find(102):GetSequence(), Find(103):GetSequence()"), "1 3");
+  EXPECT_THAT(Offered(MAIN_COMMAND_SUMMON), IsEmpty());
+}
+
+TEST_F(Summons, ASecondSummonHappensInPlace) {
+  Field(0, Monster(101).With("Add(c, {code = EFC_DUAL_SUMMONABLE})"));
+  Begin();
+  Summon(101);
+  EXPECT_THAT(TakeEvents({DMSG_MOVE, DMSG_SUMMONING, DMSG_SUMMONED}),
+              ElementsAre("SUMMONING 101 0:monster:0:1", "SUMMONED"));
+  EXPECT_EQ(Eval("Find(101):IsSummonable(true, nil)"), "false");
+}
+
+TEST_F(Summons, ASummonWithNoWayOpenEndsAndDoesNotBlockTheNext) {
+  Hand(0, Monster(101).Level(7));
+  Hand(0, Monster(102));
+  Hand(0, Monster(103).With("Add(c, {code = EFC_ONLY_SUMMON_PROC, value = SUMT_NORMAL, "
+                            "condition = function(e, c) return not c or Duel.GetLP(0) < 8000 end, "
+                            "operation = function() Note('procedure') end})"));
+  Resolve("Duel.Summon(tp, Find(101), true, nil)");
+  Resolve("Duel.MSet(tp, Find(101), true, nil)");
+  Resolve("Duel.Summon(tp, Find(103), true, nil)");
+  EXPECT_THAT(Offered(MAIN_COMMAND_SUMMON), ElementsAre(102));
+  Summon(102);
+  Resolve("Duel.SetLP(0, 100) Duel.Summon(tp, Find(103), true, nil)");
+  EXPECT_THAT(Monsters(0), ElementsAre(102, 103));
+  EXPECT_THAT(debug_texts, ElementsAre("procedure"));
+}
+
+TEST_F(Summons, ASetMonsterHasNoWindowAndIsFlipSummonedInALaterTurn) {
+  Hand(0, Monster(101));
+  Begin();
+  SetMonster(101);
+  EXPECT_THAT(TakeEvents(), ElementsAre("MOVE 101 0:hand:0:10 0:monster:0:8 0x0", "CARD_SET 101 0:monster:0:8"));
+  EXPECT_THAT(Offered(MAIN_COMMAND_CHANGE_POSITION), IsEmpty());
+  EndTurn();
+  EndTurn();
+  PassAll();
+  TakeEvents();
+  ChangePosition(101);
+  EXPECT_THAT(TakeEvents(), ElementsAre("FLIP_SUMMONING 101 0:monster:0:1", "FLIP_SUMMONED"));
+  EXPECT_THAT(debug_texts,
+              ElementsAre("MONSTER_SET", "FLIP_SUMMONING", "FLIP", "FLIP_SUMMON_SUCCESS", "POSITION_CHANGED"));
+}
+
+// ---- Choosing tributes ----
+
+TEST_F(Summons, OnAFullFieldATributeThatFreesAZoneComesFirst) {
+  Field(0, Monster(101));
+  FillMonsterZones(Monster(102));
+  Field(1, Monster(103).With("Add(c, {code = EFC_RELEASABLE_BY_OPPONENT})"));
+  Hand(0, Monster(104).Level(7));
+  Summon(104);
+  EXPECT_THAT(Offered(), ElementsAre(101, 102, 102, 102, 102));
+  Choose({101});
+  EXPECT_THAT(Offered(), ElementsAre(103));
+  Choose({103});
+  EXPECT_THAT(Monsters(0), ElementsAre(104, 102, 102, 102, 102));
+  EXPECT_THAT(Graveyard(1), ElementsAre(103));
+}
+
+TEST_F(Summons, DecliningFurtherTributesDoesNotCancelASummonThatCannotBeCancelled) {
+  Field(0, Monster(101).With("Add(c, {code = EFC_COUNTS_AS_TWO_TRIBUTES, value = 1})"));
+  FillMonsterZones(Monster(102));
+  Hand(0, Monster(103).Level(7));
+  Resolve("Duel.Summon(tp, Find(103), true, nil, 0, 0x1)");
+  Choose({101});
+  Yes();
+  Answer(DMSG_PROMPT_TRIBUTE, IntReply(kDecline));
+  EXPECT_THAT(Monsters(0), ElementsAre(103, 102, 102, 102, 102));
+}
+
+TEST_F(Summons, OfTheOpponentsMonstersLentForATributeOnlyOneIsUsed) {
+  const std::string lent = "Add(c, {code = EFC_ONCE_TRIBUTABLE_BY_OPPONENT, count_limit = 1, value = 1})";
+  Field(0, Monster(101));
+  Field(1, Monster(102).With(lent));
+  Field(1, Monster(103).With(lent));
+  Hand(0, Monster(104).Level(7));
+  Summon(104);
+  EXPECT_EQ(Asked().max, 1);
+  Choose({103});
+  EXPECT_THAT(Offered(), ElementsAre(101));
+  Choose({101});
+  EXPECT_THAT(Monsters(0), ElementsAre(104));
+  EXPECT_THAT(Monsters(1), ElementsAre(102));
+}
+
+TEST_F(Summons, AReleaseTakesTheOpponentsMonstersFirstAndThenNeedsNoMore) {
+  const std::string releasable = "Add(c, {code = EFC_RELEASABLE_BY_OPPONENT})";
+  Field(0, Monster(101));
+  Field(1, Monster(102).With(releasable));
+  Field(1, Monster(103).With(releasable));
+  Resolve("Note(#Duel.SelectReleaseGroup(tp, nil, 1, 3, nil))");
+  Choose({102, 103});
+  EXPECT_EQ(Asked().min, 0);
+  EXPECT_EQ(Asked().max, 1);
+  Choose({101});
+  EXPECT_THAT(debug_texts, ElementsAre("3"));
+}
+
+// ---- By procedure ----
+
+TEST_F(Summons, ASynchroSummonAsksForTheTunerAndThenForLevelsThatFit) {
+  Field(0, kTuner);
+  Field(0, Monster(101));
+  Field(0, Monster(102).Level(5));
+  Extra(0, kSynchro);
+  Begin();
+  SpecialSummon(kSynchro);
+  Choose({kTuner});
+  EXPECT_THAT(Offered(), ElementsAre(101));
+  Choose({101});
+  EXPECT_THAT(TakeEvents(),
+              ElementsAre("MOVE 153 0:monster:0:1 0:grave:0:5 0x80008", "MOVE 101 0:monster:1:1 0:grave:1:5 0x80008",
+                          "MOVE 150 0:extra:0:8 0:monster:0:1 0x800", "SPECIAL_SUMMONING 150 0:monster:0:1",
+                          "SPECIAL_SUMMONED"));
+  EXPECT_THAT(debug_texts, ElementsAre("BECOMING_MATERIAL", "SPSUMMONING", "USED_AS_MATERIAL", "SPSUMMON_SUCCESS"));
+  EXPECT_EQ(Eval("Find(150):IsSummonType(SUMT_SYNCHRO), Find(150):GetSummonLocation() == ZONE_EXTRA"), "true true");
+}
+
+TEST_F(Summons, ARequiredMaterialMayCompleteTheSynchroSummon) {
+  Field(0, kTuner);
+  Field(0, Monster(101));
+  Field(0, Monster(102));
+  Extra(0, kSynchro);
+  Resolve("Duel.SynchroSummon(tp, Find(150), Find(102))");
+  Choose({kTuner});
+  EXPECT_THAT(Graveyard(0), ElementsAre(kTuner, 102));
+  EXPECT_THAT(Monsters(0), ElementsAre(kSynchro, 101));
+}
+
+TEST_F(Summons, SynchroMaterialsThatMustBeUsedCountTowardsTheLevel) {
+  const std::string must =
+      "Add(c, {type = EFT_AREA, code = EFC_MUST_BE_SYNCHRO_MATERIAL, range = ZONE_MONSTER, "
+      "property = EFP_TARGETS_PLAYERS, target_range = {1, 0}})";
+  Field(0, kTuner);
+  Field(0, Monster(101).Level(1).With(must));
+  Field(0, Monster(102).Level(1).With(must));
+  Field(0, Monster(103).Level(2));
+  Field(0, Monster(104));
+  Extra(0, kSynchro);
+  SpecialSummon(kSynchro);
+  Choose({kTuner});
+  EXPECT_THAT(Offered(), ElementsAre(103));
+  EXPECT_EQ(Asked().min, 0);
+  Choose({103});
+  EXPECT_THAT(Monsters(0), ElementsAre(kSynchro, 104));
+}
+
+TEST_F(Summons, AnXyzSummonStacksItsMaterialsUnlessItIsCancelled) {
+  Field(0, Monster(101));
+  Field(0, Monster(102));
+  Field(0, kTuner);
+  Extra(0, kXyz);
+  Begin();
+  SpecialSummon(kXyz);
+  Cancel();
+  SpecialSummon(kXyz);
+  EXPECT_THAT(Offered(), ElementsAre(101, 102));
+  Choose({101, 102});
+  EXPECT_THAT(TakeEvents(),
+              ElementsAre("MOVE 101 0:monster:0:1 0:overlay:0:0 0x200008",
+                          "MOVE 102 0:monster:1:1 0:overlay:0:1 0x200008", "MOVE 151 0:extra:0:8 0:monster:0:1 0x800",
+                          "SPECIAL_SUMMONING 151 0:monster:0:1", "SPECIAL_SUMMONED"));
+  EXPECT_EQ(Eval("Find(151):GetOverlayCount()"), "2");
+}
+
+TEST_F(Summons, XyzMaterialsThatRefuseEachOtherAreNotOfferedTogether) {
+  Field(0, Monster(101).With("Duel.EnableGlobalFlag(GFLAG_XYZ_MATERIAL_CLASSES) "
+                             "Add(c, {code = EFC_XYZ_EXCLUDES_PARTNERS, "
+                             "value = function(e, other) return other:IsCode(103) end})"));
+  Field(0, Monster(102));
+  Field(0, Monster(103));
+  Extra(0, kXyz);
+  SpecialSummon(kXyz);
+  Choose({101});
+  EXPECT_THAT(Offered(), ElementsAre(102));
+  Choose({102});
+  EXPECT_THAT(Monsters(0), ElementsAre(kXyz, 103));
+}
+
+TEST_F(Summons, AnXyzMaterialThatDemandsThreeRaisesTheMinimum) {
+  Field(0, Monster(101).With("Add(c, {code = EFC_XYZ_LEVEL, value = 0x3004})"));
+  for (const uint32_t code : {102, 103, 104}) Field(0, Monster(code));
+  Extra(0, kXyz);
+  Resolve("Note(#Duel.SelectXyzMaterial(tp, Find(151), nil, 4, 2, 4))");
+  Choose({101, 102});
+  EXPECT_THAT(Offered(), ElementsAre(103, 104));
+  EXPECT_FALSE(Asked().may_decline);
+  Choose({104});
+  EXPECT_THAT(debug_texts, ElementsAre("3"));
+}
+
+TEST_F(Summons, ALinkMonsterArrivesInAnExtraMonsterZone) {
+  Field(0, Monster(101));
+  Field(0, Monster(102));
+  Extra(0, kLink);
+  Begin();
+  SpecialSummon(kLink);
+  Choose({101, 102});
+  EXPECT_THAT(TakeEvents(),
+              ElementsAre("MOVE 101 0:monster:0:1 0:grave:0:5 0x10000008",
+                          "MOVE 102 0:monster:1:1 0:grave:1:5 0x10000008", "MOVE 152 0:extra:0:8 0:monster:5:1 0x800",
+                          "SPECIAL_SUMMONING 152 0:monster:5:1", "SPECIAL_SUMMONED"));
+}
+
+TEST_F(Summons, AGroupProcedurePlacesEachMonsterAndSucceedsOnce) {
+  Field(0, Monster(101).With(
+               "Add(c, {type = EFT_AREA, code = EFC_SPSUMMON_GROUP_PROC, range = ZONE_MONSTER, value = SUMT_PENDULUM, "
+               "operation = function(...) select(10, ...):Merge(All(102, 103, 104)) end})"));
+  Hand(0, Monster(102));
+  Hand(0, Monster(103).With("Add(c, {code = EFC_CANNOT_SPSUMMON})"));
+  Hand(0, Monster(104));
+  Begin();
+  SpecialSummon(101);
+  EXPECT_THAT(
+      TakeEvents({DMSG_SPECIAL_SUMMONING, DMSG_SPECIAL_SUMMONED}),
+      ElementsAre("SPECIAL_SUMMONING 102 0:monster:1:1", "SPECIAL_SUMMONING 104 0:monster:2:1", "SPECIAL_SUMMONED"));
+  EXPECT_THAT(debug_texts, ElementsAre("SPSUMMONING", "PROCEDURE_SUMMON_DONE", "SPSUMMON_SUCCESS"));
+}
+
+// ---- Negation ----
+
+TEST_F(Summons, ANegatedSummonIsSpentAndNeverSucceeds) {
+  Hand(0, Monster(101));
+  Hand(0, Monster(102));
+  Backrow(1, Denial("SUMMONING"));
+  Begin();
+  Summon(101);
+  Chain(160);
+  EXPECT_THAT(
+      TakeEvents(),
+      ElementsAre("MOVE 101 0:hand:0:10 0:monster:0:1 0x0", "SUMMONING 101 0:monster:0:1",
+                  "POSITION_CHANGE 160 1:spell:0 10 5", "CHAIN_ADDING 160 1:spell:0:5 1:spell:0 0 1", "CHAIN_ADDED 1",
+                  "CHAIN_RESOLVING 1", "CHAIN_RESOLVED 1", "MOVE 160 1:spell:0:5 1:grave:0:5 0x400", "CHAIN_FINISHED",
+                  "MOVE 101 0:monster:0:1 0:grave:0:5 0x400"));
+  EXPECT_THAT(debug_texts, Not(Contains("SUMMON_SUCCESS")));
+  EXPECT_THAT(Offered(MAIN_COMMAND_SUMMON), IsEmpty());
+}
+
+TEST_F(Summons, ANegatedFlipSummonFlipsNothing) {
+  Field(0, Monster(101), FACE_DOWN_DEFENSE);
+  Backrow(1, Denial("FLIP_SUMMONING"));
+  Begin();
+  ChangePosition(101);
+  Chain(160);
+  EXPECT_THAT(Graveyard(0), ElementsAre(101));
+  EXPECT_THAT(debug_texts, Not(Contains("FLIP")));
+}
+
+TEST_F(Summons, AMonsterWhoseProcedureWasNegatedCannotBeRevived) {
+  Field(0, Monster(101));
+  Field(0, Monster(102));
+  Extra(0, kLink);
+  Backrow(1, Denial("SPSUMMONING"));
+  SpecialSummon(kLink);
+  Choose({101, 102});
+  Chain(160);
+  Resolve("Note(Duel.SpecialSummon(All(101, 152), 0, tp, tp, false, false, FACE_UP))");
+  EXPECT_THAT(debug_texts, ElementsAre("1"));
+  EXPECT_THAT(Graveyard(0), ElementsAre(102, kLink));
+}
+
+// ---- By effect ----
+
+TEST_F(Summons, AMonsterThatFindsNoZoneGoesToTheGraveyard) {
+  for (int i = 0; i < 4; ++i) Field(0, Monster(101));
+  Hand(0, Monster(102));
+  Hand(0, Monster(103));
+  Resolve("Note(Duel.SpecialSummon(All(102, 103), 0, tp, tp, false, false, FACE_UP))");
+  EXPECT_THAT(TakeEvents({DMSG_MOVE, DMSG_SPECIAL_SUMMONING, DMSG_SPECIAL_SUMMONED}),
+              ElementsAre("MOVE 102 0:hand:0:10 0:monster:4:1 0x800", "SPECIAL_SUMMONING 102 0:monster:4:1",
+                          "MOVE 103 0:hand:0:10 0:grave:0:5 0x400", "SPECIAL_SUMMONED"));
+  EXPECT_THAT(debug_texts, ElementsAre("1"));
+}
+
+TEST_F(Summons, MonstersPlacedStepByStepSucceedTogether) {
+  Hand(0, Monster(101));
+  Hand(0, Monster(102));
+  Begin();
+  Resolve(R"(Duel.SpecialSummonStep(Find(101), 0, tp, tp, false, false, FACE_UP)
+             Duel.SpecialSummonStep(Find(102), 0, tp, 1 - tp, false, false, FACE_DOWN_DEFENSE)
+             Note(Duel.SpecialSummonComplete()) Note(Duel.SpecialSummonComplete()))");
+  EXPECT_THAT(
+      TakeEvents({DMSG_SPECIAL_SUMMONING, DMSG_SPECIAL_SUMMONED}),
+      ElementsAre("SPECIAL_SUMMONING 101 0:monster:0:1", "SPECIAL_SUMMONING 102 1:monster:0:8", "SPECIAL_SUMMONED"));
+  EXPECT_THAT(debug_texts, ElementsAre("SPSUMMON_SUCCESS", "2", "0"));
+}
+
+// ---- Spells and traps ----
+
+TEST_F(Summons, ASpellIsSetOnlyOnceItsZoneIsChosen) {
+  place_automatically = false;
+  Hand(0, Spell(101));
+  Begin();
+  SetSpellTrap(101);
+  Answer(DMSG_PROMPT_ZONE, {0, 0, 0});
+  SetSpellTrap(101);
+  Answer(DMSG_PROMPT_ZONE, {0, ZONE_SPELL, 3});
+  EXPECT_THAT(TakeEvents(), ElementsAre("MOVE 101 0:hand:0:10 0:spell:3:10 0x0", "CARD_SET 101 0:spell:3:10"));
+  EXPECT_THAT(debug_texts, ElementsAre("SPELL_TRAP_SET"));
+}
+
+TEST_F(Summons, CardsSetTogetherAreShuffledIntoTheirZonesWithoutTheFieldSpell) {
+  place_automatically = false;
+  for (int slot = 0; slot < 3; ++slot) Backrow(0, Trap(105));
+  Hand(0, Trap(101));
+  Hand(0, Spell(102).Type(CTYPE_FIELD));
+  Hand(0, Trap(103));
+  Hand(0, Trap(104));
+  Resolve("Note(Duel.SSet(tp, All(101, 102, 103, 104)))");
+  Answer(DMSG_PROMPT_ZONE, {0, ZONE_SPELL, 4});
+  Answer(DMSG_PROMPT_ZONE, {0, ZONE_SPELL, 3});
+  EXPECT_THAT(TakeEvents({DMSG_CARD_SET, DMSG_SET_CARDS_SHUFFLED}),
+              ElementsAre("CARD_SET 101 0:spell:3:10", "CARD_SET 102 0:spell:5:10", "CARD_SET 103 0:spell:4:10",
+                          "SET_CARDS_SHUFFLED 8 [0:spell:3:10 0:spell:4:10, none none]"));
+  EXPECT_THAT(CardsIn(0, ZONE_SPELL), ElementsAre(105, 105, 105, 103, 101, 102));
+  EXPECT_THAT(Graveyard(0), ElementsAre(104));
+  EXPECT_THAT(debug_texts, ElementsAre("3"));
+}
+
+}  // namespace
+}  // namespace vantor
