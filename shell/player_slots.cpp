@@ -29,6 +29,12 @@ int ClientApp::MapPlayerSlot(int seat) const {
 
 int ClientApp::OpposingSlot(int seat) const { return seat ^ (screen_info.four_player ? 2 : 1); }
 
-const std::wstring& ClientApp::SideName(int side) const { return screen_info.player_names[side == 0 ? 0 : 1]; }
+// In a tag duel a side goes by the name of the partner who is playing.
+const std::wstring& ClientApp::SideName(int side) const {
+  constexpr int kFirstPartnerEntry = 2;
+  const int entry = side == 0 ? 0 : 1;
+  const bool partner_plays = screen_info.four_player && screen_info.tag_partner_active[entry];
+  return screen_info.player_names[entry + (partner_plays ? kFirstPartnerEntry : 0)];
+}
 
 }  // namespace vantor

@@ -9,7 +9,6 @@ namespace {
 
 constexpr uint32_t kDrawingOrder[] = {ZONE_MONSTER, ZONE_SPELL,   ZONE_DECK, ZONE_HAND,
                                       ZONE_GRAVE,   ZONE_REMOVED, ZONE_EXTRA};
-constexpr int kLastVisibleMaterial = 5;
 // A card whose normal is this close to the vertical lies flat and shows one side only.
 constexpr float kLyingFlat = 0.99f;
 constexpr int kNormalHeightElement = 10;
@@ -24,7 +23,7 @@ constexpr float kAttackMarkHeight = 0.05f;
 
 bool IsBuriedMaterial(const CardView& card) {
   return card.anim_frames_left == 0 && card.overlay_host && card.overlay_host->location == ZONE_MONSTER &&
-         card.sequence > kLastVisibleMaterial;
+         card.sequence > kLastFannedMaterial;
 }
 
 bool IsFaceUpOnField(const CardView& card) { return (card.location & ZONE_ONFIELD) && card.IsFaceUp(); }

@@ -41,6 +41,7 @@ void DrawPileMarks(ClientApp& app, const FieldModel& field) {
 // Effects that are offered apart from their cards show those cards stacked in the middle of the field.
 void DrawMarkerStack(ClientApp& app, const FieldModel& field) {
   irr::core::vector3df place = QuadCentre(field_geometry.marker_area);
+  field_geometry.card_material.DiffuseColor = kInkWhite;  // The card drawn last may have been fading.
   for (const CardView* card : field.marker_activations) {
     SetWorldPlace(*app.video_driver, place);
     DrawTexturedQuad(*app.video_driver, field_geometry.card_material, picture_cache.CardPicture(card->code),

@@ -46,7 +46,7 @@ const ScalePlace kScales[2][2] = {
     {{SEQ_OLD_PENDULUM_LEFT, &CardView::left_scale_text, {{427, 395, 439, 415}, {840, 246, 872, 266}}},
      {SEQ_OLD_PENDULUM_RIGHT, &CardView::right_scale_text, {{881, 395, 913, 415}, {464, 246, 496, 266}}}},
     {{0, &CardView::left_scale_text, {{455, 431, 467, 451}, {807, 223, 839, 243}}},
-     {MAIN_SLOT_COUNT - 1, &CardView::right_scale_text, {{851, 431, 883, 451}, {499, 223, 531, 243}}}},
+     {kLastColumn, &CardView::right_scale_text, {{851, 431, 883, 451}, {499, 223, 531, 243}}}},
 };
 
 // A count is centred between its rectangle's sides and hangs from its top.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "client/field/field_geometry.h"
 #include "client/field/field_model.h"
 
 namespace vantor {
@@ -19,13 +20,6 @@ constexpr Slant kUpwards[] = {{MARKER_TOP_LEFT, MARKER_BOTTOM_RIGHT, -1},
 constexpr Slant kDownwards[] = {{MARKER_BOTTOM_LEFT, MARKER_TOP_RIGHT, -1},
                                 {MARKER_BOTTOM, MARKER_TOP, 0},
                                 {MARKER_BOTTOM_RIGHT, MARKER_TOP_LEFT, 1}};
-
-constexpr int kLastColumn = MAIN_SLOT_COUNT - 1;
-
-constexpr int ColumnOfExtraZone(int sequence) { return sequence == SEQ_EXTRA_MONSTER_LEFT ? 1 : 3; }
-constexpr int ExtraZoneSeenByOpponent(int sequence) {
-  return SEQ_EXTRA_MONSTER_LEFT + SEQ_EXTRA_MONSTER_RIGHT - sequence;
-}
 
 // A card of the other side faces the other way, so it answers a marker with that same marker.
 class TargetFinder {

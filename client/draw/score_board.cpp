@@ -14,7 +14,6 @@ namespace vantor {
 namespace {
 
 // Arrays go by displayed side. The opponent's half mirrors the local one.
-const Rect kTurnBoxes[] = {{327, 8, 630, 51}, {689, 8, 991, 51}};
 const Rect kLifeFrames[] = {{330, 10, 629, 30}, {691, 10, 990, 30}};
 const Rect kLifeBars[] = {{335, 12, 625, 28}, {696, 12, 986, 28}};
 const Rect kLifeNumbers[] = {{330, 8, 631, 30}, {691, 8, 992, 30}};
@@ -47,7 +46,7 @@ Rect GaugePart(Rect gauge, int side, int from, int to) {
 void DrawTurnBox(ClientApp& app) {
   const bool player0_to_move = app.screen_info.turn_count % 2 != 0;
   const int side = player0_to_move == app.screen_info.local_is_player0 ? kLocalSide : kOpponentSide;
-  const Rect box = app.ScaleRect(kTurnBoxes[side]);
+  const Rect box = app.ScaleRect(kPlayerAreas[side]);
   app.video_driver->draw2DRectangle(kInkShade, box);
   app.video_driver->draw2DRectangleOutline(box, kTurnBoxEdge);
 }
@@ -104,9 +103,7 @@ void DrawClocks(ClientApp& app) {
 }
 
 void DrawName(ClientApp& app, int side) {
-  const DuelScreenInfo& info = app.screen_info;
-  const bool partner_plays = info.four_player && info.tag_partner_active[side];
-  const wchar_t* name = info.player_names[side + (partner_plays ? std::size(kSides) : 0)].c_str();
+  const wchar_t* name = app.SideName(side).c_str();
   Rect rect = app.ScaleRect(kNames[side]);
   if (side == kOpponentSide) rect.UpperLeftCorner.X -= app.text_font->getDimension(name).Width;
   app.text_font->draw(name, rect, kInkWhite);

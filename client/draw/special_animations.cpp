@@ -149,8 +149,9 @@ void DrawHandSigns(ClientApp& app) {
   };
   draw(app.anim_code >> 16, kHalfHeight + app.anim_progress);
   draw(app.anim_code & 0xffff, kLocalStartY - app.anim_progress);
-  if (app.anim_counter < kSlidingFrames)
+  if (app.anim_counter < kSlidingFrames) {
     app.anim_progress += static_cast<int>(kFirstStep - kSlowing * app.anim_counter);
+  }
   ++app.anim_counter;
 }
 

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "core/constants/cards.h"
+
 namespace vantor {
 
 // Vertex 0 to 1 runs along x and vertex 0 to 2 along y.
@@ -15,6 +17,16 @@ using Quad = std::array<irr::video::S3DVertex, 4>;
 inline constexpr float kCameraTilt = 0.798056f;
 // The cards of a larger hand overlap.
 inline constexpr int kWidestUnpackedHand = 6;
+// Materials fan out under their host up to this one; the later ones lie hidden in its place.
+inline constexpr int kLastFannedMaterial = 5;
+inline constexpr int kLastColumn = MAIN_SLOT_COUNT - 1;
+// The boxes around each side's name and life points, in the base layout of the screen.
+inline const irr::core::recti kPlayerAreas[] = {{327, 8, 630, 51}, {689, 8, 991, 51}};
+
+constexpr int ColumnOfExtraZone(int sequence) { return sequence == SEQ_EXTRA_MONSTER_LEFT ? 1 : 3; }
+constexpr int ExtraZoneSeenByOpponent(int sequence) {
+  return SEQ_EXTRA_MONSTER_LEFT + SEQ_EXTRA_MONSTER_RIGHT - sequence;
+}
 
 irr::core::vector3df QuadCentre(const Quad& quad, float z = 0);
 

@@ -87,7 +87,7 @@ std::optional<Place> SidePlaceAt(int layout, FieldPoint point) {
 // Both sides share an extra monster zone. It counts as the opponent's when their monster stands in it or when a zone
 // prompt offers it as theirs.
 Place ExtraMonsterPlace(const FieldModel& field, bool choosing_zone, int own_slot) {
-  const int facing_slot = SEQ_EXTRA_MONSTER_LEFT + SEQ_EXTRA_MONSTER_RIGHT - own_slot;
+  const int facing_slot = ExtraZoneSeenByOpponent(own_slot);
   const bool offered = choosing_zone && (field.selectable_zones >> (ZMASK_OPPONENT_SHIFT + facing_slot) & 1);
   if (!field.monster_slots[kLocalSide][own_slot] && (field.monster_slots[kOpponentSide][facing_slot] || offered)) {
     return {kOpponentSide, ZONE_MONSTER, facing_slot};
@@ -96,8 +96,6 @@ Place ExtraMonsterPlace(const FieldModel& field, bool choosing_zone, int own_slo
 }
 
 Place MainPlaceAt(const FieldModel& field, bool choosing_zone, FieldPoint point) {
-  constexpr int kLastColumn = MAIN_SLOT_COUNT - 1;
-  constexpr int kLeftExtraColumn = 1, kRightExtraColumn = 3;
   const auto& own_monsters = field_geometry.monster_zones[kLocalSide];
   const double left = own_monsters[0][0].Pos.X;
   if (!Between(point.X, left, own_monsters[kLastColumn][1].Pos.X)) return {};
@@ -110,8 +108,9 @@ Place MainPlaceAt(const FieldModel& field, bool choosing_zone, FieldPoint point)
     }
   }
   if (!InRow(own_monsters[SEQ_EXTRA_MONSTER_LEFT], point)) return {};
-  if (column == kLeftExtraColumn) return ExtraMonsterPlace(field, choosing_zone, SEQ_EXTRA_MONSTER_LEFT);
-  if (column == kRightExtraColumn) return ExtraMonsterPlace(field, choosing_zone, SEQ_EXTRA_MONSTER_RIGHT);
+  for (const int slot : {SEQ_EXTRA_MONSTER_LEFT, SEQ_EXTRA_MONSTER_RIGHT}) {
+    if (column == ColumnOfExtraZone(slot)) return ExtraMonsterPlace(field, choosing_zone, slot);
+  }
   return {};
 }
 

@@ -48,12 +48,11 @@ Pose HandPose(const CardView& card, int hand_size) {
 
 // Materials fan out under their host.
 std::optional<Pose> MaterialPose(const CardView& card, int layout) {
-  constexpr int kLastFanned = 5;
   const CardView* host = card.overlay_host;
   if (!host || host->location != ZONE_MONSTER) return std::nullopt;
   const Quad* zone = field_geometry.ZoneQuad(host->controller, ZONE_MONSTER, host->sequence, layout);
   if (!zone) return std::nullopt;
-  const auto m = static_cast<float>(std::min(card.sequence, kLastFanned));
+  const auto m = static_cast<float>(std::min(card.sequence, kLastFannedMaterial));
   const float direction = host->controller == kLocalSide ? 1 : -1;
   const vector3df offset(direction * (0.06f * m - 0.12f), direction * 0.05f, 0.003f * m);
   return Pose{QuadCentre(*zone) + offset, FlatTurn(host->controller, false)};

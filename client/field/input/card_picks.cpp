@@ -24,11 +24,6 @@ void TogglePicked(FieldView& field, CardView& card) {
   if (card.picked) field.picked_cards.push_back(&card);
 }
 
-void SendPickedCards(FieldView& field) {
-  field.AnswerPickedCards();
-  SendAnswer(field, PickerWindow());
-}
-
 // The choice goes on: offers to finish it when it is `enough`, or to cancel it while it has not begun.
 void ContinuePick(FieldView& field, bool enough) {
   field.ready_to_confirm = enough;
@@ -43,7 +38,7 @@ void PickByCount(FieldView& field, CardView& card, bool in_window) {
   if (in_window) RefillPicker(field);
   const bool enough = PickedCount(field) >= field.pick_min;
   const bool none_left = !in_window && field.picked_cards.size() == field.pickable_cards.size();
-  if (PickedCount(field) >= field.pick_max || (enough && none_left)) return SendPickedCards(field);
+  if (PickedCount(field) >= field.pick_max || (enough && none_left)) return SendPickedCards(field, PickerWindow());
   if (in_window) client_app->prompts.pick_ok_button->setVisible(enough);
   ContinuePick(field, enough);
 }
@@ -51,7 +46,7 @@ void PickByCount(FieldView& field, CardView& card, bool in_window) {
 void PickTribute(FieldView& field, CardView& card) {
   TogglePicked(field, card);
   const bool enough = field.RefreshTributePick();
-  if (enough && field.addable_cards.empty()) return SendPickedCards(field);
+  if (enough && field.addable_cards.empty()) return SendPickedCards(field, PickerWindow());
   ContinuePick(field, enough);
 }
 
@@ -67,7 +62,7 @@ void PickOrUnpick(FieldView& field, CardView& card, bool in_window) {
   card.picked = !card.picked;
   field.picked_cards.push_back(&card);
   if (in_window) RefillPicker(field);
-  SendPickedCards(field);
+  SendPickedCards(field, PickerWindow());
 }
 
 // In this prompt `pick_value` holds the counters a card had in its high half and those it still has in its low half.
@@ -124,7 +119,7 @@ bool FieldView::ReviewSumPick(bool in_window) {
   ready_to_confirm = EvaluateSumPick();
   if (ready_to_confirm && addable_cards.empty()) {
     const bool waits_for_fade = PickerWindow()->isVisible();
-    SendPickedCards(*this);
+    SendPickedCards(*this, PickerWindow());
     return !waits_for_fade;
   }
   if (in_window) HidePickerAtOnce(*this);
@@ -167,7 +162,7 @@ void OnPickerCard(FieldView& field, int id) {
 void OnPickerOk(FieldView& field, int) {
   const uint8_t type = OpenPromptType();
   if (type == DMSG_PROMPT_CARDS || type == DMSG_PROMPT_SUM) {
-    if (field.ready_to_confirm) SendPickedCards(field);
+    if (field.ready_to_confirm) SendPickedCards(field, PickerWindow());
     return;
   }
   if (type == DMSG_PROMPT_PICK_UNPICK) return SendAnswer(field, kReplyCancel, PickerWindow());

@@ -169,8 +169,8 @@ void OnViewListButton(FieldView& field, int) {
 }
 
 void OnPhaseButton(FieldView& field, int id) {
-  if (const PhaseCommand* phase = FindForOpenPrompt(kPhaseCommands, id))
-    SendAnswer(field, CommandReply(phase->command));
+  const PhaseCommand* phase = FindForOpenPrompt(kPhaseCommands, id);
+  if (phase) SendAnswer(field, CommandReply(phase->command));
 }
 
 void PickCommandCard(FieldView& field, CardView& card) {

@@ -4,6 +4,7 @@
 
 #include <irrlicht.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -29,9 +30,12 @@ bool IsCommandPrompt(uint8_t type);
 void PlayClick();
 bool EditBoxHasFocus();
 bool IsShownUnder(const irr::gui::IGUIElement* element, const MouseInput& mouse);
+// The windows that keep the mouse from the field while they are shown. The first may be null.
+std::array<const irr::gui::IGUIElement*, 4> WindowsOverField(const FieldView& field);
 // Send the answer that has been set: at once, or when `window`, if it is shown, has faded away.
 void SendAnswer(FieldView& field, irr::gui::IGUIElement* window = nullptr);
 void SendAnswer(FieldView& field, int32_t answer, irr::gui::IGUIElement* window = nullptr);
+void SendPickedCards(FieldView& field, irr::gui::IGUIElement* window);
 // A pile from the top down, or the materials of a monster. Any other place lists nothing.
 CardViewList ListPlace(const FieldModel& field, int side, uint32_t location, int sequence);
 std::wstring ListTitle(uint32_t location, const CardViewList& cards);

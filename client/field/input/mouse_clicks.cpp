@@ -1,4 +1,6 @@
 // Clicks on the field itself.
+#include <algorithm>
+
 #include "client/field/input/handlers.h"
 #include "core/constants/messages.h"
 #include "host/protocol.h"
@@ -12,13 +14,16 @@ bool IsOverPhaseButton(const MouseInput& mouse) {
   return IsShownUnder(gui.phase_battle_button, mouse) || IsShownUnder(gui.phase_main2_button, mouse);
 }
 
+bool IsFieldCovered(const FieldView& field) {
+  return std::ranges::any_of(WindowsOverField(field), [](const auto* window) { return window && window->isVisible(); });
+}
+
 // Someone who only looks on gets a place's cards without a menu.
 void BrowseHoveredPlace(FieldView& field) {
-  irr::gui::IGUIWindow* picker = client_app->prompts.card_pick_window;
-  if (picker->isVisible() || (field.hover_location == ZONE_DECK && !client_app->screen_info.replay_playing)) return;
+  if (field.hover_location == ZONE_DECK && !client_app->screen_info.replay_playing) return;
   field.pickable_cards = ListPlace(field, field.hover_controller, field.hover_location, field.hover_sequence);
   if (field.pickable_cards.empty()) return;
-  picker->setText(ListTitle(field.hover_location, field.pickable_cards).c_str());
+  client_app->prompts.card_pick_window->setText(ListTitle(field.hover_location, field.pickable_cards).c_str());
   field.OpenCardPicker(true);
 }
 
@@ -48,7 +53,7 @@ void OnLeftRelease(FieldView& field, const MouseInput& mouse) {
   if (point.X < kFieldLeftEdge) return;
   OnChainModeMouse(field, mouse);
   if (!IsShownUnder(client_app->controls.command_menu_window, mouse)) field.CloseCommandMenus();
-  if (IsOverPhaseButton(mouse) || (field.modal_window && field.modal_window->isVisible())) return;
+  if (IsOverPhaseButton(mouse) || IsFieldCovered(field)) return;
 
   field.PickZoneAt(point.X, point.Y);
   const bool on_card = (field.hover_location & (ZONE_HAND | ZONE_ONFIELD)) != 0;

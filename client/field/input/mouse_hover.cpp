@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "client/field/card_tips.h"
+#include "client/field/field_geometry.h"
 #include "client/field/input/handlers.h"
 #include "common/wide_format.h"
 #include "content/card_database.h"
@@ -12,9 +13,6 @@
 
 namespace vantor {
 namespace {
-
-// The name and life-point boxes, by side.
-const Rect kPlayerAreas[] = {{327, 8, 630, 51}, {689, 8, 991, 51}};
 
 // The hand moves by itself then, and the pointer must not disturb it.
 bool IsShufflingHand() { return client_app->screen_info.message_type == DMSG_HAND_SHUFFLED; }
@@ -84,7 +82,8 @@ void OnPointerMoved(FieldView& field, const MouseInput& mouse) {
   if (point.X < kFieldLeftEdge) return HoverLeftPanel(mouse);
 
   field.hover_location = 0;
-  const bool covered = IsShownUnder(field.modal_window, mouse);
+  const bool covered = std::ranges::any_of(WindowsOverField(field),
+                                           [&mouse](const auto* window) { return IsShownUnder(window, mouse); });
   if (!covered) field.PickZoneAt(point.X, point.Y);
   CardView* card = CardAtHoverPlace(field);
   HoverCard(field, card);

@@ -17,14 +17,9 @@ void AnswerYesNo(FieldView& field, bool yes) {
   SendAnswer(field, yes ? 1 : 0, QueryWindow());
 }
 
-void FinishPick(FieldView& field, irr::gui::IGUIWindow* window) {
-  field.AnswerPickedCards();
-  SendAnswer(field, window);
-}
-
 // The question is whether to choose further cards although the choice could end here.
 void AnswerChooseMore(FieldView& field, bool yes) {
-  if (!yes) return FinishPick(field, QueryWindow());
+  if (!yes) return SendPickedCards(field, QueryWindow());
   client_app->HideWithFade(QueryWindow());
   if (field.pick_in_window) field.OpenCardPicker(true);
 }
@@ -58,8 +53,8 @@ void CancelPick(FieldView& field) { SendAnswer(field, kReplyCancel, client_app->
 
 void CancelOrFinishPick(FieldView& field) {
   if (field.picked_cards.empty() && field.pick_cancelable) return CancelPick(field);
-  if (QueryWindow()->isVisible()) return FinishPick(field, QueryWindow());
-  if (field.ready_to_confirm) FinishPick(field, client_app->prompts.card_pick_window);
+  if (QueryWindow()->isVisible()) return SendPickedCards(field, QueryWindow());
+  if (field.ready_to_confirm) SendPickedCards(field, client_app->prompts.card_pick_window);
 }
 
 // The cards stay in the order in which they were listed.
@@ -99,7 +94,7 @@ void FieldView::DismissOrFinishPick() {
     case DMSG_PROMPT_ZONE_DISABLE: return CancelZonePick(*this);
     case DMSG_PROMPT_ORDER: return SkipOrdering(*this);
     case DMSG_PROMPT_SUM:
-      if (QueryWindow()->isVisible()) FinishPick(*this, QueryWindow());
+      if (QueryWindow()->isVisible()) SendPickedCards(*this, QueryWindow());
       return;
     case DMSG_PROMPT_PICK_UNPICK:
       if (pick_cancelable) CancelPick(*this);

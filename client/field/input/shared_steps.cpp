@@ -40,6 +40,12 @@ bool IsShownUnder(const irr::gui::IGUIElement* element, const MouseInput& mouse)
   return element && element->isVisible() && element->getAbsolutePosition().isPointInside({mouse.X, mouse.Y});
 }
 
+// The pile viewer or the concede window may have been popped up over a prompt's window, and closed again.
+std::array<const irr::gui::IGUIElement*, 4> WindowsOverField(const FieldView& field) {
+  const ClientApp& app = *client_app;
+  return {field.modal_window, app.prompts.card_pick_window, app.prompts.choice_window, app.dialogs.query_window};
+}
+
 void SendAnswer(FieldView& field, irr::gui::IGUIElement* window) {
   field.SetCancelFinishButton(CancelFinish::kHidden);
   if (window && window->isVisible()) {
@@ -51,6 +57,11 @@ void SendAnswer(FieldView& field, irr::gui::IGUIElement* window) {
 
 void SendAnswer(FieldView& field, int32_t answer, irr::gui::IGUIElement* window) {
   SetPendingReplyInt(answer);
+  SendAnswer(field, window);
+}
+
+void SendPickedCards(FieldView& field, irr::gui::IGUIElement* window) {
+  field.AnswerPickedCards();
   SendAnswer(field, window);
 }
 
