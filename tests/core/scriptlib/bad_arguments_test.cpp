@@ -48,6 +48,7 @@ local function Cases(f, e)
         for i = 1, passed do args[i] = kinds[i] and Pick(samples[kinds[i]]) or Filler() end
         if odd_position then args[odd_position] = odd_value end
         local ok, text = pcall(f, table.unpack(args, 1, passed))
+        if ok then any_call_ran = true end
       until ok or not Learn(text)
     end
   end
@@ -71,6 +72,11 @@ function Walk(f, e)
 end
 )lua";
 
+struct Progress {
+  int cases_begun = 0;
+  bool any_call_ran = false;
+};
+
 // One duel with a card in every kind of place.
 class Walk : public DuelTest {
  public:
@@ -91,10 +97,10 @@ class Walk : public DuelTest {
     return debug_texts;
   }
 
-  // Runs the cases from `cases_begun` on and plays a little further, so that whatever they left behind is met. False
+  // Runs the cases that are left and plays a little further, so that whatever they left behind is met. False
   // when a case ended the duel: the rest then need another.
-  bool Run(const std::string& function, int& cases_begun) {
-    RunLua("cases_begun = " + std::to_string(cases_begun));
+  bool Run(const std::string& function, Progress& progress) {
+    RunLua("cases_begun = " + std::to_string(progress.cases_begun));
     RunLua("function StageOperation(e) StageOperation = function() end Walk(" + function + ", e) end");
     Await(DMSG_PROMPT_MAIN);
     SendReply(CommandReply(MAIN_COMMAND_ACTIVATE, 0));
@@ -103,8 +109,9 @@ class Walk : public DuelTest {
       AnswerAtRandom();
     }
     for (int left = kPromptsAfterwards; CanGoOn() && left > 0; --left) AnswerAtRandom();
-    const int first = std::exchange(cases_begun, std::stoi(Eval("cases_begun")));
-    if (cases_begun == first && !Finished()) throw std::runtime_error("no case was run");
+    const int first = std::exchange(progress.cases_begun, std::stoi(Eval("cases_begun")));
+    if (progress.cases_begun == first && !Finished()) throw std::runtime_error("no case was run");
+    progress.any_call_ran |= Eval("any_call_ran") == "true";
     return Finished();
   }
 
@@ -139,8 +146,11 @@ TEST_P(BadArguments, NeverCrashOrStallTheDuel) {
   EXPECT_EQ(names.size(), GetParam().size);
   for (const std::string& name : names) {
     const std::string function = GetParam().name + "." + name;
-    int cases_begun = 0;
-    EXPECT_NO_THROW(while (!Walk().Run(function, cases_begun)){}) << function;
+    Progress progress;
+    EXPECT_NO_THROW(while (!Walk().Run(function, progress)){}) << function;
+    // A walk that never got past the checks would prove nothing. These two need what no case gives them.
+    if (function == "Debug.ReloadFieldBegin" || function == "Group.GetNext") continue;
+    EXPECT_TRUE(progress.any_call_ran) << function;
   }
 }
 
