@@ -14,6 +14,8 @@ constexpr uint32_t kLoweredColour = 0xffff2090;
 constexpr uint32_t kLinkRatingColour = 0xff99ffff;
 constexpr uint32_t kRankColour = 0xffff80ff;
 constexpr uint32_t kTunerLevelColour = kInkYellow;
+constexpr uint32_t kValueStripColour = 0xe00b121c;
+constexpr int kValueStripInset = 2;
 constexpr int kLineHeight = 20;
 
 struct MonsterTextPlace {
@@ -130,14 +132,21 @@ void DrawFieldTexts(ClientApp& app) {
 // The attack ends just before a slash at (x, y), and the defence or link rating starts just after it.
 void ClientApp::DrawAttackDefenseText(const CardView& card, int x, int y, int level_x, int level_y) {
   const auto on_line = [&](int left, int right) { return ScaleRect(x + left, y + 1, x + right, y + 1 + kLineHeight); };
-  DrawSmallText(*this, L"/", on_line(-3, 5), kInkWhite, true);
-
+  const auto size_of = [&](const std::wstring& text) {
+    return Point(irr::core::dimension2di(small_number_font->getDimension(text.c_str())));
+  };
+  const bool is_link = card.type & CTYPE_LINK;
   Rect before = on_line(-4, -4);
-  before.UpperLeftCorner.X -= small_number_font->getDimension(card.attack_text.c_str()).Width;
-  DrawSmallText(*this, card.attack_text, before, ValueColour(card.attack, card.base_attack));
-
+  before.UpperLeftCorner.X -= size_of(card.attack_text).X;
   const Rect after = on_line(5, 5);
-  if (card.type & CTYPE_LINK) return DrawSmallText(*this, card.link_text, after, kLinkRatingColour);
+
+  // Without a dark strip, the numbers would mingle with those printed on the card.
+  const Point end = after.UpperLeftCorner + size_of(is_link ? card.link_text : card.defense_text);
+  video_driver->draw2DRectangle(kValueStripColour, Rect(before.UpperLeftCorner + Point(0, kValueStripInset), end));
+
+  DrawSmallText(*this, L"/", on_line(-3, 5), kInkWhite, true);
+  DrawSmallText(*this, card.attack_text, before, ValueColour(card.attack, card.base_attack));
+  if (is_link) return DrawSmallText(*this, card.link_text, after, kLinkRatingColour);
   DrawSmallText(*this, card.defense_text, after, ValueColour(card.defense, card.base_defense));
   DrawSmallText(*this, card.level_text, ScaleRect(level_x + 1, level_y, level_x + 3, level_y + 1 + kLineHeight),
                 LevelColour(card.type));

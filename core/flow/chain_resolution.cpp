@@ -23,8 +23,17 @@ constexpr int32_t kLastSingleFieldSpellRule = 2;
 
 struct SolveState {
   TriggerWindow next;
-  std::optional<ScriptRef> own_operation;  // while a replacement stands in for it
+  // While a replacement stands in for an effect's own operation.
+  DuelEffect* replaced_effect = nullptr;
+  ScriptRef own_operation = 0;
 };
+
+void RestoreOwnOperation(DuelField& field, SolveState& state) {
+  DuelEffect* effect = std::exchange(state.replaced_effect, nullptr);
+  if (!effect) return;
+  field.duel.script_host.ReleaseRef(effect->operation);
+  effect->operation = state.own_operation;
+}
 
 void RemoveChainingCandidates(ChainLinkList& candidates, uint8_t number) {
   candidates.remove_if([&](const ChainLink& link) {
@@ -131,6 +140,7 @@ class LinkSolver {
   StepResult RunOperation() {
     if (HasLostItsCard()) return StepResult::kContinue;
     if (link_.replace_operation != 0) {
+      state_.replaced_effect = effect_;
       state_.own_operation = std::exchange(effect_->operation, std::exchange(link_.replace_operation, 0));
     }
     if (effect_->operation != 0) field_.QueueRunOperation(effect_, player_, link_.event);
@@ -138,10 +148,6 @@ class LinkSolver {
   }
 
   StepResult AfterOperation() {
-    if (const auto own = std::exchange(state_.own_operation, std::nullopt)) {
-      field_.duel.script_host.ReleaseRef(effect_->operation);
-      effect_->operation = *own;
-    }
     flow_.spsummon_step_cards.clear();
     flow_.equip_step_cards.clear();
     EnableFlippedMonsters();
@@ -250,6 +256,8 @@ StepResult AfterChain(DuelField& field, TriggerWindow next) {
 void DuelField::QueueSolveChain(TriggerWindow next) { AddUnit(PROC_SOLVE_CHAIN).With(SolveState{next}); }
 
 StepResult DuelField::StepSolveChain(ProcessingUnit& unit) {
+  // Ahead of the test for an empty chain: the operation may have resolved the rest of it through Duel.Activate.
+  RestoreOwnOperation(*this, unit.State<SolveState>());
   switch (unit.Step<SolveStep>()) {
     case SolveStep::kSendActivatedCards: return SendActivatedCards(*this);
     case SolveStep::kEndChain: return EndChain(*this);

@@ -86,5 +86,20 @@ TEST_F(Battle, ANegatedAttackIsUsedUp) {
   EXPECT_THAT(Offered(BATTLE_COMMAND_ATTACK), IsEmpty());
 }
 
+TEST_F(Battle, ABattleThatDestroysNothingStillOpensTheWindowAfterIt) {
+  Field(0, Monster(101, 1000).With(R"(Add(c, {type = EFT_OWN_CARD | EFT_TRIGGER_FORCED, code = EVC_DAMAGE_STEP_END,
+                                              operation = function() Note('after the battle') end}))"));
+  Field(1, Monster(102, 0, 1000), FACE_UP_DEFENSE);
+  Attack(101, 102);
+  EXPECT_THAT(debug_texts, ElementsAre("after the battle"));
+}
+
+TEST_F(Battle, DoublingHugeDamageDoesNotWrap) {
+  Field(0, Monster(101, 2000000000).With("Add(c, {code = EFC_CHANGE_BATTLE_DAMAGE, value = DAMAGE_DOUBLE})"));
+  Attack(101);
+  EXPECT_THAT(TakeEvents({DMSG_DAMAGE}), ElementsAre("DAMAGE 1 2147483647"));
+  EXPECT_EQ(winner(), 0);
+}
+
 }  // namespace
 }  // namespace vantor

@@ -55,5 +55,14 @@ TEST_F(Chains, AnOptionalTriggerMissesItsMomentUnlessItIsDelayed) {
   EXPECT_THAT(TakeEvents({DMSG_TRIGGER_MISSED}), ElementsAre(HasSubstr(" 101")));
 }
 
+TEST_F(Chains, AReplacedOperationLastsForOneLinkAlsoWhenTheEffectHasNone) {
+  Field(0, Monster(101).With("Add(c, {type = EFT_IGNITION, range = ZONE_MONSTER})"));
+  Backrow(1, Trap(102).Does("Duel.ChangeChainOperation(1, function() Note('replaced') end)"));
+  Activate(101);
+  Chain(102);
+  Activate(101);
+  EXPECT_THAT(debug_texts, ElementsAre("replaced"));
+}
+
 }  // namespace
 }  // namespace vantor

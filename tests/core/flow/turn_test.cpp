@@ -32,6 +32,15 @@ TEST_F(Turns, TagPartnersSwapFromTheSecondTurnOn) {
               ElementsAre("NEW_TURN 0", "NEW_TURN 1", HasSubstr("PARTNERS_SWAPPED 1")));
 }
 
+TEST_F(Turns, AnExpiredEffectIsNoLongerTheReasonOfWhatItDid) {
+  Field(0, Monster(101));
+  Resolve(R"(Add(tp, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CHAIN_END, reset = RSTF_AT_PHASE | STEP_END,
+                      count_limit = 1, operation = function() Duel.Destroy(Find(101), WHY_EFFECT) end}))");
+  EXPECT_EQ(Eval("Find(101):GetReasonEffect() ~= nil"), "true");
+  EndTurn();
+  EXPECT_EQ(Eval("Find(101):GetReasonEffect()"), "nil");
+}
+
 TEST_F(Turns, TheHandIsCutDownToSixInTheEndPhase) {
   for (uint32_t code = 101; code <= 108; ++code) Hand(0, Monster(code));
   EndTurn();
