@@ -3,6 +3,8 @@
 #include <deque>
 
 #include "common/text.h"
+#include "host/replay_file.h"
+#include "shell/menus/file_lists.h"
 
 namespace vantor {
 namespace {
@@ -37,8 +39,8 @@ void ParseDeckOption(Words& words, CommandLine& line, bool category_given) {
 }
 
 void ParseLoneFile(const std::wstring& name, CommandLine& line) {
-  if (EndsWithIgnoringCase(name, L".vtd")) StartAction(line, LaunchAction::kEditDeck, name);
-  if (EndsWithIgnoringCase(name, L".vtr")) StartAction(line, LaunchAction::kReplay, name);
+  if (EndsWithIgnoringCase(name, kDeckExtension)) StartAction(line, LaunchAction::kEditDeck, name);
+  if (EndsWithIgnoringCase(name, kReplayExtension)) StartAction(line, LaunchAction::kReplay, name);
 }
 
 }  // namespace

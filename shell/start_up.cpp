@@ -14,6 +14,7 @@
 #include "shell/deck_editor/deck_editor.h"
 #include "shell/fonts.h"
 #include "shell/frame_loop.h"
+#include "shell/menus/file_lists.h"
 #include "shell/menus/menu_event_receiver.h"
 #include "shell/picture_cache.h"
 #include "shell/windows/flat_skin.h"
@@ -134,7 +135,7 @@ void ClientApp::MountExpansions() {
     for (irr::u32 member = 0; member < members->getFileCount(); ++member) {
       const std::wstring path = Utf8ToWide(members->getFullFileName(member).c_str());
       LoadContentFile(path);
-      if (EndsWithIgnoringCase(path, L".vtd")) deck_editor->pack_deck_paths.push_back(path);
+      if (EndsWithIgnoringCase(path, kDeckExtension)) deck_editor->pack_deck_paths.push_back(path);
     }
   }
 }

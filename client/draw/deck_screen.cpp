@@ -72,12 +72,12 @@ void DrawPart(ClientApp& app, DeckPart part, SystemStringId label, int top, int 
   DrawHeader(app, {310, top - 23, 410, top - 3}, label, cards.size());
   DrawBox(app, {310, top, 797, bottom});
   const CardGrid grid = editor.Grid().GridOf(part);
+  const Rect outline(-1, -1, kThumbnailWidth + 1, part == DeckPart::kMain ? kThumbnailHeight : kThumbnailHeight + 1);
   for (int index = grid.first; index < grid.end; ++index) {
     const Point corner = grid.CornerOf(index);
     app.DrawDeckThumbnail(*cards[index], corner, *editor.ban_limits);
     if (editor.hover.part != part || editor.hover.index != index) continue;
-    app.video_driver->draw2DRectangleOutline(
-        app.ScaleRect(Rect(-1, -1, kThumbnailWidth + 1, kThumbnailHeight) + corner));
+    app.video_driver->draw2DRectangleOutline(app.ScaleRect(outline + corner));
   }
 }
 

@@ -89,6 +89,7 @@ bool DeckLibrary::OpenNamedDeck(std::wstring_view name) {
   const std::wstring deck_name(name.substr(slash + 1));
   const int category = slash == name.npos ? kUnsortedCategory : IndexOfName(categories_, name.substr(0, slash));
   if (IndexOfName(DecksOf(category), deck_name) >= 0) return Load(Place(category, deck_name));
+  if (IndexOfName(deck_names_, name) >= 0) return Load(Place(loaded_.category, std::wstring(name)));
 
   if (!DeckStore::ReadDeckFile(deck_, name)) return false;
   loaded_ = Place(kNoCategory);

@@ -36,7 +36,8 @@ class DeckLibrary {
 
   // Reads the folders and loads the deck that the settings remember, or else the first.
   void OpenLastDeck();
-  // "deck", "category/deck", or the path of a file. False, and nothing changes, when there is no such deck.
+  // "deck" (unsorted, or else of the selected category), "category/deck", or the path of a file. False, and nothing
+  // changes, when there is no such deck.
   bool OpenNamedDeck(std::wstring_view name);
   // Reads the folders again and leaves the deck alone.
   void Rescan();

@@ -38,7 +38,8 @@ void DeckEditor::ShowPreview(uint32_t code, float zoom) {
 
 void DeckEditor::RescalePreview(float zoom_change, std::optional<Point> anchor) {
   const Rect old = app.decks.preview_window->getRelativePosition();
-  if (old.getArea() <= 0) return;  // it has only begun to open
+  if (old.getArea() <= 0) return;                            // it has only begun to open
+  if (!app.decks.preview_close_button->isVisible()) return;  // it is closing, and would stay open without its buttons
   preview_zoom = std::clamp(preview_zoom + zoom_change, kSmallestZoom, kLargestZoom);
   irr::video::ITexture* picture = picture_cache.ZoomedPicture(preview_code, preview_zoom);
   if (!picture) return;

@@ -116,6 +116,15 @@ TEST_F(DeckLibraryTest, ADeckOpenedByNameIsSavedToItsOwnFile) {
   EXPECT_EQ(OnDisk(), With({{"deck/M/a.vtd", kEdited}}));
 }
 
+TEST_F(DeckLibraryTest, ABareNameIsAnUnsortedDeckOrElseOneOfTheSelectedCategory) {
+  folder.Write("deck/M/only.vtd", "#main\n8\n");
+  library.SelectCategory(kFirstFolderCategory);
+  ASSERT_TRUE(library.OpenNamedDeck(L"only"));
+  EXPECT_EQ(CodeIn(deck), 8);
+  ASSERT_TRUE(library.OpenNamedDeck(L"a"));
+  EXPECT_EQ(CodeIn(deck), 1);
+}
+
 TEST_F(DeckLibraryTest, AFileFromOutsideCanOnlyBeSavedUnderANewName) {
   library.SelectCategory(kFirstFolderCategory);
   ASSERT_TRUE(library.OpenNamedDeck(L"outside/b.vtd"));
