@@ -113,7 +113,6 @@ void TurnAway(ScreenHold& hold, const std::wstring& reason) {
     hold.CloseDuelScreen();
     ReturnFromRoomDuel();
   }
-  hold.app.HideWithFade(hold.app.lobby.room_window);
   ReportFailedConnection(reason);
   ServerLink::EndLoop();
 }

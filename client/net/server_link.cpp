@@ -157,8 +157,6 @@ void Link::OnLost(bool closed_by_server) {
     ReturnFromRoomDuel();
     app.ShowErrorBox(SystemText(kTextConnectionLost));
   } else {
-    app.HideWithFade(app.lobby.room_window);
-    app.controls.chat_window->setVisible(false);
     ReportFailedConnection(SystemText(closed_by_server ? kTextConnectionClosed : kTextNetworkError));
   }
   ServerLink::EndLoop();

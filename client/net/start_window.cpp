@@ -16,10 +16,17 @@ void EnableConnectButtons() {
 void ShowStartWindow() {
   ClientApp& app = *client_app;
   irr::gui::IGUIWindow* window = app.room_from_bot ? app.solo.single_window : app.lobby.lan_window;
-  if (!window->isVisible()) app.ShowWithFade(window);
+  // A room that is gone as soon as it was entered finds the window still fading out.
+  bool stays = window->isVisible();
+  for (const WindowFade& fade : app.window_fades) {
+    if (fade.element == window && fade.frames_left > 0) stays = fade.opening;
+  }
+  if (!stays) app.ShowWithFade(window);
 }
 
 void ReportFailedConnection(const std::wstring& text) {
+  client_app->HideWithFade(client_app->lobby.room_window);
+  client_app->controls.chat_window->setVisible(false);
   EnableConnectButtons();
   ShowStartWindow();
   if (!text.empty()) client_app->ShowErrorBox(text);

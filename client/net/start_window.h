@@ -10,8 +10,8 @@ namespace vantor {
 void EnableConnectButtons();
 // Unless it is shown already.
 void ShowStartWindow();
-// Does both, since a connection made from the command line has no window behind it, and shows the text unless it is
-// empty.
+// Takes the room away and does both, since a connection made from the command line has no window behind it. Shows the
+// text unless it is empty.
 void ReportFailedConnection(const std::wstring& text);
 // Hands the screen back to the menus, once the duel screen has been torn down.
 void ReturnFromRoomDuel();

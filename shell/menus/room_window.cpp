@@ -78,8 +78,7 @@ void LeaveRoom(ClientApp& app) {
   ServerLink::Close(/*exiting=*/false);
   EnableConnectButtons();
   app.HideWithFade(app.lobby.room_window);
-  // Even if it is visible: it may still be fading out.
-  app.ShowWithFade(app.room_from_bot ? app.solo.single_window : app.lobby.lan_window);
+  ShowStartWindow();
   app.controls.chat_window->setVisible(false);
   app.ExitIfDone();
 }

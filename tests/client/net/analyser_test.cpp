@@ -1,0 +1,172 @@
+// Single duel messages, played on a busy field.
+#include "client/net/analyser/analyser.h"
+
+#include <gmock/gmock.h>
+
+#include "client/net/pending_reply.h"
+#include "core/constants/messages.h"
+#include "tests/client/net/net_fixture.h"
+
+namespace vantor {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+Message Move(PackedLocation from, PackedLocation to) {
+  return Message(DMSG_MOVE).U32(0).U32(from.Word()).U32(to.Word()).U32(0);
+}
+
+class Analyser : public NetTest {
+ protected:
+  Analyser() {
+    PlayWithoutWaiting();
+    Play(BusyField());
+  }
+
+  static bool Play(const ByteBuffer& message) { return AnalyzeDuelMessage(message); }
+};
+
+TEST_F(Analyser, AMessageThatDoesNotFitTheFieldChangesNothing) {
+  const ByteBuffer misfits[] = {
+      Move({0, ZONE_MONSTER, 4}, {0, ZONE_GRAVE}),                    // from an empty slot
+      Move({0, ZONE_HAND, 0}, {0, ZONE_MONSTER, 1}),                  // to a taken one
+      Move({0, ZONE_HAND, 0}, {0, ZONE_MONSTER, 7}),                  // to none
+      Move({0, ZONE_HAND, 0}, {2, ZONE_GRAVE}),                       // to nobody
+      Move({0, ZONE_MONSTER, 0}, {0, ZONE_MONSTER | ZONE_OVERLAY}),   // under itself
+      Move({0, ZONE_MONSTER | ZONE_OVERLAY, 0, 2}, {0, ZONE_GRAVE}),  // the third of two materials
+      Message(DMSG_DRAW).U8({0, 2}).U32(1),
+      Message(DMSG_CHAIN_RESOLVING).U8(1),
+      Message(DMSG_ATTACK_NEGATED),
+      Message(DMSG_HAND_GAME_RESULT).U8(1),
+      Message(DMSG_PROMPT_CARDS).U8({0, 0, 1, 1, 2}).U32(5).U8({0, ZONE_HAND, 0, 0}).U32(6).U8({0, ZONE_HAND, 10, 0}),
+  };
+  const auto before = DescribeField();
+  for (const ByteBuffer& message : misfits) {
+    SCOPED_TRACE(::testing::PrintToString(message));
+    EXPECT_TRUE(Play(message));
+    EXPECT_EQ(DescribeField(), before);
+    EXPECT_EQ(app->anim_state, AnimationState::kNone);
+  }
+}
+
+TEST_F(Analyser, ATributedTokenIsForgottenByThePromptAndTheChain) {
+  const PackedLocation token = {0, ZONE_MONSTER, 4, FACE_UP_ATTACK};
+  Play(Move({}, token));
+  Play(Message(DMSG_CHAIN_ADDING).U32(1).U32(token.Word()).U8({0, ZONE_MONSTER, 4}).U32(0).U8(1));
+  Play(Message(DMSG_CARDS_TARGETED).U8(1).U32(token.Word()));
+  Play(Message(DMSG_CHAIN_ADDED).U8(1));
+  EXPECT_FALSE(Play(Message(DMSG_PROMPT_TRIBUTE).U8({0, 0, 1, 1, 1}).U32(0).U8({0, ZONE_MONSTER, 4, 1})));
+  EXPECT_THAT(field().pickable_cards, ElementsAre(field().monster_slots[0][4]));
+
+  Play(Move(token, {}));
+  EXPECT_THAT(field().pickable_cards, IsEmpty());
+  EXPECT_EQ(field().chain_entries.at(0).card, nullptr);
+  EXPECT_THAT(field().chain_entries.at(0).targets, IsEmpty());
+  app->StepFrame();
+  Play(Message(DMSG_CHAIN_FINISHED));
+  EXPECT_THAT(field().chain_entries, IsEmpty());
+}
+
+TEST_F(Analyser, OnlyASingleZoneIsChosenAutomatically) {
+  constexpr uint32_t kMiddleThree = 0b01110;
+  app->options.opt_auto_monster_pos_check->setChecked(true);
+  app->options.opt_auto_spell_pos_check->setChecked(true);
+  app->options.opt_random_pos_check->setChecked(false);
+  EXPECT_FALSE(Play(Message(DMSG_PROMPT_ZONE).U8({0, 2}).U32(~kMiddleThree)));
+  EXPECT_FALSE(Play(Message(DMSG_PROMPT_ZONE).U8({0, 0}).U32(~0u)));
+  EXPECT_FALSE(Play(Message(DMSG_PROMPT_ZONE_DISABLE).U8({0, 1}).U32(~kMiddleThree)));
+  EXPECT_TRUE(Play(Message(DMSG_PROMPT_ZONE).U8({0, 1}).U32(~kMiddleThree)));
+  EXPECT_TRUE(Play(Message(DMSG_PROMPT_ZONE).U8({1, 1}).U32(~(1u << 15))));
+  EXPECT_THAT(replies, ElementsAre(ByteBuffer{0, ZONE_MONSTER, 2}, ByteBuffer{1, ZONE_SPELL, 7}));
+}
+
+TEST_F(Analyser, ChainModesDecideWhetherThePlayerIsAsked) {
+  constexpr uint8_t kTriggerOrder = 127;
+  const struct {
+    bool ClientApp::*mode;
+    uint8_t notable;
+    bool forced;
+    std::optional<uint8_t> answer;
+  } cases[] = {
+      {nullptr, 0, false, 0xff},
+      {nullptr, 1, false, {}},
+      {nullptr, 0, true, 0},
+      {&ClientApp::chain_mode_never, 1, false, 0xff},
+      {&ClientApp::chain_mode_never, kTriggerOrder, false, {}},
+      {&ClientApp::chain_mode_possible, 0, false, {}},
+      {&ClientApp::chain_mode_always, 0, true, {}},
+  };
+  app->options.opt_auto_chain_check->setChecked(true);
+  for (const auto& [mode, notable, forced, answer] : cases) {
+    app->chain_mode_never = app->chain_mode_possible = app->chain_mode_always = false;
+    if (mode) (*app).*mode = true;
+    replies.clear();
+    Play(Message(DMSG_PROMPT_CHAIN)
+             .U8({0, 1, notable, forced})
+             .U32(0)
+             .U32(0)
+             .U8(0)
+             .U32(1)
+             .U8({0, ZONE_SPELL, 0, 0})
+             .U32(0));
+    EXPECT_EQ(replies, std::vector<ByteBuffer>(answer ? 1 : 0, ByteBuffer(4, answer.value_or(0))));
+    EXPECT_EQ(IsPromptOpen(), !answer);
+  }
+}
+
+TEST_F(Analyser, ARejectedReplyBringsThePromptBackWithItsCaption) {
+  Play(Message(DMSG_HINT).U8({HINT_SELECT_TEXT, 0}).U32(kTextChooseTributes));
+  Play(Message(DMSG_PROMPT_RACE).U8({0, 1}).U32(5));
+  const std::wstring caption = app->prompts.announce_race_window->getText();
+  SetPendingReplyInt(2);
+  SendPendingReply();
+  EXPECT_FALSE(Play(Message(DMSG_REPLY_REJECTED)));
+  EXPECT_TRUE(IsPromptOpen());
+  EXPECT_EQ(app->prompts.announce_race_window->getText(), caption);
+}
+
+TEST_F(Analyser, TheArrowPointsAtItsTargetInEveryDirection) {
+  for (const auto& [attacker, target] :
+       std::initializer_list<std::pair<PackedLocation, PackedLocation>>{{{0, ZONE_MONSTER, 0}, {1, ZONE_MONSTER, 0}},
+                                                                        {{1, ZONE_MONSTER, 1}, {0, ZONE_MONSTER, 2}},
+                                                                        {{0, ZONE_MONSTER, 0}, {0, ZONE_MONSTER, 2}},
+                                                                        {{0, ZONE_MONSTER, 2}, {0, ZONE_MONSTER, 0}}}) {
+    Play(Message(DMSG_ATTACK).U32(attacker.Word()).U32(target.Word()));
+    irr::core::vector3df head(0, -1, 0);
+    irr::core::matrix4().setRotationRadians(app->attack_arrow_turn).rotateVect(head);
+    irr::core::vector3df way = field().attacked_card->place_xyz - field().attacker_card->place_xyz;
+    EXPECT_NEAR(head.dotProduct(way.normalize()), 1, 0.001);
+  }
+}
+
+TEST_F(Analyser, APartnersCodesLoseTheirFaceUpBit) {
+  Play(Message(DMSG_PARTNERS_SWAPPED).U8({1, 12, 1, 1, 1}).U32(0).U32(CODE_FACE_UP | 5).U32(CODE_FACE_UP | 6));
+  EXPECT_EQ(field().deck_pile[1].size(), 12u);
+  EXPECT_THAT(field().hand_row[1], ElementsAre(::testing::Field(&CardView::code, 5u)));
+  EXPECT_THAT(field().extra_pile[1], ElementsAre(::testing::Field(&CardView::code, 6u)));
+}
+
+TEST_F(Analyser, AnUnknownSpecialSummonShowsNoPicture) {
+  bool shown = false;
+  app->frame_waiter = [&](int) { shown |= app->anim_state != AnimationState::kNone; };
+  for (const uint32_t code : {0, 1}) {
+    Play(Message(DMSG_SPECIAL_SUMMONING).U32(code).U8({1, ZONE_MONSTER, 0, FACE_DOWN_DEFENSE}));
+    EXPECT_EQ(shown, code != 0);
+  }
+}
+
+TEST_F(Analyser, TheCardThatWonAMatchIsNotNamedInTheNextDuel) {
+  std::wstring text;
+  app->frame_waiter = [&](int) { text = app->screen_info.victory_text; };
+  app->screen_info.player_names[1] = L"Loser";
+  Play(Message(DMSG_MATCH_WIN_BY_CARD).U32(1));
+  Play(Message(DMSG_WIN).U8({0, 1}));
+  EXPECT_FALSE(text.starts_with(L"[Loser]"));
+  Play(Message(DMSG_DUEL_START).U8({0, 5}).U32(8000).U32(8000).U32(40).U32(40));
+  Play(Message(DMSG_WIN).U8({0, 1}));
+  EXPECT_TRUE(text.starts_with(L"[Loser]"));
+}
+
+}  // namespace
+}  // namespace vantor

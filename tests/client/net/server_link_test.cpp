@@ -1,0 +1,175 @@
+// The connection and the LAN search, against a server on loopback that the test plays itself.
+#include "client/net/server_link.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <thread>
+
+#include "client/net/lan_search.h"
+#include "core/constants/messages.h"
+#include "tests/client/net/net_fixture.h"
+#include "tests/support/host/test_client.h"
+
+namespace vantor {
+namespace {
+
+Socket BoundSocket(int type) {
+  Socket bound(socket(AF_INET, type | SOCK_CLOEXEC, 0));
+  const sockaddr_in address = Endpoint{kLoopbackAddress, 0}.ToSocketAddress();
+  EXPECT_EQ(bind(bound.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+  return bound;
+}
+
+bool AwaitInput(const Socket& socket) {
+  pollfd watched = {socket.get(), POLLIN, 0};
+  return poll(&watched, 1, kClientPatience.count()) == 1;
+}
+
+class Link : public NetTest {
+ protected:
+  bool Join() { return ServerLink::Connect(kLoopbackAddress, LocalPort(listener_.get()), /*create=*/false); }
+
+  // Gives the server's end of a new connection, once the client has asked to be let in.
+  TestClient Accept() {
+    listen(listener_.get(), 1);
+    EXPECT_TRUE(Join());
+    TestClient server(AwaitInput(listener_) ? Socket(accept(listener_.get(), nullptr, nullptr)) : Socket());
+    EXPECT_TRUE(server.Await(UP_ENTER_ROOM));
+    return server;
+  }
+
+  TestClient EnterRoom() {
+    TestClient server = Accept();
+    server.Send(DOWN_ROOM_RULES, RecordBytes(RoomRules()));
+    server.Send(DOWN_YOUR_SEAT, RecordBytes(YourSeatMsg()));
+    EXPECT_TRUE(DrawUntil([this] { return app->lobby.room_window->isVisible(); }));
+    return server;
+  }
+
+  TestClient EnterDuel() {
+    TestClient server = EnterRoom();
+    server.Send(DOWN_DUEL_BEGIN);
+    EXPECT_TRUE(DrawUntil([this] { return app->screen_info.duel_running; }));
+    return server;
+  }
+
+  static bool HasEnded() { return !ServerLink::IsActive(); }
+
+  void ExpectBackAtTheLanWindow(SystemStringId text) {
+    ASSERT_TRUE(DrawUntil(HasEnded));
+    Settle();
+    ExpectMessage(text);
+    EXPECT_TRUE(app->lobby.lan_window->isVisible());
+    EXPECT_TRUE(app->lobby.lan_join_button->isEnabled());
+    EXPECT_FALSE(app->lobby.room_window->isVisible());
+    EXPECT_FALSE(app->screen_info.duel_running);
+  }
+
+ private:
+  Socket listener_ = BoundSocket(SOCK_STREAM);
+};
+
+TEST_F(Link, EveryWayOfLosingTheServerEndsAtTheLanWindow) {
+  app->lobby.lan_join_button->setEnabled(false);
+  ASSERT_TRUE(Join());  // nobody listens yet
+  ExpectBackAtTheLanWindow(kTextCannotConnect);
+
+  TestClient refusing = Accept();
+  refusing.Send(DOWN_REFUSED, RecordBytes(RefusedMsg{REFUSE_JOIN, kJoinNotPossible}));
+  ExpectBackAtTheLanWindow(kTextFirstJoinRefusal);
+
+  // The room is gone before the LAN window has faded out.
+  Accept().Send(DOWN_ROOM_RULES, RecordBytes(RoomRules()));
+  ASSERT_TRUE(Eventually(HasEnded));
+  ExpectBackAtTheLanWindow(kTextConnectionClosed);
+
+  EnterDuel().Close();
+  ExpectBackAtTheLanWindow(kTextConnectionLost);
+}
+
+TEST_F(Link, AServerThatNeverAdmitsUsIsGivenUp) {
+  TestClient server = Accept();
+  EXPECT_FALSE(Join());
+  server.Send(DOWN_DUEL_OVER);  // its notice would outlast the join timer
+  ExpectBackAtTheLanWindow(kTextCannotConnect);
+}
+
+TEST_F(Link, FramesAreFoundHoweverTheyArrive) {
+  TestClient server = EnterRoom();
+  ByteBuffer stream;
+  const auto chat = [](const wchar_t* text) {
+    return BuildFrame(DOWN_CHAT_LINE, RecordBytes(ChatLineMsg{kChatFirstColoured, text}));
+  };
+  ByteWriter(stream).U16(0).U16(UINT16_MAX).Zeros(UINT16_MAX).Bytes(chat(L"one")).Bytes(chat(L"two"));
+  server.SendRaw(ByteSpan(stream).first(stream.size() - 3));
+  ASSERT_TRUE(DrawUntil([this] { return app->chat_lines[0] == L"one"; }));
+  server.SendRaw(ByteSpan(stream).last(3));
+  EXPECT_TRUE(DrawUntil([this] { return app->chat_lines[0] == L"two" && app->chat_lines[1] == L"one"; }));
+}
+
+// No frame is drawn and no button pressed after the message has begun, so only closing can end its wait.
+TEST_F(Link, ClosingEndsAWaitAndDropsWhatFollows) {
+  const ByteBuffer waiting_messages[] = {Message(DMSG_NEW_TURN).U8(0),
+                                         Message(DMSG_HINT).U8({HINT_NOTICE_TEXT, 0}).U32(1)};
+  for (const ByteBuffer& message : waiting_messages) {
+    TestClient server = EnterDuel();
+    server.Send(DOWN_DUEL_MSG, message);
+    server.Send(DOWN_DUEL_MSG, BusyField());
+    ASSERT_TRUE(Eventually([&] {
+      const auto lock = app->LockGui();
+      return app->screen_info.message_type == message.front();
+    }));
+    SendToServer(UP_CONCEDE);
+    EXPECT_TRUE(server.Await(UP_CONCEDE));
+
+    const std::jthread sender([](std::stop_token stop) {
+      while (!stop.stop_requested() && !HasEnded()) SendToServer(UP_TIMER_ACK);
+    });
+    ServerLink::Close(/*exiting=*/false);
+    ASSERT_TRUE(Eventually(HasEnded));
+    EXPECT_TRUE(AllCards().empty());
+    app->screen_info.duel_running = false;
+  }
+}
+
+class Lan : public NetTest {
+ protected:
+  Lan() {
+    LanSearch::options = {.destination = {kLoopbackAddress, LocalPort(room.get())},
+                          .answer_port = LocalPort(port_taker.get()),
+                          .source_port = 0,
+                          .quiet_time = std::chrono::seconds(1)};
+  }
+  ~Lan() override { LanSearch::options = {}; }
+
+  Socket room = BoundSocket(SOCK_DGRAM);
+  Socket port_taker = BoundSocket(SOCK_DGRAM);
+};
+
+TEST_F(Lan, AFailedSearchCanBeTriedAgainAndListsEachRoomOnce) {
+  LanSearch::Probe();
+  ASSERT_FALSE(LanSearch::IsSearching());
+  EXPECT_TRUE(app->lobby.lan_rescan_button->isEnabled());
+
+  port_taker = {};
+  LanSearch::Probe();
+  ASSERT_TRUE(AwaitInput(room));
+  EXPECT_TRUE(ParseRecord<LanProbe>(ReceiveDatagram(room).value().bytes));
+  const ByteBuffer first = RecordBytes(LanRoomAnswer{.port = 1, .room_name = L"first"});
+  const ByteBuffer second = RecordBytes(LanRoomAnswer{.port = 2, .room_name = L"second"});
+  ByteBuffer other_version = RecordBytes(LanRoomAnswer{.port = 3});
+  ++other_version[2];
+  for (const ByteBuffer& answer : {first, first, other_version, ByteBuffer(second.begin(), second.end() - 1), second}) {
+    SendDatagram(room, {kLoopbackAddress, LanSearch::options.answer_port}, answer);
+  }
+
+  ASSERT_TRUE(DrawUntil([] { return !LanSearch::IsSearching(); }));
+  ASSERT_EQ(app->lobby.lan_room_list->getItemCount(), 2u);
+  EXPECT_TRUE(std::wstring_view(app->lobby.lan_room_list->getListItem(1)).ends_with(L"]second"));
+  EXPECT_EQ(LanSearch::lan_rooms.at(1).address, kLoopbackAddress);
+  EXPECT_TRUE(app->lobby.lan_rescan_button->isEnabled());
+}
+
+}  // namespace
+}  // namespace vantor
