@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include "client/net/pending_reply.h"
+#include "common/text.h"
 #include "core/constants/messages.h"
 #include "tests/client/net/net_fixture.h"
 
@@ -124,6 +125,12 @@ TEST_F(Analyser, ARejectedReplyBringsThePromptBackWithItsCaption) {
   EXPECT_FALSE(Play(Message(DMSG_REPLY_REJECTED)));
   EXPECT_TRUE(IsPromptOpen());
   EXPECT_EQ(app->prompts.announce_race_window->getText(), caption);
+}
+
+TEST_F(Analyser, ADescriptionFromTheServerIsNoFormat) {
+  constexpr uint32_t kTextWithANumber = kTextRemoveCounters;
+  Play(Message(DMSG_PROMPT_EFFECT_YESNO).U8(0).U32(1).U8({0, ZONE_SPELL, 0, 0}).U32(kTextWithANumber));
+  EXPECT_THAT(WideToUtf8(app->dialogs.query_text->getText()), ::testing::HasSubstr("%d"));
 }
 
 TEST_F(Analyser, TheArrowPointsAtItsTargetInEveryDirection) {
