@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <stdexcept>
 
 #include "client/draw/window_fade.h"
@@ -25,11 +26,26 @@ bool IsHoverColour(uint32_t pixel) {
   return red >= 160 && red <= 200 && green >= 180 && green <= 220 && blue >= 205 && blue - red >= 32;
 }
 
-std::chrono::nanoseconds TimeSpentInLine(pid_t pid) {
-  int64_t running = 0, in_line = 0;
-  std::ifstream("/proc/" + std::to_string(pid) + "/schedstat") >> running >> in_line;
-  return std::chrono::nanoseconds(in_line);
-}
+// A clock that stands still while a thread of the process waits in line for a processor. It must be read often, because
+// a thread that ends takes its figures with it.
+class UncrowdedClock {
+ public:
+  explicit UncrowdedClock(pid_t pid) : threads_("/proc/" + std::to_string(pid) + "/task") {}
+
+  std::chrono::steady_clock::time_point Now() {
+    auto now = std::chrono::steady_clock::now();
+    for (const auto& thread : std::filesystem::directory_iterator(threads_)) {
+      int64_t running = 0, in_line = 0;
+      if (std::ifstream(thread.path() / "schedstat") >> running >> in_line) nanoseconds_in_line_[thread] = in_line;
+    }
+    for (const auto& [thread, in_line] : nanoseconds_in_line_) now -= std::chrono::nanoseconds(in_line);
+    return now;
+  }
+
+ private:
+  std::filesystem::path threads_;
+  std::map<std::filesystem::path, int64_t> nanoseconds_in_line_;
+};
 
 // Leaves the process to be collected, so that the system still has its figures.
 bool HasEnded(pid_t pid) {
@@ -63,7 +79,7 @@ void RealProgram::Start(const Command& arguments, const std::string& settings) {
                      "SDL_VIDEODRIVER=x11",
                      "SDL_AUDIODRIVER=dummy",
                      "LP_NUM_THREADS=0",  // on a busy machine, the software renderer's threads only wait for each other
-                     "LD_PRELOAD=" + (BuildFolder() / "tests/libloopback_only.so").string(),
+                     "LD_PRELOAD=" + (BuildFolder() / "tests/libprogram_preload.so").string(),
                      SanitizerOptions(),
                      folder.PathOf("vantor")};
   command.insert(command.end(), arguments.begin(), arguments.end());
@@ -128,7 +144,12 @@ Pixels RealProgram::Look(const Rect& area) const {
 
 void RealProgram::Await(const std::string& what, const std::function<bool()>& condition) {
   bool met = false;
-  Eventually([&] { return (met = condition()) || HasEnded(process_->pid()); }, kPatience);
+  const auto met_or_hopeless = [&] {
+    const bool ended = HasEnded(process_->pid());  // asked first, for the conditions that its end meets
+    met = condition();
+    return met || ended;
+  };
+  Eventually(met_or_hopeless, kPatience);
   if (!met) Fail("waited in vain for " + what);
 }
 
@@ -149,11 +170,14 @@ void RealProgram::AwaitExit() {
 
 std::chrono::milliseconds RealProgram::CloseWindow() {
   const pid_t pid = process_->pid();
-  const auto now = [pid] { return std::chrono::steady_clock::now() - TimeSpentInLine(pid); };
-  const auto asked = now();
+  UncrowdedClock clock(pid);
+  const auto asked = clock.Now();
+  std::chrono::nanoseconds taken{};
   probe_.AskToClose();
-  Eventually([pid] { return HasEnded(pid); }, kPatience);
-  const auto taken = now() - asked;
+  Await("the program to end", [&] {
+    taken = clock.Now() - asked;
+    return HasEnded(pid);
+  });
   AwaitExit();
   return std::chrono::duration_cast<std::chrono::milliseconds>(taken);
 }
