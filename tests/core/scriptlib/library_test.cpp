@@ -167,7 +167,7 @@ TEST_F(Library, AMessageIsWholeBeforeEffectsAnswerItsEvent) {
       Duel.ChangeAttackTarget(Find(107))
     end}))lua");
   const auto type_after_last = [&](uint8_t type) {
-    return std::ranges::find(messages.rbegin(), messages.rend(), type, &DuelMessage::type).base()->type;
+    return std::ranges::find(messages.rbegin(), messages.rend(), type, &CoreMessage::type).base()->type;
   };
   Resolve("Duel.ShuffleSetCard(All(104, 105))");
   ASSERT_EQ(TakeEvents({DMSG_SET_CARDS_SHUFFLED}).size(), 1u);
