@@ -31,7 +31,8 @@ void CGUIPictureButton::setImage(irr::video::ITexture* texture) {
   // Not the texture's own size, which a driver may have rounded up.
   const irr::core::dimension2du size = image->getOriginalSize();
   image_rect = recti(position2di(0, 0), size);
-  if (fixed_image_size) {
+  // The textures of a driver that draws nothing have no size.
+  if (fixed_image_size && size.getArea() > 0) {
     image_zoom.set(static_cast<float>(image_extent.Width) / size.Width,
                    static_cast<float>(image_extent.Height) / size.Height);
   }
