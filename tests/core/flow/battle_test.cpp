@@ -69,11 +69,16 @@ TEST_F(Battle, AnAttackIsReplayedWhenItsTargetLeaves) {
   Field(1, Monster(102));
   Backrow(1, Trap(103).With(R"(Add(c, {type = EFT_CARD_ACTIVATION, code = EVC_ATTACK_DECLARED,
                                        operation = function() Duel.Destroy(Find(102), WHY_EFFECT) end}))"));
+  ToBattlePhase();
+  TakeEvents();
   Attack(101, 102);
   Chain(103);
   Yes();
-  EXPECT_THAT(TakeEvents({DMSG_ATTACK, DMSG_DAMAGE}),
-              ElementsAre("ATTACK 0:monster:0:1 1:monster:0:1", "ATTACK 0:monster:0:1 none", "DAMAGE 1 1900"));
+  EXPECT_THAT(TakeEvents(),
+              ElementsAre("ATTACK 0:monster:0:1 1:monster:0:1", HasSubstr("POSITION_CHANGE 103"),
+                          HasSubstr("CHAIN_ADDING 103"), "CHAIN_ADDED 1", "CHAIN_RESOLVING 1", HasSubstr("MOVE 102"),
+                          "CHAIN_RESOLVED 1", HasSubstr("MOVE 103"), "CHAIN_FINISHED", "ATTACK 0:monster:0:1 none",
+                          "DAMAGE_STEP_BEGIN", HasSubstr("BATTLE 0:monster"), "DAMAGE 1 1900", "DAMAGE_STEP_END"));
 }
 
 TEST_F(Battle, ANegatedAttackIsUsedUp) {

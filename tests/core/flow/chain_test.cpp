@@ -18,15 +18,19 @@ TEST_F(Chains, ResolveBackwardsAndSkipANegatedLink) {
                                        operation = function() Note('second') end}))"));
   Backrow(0, Trap(103).With(R"(Add(c, {type = EFT_CARD_ACTIVATION, code = EVC_CHAINING,
                                        operation = function() Note('third') Duel.NegateActivation(2) end}))"));
+  Start();
+  TakeEvents();
   Activate(101);
   Chain(102);
   Chain(103);
   EXPECT_THAT(debug_texts, ElementsAre("third", "first"));
-  EXPECT_THAT(
-      TakeEvents(
-          {DMSG_CHAIN_ADDED, DMSG_CHAIN_RESOLVING, DMSG_ACTIVATION_NEGATED, DMSG_CHAIN_RESOLVED, DMSG_CHAIN_FINISHED}),
-      ElementsAre("CHAIN_ADDED 1", "CHAIN_ADDED 2", "CHAIN_ADDED 3", "CHAIN_RESOLVING 3", "ACTIVATION_NEGATED 2",
-                  "CHAIN_RESOLVED 3", "CHAIN_RESOLVING 2", "CHAIN_RESOLVING 1", "CHAIN_RESOLVED 1", "CHAIN_FINISHED"));
+  EXPECT_THAT(TakeEvents(),
+              ElementsAre(HasSubstr("MOVE 101 0:hand"), HasSubstr("CHAIN_ADDING 101"), "CHAIN_ADDED 1",
+                          HasSubstr("POSITION_CHANGE 102"), HasSubstr("CHAIN_ADDING 102"), "CHAIN_ADDED 2",
+                          HasSubstr("POSITION_CHANGE 103"), HasSubstr("CHAIN_ADDING 103"), "CHAIN_ADDED 3",
+                          "CHAIN_RESOLVING 3", "ACTIVATION_NEGATED 2", "CHAIN_RESOLVED 3", "CHAIN_RESOLVING 2",
+                          "CHAIN_RESOLVING 1", "CHAIN_RESOLVED 1", HasSubstr(":grave:"), HasSubstr(":grave:"),
+                          HasSubstr(":grave:"), "CHAIN_FINISHED"));
   EXPECT_THAT(Graveyard(0), UnorderedElementsAre(101, 103));
   EXPECT_THAT(Graveyard(1), ElementsAre(102));
 }
@@ -37,9 +41,18 @@ TEST_F(Chains, ForcedTriggersComeBeforeOptionalOnesAndTheTurnPlayersFirst) {
   Field(1, Watcher(102, "EFT_TRIGGER_FORCED"));
   Field(0, Watcher(101, "EFT_TRIGGER_FORCED"));
   Hand(0, Monster(105));
+  Start();
+  TakeEvents();
   Summon(105);
   Chain(103);
   Chain(104);
+  EXPECT_THAT(
+      TakeEvents(),
+      ElementsAre(HasSubstr("MOVE 105"), HasSubstr("SUMMONING 105"), "SUMMONED", HasSubstr("CHAIN_ADDING 101"),
+                  "CHAIN_ADDED 1", HasSubstr("CHAIN_ADDING 102"), "CHAIN_ADDED 2", HasSubstr("CHAIN_ADDING 103"),
+                  "CHAIN_ADDED 3", HasSubstr("CHAIN_ADDING 104"), "CHAIN_ADDED 4", "CHAIN_RESOLVING 4",
+                  "CHAIN_RESOLVED 4", "CHAIN_RESOLVING 3", "CHAIN_RESOLVED 3", "CHAIN_RESOLVING 2", "CHAIN_RESOLVED 2",
+                  "CHAIN_RESOLVING 1", "CHAIN_RESOLVED 1", "CHAIN_FINISHED"));
   EXPECT_THAT(debug_texts, ElementsAre("104", "103", "102", "101"));
 }
 

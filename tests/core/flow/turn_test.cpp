@@ -1,4 +1,7 @@
 // The phases of a turn, the change of tag partners, and the ways to win.
+#include <algorithm>
+#include <iterator>
+
 #include "tests/support/duel/duel_test.h"
 
 namespace vantor {
@@ -27,9 +30,15 @@ TEST_F(Turns, ASkippedTurnIsAnnouncedButHasNoPhases) {
 
 TEST_F(Turns, TagPartnersSwapFromTheSecondTurnOn) {
   options |= DOPT_TAG;
+  Hand(1, Monster(101));
+  Define(Monster(102));
+  CoreAddPartnerCard(duel(), 102, 1, ZONE_DECK);
   EndTurn();
-  EXPECT_THAT(TakeEvents({DMSG_NEW_TURN, DMSG_PARTNERS_SWAPPED}),
-              ElementsAre("NEW_TURN 0", "NEW_TURN 1", HasSubstr("PARTNERS_SWAPPED 1")));
+  EXPECT_THAT(TakeEvents(),
+              ElementsAre("NEW_TURN 0", "NEW_PHASE 1", "NEW_PHASE 2", "NEW_PHASE 4", "NEW_PHASE 512", "NEW_TURN 1",
+                          "PARTNERS_SWAPPED 1 1 0 0 [] []", "NEW_PHASE 1", "NEW_PHASE 2", "NEW_PHASE 4"));
+  EXPECT_THAT(CardsIn(1, ZONE_DECK), ElementsAre(102));
+  EXPECT_THAT(CardsIn(1, ZONE_HAND), IsEmpty());
 }
 
 TEST_F(Turns, AnExpiredEffectIsNoLongerTheReasonOfWhatItDid) {
@@ -64,26 +73,31 @@ TEST_F(Turns, TheBattlePhaseIsRepeatedOnceInEveryTurn) {
 struct Ending {
   const char* name;
   const char* lua;
-  const char* message;
+  Texts messages;  // of the link that decides the duel
+  const char* win;
 };
 void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.name; }
 
 class Winning : public DuelTest, public ::testing::WithParamInterface<Ending> {};
 
-TEST_P(Winning, NamesTheWinnerAndTheReason) {
+TEST_P(Winning, IsDeclaredOnceTheLinkHasResolved) {
+  deck_filler = 1;
   Resolve(GetParam().lua);
-  const Texts wins = TakeEvents({DMSG_WIN});
-  ASSERT_THAT(wins, Not(IsEmpty()));
-  EXPECT_EQ(wins.front(), GetParam().message);
+  Texts expected = GetParam().messages;
+  expected.insert(expected.end(), {"CHAIN_RESOLVED 1", GetParam().win});
+  const Texts events = TakeEvents();
+  const auto resolving = std::ranges::find(events, "CHAIN_RESOLVING 1");
+  ASSERT_GT(events.end() - resolving, std::ssize(expected));
+  EXPECT_EQ(Texts(resolving + 1, resolving + 1 + std::ssize(expected)), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, Winning,
-                         ::testing::Values(Ending{"LifePoints", "Duel.Damage(1, 8000, WHY_EFFECT)", "WIN 0 1"},
-                                           Ending{"DeckOut", "Duel.Draw(0, 11, WHY_EFFECT)", "WIN 1 2"},
-                                           Ending{"BothDead", "Duel.SetLP(0, 0) Duel.SetLP(1, 0)", "WIN 2 1"},
-                                           Ending{"CardEffect", "Duel.Win(1, 16)", "WIN 1 16"},
-                                           Ending{"RulesBeforeCardEffect", "Duel.Win(1, 16) Duel.SetLP(1, 0)",
-                                                  "WIN 0 1"}));
+INSTANTIATE_TEST_SUITE_P(
+    Endings, Winning,
+    ::testing::Values(Ending{"LifePoints", "Duel.Damage(1, 8000, WHY_EFFECT)", {"DAMAGE 1 8000"}, "WIN 0 1"},
+                      Ending{"DeckOut", "Duel.Draw(0, 2, WHY_EFFECT)", {"DRAW 0 [2]"}, "WIN 1 2"},
+                      Ending{"BothDead", "Duel.SetLP(0, 0) Duel.SetLP(1, 0)", {"LP_SET 0 0", "LP_SET 1 0"}, "WIN 2 1"},
+                      Ending{"CardEffect", "Duel.Win(1, 16)", {}, "WIN 1 16"},
+                      Ending{"RulesBeforeCardEffect", "Duel.Win(1, 16) Duel.SetLP(1, 0)", {"LP_SET 1 0"}, "WIN 0 1"}));
 
 }  // namespace
 }  // namespace vantor
