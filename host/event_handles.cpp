@@ -65,6 +65,11 @@ sockaddr_in Endpoint::ToSocketAddress() const {
   return result;
 }
 
+uint32_t AddressOf(const sockaddr* address, size_t size) {
+  if (!address || size < sizeof(sockaddr_in) || address->sa_family != AF_INET) return kAnyAddress;
+  return ntohl(reinterpret_cast<const sockaddr_in*>(address)->sin_addr.s_addr);
+}
+
 uint16_t LocalPort(int socket) {
   sockaddr_in address{};
   socklen_t size = sizeof(address);

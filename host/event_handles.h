@@ -87,6 +87,12 @@ inline constexpr uint32_t kAnyAddress = 0;
 inline constexpr uint32_t kLoopbackAddress = 0x7f000001;
 inline constexpr uint32_t kBroadcastAddress = 0xffffffff;
 
+// All of 127.0.0.0/8 loops back to this machine, not only 127.0.0.1.
+inline constexpr uint32_t kLoopbackNetwork = 0x7f000000;
+inline constexpr uint32_t kLoopbackNetmask = 0xff000000;
+
+constexpr bool IsLoopbackAddress(uint32_t address) { return (address & kLoopbackNetmask) == kLoopbackNetwork; }
+
 struct Endpoint {
   uint32_t address = kAnyAddress;
   uint16_t port = 0;
@@ -94,6 +100,9 @@ struct Endpoint {
   sockaddr_in ToSocketAddress() const;
   auto operator<=>(const Endpoint&) const = default;
 };
+
+// The IPv4 address of a socket address; kAnyAddress when it is of another family.
+uint32_t AddressOf(const sockaddr* address, size_t size);
 
 // The port that a socket is bound to; 0 on failure.
 uint16_t LocalPort(int socket);

@@ -25,6 +25,7 @@ struct RoomPlayer {
   std::wstring name;
   uint8_t seat = SEAT_NONE;
   uint8_t accepted_type = kAcceptAny;  // the one packet that the room waits for from this player
+  bool may_host = false;               // whether its peer may create the room
   std::unique_ptr<Connection> connection;
 };
 

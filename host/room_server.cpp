@@ -33,8 +33,8 @@ bool RoomServer::Start(uint16_t port) {
   EventBaseHandle base = MakeEventBase();
   if (!base) return false;
 
-  const auto on_accept = [](evconnlistener*, int socket, sockaddr*, int, void* self) {
-    static_cast<RoomServer*>(self)->OnAccept(socket);
+  const auto on_accept = [](evconnlistener*, int socket, sockaddr* peer, int peer_size, void* self) {
+    static_cast<RoomServer*>(self)->OnAccept(socket, AddressOf(peer, peer_size));
   };
   const sockaddr_in address = Endpoint{options_.listen_address, port}.ToSocketAddress();
   listener_.reset(evconnlistener_new_bind(
@@ -87,13 +87,14 @@ void RoomServer::StopAccepting() {
   StopLanAnswer();
 }
 
-void RoomServer::OnAccept(int socket) {
+void RoomServer::OnAccept(int socket, uint32_t peer_address) {
   BufferEventHandle stream(bufferevent_socket_new(loop(), socket, BEV_OPT_CLOSE_ON_FREE));
   if (!stream) {
     evutil_closesocket(socket);
     return;
   }
   RoomPlayer& player = *players_.emplace_back(std::make_unique<RoomPlayer>());
+  player.may_host = options_.may_host && options_.may_host(peer_address);
   player.connection = std::make_unique<Connection>(
       std::move(stream), Connection::Limits{options_.drain_time, options_.max_unsent_bytes},
       Connection::Handlers{.on_packet = [this, &player](const NetPacket& packet) { HandlePacket(player, packet); },
@@ -122,7 +123,8 @@ void RoomServer::HandlePacket(RoomPlayer& sender, const NetPacket& packet) {
       if (auto message = ParseRecord<PlayerNameMsg>(packet.payload)) sender.name = std::move(message->name);
       return;
     case UP_HOST_ROOM:
-      if (const auto request = ParseRecord<HostRoomMsg>(packet.payload); request && !current_room_) {
+      // There is one room in a server's life, so this happens once.
+      if (const auto request = ParseRecord<HostRoomMsg>(packet.payload); request && sender.may_host && !current_room_) {
         CreateRoom(sender, *request);
       }
       return;

@@ -28,6 +28,9 @@ struct RoomServerOptions {
   uint32_t listen_address = kAnyAddress;
   uint16_t lan_probe_port = kLanProbePort;  // 0 picks a free one
   uint16_t lan_answer_port = kLanAnswerPort;
+  // Which peers may create the room. The hosting program's own client comes from this machine, and whoever is first
+  // to create the room makes its rules and holds its host seat, so nobody from elsewhere may.
+  std::function<bool(uint32_t peer_address)> may_host = IsLoopbackAddress;
   std::wstring replay_folder{kReplayFolder};
 
   LogSink log;  // the hosted duel's script errors; may be empty
@@ -78,7 +81,7 @@ class RoomServer {
 
  private:
   void RunLoop();
-  void OnAccept(int socket);
+  void OnAccept(int socket, uint32_t peer_address);
   void OnConnectionLost(RoomPlayer& player);
   void ForgetClosedPlayers();
 

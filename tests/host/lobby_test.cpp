@@ -16,9 +16,12 @@ namespace {
 
 class Lobby : public testing::Test {
  protected:
-  void Open(uint8_t mode, RoomServerOptions options, const std::wstring& password = L"") {
+  void Serve(const RoomServerOptions& options) {
     server_.emplace(options);
     ASSERT_TRUE(server_->Start(0));
+  }
+  void Open(uint8_t mode, const RoomServerOptions& options, const std::wstring& password = L"") {
+    Serve(options);
     const RoomRules rules{.banlist_hash = 1, .room_mode = mode, .skip_deck_check = skip_deck_check_};
     Connect().Host(L"host", {rules, L"room", password});
     ASSERT_TRUE(clients_.back().Await(DOWN_SEAT_TAKEN));
@@ -71,6 +74,34 @@ TEST_F(Lobby, RefusalsArriveBeforeTheConnectionCloses) {
   EXPECT_EQ(guest.Await(DOWN_REFUSED), RecordBytes(RefusedMsg{REFUSE_JOIN, kJoinWrongPassword}));
   guest.Enter(L"guest", {.password = L"secret"});
   EXPECT_EQ(guest.Await(DOWN_YOUR_SEAT), ByteBuffer{1});
+}
+
+TEST_F(Lobby, OnlyTheHostsOwnClientCreatesTheRoom) {
+  constexpr uint32_t kElsewhere = kLoopbackAddress + 1;  // stands for a peer on another machine
+  constexpr std::chrono::milliseconds kQuiet{500};
+  constexpr int32_t kHostsLife = 4000;
+  RoomServerOptions options = Options();
+  options.may_host = [](uint32_t peer) { return peer == kLoopbackAddress; };
+  Serve(options);
+
+  // Quicker than the host's own client, and with rules of its own.
+  TestClient stranger(server_->server_port(), kElsewhere);
+  ASSERT_TRUE(stranger.IsConnected());
+  stranger.Host(L"stranger", {{.start_lp = 1}, L"trap", L"mine"});
+  EXPECT_FALSE(stranger.Receive(kQuiet));
+
+  Connect().Host(L"host", {{.start_lp = kHostsLife}, L"room", L"pass"});
+  ASSERT_TRUE(Host().Await(DOWN_SEAT_TAKEN));
+  stranger.Enter(L"stranger", {.password = L"pass"});
+  EXPECT_EQ(stranger.AwaitRecord<RoomRules>(DOWN_ROOM_RULES).value().start_lp, kHostsLife);
+  EXPECT_EQ(stranger.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, 1);
+
+  // From this machine too, a room is made only once.
+  TestClient& second = Connect();
+  second.Host(L"second", {{.start_lp = 1}, L"again", L""});
+  second.Enter(L"second", {.password = L"pass"});
+  EXPECT_EQ(second.AwaitRecord<RoomRules>(DOWN_ROOM_RULES).value().start_lp, kHostsLife);
+  EXPECT_EQ(second.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, SEAT_WATCHER);
 }
 
 TEST_F(Lobby, AnIllegalDeckIsRefusedOnReadying) {

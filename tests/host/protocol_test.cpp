@@ -72,6 +72,35 @@ TEST(Protocol, DatagramsOfOtherProgramsAndVersionsAreRefused) {
   }
 }
 
+TEST(Protocol, OnlyLoopbackAddressesAreOnThisMachine) {
+  const std::pair<uint32_t, bool> cases[] = {
+      {kLoopbackAddress, true},    // 127.0.0.1
+      {0x7f000002, true},          // 127.0.0.2
+      {0x7fffffff, true},          // the last of 127/8
+      {kAnyAddress, false},        // 0.0.0.0
+      {0x7effffff, false},         // just below 127/8
+      {0x80000001, false},         // just above it
+      {0x0a000001, false},         // 10.0.0.1
+      {0xc0a80102, false},         // 192.168.1.2
+      {0x017f0000, false},         // 127 in another byte
+      {kBroadcastAddress, false},  // 255.255.255.255
+  };
+  for (const auto& [address, on_this_machine] : cases) {
+    EXPECT_EQ(IsLoopbackAddress(address), on_this_machine) << std::hex << address;
+  }
+}
+
+TEST(Protocol, APeersAddressIsReadOnlyFromAnIpv4Address) {
+  const sockaddr_in lan = Endpoint{0xc0a80102, 7911}.ToSocketAddress();
+  const auto* lan_address = reinterpret_cast<const sockaddr*>(&lan);
+  EXPECT_EQ(AddressOf(lan_address, sizeof(lan)), 0xc0a80102u);
+  EXPECT_EQ(AddressOf(lan_address, sizeof(lan) - 1), kAnyAddress);
+  EXPECT_EQ(AddressOf(nullptr, sizeof(lan)), kAnyAddress);
+  sockaddr_in6 other{};
+  other.sin6_family = AF_INET6;
+  EXPECT_EQ(AddressOf(reinterpret_cast<const sockaddr*>(&other), sizeof(other)), kAnyAddress);
+}
+
 TEST(Protocol, FramesAreFoundHoweverTheStreamIsCut) {
   const ByteBuffer oversized = Joined({{0xff, 0x1f}, ByteBuffer(0x1fff, 9)});
   const ByteBuffer stream =

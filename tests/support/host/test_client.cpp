@@ -10,10 +10,14 @@
 namespace vantor {
 namespace {
 
-Socket ConnectToLoopback(uint16_t port) {
+Socket ConnectToLoopback(uint16_t port, uint32_t local_address) {
   Socket tcp(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  const sockaddr_in local = Endpoint{local_address, 0}.ToSocketAddress();
   const sockaddr_in address = Endpoint{kLoopbackAddress, port}.ToSocketAddress();
-  if (connect(tcp.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) return {};
+  if (bind(tcp.get(), reinterpret_cast<const sockaddr*>(&local), sizeof(local)) != 0 ||
+      connect(tcp.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+    return {};
+  }
   return tcp;
 }
 
@@ -23,7 +27,7 @@ RoomServerOptions LoopbackOptions(const std::string& replay_folder) {
   return {.listen_address = kLoopbackAddress, .lan_probe_port = 0, .replay_folder = Utf8ToWide(replay_folder)};
 }
 
-TestClient::TestClient(uint16_t port) : TestClient(ConnectToLoopback(port)) {}
+TestClient::TestClient(uint16_t port, uint32_t local_address) : TestClient(ConnectToLoopback(port, local_address)) {}
 
 TestClient::TestClient(Socket connected) : socket_(std::move(connected)) {
   DisableSendDelay(socket());

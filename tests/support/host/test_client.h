@@ -20,7 +20,8 @@ RoomServerOptions LoopbackOptions(const std::string& replay_folder);
 
 class TestClient {
  public:
-  explicit TestClient(uint16_t port);
+  // Connects from `local_address`, which must be one of loopback's.
+  explicit TestClient(uint16_t port, uint32_t local_address = kLoopbackAddress);
   explicit TestClient(Socket connected);
 
   // False when the connection failed, was closed here, or has been seen to end.
