@@ -1,6 +1,7 @@
 #include "host/room_server.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include "content/deck_store.h"
@@ -13,6 +14,8 @@ namespace {
 
 constexpr uint32_t kDefaultBanListHash = 1;  // asks for the server's first list
 constexpr int kDefaultBacklog = -1;
+// Long enough for the loop not to spin on a caller that it cannot take yet, short enough to go unnoticed by the next.
+constexpr std::chrono::milliseconds kAcceptPause{100};
 
 void ClampRules(RoomRules& rules) {
   rules.card_pool = std::min<uint8_t>(rules.card_pool, kCardPoolAll);
@@ -41,13 +44,15 @@ bool RoomServer::Start(uint16_t port) {
       base.get(), on_accept, this, LEV_OPT_CLOSE_ON_FREE | LEV_OPT_CLOSE_ON_EXEC | LEV_OPT_REUSEABLE, kDefaultBacklog,
       reinterpret_cast<const sockaddr*>(&address), sizeof(address)));
   if (!listener_) return false;
-  evconnlistener_set_error_cb(
-      listener_.get(), [](evconnlistener*, void* self) { static_cast<RoomServer*>(self)->stop_event_->Trigger(); });
+  evconnlistener_set_error_cb(listener_.get(),
+                              [](evconnlistener*, void* self) { static_cast<RoomServer*>(self)->OnAcceptFailed(); });
   server_port_ = LocalPort(evconnlistener_get_fd(listener_.get()));
 
   event_base_ = std::move(base);
   stop_event_.emplace(loop(), [this](short) { Shutdown(); });
   cleanup_event_.emplace(loop(), [this](short) { ForgetClosedPlayers(); });
+  resume_accepting_event_.emplace(loop(), [this](short) { ResumeAccepting(); });
+  accepting_ = true;
   running_ = true;
   thread_ = std::thread([this] { RunLoop(); });
   return true;
@@ -70,6 +75,7 @@ void RoomServer::RunLoop() {
   current_room_.reset();
   players_.clear();
   listener_.reset();
+  resume_accepting_event_.reset();
   cleanup_event_.reset();
 }
 
@@ -83,8 +89,22 @@ void RoomServer::Shutdown() {
 }
 
 void RoomServer::StopAccepting() {
+  accepting_ = false;
+  resume_accepting_event_->Disarm();
   evconnlistener_disable(listener_.get());
   StopLanAnswer();
+}
+
+// A failed accept concerns the caller alone: one that gave up while waiting, or one that a full descriptor table or
+// memory cannot take yet. The room and its players go on. The caller is still waiting and would fail the listener again
+// at once, so it rests for a moment.
+void RoomServer::OnAcceptFailed() {
+  evconnlistener_disable(listener_.get());
+  resume_accepting_event_->Arm(kAcceptPause);
+}
+
+void RoomServer::ResumeAccepting() {
+  if (accepting_ && listener_) evconnlistener_enable(listener_.get());
 }
 
 void RoomServer::OnAccept(int socket, uint32_t peer_address) {

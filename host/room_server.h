@@ -82,6 +82,8 @@ class RoomServer {
  private:
   void RunLoop();
   void OnAccept(int socket, uint32_t peer_address);
+  void OnAcceptFailed();
+  void ResumeAccepting();
   void OnConnectionLost(RoomPlayer& player);
   void ForgetClosedPlayers();
 
@@ -106,6 +108,8 @@ class RoomServer {
 
   std::optional<LoopEvent> cleanup_event_;
   ListenerHandle listener_;
+  bool accepting_ = false;  // until the duel begins
+  std::optional<LoopEvent> resume_accepting_event_;
   Socket lan_socket_;
   std::optional<LoopEvent> lan_answer_event_;
   std::vector<std::unique_ptr<RoomPlayer>> players_;

@@ -1,8 +1,15 @@
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "content/ban_list.h"
 #include "core/constants/messages.h"
@@ -13,6 +20,46 @@
 
 namespace vantor {
 namespace {
+
+// Lowers this process's descriptor limit to little more than it uses and takes what is left, so that nothing more can
+// be opened; puts both back at its end. The server shares the process with its clients, so a descriptor that is given
+// back goes to the next client's socket, and the server then has none to accept that client with.
+class FullDescriptorTable {
+ public:
+  FullDescriptorTable() {
+    getrlimit(RLIMIT_NOFILE, &saved_);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = HighestOpenDescriptor() + 1 + kHeadroom;
+    setrlimit(RLIMIT_NOFILE, &lowered);
+    for (int filler; (filler = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) fillers_.push_back(filler);
+  }
+  FullDescriptorTable(const FullDescriptorTable&) = delete;
+  FullDescriptorTable& operator=(const FullDescriptorTable&) = delete;
+  ~FullDescriptorTable() {
+    for (const int filler : fillers_) close(filler);
+    setrlimit(RLIMIT_NOFILE, &saved_);
+  }
+
+  void GiveBackOne() {
+    ASSERT_FALSE(fillers_.empty());
+    close(fillers_.back());
+    fillers_.pop_back();
+  }
+
+ private:
+  static constexpr rlim_t kHeadroom = 4;
+
+  static rlim_t HighestOpenDescriptor() {
+    rlim_t highest = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+      highest = std::max<rlim_t>(highest, std::stoul(entry.path().filename().string()));
+    }
+    return highest;
+  }
+
+  rlimit saved_{};
+  std::vector<int> fillers_;
+};
 
 class Lobby : public testing::Test {
  protected:
@@ -205,6 +252,22 @@ TEST_F(Lobby, APeerThatNeverReadsIsDropped) {
     if (Host().Receive() == NetPacket{DOWN_SEAT_STATE, {0x10 | PCHG_LEFT}}) return;
   }
   FAIL();
+}
+
+TEST_F(Lobby, TheRoomOutlastsAFullDescriptorTable) {
+  Open();
+  TestClient& guest = Join(1);
+  std::optional<FullDescriptorTable> full(std::in_place);
+  full->GiveBackOne();
+  TestClient& crowd = Connect();
+  ASSERT_TRUE(crowd.IsConnected());
+  crowd.Enter(L"crowd");
+  Settle(Host());
+  Settle(guest);
+
+  full.reset();
+  EXPECT_EQ(crowd.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, SEAT_WATCHER);
+  Join(SEAT_WATCHER);
 }
 
 TEST_F(Lobby, AnswersProbesUntilTheDuelBegins) {
