@@ -5,11 +5,17 @@
 #include <utility>
 
 #include "host/message_fields.h"
+#include "host/message_length.h"
 
 namespace vantor {
 namespace {
 
 constexpr size_t kWord = sizeof(uint32_t);
+
+// The entries of the lists that prompts offer. Each begins with a card's code and its controller.
+constexpr size_t kPlacedEntry = 8;   // a code and a location, or for a tribute a short place and a count
+constexpr size_t kCounterEntry = 9;  // a code, a short place and the counters on the card
+constexpr size_t kSumEntry = 11;     // a code, a short place and the card's value
 
 // Reads through a message's body while blanking parts of a copy of it.
 class Censor {
@@ -27,9 +33,14 @@ class Censor {
     if (is_hidden(ReadCardPlace(body_))) Blank(start, kWord);
   }
 
-  void HideOpposingCards(uint8_t player) {
+  // Reads a counted list of entries, and hides the code of every card in it that `player` does not control.
+  void HideOpposingCards(uint8_t player, size_t entry_size) {
     for (int count = body_.ReadU8(); count > 0; --count) {
-      HideCardIf([player](PackedLocation place) { return place.controller != player; });
+      const size_t start = body_.position();
+      body_.Skip(kWord);
+      const uint8_t controller = body_.ReadU8();
+      body_.Skip(entry_size - kWord - 1);
+      if (body_.ok() && controller != player) Blank(start, kWord);
     }
   }
 
@@ -131,17 +142,26 @@ ByteBuffer CardSwapSeenBy(uint8_t viewer, ByteSpan message) {
 ByteBuffer PromptForItsPlayer(ByteSpan prompt) {
   Censor censor(prompt);
   ByteReader& body = censor.body();
-  const uint8_t player = body.ReadU8();
+  const uint8_t player = PromptedPlayer(prompt);
   switch (prompt.front()) {
     case DMSG_PROMPT_CARDS:
     case DMSG_PROMPT_TRIBUTE:
-      body.Skip(3);  // cancelable, minimum, maximum
-      censor.HideOpposingCards(player);
+      body.Skip(4);  // player, cancelable, minimum, maximum
+      censor.HideOpposingCards(player, kPlacedEntry);
       break;
     case DMSG_PROMPT_PICK_UNPICK:
-      body.Skip(4);  // finishable, cancelable, minimum, maximum
-      censor.HideOpposingCards(player);
-      censor.HideOpposingCards(player);
+      body.Skip(5);  // player, finishable, cancelable, minimum, maximum
+      censor.HideOpposingCards(player, kPlacedEntry);
+      censor.HideOpposingCards(player, kPlacedEntry);
+      break;
+    case DMSG_PROMPT_COUNTERS:
+      body.Skip(5);  // player, counter type, count
+      censor.HideOpposingCards(player, kCounterEntry);
+      break;
+    case DMSG_PROMPT_SUM:
+      body.Skip(4 + kWord);                         // mode, player, sum, minimum, maximum
+      censor.HideOpposingCards(player, kSumEntry);  // the cards that must be used
+      censor.HideOpposingCards(player, kSumEntry);  // and those that may be
       break;
   }
   return censor.TakeCopy();

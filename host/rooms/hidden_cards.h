@@ -16,7 +16,8 @@ ByteBuffer PublicCopy(ByteSpan message);
 // DMSG_CARDS_SWAPPED for one duel player's side, or for the watchers (PLAYER_NONE).
 ByteBuffer CardSwapSeenBy(uint8_t viewer, ByteSpan message);
 
-// A prompt without the codes of the opposing cards that it offers. The client knows the face-up ones already.
+// A prompt without the codes of the opposing cards that it offers. The client knows the face-up ones already. A player
+// who puts cards in order is meant to see them, so DMSG_PROMPT_ORDER goes as it is.
 ByteBuffer PromptForItsPlayer(ByteSpan prompt);
 
 // Where the card of a query record is; nothing for an empty slot. The record was made with QF_CODE and QF_PLACE.

@@ -84,5 +84,40 @@ TEST(HiddenCards, PromptsDoNotNameOpposingCards) {
   EXPECT_EQ(PromptForItsPlayer(pick(8)), pick(0));
 }
 
+// The entry of a sum, counter or order prompt begins with a code and a short place.
+ByteWriter& WriteListed(ByteWriter& out, uint32_t code, PackedLocation place) {
+  return out.U32(code).U8(place.controller).U8(place.location).U8(place.sequence);
+}
+
+TEST(HiddenCards, SumAndCounterPromptsDoNotNameOpposingCards) {
+  // The sum prompt names its player second, after its mode: here player 1, whose own set card is kOpposingSet.
+  const auto sum = [](uint32_t hidden) {
+    ByteBuffer prompt;
+    ByteWriter out(prompt);
+    out.U8(DMSG_PROMPT_SUM).U8(SUM_MODE_EXACT).U8(1).U32(8).U8(1).U8(2);
+    WriteListed(out.U8(2), hidden, kSet).U32(4);  // the cards that must be used
+    WriteListed(out, 7, kOpposingSet).U32(3);
+    WriteListed(out.U8(2), 9, {1, ZONE_HAND, 0, FACE_DOWN}).U32(1);  // and those that may be
+    WriteListed(out, hidden, kInHand).U32(0x20001);
+    return prompt;
+  };
+  EXPECT_EQ(PromptForItsPlayer(sum(kCode)), sum(0));
+
+  const auto counters = [](uint32_t hidden) {
+    ByteBuffer prompt;
+    ByteWriter out(prompt);
+    out.U8(DMSG_PROMPT_COUNTERS).U8(0).U16(1).U16(3);
+    WriteListed(out.U8(2), 7, kFaceUp).U16(2);
+    WriteListed(out, hidden, kOpposingSet).U16(4);
+    return prompt;
+  };
+  EXPECT_EQ(PromptForItsPlayer(counters(kCode)), counters(0));
+
+  // Whoever puts cards in order sees them, even the opponent's.
+  ByteBuffer order;
+  WriteListed(WriteListed(ByteWriter(order).U8(DMSG_PROMPT_ORDER).U8(0).U8(2), kCode, kOpposingSet), 7, kSet);
+  EXPECT_EQ(PromptForItsPlayer(order), order);
+}
+
 }  // namespace
 }  // namespace vantor
