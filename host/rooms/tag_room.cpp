@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "host/message_fields.h"
+#include "host/rooms/hidden_cards.h"
 
 namespace vantor {
 namespace {
@@ -42,8 +43,15 @@ void TagRoom::RelayPartnerSwap(ByteSpan message) {
   ResendZones(ZONE_HAND, kNewHandQuery, false);
 }
 
+// Partners share the field, but a hand or a deck is seen only by the partner who plays it now. The other team learns
+// nothing of a hidden card, not even that it was described.
 void TagRoom::SendCardUpdate(PackedLocation place, ByteSpan message) {
-  SendMessage(IsPublic(place) ? kEveryone : Team(place.controller), message);
+  if (IsPublic(place)) return SendMessage(kEveryone, message);
+  const Audience team = Team(place.controller);
+  if (place.location & (ZONE_ONFIELD | ZONE_REMOVED)) return SendMessage(team, message);
+  const Audience holder = ActiveDuelist(place.controller);
+  SendMessage(holder, message);
+  SendMessage(team & ~holder, PublicCopy(message));
 }
 
 }  // namespace vantor

@@ -63,7 +63,7 @@ void SecrecyAudit::OnSent(DuelInstance& duel, uint8_t seat, ByteSpan bytes) {
     uint32_t allowed = viewers.always;
     if (IsCaption(bytes) || ParsePrompt(message)) allowed |= viewers.when_choosing;
     if (IsCaption(bytes)) allowed |= viewers.when_placing;
-    if (message.type == DMSG_CARD_UPDATE) allowed |= viewers.as_partner | viewers.when_returned;
+    if (message.type == DMSG_CARD_UPDATE) allowed |= viewers.when_returned;
     if (message.type == DMSG_MOVE) allowed |= viewers.when_returned;
     return allowed >> seat & 1;
   };
@@ -84,7 +84,6 @@ SecrecyAudit::Knowledge SecrecyAudit::Survey(DuelInstance& duel) const {
       Viewers& known = knowledge[code];
       known.always |= viewers.always;
       known.when_choosing |= viewers.when_choosing;
-      known.as_partner |= viewers.as_partner;
       known.when_placing |= viewers.when_placing;
       known.when_returned |= viewers.when_returned;
     }
@@ -105,7 +104,7 @@ SecrecyAudit::Viewers SecrecyAudit::ViewersOf(const DuelCard& card) const {
   if (IsWaitingWithPartner(card)) return {};
   const uint32_t holder = 1u << holder_[player];
   if (card.IsLocation(ZONE_DECK)) return {.when_choosing = holder};
-  return {.always = holder, .as_partner = team};
+  return {.always = holder};
 }
 
 }  // namespace vantor
