@@ -9,6 +9,7 @@
 #include "core/constants/cards.h"
 #include "tests/host/recording_screen.h"
 #include "tests/host/secrecy_audit.h"
+#include "tests/support/duel/prompt.h"
 #include "tests/support/host/hosted_game.h"
 #include "tests/support/host/starter_game.h"
 
@@ -131,6 +132,21 @@ TEST_F(WholeGame, TagPartnersTakeTurnsWithTheirOwnCards) {
   }
 }
 
+// Decks of many copies of one scripted card, and one of each starter card. With none in both teams' decks, a known card
+// seldom excuses a hidden one.
+HostedGame::Adjust DecksAround(const RoomRules& rules, uint32_t scripted_code) {
+  const bool tag = rules.room_mode == kRoomModeTag;
+  return [tag, scripted_code](uint8_t seat, NetPlayerSettings& settings) {
+    const uint8_t team = tag ? seat / 2 : seat;
+    std::vector<uint32_t> codes;
+    for (const CardProfile& card : StarterSet::Get().cards()) {
+      if (!(card.type & CTYPE_TOKEN) && card.code % 2 == team) codes.push_back(card.code);
+    }
+    codes.insert(codes.end(), 15, scripted_code);
+    settings.deck = StarterDeck{.main = codes};
+  };
+}
+
 // The starter cards do little with face-down cards, so here one of them is given every trick that there is.
 constexpr char kTrickster[] = R"(
   local function Some(act, query, count) return query:Cards(act):RandomSelect(act.player, count or 1) end
@@ -173,18 +189,49 @@ TEST_F(WholeGame, CardsThatAreHandledFaceDownStaySecret) {
   for (uint32_t seed = 1; seed <= 6; ++seed) {
     SCOPED_TRACE(seed);
     const RoomRules rules{.room_mode = seed % 2 ? kRoomModeSingle : kRoomModeTag, .skip_deck_check = true};
-    Open(rules, seed, [&](uint8_t seat, NetPlayerSettings& settings) {
-      const uint8_t team = rules.room_mode == kRoomModeTag ? seat / 2 : seat;
-      // With one copy of each card and none in both teams' decks, a known card seldom excuses a hidden one.
-      std::vector<uint32_t> codes;
-      for (const CardProfile& card : StarterSet::Get().cards()) {
-        if (!(card.type & CTYPE_TOKEN) && card.code % 2 == team) codes.push_back(card.code);
-      }
-      codes.insert(codes.end(), 15, kTricksterCode);
-      settings.deck = StarterDeck{.main = codes};
-    });
+    Open(rules, seed, DecksAround(rules, kTricksterCode));
     PlayAndCheck();
     EXPECT_THAT(game_->watcher().Messages(DMSG_COIN_RESULT), testing::Not(IsEmpty()));
+  }
+}
+
+// Sets a monster from the opponent's deck on the opponent's field, then asks for monsters whose levels reach 1: the
+// player's own, and the opponent's face-down ones.
+constexpr char kSurveyor[] = R"(
+  local function OwnOrFaceDown(card, act) return card:IsControler(act.player) or card:IsFacedown() end
+  Abilities {
+    Activation {
+      effect = function(act)
+        local monster = Theirs(ZONE_DECK, OfType(CTYPE_MONSTER)):Cards(act):GetFirst()
+        if monster and Duel.GetLocationCount(act.rival, ZONE_MONSTER) > 0 then
+          Duel.MoveToField(monster, act.rival, act.rival, ZONE_MONSTER, FACE_DOWN_DEFENSE, true)
+        end
+        Either(ZONE_MONSTER, OwnOrFaceDown):Cards(act):SelectWithSumGreater(act.player, Card.GetLevel, 1)
+      end,
+    },
+  }
+)";
+
+bool OffersOpposingCards(const CoreMessage& message) {
+  const auto prompt = ParsePrompt(message);
+  if (!prompt || prompt->type != DMSG_PROMPT_SUM) return false;
+  const auto opposing = [&](const OfferedCard& card) { return card.place.controller != prompt->player; };
+  return std::ranges::any_of(prompt->cards, opposing) || std::ranges::any_of(prompt->chosen, opposing);
+}
+
+TEST_F(WholeGame, ASumPromptDoesNotNameTheOpponentsFaceDownCards) {
+  constexpr uint32_t kSurveyorCode = 70001;
+  folder_.Write("script/c70001.lua", kSurveyor);
+  for (uint32_t seed = 1; seed <= 4; ++seed) {
+    SCOPED_TRACE(seed);
+    const RoomRules rules{.room_mode = seed % 2 ? kRoomModeSingle : kRoomModeTag, .skip_deck_check = true};
+    Open(rules, seed, DecksAround(rules, kSurveyorCode));
+    PlayAndCheck();
+    size_t offers = 0;
+    for (const auto& duel : audit_->duels) {
+      for (const ByteBuffer& bytes : duel) offers += OffersOpposingCards({bytes.front(), bytes});
+    }
+    EXPECT_GT(offers, 0) << "no sum prompt offered a face-down card of the opponent";
   }
 }
 
