@@ -163,6 +163,32 @@ TEST_F(Analyser, AnUnknownSpecialSummonShowsNoPicture) {
   }
 }
 
+// The room sends these prompts without the codes of the opponent's cards, even of the face-up ones. They are still
+// offered and answered, and a card that the player has seen keeps its name.
+TEST_F(Analyser, SumAndCounterPromptsWorkWithoutTheOpponentsCodes) {
+  constexpr uint32_t kKnown = 7;
+  CardView* opposing = field().monster_slots[1][0];  // face-up
+  opposing->code = kKnown;
+  // The opponent's card must be used, and already makes the sum: the reply goes at once.
+  EXPECT_TRUE(Play(Message(DMSG_PROMPT_SUM)
+                       .U8({SUM_MODE_EXACT, 0})
+                       .U32(4)
+                       .U8({0, 0, 1})
+                       .U32(0)
+                       .U8({1, ZONE_MONSTER, 0})
+                       .U32(4)
+                       .U8(0)));
+  EXPECT_THAT(replies, ElementsAre(ByteBuffer{1, 0}));
+  EXPECT_EQ(opposing->code, kKnown);
+
+  // Three counters on it, of type 1, of which two are to go.
+  EXPECT_FALSE(Play(Message(DMSG_PROMPT_COUNTERS).U8({0, 1, 0, 2, 0, 1}).U32(0).U8({1, ZONE_MONSTER, 0, 3, 0})));
+  EXPECT_THAT(field().pickable_cards, ElementsAre(opposing));
+  EXPECT_TRUE(opposing->pickable);
+  EXPECT_EQ(opposing->pick_value, 3u << 16 | 3);
+  EXPECT_EQ(opposing->code, kKnown);
+}
+
 TEST_F(Analyser, TheCardThatWonAMatchIsNotNamedInTheNextDuel) {
   std::wstring text;
   app->frame_waiter = [&](int) { text = app->screen_info.victory_text; };
