@@ -15,6 +15,9 @@ constexpr int kLongestSequence = 4;
 constexpr int kBitsPerContinuation = 6;
 constexpr uint32_t kContinuationMark = 0x80;
 constexpr uint32_t kContinuationBits = 0x3F;
+constexpr uint32_t kContinuationTag = 0xC0;  // the two top bits, which read 10 in a continuation byte
+
+bool IsContinuation(uint8_t byte) { return (byte & kContinuationTag) == kContinuationMark; }
 
 void AppendSequence(std::string& out, uint32_t code) {
   const int length = code <= kLastOfTwoBytes ? 2 : code <= kLastOfThreeBytes ? 3 : kLongestSequence;
@@ -28,14 +31,15 @@ void AppendSequence(std::string& out, uint32_t code) {
   }
 }
 
-// Decodes the sequence that starts at `next`, which is no ASCII byte, and moves `next` past it.
+// Decodes the sequence that starts at `next`, which is no ASCII byte, and moves `next` past it. A sequence broken off
+// by a byte that continues nothing ends before that byte, so that a stray Latin-1 letter costs only itself.
 wchar_t TakeSequence(const char*& next, const char* end) {
   const auto first = static_cast<uint8_t>(*next++);
   const int length = std::countl_one(first);
   if (length == 1 || length > kLongestSequence) return kReplacementCharacter;
   uint32_t code = first & (kLastAscii >> length);
   for (int i = 1; i < length; ++i) {
-    if (next == end) return kReplacementCharacter;
+    if (next == end || !IsContinuation(static_cast<uint8_t>(*next))) return kReplacementCharacter;
     code = code << kBitsPerContinuation | (static_cast<uint8_t>(*next++) & kContinuationBits);
   }
   return static_cast<wchar_t>(code);

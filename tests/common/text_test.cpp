@@ -26,6 +26,19 @@ TEST(Text, MalformedUtf8IsReplacedWithinItsBounds) {
   EXPECT_EQ(Utf8ToWide(std::string_view("x\xe2\x86\x91", 3)), L"x\uFFFD");
 }
 
+TEST(Text, ABrokenSequenceEndsAtTheByteThatContinuesNothing) {
+  const std::pair<std::string_view, std::wstring_view> cases[] = {
+      {"A\xc3\xa9\xe2\x86\x91\xf0\x9f\x98\x80", L"A\u00e9\u2191\U0001F600"},  // valid, one to four bytes
+      {"caf\xe9 noir", L"caf\uFFFD noir"},                                    // a Latin-1 letter in UTF-8
+      {"d\xe9j\xe0", L"d\uFFFDj\uFFFD"},                                      // and another cut off by the end
+      {"Ra\xefssa, caf\xe9\xe9s, r\xf4le", L"Ra\uFFFDssa, caf\uFFFD\uFFFDs, r\uFFFDle"},  // past the ASCII block
+      {"\xf0\x9f\x98x", L"\uFFFDx"},                                                      // three of four bytes
+      {"\xe2\x86", L"\uFFFD"},                                                            // cut short by the end
+      {"\xc1\x81\xed\xa0\x80", L"A\xd800"},  // an overlong A and a surrogate
+  };
+  for (const auto& [utf8, wide] : cases) EXPECT_EQ(Utf8ToWide(utf8), wide) << testing::PrintToString(utf8);
+}
+
 TEST(Text, ANameFieldAlwaysEndsInsideItself) {
   ByteBuffer bytes;
   ByteWriter writer(bytes);
