@@ -20,6 +20,12 @@ class Panels : public AppTest {
   std::wstring Wrap(std::wstring_view text, uint32_t width, int skip = 0) {
     return WrapTextToWidth(nullptr, width, app.skin_font.get(), text, skip);
   }
+  // The digits and the space have no kerning, so a line of them is as wide as its glyphs.
+  uint32_t WidthOf(std::wstring_view text) {
+    uint32_t width = 0;
+    for (const wchar_t character : text) width += app.skin_font->MeasureGlyph(character).Width;
+    return width;
+  }
   void Show(const CardRecord& card, const std::wstring& description = L"Text") {
     card_database.StoreCard(
         card, {.name = L"Card" + std::to_wstring(card.code), .description = description, .hint_strings = {}});
@@ -34,6 +40,24 @@ TEST_F(Panels, WrappingBreaksInsideWordsAndTakesAnyLength) {
   EXPECT_EQ(Wrap(L"a字c", 0), L"a\n字\nc");
   EXPECT_EQ(Wrap(L"0000\n1\n2", two_digits, 2), L"1\n2");
   EXPECT_EQ(Wrap(std::wstring(10000, L'0'), two_digits).size(), 14999u);
+}
+
+TEST_F(Panels, WrappingBreaksAfterTheLastSpaceBeforeTheEdge) {
+  const struct {
+    std::wstring_view text, widest_line;
+    int skip;
+    std::wstring_view wrapped;
+  } cases[] = {
+      {L"00 000", L"00 00", 0, L"00 \n000"},     // the word that would cross the edge moves down whole
+      {L"00 00 00", L"00 00", 0, L"00 00\n00"},  // a space at the edge becomes the break
+      {L"0 00000", L"0000", 0, L"0 \n0000\n0"},  // a word longer than a line still breaks at the edge
+      {L"000000 0", L"0000", 0, L"0000\n00 0"},
+      {L"00 000 00", L"00 0", 1, L"000 \n00"},         // a break after a space counts as a line to skip
+      {L"字字字字字", L"字字", 0, L"字字\n字字\n字"},  // a script without spaces breaks at the edge
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Wrap(c.text, WidthOf(c.widest_line), c.skip), c.wrapped) << testing::PrintToString(c.text);
+  }
 }
 
 TEST_F(Panels, TheCardPanelWritesAMonstersValues) {
