@@ -1,4 +1,6 @@
 // The panel that shows the card under the pointer, and the duel log beside it.
+#include <algorithm>
+
 #include "client/field/field_geometry.h"
 #include "common/wide_format.h"
 #include "content/card_database.h"
@@ -17,7 +19,6 @@ namespace {
 constexpr int kTextLeft = 15;
 constexpr int kFirstLineTop = 37;
 constexpr int kLineHeight = 23;
-constexpr int kWrappedLineExtra = 15;
 
 // An alternate artwork has a code close to its original's, and goes by the original's name and number.
 uint32_t DisplayedCode(const CardRecord& card) {
@@ -43,36 +44,36 @@ std::wstring MonsterValuesLine(const CardRecord& card) {
   return line;
 }
 
-// Sets and places one line about a monster, and answers where the next one starts.
-int PlaceMonsterLine(const ClientApp& app, irr::gui::IGUIStaticText* line, const std::wstring& text, int top) {
-  const float right = 300 * app.width_ratio - 13;
-  const bool wraps = static_cast<float>(app.skin_font->getDimension(text.c_str()).Width) > right - kTextLeft;
-  const int bottom = top + kLineHeight + (wraps ? kWrappedLineExtra : 0);
+// Sets and places one line of the panel, as tall as its words need once they wrap, and answers where the next one
+// starts. An empty line takes no room.
+int PlaceInfoLine(irr::gui::IGUIStaticText* line, const std::wstring& text, int top, int right) {
   line->setText(text.c_str());
-  line->setRelativePosition(Rect(kTextLeft, top, static_cast<int>(right), bottom));
+  line->setRelativePosition(Rect(kTextLeft, top, right, top + kLineHeight));
+  if (text.empty()) return top;
+  // The line breaks its words for the width just given, so its height is known only now.
+  const int bottom = top + std::max(kLineHeight, line->getTextHeight());
+  line->setRelativePosition(Rect(kTextLeft, top, right, bottom));
   return bottom;
 }
 
 // Fills the lines between the name and the card's text, and answers where that text starts.
 int FillInfoLines(const ClientApp& app, const CardRecord& card) {
   const InfoPanels& info = app.info;
+  const int right = static_cast<int>(300 * app.width_ratio - 13);
   const std::wstring types = FormatWide(L"[%ls]", card_database.TypeText(card.type));
-  int top = kFirstLineTop + kLineHeight;
+  int top = kFirstLineTop;
   if (card.type & CTYPE_MONSTER) {
     const std::wstring kinds = FormatWide(L"%ls %ls/%ls", types, card_database.RaceText(card.race),
                                           card_database.AttributeText(card.attribute));
-    top = PlaceMonsterLine(app, info.card_info_line1_text, kinds, kFirstLineTop);
-    top = PlaceMonsterLine(app, info.card_info_line2_text, MonsterValuesLine(card), top);
+    top = PlaceInfoLine(info.card_info_line1_text, kinds, top, right);
+    top = PlaceInfoLine(info.card_info_line2_text, MonsterValuesLine(card), top, right);
   } else {
-    info.card_info_line1_text->setText(types.c_str());
+    top = PlaceInfoLine(info.card_info_line1_text, types, top, right);
     info.card_info_line2_text->setText(L"");
   }
 
   const std::wstring set_names = app.config.hide_setname ? std::wstring() : SetNamesLine(card);
-  const int bottom = top + (set_names.empty() ? 0 : kLineHeight);
-  info.card_info_line3_text->setText(set_names.c_str());
-  info.card_info_line3_text->setRelativePosition(Rect(kTextLeft, top, app.ScalePoint(296, 0).X, bottom));
-  return bottom;
+  return PlaceInfoLine(info.card_info_line3_text, set_names, top, app.ScalePoint(296, 0).X);
 }
 
 }  // namespace

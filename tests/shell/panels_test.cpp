@@ -75,6 +75,29 @@ TEST_F(Panels, TheCardPanelWritesAMonstersValues) {
   }
 }
 
+TEST_F(Panels, NoLineOfTheCardPanelOverlapsTheNext) {
+  const InfoPanels& info = app.info;
+  const auto text_height = [](const irr::gui::IGUIStaticText* line) { return line->getTextHeight(); };
+  const CardRecord long_lines = {.code = 1,
+                                 .set_codes = {0x101, 0x102, 0x103, 0x104},
+                                 .type = CTYPE_MONSTER,
+                                 .level = 4,
+                                 .attribute = 0x7F,
+                                 .race = 0xFFFFFF};
+  for (const auto [width, height] : {std::pair(1024u, 640u), std::pair(1920u, 1080u), std::pair(800u, 500u)}) {
+    Resize(width, height);
+    Show(long_lines);
+    const irr::gui::IGUIStaticText* lines[] = {info.card_info_line1_text, info.card_info_line2_text,
+                                               info.card_info_line3_text, info.card_description_text};
+    ASSERT_GE(text_height(lines[0]), 2 * text_height(lines[1])) << "the type line should wrap";
+    for (size_t i = 0; i + 1 < std::size(lines); ++i) {
+      const Rect line = lines[i]->getRelativePosition();
+      EXPECT_GE(line.getHeight(), text_height(lines[i])) << width << " wide, line " << i + 1;
+      EXPECT_GE(lines[i + 1]->getRelativePosition().UpperLeftCorner.Y, line.LowerRightCorner.Y) << width << " wide";
+    }
+  }
+}
+
 TEST_F(Panels, AnAlternateArtworkGoesByItsOriginal) {
   Show({.code = 100, .set_codes = {0x101}, .type = CTYPE_SPELL});
   Show({.code = 119, .alias_code = 100, .type = CTYPE_SPELL});
