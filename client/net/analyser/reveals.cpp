@@ -82,10 +82,18 @@ void ShowInPicker(DuelMessage& m, const CardViewList& cards) {
   m.WaitFor(m.app.user_reply_flag);
 }
 
+// A card that the client cannot find, such as an overlay material, is left out: the others are still shown.
+ListedCard ReadRevealedCard(DuelMessage& m) {
+  const uint32_t code = m.ReadU32();
+  const PackedLocation place = m.ReadShortPlace();
+  return {m.field.FindPlayerCard(place.controller, place.location, place.sequence), code};
+}
+
 void OnRevealCards(DuelMessage& m) {
   m.SkipPlayer();
-  const auto revealed = m.ReadList(&DuelMessage::ReadListedCard);
-  if (!m.ok() || m.FastForward()) return;
+  auto revealed = m.ReadList(ReadRevealedCard);
+  std::erase_if(revealed, [](const ListedCard& listed) { return listed.card == nullptr; });
+  if (!m.ok() || revealed.empty() || m.FastForward()) return;
 
   m.Sound(SFX_REVEAL);
   m.app.AppendDuelLog(SystemText(kTextCardsRevealed, revealed.size()));

@@ -147,6 +147,19 @@ TEST_F(Analyser, TheArrowPointsAtItsTargetInEveryDirection) {
   }
 }
 
+TEST_F(Analyser, ARevealLeavesOutOnlyTheCardItCannotFind) {
+  Play(Message(DMSG_REVEAL_CARDS)
+           .U8({1, 3})
+           .U32(71)
+           .U8({0, ZONE_HAND, 0})
+           .U32(72)
+           .U8({0, ZONE_OVERLAY, 1})  // a material, which the client knows only by the monster it lies under
+           .U32(73)
+           .U8({1, ZONE_SPELL, 2}));
+  EXPECT_EQ(field().FindPlayerCard(0, ZONE_HAND, 0)->code, 71u);
+  EXPECT_EQ(field().FindPlayerCard(1, ZONE_SPELL, 2)->code, 73u);
+}
+
 TEST_F(Analyser, APartnersCodesLoseTheirFaceUpBit) {
   Play(Message(DMSG_PARTNERS_SWAPPED).U8({1, 12, 1, 1, 1}).U32(0).U32(CODE_FACE_UP | 5).U32(CODE_FACE_UP | 6));
   EXPECT_EQ(field().deck_pile[1].size(), 12u);
