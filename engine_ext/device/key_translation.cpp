@@ -3,6 +3,8 @@
 #include <cwctype>
 #include <map>
 
+#include "engine_ext/device/keyboard_layout.h"
+
 namespace vantor {
 namespace {
 
@@ -64,12 +66,28 @@ int KeyOfCharacter(const SDL_Keysym& key) {
   return key.sym > SDLK_DELETE && letter_place ? KEY_KEY_A + (key.scancode - SDL_SCANCODE_A) : 0;
 }
 
+// Without a layout to ask, as with no window, a letter still follows Shift and Caps Lock.
+wchar_t CaseOfCharacter(const SDL_Keysym& key) {
+  const bool capital = ((key.mod & KMOD_SHIFT) != 0) != ((key.mod & KMOD_CAPS) != 0);
+  return capital ? static_cast<wchar_t>(std::towupper(key.sym)) : key.sym;
+}
+
 KeyMeaning MeaningOf(const SDL_Keysym& key) {
   static const KeyCodes key_codes = FillKeyCodes();
-  if (const auto found = key_codes.find(key.sym); found != key_codes.end()) return found->second;
-  if ((key.sym & SDLK_SCANCODE_MASK) != 0 || !IsPrintable(key.sym)) return {};
-  const bool capital = ((key.mod & KMOD_SHIFT) != 0) != ((key.mod & KMOD_CAPS) != 0);
-  return {KeyOfCharacter(key), capital ? static_cast<wchar_t>(std::towupper(key.sym)) : key.sym};
+  const bool names_a_character = (key.sym & SDLK_SCANCODE_MASK) == 0;
+  KeyMeaning meaning;
+  if (const auto found = key_codes.find(key.sym); found != key_codes.end()) {
+    meaning = found->second;
+  } else if (names_a_character && IsPrintable(key.sym)) {
+    meaning = {KeyOfCharacter(key), CaseOfCharacter(key)};
+  } else {
+    return {};
+  }
+  // Also a key that the engine knows by name, such as the comma, writes its shifted sign with Shift.
+  if (names_a_character && IsPrintable(meaning.character)) {
+    if (const wchar_t from_layout = LayoutCharacter(key)) meaning.character = from_layout;
+  }
+  return meaning;
 }
 
 }  // namespace

@@ -74,6 +74,31 @@ class Device : public testing::Test, public IEventReceiver {
   gui::IGUIEditBox* box = nullptr;
 };
 
+// What a key writes when no input method is on yet, as in the frame in which a box takes the focus.
+TEST_F(Device, AKeyWritesWhatTheLayoutGivesWithItsModifiers) {
+  const struct {
+    SDL_Scancode place;
+    SDL_Keycode symbol;
+    Uint16 modifiers;
+    wchar_t written;
+  } cases[] = {
+      {SDL_SCANCODE_1, '1', KMOD_NONE, L'1'},
+      {SDL_SCANCODE_1, '1', KMOD_LSHIFT, L'!'},
+      {SDL_SCANCODE_1, '1', KMOD_CAPS, L'1'},        // Caps Lock is no Shift for a digit
+      {SDL_SCANCODE_SLASH, '/', KMOD_RSHIFT, L'?'},  // a key that the engine also knows by name
+      {SDL_SCANCODE_COMMA, ',', KMOD_LSHIFT, L'<'},
+      {SDL_SCANCODE_EQUALS, '=', KMOD_LSHIFT, L'+'},
+      {SDL_SCANCODE_A, 'a', KMOD_LSHIFT, L'A'},
+      {SDL_SCANCODE_A, 'a', KMOD_CAPS, L'A'},
+      {SDL_SCANCODE_A, 'a', KMOD_CAPS | KMOD_LSHIFT, L'a'},
+      {SDL_SCANCODE_Q, 'q', KMOD_MODE, L'\u00e4'},  // AltGr
+  };
+  for (const auto& c : cases) {
+    const auto input = TranslateKeyEvent({c.place, c.symbol, c.modifiers, 0}, true).KeyInput;
+    EXPECT_EQ(input.Char, c.written) << SDL_GetScancodeName(c.place) << " with modifiers " << c.modifiers;
+  }
+}
+
 TEST_F(Device, TypesAnyScriptAndDeadKeys) {
   Run({"xdotool", "key", "--delay", "300", "eacute", "U6F22", "U1F600", "dead_circumflex", "o", "F5", "Insert", "minus",
        "x", "BackSpace", "A"});
