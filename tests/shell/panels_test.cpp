@@ -84,7 +84,7 @@ TEST_F(Panels, NoLineOfTheCardPanelOverlapsTheNext) {
                                  .level = 4,
                                  .attribute = 0x7F,
                                  .race = 0xFFFFFF};
-  for (const auto [width, height] : {std::pair(1024u, 640u), std::pair(1920u, 1080u), std::pair(800u, 500u)}) {
+  for (const auto& [width, height] : {std::pair(1024u, 640u), std::pair(1920u, 1080u), std::pair(800u, 500u)}) {
     Resize(width, height);
     Show(long_lines);
     const irr::gui::IGUIStaticText* lines[] = {info.card_info_line1_text, info.card_info_line2_text,
