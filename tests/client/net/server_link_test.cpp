@@ -108,6 +108,22 @@ TEST_F(Link, FramesAreFoundHoweverTheyArrive) {
   EXPECT_TRUE(DrawUntil([this] { return app->chat_lines[0] == L"two" && app->chat_lines[1] == L"one"; }));
 }
 
+// Both players see both signs slide together to the end before the winner is asked who goes first.
+TEST_F(Link, TheHandSignsPlayOutBeforeTheTurnOrderIsAsked) {
+  constexpr uint8_t kScissors = 1, kRock = 2;
+  constexpr int kSignFrames = 60;
+  TestClient server = EnterDuel();
+  server.Send(DOWN_HAND_SIGNS, RecordBytes(HandSignsMsg{.own = kRock, .opposing = kScissors}));
+  server.Send(DOWN_ASK_TURN_ORDER);
+
+  ASSERT_TRUE(DrawUntil([this] { return app->anim_state == AnimationState::kHandSigns; }));
+  // The own sign is drawn at the bottom from the low half, the opponent's at the top from the high half.
+  EXPECT_EQ(app->anim_code & 0xffff, kRock - 1u);
+  EXPECT_EQ(app->anim_code >> 16, kScissors - 1u);
+  ASSERT_TRUE(DrawUntil([this] { return app->prompts.first_turn_window->isVisible(); }));
+  EXPECT_EQ(app->anim_counter, kSignFrames);
+}
+
 // No frame is drawn and no button pressed after the message has begun, so only closing can end its wait.
 TEST_F(Link, ClosingEndsAWaitAndDropsWhatFollows) {
   const ByteBuffer waiting_messages[] = {Message(DMSG_NEW_TURN).U8(0),
