@@ -54,10 +54,10 @@ class ReplaceUnit : public OperationUnit<ReplaceState> {
       case ReplaceStep::kHoldForCard:
       case ReplaceStep::kHoldForGroup: return Hold();
       case ReplaceStep::kRunHeld: return RunHeld();
-      case ReplaceStep::kEndHeld: break;
+      case ReplaceStep::kEndHeld: return EndHeld();
     }
-    RemoveRecord();
-    return unit_.ContinueAt(ReplaceStep::kRunHeld);
+    // The steps between the forms belong to none of them, and hold no record to remove.
+    return StepResult::kFinished;
   }
 
  private:
@@ -135,6 +135,11 @@ class ReplaceUnit : public OperationUnit<ReplaceState> {
     state_.record = flow_.replace_links.begin();
     records_.splice(records_.end(), flow_.replace_links, state_.record);
     return Operate();
+  }
+
+  StepResult EndHeld() {
+    RemoveRecord();
+    return unit_.ContinueAt(ReplaceStep::kRunHeld);
   }
 
   void RemoveRecord() {

@@ -1,4 +1,5 @@
 // Destroying and releasing cards, and all that can save them.
+#include "core/field/field.h"
 #include "tests/support/duel/duel_test.h"
 
 namespace vantor {
@@ -112,6 +113,21 @@ TEST_F(Destruction, OfTwoUniqueCopiesTheOneThatWasThereStays) {
   Resolve("Duel.ChangePosition(All(101), FACE_UP_ATTACK)");
   EXPECT_THAT(TakeEvents({DMSG_MOVE}), ElementsAre("MOVE 101 0:monster:1:1 0:grave:0:5 0x401"));
 }
+
+// Between the forms of the replacement unit lie steps of none of them: a unit that comes to one ends there.
+class ReplacementUnitStep : public DuelTest, public ::testing::WithParamInterface<uint16_t> {};
+
+TEST_P(ReplacementUnitStep, OutsideEveryFormFinishesTheUnit) {
+  Start();
+  DuelField& field = *duel()->field;
+  field.AddUnit(PROC_REPLACE_OPERATION).StartAt(GetParam());
+  EXPECT_EQ(field.ProcessUnits() & RUN_NEEDS_REPLY, 0u);
+  EXPECT_EQ(field.flow.units.front().type, PROC_SELECT_IDLE_COMMAND);
+  EndTurn();
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(, ReplacementUnitStep, ::testing::Values(4, 9, 14, 17, 0xffff));
 
 TEST_F(Destruction, ReleasingOffersItsReplacementUnlessTheRulesRelease) {
   Field(0, Monster(101).With(Replacement("rescue", "EFC_RELEASE_REPLACE", "true")));
