@@ -195,10 +195,21 @@ void HandSummon::RunExtraOperation() {
   field_.QueueRunOperation(state_.extra, player_);
 }
 
+SummonPlacement HandSummon::Placement(uint8_t usual, uint8_t allowed) const {
+  SummonPlacement placement = GetProcedurePlacement(state_.procedure, player_, usual);
+  placement.positions &= allowed;
+  return placement;
+}
+
+StepResult HandSummon::Abandon() {
+  state_.costs.UndoResults();
+  return StepResult::kFinished;
+}
+
 void HandSummon::Place(uint8_t usual, uint8_t allowed) {
-  const SummonPlacement placement = GetProcedurePlacement(state_.procedure, player_, usual);
+  const SummonPlacement placement = Placement(usual, allowed);
   card_->SetEffectsInForce(false);
-  QueueMoveToMonsterZone(card_, player_, placement.player, placement.positions & allowed, state_.terms.zone);
+  QueueMoveToMonsterZone(card_, player_, placement.player, placement.positions, state_.terms.zone);
 }
 
 }  // namespace vantor

@@ -60,7 +60,11 @@ class HandSummon {
   // Uses up the player's summon, and goes on at kRunExtraOperation.
   StepResult CountSummon();
   void RunExtraOperation();
-  // A procedure may name other positions than the `usual` ones, among the `allowed`.
+  // A procedure may name other positions than the `usual` ones, among the `allowed`; it may name none of those.
+  SummonPlacement Placement(uint8_t usual, uint8_t allowed) const;
+  // For a card that has no position to take, in place of counting the summon: the card stays where it is, and the
+  // summon ends unannounced.
+  StepResult Abandon();
   void Place(uint8_t usual, uint8_t allowed);
 
   DuelField& field_;

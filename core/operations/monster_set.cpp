@@ -9,6 +9,8 @@ namespace {
 
 enum class SetStep : uint16_t { kSucceed = 9 };
 
+constexpr uint8_t kUsualPositions = FACE_DOWN_DEFENSE;
+
 class MonsterSet : HandSummon {
  public:
   MonsterSet(DuelField& field, ProcessingUnit& unit) : HandSummon(field, unit, kMonsterSetRules) {}
@@ -22,9 +24,9 @@ class MonsterSet : HandSummon {
       case HandSummonStep::kPayCosts: return AreTributesCancelled() ? StepResult::kFinished : PayCosts();
       case HandSummonStep::kReleaseTributes: return ReleaseTributes();
       case HandSummonStep::kRunProcedure: return RunProcedure();
-      case HandSummonStep::kCommit: field_.DiscardPendingTriggers(); return CountSummon();
+      case HandSummonStep::kCommit: return Commit();
       case HandSummonStep::kRunExtraOperation: RunExtraOperation(); return unit_.ContinueAt(HandSummonStep::kPlace);
-      case HandSummonStep::kPlace: Place(FACE_DOWN_DEFENSE, FACE_DOWN); return unit_.ContinueAt(SetStep::kSucceed);
+      case HandSummonStep::kPlace: Place(kUsualPositions, FACE_DOWN); return unit_.ContinueAt(SetStep::kSucceed);
     }
     return Succeed();
   }
@@ -37,6 +39,11 @@ class MonsterSet : HandSummon {
     }
     card_->materials.clear();
     return StepResult::kContinue;
+  }
+
+  StepResult Commit() {
+    field_.DiscardPendingTriggers();
+    return Placement(kUsualPositions, FACE_DOWN).positions == 0 ? Abandon() : CountSummon();
   }
 
   StepResult RunProcedure() {

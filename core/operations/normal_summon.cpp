@@ -110,6 +110,7 @@ class NormalSummon : HandSummon {
     field_.procedure_release_filter = 0;
     if (!LeaveCostsAsOutermost()) return StepResult::kFinished;
     field_.DiscardPendingTriggers();
+    if (Placement(UsualPositions(), FACE_UP).positions == 0) return Abandon();
     return CountSummon();
   }
 
@@ -132,9 +133,13 @@ class NormalSummon : HandSummon {
     return state_.in_place ? unit_.ContinueAt(SummonStep::kDeclare) : unit_.ContinueAt(HandSummonStep::kPlace);
   }
 
+  // A player who may not set monsters may summon them in defence position instead.
+  uint8_t UsualPositions() {
+    return field_.GetPlayerAffectingEffect(player_, EFC_NO_FACE_DOWN_SUMMON) ? FACE_UP : FACE_UP_ATTACK;
+  }
+
   StepResult PlaceFaceUp() {
-    // A player who may not set monsters may summon them in defence position instead.
-    Place(field_.GetPlayerAffectingEffect(player_, EFC_NO_FACE_DOWN_SUMMON) ? FACE_UP : FACE_UP_ATTACK, FACE_UP);
+    Place(UsualPositions(), FACE_UP);
     return unit_.ContinueAt(SummonStep::kDeclare);
   }
 

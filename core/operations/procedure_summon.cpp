@@ -324,22 +324,32 @@ class GroupSummon : public ProcedureSummon {
 
   StepResult PlaceNext() {
     DuelCard* card = state_.waiting.front();
-    card->SetEffectsInForce(false);
-    StampReason(card);
     // Unlike a procedure for one card, this one may choose the whole kind byte.
     const uint32_t summon_type = SUMT_SPECIAL | (state_.procedure->EvaluateIntForCard(card) & SUMT_TYPE_MASK);
+    const uint8_t positions = card->FilterSummonPositions(state_.procedure, summon_type, FACE_UP, player_, player_);
+    if (positions == 0) return LeaveOut(card);
+    card->SetEffectsInForce(false);
+    StampReason(card);
     card->summon_info = summon_type | uint32_t{card->current.location} << SUMT_LOCATION_SHIFT;
     const uint32_t zone = LeaveZonesForOthers(card, state_.waiting, player_, player_, ZMASK_ANY_SLOT);
-    const uint8_t positions = card->FilterSummonPositions(state_.procedure, summon_type, FACE_UP, player_, player_);
     QueueMoveToMonsterZone(card, player_, player_, positions, zone);
     return StepResult::kContinue;
   }
 
+  // A card with no position left to take stays where it is, and is no part of the summon.
+  StepResult LeaveOut(DuelCard* card) {
+    Cards().erase(card);
+    return NextOrWindow();
+  }
+
   StepResult Declare() {
-    DuelCard* card = state_.waiting.front();
+    WriteArrival(DMSG_SPECIAL_SUMMONING, state_.waiting.front());
+    SettleControl(state_.waiting.front());
+    return NextOrWindow();
+  }
+
+  StepResult NextOrWindow() {
     state_.waiting.erase(state_.waiting.begin());
-    WriteArrival(DMSG_SPECIAL_SUMMONING, card);
-    SettleControl(card);
     return unit_.ContinueAt(state_.waiting.empty() ? GroupStep::kOpenWindow : GroupStep::kPlaceNext);
   }
 

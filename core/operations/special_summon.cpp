@@ -95,14 +95,19 @@ class Placement {
 
   StepResult Place() {
     const uint8_t to_player = request_.target_player;
+    const uint8_t positions =
+        card_->FilterSummonPositions(state_.effect, summon_type_, request_.positions, player_, to_player);
+    // With no position left to take the card stays where it is, and is no part of the summon.
+    if (positions == 0) {
+      state_.costs.UndoResults();
+      return unit_.ContinueAt(PlacementStep::kFail);
+    }
     state_.costs.KeepResults();
     if (!state_.group) field_.flow.spsummon_step_cards.insert(card_);
     card_->SetEffectsInForce(false);
     if (state_.group && field_.rule >= kExtraZoneRule) {
       state_.zone = LeaveZonesForOthers(card_, Snapshot(*state_.group), player_, to_player, state_.zone);
     }
-    const uint8_t positions =
-        card_->FilterSummonPositions(state_.effect, summon_type_, request_.positions, player_, to_player);
     QueueMoveToMonsterZone(card_, player_, to_player, positions, state_.zone);
     return StepResult::kContinue;
   }

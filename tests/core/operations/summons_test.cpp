@@ -32,6 +32,22 @@ class Summons : public DuelTest {
   void FillMonsterZones(const TestCard& card) {
     while (Monsters(0).size() < 5) Field(0, card);
   }
+
+  // Forbids player 0 every position for the card.
+  static std::string ForbidPositions(uint32_t code) {
+    return "Add(0, {code = EFC_SUMMON_POSITION_LIMIT, property = EFP_TARGETS_PLAYERS, target_range = {1, 0}, "
+           "target = function(e, c) return c:IsCode(" +
+           std::to_string(code) + ") end})";
+  }
+
+  // The card stays in the hand, nothing moves, and nothing says that a summon happened.
+  void ExpectNeverArrived(uint32_t code) {
+    EXPECT_THAT(CardsIn(0, ZONE_HAND), Contains(code));
+    EXPECT_THAT(TakeEvents({DMSG_MOVE, DMSG_SUMMONING, DMSG_SUMMONED, DMSG_SPECIAL_SUMMONING, DMSG_SPECIAL_SUMMONED,
+                            DMSG_CARD_SET}),
+                IsEmpty());
+    EXPECT_THAT(debug_texts, Not(Contains(::testing::AnyOf("SUMMON_SUCCESS", "SPSUMMON_SUCCESS", "MONSTER_SET"))));
+  }
 };
 
 // ---- From the hand ----
@@ -127,6 +143,35 @@ TEST_F(Summons, ASetMonsterHasNoWindowAndIsFlipSummonedInALaterTurn) {
   EXPECT_THAT(debug_texts,
               ElementsAre("MONSTER_SET", "FLIP_SUMMONING", "FLIP", "FLIP_SUMMON_SUCCESS", "POSITION_CHANGED"));
 }
+
+struct UnplacedCase {
+  const char* name;
+  int command;
+  const char* procedure;
+  const char* position;  // the only one the procedure names, which this way of arriving does not allow
+};
+
+void PrintTo(const UnplacedCase& way, std::ostream* out) { *out << way.name; }
+
+class UnplacedHandSummon : public Summons, public ::testing::WithParamInterface<UnplacedCase> {};
+
+TEST_P(UnplacedHandSummon, LeavesTheMonsterInTheHandUnannouncedAndUncounted) {
+  const UnplacedCase& way = GetParam();
+  Hand(0, Monster(101).With(std::string("Add(c, {code = ") + way.procedure +
+                            ", property = EFP_NOT_ON_CARDS, target_range = {" + way.position + ", 0}})"));
+  Begin();
+  way.command == MAIN_COMMAND_SUMMON ? Summon(101) : SetMonster(101);
+  ChooseOption(1);
+  ExpectNeverArrived(101);
+  EXPECT_EQ(Eval("Duel.GetActivityCount(0, ACTV_SUMMON, ACTV_SUMMON_OR_SET)"), "0 0");
+  EXPECT_THAT(Offered(way.command), ElementsAre(101));  // the summon of the turn is still there
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , UnplacedHandSummon,
+    ::testing::Values(UnplacedCase{"Summon", MAIN_COMMAND_SUMMON, "EFC_SUMMON_PROC", "FACE_DOWN_DEFENSE"},
+                      UnplacedCase{"Set", MAIN_COMMAND_SET_MONSTER, "EFC_SET_PROC", "FACE_UP_ATTACK"}),
+    [](const auto& info) { return info.param.name; });
 
 // ---- Choosing tributes ----
 
@@ -357,6 +402,35 @@ TEST_F(Summons, AMonsterThatFindsNoZoneGoesToTheGraveyard) {
               ElementsAre("MOVE 102 0:hand:0:10 0:monster:4:1 0x800", "SPECIAL_SUMMONING 102 0:monster:4:1",
                           "MOVE 103 0:hand:0:10 0:grave:0:5 0x400", "SPECIAL_SUMMONED"));
   EXPECT_THAT(debug_texts, ElementsAre("1"));
+}
+
+// The summon checks the positions before the costs are paid, so here the cost is what takes the last one away.
+TEST_F(Summons, AMonsterWithNoPositionLeftIsNoPartOfASummonByEffect) {
+  Hand(0, Monster(101).With("Add(c, {code = EFC_SPSUMMON_COST, operation = function() " + ForbidPositions(101) +
+                            " end})"));
+  Hand(0, Monster(102));
+  Begin();
+  Resolve("Note(Duel.SpecialSummon(Find(101), 0, tp, tp, false, false, FACE_UP))");
+  ExpectNeverArrived(101);
+  Resolve(R"(Note(Duel.GetActivityCount(0, ACTV_SPECIAL_SUMMON))
+             Note(Duel.SpecialSummon(All(101, 102), 0, tp, tp, false, false, FACE_UP)))");
+  EXPECT_THAT(debug_texts, ElementsAre("0", "0", "SPSUMMON_SUCCESS", "1"));
+  EXPECT_THAT(Monsters(0), ElementsAre(102));
+  EXPECT_THAT(CardsIn(0, ZONE_HAND), ElementsAre(101));
+}
+
+TEST_F(Summons, AMonsterWithNoPositionLeftIsNoPartOfAGroupProcedure) {
+  Field(0, Monster(101).With(
+               "Add(c, {type = EFT_AREA, code = EFC_SPSUMMON_GROUP_PROC, range = ZONE_MONSTER, value = SUMT_PENDULUM, "
+               "operation = function(...) select(10, ...):Merge(All(102, 103)) end})"));
+  Hand(0, Monster(102));
+  Hand(0, Monster(103));
+  Begin();
+  RunLua(ForbidPositions(102));
+  SpecialSummon(101);
+  EXPECT_THAT(CardsIn(0, ZONE_HAND), ElementsAre(102));
+  EXPECT_THAT(TakeEvents({DMSG_SPECIAL_SUMMONING}), ElementsAre("SPECIAL_SUMMONING 103 0:monster:1:1"));
+  EXPECT_EQ(Eval("Find(102):GetReason()"), "0");
 }
 
 TEST_F(Summons, MonstersPlacedStepByStepSucceedTogether) {
