@@ -33,6 +33,10 @@ enum class AdjustStep : uint16_t {
 // Two effects that take a monster from each other would never let the adjustment end.
 constexpr uint32_t kMostControlChanges = 3;
 
+// Rules that undo each other, such as a monster fixed in whichever position it is not in, would never let the
+// adjustment end. A real duel needs a handful of rounds before somebody is asked something.
+constexpr uint32_t kMostAdjustRounds = 1000;
+
 // Only an adjustment that turns monsters has a state.
 struct AdjustState {
   std::vector<std::pair<DuelCard*, uint8_t>> positions_before;  // of the monsters that are being turned
@@ -289,9 +293,17 @@ class Adjustment {
   }
 
   StepResult End() {
-    if (flow_.readjust_requested) return unit_.ContinueAt(AdjustStep::kBegin);
+    if (flow_.readjust_requested && !IsOutOfRounds()) return unit_.ContinueAt(AdjustStep::kBegin);
     field_.ShuffleMarkedPiles();
     return StepResult::kFinished;
+  }
+
+  // Counts until a player is asked again, so that adjustments that queue each other share one bound.
+  bool IsOutOfRounds() {
+    if (flow_.adjust_rounds >= kMostAdjustRounds) return true;
+    if (++flow_.adjust_rounds < kMostAdjustRounds) return false;
+    field_.duel.Log(LogKind::kScriptError, "The rules on the field never settle: the adjustment stops.");
+    return true;
   }
 
   DuelField& field_;

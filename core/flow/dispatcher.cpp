@@ -141,6 +141,7 @@ uint32_t DuelField::ProcessUnits() {
     unit.step = unit.next_step;
   }
   const bool needs_reply = handling == Handling::kReporting || (handling == Handling::kPrompt && !finished);
+  if (needs_reply) flow.adjust_rounds = 0;
   return RunWord(duel, needs_reply ? RUN_NEEDS_REPLY : 0);
 }
 

@@ -161,6 +161,7 @@ struct FlowState {
   uint8_t pending_winner = kNoWinner;
   uint8_t pending_win_reason = 0;
   bool readjust_requested = false;
+  uint32_t adjust_rounds = 0;  // Since a player was last asked anything.
   bool skip_main2 = false;
 
   // ---- Summons and sets ----

@@ -22,5 +22,18 @@ TEST_F(Adjusting, ABorrowedMonsterGoesHomeWhenTheTurnEnds) {
   EXPECT_THAT(Monsters(1), ElementsAre(101));
 }
 
+// The monster is always fixed in the position it is not in, so each turn calls for the next.
+TEST_F(Adjusting, AnAdjustmentThatNeverSettlesEndsWithAScriptError) {
+  Field(0, Monster(101).With("Add(c, {code = EFC_SET_POSITION, "
+                             "value = function() return c:IsAttackPos() and FACE_UP_DEFENSE or FACE_UP_ATTACK end})"));
+  Resolve("Note('resolved')");
+  // Once in every stretch between two prompts.
+  EXPECT_THAT(TakeScriptErrors(), ::testing::AllOf(Not(IsEmpty()), ::testing::Each(HasSubstr("never settle"))));
+  EXPECT_THAT(debug_texts, ElementsAre("resolved"));
+  EndTurn();  // the duel goes on, and the next turn is bounded afresh
+  EXPECT_THAT(TakeScriptErrors(), Contains(HasSubstr("never settle")));
+  EXPECT_EQ(Asked().type, DMSG_PROMPT_MAIN);
+}
+
 }  // namespace
 }  // namespace vantor
