@@ -139,8 +139,10 @@ void SelectField(ActingCall& call, PlayerArg player, uint32_t wanted, uint32_t o
   YieldForZones(call, count);
 }
 
-template <auto kQueue>
+// Bits outside `known` name nothing that a player could declare.
+template <auto kQueue, uint32_t kKnown>
 void AnnounceBits(ActingCall& call, PlayerArg player, uint16_t count, uint32_t allowed) {
+  if (count == 0 || (allowed & kKnown) == 0) call.Raise("There is nothing to declare.");
   (call.field().*kQueue)(player, count, allowed);
   call.Yield<ReplyIntContinuation>();
 }
@@ -152,7 +154,7 @@ std::pair<uint32_t, int32_t> NumberContinuation(ScriptCall& call) {
 }
 
 void AskForNumber(ScriptCall& call, uint8_t player, std::vector<uint32_t> numbers) {
-  if (numbers.empty()) return;
+  if (numbers.empty()) call.Raise("There is no number to declare.");
   call.field().flow.select_options = std::move(numbers);
   call.field().QueueAnnounceNumber(player);
   call.Yield<NumberContinuation>();
@@ -199,8 +201,8 @@ constexpr LibraryFunction kFunctions[] = {
     // It asks nothing, but scripts may call it.
     {"SelectSequence", [](ActingCall&) {}},
 
-    {"AnnounceRace", Bind<AnnounceBits<&DuelField::QueueAnnounceRace>>},
-    {"AnnounceAttribute", Bind<AnnounceBits<&DuelField::QueueAnnounceAttribute>>},
+    {"AnnounceRace", Bind<AnnounceBits<&DuelField::QueueAnnounceRace, RACE_ALL>>},
+    {"AnnounceAttribute", Bind<AnnounceBits<&DuelField::QueueAnnounceAttribute, ATTRIBUTE_ALL>>},
     {"AnnounceLevel", Bind<AnnounceLevel>},
     {"AnnounceCard", Bind<AnnounceCard>},
     {"AnnounceNumber",

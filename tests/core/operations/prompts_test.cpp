@@ -124,6 +124,18 @@ INSTANTIATE_TEST_SUITE_P(, PromptReply, ::testing::ValuesIn(kPromptCases),
 
 using Prompts = DuelTest;
 
+// A prompt that no reply could satisfy would hold the duel for ever; the script learns of it instead.
+TEST_F(Prompts, AQuestionWithoutAnAnswerIsAScriptErrorAndTheDuelGoesOn) {
+  for (const char* asks : {"Duel.AnnounceRace(tp, 1, 0)", "Duel.AnnounceRace(tp, 1, 0x80000000)",
+                           "Duel.AnnounceAttribute(tp, 0, ATTRIBUTE_ALL)", "Duel.AnnounceLevel(tp, 3, 4, 3, 4)"}) {
+    SCOPED_TRACE(asks);
+    Resolve(std::string("Note(") + asks + ")");
+    EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("to declare")));
+    EXPECT_THAT(debug_texts, IsEmpty());
+    EXPECT_EQ(Asked().type, DMSG_PROMPT_MAIN);
+  }
+}
+
 TEST_F(Prompts, ALongListIsCutAndHidesTheOrderOfTheDeck) {
   deck_filler = 300;
   Resolve("Duel.SelectMatchingCard(tp, nil, tp, ZONE_DECK, 0, 1, 200, nil)");
