@@ -71,7 +71,75 @@ bool HasNameOfItsOwn(const CardProfile& card) {
          (card.alias_code == 0 && (card.type & kTokenMonster) != kTokenMonster);
 }
 
+// A value of the program that depends on the card is unknown, and empty.
+using Guess = std::optional<uint32_t>;
+
+bool IsFalse(Guess value) { return value && *value == 0; }
+bool IsTrue(Guess value) { return value && *value != 0; }
+
+// Runs the program over a card that has none of the codes the program tests for, and of which nothing else is known,
+// collecting those codes on the way. The stack has the same depth for every card, so only its values are guessed.
+class UnnamedCardRun {
+ public:
+  explicit UnnamedCardRun(std::span<const uint32_t> program) {
+    for (const uint32_t word : program) {
+      if (rejected_) return;
+      Step(word);
+    }
+  }
+
+  bool MayAccept() const { return !rejected_ && stack_.size() == 1 && !IsFalse(stack_.back()); }
+  const std::vector<uint32_t>& tested_codes() const { return tested_codes_; }
+
+ private:
+  void Step(uint32_t word) {
+    const int operands = AnnounceOperandCount(word);
+    if (std::ssize(stack_) < operands) return;
+    if (operands == 0) {
+      stack_.push_back(word);
+    } else if (operands == 1) {
+      stack_.back() = Unary(word, stack_.back());
+    } else {
+      const Guess top = stack_.back();
+      stack_.pop_back();
+      stack_.back() = Binary(word, stack_.back(), top);
+    }
+  }
+
+  Guess Unary(uint32_t opcode, Guess a) {
+    if (opcode == AOP_CODE_EQ && a) {
+      tested_codes_.push_back(*a);
+      return 0;
+    }
+    if (!a || (opcode != AOP_NEG && opcode != AOP_NOT)) return std::nullopt;
+    return ApplyUnary(opcode, *a, CardProfile{});
+  }
+
+  // A logical word may be decided by one operand alone.
+  Guess Binary(uint32_t opcode, Guess a, Guess b) {
+    if (opcode == AOP_AND && (IsFalse(a) || IsFalse(b))) return 0;
+    if (opcode == AOP_OR && (IsTrue(a) || IsTrue(b))) return 1;
+    if (!a || !b) return std::nullopt;
+    const std::optional<uint32_t> result = ApplyBinary(opcode, *a, *b);
+    rejected_ = !result;
+    return result;
+  }
+
+  std::vector<Guess> stack_;
+  std::vector<uint32_t> tested_codes_;
+  bool rejected_ = false;
+};
+
 }  // namespace
+
+bool MayAnyCardBeDeclared(std::span<const uint32_t> program, CardProfileLoader load) {
+  const UnnamedCardRun unnamed(program);
+  if (unnamed.MayAccept()) return true;
+  return std::ranges::any_of(unnamed.tested_codes(), [&](uint32_t code) {
+    const CardProfile card = load(code);
+    return card.code != 0 && IsDeclarable(card, program);
+  });
+}
 
 int AnnounceOperandCount(uint32_t word) {
   if (word >= AOP_ADD && word <= AOP_OR) return 2;

@@ -14,6 +14,13 @@ namespace vantor {
 // can never be declared.
 bool IsDeclarable(const CardProfile& card, std::span<const uint32_t> program);
 
+using CardProfileLoader = CardProfile (*)(uint32_t code);
+
+// Whether some card could pass the program. The core holds no list of all cards, so it runs the program over each code
+// that the program tests for, and once more over a card of none of those codes, of which nothing else is known. A "no"
+// is certain: a card that could pass is never missed.
+bool MayAnyCardBeDeclared(std::span<const uint32_t> program, CardProfileLoader load);
+
 // How many values a word takes from the stack: 0 for a constant. Every word then pushes one.
 int AnnounceOperandCount(uint32_t word);
 

@@ -184,6 +184,7 @@ void AnnounceCard(ActingCall& call, PlayerArg player, RestArgs words) {
   constexpr uint32_t kAnyCard = 1;
   std::vector<uint32_t> program = words.count > 0 ? words.Integers() : std::vector{kAnyCard};
   if (!IsWellFormed(program)) call.Raise("Parameters are invalid.");
+  if (!MayAnyCardBeDeclared(program, CallCardProfileLoader)) call.Raise("There is no card to declare.");
   call.field().flow.select_options = std::move(program);
   call.field().QueueAnnounceCard(player);
   call.Yield<ReplyIntContinuation>();

@@ -136,6 +136,56 @@ TEST_F(Prompts, AQuestionWithoutAnAnswerIsAScriptErrorAndTheDuelGoesOn) {
   }
 }
 
+struct CardFilterCase {
+  const char* name;
+  const char* words;    // of the filter program
+  uint32_t declarable;  // a code that the prompt then takes; none where no card passes, and nothing may be asked
+};
+
+void PrintTo(const CardFilterCase& filter, std::ostream* out) { *out << filter.name; }
+
+class CardFilter : public DuelTest, public ::testing::WithParamInterface<CardFilterCase> {};
+
+// The core cannot list every card, yet it must never refuse a filter that some card could pass.
+TEST_P(CardFilter, IsAskedUnlessNoCardCanPass) {
+  const CardFilterCase& filter = GetParam();
+  Define(Monster(101));
+  Define(Monster(102));
+  Define(Monster(105).Alias(101));
+  Define(Spell(301));
+  Resolve(std::string("Note(Duel.AnnounceCard(tp, ") + filter.words + "))");
+  if (filter.declarable == 0) {
+    EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("no card to declare")));
+    EXPECT_THAT(debug_texts, IsEmpty());
+    EXPECT_EQ(Asked().type, DMSG_PROMPT_MAIN);
+    return;
+  }
+  ASSERT_EQ(Asked().type, DMSG_PROMPT_CARD_CODE);
+  Reply(IntReply(filter.declarable));
+  EXPECT_THAT(debug_texts, ElementsAre(std::to_string(filter.declarable)));
+}
+
+// clang-format off
+const CardFilterCase kCardFilterCases[] = {
+    {"ACodeThatIsNoCard", "999, AOP_CODE_EQ", 0},
+    {"ACardThatCountsAsAnother", "105, AOP_CODE_EQ", 0},
+    {"TwoCodesAtOnce", "101, AOP_CODE_EQ, 102, AOP_CODE_EQ, AOP_AND", 0},
+    {"NotAnyCard", "1, AOP_NOT", 0},
+    {"Nothing", "nil", 0},
+    {"DividedByZero", "CTYPE_MONSTER, AOP_HAS_TYPE, 1, 0, AOP_DIV, AOP_AND", 0},
+    {"ACodeAndAWrongType", "101, AOP_CODE_EQ, CTYPE_SPELL, AOP_HAS_TYPE, AOP_AND", 0},
+    {"AnyCard", "1", 101},
+    {"AType", "CTYPE_SPELL, AOP_HAS_TYPE", 301},
+    {"ACodeThatIsACard", "102, AOP_CODE_EQ", 102},
+    {"EitherOfTwoCodes", "999, AOP_CODE_EQ, 101, AOP_CODE_EQ, AOP_OR", 101},
+    {"AllButOneCode", "101, AOP_CODE_EQ, AOP_NOT", 102},
+    {"ACodeComputed", "100, CTYPE_MONSTER, AOP_HAS_TYPE, AOP_ADD, AOP_CODE_EQ", 101},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(, CardFilter, ::testing::ValuesIn(kCardFilterCases),
+                         [](const auto& info) { return info.param.name; });
+
 TEST_F(Prompts, ALongListIsCutAndHidesTheOrderOfTheDeck) {
   deck_filler = 300;
   Resolve("Duel.SelectMatchingCard(tp, nil, tp, ZONE_DECK, 0, 1, 200, nil)");
