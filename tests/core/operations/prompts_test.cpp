@@ -136,6 +136,27 @@ TEST_F(Prompts, AQuestionWithoutAnAnswerIsAScriptErrorAndTheDuelGoesOn) {
   }
 }
 
+// These have nothing to offer, and answer at once without asking anybody.
+TEST_F(Prompts, AQuestionWithoutAChoiceIsNotAsked) {
+  Field(0, Monster(101).Level(3));
+  Field(0, Monster(102).Level(4).With("c:EnableCounterPermit(COUNTER_EMBER)"));
+  const std::pair<const char*, const char*> cases[] = {
+      {"Duel.SelectField(tp, 1, ZONE_MONSTER, ZONE_MONSTER, ~0)", "0"},
+      {"Duel.SelectDisableField(tp, 1, ZONE_MONSTER, 0, ~0)", ""},
+      {"Duel.SelectPosition(tp, Find(101), 0)", "1"},
+      {"Duel.RemoveCounter(tp, 1, 0, COUNTER_EMBER, 1, WHY_COST)", "false"},
+      {"#All(101, 102):SelectWithSumEqual(tp, Card.GetLevel, 6, 1, 2)", "0"},
+      {"#All(101, 102):SelectWithSumGreater(tp, Card.GetLevel, 8)", "0"},
+  };
+  for (const auto& [asks, answer] : cases) {
+    SCOPED_TRACE(asks);
+    Resolve(std::string("Note(") + asks + ")");
+    EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+    EXPECT_THAT(std::exchange(debug_texts, {}), ElementsAre(answer));
+    EXPECT_EQ(Asked().type, DMSG_PROMPT_MAIN);
+  }
+}
+
 struct CardFilterCase {
   const char* name;
   const char* words;    // of the filter program
