@@ -1,8 +1,10 @@
 // From a fresh application object to the main menu: settings, device, content, fonts and windows.
 #include <iostream>
+#include <new>
 #include <system_error>
 
 #include "common/text.h"
+#include "content/archive_check.h"
 #include "content/card_database.h"
 #include "content/core_readers.h"
 #include "content/deck_store.h"
@@ -87,6 +89,33 @@ void LoadContentFile(const std::wstring& path) {
   if (EndsWithIgnoringCase(path, L".conf")) card_database.LoadStringStream(OpenEngineFile(path));
 }
 
+void LogDamagedPackage(std::string_view path) {
+  ClientApp::AppendErrorLog(std::string("Skipped a damaged package (").append(path).append(")!"));
+}
+
+// A damaged download costs the player that one package; the rest still loads. The engine's reader is handed only an
+// archive that passed the check, and should it run out of memory all the same, that archive is left out too.
+bool MountPackage(const std::string& path) {
+  bool mounted = false;
+  try {
+    mounted = IsSoundArchive(path) && engine_file_system->addFileArchive(path.c_str(), /*ignoreCase=*/true,
+                                                                         /*ignorePaths=*/false, irr::io::EFAT_ZIP);
+  } catch (const std::bad_alloc&) {
+    mounted = false;
+  }
+  if (!mounted) LogDamagedPackage(path);
+  return mounted;
+}
+
+void LoadPackageMembers(DeckEditor& deck_editor, irr::io::IFileArchive& archive) {
+  const irr::io::IFileList* members = archive.getFileList();
+  for (irr::u32 member = 0; member < members->getFileCount(); ++member) {
+    const std::wstring path = Utf8ToWide(members->getFullFileName(member).c_str());
+    LoadContentFile(path);
+    if (EndsWithIgnoringCase(path, kDeckExtension)) deck_editor.pack_deck_paths.push_back(path);
+  }
+}
+
 }  // namespace
 
 bool ClientApp::StartUp(const StartOptions& start_options) {
@@ -120,22 +149,21 @@ bool ClientApp::StartUp(const StartOptions& start_options) {
 
 void ClientApp::MountExpansions() {
   const auto files = LockEngineFiles();
-  FileSystem::WalkDirectoryWide(L"./expansions", [](const std::wstring& name, bool is_dir) {
+  // By the engine's archive index. Any archive mounted before this has no name here.
+  std::vector<std::string> package_names(engine_file_system->getFileArchiveCount());
+  FileSystem::WalkDirectoryWide(L"./expansions", [&package_names](const std::wstring& name, bool is_dir) {
     if (is_dir) return;
     const std::wstring path = L"./expansions/" + name;
     LoadContentFile(path);
-    if (EndsWithIgnoringCase(name, L".zip") || EndsWithIgnoringCase(name, L".vtp")) {
-      engine_file_system->addFileArchive(WideToUtf8(path).c_str(), /*ignoreCase=*/true, /*ignorePaths=*/false,
-                                         irr::io::EFAT_ZIP);
-    }
+    if (!EndsWithIgnoringCase(name, L".zip") && !EndsWithIgnoringCase(name, L".vtp")) return;
+    if (MountPackage(WideToUtf8(path))) package_names.push_back(WideToUtf8(path));
   });
 
   for (irr::u32 archive = 0; archive < engine_file_system->getFileArchiveCount(); ++archive) {
-    const irr::io::IFileList* members = engine_file_system->getFileArchive(archive)->getFileList();
-    for (irr::u32 member = 0; member < members->getFileCount(); ++member) {
-      const std::wstring path = Utf8ToWide(members->getFullFileName(member).c_str());
-      LoadContentFile(path);
-      if (EndsWithIgnoringCase(path, kDeckExtension)) deck_editor->pack_deck_paths.push_back(path);
+    try {
+      LoadPackageMembers(*deck_editor, *engine_file_system->getFileArchive(archive));
+    } catch (const std::bad_alloc&) {
+      LogDamagedPackage(archive < package_names.size() ? package_names[archive] : "");
     }
   }
 }

@@ -88,6 +88,27 @@ TEST_F(StartUp, LoadsLooseExpansionsAndPackages) {
   EXPECT_THAT(app.deck_editor->pack_deck_paths, ElementsAre(L"pack/first.vtd"));
 }
 
+TEST_F(StartUp, ADamagedPackageIsLoggedAndTheRestLoads) {
+  const std::string archive = ZipArchive({{"strings.conf", "!system 2005 Lost\n"}, {"lost.vtd", "#main\n"}});
+  std::string lone_header = archive.substr(0, 30);
+  lone_header[27] = '\x80';  // a name of 32 KiB
+  std::string flipped = archive;
+  flipped[21] = '\x40';  // data that runs past the end
+  game.Write("expansions/a_header.zip", lone_header);
+  game.Write("expansions/b_cut.vtp", archive.substr(0, archive.size() / 2));
+  game.Write("expansions/c_flipped.zip", flipped);
+  game.Write("expansions/d_good.zip", PipedZipArchive());
+  game.Write("expansions/e_loose.conf", "!system 2001 Loose\n");
+  ASSERT_TRUE(Start());
+  EXPECT_STREQ(card_database.SystemString(2001), L"Loose");
+  EXPECT_STREQ(card_database.SystemString(2004), L"Zipped");
+  EXPECT_THAT(app.deck_editor->pack_deck_paths, ElementsAre(L"pack/first.vtd"));
+  EXPECT_EQ(game.Read("error.log").find("d_good"), std::string::npos);
+  for (const char* damaged : {"a_header.zip", "b_cut.vtp", "c_flipped.zip"}) {
+    EXPECT_THAT(game.Read("error.log"), HasSubstr(std::string("Skipped a damaged package (./expansions/") + damaged));
+  }
+}
+
 TEST_F(StartUp, TheExitButtonEndsTheLoopAndSavesWhatTheBoxesHold) {
   ASSERT_TRUE(Start("numfont = gone.ttf\n"));
   ApplyCommandLine({.nickname = L"A name of more than nineteen letters"}, app);
