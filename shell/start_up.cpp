@@ -31,20 +31,34 @@ bool Fail(std::string_view reason) {
   return false;
 }
 
-EngineRef<irr::IrrlichtDevice> CreateDevice(const SystemConfig& config, bool headless) {
+// No screen is this large, and the window system refuses larger windows than it can address.
+constexpr int kMaxWindowSide = 16384;
+
+irr::SIrrlichtCreationParameters DefaultParameters(bool headless) {
   irr::SIrrlichtCreationParameters parameters;
-  parameters.DriverType = config.use_d3d ? irr::video::EDT_DIRECT3D9 : irr::video::EDT_OPENGL;
+  parameters.DriverType = headless ? irr::video::EDT_NULL : irr::video::EDT_OPENGL;
+  parameters.WindowSize.set(kDesignWidth, kDesignHeight);
+  if (headless) parameters.LoggingLevel = irr::ELL_ERROR;
+  return parameters;
+}
+
+irr::SIrrlichtCreationParameters ConfiguredParameters(const SystemConfig& config, bool headless) {
+  irr::SIrrlichtCreationParameters parameters = DefaultParameters(headless);
+  if (!headless && config.use_d3d) parameters.DriverType = irr::video::EDT_DIRECT3D9;
   parameters.AntiAlias = static_cast<irr::u8>(config.antialias);
-  if (config.window_width > 0 && config.window_height > 0) {
+  const auto fits = [](int side) { return side > 0 && side <= kMaxWindowSide; };
+  if (fits(config.window_width) && fits(config.window_height)) {
     parameters.WindowSize.set(config.window_width, config.window_height);
-  } else {
-    parameters.WindowSize.set(kDesignWidth, kDesignHeight);
   }
-  if (headless) {
-    parameters.DriverType = irr::video::EDT_NULL;
-    parameters.LoggingLevel = irr::ELL_ERROR;
-  }
-  return WindowDevice::Create(parameters);
+  return parameters;
+}
+
+// Settings that this machine cannot honour must not keep the program from starting, so the defaults get one more try.
+EngineRef<irr::IrrlichtDevice> CreateDevice(const SystemConfig& config, bool headless) {
+  if (auto device = WindowDevice::Create(ConfiguredParameters(config, headless))) return device;
+  auto device = WindowDevice::Create(DefaultParameters(headless));
+  if (device) ClientApp::AppendErrorLog("Could not open the window as system.conf says; opened it with the defaults.");
+  return device;
 }
 
 void AdoptDevice(ClientApp& app) {

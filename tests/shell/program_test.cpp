@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <sstream>
 
 #include "tests/support/client/game_folder.h"
@@ -19,8 +20,12 @@ class Program : public testing::Test {
   Program() { std::filesystem::copy(BuildFolder() / "vantor", game.path()); }
 
   // The OpenGL driver leaks a little as it is unloaded, which would change the exit status of a sanitized program.
-  void Launch() {
-    program.emplace(Command{"env", "LSAN_OPTIONS=detect_leaks=0", game.PathOf("vantor")}, game.PathOf("output.txt"));
+  // `environment` holds options of env(1), which come before the variables that it sets.
+  void Launch(const Command& environment = {}) {
+    Command command = {"env"};
+    command.insert(command.end(), environment.begin(), environment.end());
+    command.insert(command.end(), {"LSAN_OPTIONS=detect_leaks=0", game.PathOf("vantor")});
+    program.emplace(command, game.PathOf("output.txt"));
   }
 
   // The window's id, once its caption shows that frames are being drawn; empty when that does not happen.
@@ -65,9 +70,29 @@ TEST_F(Program, RunsWithoutTextures) {
   EXPECT_EQ(program->Wait(0ms), 0) << game.Read("output.txt");
 }
 
+class UnusableSettings : public Program, public testing::WithParamInterface<std::pair<const char*, const char*>> {};
+
+// A window too large for any screen is only made smaller; a driver that this machine lacks costs the other settings.
+TEST_P(UnusableSettings, GiveWayAndTheProgramStarts) {
+  const auto [settings, logged] = GetParam();
+  game.Write("system.conf", settings);
+  Launch();
+  const std::string window = AwaitWindow();
+  ASSERT_FALSE(window.empty()) << game.Read("output.txt") << game.Read("error.log");
+  EXPECT_EQ(std::regex_replace(game.Read("error.log"), std::regex(R"(\[[-0-9: ]+\])"), ""), logged);
+  ASSERT_TRUE(ClickUntilExit(window, 510, 385));  // the exit button, at the default size
+  EXPECT_EQ(program->Wait(0ms), 0) << game.Read("output.txt");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Program, UnusableSettings,
+    testing::Values(std::pair{"window_width = 2147483647\nwindow_height = 100000\n", ""},
+                    std::pair{"window_width = 2147483647\nwindow_height = 100000\nuse_d3d = 1\n",
+                              "Could not open the window as system.conf says; opened it with the defaults.\n"}));
+
 TEST_F(Program, AFailedStartSaysWhyAndExitsWithAnError) {
   game.Write("system.conf", "use_d3d = 1\n");
-  Launch();
+  Launch({"-u", "DISPLAY"});
   EXPECT_EQ(program->Wait(60s), 1);
   EXPECT_THAT(game.Read("output.txt"), HasSubstr("Failed to create Irrlicht Engine device!"));
   EXPECT_THAT(game.Read("error.log"), HasSubstr("Failed to create Irrlicht Engine device!"));
