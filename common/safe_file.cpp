@@ -1,11 +1,16 @@
 #include "common/safe_file.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 namespace vantor {
 namespace {
@@ -17,11 +22,37 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
+constexpr std::string_view kTemporaryPrefix = ".saving-";
+
 // The name is short whatever the target's is, and differs between threads and between programs that share a folder.
 std::string TemporaryPathBeside(const std::string& path) {
   static std::atomic<unsigned> serial = 0;
-  return fs::path(path).replace_filename(".saving-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
+  return fs::path(path).replace_filename(std::string(kTemporaryPrefix) + std::to_string(getpid()) + "-" +
+                                         std::to_string(serial++));
 }
+
+// Reads a whole run of decimal digits, without sign or space.
+template <typename Number>
+std::optional<Number> ReadDigits(std::string_view digits) {
+  Number number{};
+  if (digits.empty() || digits.front() < '0' || digits.front() > '9') return std::nullopt;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return number;
+}
+
+// The process that writes a temporary file of the name, if it is one.
+std::optional<pid_t> TemporaryFileOwner(std::string_view name) {
+  if (!name.starts_with(kTemporaryPrefix)) return std::nullopt;
+  name.remove_prefix(kTemporaryPrefix.size());
+  const size_t dash = name.find('-');
+  if (dash == name.npos || !ReadDigits<unsigned>(name.substr(dash + 1))) return std::nullopt;
+  const auto owner = ReadDigits<pid_t>(name.substr(0, dash));
+  if (!owner || *owner <= 0) return std::nullopt;  // kill() takes the others for groups of processes
+  return owner;
+}
+
+bool IsRunning(pid_t process) { return kill(process, 0) == 0 || errno != ESRCH; }
 
 bool WriteToDisk(const std::string& path, ByteSpan contents) {
   File file(std::fopen(path.c_str(), "wb"));
@@ -41,6 +72,16 @@ bool ReplaceFile(const std::string& path, ByteSpan contents) {
 
 bool ReplaceFile(const std::string& path, std::string_view contents) {
   return ReplaceFile(path, ByteSpan(reinterpret_cast<const uint8_t*>(contents.data()), contents.size()));
+}
+
+void RemoveAbandonedTemporaryFiles(const std::string& folder) {
+  std::error_code error;
+  for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+    const std::optional<pid_t> owner = TemporaryFileOwner(entry->path().filename().native());
+    std::error_code ignored;
+    const bool is_plain_file = entry->symlink_status(ignored).type() == fs::file_type::regular;
+    if (owner && is_plain_file && !IsRunning(*owner)) fs::remove(entry->path(), ignored);
+  }
 }
 
 bool RenameWithoutReplacing(const std::string& from, const std::string& to) {

@@ -15,6 +15,10 @@ namespace vantor {
 [[nodiscard]] bool ReplaceFile(const std::string& path, ByteSpan contents);
 [[nodiscard]] bool ReplaceFile(const std::string& path, std::string_view contents);
 
+// Deletes the temporary files that ReplaceFile left in `folder` when a program was killed while it saved. Those of a
+// process that still runs are kept: another copy of the program may be saving there right now.
+void RemoveAbandonedTemporaryFiles(const std::string& folder);
+
 // Renames a file or folder, and fails when `to` exists.
 [[nodiscard]] bool RenameWithoutReplacing(const std::string& from, const std::string& to);
 

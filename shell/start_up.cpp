@@ -3,6 +3,7 @@
 #include <new>
 #include <system_error>
 
+#include "common/safe_file.h"
 #include "common/text.h"
 #include "content/archive_check.h"
 #include "content/card_database.h"
@@ -11,6 +12,7 @@
 #include "content/file_system.h"
 #include "engine_ext/device/window_device.h"
 #include "engine_ext/gui/true_type_font.h"
+#include "host/replay_file.h"
 #include "shell/audio_player.h"
 #include "shell/client_app.h"
 #include "shell/deck_editor/deck_editor.h"
@@ -130,6 +132,17 @@ void LoadPackageMembers(DeckEditor& deck_editor, irr::io::IFileArchive& archive)
   }
 }
 
+// A program killed while it saved left its temporary files in the folders that it saves into.
+void RemoveAbandonedSaves() {
+  RemoveAbandonedTemporaryFiles(".");
+  RemoveAbandonedTemporaryFiles(WideToUtf8(kReplayFolder));
+  const std::string decks = "./deck";
+  RemoveAbandonedTemporaryFiles(decks);
+  FileSystem::WalkDirectory(decks, [&decks](const std::string& name, bool is_dir) {
+    if (is_dir) RemoveAbandonedTemporaryFiles(decks + "/" + name);
+  });
+}
+
 }  // namespace
 
 bool ClientApp::StartUp(const StartOptions& start_options) {
@@ -137,6 +150,7 @@ bool ClientApp::StartUp(const StartOptions& start_options) {
   std::error_code ignored;
   if (!start_options.game_folder.empty()) std::filesystem::current_path(start_options.game_folder, ignored);
   LoadSystemConfig();
+  RemoveAbandonedSaves();
 
   engine_device = CreateDevice(config, start_options.headless);
   if (!engine_device) return Fail("Failed to create Irrlicht Engine device!");

@@ -7,6 +7,7 @@
 #include "tests/shell/app_test.h"
 #include "tests/support/content/generated_cards.h"
 #include "tests/support/content/zip_archive.h"
+#include "tests/support/files/ended_process.h"
 
 namespace vantor {
 namespace {
@@ -107,6 +108,18 @@ TEST_F(StartUp, ADamagedPackageIsLoggedAndTheRestLoads) {
   for (const char* damaged : {"a_header.zip", "b_cut.vtp", "c_flipped.zip"}) {
     EXPECT_THAT(game.Read("error.log"), HasSubstr(std::string("Skipped a damaged package (./expansions/") + damaged));
   }
+}
+
+TEST_F(StartUp, RemovesWhatKilledProgramsLeftWhileSaving) {
+  const std::string ended = std::to_string(EndedProcess());
+  const std::string running = std::to_string(getppid());
+  const std::vector<std::string> abandoned = {".saving-" + ended + "-0", "deck/.saving-" + ended + "-1",
+                                              "deck/mine/.saving-" + ended + "-2", "replay/.saving-" + ended + "-3"};
+  for (const std::string& name : abandoned) game.Write(name, "half a file");
+  game.Write("deck/.saving-" + running + "-4", "another copy is saving this");
+  ASSERT_TRUE(Start());
+  for (const std::string& name : abandoned) EXPECT_FALSE(game.Has(name)) << name;
+  EXPECT_TRUE(game.Has("deck/.saving-" + running + "-4"));
 }
 
 TEST_F(StartUp, TheExitButtonEndsTheLoopAndSavesWhatTheBoxesHold) {
