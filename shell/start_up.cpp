@@ -55,11 +55,18 @@ irr::SIrrlichtCreationParameters ConfiguredParameters(const SystemConfig& config
   return parameters;
 }
 
-// Settings that this machine cannot honour must not keep the program from starting, so the defaults get one more try.
-EngineRef<irr::IrrlichtDevice> CreateDevice(const SystemConfig& config, bool headless) {
+// Settings that this machine cannot honour must not keep the program from starting: the defaults get one more try,
+// and take the place of those settings, so that the next start needs none.
+EngineRef<irr::IrrlichtDevice> CreateDevice(SystemConfig& config, bool headless) {
   if (auto device = WindowDevice::Create(ConfiguredParameters(config, headless))) return device;
   auto device = WindowDevice::Create(DefaultParameters(headless));
-  if (device) ClientApp::AppendErrorLog("Could not open the window as system.conf says; opened it with the defaults.");
+  if (!device) return nullptr;
+  ClientApp::AppendErrorLog("Could not open the window as system.conf says; opened it with the defaults.");
+  const SystemConfig defaults;
+  config.use_d3d = defaults.use_d3d;
+  config.antialias = defaults.antialias;
+  config.window_width = defaults.window_width;
+  config.window_height = defaults.window_height;
   return device;
 }
 

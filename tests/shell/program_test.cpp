@@ -82,6 +82,7 @@ TEST_P(UnusableSettings, GiveWayAndTheProgramStarts) {
   EXPECT_EQ(std::regex_replace(game.Read("error.log"), std::regex(R"(\[[-0-9: ]+\])"), ""), logged);
   ASSERT_TRUE(ClickUntilExit(window, 510, 385));  // the exit button, at the default size
   EXPECT_EQ(program->Wait(0ms), 0) << game.Read("output.txt");
+  EXPECT_THAT(game.Read("system.conf"), HasSubstr("use_d3d = 0\n"));  // so the next start needs no second try
 }
 
 INSTANTIATE_TEST_SUITE_P(
