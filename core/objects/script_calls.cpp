@@ -61,10 +61,11 @@ int GetField(lua_State* state) {
 
 // Replaces the value on top by its field. The lookup follows metatables that scripts control, so it may fail; the
 // field then reads as nil.
-void ReplaceByField(lua_State* state, const char* name) {
+void ReplaceByField(ScriptBudget& budget, lua_State* state, const char* name) {
   lua_pushcfunction(state, GetField);
   lua_insert(state, -2);
   lua_pushstring(state, name);
+  const ScriptBudget::Run run(budget, state);
   if (lua_pcall(state, 2, 1, 0) == LUA_OK) return;
   lua_pop(state, 1);
   lua_pushnil(state);
@@ -133,6 +134,7 @@ class ScriptHost::Call {
 
  private:
   bool Protect(int result_count) {
+    const ScriptBudget::Run run(host_.budget, state_);
     if (lua_pcall(state_, lua_gettop(state_) - first_result(), result_count, 0) == LUA_OK) return true;
     host_.LogErrorOnStack(state_);
     return false;
@@ -226,7 +228,7 @@ bool ScriptHost::CallCardFunction(const DuelCard* card, const char* name, size_t
   if (argument_count != pending_params.size()) return RefusePendingCall(caller + kWrongCount);
   Call call(*this);
   PushCardObject(call.state(), card);
-  ReplaceByField(call.state(), name);
+  ReplaceByField(budget, call.state(), name);
   return RunPendingCall(call, caller, result_count);
 }
 
@@ -235,7 +237,7 @@ bool ScriptHost::CallCodeFunction(uint32_t code, const char* name, size_t argume
   if (argument_count != pending_params.size()) return RefusePendingCall(caller + kWrongCount);
   Call call(*this);
   LoadCardScript(call.state(), code);
-  ReplaceByField(call.state(), name);
+  ReplaceByField(budget, call.state(), name);
   return RunPendingCall(call, caller, result_count);
 }
 
@@ -246,7 +248,9 @@ std::vector<ScriptHost::Coroutine>::iterator ScriptHost::FindCoroutine(ScriptRef
 bool ScriptHost::StartCoroutine(ScriptRef function) {
   if (FindCoroutine(function) != coroutines_.end()) return RefusePendingCall("recursive event trigger detected.");
   lua_State* state = RunnableState();
+  const ScriptBudget::CoreAllocation core_allocation(budget);
   lua_State* thread = lua_newthread(state);
+  budget.Watch(thread);
   if (lua_rawgeti(thread, LUA_REGISTRYINDEX, function) != LUA_TFUNCTION) {
     lua_pop(state, 1);
     return RefusePendingCall(kCoroutineCaller + kNoFunction);
@@ -297,7 +301,11 @@ CoroutineResult ScriptHost::RunInnermostCoroutine() {
   current_state = thread;
 
   int result_count = 0;
-  const int status = lua_resume(thread, main_state, argument_count, &result_count);
+  int status = LUA_OK;
+  {
+    const ScriptBudget::Run run(budget, thread);
+    status = lua_resume(thread, main_state, argument_count, &result_count);
+  }
   if (status == LUA_YIELD) return {CoroutineStatus::kYielded};
 
   CoroutineResult result{status == LUA_OK ? CoroutineStatus::kFinished : CoroutineStatus::kFailed};

@@ -13,6 +13,7 @@
 #include "core/objects/duel.h"
 #include "core/objects/effect.h"
 #include "core/objects/group.h"
+#include "core/objects/script_patterns.h"
 #include "core/scriptlib/libraries.h"
 
 namespace vantor {
@@ -21,8 +22,8 @@ namespace {
 // More than any function of this file pushes.
 constexpr int kWorkingSlots = 8;
 
-lua_State* NewState() {
-  lua_State* state = luaL_newstate();
+lua_State* NewState(ScriptBudget& budget) {
+  lua_State* state = budget.NewState();
   if (!state) throw std::bad_alloc();
   return state;
 }
@@ -96,6 +97,39 @@ void WrapGlobal(lua_State* state, const char* name, lua_CFunction wrapper) {
   PopIntoGlobal(state, name);
 }
 
+// Patterns are matched in C, out of reach of the instruction budget, so a search that could backtrack for too long is
+// refused before it starts.
+bool IsBoundedSearch(lua_State* state) {
+  // Else the original reports the wrong argument.
+  if (!lua_isstring(state, 1) || !lua_isstring(state, 2)) return true;
+  size_t subject_size = 0;
+  size_t pattern_size = 0;
+  const char* subject = lua_tolstring(state, 1, &subject_size);
+  const char* pattern = lua_tolstring(state, 2, &pattern_size);
+  return PatternSearchWork({subject, subject_size}, {pattern, pattern_size}) <= kPatternWorkLimit;
+}
+
+int BoundedSearch(lua_State* state) {
+  if (!IsBoundedSearch(state)) return luaL_error(state, "the pattern could search this text for too long");
+  return CallOriginal(state);
+}
+
+int BoundedFind(lua_State* state) {
+  constexpr int kPlainArgument = 4;
+  return lua_toboolean(state, kPlainArgument) ? CallOriginal(state) : BoundedSearch(state);
+}
+
+// Scripts reach the string table also as the methods of every string.
+void WrapStringFunction(lua_State* state, const char* name, lua_CFunction wrapper) {
+  PushGlobal(state, LUA_STRLIBNAME);
+  lua_pushstring(state, name);
+  lua_pushstring(state, name);
+  lua_rawget(state, -3);
+  lua_pushcclosure(state, wrapper, 1);
+  lua_rawset(state, -3);
+  lua_pop(state, 1);
+}
+
 // Card scripts come from downloaded packages: they get no files, no finalizers, and no bytecode, which Lua does not
 // verify.
 void OpenStandardLibraries(lua_State* state) {
@@ -109,6 +143,8 @@ void OpenStandardLibraries(lua_State* state) {
   ClearGlobal(state, "loadfile");
   WrapGlobal(state, "load", LoadTextOnly);
   WrapGlobal(state, "setmetatable", SetMetatableWithoutFinalizer);
+  WrapStringFunction(state, "find", BoundedFind);
+  for (const char* name : {"match", "gmatch", "gsub"}) WrapStringFunction(state, name, BoundedSearch);
 }
 
 void SeedScriptRandom(lua_State* state, uint32_t seed) {
@@ -131,7 +167,7 @@ void PushNewCardScriptTable(lua_State* state, ScriptRef card_library) {
 }  // namespace
 
 ScriptHost::ScriptHost(DuelInstance& owner, uint32_t seed)
-    : duel(owner), main_state(NewState()), current_state(main_state) {
+    : duel(owner), main_state(NewState(budget)), current_state(main_state) {
   *static_cast<DuelInstance**>(lua_getextraspace(main_state)) = &duel;
   OpenLibraries(seed);
 }
@@ -168,8 +204,12 @@ bool ScriptHost::LoadScript(const std::string& name) {
   lua_State* state = RunnableState();
   lua_State* outer_state = std::exchange(current_state, state);
   ++no_op_count;
-  const bool ran = luaL_loadbufferx(state, text->data(), text->size(), name.c_str(), "t") == LUA_OK &&
-                   lua_pcall(state, 0, 0, 0) == LUA_OK;
+  bool ran = false;
+  {
+    const ScriptBudget::Run run(budget, state);
+    ran = luaL_loadbufferx(state, text->data(), text->size(), name.c_str(), "t") == LUA_OK &&
+          lua_pcall(state, 0, 0, 0) == LUA_OK;
+  }
   if (!ran) LogErrorOnStack(state);
   --no_op_count;
   current_state = outer_state;
@@ -196,6 +236,7 @@ void ScriptHost::LoadCardScript(lua_State* state, uint32_t code) {
 }
 
 void ScriptHost::PushHandle(lua_State* state, ScriptObject& object) {
+  const ScriptBudget::CoreAllocation core_allocation(budget);
   object.handle_ = new (lua_newuserdatauv(state, sizeof(ScriptHandle), 0)) ScriptHandle{&object, object.object_kind()};
   object.script_ref = MakeScriptRef(state, -1);
 }
@@ -246,6 +287,7 @@ void ScriptHost::UnregisterGroup(DuelGroup* group) { Unregister(*group); }
 ScriptRef ScriptHost::CloneRef(ScriptRef ref) {
   if (ref == 0) return 0;
   lua_State* state = RunnableState();
+  const ScriptBudget::CoreAllocation core_allocation(budget);
   PushRefOrNil(state, ref);
   return luaL_ref(state, LUA_REGISTRYINDEX);
 }

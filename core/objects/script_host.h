@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/objects/script_budget.h"
 #include "core/objects/script_object.h"
 #include "core/objects/script_param.h"
 
@@ -98,6 +99,7 @@ class ScriptHost {
   void PopValues(int count);
 
   DuelInstance& duel;
+  ScriptBudget budget;  // Before the interpreter, which allocates from it.
   lua_State* const main_state;
   // Whose stack the indexes of filters and StackParam refer to: the running call's, else the innermost suspended
   // coroutine's.

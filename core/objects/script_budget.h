@@ -1,0 +1,88 @@
+// What one duel's scripts may spend: a number of Lua instructions for each call from the core, and a cap on the memory
+// of the whole interpreter. Cards, puzzles and packages come from downloads, and neither a loop nor a hoard of theirs
+// may hold up a room or take the machine. Running out of either is a script error like any other.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct lua_Debug;
+struct lua_State;
+
+namespace vantor {
+
+// The largest call of the starter set and of random duels takes about 0.2 million instructions, so this is some five
+// hundred times that, and still spent within about a second.
+inline constexpr int64_t kScriptInstructionBudget = 100'000'000;
+// The largest heap of a starter duel is about 2 MB.
+inline constexpr size_t kScriptMemoryCap = size_t{256} << 20;
+// How many instructions pass between two looks at the budget.
+inline constexpr int kScriptHookInterval = 1000;
+
+class ScriptBudget {
+ public:
+  explicit ScriptBudget(int64_t instructions = kScriptInstructionBudget, size_t memory_cap = kScriptMemoryCap);
+  ScriptBudget(const ScriptBudget&) = delete;
+  ScriptBudget& operator=(const ScriptBudget&) = delete;
+
+  // A new interpreter that allocates from this budget and watches its instructions. The caller closes it, before the
+  // budget goes.
+  lua_State* NewState();
+  // Threads that the core makes are watched as well: the hook belongs to each thread.
+  void Watch(lua_State* thread);
+
+  // Scripts run only inside one of these. The outermost starts a fresh budget for its thread; once the budget is spent,
+  // every further instruction fails, so a script that catches the error and tries again meets it again, until the
+  // outermost call returns to the core.
+  class Run {
+   public:
+    Run(ScriptBudget& budget, lua_State* state) : budget_(budget) { budget_.Enter(state); }
+    ~Run() { budget_.Leave(); }
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+   private:
+    ScriptBudget& budget_;
+  };
+
+  // The core's own handles and references are never refused memory: a failure half-way would leave an object that the
+  // core holds without its handle. They are few, and scripts cannot make them grow beyond the duel's cards.
+  class CoreAllocation {
+   public:
+    explicit CoreAllocation(ScriptBudget& budget) : budget_(budget) { ++budget_.core_allocations_; }
+    ~CoreAllocation() { --budget_.core_allocations_; }
+    CoreAllocation(const CoreAllocation&) = delete;
+    CoreAllocation& operator=(const CoreAllocation&) = delete;
+
+   private:
+    ScriptBudget& budget_;
+  };
+
+  // Figures, over the life of the interpreter. Calls are counted to the nearest kScriptHookInterval.
+  size_t heap_bytes() const { return heap_bytes_; }
+  size_t peak_heap_bytes() const { return peak_heap_bytes_; }
+  int64_t largest_call() const { return largest_call_; }
+
+  // Only the benchmark turns the hook off, to weigh what it costs. It counts from the next call from the core.
+  static void EnableHook(bool enabled);
+
+ private:
+  static void* Allocate(void* budget, void* block, size_t old_size, size_t new_size);
+  static void CountHook(lua_State* state, lua_Debug* record);
+  void Enter(lua_State* state);
+  void Leave();
+  void Arm(lua_State* state, int interval) const;
+  bool RefusesGrowth(size_t old_size, size_t new_size) const;
+
+  const int64_t instructions_;
+  const size_t memory_cap_;
+  int depth_ = 0;  // Calls into scripts in progress; the first is the core's.
+  int core_allocations_ = 0;
+  int64_t used_ = 0;  // By the core's call in progress.
+  bool spent_ = false;
+  size_t heap_bytes_ = 0;
+  size_t peak_heap_bytes_ = 0;
+  int64_t largest_call_ = 0;
+};
+
+}  // namespace vantor
