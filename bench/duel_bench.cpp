@@ -3,9 +3,13 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
+#include <filesystem>
 
+#include "core/objects/duel.h"
 #include "tests/support/duel/random_duel.h"
+#include "tests/support/files/build_paths.h"
 
 namespace vantor {
 namespace {
@@ -30,6 +34,71 @@ void PlayRandomDuels(benchmark::State& state) {
   state.counters["prompts_a_duel"] = {prompts, benchmark::Counter::kAvgIterations};
 }
 BENCHMARK(PlayRandomDuels)->Iterations(300)->Unit(benchmark::kMillisecond);
+
+double SecondsToPlay(uint32_t seed) {
+  const auto start = std::chrono::steady_clock::now();
+  RandomDuel(RandomDuelSettings::Varied(seed)).PlayToEnd();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// What the scripts' instruction budget costs. Each seed is played with the hook and without it, in turns, so that both
+// meet the same duels and the same machine.
+void RandomDuelsWithAndWithoutTheBudget(benchmark::State& state) {
+  uint32_t seed = 0;
+  double with_hook = 0;
+  double without_hook = 0;
+  for (auto _ : state) {
+    ScriptBudget::EnableHook(true);
+    with_hook += SecondsToPlay(seed);
+    ScriptBudget::EnableHook(false);
+    without_hook += SecondsToPlay(seed);
+    ++seed;
+  }
+  ScriptBudget::EnableHook(true);
+  const double duels = static_cast<double>(state.iterations());
+  state.counters["with_hook_seconds"] = with_hook / duels;
+  state.counters["without_hook_seconds"] = without_hook / duels;
+  state.counters["ratio"] = with_hook / without_hook;
+}
+BENCHMARK(RandomDuelsWithAndWithoutTheBudget)->Iterations(300)->Unit(benchmark::kMillisecond);
+
+struct ScriptFigures {
+  double longest_call = 0;
+  double largest_heap = 0;
+
+  void Take(const DuelInstance& duel) {
+    const ScriptBudget& budget = duel.script_host.budget;
+    longest_call = std::max(longest_call, static_cast<double>(budget.largest_call()));
+    largest_heap = std::max(largest_heap, static_cast<double>(budget.peak_heap_bytes()));
+  }
+};
+
+// The starter puzzles, as far as their first prompt.
+void TakePuzzleFigures(ScriptFigures& figures) {
+  for (const auto& file : std::filesystem::directory_iterator(StarterDataFolder() / "single")) {
+    TestTable table;
+    CoreLoadScript(table.duel(), "./single/" + file.path().filename().string());
+    CoreStartDuel(table.duel(), 0);
+    table.RunToPrompt();
+    figures.Take(*table.duel());
+  }
+}
+
+// The most that the starter set's scripts spend: the longest call from the core, in instructions, and the largest heap
+// of one duel's interpreter. The budget and the cap must stay far above them.
+void ScriptSpending(benchmark::State& state) {
+  ScriptFigures figures;
+  TakePuzzleFigures(figures);
+  uint32_t seed = 0;
+  for (auto _ : state) {
+    RandomDuel duel(RandomDuelSettings::Varied(seed++));
+    duel.PlayToEnd();
+    figures.Take(*duel.duel());
+  }
+  state.counters["longest_call_instructions"] = figures.longest_call;
+  state.counters["largest_heap_bytes"] = Bytes(figures.largest_heap);
+}
+BENCHMARK(ScriptSpending)->Iterations(10'000)->Unit(benchmark::kMillisecond);
 
 void CreateDuelWithTwoDecks(benchmark::State& state) {
   uint32_t seed = 0;

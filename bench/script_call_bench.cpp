@@ -10,6 +10,7 @@
 
 #include "core/constants/effect_codes.h"
 #include "core/field/field.h"
+#include "core/objects/duel.h"
 #include "tests/support/duel/test_table.h"
 
 namespace {
@@ -95,6 +96,28 @@ void ScriptedConditionAgainstBareCall(benchmark::State& state) {
   state.counters["ratio"] = scripted / bare;
 }
 BENCHMARK(ScriptedConditionAgainstBareCall)->Unit(benchmark::kMicrosecond);
+
+// The same condition with the instruction budget's hook and without it, in turns.
+void ScriptedConditionWithAndWithoutTheBudget(benchmark::State& state) {
+  TestTable table;
+  table.Define(Monster(kCode).With(kConditionalEffect));
+  DuelEffect* effect = Place(table, 0, 0)->GetAffectingEffect(EFC_PIERCE);
+  const auto ask = [&] { return effect->IsInForce(); };
+  double with_hook = 0;
+  double without_hook = 0;
+  for (auto _ : state) {
+    ScriptBudget::EnableHook(true);
+    with_hook += SecondsForABatch(ask);
+    ScriptBudget::EnableHook(false);
+    without_hook += SecondsForABatch(ask);
+  }
+  ScriptBudget::EnableHook(true);
+  const double calls = static_cast<double>(state.iterations()) * kCallsInABatch;
+  state.counters["with_hook_seconds"] = with_hook / calls;
+  state.counters["without_hook_seconds"] = without_hook / calls;
+  state.counters["ratio"] = with_hook / without_hook;
+}
+BENCHMARK(ScriptedConditionWithAndWithoutTheBudget)->Unit(benchmark::kMicrosecond);
 
 void AttackAndDefenseOnAFullField(benchmark::State& state) {
   TestTable table;

@@ -48,13 +48,30 @@ void ScriptBudget::Arm(lua_State* state, int interval) const {
 }
 
 void ScriptBudget::Enter(lua_State* state) {
-  if (depth_++ == 0) {
-    used_ = 0;
-    spent_ = false;
-    Arm(state, kScriptHookInterval);  // Also restarts the thread's count.
-  } else if (spent_) {
-    Arm(state, 1);
+  if (depth_++ > 0) {
+    if (!Charge(kScriptCallCost)) Arm(state, 1);
+    return;
   }
+  used_ = 0;
+  spent_ = false;
+  // The thread may still fail at every instruction from a call that spent its budget, or the benchmark may have
+  // switched the hook. Setting it each time would cost as much as a short condition.
+  const lua_Hook wanted = hook_enabled ? CountHook : nullptr;
+  if (lua_gethook(state) != wanted || lua_gethookcount(state) != kScriptHookInterval) Arm(state, kScriptHookInterval);
+}
+
+// Answers whether some budget is left.
+bool ScriptBudget::Charge(int64_t instructions) {
+  if (spent_) return false;
+  used_ += instructions;
+  spent_ = used_ >= instructions_;
+  return !spent_;
+}
+
+void ScriptBudget::ChargeLibraryCall(lua_State* state) {
+  if (depth_ == 0 || !hook_enabled || Charge(kScriptCallCost)) return;
+  Arm(state, 1);
+  luaL_error(state, kSpent);
 }
 
 void ScriptBudget::Leave() {
@@ -67,11 +84,7 @@ void ScriptBudget::CountHook(lua_State* state, lua_Debug*) {
   void* owner = nullptr;
   lua_getallocf(state, &owner);
   ScriptBudget& budget = *static_cast<ScriptBudget*>(owner);
-  if (!budget.spent_) {
-    budget.used_ += kScriptHookInterval;
-    if (budget.used_ < budget.instructions_) return;
-    budget.spent_ = true;
-  }
+  if (budget.Charge(kScriptHookInterval)) return;
   budget.Arm(state, 1);
   luaL_error(state, kSpent);
 }

@@ -18,6 +18,9 @@ inline constexpr int64_t kScriptInstructionBudget = 100'000'000;
 inline constexpr size_t kScriptMemoryCap = size_t{256} << 20;
 // How many instructions pass between two looks at the budget.
 inline constexpr int kScriptHookInterval = 1000;
+// What a call from a script into the core, or from the core back into a script, counts for. Either takes the time of
+// a hundred instructions or more, and a loop of them must end as soon as a loop of instructions.
+inline constexpr int64_t kScriptCallCost = 100;
 
 class ScriptBudget {
  public:
@@ -44,6 +47,9 @@ class ScriptBudget {
    private:
     ScriptBudget& budget_;
   };
+
+  // For each library function that a script calls. Raises the script error once the budget is spent.
+  void ChargeLibraryCall(lua_State* state);
 
   // The core's own handles and references are never refused memory: a failure half-way would leave an object that the
   // core holds without its handle. They are few, and scripts cannot make them grow beyond the duel's cards.
@@ -72,6 +78,7 @@ class ScriptBudget {
   void Enter(lua_State* state);
   void Leave();
   void Arm(lua_State* state, int interval) const;
+  bool Charge(int64_t instructions);
   bool RefusesGrowth(size_t old_size, size_t new_size) const;
 
   const int64_t instructions_;

@@ -41,7 +41,9 @@ int Bind(lua_State* state);
 class ScriptCall {
  public:
   explicit ScriptCall(lua_State* calling_state)
-      : state(calling_state), duel(GetDuelOfState(calling_state)), arg_count(lua_gettop(calling_state)) {}
+      : state(calling_state), duel(GetDuelOfState(calling_state)), arg_count(lua_gettop(calling_state)) {
+    duel.script_host.budget.ChargeLibraryCall(calling_state);
+  }
   ScriptCall(const ScriptCall&) = delete;
   ScriptCall& operator=(const ScriptCall&) = delete;
 

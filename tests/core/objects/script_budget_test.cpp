@@ -1,0 +1,92 @@
+// Scripts that would run for ever, or hoard memory: each fails as a script error of its own call, and the duel goes on.
+#include <string>
+
+#include "core/constants/effect_codes.h"
+#include "core/field/field.h"
+#include "core/objects/duel.h"
+#include "tests/support/duel/duel_test.h"
+
+namespace vantor {
+namespace {
+
+using RunawayScripts = DuelTest;
+
+constexpr char kTooLong[] = "the script ran too long";
+constexpr char kSearchTooLong[] = "the pattern could search this text for too long";
+constexpr char kNoMemory[] = "not enough memory";
+
+TEST_F(RunawayScripts, AnOperationThatNeverEndsFailsAndTheDuelGoesOn) {
+  Field(0, Monster(101).With("Add(c, {code = 1000, condition = function() return true end})"));
+  const std::pair<const char*, const char*> kCases[] = {
+      {"while true do end", kTooLong},
+      // Catching the error does not refill the budget.
+      {"while true do pcall(function() for i = 1, math.maxinteger do end end) end", kTooLong},
+      {"local function again(n) return again(n + 1) end  again(0)", kTooLong},
+      {"load('while true do end')()", kTooLong},
+      // Each question to the core is short; the loop around them is not, and the core's answers do not reset it.
+      {"local c = Find(101)  while true do c:IsHasEffect(1000) end", kTooLong},
+      {"('a'):rep(5000):find(('a*'):rep(40) .. 'b')", kSearchTooLong},
+      {"('a'):rep(1000000):gsub('a-b', '')", kSearchTooLong},
+      {"local hoard = {}  for i = 1, 4096 do hoard[i] = ('x'):rep(1 << 20) .. i end", kNoMemory},
+  };
+  for (const auto& [lua, error] : kCases) {
+    Resolve(lua);
+    EXPECT_THAT(TakeScriptErrors(), Contains(HasSubstr(error))) << lua;
+    EXPECT_EQ(Eval("Duel.GetLP(0)"), "8000") << lua;
+  }
+  Resolve("Duel.Destroy(Find(101), WHY_EFFECT)");
+  EXPECT_THAT(Graveyard(0), ElementsAre(101));
+  EXPECT_LE(duel()->script_host.budget.peak_heap_bytes(), kScriptMemoryCap);
+}
+
+TEST_F(RunawayScripts, AValueThatNeverEndsCountsAsNone) {
+  Field(0, Monster(101).With(R"(Add(c, {code = EFC_UPDATE_ATTACK, value = function() while true do end end})
+                                Add(c, {code = EFC_UPDATE_DEFENSE,
+                                        value = function() while true do pcall(function() while true do end end) end
+                                                end}))"));
+  Attack(101);
+  EXPECT_THAT(TakeScriptErrors(), Contains(HasSubstr(kTooLong)));
+  EXPECT_EQ(LifePoints(1), 7000);
+}
+
+TEST_F(RunawayScripts, ACardScriptThatNeverLoadsLeavesACardWithoutEffects) {
+  Hand(0, Monster(101).With("while true do end"));
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kTooLong)));
+  Summon(101);
+  EXPECT_THAT(Monsters(0), ElementsAre(101));
+}
+
+// The string library is every string's metatable, so a script that replaces its lookup traps every other script.
+TEST_F(RunawayScripts, ATrappedStringLookupFailsEachCallOnItsOwn) {
+  Resolve("getmetatable('').__index = function() while true do end end");
+  for (int call = 0; call < 2; ++call) {
+    Resolve("Note(('a'):upper())");
+    EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kTooLong)));
+  }
+  EXPECT_EQ(Eval("string.upper('a')"), "A");
+}
+
+// The bound must leave alone the searches that scripts make: names, short texts, and a little parsing.
+TEST_F(RunawayScripts, OrdinarySearchesAreLeftAlone) {
+  const std::pair<const char*, const char*> kCases[] = {
+      {"('Kiln Colossus'):find('^Kiln')", "1 4"},
+      {"('Kiln Colossus'):find('Colossus', 1, true)", "6 13"},
+      {"('attack = 1900 points'):match('^(%w+)%s*=%s*(.-)$')", "attack 1900 points"},
+      {"('f(a, (b), c) + 1'):match('%b()')", "(a, (b), c)"},
+      {"('one  two\\tthree'):gsub('%s+', ' ')", "one two three 2"},
+      {"('x1 y22 z333'):gsub('[%a_][%w_]*', '%0!')", "x1! y22! z333! 3"},
+      {"('THE END'):find('%f[%a]%a+$')", "5 7"},
+      {"('abab'):match('(ab)%1')", "ab"},
+      {"(('a'):rep(1000000)):find('a*b', 1, true)", "nil"},
+      {"(('x'):rep(100) .. 'ab'):find('x-ab?')", "1 102"},
+  };
+  for (const auto& [lua, result] : kCases) EXPECT_EQ(Eval(lua), result) << lua;
+  // Malformed patterns are still reported by Lua itself.
+  for (const char* pattern : {"[a", "%", "[^%", "%b", "%f", "(a"}) {
+    EXPECT_FALSE(RunLua(std::string("('aaa'):find('") + pattern + "')")) << pattern;
+    EXPECT_THAT(TakeScriptErrors(), ElementsAre(Not(HasSubstr(kSearchTooLong)))) << pattern;
+  }
+}
+
+}  // namespace
+}  // namespace vantor
