@@ -11,10 +11,10 @@ struct lua_State;
 
 namespace vantor {
 
-// The largest call of the starter set and of random duels takes about 0.2 million instructions, so this is some five
-// hundred times that, and still spent within about a second.
+// The longest call of the starter set, over its puzzles and 10,000 random duels, takes about 70,000 instructions: this
+// is well over a thousand times that, and a loop spends it in under a second.
 inline constexpr int64_t kScriptInstructionBudget = 100'000'000;
-// The largest heap of a starter duel is about 2 MB.
+// The largest heap of a duel's interpreter over the same duels is about 0.9 MB.
 inline constexpr size_t kScriptMemoryCap = size_t{256} << 20;
 // How many instructions pass between two looks at the budget.
 inline constexpr int kScriptHookInterval = 1000;
