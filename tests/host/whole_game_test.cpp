@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <mutex>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "core/constants/cards.h"
 #include "tests/host/recording_screen.h"
@@ -276,6 +279,25 @@ TEST_F(WholeGame, ARejectedReplyIsAskedAgainAndLeftOutOfTheReplay) {
   RecordingScreen screen;
   ASSERT_TRUE(PlayBack(ByteBuffer(on_disk.begin(), on_disk.end()), screen));
   EXPECT_TRUE(screen.messages == WithoutPrompts(audit_->duels[0]));
+}
+
+// A downloaded card script whose loop never ends costs its card the effects, and the room nothing: the duel starts, is
+// played to its end, and the server stops.
+TEST(HostedScripts, ACardScriptThatNeverEndsLeavesTheGameToGoOn) {
+  StarterGame folder;
+  folder.Write("script/c70001.lua", "while true do end");  // in every starter deck
+  std::mutex errors_lock;
+  std::vector<std::string> errors;
+  RoomServerOptions options = HostedGame::DefaultOptions();
+  options.log = [&](const std::string& error) {
+    const std::scoped_lock lock(errors_lock);
+    errors.push_back(error);
+  };
+  HostedGame game({}, 1, options);
+  game.PlayToEnd();
+  game.Stop();
+  EXPECT_THAT(errors, testing::Contains(testing::HasSubstr("the script ran too long")));
+  EXPECT_FALSE(game.watcher().Messages(DMSG_WIN).empty());
 }
 
 }  // namespace
