@@ -320,6 +320,26 @@ TEST(OneProgram, ClosesInAPuzzle) {
   EXPECT_LT(player.CloseWindow(), kLongestExit) << "at a prompt";
 }
 
+// A downloaded puzzle with a loop that never ends, at the start of the first main phase.
+TEST(OneProgram, OutlastsAPuzzleScriptThatNeverEnds) {
+  RealProgram player;
+  player.folder.Write("single/Endless.lua", player.folder.Read(std::string("single/") + kPuzzle) + R"lua(
+local endless = Effect.GlobalEffect()
+endless:SetType(EFT_AREA | EFT_CONTINUOUS)
+endless:SetCode(EVC_PHASE_START_BASE + STEP_MAIN1)
+endless:SetOperation(function() while true do end end)
+Duel.RegisterEffect(endless, 0)
+)lua");
+  player.Start({"-s", "Endless.lua"});
+  player.Press(kNoticeOk);
+  player.AwaitButton(kBattlePhase);
+  player.Await("the error to be logged",
+               [&] { return player.folder.Read("error.log").find("[Script Error]: ") != std::string::npos; });
+  EXPECT_THAT(player.folder.Read("error.log"), HasSubstr("the script ran too long"));
+  player.folder.Write("error.log", "");  // else closing counts it as a fault
+  EXPECT_LT(player.CloseWindow(), kLongestExit) << "after the error";
+}
+
 TEST(OneProgram, BuildsADeckAndFindsItAfterARestart) {
   RealProgram player;
   player.Start({"-d"});
