@@ -15,14 +15,23 @@ class WrappedText {
 
   uint32_t line_width() const { return line_width_; }
   std::wstring& text() { return text_; }
+  // From a break that the width made until the next line takes its first character.
+  bool at_wrapped_line_start() const { return at_wrapped_line_start_; }
 
   void Append(wchar_t character, uint32_t advance) {
     text_ += character;
     line_width_ += advance;
+    at_wrapped_line_start_ = false;
     if (character == L' ') space_break_ = {text_.size(), line_width_};
   }
 
   void BreakHere() { BreakAt({text_.size(), line_width_}); }
+
+  // Where a space meets the edge, the break takes its place.
+  void WrapHere() {
+    BreakHere();
+    at_wrapped_line_start_ = true;
+  }
 
   // After the last space of the line, or here when the line has none: a word longer than a line, or a script that
   // writes no spaces, still breaks at the edge.
@@ -47,6 +56,7 @@ class WrappedText {
   uint32_t line_width_ = 0;
   int lines_ = 0;
   std::optional<BreakPlace> space_break_;
+  bool at_wrapped_line_start_ = false;
 };
 
 }  // namespace
@@ -63,9 +73,15 @@ std::wstring WrapTextToWidth(irr::gui::IGUIElement* target, uint32_t width, CGUI
     const uint32_t advance = font->MeasureGlyph(character).Width + font->KerningBetween(character, previous);
     previous = character;
     if (character == L'\r') continue;
-    if (character == L'\n' || (character == L' ' && overflows(advance))) {
-      // A space at the edge becomes the break itself, so that no line starts with it.
+    if (character == L'\n') {
       wrapped.BreakHere();
+      previous = 0;
+      continue;
+    }
+    if (character == L' ' && overflows(advance)) wrapped.WrapHere();
+    // The spaces at a break go with it, so that no wrapped line starts with one. A line feed of the text keeps them,
+    // since they indent what follows it.
+    if (character == L' ' && wrapped.at_wrapped_line_start()) {
       previous = 0;
       continue;
     }
