@@ -80,7 +80,10 @@ void RemoveAbandonedTemporaryFiles(const std::string& folder) {
     const std::optional<pid_t> owner = TemporaryFileOwner(entry->path().filename().native());
     std::error_code ignored;
     const bool is_plain_file = entry->symlink_status(ignored).type() == fs::file_type::regular;
-    if (owner && is_plain_file && !IsRunning(*owner)) fs::remove(entry->path(), ignored);
+    // This program has saved nothing yet, so a file in its own name is from an earlier one that had the same id, as
+    // happens where each start gets the same few ids.
+    const bool abandoned = owner && (*owner == getpid() || !IsRunning(*owner));
+    if (abandoned && is_plain_file) fs::remove(entry->path(), ignored);
   }
 }
 

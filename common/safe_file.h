@@ -15,8 +15,9 @@ namespace vantor {
 [[nodiscard]] bool ReplaceFile(const std::string& path, ByteSpan contents);
 [[nodiscard]] bool ReplaceFile(const std::string& path, std::string_view contents);
 
-// Deletes the temporary files that ReplaceFile left in `folder` when a program was killed while it saved. Those of a
-// process that still runs are kept: another copy of the program may be saving there right now.
+// Deletes the temporary files that ReplaceFile left in `folder` when a program was killed while it saved. Those of
+// another process that still runs are kept: another copy of the program may be saving there right now. Call it before
+// this program saves anything, since its own are taken for left-overs of an earlier program with the same id.
 void RemoveAbandonedTemporaryFiles(const std::string& folder);
 
 // Renames a file or folder, and fails when `to` exists.

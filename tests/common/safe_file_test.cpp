@@ -38,6 +38,7 @@ TEST(SafeFile, StartUpRemovesOnlyTheTemporaryFilesOfEndedPrograms) {
       {".saving-" + ended + "-0", true},
       {".saving-" + ended + "-17", true},
       {".saving-" + running + "-3", false},
+      {".saving-" + std::to_string(getpid()) + "-2", true},  // an earlier program that had this one's id
       {".saving-" + ended, false},
       {".saving-" + ended + "-", false},
       {".saving-" + ended + "-1x", false},
