@@ -99,20 +99,24 @@ void WrapGlobal(lua_State* state, const char* name, lua_CFunction wrapper) {
 
 // Patterns are matched in C, out of reach of the instruction budget, so a search that could backtrack for too long is
 // refused before it starts.
-bool IsBoundedSearch(lua_State* state) {
+bool IsBoundedSearch(lua_State* state, PatternCaret caret) {
   // Else the original reports the wrong argument.
   if (!lua_isstring(state, 1) || !lua_isstring(state, 2)) return true;
   size_t subject_size = 0;
   size_t pattern_size = 0;
   const char* subject = lua_tolstring(state, 1, &subject_size);
   const char* pattern = lua_tolstring(state, 2, &pattern_size);
-  return PatternSearchWork({subject, subject_size}, {pattern, pattern_size}) <= kPatternWorkLimit;
+  return PatternSearchWork({subject, subject_size}, {pattern, pattern_size}, caret) <= kPatternWorkLimit;
 }
 
-int BoundedSearch(lua_State* state) {
-  if (!IsBoundedSearch(state)) return luaL_error(state, "the pattern could search this text for too long");
+int SearchWithinBound(lua_State* state, PatternCaret caret) {
+  if (!IsBoundedSearch(state, caret)) return luaL_error(state, "the pattern could search this text for too long");
   return CallOriginal(state);
 }
+
+int BoundedSearch(lua_State* state) { return SearchWithinBound(state, PatternCaret::kAnchors); }
+
+int BoundedIteration(lua_State* state) { return SearchWithinBound(state, PatternCaret::kIsLiteral); }
 
 int BoundedFind(lua_State* state) {
   constexpr int kPlainArgument = 4;
@@ -144,7 +148,8 @@ void OpenStandardLibraries(lua_State* state) {
   WrapGlobal(state, "load", LoadTextOnly);
   WrapGlobal(state, "setmetatable", SetMetatableWithoutFinalizer);
   WrapStringFunction(state, "find", BoundedFind);
-  for (const char* name : {"match", "gmatch", "gsub"}) WrapStringFunction(state, name, BoundedSearch);
+  for (const char* name : {"match", "gsub"}) WrapStringFunction(state, name, BoundedSearch);
+  WrapStringFunction(state, "gmatch", BoundedIteration);
 }
 
 void SeedScriptRandom(lua_State* state, uint32_t seed) {

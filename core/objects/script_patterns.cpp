@@ -82,8 +82,8 @@ bool IsRepeat(char c) { return c == '*' || c == '+' || c == '-'; }
 
 }  // namespace
 
-double PatternSearchWork(std::string_view subject, std::string_view pattern, double limit) {
-  const bool anchored = !pattern.empty() && pattern.front() == '^';
+double PatternSearchWork(std::string_view subject, std::string_view pattern, PatternCaret caret, double limit) {
+  const bool anchored = caret == PatternCaret::kAnchors && !pattern.empty() && pattern.front() == '^';
   const double starts = anchored ? 1.0 : static_cast<double>(subject.size()) + 1;
   // Every attempt walks the pattern at least once.
   double work = starts * (static_cast<double>(pattern.size()) + 1);

@@ -11,8 +11,13 @@ namespace vantor {
 // millions of times below it.
 inline constexpr double kPatternWorkLimit = 1e8;
 
+// What a '^' that opens the pattern means. An iteration over all matches, as gmatch, tries every start and takes it as
+// a plain character.
+enum class PatternCaret { kAnchors, kIsLiteral };
+
 // An upper bound on the steps a search for `pattern` in `subject` may take, by the longest run of subject characters
 // that each repeated item could take. It stops counting once past `limit`.
-double PatternSearchWork(std::string_view subject, std::string_view pattern, double limit = kPatternWorkLimit);
+double PatternSearchWork(std::string_view subject, std::string_view pattern,
+                         PatternCaret caret = PatternCaret::kAnchors, double limit = kPatternWorkLimit);
 
 }  // namespace vantor

@@ -27,6 +27,8 @@ TEST_F(RunawayScripts, AnOperationThatNeverEndsFailsAndTheDuelGoesOn) {
       {"local c = Find(101)  while true do c:IsHasEffect(1000) end", kTooLong},
       {"('a'):rep(5000):find(('a*'):rep(40) .. 'b')", kSearchTooLong},
       {"('a'):rep(1000000):gsub('a-b', '')", kSearchTooLong},
+      // An iteration tries every start: its caret is a plain character, which anchors nothing.
+      {"for _ in (('^' .. ('a'):rep(30)):rep(20000)):gmatch('^' .. ('a*'):rep(4) .. 'b') do end", kSearchTooLong},
       {"local hoard = {}  for i = 1, 4096 do hoard[i] = ('x'):rep(1 << 20) .. i end", kNoMemory},
   };
   for (const auto& [lua, error] : kCases) {
@@ -79,6 +81,8 @@ TEST_F(RunawayScripts, OrdinarySearchesAreLeftAlone) {
       {"('abab'):match('(ab)%1')", "ab"},
       {"(('a'):rep(1000000)):find('a*b', 1, true)", "nil"},
       {"(('x'):rep(100) .. 'ab'):find('x-ab?')", "1 102"},
+      {"table.concat((function(t) for m in ('2^10 3^4'):gmatch('^%d+') do t[#t + 1] = m end return t end){}, ',')",
+       "^10,^4"},
   };
   for (const auto& [lua, result] : kCases) EXPECT_EQ(Eval(lua), result) << lua;
   // Malformed patterns are still reported by Lua itself.
