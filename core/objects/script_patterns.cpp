@@ -106,7 +106,11 @@ double PatternSearchWork(std::string_view subject, std::string_view pattern, Pat
       const std::string_view item = pattern.substr(at, ItemLength(pattern, at));
       at += item.size();
       const char quantifier = at < pattern.size() ? pattern[at] : '\0';
-      if (IsRepeat(quantifier)) work *= static_cast<double>(LongestRun(subject, item)) + 1;
+      if (IsRepeat(quantifier)) {
+        // Finding the run reads the whole subject, which a long pattern of repeats would otherwise do without bound.
+        work += whole_subject;
+        if (work <= limit) work *= static_cast<double>(LongestRun(subject, item)) + 1;
+      }
       if (quantifier == '?') work *= 2;
       if (IsRepeat(quantifier) || quantifier == '?') ++at;
     }

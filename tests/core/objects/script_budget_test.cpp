@@ -27,6 +27,8 @@ TEST_F(RunawayScripts, AnOperationThatNeverEndsFailsAndTheDuelGoesOn) {
       {"local c = Find(101)  while true do c:IsHasEffect(1000) end", kTooLong},
       {"('a'):rep(5000):find(('a*'):rep(40) .. 'b')", kSearchTooLong},
       {"('a'):rep(1000000):gsub('a-b', '')", kSearchTooLong},
+      // Weighing the pattern must not take long either: it looks at the subject once for each repeated item.
+      {"('a'):rep(10000000):find('^' .. ('b*'):rep(2000))", kSearchTooLong},
       // An iteration tries every start: its caret is a plain character, which anchors nothing.
       {"for _ in (('^' .. ('a'):rep(30)):rep(20000)):gmatch('^' .. ('a*'):rep(4) .. 'b') do end", kSearchTooLong},
       {"local hoard = {}  for i = 1, 4096 do hoard[i] = ('x'):rep(1 << 20) .. i end", kNoMemory},
