@@ -63,13 +63,14 @@ void ScriptBudget::Enter(lua_State* state) {
 // Answers whether some budget is left.
 bool ScriptBudget::Charge(int64_t instructions) {
   if (spent_) return false;
-  used_ += instructions;
-  spent_ = used_ >= instructions_;
+  // A charge for work in C can be any size: it must not wrap the count.
+  spent_ = instructions >= instructions_ - used_;
+  used_ = spent_ ? instructions_ : used_ + instructions;
   return !spent_;
 }
 
-void ScriptBudget::ChargeLibraryCall(lua_State* state) {
-  if (depth_ == 0 || !hook_enabled || Charge(kScriptCallCost)) return;
+void ScriptBudget::ChargeWork(lua_State* state, int64_t instructions) {
+  if (depth_ == 0 || !hook_enabled || Charge(instructions)) return;
   Arm(state, 1);
   luaL_error(state, kSpent);
 }

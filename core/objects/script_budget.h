@@ -49,7 +49,10 @@ class ScriptBudget {
   };
 
   // For each library function that a script calls. Raises the script error once the budget is spent.
-  void ChargeLibraryCall(lua_State* state);
+  void ChargeLibraryCall(lua_State* state) { ChargeWork(state, kScriptCallCost); }
+  // For work done in C, where the hook does not see it: charged before it starts, and refused, as the script error,
+  // when it would take more than is left.
+  void ChargeWork(lua_State* state, int64_t instructions);
 
   // The core's own handles and references are never refused memory: a failure half-way would leave an object that the
   // core holds without its handle. They are few, and scripts cannot make them grow beyond the duel's cards.

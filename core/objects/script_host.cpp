@@ -13,7 +13,7 @@
 #include "core/objects/duel.h"
 #include "core/objects/effect.h"
 #include "core/objects/group.h"
-#include "core/objects/script_patterns.h"
+#include "core/objects/script_library_bounds.h"
 #include "core/scriptlib/libraries.h"
 
 namespace vantor {
@@ -54,14 +54,6 @@ ScriptRef RefToGlobal(lua_State* state, const char* name) {
   return luaL_ref(state, LUA_REGISTRYINDEX);
 }
 
-// For a wrapper: hands its arguments to the function that it stands in for, which is its upvalue.
-int CallOriginal(lua_State* state) {
-  lua_pushvalue(state, lua_upvalueindex(1));
-  lua_insert(state, 1);
-  lua_call(state, lua_gettop(state) - 1, LUA_MULTRET);
-  return lua_gettop(state);
-}
-
 int LoadTextOnly(lua_State* state) {
   constexpr int kModeArgument = 3;
   if (lua_gettop(state) < kModeArgument) lua_settop(state, kModeArgument);
@@ -97,43 +89,6 @@ void WrapGlobal(lua_State* state, const char* name, lua_CFunction wrapper) {
   PopIntoGlobal(state, name);
 }
 
-// Patterns are matched in C, out of reach of the instruction budget, so a search that could backtrack for too long is
-// refused before it starts.
-bool IsBoundedSearch(lua_State* state, PatternCaret caret) {
-  // Else the original reports the wrong argument.
-  if (!lua_isstring(state, 1) || !lua_isstring(state, 2)) return true;
-  size_t subject_size = 0;
-  size_t pattern_size = 0;
-  const char* subject = lua_tolstring(state, 1, &subject_size);
-  const char* pattern = lua_tolstring(state, 2, &pattern_size);
-  return PatternSearchWork({subject, subject_size}, {pattern, pattern_size}, caret) <= kPatternWorkLimit;
-}
-
-int SearchWithinBound(lua_State* state, PatternCaret caret) {
-  if (!IsBoundedSearch(state, caret)) return luaL_error(state, "the pattern could search this text for too long");
-  return CallOriginal(state);
-}
-
-int BoundedSearch(lua_State* state) { return SearchWithinBound(state, PatternCaret::kAnchors); }
-
-int BoundedIteration(lua_State* state) { return SearchWithinBound(state, PatternCaret::kIsLiteral); }
-
-int BoundedFind(lua_State* state) {
-  constexpr int kPlainArgument = 4;
-  return lua_toboolean(state, kPlainArgument) ? CallOriginal(state) : BoundedSearch(state);
-}
-
-// Scripts reach the string table also as the methods of every string.
-void WrapStringFunction(lua_State* state, const char* name, lua_CFunction wrapper) {
-  PushGlobal(state, LUA_STRLIBNAME);
-  lua_pushstring(state, name);
-  lua_pushstring(state, name);
-  lua_rawget(state, -3);
-  lua_pushcclosure(state, wrapper, 1);
-  lua_rawset(state, -3);
-  lua_pop(state, 1);
-}
-
 // Card scripts come from downloaded packages: they get no files, no finalizers, and no bytecode, which Lua does not
 // verify.
 void OpenStandardLibraries(lua_State* state) {
@@ -147,9 +102,7 @@ void OpenStandardLibraries(lua_State* state) {
   ClearGlobal(state, "loadfile");
   WrapGlobal(state, "load", LoadTextOnly);
   WrapGlobal(state, "setmetatable", SetMetatableWithoutFinalizer);
-  WrapStringFunction(state, "find", BoundedFind);
-  for (const char* name : {"match", "gsub"}) WrapStringFunction(state, name, BoundedSearch);
-  WrapStringFunction(state, "gmatch", BoundedIteration);
+  BoundLibraryWork(state);
 }
 
 void SeedScriptRandom(lua_State* state, uint32_t seed) {

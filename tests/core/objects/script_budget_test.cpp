@@ -25,6 +25,22 @@ TEST_F(RunawayScripts, AnOperationThatNeverEndsFailsAndTheDuelGoesOn) {
       {"load('while true do end')()", kTooLong},
       // Each question to the core is short; the loop around them is not, and the core's answers do not reset it.
       {"local c = Find(101)  while true do c:IsHasEffect(1000) end", kTooLong},
+      // Library functions loop in C, where no instruction is counted: each is charged for what it will touch.
+      {"table.move({}, 1, 1e15, 2)", kTooLong},
+      {"table.insert(setmetatable({}, {__len = function() return math.maxinteger - 1 end}), 1, 0)", kTooLong},
+      {"table.remove(setmetatable({}, {__len = function() return math.maxinteger end}), 1)", kTooLong},
+      {"table.concat(setmetatable({}, {__index = rawlen}), '', 1, 1e15)", kTooLong},
+      {"while true do table.unpack({}, 1, 999000) end", kTooLong},
+      {"local t = {}  for i = 1, 1e5 do t[i] = i end  while true do table.sort(t) end", kTooLong},
+      {"(''):rep(1e15)", kTooLong},
+      {"local function f(...) while true do select(1, ...) end end  f(table.unpack({}, 1, 300000))", kTooLong},
+      {"local a, b = ('x'):rep(1e7), ('x'):rep(1e7)  while true do rawequal(a, b) end", kTooLong},
+      {"local s = ('x'):rep(1e7)  while true do s:find('y', 1, true) end", kTooLong},
+      {"local s = ('x'):rep(1e6)  local next_y = s:gmatch('y')  while true do next_y() end", kTooLong},
+      {"local s = 'a' .. ('\\x80'):rep(1e7)  while true do utf8.offset(s, 2) end", kTooLong},
+      {"local s = 'a' .. ('\\x80'):rep(1e7)  local step = utf8.codes(s)  while true do step(s, 1) end", kTooLong},
+      {"local spaces = (' '):rep(1e7)  load(function() return spaces end)", kTooLong},
+      {"local t = {}  for i = 1, 1e6 do t[i] = {} end  while true do collectgarbage() end", kTooLong},
       {"('a'):rep(5000):find(('a*'):rep(40) .. 'b')", kSearchTooLong},
       {"('a'):rep(1000000):gsub('a-b', '')", kSearchTooLong},
       // Weighing the pattern must not take long either: it looks at the subject once for each repeated item.

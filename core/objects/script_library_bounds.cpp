@@ -1,0 +1,302 @@
+// Wrapping the library functions that loop in C with a charge for what they will touch. The estimates read the
+// arguments without raising: an argument of the wrong kind is left to the original to report.
+#include "core/objects/script_library_bounds.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <limits>
+#include <lua.hpp>
+#include <string_view>
+
+#include "core/objects/duel.h"
+#include "core/objects/script_patterns.h"
+
+namespace vantor {
+namespace {
+
+constexpr int64_t kMostWork = std::numeric_limits<int64_t>::max();
+constexpr char kBaseLibrary[] = "_G";
+
+// What one call will cost, in instructions, beyond the bytes of its string arguments.
+using WorkEstimate = int64_t (*)(lua_State*);
+// How many elements one call will touch.
+using ElementCount = int64_t (*)(lua_State*);
+
+ScriptBudget& BudgetOf(lua_State* state) { return GetDuelOfState(state).script_host.budget; }
+
+int64_t Times(int64_t count, int64_t cost) { return count > kMostWork / cost ? kMostWork : count * cost; }
+
+int64_t Plus(int64_t a, int64_t b) { return a > kMostWork - b ? kMostWork : a + b; }
+
+int64_t Span(lua_Integer first, lua_Integer last) {
+  if (last < first) return 0;
+  const lua_Unsigned span = static_cast<lua_Unsigned>(last) - static_cast<lua_Unsigned>(first);
+  return span >= static_cast<lua_Unsigned>(kMostWork) ? kMostWork : static_cast<int64_t>(span) + 1;
+}
+
+lua_Integer IntegerOr(lua_State* state, int index, lua_Integer fallback) {
+  if (lua_isnoneornil(state, index)) return fallback;
+  int is_integer = 0;
+  const lua_Integer value = lua_tointegerx(state, index, &is_integer);
+  return is_integer ? value : fallback;
+}
+
+// A script can give a table any length it likes through __len, and the table functions loop up to it.
+lua_Integer TableLength(lua_State* state) { return lua_type(state, 1) == LUA_TTABLE ? luaL_len(state, 1) : 0; }
+
+size_t StringSize(lua_State* state, int index) {
+  return lua_type(state, index) == LUA_TSTRING ? lua_rawlen(state, index) : 0;
+}
+
+int64_t ScannedBytes(lua_State* state) {
+  int64_t bytes = 0;
+  for (int at = 1; at <= lua_gettop(state); ++at) bytes = Plus(bytes, static_cast<int64_t>(StringSize(state, at)));
+  return bytes / kScriptBytesPerInstruction;
+}
+
+int64_t NoMoreWork(lua_State*) { return 0; }
+
+int64_t EachArgument(lua_State* state) { return lua_gettop(state); }
+
+int64_t ConcatenatedElements(lua_State* state) {
+  const lua_Integer last = lua_isnoneornil(state, 4) ? TableLength(state) : IntegerOr(state, 4, 0);
+  return Span(IntegerOr(state, 3, 1), last);
+}
+
+int64_t UnpackedElements(lua_State* state) {
+  const lua_Integer last = lua_isnoneornil(state, 3) ? TableLength(state) : IntegerOr(state, 3, 0);
+  return Span(IntegerOr(state, 2, 1), last);
+}
+
+// Only an insert at a position moves the elements above it.
+int64_t InsertMovedElements(lua_State* state) {
+  constexpr int kArgumentsWithPosition = 3;
+  return lua_gettop(state) == kArgumentsWithPosition ? Span(IntegerOr(state, 2, 0), TableLength(state)) : 0;
+}
+
+int64_t RemoveMovedElements(lua_State* state) {
+  const lua_Integer size = TableLength(state);
+  return Span(IntegerOr(state, 2, size), size);
+}
+
+int64_t MovedElements(lua_State* state) { return Span(IntegerOr(state, 2, 1), IntegerOr(state, 3, 0)); }
+
+int64_t SortComparisons(lua_State* state) {
+  const lua_Integer size = TableLength(state);
+  if (size <= 1) return 0;
+  return Times(size, std::bit_width(static_cast<lua_Unsigned>(size)));
+}
+
+// string.byte and utf8.codepoint give one result for each byte of s[i..j], where j is i by default.
+int64_t SliceElements(lua_State* state) {
+  const auto size = static_cast<lua_Integer>(StringSize(state, 1));
+  const auto from_start = [size](lua_Integer at) { return at < 0 ? size + at + 1 : at; };
+  const lua_Integer first = std::max<lua_Integer>(from_start(IntegerOr(state, 2, 1)), 1);
+  const lua_Integer last = std::min(from_start(IntegerOr(state, 3, first)), size);
+  return Span(first, last);
+}
+
+// An empty string repeated copies nothing and allocates nothing, but still counts every repeat.
+int64_t RepeatWork(lua_State* state) {
+  return std::max<lua_Integer>(IntegerOr(state, 2, 0), 0) / kScriptBytesPerInstruction;
+}
+
+// A full collection walks the whole heap.
+int64_t CollectionWork(lua_State* state) {
+  return static_cast<int64_t>(BudgetOf(state).heap_bytes()) / kScriptBytesPerInstruction;
+}
+
+template <ElementCount Count>
+int64_t Elements(lua_State* state) {
+  return Times(Count(state), kScriptElementCost);
+}
+
+template <WorkEstimate Work>
+int Charged(lua_State* state) {
+  BudgetOf(state).ChargeWork(state, Plus(ScannedBytes(state), Work(state)));
+  return CallOriginal(state);
+}
+
+int64_t CompiledBytes(lua_State* state, int index) {
+  return Times(static_cast<int64_t>(StringSize(state, index)), kScriptCompiledByteCost);
+}
+
+// A chunk read piece by piece is compiled in C as it comes.
+int ChargedChunkReader(lua_State* state) {
+  const int results = CallOriginal(state);
+  BudgetOf(state).ChargeWork(state, CompiledBytes(state, 1));
+  return results;
+}
+
+int ChargedLoad(lua_State* state) {
+  if (lua_type(state, 1) == LUA_TFUNCTION) {
+    lua_pushvalue(state, 1);
+    lua_pushcclosure(state, ChargedChunkReader, 1);
+    lua_replace(state, 1);
+  }
+  BudgetOf(state).ChargeWork(state, CompiledBytes(state, 1));
+  return CallOriginal(state);
+}
+
+// The steps of the search that the pattern arguments ask for. A search that could backtrack for too long is refused
+// before it starts.
+int64_t SearchWork(lua_State* state, PatternCaret caret = PatternCaret::kAnchors) {
+  // Else the original reports the wrong argument.
+  if (!lua_isstring(state, 1) || !lua_isstring(state, 2)) return 0;
+  size_t subject_size = 0;
+  size_t pattern_size = 0;
+  const char* subject = lua_tolstring(state, 1, &subject_size);
+  const char* pattern = lua_tolstring(state, 2, &pattern_size);
+  const double work = PatternSearchWork({subject, subject_size}, {pattern, pattern_size}, caret);
+  if (work > kPatternWorkLimit) luaL_error(state, "the pattern could search this text for too long");
+  return Times(static_cast<int64_t>(work), kPatternStepCost);
+}
+
+int BoundedSearch(lua_State* state) {
+  BudgetOf(state).ChargeWork(state, SearchWork(state));
+  return CallOriginal(state);
+}
+
+// A plain search compares the text at each place where its first byte occurs.
+int64_t PlainSearchWork(lua_State* state) {
+  const auto subject_size = static_cast<int64_t>(StringSize(state, 1));
+  return Times(subject_size, static_cast<int64_t>(StringSize(state, 2))) / kScriptBytesPerInstruction;
+}
+
+int BoundedFind(lua_State* state) {
+  constexpr int kPlainArgument = 4;
+  return lua_toboolean(state, kPlainArgument) ? Charged<PlainSearchWork>(state) : BoundedSearch(state);
+}
+
+// The iterator searches on from its last match at each call, and once nothing is left, from the same place again at
+// each call. The first pass is charged with gmatch itself, and every call after the end as another.
+int ChargedMatchIterator(lua_State* state) {
+  constexpr int kWork = 2;
+  constexpr int kFinished = 3;
+  if (lua_toboolean(state, lua_upvalueindex(kFinished))) {
+    BudgetOf(state).ChargeWork(state, lua_tointeger(state, lua_upvalueindex(kWork)));
+  }
+  const int results = CallOriginal(state);
+  if (results == 0) {
+    lua_pushboolean(state, true);
+    lua_replace(state, lua_upvalueindex(kFinished));
+  }
+  return results;
+}
+
+// For gmatch an opening caret is a plain character: every start is tried.
+int BoundedMatchIterator(lua_State* state) {
+  const int64_t work = SearchWork(state, PatternCaret::kIsLiteral);
+  BudgetOf(state).ChargeWork(state, work);
+  CallOriginal(state);
+  lua_pushinteger(state, work);
+  lua_pushboolean(state, false);
+  lua_pushcclosure(state, ChargedMatchIterator, 3);
+  return 1;
+}
+
+// Each step skips the continuation bytes after the character it stood on, however many a script strings together.
+int ChargedCodeIterator(lua_State* state) {
+  const std::string_view text(lua_type(state, 1) == LUA_TSTRING ? lua_tostring(state, 1) : "", StringSize(state, 1));
+  // The first step, at 0, skips nothing.
+  const lua_Integer at = IntegerOr(state, 2, 0);
+  const size_t start = at > 0 ? std::min(static_cast<size_t>(at), text.size()) : text.size();
+  constexpr unsigned char kContinuationMask = 0xC0;
+  constexpr unsigned char kContinuation = 0x80;
+  size_t end = start;
+  while (end < text.size() && (static_cast<unsigned char>(text[end]) & kContinuationMask) == kContinuation) ++end;
+  BudgetOf(state).ChargeWork(state, static_cast<int64_t>(end - start) / kScriptBytesPerInstruction);
+  return CallOriginal(state);
+}
+
+int ChargedCodes(lua_State* state) {
+  const int results = CallOriginal(state);
+  lua_pushvalue(state, 1);
+  lua_pushcclosure(state, ChargedCodeIterator, 1);
+  lua_replace(state, 1);
+  return results;
+}
+
+struct BoundFunction {
+  const char* library;
+  const char* name;
+  lua_CFunction wrapper;
+};
+
+// Every function of the opened libraries whose work grows with its arguments. The rest do a fixed amount of work, or
+// call back into scripts, where the hook counts: pcall and pairs must stay as they are, so that scripts can yield
+// through them.
+constexpr BoundFunction kBoundFunctions[] = {
+    {kBaseLibrary, "collectgarbage", Charged<CollectionWork>},
+    {kBaseLibrary, "load", ChargedLoad},
+    {kBaseLibrary, "print", Charged<Elements<EachArgument>>},
+    {kBaseLibrary, "rawequal", Charged<NoMoreWork>},
+    {kBaseLibrary, "rawget", Charged<NoMoreWork>},
+    {kBaseLibrary, "rawset", Charged<NoMoreWork>},
+    {kBaseLibrary, "select", Charged<Elements<EachArgument>>},
+    {kBaseLibrary, "tonumber", Charged<NoMoreWork>},
+    {kBaseLibrary, "tostring", Charged<NoMoreWork>},
+    {LUA_STRLIBNAME, "byte", Charged<Elements<SliceElements>>},
+    {LUA_STRLIBNAME, "char", Charged<Elements<EachArgument>>},
+    {LUA_STRLIBNAME, "find", BoundedFind},
+    {LUA_STRLIBNAME, "format", Charged<Elements<EachArgument>>},
+    {LUA_STRLIBNAME, "gmatch", BoundedMatchIterator},
+    {LUA_STRLIBNAME, "gsub", BoundedSearch},
+    {LUA_STRLIBNAME, "lower", Charged<NoMoreWork>},
+    {LUA_STRLIBNAME, "match", BoundedSearch},
+    {LUA_STRLIBNAME, "pack", Charged<Elements<EachArgument>>},
+    {LUA_STRLIBNAME, "packsize", Charged<NoMoreWork>},
+    {LUA_STRLIBNAME, "rep", Charged<RepeatWork>},
+    {LUA_STRLIBNAME, "reverse", Charged<NoMoreWork>},
+    {LUA_STRLIBNAME, "sub", Charged<NoMoreWork>},
+    {LUA_STRLIBNAME, "unpack", Charged<NoMoreWork>},
+    {LUA_STRLIBNAME, "upper", Charged<NoMoreWork>},
+    {LUA_UTF8LIBNAME, "char", Charged<Elements<EachArgument>>},
+    {LUA_UTF8LIBNAME, "codepoint", Charged<Elements<SliceElements>>},
+    {LUA_UTF8LIBNAME, "codes", ChargedCodes},
+    {LUA_UTF8LIBNAME, "len", Charged<NoMoreWork>},
+    {LUA_UTF8LIBNAME, "offset", Charged<NoMoreWork>},
+    {LUA_TABLIBNAME, "concat", Charged<Elements<ConcatenatedElements>>},
+    {LUA_TABLIBNAME, "insert", Charged<Elements<InsertMovedElements>>},
+    {LUA_TABLIBNAME, "move", Charged<Elements<MovedElements>>},
+    {LUA_TABLIBNAME, "pack", Charged<Elements<EachArgument>>},
+    {LUA_TABLIBNAME, "remove", Charged<Elements<RemoveMovedElements>>},
+    {LUA_TABLIBNAME, "sort", Charged<Elements<SortComparisons>>},
+    {LUA_TABLIBNAME, "unpack", Charged<Elements<UnpackedElements>>},
+};
+
+// Raw accesses only: nothing here runs inside a protected call.
+void PushLibrary(lua_State* state, const char* library) {
+  lua_pushglobaltable(state);
+  if (std::string_view(library) == kBaseLibrary) return;
+  lua_pushstring(state, library);
+  lua_rawget(state, -2);
+  lua_remove(state, -2);
+}
+
+// Scripts reach the string table also as the methods of every string.
+void Wrap(lua_State* state, const BoundFunction& function) {
+  PushLibrary(state, function.library);
+  lua_pushstring(state, function.name);
+  lua_pushstring(state, function.name);
+  lua_rawget(state, -3);
+  lua_pushcclosure(state, function.wrapper, 1);
+  lua_rawset(state, -3);
+  lua_pop(state, 1);
+}
+
+}  // namespace
+
+int CallOriginal(lua_State* state) {
+  lua_pushvalue(state, lua_upvalueindex(1));
+  lua_insert(state, 1);
+  lua_call(state, lua_gettop(state) - 1, LUA_MULTRET);
+  return lua_gettop(state);
+}
+
+void BoundLibraryWork(lua_State* state) {
+  for (const BoundFunction& function : kBoundFunctions) Wrap(state, function);
+}
+
+}  // namespace vantor

@@ -1,0 +1,30 @@
+// Charges for the work that the standard library does in C. No instruction hook fires there, so a single call such as
+// table.move({}, 1, 1e15, 2) would otherwise run for ever on one instruction of the budget. Each function that can loop
+// over its arguments is wrapped to charge the budget for the elements and bytes it will touch before it starts.
+#pragma once
+
+#include <cstdint>
+
+struct lua_State;
+
+namespace vantor {
+
+// What one element that a library function reads, moves or pushes counts for: a table access in C is about the time of
+// ten instructions.
+inline constexpr int64_t kScriptElementCost = 10;
+// How many bytes of a string a library function scans, or how many empty repeats it makes, in the time of one
+// instruction.
+inline constexpr int64_t kScriptBytesPerInstruction = 4;
+// Compiling a chunk takes about the time of one instruction for each of its bytes, and so does one step of a pattern
+// search.
+inline constexpr int64_t kScriptCompiledByteCost = 1;
+inline constexpr int64_t kPatternStepCost = 1;
+
+// Wraps the functions of the opened standard libraries: base, string, utf8 and table. The math library does a fixed
+// amount of work for each call and is left alone.
+void BoundLibraryWork(lua_State* state);
+
+// For a wrapper: hands its arguments to the function that it stands in for, which is its first upvalue.
+int CallOriginal(lua_State* state);
+
+}  // namespace vantor
