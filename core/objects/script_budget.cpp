@@ -56,8 +56,10 @@ void ScriptBudget::Enter(lua_State* state) {
   spent_ = false;
   // The thread may still fail at every instruction from a call that spent its budget, or the benchmark may have
   // switched the hook. Setting it each time would cost as much as a short condition.
-  const lua_Hook wanted = hook_enabled ? CountHook : nullptr;
-  if (lua_gethook(state) != wanted || lua_gethookcount(state) != kScriptHookInterval) Arm(state, kScriptHookInterval);
+  const bool enabled = hook_enabled;
+  const lua_Hook wanted = enabled ? CountHook : nullptr;
+  const int wanted_count = enabled ? kScriptHookInterval : 0;  // Lua clears the count with the hook.
+  if (lua_gethook(state) != wanted || lua_gethookcount(state) != wanted_count) Arm(state, kScriptHookInterval);
 }
 
 // Answers whether some budget is left.
