@@ -98,11 +98,11 @@ void OpenStandardLibraries(lua_State* state) {
   luaL_requiref(state, LUA_TABLIBNAME, luaopen_table, true);
   luaL_requiref(state, LUA_MATHLIBNAME, luaopen_math, true);
   lua_settop(state, 0);
+  BoundLibraryWork(state);
   ClearGlobal(state, "dofile");
   ClearGlobal(state, "loadfile");
   WrapGlobal(state, "load", LoadTextOnly);
   WrapGlobal(state, "setmetatable", SetMetatableWithoutFinalizer);
-  BoundLibraryWork(state);
 }
 
 void SeedScriptRandom(lua_State* state, uint32_t seed) {

@@ -286,6 +286,27 @@ void Wrap(lua_State* state, const BoundFunction& function) {
   lua_pop(state, 1);
 }
 
+// Lua names a function in an argument error by where it finds it among the opened libraries. The tables that scripts
+// see will hold the wrappers, so the interpreter's record of the libraries keeps copies that hold the originals. The
+// base library goes in under the name that Lua leaves out of its messages.
+void KeepOriginalNames(lua_State* state) {
+  luaL_getsubtable(state, LUA_REGISTRYINDEX, LUA_LOADED_TABLE);
+  for (const char* library : {kBaseLibrary, LUA_STRLIBNAME, LUA_UTF8LIBNAME, LUA_TABLIBNAME}) {
+    lua_newtable(state);
+    PushLibrary(state, library);
+    for (lua_pushnil(state); lua_next(state, -2);) {
+      lua_pushvalue(state, -2);
+      lua_insert(state, -2);
+      lua_rawset(state, -5);
+    }
+    lua_pop(state, 1);
+    lua_pushstring(state, library);
+    lua_insert(state, -2);
+    lua_rawset(state, -3);
+  }
+  lua_pop(state, 1);
+}
+
 }  // namespace
 
 int CallOriginal(lua_State* state) {
@@ -296,6 +317,7 @@ int CallOriginal(lua_State* state) {
 }
 
 void BoundLibraryWork(lua_State* state) {
+  KeepOriginalNames(state);
   for (const BoundFunction& function : kBoundFunctions) Wrap(state, function);
 }
 

@@ -110,5 +110,18 @@ TEST_F(RunawayScripts, OrdinarySearchesAreLeftAlone) {
   }
 }
 
+// The charged functions stand in for the library's own, and a script's mistake with one still names it.
+TEST_F(RunawayScripts, AMisusedLibraryFunctionIsNamedInItsError) {
+  const std::pair<const char*, const char*> kCases[] = {
+      {"table.move({}, 1)", "bad argument #3 to 'table.move'"},      {"('x'):rep()", "bad argument #2 to 'string.rep'"},
+      {"string.find()", "bad argument #1 to 'string.find'"},         {"select()", "bad argument #1 to 'select'"},
+      {"utf8.codepoint({})", "bad argument #1 to 'utf8.codepoint'"},
+  };
+  for (const auto& [lua, error] : kCases) {
+    EXPECT_FALSE(RunLua(lua)) << lua;
+    EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(error))) << lua;
+  }
+}
+
 }  // namespace
 }  // namespace vantor
