@@ -54,6 +54,7 @@ void ScriptBudget::Enter(lua_State* state) {
   }
   used_ = 0;
   spent_ = false;
+  clock_started_ = false;
   // The thread may still fail at every instruction from a call that spent its budget, or the benchmark may have
   // switched the hook. Setting it each time would cost as much as a short condition.
   const bool enabled = hook_enabled;
@@ -83,11 +84,21 @@ void ScriptBudget::Leave() {
   spent_ = false;
 }
 
+bool ScriptBudget::IsOutOfTime() {
+  const auto now = std::chrono::steady_clock::now();
+  if (!clock_started_) {
+    clock_started_ = true;
+    started_ = now;
+  }
+  return now - started_ >= kScriptTimeLimit;
+}
+
 void ScriptBudget::CountHook(lua_State* state, lua_Debug*) {
   void* owner = nullptr;
   lua_getallocf(state, &owner);
   ScriptBudget& budget = *static_cast<ScriptBudget*>(owner);
-  if (budget.Charge(kScriptHookInterval)) return;
+  if (budget.Charge(kScriptHookInterval) && !budget.IsOutOfTime()) return;
+  budget.spent_ = true;
   budget.Arm(state, 1);
   luaL_error(state, kSpent);
 }

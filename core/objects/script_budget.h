@@ -3,6 +3,7 @@
 // may hold up a room or take the machine. Running out of either is a script error like any other.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -16,6 +17,12 @@ namespace vantor {
 inline constexpr int64_t kScriptInstructionBudget = 100'000'000;
 // The largest heap of a duel's interpreter over the same duels is about 0.9 MB.
 inline constexpr size_t kScriptMemoryCap = size_t{256} << 20;
+// A few single instructions do work that grows with their operands without allocating: comparing two long strings
+// that are equal, or a call that copies a long list of values. The budget cannot weigh them, so a call from the core
+// also ends once it has run this long by the clock. No real call comes near it: the longest takes about a
+// millisecond. Only a script that would have hung the duel ends by the clock, so a replay of any other duel is the same
+// on every machine.
+inline constexpr std::chrono::milliseconds kScriptTimeLimit{2000};
 // How many instructions pass between two looks at the budget.
 inline constexpr int kScriptHookInterval = 1000;
 // What a call from a script into the core, or from the core back into a script, counts for. Either takes the time of
@@ -82,6 +89,7 @@ class ScriptBudget {
   void Leave();
   void Arm(lua_State* state, int interval) const;
   bool Charge(int64_t instructions);
+  bool IsOutOfTime();
   bool RefusesGrowth(size_t old_size, size_t new_size) const;
 
   const int64_t instructions_;
@@ -90,6 +98,9 @@ class ScriptBudget {
   int core_allocations_ = 0;
   int64_t used_ = 0;  // By the core's call in progress.
   bool spent_ = false;
+  // The clock starts at the hook's first look in a call, so that short calls never read it.
+  bool clock_started_ = false;
+  std::chrono::steady_clock::time_point started_;
   size_t heap_bytes_ = 0;
   size_t peak_heap_bytes_ = 0;
   int64_t largest_call_ = 0;

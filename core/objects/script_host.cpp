@@ -255,6 +255,8 @@ void ScriptHost::ReleaseRef(ScriptRef& ref) {
 }
 
 void ScriptHost::LogErrorOnStack(lua_State* state) {
+  // Turning a number into text allocates, and no protected call would catch a refusal here.
+  const ScriptBudget::CoreAllocation core_allocation(budget);
   const char* message = lua_tostring(state, -1);
   const std::string text =
       message ? message : std::string("(error object is a ") + luaL_typename(state, -1) + " value)";

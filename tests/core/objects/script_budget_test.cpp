@@ -47,6 +47,10 @@ TEST_F(RunawayScripts, AnOperationThatNeverEndsFailsAndTheDuelGoesOn) {
       {"('a'):rep(10000000):find('^' .. ('b*'):rep(2000))", kSearchTooLong},
       // An iteration tries every start: its caret is a plain character, which anchors nothing.
       {"for _ in (('^' .. ('a'):rep(30)):rep(20000)):gmatch('^' .. ('a*'):rep(4) .. 'b') do end", kSearchTooLong},
+      // Single instructions that take long without allocating end by the clock.
+      {"local a, b = ('x'):rep(1e7), ('x'):rep(1e7)  while a == b do end", kTooLong},
+      {"local function g() end  local function f(...) while true do g(...) end end  f(table.unpack({}, 1, 200000))",
+       kTooLong},
       {"local hoard = {}  for i = 1, 4096 do hoard[i] = ('x'):rep(1 << 20) .. i end", kNoMemory},
   };
   for (const auto& [lua, error] : kCases) {
