@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <filesystem>
 
+#include "bench/hook_comparison.h"
 #include "core/objects/duel.h"
 #include "tests/support/duel/random_duel.h"
 #include "tests/support/files/build_paths.h"
@@ -44,21 +45,7 @@ double SecondsToPlay(uint32_t seed) {
 // What the scripts' instruction budget costs. Each seed is played with the hook and without it, in turns, so that both
 // meet the same duels and the same machine.
 void RandomDuelsWithAndWithoutTheBudget(benchmark::State& state) {
-  uint32_t seed = 0;
-  double with_hook = 0;
-  double without_hook = 0;
-  for (auto _ : state) {
-    ScriptBudget::EnableHook(true);
-    with_hook += SecondsToPlay(seed);
-    ScriptBudget::EnableHook(false);
-    without_hook += SecondsToPlay(seed);
-    ++seed;
-  }
-  ScriptBudget::EnableHook(true);
-  const double duels = static_cast<double>(state.iterations());
-  state.counters["with_hook_seconds"] = with_hook / duels;
-  state.counters["without_hook_seconds"] = without_hook / duels;
-  state.counters["ratio"] = with_hook / without_hook;
+  CompareWithAndWithoutTheHook(state, 1, SecondsToPlay);
 }
 BENCHMARK(RandomDuelsWithAndWithoutTheBudget)->Iterations(300)->Unit(benchmark::kMillisecond);
 

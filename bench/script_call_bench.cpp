@@ -8,6 +8,7 @@
 #include <lua.hpp>
 #include <new>
 
+#include "bench/hook_comparison.h"
 #include "core/constants/effect_codes.h"
 #include "core/field/field.h"
 #include "core/objects/duel.h"
@@ -103,19 +104,7 @@ void ScriptedConditionWithAndWithoutTheBudget(benchmark::State& state) {
   table.Define(Monster(kCode).With(kConditionalEffect));
   DuelEffect* effect = Place(table, 0, 0)->GetAffectingEffect(EFC_PIERCE);
   const auto ask = [&] { return effect->IsInForce(); };
-  double with_hook = 0;
-  double without_hook = 0;
-  for (auto _ : state) {
-    ScriptBudget::EnableHook(true);
-    with_hook += SecondsForABatch(ask);
-    ScriptBudget::EnableHook(false);
-    without_hook += SecondsForABatch(ask);
-  }
-  ScriptBudget::EnableHook(true);
-  const double calls = static_cast<double>(state.iterations()) * kCallsInABatch;
-  state.counters["with_hook_seconds"] = with_hook / calls;
-  state.counters["without_hook_seconds"] = without_hook / calls;
-  state.counters["ratio"] = with_hook / without_hook;
+  CompareWithAndWithoutTheHook(state, kCallsInABatch, [&](uint32_t) { return SecondsForABatch(ask); });
 }
 BENCHMARK(ScriptedConditionWithAndWithoutTheBudget)->Unit(benchmark::kMicrosecond);
 

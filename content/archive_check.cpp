@@ -101,22 +101,38 @@ std::optional<uint64_t> FindEndRecord(const FilePieces& file) {
   return std::nullopt;
 }
 
+// What a member's own header and its directory entry both hold, from the flags to the length of the extra field.
+struct MemberFields {
+  uint16_t flags = 0;
+  MemberSizes sizes;
+  uint16_t name_size = 0;
+  uint16_t extra_size = 0;
+
+  bool HasSaneLengths() const { return name_size <= kMaxNameSize && extra_size <= kMaxExtraSize; }
+};
+
+MemberFields ReadMemberFields(ByteReader& reader) {
+  MemberFields fields{.flags = reader.ReadU16()};
+  fields.sizes.method = reader.ReadU16();
+  reader.Skip(2 * sizeof(uint16_t) + sizeof(uint32_t));  // time, date and checksum
+  fields.sizes.packed = reader.ReadU32();
+  fields.sizes.unpacked = reader.ReadU32();
+  fields.name_size = reader.ReadU16();
+  fields.extra_size = reader.ReadU16();
+  return fields;
+}
+
 bool ReadDirectoryEntry(ByteReader& entries, uint64_t directory_offset, Directory& directory) {
   if (entries.ReadU32() != kDirectoryEntrySignature) return false;
-  entries.Skip(3 * sizeof(uint16_t));  // the versions that made it and that it needs, and the flags
-  MemberSizes sizes{.method = entries.ReadU16()};
-  entries.Skip(2 * sizeof(uint16_t) + sizeof(uint32_t));  // time, date and checksum
-  sizes.packed = entries.ReadU32();
-  sizes.unpacked = entries.ReadU32();
-  const uint16_t name_size = entries.ReadU16();
-  const uint16_t extra_size = entries.ReadU16();
+  entries.Skip(2 * sizeof(uint16_t));  // the versions that made it and that it needs
+  const MemberFields fields = ReadMemberFields(entries);
   const uint16_t comment_size = entries.ReadU16();
   entries.Skip(2 * sizeof(uint16_t) + sizeof(uint32_t));  // disk and attributes
   const uint32_t header_offset = entries.ReadU32();
-  entries.Skip(size_t{name_size} + extra_size + comment_size);
-  if (!entries.ok() || name_size > kMaxNameSize || extra_size > kMaxExtraSize || !AreSaneSizes(sizes)) return false;
-  if (uint64_t{header_offset} + kMemberHeaderSize + sizes.packed > directory_offset) return false;
-  directory.members_by_header[header_offset] = sizes;
+  entries.Skip(size_t{fields.name_size} + fields.extra_size + comment_size);
+  if (!entries.ok() || !fields.HasSaneLengths() || !AreSaneSizes(fields.sizes)) return false;
+  if (uint64_t{header_offset} + kMemberHeaderSize + fields.sizes.packed > directory_offset) return false;
+  directory.members_by_header[header_offset] = fields.sizes;
   return true;
 }
 
@@ -146,16 +162,11 @@ std::optional<Directory> ReadDirectory(const FilePieces& file) {
 std::optional<uint64_t> CheckMember(const FilePieces& file, const Directory& directory, uint64_t at,
                                     ByteReader& header) {
   header.Skip(sizeof(uint16_t));  // the version that it needs
-  const uint16_t flags = header.ReadU16();
-  MemberSizes sizes{.method = header.ReadU16()};
-  header.Skip(2 * sizeof(uint16_t) + sizeof(uint32_t));  // time, date and checksum
-  sizes.packed = header.ReadU32();
-  sizes.unpacked = header.ReadU32();
-  const uint16_t name_size = header.ReadU16();
-  const uint16_t extra_size = header.ReadU16();
-  if (!header.ok() || name_size > kMaxNameSize || extra_size > kMaxExtraSize) return std::nullopt;
-  const uint64_t data = at + kMemberHeaderSize + name_size + extra_size;
-  if (!(flags & kSizesFollowData)) {
+  const MemberFields fields = ReadMemberFields(header);
+  if (!header.ok() || !fields.HasSaneLengths()) return std::nullopt;
+  const MemberSizes& sizes = fields.sizes;
+  const uint64_t data = at + kMemberHeaderSize + fields.name_size + fields.extra_size;
+  if (!(fields.flags & kSizesFollowData)) {
     if (!AreSaneSizes(sizes) || data + sizes.packed > file.size()) return std::nullopt;
     return data + sizes.packed;
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <string>
@@ -32,6 +33,10 @@ class WholeGame : public testing::Test {
     options.log = [](const std::string& error) { ADD_FAILURE() << error; };
     game_.emplace(rules, seed, options, adjust);
   }
+
+  // Plays seeds 1 to `last_seed`, in single and tag rooms by turns, with decks around the card that `script` makes of
+  // code 70001; `check` looks at each game after the audit.
+  void PlayAroundScriptedCard(const char* script, uint32_t last_seed, const std::function<void()>& check);
 
   void PlayAndCheck() {
     game_->PlayToEnd();
@@ -150,6 +155,18 @@ HostedGame::Adjust DecksAround(const RoomRules& rules, uint32_t scripted_code) {
   };
 }
 
+void WholeGame::PlayAroundScriptedCard(const char* script, uint32_t last_seed, const std::function<void()>& check) {
+  constexpr uint32_t kScriptedCode = 70001;
+  folder_.Write("script/c70001.lua", script);
+  for (uint32_t seed = 1; seed <= last_seed; ++seed) {
+    SCOPED_TRACE(seed);
+    const RoomRules rules{.room_mode = seed % 2 ? kRoomModeSingle : kRoomModeTag, .skip_deck_check = true};
+    Open(rules, seed, DecksAround(rules, kScriptedCode));
+    PlayAndCheck();
+    check();
+  }
+}
+
 // The starter cards do little with face-down cards, so here one of them is given every trick that there is.
 constexpr char kTrickster[] = R"(
   local function Some(act, query, count) return query:Cards(act):RandomSelect(act.player, count or 1) end
@@ -187,15 +204,8 @@ constexpr char kTrickster[] = R"(
 )";
 
 TEST_F(WholeGame, CardsThatAreHandledFaceDownStaySecret) {
-  constexpr uint32_t kTricksterCode = 70001;
-  folder_.Write("script/c70001.lua", kTrickster);
-  for (uint32_t seed = 1; seed <= 6; ++seed) {
-    SCOPED_TRACE(seed);
-    const RoomRules rules{.room_mode = seed % 2 ? kRoomModeSingle : kRoomModeTag, .skip_deck_check = true};
-    Open(rules, seed, DecksAround(rules, kTricksterCode));
-    PlayAndCheck();
-    EXPECT_THAT(game_->watcher().Messages(DMSG_COIN_RESULT), testing::Not(IsEmpty()));
-  }
+  PlayAroundScriptedCard(kTrickster, 6,
+                         [this] { EXPECT_THAT(game_->watcher().Messages(DMSG_COIN_RESULT), testing::Not(IsEmpty())); });
 }
 
 // Sets a monster from the opponent's deck on the opponent's field, then asks for monsters whose levels reach 1: the
@@ -223,19 +233,13 @@ bool OffersOpposingCards(const CoreMessage& message) {
 }
 
 TEST_F(WholeGame, ASumPromptDoesNotNameTheOpponentsFaceDownCards) {
-  constexpr uint32_t kSurveyorCode = 70001;
-  folder_.Write("script/c70001.lua", kSurveyor);
-  for (uint32_t seed = 1; seed <= 4; ++seed) {
-    SCOPED_TRACE(seed);
-    const RoomRules rules{.room_mode = seed % 2 ? kRoomModeSingle : kRoomModeTag, .skip_deck_check = true};
-    Open(rules, seed, DecksAround(rules, kSurveyorCode));
-    PlayAndCheck();
+  PlayAroundScriptedCard(kSurveyor, 4, [this] {
     size_t offers = 0;
     for (const auto& duel : audit_->duels) {
       for (const ByteBuffer& bytes : duel) offers += OffersOpposingCards({bytes.front(), bytes});
     }
     EXPECT_GT(offers, 0) << "no sum prompt offered a face-down card of the opponent";
-  }
+  });
 }
 
 // Stored replays and other hosts rely on this very order.
