@@ -9,18 +9,13 @@
 
 #include "common/byte_reader.h"
 #include "common/byte_writer.h"
+#include "content/zip_format.h"
 
 namespace vantor {
 namespace {
 
-constexpr uint32_t kMemberSignature = 0x04034b50;
-constexpr uint32_t kDirectoryEntrySignature = 0x02014b50;
-constexpr uint32_t kEndSignature = 0x06054b50;
-constexpr uint32_t kDescriptorSignature = 0x08074b50;
+using namespace zip;
 
-constexpr size_t kMemberHeaderSize = 30;
-constexpr size_t kDirectoryEntrySize = 46;
-constexpr size_t kEndRecordSize = 22;
 constexpr size_t kMaxCommentSize = 0xffff;
 constexpr size_t kSignatureSize = 4;
 constexpr size_t kDescriptorSize = 12;  // the checksum and both sizes, after a signature that some writers leave out

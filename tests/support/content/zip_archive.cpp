@@ -3,13 +3,13 @@
 #include <cstdint>
 
 #include "common/byte_writer.h"
+#include "content/zip_format.h"
 
 namespace vantor {
 namespace {
 
-constexpr uint32_t kMemberSignature = 0x04034b50;
-constexpr uint32_t kDirectoryEntrySignature = 0x02014b50;
-constexpr uint32_t kEndSignature = 0x06054b50;
+using namespace zip;
+
 constexpr uint16_t kZipVersion = 10;
 constexpr uint32_t kCrcPolynomial = 0xedb88320;
 
