@@ -164,6 +164,9 @@ inline constexpr uint32_t QF_LINK = 0x800000;  // two words: rating, then marker
 inline constexpr uint32_t RUN_LENGTH_MASK = 0x0fffffff;  // the number of message bytes that wait
 inline constexpr uint32_t RUN_NEEDS_REPLY = 0x10000000;
 inline constexpr uint32_t RUN_DUEL_OVER = 0x20000000;  // no unit is left; the end of the game is told by DMSG_WIN
+// Comes with RUN_DUEL_OVER when the clock had to stop a script: on another machine it may have stopped elsewhere, so
+// the duel cannot go on the same way anywhere. The bytes of the batch that was running are dropped.
+inline constexpr uint32_t RUN_STOPPED = 0x40000000;
 
 // Duel options: the low half of the word that starts a duel. The high half is the rule number.
 inline constexpr uint32_t DOPT_FIRST_TURN_BATTLE = 0x2;

@@ -158,6 +158,8 @@ std::vector<uint8_t> CoreTakeMessages(DuelInstance* duel) {
 
 std::string CoreGetLogText(DuelInstance* duel) { return duel->log_text; }
 
+std::string CoreGetStopReason(DuelInstance*) { return {}; }
+
 void CoreSetReplyInt(DuelInstance* duel, int32_t value) { duel->SetReplyInt(value); }
 
 void CoreSetReplyBytes(DuelInstance* duel, std::span<const uint8_t> reply) { duel->SetReplyBytes(reply); }

@@ -68,6 +68,8 @@ uint32_t CoreAdvance(DuelInstance* duel);
 std::vector<uint8_t> CoreTakeMessages(DuelInstance* duel);
 // The last log text, at most 255 characters.
 std::string CoreGetLogText(DuelInstance* duel);
+// Once CoreAdvance has answered RUN_STOPPED: the card or puzzle whose script the clock stopped. Empty before.
+std::string CoreGetStopReason(DuelInstance* duel);
 
 // Sets the first four bytes of the reply.
 void CoreSetReplyInt(DuelInstance* duel, int32_t value);

@@ -103,10 +103,17 @@ void ScriptBudget::CountHook(lua_State* state, lua_Debug*) {
   luaL_error(state, kSpent);
 }
 
+size_t ScriptBudget::MemoryLeft() const { return memory_cap_ - std::min(heap_bytes_ + core_bytes_, memory_cap_); }
+
+void ScriptBudget::ReserveCoreMemory(lua_State* state, size_t bytes) {
+  if (depth_ > 0 && bytes > MemoryLeft()) luaL_error(state, "not enough memory");
+  core_bytes_ += bytes;
+}
+
 bool ScriptBudget::RefusesGrowth(size_t old_size, size_t new_size) const {
   // Outside a script the core is pushing its own arguments, and a refusal there would have nobody to catch it.
   if (depth_ == 0 || core_allocations_ > 0 || new_size <= old_size) return false;
-  return new_size - old_size > memory_cap_ - std::min(heap_bytes_, memory_cap_);
+  return new_size - old_size > MemoryLeft();
 }
 
 void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t new_size) {

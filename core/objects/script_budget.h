@@ -3,6 +3,7 @@
 // may hold up a room or take the machine. Running out of either is a script error like any other.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -61,6 +62,12 @@ class ScriptBudget {
   // when it would take more than is left.
   void ChargeWork(lua_State* state, int64_t instructions);
 
+  // What the core keeps in its own memory for the objects that scripts make through it (effects, groups, tokens)
+  // counts against the cap as well. Reserving raises the script error when the cap would be passed; the bytes are
+  // released when the object goes.
+  void ReserveCoreMemory(lua_State* state, size_t bytes);
+  void ReleaseCoreMemory(size_t bytes) { core_bytes_ -= std::min(bytes, core_bytes_); }
+
   // The core's own handles and references are never refused memory: a failure half-way would leave an object that the
   // core holds without its handle. They are few, and scripts cannot make them grow beyond the duel's cards.
   class CoreAllocation {
@@ -90,6 +97,7 @@ class ScriptBudget {
   void Arm(lua_State* state, int interval) const;
   bool Charge(int64_t instructions);
   bool IsOutOfTime();
+  size_t MemoryLeft() const;
   bool RefusesGrowth(size_t old_size, size_t new_size) const;
 
   const int64_t instructions_;
@@ -102,6 +110,7 @@ class ScriptBudget {
   bool clock_started_ = false;
   std::chrono::steady_clock::time_point started_;
   size_t heap_bytes_ = 0;
+  size_t core_bytes_ = 0;  // Reserved for objects that the core keeps for scripts.
   size_t peak_heap_bytes_ = 0;
   int64_t largest_call_ = 0;
 };
