@@ -13,6 +13,8 @@
 #include "core/objects/duel.h"
 #include "core/objects/effect.h"
 #include "core/objects/group.h"
+#include "core/objects/script_identity.h"
+#include "core/objects/script_key_order.h"
 #include "core/objects/script_library_bounds.h"
 #include "core/scriptlib/libraries.h"
 
@@ -99,6 +101,8 @@ void OpenStandardLibraries(lua_State* state) {
   luaL_requiref(state, LUA_MATHLIBNAME, luaopen_math, true);
   lua_settop(state, 0);
   BoundLibraryWork(state);
+  GiveValuesStableTexts(state);
+  OrderTableTraversal(state);
   ClearGlobal(state, "dofile");
   ClearGlobal(state, "loadfile");
   WrapGlobal(state, "load", LoadTextOnly);

@@ -1,0 +1,73 @@
+// What scripts see that would differ from process to process in plain Lua: the texts of tables and functions, and the
+// order in which pairs visits keys.
+#include "tests/support/duel/duel_test.h"
+
+namespace vantor {
+namespace {
+
+using StableScripts = DuelTest;
+
+TEST_F(StableScripts, ValuesAreWrittenWithNumbersInsteadOfAddresses) {
+  RunLua("t, f = {}, function() end  named = setmetatable({}, {__name = 'Thing'})");
+  const std::pair<const char*, const char*> kCases[] = {
+      {"tostring(t), tostring(f), tostring(t)", "table: 1 function: 2 table: 1"},
+      {"string.format('%s|%p|%5s', t, f, 7)", "table: 1|0x2|    7"},
+      {"string.format('%p %p %p %%p', 1, nil, true)", "(null) (null) (null) %p"},
+      {"tostring(named), string.format('%s', named)", "Thing: 3 Thing: 3"},
+      {"tostring(setmetatable({}, {__tostring = function() return 'mine' end, __name = 'Other'}))", "mine"},
+      {"tostring(Find(101)):match('^userdata: %d+$') ~= nil", "true"},
+      {"tostring(nil), tostring(1.5), tostring('x'), tostring(false)", "nil 1.5 x false"},
+  };
+  Field(0, Monster(101));
+  for (const auto& [lua, text] : kCases) EXPECT_EQ(Eval(lua), text) << lua;
+  EXPECT_FALSE(RunLua("tostring(setmetatable({}, {__tostring = function() return {} end}))"));
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("'__tostring' must return a string")));
+}
+
+TEST_F(StableScripts, PairsVisitsKeysInTheOrderOfTheirValues) {
+  Field(0, Monster(103));
+  Field(0, Monster(101));
+  Field(0, Monster(102));
+  RunLua(R"(function Keys(t, visit)
+              local seen = {}
+              for k in (visit or pairs)(t) do seen[#seen + 1] = tostring(k) end
+              return table.concat(seen, ' ')
+            end
+            function Codes(t)
+              local seen = {}
+              for c in pairs(t) do seen[#seen + 1] = c:GetCode() end
+              return table.concat(seen, ' ')
+            end)");
+  const std::pair<const char*, const char*> kCases[] = {
+      {"Keys({zeta = 1, alpha = 1, [3] = 1, [true] = 1, [-2.5] = 1, b = 1, [false] = 1, [1] = 1, ab = 1})",
+       "-2.5 1 3 ab alpha b zeta false true"},
+      {"Keys({x = 1, y = 2, z = 3}, function(t) return next, t end)", "x y z"},
+      {"Codes({[Find(102)] = 1, [Find(101)] = 1, [Find(103)] = 1})", "103 101 102"},
+      {"Keys(setmetatable({}, {__pairs = function(t) return next, {q = 1, p = 1} end}))", "p q"},
+      {"next({c = 1, a = 1, b = 1})", "a 1"},
+  };
+  for (const auto& [lua, keys] : kCases) EXPECT_EQ(Eval(lua), keys) << lua;
+}
+
+TEST_F(StableScripts, ATraversalMayClearFieldsAndNestAnother) {
+  RunLua(R"(t = {a = 1, b = 2, c = 3, d = 4}
+            seen = {}
+            for k in pairs(t) do
+              seen[#seen + 1] = k
+              t.c = nil
+              for inner in pairs(t) do seen[#seen + 1] = inner:upper() end
+            end)");
+  EXPECT_EQ(Eval("table.concat(seen, ' ')"), "a A B D b A B D d A B D");
+  EXPECT_EQ(Eval("next({}), select('#', next({}))"), "nil 1");
+  EXPECT_FALSE(RunLua("next({}, {})"));
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("invalid key to 'next'")));
+}
+
+TEST_F(StableScripts, SortingAHugeTableIsChargedToTheBudget) {
+  RunLua("big = {}  for i = 1, 200000 do big['k' .. i] = i end");
+  EXPECT_FALSE(RunLua("for round = 1, 100 do for k in pairs(big) do break end end"));
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("the script ran too long")));
+}
+
+}  // namespace
+}  // namespace vantor
