@@ -24,7 +24,7 @@ TEST_F(StableScripts, ValuesAreWrittenWithNumbersInsteadOfAddresses) {
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("'__tostring' must return a string")));
 }
 
-TEST_F(StableScripts, PairsVisitsKeysInTheOrderOfTheirValues) {
+TEST_F(StableScripts, PairsVisitsKeysInTheOrderOfTheirValuesAsLuaAllows) {
   Field(0, Monster(103));
   Field(0, Monster(101));
   Field(0, Monster(102));
@@ -47,9 +47,7 @@ TEST_F(StableScripts, PairsVisitsKeysInTheOrderOfTheirValues) {
       {"next({c = 1, a = 1, b = 1})", "a 1"},
   };
   for (const auto& [lua, keys] : kCases) EXPECT_EQ(Eval(lua), keys) << lua;
-}
-
-TEST_F(StableScripts, ATraversalMayClearFieldsAndNestAnother) {
+  // A traversal may clear fields and nest another.
   RunLua(R"(t = {a = 1, b = 2, c = 3, d = 4}
             seen = {}
             for k in pairs(t) do

@@ -1,0 +1,228 @@
+// Duels played back in another process. Whatever a script could see there of an address, of the order of a hash table
+// or of the instructions that earlier calls spent would make the replay part from the duel it records.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/constants/cards.h"
+#include "host/message_length.h"
+#include "host/puzzle_mode.h"
+#include "tests/host/recording_screen.h"
+#include "tests/support/duel/random_player.h"
+#include "tests/support/duel/starter_set.h"
+#include "tests/support/host/hosted_game.h"
+#include "tests/support/host/starter_game.h"
+
+extern char** environ;
+
+namespace vantor {
+namespace {
+
+using testing::Contains;
+using testing::HasSubstr;
+
+// What the parent tells the process it starts.
+constexpr char kReplayVariable[] = "VANTOR_OTHER_PROCESS_REPLAY";
+constexpr char kFolderVariable[] = "VANTOR_OTHER_PROCESS_FOLDER";
+constexpr char kMessagesVariable[] = "VANTOR_OTHER_PROCESS_MESSAGES";
+constexpr char kPlayBackTest[] = "OtherProcess.PlaysBackTheReplayItIsGiven";
+constexpr auto kChildTimeLimit = std::chrono::seconds(60);
+
+using Messages = std::vector<ByteBuffer>;
+
+// Each message after its length in four bytes.
+void WriteMessages(const std::string& path, const Messages& messages) {
+  std::ofstream out(path, std::ios::binary);
+  for (const ByteBuffer& message : messages) {
+    const auto size = static_cast<uint32_t>(message.size());
+    out.write(reinterpret_cast<const char*>(&size), sizeof(size));
+    out.write(reinterpret_cast<const char*>(message.data()), static_cast<std::streamsize>(message.size()));
+  }
+}
+
+Messages ReadMessages(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  Messages messages;
+  for (uint32_t size = 0; in.read(reinterpret_cast<char*>(&size), sizeof(size));) {
+    ByteBuffer& message = messages.emplace_back(size);
+    in.read(reinterpret_cast<char*>(message.data()), size);
+  }
+  return messages;
+}
+
+// Runs this test program again, for the one test that plays back, and waits for its end.
+bool RunPlayBackTest(const std::vector<std::string>& variables) {
+  std::vector<std::string> environment(variables);
+  for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::string program = std::filesystem::read_symlink("/proc/self/exe");
+  std::string filter = std::string("--gtest_filter=") + kPlayBackTest;
+  char* argv[] = {program.data(), filter.data(), nullptr};
+  pid_t child = -1;
+  if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return false;
+  const auto deadline = std::chrono::steady_clock::now() + kChildTimeLimit;
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// What the replay shows when another process plays it back, with the scripts of `folder`.
+Messages PlayBackInAnotherProcess(const TempFolder& folder, const ByteBuffer& replay) {
+  const std::string replay_path = folder.Write("other_process.vtr", std::string(replay.begin(), replay.end()));
+  const std::string messages_path = folder.PathOf("other_process.messages");
+  EXPECT_TRUE(RunPlayBackTest({std::string(kReplayVariable) + "=" + replay_path,
+                               std::string(kFolderVariable) + "=" + folder.path().string(),
+                               std::string(kMessagesVariable) + "=" + messages_path}));
+  return ReadMessages(messages_path);
+}
+
+// Run only by the tests below, in a process of its own: a game folder with the scripts of theirs.
+TEST(OtherProcess, PlaysBackTheReplayItIsGiven) {
+  const char* replay_path = std::getenv(kReplayVariable);
+  if (!replay_path) GTEST_SKIP() << "started by the other tests of this file";
+  StarterGame folder;
+  const std::filesystem::path parent = std::getenv(kFolderVariable);
+  for (const char* scripts : {"script", "single"}) {
+    std::filesystem::copy(parent / scripts, folder.path() / scripts,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  }
+  std::ifstream in(replay_path, std::ios::binary);
+  const ByteBuffer replay{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  RecordingScreen screen;
+  ASSERT_TRUE(PlayBack(replay, screen));
+  WriteMessages(std::getenv(kMessagesVariable), screen.messages);
+}
+
+// Its loop is ended by the instruction budget, and what it counted meanwhile is part of the damage that its next
+// activation deals; the rest comes from the text of a table and from the first of a table keyed by the field's cards.
+// The count is the same on every machine only if every call from the core starts with the same budget.
+constexpr char kRunawayCard[] = R"(
+  count = count or 0
+  local function FirstCardCode(player)
+    local by_card = {}
+    local cards = Duel.GetFieldGroup(player, ZONE_HAND | ZONE_ONFIELD, ZONE_HAND | ZONE_ONFIELD)
+    local card = cards:GetFirst()
+    while card do
+      by_card[card] = true
+      card = cards:GetNext()
+    end
+    local first = next(by_card)
+    return first and first:GetCode() or 0
+  end
+  Abilities {
+    Activation {
+      effect = function(act)
+        local address = tonumber(tostring({}):match('%x+$'), 16) or 0
+        Duel.Damage(act.rival, (count + address + FirstCardCode(act.player)) % 1000 + 1, WHY_EFFECT)
+        local counted = 0
+        while true do
+          counted = counted + 1
+          count = counted
+        end
+      end,
+    },
+  }
+)";
+constexpr uint32_t kRunawayCode = 70001;
+constexpr int kRunawayCopies = 3;
+
+TEST(OtherProcess, AHostedGameWithARunawayCardPlaysBackAlike) {
+  StarterGame folder;
+  folder.Write("script/c70001.lua", kRunawayCard);
+  std::mutex lock;
+  std::vector<std::string> errors;
+  Messages duel;
+  RoomServerOptions options = HostedGame::DefaultOptions();
+  options.log = [&](const std::string& error) {
+    const std::scoped_lock held(lock);
+    errors.push_back(error);
+  };
+  options.on_batch = [&](DuelInstance*, ByteSpan batch) {
+    for (const ByteSpan message : SplitBatch(batch)) duel.emplace_back(message.begin(), message.end());
+  };
+  const auto decks = [](uint8_t seat, NetPlayerSettings& settings) {
+    std::vector<uint32_t> codes;
+    for (const CardProfile& card : StarterSet::Get().cards()) {
+      if (!(card.type & CTYPE_TOKEN) && card.code % 2 == seat % 2 && card.code != kRunawayCode) {
+        codes.push_back(card.code);
+      }
+    }
+    codes.insert(codes.end(), kRunawayCopies, kRunawayCode);
+    settings.deck = StarterDeck{.main = codes};
+  };
+  HostedGame game({.skip_deck_check = true}, 2, options, decks);
+  game.PlayToEnd();
+  game.Stop();
+  ASSERT_THAT(errors, Contains(HasSubstr("the script ran too long")));
+  const Messages replayed = PlayBackInAnotherProcess(folder, game.watcher().Payloads(DOWN_REPLAY_FILE).at(0));
+  EXPECT_TRUE(replayed == WithoutPrompts(duel)) << "the replay parts from its duel";
+}
+
+// It lets the text of a table and the order of pairs over names and over cards choose the position.
+constexpr char kChoosingPuzzle[] = R"(
+  local names = {kiln = 71002, bellows = 71006, maul = 71013, newt = 71003, heron = 72004, sentry = 71002}
+  local hand = {}
+  for _, code in pairs(names) do hand[#hand + 1] = code end
+  local text = tostring({})
+  local extra_life = (tonumber(text:match('%x+$'), 16) or 0) % 1000
+  Puzzle {
+    hint = 'Chosen by ' .. text,
+    player = {life = 500 + extra_life, attackers = {71003}, hand = {hand[1], hand[2], hand[3]}},
+    rival = {name = 'The Chooser', life = 1400, defenders = {72004}},
+  }
+  local by_card = {}
+  local cards = Duel.GetFieldGroup(0, ZONE_HAND, 0)
+  local card = cards:GetFirst()
+  while card do
+    by_card[card] = true
+    card = cards:GetNext()
+  end
+  local first = next(by_card)
+  Duel.SetLP(1, 1400 + first:GetCode() % 1000)
+)";
+
+TEST(OtherProcess, APuzzleThatChoosesByTextsAndPairsPlaysBackAlike) {
+  StarterGame folder;
+  folder.Write("single/choosing.lua", kChoosingPuzzle);
+  RecordingScreen screen;
+  RandomPlayer user{1, StarterSet::Get().cards()};
+  PuzzleMode puzzle{screen};
+  screen.on_prompt = [&](const CoreMessage& message) {
+    if (const auto prompt = ParsePrompt(message)) puzzle.SetReply(user.Answer(*prompt));
+  };
+  screen.replay_name = L"chosen";
+  ASSERT_TRUE(puzzle.Start({.name = L"choosing.lua", .player_name = L"Ada"}));
+  ASSERT_TRUE(WaitFor([&] { return !puzzle.IsRunning(); }));
+  EXPECT_THAT(screen.script_errors, testing::IsEmpty());
+  ASSERT_EQ(screen.messages.back().front(), DMSG_WIN);
+
+  const std::string file = folder.Read("replay/chosen.vtr");
+  Messages replayed = PlayBackInAnotherProcess(folder, ByteBuffer(file.begin(), file.end()));
+  std::erase_if(replayed, [](const ByteBuffer& message) { return message[0] == DMSG_HINT && message[2] != 0; });
+  EXPECT_TRUE(replayed == screen.messages) << "the replay parts from its puzzle";
+}
+
+}  // namespace
+}  // namespace vantor
