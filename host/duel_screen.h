@@ -31,6 +31,8 @@ class DuelScreen {
   virtual void ShowNotice(std::wstring_view text) = 0;
   // Shows or logs a script's error or debug text, as the settings say.
   virtual void AddScriptErrorLine(const std::string& text) = 0;
+  // Tells the user that the clock stopped the duel in the script of `script`, a card or a puzzle, and waits for OK.
+  virtual void ReportStoppedDuel(std::string_view script) = 0;
 
   // On the main thread: the user is leaving. Ends a wait for the message window or in ShowPrompt; in a puzzle, no later
   // ShowPrompt waits either.

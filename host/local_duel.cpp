@@ -33,11 +33,22 @@ void LocalDuel::ReleaseThread(bool exit) {
   if (thread_.joinable()) thread_.join();
 }
 
-void LocalDuel::RunDuel(const std::function<bool(ByteSpan batch)>& play) {
+std::optional<DuelStop> LocalDuel::RunDuel(const std::function<bool(ByteSpan batch)>& play) {
   for (bool over = false; !over;) {
-    over = CoreAdvance(duel_.get()) & RUN_DUEL_OVER;
-    if (!play(CoreTakeMessages(duel_.get()))) return;
+    if (auto due = stops_.RecordedStopDue()) return EndByClock(std::move(*due));
+    const uint32_t run_word = CoreAdvance(duel_.get());
+    if (auto stop = stops_.AfterAdvance(run_word, [this] { return CoreGetStopReason(duel_.get()); })) {
+      return EndByClock(std::move(*stop));
+    }
+    over = (run_word & RUN_DUEL_OVER) != 0;
+    if (!play(CoreTakeMessages(duel_.get()))) return std::nullopt;
   }
+  return std::nullopt;
+}
+
+DuelStop LocalDuel::EndByClock(DuelStop stop) {
+  screen_.AddScriptErrorLine(StopLogLine(stop));
+  return stop;
 }
 
 void LocalDuel::ShowMessage(ByteSpan message) {

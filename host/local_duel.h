@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <thread>
 
 #include "common/byte_reader.h"
 #include "core/objects/core_api.h"
 #include "host/duel_screen.h"
+#include "host/duel_stop.h"
 
 namespace vantor {
 
@@ -30,8 +32,9 @@ class LocalDuel {
   void ReleaseThread(bool exit);
 
   // Advances the duel and hands each batch to `play` until that answers false or the core has nothing left to do.
-  // A batch may be empty.
-  void RunDuel(const std::function<bool(ByteSpan batch)>& play);
+  // A batch may be empty. When the clock stops the duel, or it comes to the stop that `stops_` expects, the stop is
+  // logged and returned, for the caller to tell once the screen may wait.
+  std::optional<DuelStop> RunDuel(const std::function<bool(ByteSpan batch)>& play);
   // Shows a message that needs no reply, then reloads the cards that it may have changed.
   void ShowMessage(ByteSpan message);
   void ReloadForPrompt(uint8_t type);
@@ -40,12 +43,14 @@ class LocalDuel {
 
   DuelScreen& screen_;
   DuelHandle duel_;
+  ClockStops stops_;  // of `duel_`
 
  private:
   void ReloadZones(std::initializer_list<uint8_t> locations, uint32_t query_mask);
   void ReloadVisibleZones();
   void ReloadAllZones();
   void ReloadCard(PackedLocation place);
+  DuelStop EndByClock(DuelStop stop);
 
   std::atomic<bool> running_ = false;
   std::thread thread_;

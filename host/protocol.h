@@ -51,6 +51,7 @@ inline constexpr uint8_t DOWN_DUEL_OVER = 22;
 inline constexpr uint8_t DOWN_REPLAY_FILE = 23;    // the bytes of a replay file, cut like any payload
 inline constexpr uint8_t DOWN_TIME_LEFT = 24;      // TimeLeftMsg
 inline constexpr uint8_t DOWN_CHAT_LINE = 25;      // ChatLineMsg
+inline constexpr uint8_t DOWN_DUEL_STOPPED = 26;   // the name of the card or puzzle, UTF-8, as the replay records it
 inline constexpr uint8_t DOWN_SEAT_TAKEN = 32;     // SeatTakenMsg
 inline constexpr uint8_t DOWN_SEAT_STATE = 33;     // SeatStateMsg
 inline constexpr uint8_t DOWN_WATCHER_COUNT = 34;  // WatcherCountMsg

@@ -68,7 +68,13 @@ void PuzzleMode::Run(const PuzzleRequest& request) {
   replay_.WriteHeader({.flags = RPF_PUZZLE | RPF_UNBIASED_RANDOM, .seed = seed, .start_time = CurrentTime()});
   replay_.WriteSetup(setup_);
   CoreStartDuel(duel_.get(), setup_.options);
-  if (playing) RunDuel([this](ByteSpan batch) { return PlayMessages(batch); });
+  stops_ = {};
+  if (playing) {
+    if (const auto stop = RunDuel([this](ByteSpan batch) { return PlayMessages(batch); })) {
+      replay_.WriteStop(*stop);
+      screen_.ReportStoppedDuel(stop->script);
+    }
+  }
   replay_.EndRecording();
   duel_.reset();
 
@@ -131,6 +137,7 @@ bool PuzzleMode::AskUser(ByteSpan prompt) {
   if (!reply) return false;
   replay_.WriteReply(*reply);
   CoreSetReplyBytes(duel_.get(), *reply);
+  stops_.CountReply();
   return true;
 }
 

@@ -20,6 +20,9 @@ constexpr uint32_t kFirstUnbiasedVersion = 0x1353;  // from here on, a replay wi
 
 constexpr size_t kMaxPuzzlePathSize = 255;
 constexpr size_t kMaxPileSize = UINT8_MAX;  // duel messages count a pile in one byte
+// No reply is this long, so a program that knows no stop ends the replay where it stands.
+constexpr uint8_t kStopMarker = UINT8_MAX;
+static_assert(kStopMarker > kReplySize);
 
 std::wstring PathIn(std::wstring_view folder, std::wstring_view name, std::wstring_view extension = {}) {
   return std::wstring(folder).append(L"/").append(name).append(extension);
@@ -138,6 +141,16 @@ void ReplayFile::TakeBackReply() {
   }
 }
 
+void ReplayFile::WriteStop(const DuelStop& stop) {
+  ByteBuffer bytes;
+  const std::string_view script = std::string_view(stop.script).substr(0, kMaxStopScriptLength);
+  ByteWriter writer(bytes);
+  writer.U8(kStopMarker).U32(stop.batches).U8(static_cast<uint8_t>(script.size()));
+  for (const char byte : script) writer.U8(static_cast<uint8_t>(byte));
+  last_reply_start_.reset();
+  WriteBytes(bytes);
+}
+
 void ReplayFile::WriteBytes(ByteSpan bytes) {
   // A later, shorter write might still fit, but behind a gap it would answer the wrong prompt.
   if (bytes.size() > kMaxReplayBodySize - raw_body_.size()) is_full_ = true;
@@ -248,11 +261,28 @@ std::optional<DuelSetup> ReplayFile::ReadSetup() {
 }
 
 std::optional<ByteSpan> ReplayFile::ReadReply() {
+  if (AtStop()) return std::nullopt;
   const size_t length = cursor_.ReadU8();
   if (length > kReplySize) cursor_.Fail();
   const ByteSpan reply = cursor_.ReadBytes(length);
   if (!cursor_.ok()) return std::nullopt;
   return reply;
+}
+
+bool ReplayFile::AtStop() const {
+  ByteReader ahead = cursor_;
+  return ahead.ReadU8() == kStopMarker && ahead.ok();
+}
+
+std::optional<DuelStop> ReplayFile::ReadStop() {
+  if (!AtStop()) return std::nullopt;
+  cursor_.ReadU8();
+  DuelStop stop;
+  stop.batches = cursor_.ReadU32();
+  const ByteSpan script = cursor_.ReadBytes(cursor_.ReadU8());
+  if (!cursor_.ok()) return std::nullopt;
+  stop.script.assign(script.begin(), script.end());
+  return stop;
 }
 
 std::wstring ReplayFile::ReadName() {

@@ -1,7 +1,9 @@
 // A replay: how a duel began and every reply given in it, which is all the core needs to run the duel again. This class
 // records one, packs and saves it, and reads one back. A replay may be a stranger's file, so no byte of it is trusted.
 //
-// The file is a ReplayFileHead and a body, packed or not. The body is a DuelSetup, then the replies.
+// The file is a ReplayFileHead and a body, packed or not. The body is a DuelSetup, then the replies, each a length byte
+// and its bytes. A duel that the clock stopped ends its replies with the stop: a marker byte beyond any reply's length,
+// then the DuelStop. An older program reads such a replay up to the stop and ends it there.
 #pragma once
 
 #include <array>
@@ -16,6 +18,7 @@
 #include "common/byte_reader.h"
 #include "common/byte_writer.h"
 #include "host/duel_setup.h"
+#include "host/duel_stop.h"
 #include "host/protocol.h"
 
 namespace vantor {
@@ -68,6 +71,8 @@ class ReplayFile {
   void WriteReply(ByteSpan reply);
   // Removes the reply last written, because the core rejected it.
   void TakeBackReply();
+  // After the last reply: where the clock stopped the duel.
+  void WriteStop(const DuelStop& stop);
   void WriteBytes(ByteSpan bytes);
   // Packs the body. One that does not fit kMaxPackedBodySize stays unpacked.
   void EndRecording();
@@ -97,8 +102,10 @@ class ReplayFile {
   // Reads from the start of the body up to the replies. Nothing when the body is cut, a count is impossible, or a
   // puzzle's path leads out of the game's folder.
   std::optional<DuelSetup> ReadSetup();
-  // Nothing at the end of the replies.
+  // Nothing at the end of the replies, or at the stop that ends them.
   std::optional<ByteSpan> ReadReply();
+  // The stop, when the replies have come to it; it is read only once.
+  std::optional<DuelStop> ReadStop();
   // Empty, and -1, when no replay is open or its body has ended.
   std::wstring ReadName();
   int32_t ReadInt32();
@@ -106,6 +113,7 @@ class ReplayFile {
  private:
   void Clear();
   bool LoadBody(ByteSpan stored);
+  bool AtStop() const;
   void WriteToFile(ByteSpan bytes);
 
   std::wstring folder_;

@@ -75,7 +75,11 @@ void ReplayPlayer::Run() {
     screen_.BeginPlayback(*setup);
     SetFastForward(skip_turns_ > 0);
     for (bool ready = SetUpDuel(*setup); ready; ready = TakeStepBackRequest() && Restart(*setup)) {
-      RunDuel([this](ByteSpan batch) { return ObeyControls() && PlayMessages(batch, true); });
+      const auto stop = RunDuel([this](ByteSpan batch) { return ObeyControls() && PlayMessages(batch, true); });
+      if (stop) {
+        SetFastForward(false);
+        screen_.ReportStoppedDuel(stop->script);
+      }
     }
   }
   Finish();
@@ -85,6 +89,8 @@ void ReplayPlayer::Run() {
 bool ReplayPlayer::SetUpDuel(const DuelSetup& setup) {
   const ReplayFileHead& head = replay.head();
   duel_ = CreateDuel(head.seed, setup);
+  stops_ = {};
+  ExpectRecordedStop();
   if (head.Has(RPF_PUZZLE) && !CoreLoadScript(duel_.get(), setup.puzzle_path)) return false;
   CoreStartDuel(duel_.get(), setup.options | (head.Has(RPF_UNBIASED_RANDOM) ? 0 : DOPT_SCALED_RANDOM));
   if (head.Has(RPF_PUZZLE)) return PlayMessages(CoreTakeMessages(duel_.get()), false);
@@ -153,8 +159,15 @@ bool ReplayPlayer::PlayMessage(ByteSpan message) {
 
 bool ReplayPlayer::FeedReply() {
   const auto reply = replay.ReadReply();
-  if (reply) CoreSetReplyBytes(duel_.get(), *reply);
-  return reply.has_value();
+  if (!reply) return false;
+  CoreSetReplyBytes(duel_.get(), *reply);
+  stops_.CountReply();
+  ExpectRecordedStop();
+  return true;
+}
+
+void ReplayPlayer::ExpectRecordedStop() {
+  if (auto stop = replay.ReadStop()) stops_.Expect(std::move(*stop));
 }
 
 bool ReplayPlayer::ObeyControls() {

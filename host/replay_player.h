@@ -58,6 +58,7 @@ class ReplayPlayer : public LocalDuel {
   bool PlayMessages(ByteSpan batch, bool count_steps);
   bool PlayMessage(ByteSpan message);
   bool FeedReply();
+  void ExpectRecordedStop();
   bool ObeyControls();
 
   void CountStep();

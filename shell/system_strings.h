@@ -348,6 +348,7 @@ enum SystemStringId : uint32_t {
   kTextBotDeckPathRefused = 1806,
   kTextCategoryOperationFailed = 1807,
   kTextDeckUnreadable = 1810,
+  kTextDuelStopped = 1811,
 };
 
 }  // namespace vantor

@@ -5,6 +5,8 @@
 #include "client/net/analyser/analyser.h"
 #include "client/net/replay_offer.h"
 #include "client/net/screen_hold.h"
+#include "common/text.h"
+#include "common/wide_format.h"
 #include "content/system_config.h"
 #include "core/constants/messages.h"
 #include "host/protocol.h"
@@ -67,6 +69,10 @@ void LocalDuelScreen::ShowNotice(std::wstring_view text) {
 
 void LocalDuelScreen::AddScriptErrorLine(const std::string& text) {
   if (errorlog != 0) client_app->AddScriptErrorLine(text);
+}
+
+void LocalDuelScreen::ReportStoppedDuel(std::string_view script) {
+  ShowNotice(FormatWide(SystemText(kTextDuelStopped), Utf8ToWide(script)));
 }
 
 void LocalDuelScreen::WakeForLeaving() {

@@ -7,6 +7,8 @@
 #include "client/net/room_window.h"
 #include "client/net/server_link.h"
 #include "client/net/start_window.h"
+#include "common/text.h"
+#include "common/wide_format.h"
 #include "host/replay_file.h"
 #include "shell/deck_editor/deck_editor.h"
 #include "shell/system_strings.h"
@@ -146,6 +148,12 @@ void OnChatLine(ScreenHold& hold, const ChatLineMsg& packet) {
   app.PushChatLine(packet.text, slot & ~kOwnSlotBit, /*play_sound=*/!(slot & kOwnSlotBit));
 }
 
+void OnDuelStopped(ScreenHold& hold, ByteSpan payload) {
+  const ByteSpan script = payload.first(std::min(payload.size(), kMaxStopScriptLength));
+  const std::wstring name = Utf8ToWide(std::string(script.begin(), script.end()));
+  hold.ShowNotice(hold.WrapForDialog(FormatWide(SystemText(kTextDuelStopped), name)));
+}
+
 // Hands a handler its packet's record, unless the payload is no such record.
 template <typename Record>
 void Deliver(void (*handler)(ScreenHold&, const Record&), ScreenHold& hold, ByteSpan payload) {
@@ -182,6 +190,7 @@ constexpr PacketHandler kHandlers[] = {
     {DOWN_REPLAY_FILE, OnReplayFile},
     {DOWN_TIME_LEFT, WithRecord<OnTimeLeft>},
     {DOWN_CHAT_LINE, WithRecord<OnChatLine>},
+    {DOWN_DUEL_STOPPED, OnDuelStopped},
     {DOWN_SEAT_TAKEN, WithRecord<OnSeatTaken>},
     {DOWN_SEAT_STATE, WithRecord<OnSeatState>},
     {DOWN_WATCHER_COUNT, WithRecord<OnWatcherCount>},

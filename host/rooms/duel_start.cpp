@@ -121,6 +121,7 @@ void GameRoom::StartDuel() {
   replay_.WriteSetup(setup);
 
   duel_ = CreateDuel(seed, setup);
+  stops_ = {};
   active_seat_ = {SeatOfDeck(0), SeatOfDeck(team_size_)};
   SendDuelStart();
   ResendZones(ZONE_EXTRA, kExtraDeckQuery, true);

@@ -144,6 +144,7 @@ class GameRoom {
   void SendDuelStart();
 
   void Pump();
+  void StopDuel(const DuelStop& stop);
   void NotifyWaiting(uint8_t player);
   bool IsAnswering(const RoomPlayer& player) const;
   void OnTurnTimer();
@@ -168,6 +169,7 @@ class GameRoom {
 
   DuelHandle duel_;
   ReplayFile replay_;
+  ClockStops stops_;  // of `duel_`
   uint8_t answering_player_ = 0;
 
   LoopEvent turn_timer_;

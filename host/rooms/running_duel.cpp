@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/constants/cards.h"
 #include "host/room_server.h"
 #include "host/rooms/game_room.h"
 
@@ -16,7 +17,11 @@ constexpr int kMaxForgivenSeconds = 9;
 
 void GameRoom::Pump() {
   for (bool over = false; !over && server_.IsRunning();) {
-    over = CoreAdvance(duel_.get()) & RUN_DUEL_OVER;
+    const uint32_t run_word = CoreAdvance(duel_.get());
+    if (auto stop = stops_.AfterAdvance(run_word, [this] { return CoreGetStopReason(duel_.get()); })) {
+      return StopDuel(*stop);
+    }
+    over = (run_word & RUN_DUEL_OVER) != 0;
     const ByteBuffer batch = CoreTakeMessages(duel_.get());
     if (batch.empty()) continue;
     if (const auto& audit = server_.options().on_batch) audit(duel_.get(), batch);
@@ -41,6 +46,7 @@ void GameRoom::TakeReply(RoomPlayer& player, ByteSpan reply) {
   if (!IsAnswering(player) || !WasAsked(player, STAGE_DUELING, UP_REPLY)) return;
   replay_.WriteReply(reply);
   CoreSetReplyBytes(duel_.get(), reply);
+  stops_.CountReply();
   player.accepted_type = kAcceptNone;
   int& time_left = time_left_[answering_player_];
   time_left = std::max(time_left - std::exchange(elapsed_, 0), 0);
@@ -60,6 +66,15 @@ void GameRoom::OnTurnTimer() {
   const uint8_t winner = 1 - answering_player_;
   SendWin(TimeoutAudience(), winner, WIN_TIME_OUT);
   EndDuel(winner);
+}
+
+// Nobody wins a duel that could not go on.
+void GameRoom::StopDuel(const DuelStop& stop) {
+  if (const LogSink& log = server_.options().log) log(StopLogLine(stop));
+  replay_.WriteStop(stop);
+  Send(kEveryone, DOWN_DUEL_STOPPED,
+       ByteSpan(reinterpret_cast<const uint8_t*>(stop.script.data()), stop.script.size()));
+  EndDuel(PLAYER_NONE);
 }
 
 void GameRoom::EndDuel(uint8_t winner) {

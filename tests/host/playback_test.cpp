@@ -116,6 +116,35 @@ TEST_F(Playback, AStartTurnPassesOverTheTurnsBeforeIt) {
   EXPECT_THAT(past_the_end.animated, testing::ElementsAre(screen_.messages.back()));
 }
 
+// The replay of a duel that the clock stopped ends where the room stopped it, with the same word, even though the
+// machine that plays it back runs the script to its end.
+TEST_F(Playback, ARecordedStopEndsThePlaybackThereWithItsWord) {
+  const ByteBuffer file = Record();
+  RecordingScreen whole;
+  ASSERT_TRUE(PlayBack(file, whole));
+  ReplayFile original;
+  ASSERT_TRUE(original.Load(file));
+  const DuelSetup setup = original.ReadSetup().value();
+  ReplayFile stopped(L"");
+  stopped.BeginRecording();
+  ReplayFileHead head = original.head();
+  head.flags &= ~RPF_LZMA;
+  stopped.WriteHeader(head);
+  stopped.WriteSetup(setup);
+  constexpr int kRepliesBeforeStop = 5;
+  for (int reply = 0; reply < kRepliesBeforeStop; ++reply) stopped.WriteReply(original.ReadReply().value());
+  stopped.WriteStop({.batches = 0, .script = "Fresh Supplies"});
+  stopped.EndRecording();
+
+  ASSERT_TRUE(PlayBack(stopped.FileBytes(), screen_));
+  EXPECT_THAT(screen_.stopped_scripts, testing::ElementsAre("Fresh Supplies"));
+  EXPECT_THAT(screen_.script_errors,
+              testing::Contains(testing::HasSubstr("the script of Fresh Supplies ran too long")));
+  ASSERT_LT(screen_.messages.size(), whole.messages.size());
+  EXPECT_TRUE(std::equal(screen_.messages.begin(), screen_.messages.end(), whole.messages.begin()));
+  EXPECT_TRUE(screen_.closed);
+}
+
 TEST_F(Playback, DamagedFilesAreRefusedOrPlayToSomeEnd) {
   const ByteBuffer packed = Record(kRoomModeTag);
   const ByteBuffer unpacked = Unpacked();

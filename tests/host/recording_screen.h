@@ -48,6 +48,10 @@ class RecordingScreen : public DuelScreen {
     notices.emplace_back(text);
   }
   void AddScriptErrorLine(const std::string& text) override { script_errors.push_back(text); }
+  void ReportStoppedDuel(std::string_view script) override {
+    EXPECT_FALSE(fast_forward) << "a fast-forward holds the GUI lock, and must not wait";
+    stopped_scripts.emplace_back(script);
+  }
   void WakeForLeaving() override { released = true; }
   void AbandonWaits() override { released = true; }
 
@@ -83,6 +87,7 @@ class RecordingScreen : public DuelScreen {
   std::vector<ByteBuffer> animated;       // those outside a fast-forward
   std::vector<ByteBuffer> field_history;  // all that has shaped the field since it was last emptied
   std::vector<std::wstring> notices;
+  std::vector<std::string> stopped_scripts;  // by ReportStoppedDuel
   std::vector<std::string> script_errors;
   std::atomic<bool> released = false;
   int side_swaps = 0;

@@ -99,6 +99,31 @@ TEST_F(ReplayFileTest, ARejectedReplyLeavesNoTrace) {
   }
 }
 
+// The stop stands after the replies, in a byte that no reply's length can be: a program that knows no stop ends the
+// replay there, as one that reads only replies does here.
+TEST_F(ReplayFileTest, AStopEndsTheRepliesAndIsReadWithinBounds) {
+  Begin();
+  recorder_.WriteReply(ByteBuffer{1});
+  recorder_.WriteStop({.batches = 3, .script = std::string(300, 'c')});
+  recorder_.EndRecording();
+  for (const ByteBuffer& file : {recorder_.FileBytes(), RunningRecording()}) {
+    ASSERT_TRUE(reader_.Load(file));
+    EXPECT_EQ(ReadReplies(), (Replies{{1}}));
+    const auto stop = reader_.ReadStop();
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(stop->batches, 3);
+    EXPECT_EQ(stop->script, std::string(kMaxStopScriptLength, 'c'));
+    EXPECT_FALSE(reader_.ReadStop());
+    EXPECT_FALSE(reader_.ReadReply());
+  }
+  const ByteBuffer whole = RunningRecording();
+  for (size_t cut = 1; cut < 5 + kMaxStopScriptLength; cut += 37) {
+    ASSERT_TRUE(reader_.Load(ByteBuffer(whole.begin(), whole.end() - static_cast<ptrdiff_t>(cut))));
+    EXPECT_EQ(ReadReplies(), (Replies{{1}}));
+    EXPECT_FALSE(reader_.ReadStop()) << "cut by " << cut;
+  }
+}
+
 TEST_F(ReplayFileTest, RecordsInMemoryWithoutAFolder) {
   folder_.Write("replay", "a file in the folder's place");
   ASSERT_TRUE(reader_.Load(Record({{1}})));

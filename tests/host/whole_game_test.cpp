@@ -304,5 +304,45 @@ TEST(HostedScripts, ACardScriptThatNeverEndsLeavesTheGameToGoOn) {
   EXPECT_FALSE(game.watcher().Messages(DMSG_WIN).empty());
 }
 
+// Only the clock ends this loop, since one comparison of the two long strings is one instruction. The room ends the
+// duel there, with a word that names the card, and the replay ends at the same point with the same word. This runs
+// once the core answers RUN_STOPPED when its clock stops a script.
+TEST(HostedScripts, DISABLED_ADuelThatTheClockStopsEndsThereInItsReplayToo) {
+  StarterGame folder;
+  folder.Write("script/c70001.lua", R"(
+    Abilities {
+      Activation {
+        effect = function(act)
+          local a, b = ('x'):rep(40000000), ('x'):rep(40000000)
+          while a == b do end
+        end,
+      },
+    })");
+  std::mutex lock;
+  std::vector<std::string> errors;
+  std::vector<ByteBuffer> duel;
+  RoomServerOptions options = HostedGame::DefaultOptions();
+  options.log = [&](const std::string& error) {
+    const std::scoped_lock held(lock);
+    errors.push_back(error);
+  };
+  options.on_batch = [&](DuelInstance*, ByteSpan batch) {
+    for (const ByteSpan message : SplitBatch(batch)) duel.emplace_back(message.begin(), message.end());
+  };
+  HostedGame game({}, 1, options);
+  game.PlayToEnd();
+  game.Stop();
+  EXPECT_THAT(errors, testing::Contains(testing::StartsWith("The duel was stopped: the script of ")));
+  const std::vector<ByteBuffer> told = game.watcher().Payloads(DOWN_DUEL_STOPPED);
+  ASSERT_EQ(told.size(), 1);
+  for (const NetPlayer& player : game.players) EXPECT_EQ(player.Payloads(DOWN_DUEL_STOPPED), told);
+  EXPECT_TRUE(game.watcher().Messages(DMSG_WIN).empty());
+
+  RecordingScreen screen;
+  ASSERT_TRUE(PlayBack(game.watcher().Payloads(DOWN_REPLAY_FILE).at(0), screen));
+  EXPECT_THAT(screen.stopped_scripts, testing::ElementsAre(std::string(told[0].begin(), told[0].end())));
+  EXPECT_TRUE(screen.messages == WithoutPrompts(duel)) << "the replay ends elsewhere";
+}
+
 }  // namespace
 }  // namespace vantor
