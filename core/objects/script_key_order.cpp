@@ -135,16 +135,21 @@ void PushSortedKeys(lua_State* state, int table) {
   lua_createtable(state, static_cast<int>(count), 0);
   const int in_lua_order = lua_gettop(state);
   auto* keys = static_cast<SortKey*>(lua_newuserdatauv(state, static_cast<size_t>(count) * sizeof(SortKey), 0));
-  lua_Integer place = 0;
-  for (lua_pushnil(state); lua_next(state, table); ++place) {
+  // The collector may have cleared entries of a weak table since they were counted.
+  lua_Integer kept = 0;
+  for (lua_pushnil(state); lua_next(state, table); ++kept) {
     lua_pop(state, 1);
+    if (kept == count) {
+      lua_pop(state, 1);
+      break;
+    }
     lua_pushvalue(state, -1);
-    lua_rawseti(state, in_lua_order, place + 1);
-    keys[place] = KeyAt(state, -1, place + 1);
+    lua_rawseti(state, in_lua_order, kept + 1);
+    keys[kept] = KeyAt(state, -1, kept + 1);
   }
-  std::sort(keys, keys + count, KeyLess);
-  lua_createtable(state, static_cast<int>(count), 1);
-  for (lua_Integer at = 0; at < count; ++at) {
+  std::sort(keys, keys + kept, KeyLess);
+  lua_createtable(state, static_cast<int>(kept), 1);
+  for (lua_Integer at = 0; at < kept; ++at) {
     lua_rawgeti(state, in_lua_order, keys[at].place);
     lua_rawseti(state, -2, at + 1);
   }
