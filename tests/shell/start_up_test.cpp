@@ -94,7 +94,7 @@ TEST_F(StartUp, ADamagedPackageIsLoggedAndTheRestLoads) {
   std::string lone_header = archive.substr(0, 30);
   lone_header[27] = '\x80';  // a name of 32 KiB
   std::string flipped = archive;
-  flipped[21] = '\x40';  // data that runs past the end
+  flipped[flipped.size() - 5] = '\x40';  // a directory that lies past the end
   game.Write("expansions/a_header.zip", lone_header);
   game.Write("expansions/b_cut.vtp", archive.substr(0, archive.size() / 2));
   game.Write("expansions/c_flipped.zip", flipped);

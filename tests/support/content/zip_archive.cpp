@@ -1,9 +1,13 @@
 #include "tests/support/content/zip_archive.h"
 
+#include <zip.h>
+
 #include <cstdint>
+#include <memory>
+#include <stdexcept>
 
 #include "common/byte_writer.h"
-#include "content/zip_format.h"
+#include "tests/support/content/zip_format.h"
 
 namespace vantor {
 namespace {
@@ -34,7 +38,49 @@ ByteBuffer Description(const std::string& path, const std::string& contents) {
   return bytes;
 }
 
+// An extra field that no reader knows, which each must pass over.
+constexpr zip_uint16_t kPrivateExtraField = 0xcafe;
+
+void Check(bool done, const char* step) {
+  if (!done) throw std::runtime_error(std::string("cannot write a test archive: ") + step);
+}
+
+void AddMember(zip_t* archive, const PackedMember& member) {
+  zip_source_t* contents = zip_source_buffer(archive, member.contents.data(), member.contents.size(), 0);
+  Check(contents != nullptr, "contents");
+  const zip_int64_t index = zip_file_add(archive, member.path.c_str(), contents, ZIP_FL_ENC_UTF_8);
+  if (index < 0) zip_source_free(contents);
+  Check(index >= 0, "member");
+  Check(zip_set_file_compression(archive, index, member.method, 0) == 0, "method");
+  if (member.extra_size == 0) return;
+  const std::string extra(member.extra_size, 'x');
+  Check(zip_file_extra_field_set(archive, index, kPrivateExtraField, ZIP_EXTRA_FIELD_NEW,
+                                 reinterpret_cast<const zip_uint8_t*>(extra.data()), extra.size(),
+                                 ZIP_FL_LOCAL | ZIP_FL_CENTRAL) == 0,
+        "extra field");
+}
+
 }  // namespace
+
+std::string PackedZipArchive(const std::vector<PackedMember>& members) {
+  zip_error_t error;
+  zip_error_init(&error);
+  const std::unique_ptr<zip_source_t, decltype(&zip_source_free)> written(
+      zip_source_buffer_create(nullptr, 0, 0, &error), zip_source_free);
+  Check(written != nullptr, "buffer");
+  zip_source_keep(written.get());
+  zip_t* archive = zip_open_from_source(written.get(), ZIP_TRUNCATE, &error);
+  Check(archive != nullptr, "open");
+  for (const PackedMember& member : members) AddMember(archive, member);
+  Check(zip_close(archive) == 0, "close");
+  zip_stat_t stat;
+  Check(zip_source_stat(written.get(), &stat) == 0 && zip_source_open(written.get()) == 0, "read back");
+  std::string bytes(stat.size, '\0');
+  const zip_int64_t read = zip_source_read(written.get(), bytes.data(), bytes.size());
+  zip_source_close(written.get());
+  Check(read == static_cast<zip_int64_t>(bytes.size()), "read back");
+  return bytes;
+}
 
 std::string ZipArchive(const std::map<std::string, std::string>& members) {
   ByteBuffer archive;

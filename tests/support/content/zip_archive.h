@@ -1,8 +1,10 @@
 // Builds zip archives for tests.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace vantor {
 
@@ -13,5 +15,15 @@ std::string ZipArchive(const std::map<std::string, std::string>& members);
 // their data, and a folder of its own. It holds "strings.conf" (!system 2002 to 2004, each "Zipped"), "pack/" and
 // "pack/first.vtd".
 std::string PipedZipArchive();
+
+// A member as a zip library writes it: packed by a method of that library, with an extra field of its own if asked.
+struct PackedMember {
+  std::string path;
+  std::string contents;
+  int32_t method = 8;  // deflate; 0 stores, 12 is bzip2
+  uint16_t extra_size = 0;
+};
+
+std::string PackedZipArchive(const std::vector<PackedMember>& members);
 
 }  // namespace vantor
