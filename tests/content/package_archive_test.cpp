@@ -18,19 +18,15 @@ using testing::Pair;
 
 // Where a member's own header, a directory entry and the end record keep their fields.
 constexpr size_t kHeaderSize = 30;
-constexpr size_t kFlagsAt = 6;
 constexpr size_t kMethodAt = 8;
 constexpr size_t kUnpackedSizeAt = 22;
-constexpr size_t kNameSizeAt = 26;
-constexpr size_t kEntryFlagsAt = 8;
 constexpr size_t kEntryMethodAt = 10;
 constexpr size_t kEntryUnpackedSizeAt = 24;
+constexpr size_t kNameSizeAt = 26;
 constexpr size_t kEntryHeaderOffsetAt = 42;
-constexpr size_t kEndRecordSize = 22;
 constexpr size_t kCommentSizeAt = 20;      // in the end record
 constexpr size_t kDirectoryOffsetAt = 16;  // in the end record
 
-constexpr uint16_t kSizesFollowData = 0x0008;
 constexpr uint16_t kLzma = 14;
 constexpr int32_t kStored = 0;
 constexpr int32_t kDeflated = 8;
@@ -38,25 +34,6 @@ constexpr int32_t kBzip2 = 12;
 
 // Small bounds, so that a member past them is quick to write.
 constexpr PackageBounds kTestBounds = {.member = 1 << 20, .package = 4 << 20};
-
-std::string Patched(std::string bytes, size_t at, uint32_t value, size_t width) {
-  for (size_t byte = 0; byte < width; ++byte) bytes.at(at + byte) = static_cast<char>(value >> (8 * byte));
-  return bytes;
-}
-std::string With16(const std::string& bytes, size_t at, uint16_t value) { return Patched(bytes, at, value, 2); }
-std::string With32(const std::string& bytes, size_t at, uint32_t value) { return Patched(bytes, at, value, 4); }
-
-uint32_t Read32(const std::string& bytes, size_t at) {
-  const auto* field = reinterpret_cast<const uint8_t*>(bytes.data() + at);
-  return field[0] | field[1] << 8 | field[2] << 16 | uint32_t{field[3]} << 24;
-}
-
-size_t EndRecord(const std::string& archive) { return archive.size() - kEndRecordSize; }
-size_t Entry(const std::string& archive, int number) {
-  size_t at = archive.find("PK\x01\x02");
-  while (number-- > 0) at = archive.find("PK\x01\x02", at + 1);
-  return at;
-}
 
 // What the package holds by path, as the program reads it: mounted, then every member opened through the engine.
 struct ReadPackage {
@@ -83,20 +60,6 @@ ReadPackage ReadWhole(const std::string& path, const PackageBounds& bounds = {})
 }
 
 std::string TwoMembers() { return ZipArchive({{"a.conf", "!system 2001 A\n"}, {"b/c.vtd", "#main\n"}}); }
-
-// Member "a" says that a descriptor follows its data, and `after_a` is what does; member "b"'s own header gives its
-// name the longest length there is, while its directory entry gives the real one.
-std::string MisleadingDescriptor(const std::string& after_a) {
-  std::string archive = ZipArchive({{"a", "1"}, {"b", "234567"}});
-  const size_t b_header = kHeaderSize + 2;
-  archive = With16(archive, kFlagsAt, kSizesFollowData);
-  archive = With16(archive, Entry(archive, 0) + kEntryFlagsAt, kSizesFollowData);
-  archive = With16(archive, b_header + kNameSizeAt, 0xffff);
-  archive.insert(b_header, after_a);
-  archive = With32(archive, Entry(archive, 1) + kEntryHeaderOffsetAt, b_header + after_a.size());
-  return With32(archive, EndRecord(archive) + kDirectoryOffsetAt,
-                Read32(archive, EndRecord(archive) + kDirectoryOffsetAt) + after_a.size());
-}
 
 TEST_F(Packages, ReadsWhatZipWritersWriteWhole) {
   const std::string long_name = "cards/" + std::string(5000, 'n') + ".conf";
@@ -128,20 +91,21 @@ TEST_F(Packages, ReadsWhatZipWritersWriteWhole) {
 TEST_F(Packages, MisleadingHeadersAndCutsAreDamage) {
   const std::string plain = TwoMembers();
   const std::map<std::string, std::string> damaged = {
-      {"no descriptor after a member that promises one", MisleadingDescriptor("")},
+      {"no descriptor after a member that promises one", MisleadingDescriptorArchive("")},
       {"a descriptor of zip64 sizes after a small member",
-       MisleadingDescriptor(std::string("PK\x07\x08", 4) + std::string(20, '\0'))},
+       MisleadingDescriptorArchive(std::string("PK\x07\x08", 4) + std::string(20, '\0'))},
       {"a lone header with a name of 32 KiB", With16(plain.substr(0, kHeaderSize), kNameSizeAt, 0x8000)},
       {"a header's name of 64 KiB", With16(plain, kNameSizeAt, 0xffff)},
-      {"a directory past the end", With32(plain, EndRecord(plain) + kDirectoryOffsetAt, 0x10000)},
-      {"an entry whose header is past the directory", With32(plain, Entry(plain, 0) + kEntryHeaderOffsetAt, 0x1000)},
+      {"a directory past the end", With32(plain, EndRecordOf(plain) + kDirectoryOffsetAt, 0x10000)},
+      {"an entry whose header is past the directory",
+       With32(plain, DirectoryEntryOf(plain, 0) + kEntryHeaderOffsetAt, 0x1000)},
       {"cut inside a member", plain.substr(0, 40)},
       {"cut inside the end record", plain.substr(0, plain.size() - 1)},
       // The library takes a comment that would run past the file for a sign of a cut download.
-      {"a comment past the end", With16(plain, EndRecord(plain) + kCommentSizeAt, 5)},
+      {"a comment past the end", With16(plain, EndRecordOf(plain) + kCommentSizeAt, 5)},
       {"not an archive at all", "PK\x03\x04 and nothing more of one"},
   };
-  EXPECT_EQ(MisleadingDescriptor("").size(), 185);
+  EXPECT_EQ(MisleadingDescriptorArchive("").size(), 185);
   for (const auto& [damage, bytes] : damaged) {
     EXPECT_EQ(ReadWhole(folder.Write("bad.zip", bytes)).problem, PackageProblem::kDamaged) << damage;
   }
@@ -167,7 +131,7 @@ TEST_F(Packages, AMemberThatProducesMoreThanItSaysIsNeverRead) {
     }
     // A member that says it unpacks to a kilobyte is cut off at that kilobyte.
     std::string understated = With32(bomb, kUnpackedSizeAt, 1024);
-    understated = With32(understated, Entry(understated, 0) + kEntryUnpackedSizeAt, 1024);
+    understated = With32(understated, DirectoryEntryOf(understated, 0) + kEntryUnpackedSizeAt, 1024);
     const ReadPackage read = ReadWhole(folder.Write("understated.zip", understated), kTestBounds);
     EXPECT_EQ(read.problem, PackageProblem::kNone);
     EXPECT_THAT(read.members, ElementsAre(Pair("bomb.cdb", std::nullopt)));
@@ -177,7 +141,7 @@ TEST_F(Packages, AMemberThatProducesMoreThanItSaysIsNeverRead) {
 TEST_F(Packages, NamesTheMembersItCannotUnpack) {
   std::string archive = ZipArchive({{"a.cdb", "lzma?"}, {"b.conf", "stored"}});
   archive = With16(archive, kMethodAt, kLzma);
-  archive = With16(archive, Entry(archive, 0) + kEntryMethodAt, kLzma);
+  archive = With16(archive, DirectoryEntryOf(archive, 0) + kEntryMethodAt, kLzma);
   const ReadPackage read = ReadWhole(folder.Write("lzma.zip", archive));
   EXPECT_EQ(read.problem, PackageProblem::kNone);
   EXPECT_THAT(read.unreadable, ElementsAre("a.cdb"));
@@ -196,7 +160,8 @@ TEST_F(Packages, MountedMembersAreFoundByTheirPaths) {
 TEST_F(Packages, DamagedBytesNeverYieldFalseContents) {
   // A bzip2 member costs megabytes of tables for every read, and has its own cases above.
   const std::string deflated = PackedZipArchive({{.path = "d.conf", .contents = "!system 2001 Deflated\n"}});
-  const std::vector<std::string> archives = {TwoMembers(), PipedZipArchive(), deflated, MisleadingDescriptor("")};
+  const std::vector<std::string> archives = {TwoMembers(), PipedZipArchive(), deflated,
+                                             MisleadingDescriptorArchive("")};
   // A folder whose name lost its slash is an empty file.
   std::set<std::string> true_contents = {"", "1", "234567"};
   for (const std::string& archive : archives) {

@@ -38,6 +38,18 @@ ByteBuffer Description(const std::string& path, const std::string& contents) {
   return bytes;
 }
 
+// Where a member's own header and a directory entry keep their fields.
+constexpr size_t kFlagsAt = 6;
+constexpr size_t kNameSizeAt = 26;
+constexpr size_t kEntryFlagsAt = 8;
+constexpr size_t kEntryHeaderOffsetAt = 42;
+constexpr size_t kDirectoryOffsetAt = 16;  // in the end record
+constexpr uint16_t kSizesFollowData = 0x0008;
+
+std::string Patched(std::string bytes, size_t at, uint32_t value, size_t width) {
+  for (size_t byte = 0; byte < width; ++byte) bytes.at(at + byte) = static_cast<char>(value >> (8 * byte));
+  return bytes;
+}
 // An extra field that no reader knows, which each must pass over.
 constexpr zip_uint16_t kPrivateExtraField = 0xcafe;
 
@@ -61,6 +73,33 @@ void AddMember(zip_t* archive, const PackedMember& member) {
 }
 
 }  // namespace
+
+std::string With16(const std::string& bytes, size_t at, uint16_t value) { return Patched(bytes, at, value, 2); }
+std::string With32(const std::string& bytes, size_t at, uint32_t value) { return Patched(bytes, at, value, 4); }
+
+uint32_t Read32(const std::string& bytes, size_t at) {
+  const auto* field = reinterpret_cast<const uint8_t*>(bytes.data() + at);
+  return field[0] | field[1] << 8 | field[2] << 16 | uint32_t{field[3]} << 24;
+}
+
+size_t EndRecordOf(const std::string& archive) { return archive.size() - kEndRecordSize; }
+size_t DirectoryEntryOf(const std::string& archive, int number) {
+  size_t at = archive.find("PK\x01\x02");
+  while (number-- > 0) at = archive.find("PK\x01\x02", at + 1);
+  return at;
+}
+
+std::string MisleadingDescriptorArchive(const std::string& after_a) {
+  std::string archive = ZipArchive({{"a", "1"}, {"b", "234567"}});
+  const size_t b_header = kMemberHeaderSize + 2;
+  archive = With16(archive, kFlagsAt, kSizesFollowData);
+  archive = With16(archive, DirectoryEntryOf(archive, 0) + kEntryFlagsAt, kSizesFollowData);
+  archive = With16(archive, b_header + kNameSizeAt, 0xffff);
+  archive.insert(b_header, after_a);
+  archive = With32(archive, DirectoryEntryOf(archive, 1) + kEntryHeaderOffsetAt, b_header + after_a.size());
+  return With32(archive, EndRecordOf(archive) + kDirectoryOffsetAt,
+                Read32(archive, EndRecordOf(archive) + kDirectoryOffsetAt) + after_a.size());
+}
 
 std::string PackedZipArchive(const std::vector<PackedMember>& members) {
   zip_error_t error;

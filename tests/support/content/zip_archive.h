@@ -26,4 +26,15 @@ struct PackedMember {
 
 std::string PackedZipArchive(const std::vector<PackedMember>& members);
 
+// For damage that no writer makes: little-endian fields by their offset, and where records begin.
+std::string With16(const std::string& archive, size_t at, uint16_t value);
+std::string With32(const std::string& archive, size_t at, uint32_t value);
+uint32_t Read32(const std::string& archive, size_t at);
+size_t EndRecordOf(const std::string& archive);
+size_t DirectoryEntryOf(const std::string& archive, int number);
+
+// Member "a" says that a descriptor follows its data, and `after_a` is what does; member "b"'s own header gives its
+// name the longest length there is, while its directory entry gives the real one. With nothing after "a", 185 bytes.
+std::string MisleadingDescriptorArchive(const std::string& after_a = "");
+
 }  // namespace vantor
