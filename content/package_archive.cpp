@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "content/file_system.h"
+#include "content/lzma_member.h"
 
 namespace vantor {
 namespace {
@@ -35,16 +36,22 @@ bool IsFolder(const zip_stat_t& member) {
   return !name.empty() && name.back() == '/';
 }
 
+bool IsLzma(const zip_stat_t& member) { return member.comp_method == kZipLzmaMethod; }
+
 bool CanUnpack(const zip_stat_t& member) {
-  return member.encryption_method == ZIP_EM_NONE && zip_compression_method_supported(member.comp_method, 0) != 0;
+  return member.encryption_method == ZIP_EM_NONE &&
+         (IsLzma(member) || zip_compression_method_supported(member.comp_method, 0) != 0);
 }
 
 // Exactly `size` bytes, or nothing: a member that ends early, produces more, or fails its checksum is damaged.
 // Reading to the end is what makes the library check the checksum.
-std::optional<std::unique_ptr<irr::c8[]>> Unpack(zip_t& archive, zip_uint64_t index, size_t size) {
-  const ZipFileHandle member(zip_fopen_index(&archive, index, 0));
+std::optional<std::unique_ptr<char[]>> Unpack(zip_t& archive, zip_uint64_t index, size_t size) {
+  zip_stat_t stat;
+  if (zip_stat_index(&archive, index, 0, &stat) != 0) return std::nullopt;
+  const ZipFileHandle member(zip_fopen_index(&archive, index, IsLzma(stat) ? ZIP_FL_COMPRESSED : 0));
   if (!member) return std::nullopt;
-  auto bytes = std::make_unique_for_overwrite<irr::c8[]>(size + kProbeSize);
+  if (IsLzma(stat)) return UnpackLzmaMember(*member, size, stat.crc);
+  auto bytes = std::make_unique_for_overwrite<char[]>(size + kProbeSize);
   for (size_t produced = 0; produced < size + kProbeSize;) {
     const zip_int64_t count = zip_fread(member.get(), bytes.get() + produced, size + kProbeSize - produced);
     if (count < 0) return std::nullopt;
@@ -54,13 +61,13 @@ std::optional<std::unique_ptr<irr::c8[]>> Unpack(zip_t& archive, zip_uint64_t in
   return std::nullopt;
 }
 
-// Whether the member's data begins where its own header says, within the file. That header is read only now, and
-// a package that misleads about it is damaged as a whole.
-bool BeginsToUnpack(zip_t& archive, zip_uint64_t index, const zip_stat_t& member) {
-  const ZipFileHandle opened(zip_fopen_index(&archive, index, 0));
+// Whether the member's packed data begins where its own header says, within the file. That header is read only now,
+// and a package that misleads about it is damaged as a whole. Nothing is unpacked yet.
+bool BeginsWithinTheFile(zip_t& archive, zip_uint64_t index, const zip_stat_t& member) {
+  const ZipFileHandle opened(zip_fopen_index(&archive, index, ZIP_FL_COMPRESSED));
   if (!opened) return false;
   char first[kProbeSize];
-  const zip_int64_t wanted = member.size == 0 ? 0 : kProbeSize;
+  const zip_int64_t wanted = member.comp_size == 0 ? 0 : kProbeSize;
   return zip_fread(opened.get(), first, wanted) == wanted;
 }
 
@@ -116,7 +123,7 @@ MemberList ListMembers(irr::io::IFileSystem& file_system, const std::string& pat
       list.unreadable.emplace_back(member.name);
       continue;
     }
-    if (!BeginsToUnpack(archive, index, member)) return {.problem = PackageProblem::kDamaged};
+    if (!BeginsWithinTheFile(archive, index, member)) return {.problem = PackageProblem::kDamaged};
     list.files->addItem(member.name, 0, static_cast<irr::u32>(member.size), IsFolder(member),
                         static_cast<irr::u32>(index));
   }

@@ -19,15 +19,17 @@ using testing::Pair;
 // Where a member's own header, a directory entry and the end record keep their fields.
 constexpr size_t kHeaderSize = 30;
 constexpr size_t kMethodAt = 8;
+constexpr size_t kCrcAt = 14;
 constexpr size_t kUnpackedSizeAt = 22;
 constexpr size_t kEntryMethodAt = 10;
+constexpr size_t kEntryCrcAt = 16;
 constexpr size_t kEntryUnpackedSizeAt = 24;
 constexpr size_t kNameSizeAt = 26;
 constexpr size_t kEntryHeaderOffsetAt = 42;
 constexpr size_t kCommentSizeAt = 20;      // in the end record
 constexpr size_t kDirectoryOffsetAt = 16;  // in the end record
 
-constexpr uint16_t kLzma = 14;
+constexpr uint16_t kPpmd = 98;
 constexpr int32_t kStored = 0;
 constexpr int32_t kDeflated = 8;
 constexpr int32_t kBzip2 = 12;
@@ -138,11 +140,22 @@ TEST_F(Packages, AMemberThatProducesMoreThanItSaysIsNeverRead) {
   }
 }
 
-TEST_F(Packages, NamesTheMembersItCannotUnpack) {
-  std::string archive = ZipArchive({{"a.cdb", "lzma?"}, {"b.conf", "stored"}});
-  archive = With16(archive, kMethodAt, kLzma);
-  archive = With16(archive, DirectoryEntryOf(archive, 0) + kEntryMethodAt, kLzma);
-  const ReadPackage read = ReadWhole(folder.Write("lzma.zip", archive));
+TEST_F(Packages, UnpacksLzmaMembersAndNamesThoseItCannotUnpack) {
+  const std::string text = "!system 2001 Packed with LZMA\n" + std::string(5000, '-');
+  EXPECT_THAT(ReadWhole(folder.Write("lzma.zip", LzmaZipArchive("a.conf", text))).members,
+              ElementsAre(Pair("a.conf", text)));
+  // A member that claims fewer bytes than its stream holds, or a checksum that the bytes do not have.
+  const std::string lzma = LzmaZipArchive("a.conf", text);
+  const size_t entry = DirectoryEntryOf(lzma, 0);
+  for (const std::string& damaged : {With32(With32(lzma, kUnpackedSizeAt, 100), entry + kEntryUnpackedSizeAt, 100),
+                                     With32(With32(lzma, kCrcAt, 1), entry + kEntryCrcAt, 1)}) {
+    EXPECT_THAT(ReadWhole(folder.Write("lzma.zip", damaged)).members, ElementsAre(Pair("a.conf", std::nullopt)));
+  }
+
+  std::string unknown = ZipArchive({{"a.cdb", "ppmd?"}, {"b.conf", "stored"}});
+  unknown = With16(unknown, kMethodAt, kPpmd);
+  unknown = With16(unknown, DirectoryEntryOf(unknown, 0) + kEntryMethodAt, kPpmd);
+  const ReadPackage read = ReadWhole(folder.Write("ppmd.zip", unknown));
   EXPECT_EQ(read.problem, PackageProblem::kNone);
   EXPECT_THAT(read.unreadable, ElementsAre("a.cdb"));
   EXPECT_THAT(read.members, ElementsAre(Pair("b.conf", "stored")));

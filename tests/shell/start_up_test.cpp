@@ -113,12 +113,12 @@ TEST_F(StartUp, ADamagedPackageIsLoggedAndTheRestLoads) {
 TEST_F(StartUp, NamesInTheLogWhatItLeavesOutOfExpansions) {
   std::string large = ZipArchive({{"a.cdb", "x"}});
   large = With32(large, DirectoryEntryOf(large, 0) + 24, 0x10000000);  // says it unpacks to 256 MiB
-  std::string lzma = ZipArchive({{"a.cdb", "x"}, {"b.conf", "!system 2006 Kept\n"}});
-  lzma = With16(With16(lzma, 8, 14), DirectoryEntryOf(lzma, 0) + 10, 14);
+  std::string ppmd = ZipArchive({{"a.cdb", "x"}, {"b.conf", "!system 2006 Kept\n"}});
+  ppmd = With16(With16(ppmd, 8, 98), DirectoryEntryOf(ppmd, 0) + 10, 98);  // a method of no library here
   RunSql("view.cdb", "create table datas(id); create table t(id); create view texts as select * from t");
   game.Write("expansions/a_misleading.zip", MisleadingDescriptorArchive());
   game.Write("expansions/b_large.zip", large);
-  game.Write("expansions/c_lzma.zip", lzma);
+  game.Write("expansions/c_ppmd.zip", ppmd);
   game.Write("expansions/d_broken.cdb", "SQLite format 3");
   game.Write("expansions/e_view.cdb", game.Read("view.cdb"));
   game.Write("expansions/f_empty.zip", ZipArchive({}));
@@ -128,7 +128,7 @@ TEST_F(StartUp, NamesInTheLogWhatItLeavesOutOfExpansions) {
   EXPECT_THAT(log, HasSubstr("]Skipped a damaged package (./expansions/a_misleading.zip)!\n"));
   EXPECT_THAT(log, HasSubstr("]Skipped a package that unpacks to over 64 MiB a file or 256 MiB in all "
                              "(./expansions/b_large.zip)!\n"));
-  EXPECT_THAT(log, HasSubstr("]Skipped a file packed in a way this program cannot unpack (./expansions/c_lzma.zip: "
+  EXPECT_THAT(log, HasSubstr("]Skipped a file packed in a way this program cannot unpack (./expansions/c_ppmd.zip: "
                              "a.cdb)!\n"));
   EXPECT_THAT(log, HasSubstr("]Skipped a damaged card database (./expansions/d_broken.cdb)!\n"));
   EXPECT_THAT(log, HasSubstr("]Skipped a damaged card database (./expansions/e_view.cdb)!\n"));

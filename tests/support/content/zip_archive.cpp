@@ -1,5 +1,6 @@
 #include "tests/support/content/zip_archive.h"
 
+#include <lzma.h>
 #include <zip.h>
 
 #include <cstdint>
@@ -40,8 +41,14 @@ ByteBuffer Description(const std::string& path, const std::string& contents) {
 
 // Where a member's own header and a directory entry keep their fields.
 constexpr size_t kFlagsAt = 6;
+constexpr size_t kMethodAt = 8;
+constexpr size_t kCrcAt = 14;
+constexpr size_t kUnpackedSizeAt = 22;
 constexpr size_t kNameSizeAt = 26;
 constexpr size_t kEntryFlagsAt = 8;
+constexpr size_t kEntryMethodAt = 10;
+constexpr size_t kEntryCrcAt = 16;
+constexpr size_t kEntryUnpackedSizeAt = 24;
 constexpr size_t kEntryHeaderOffsetAt = 42;
 constexpr size_t kDirectoryOffsetAt = 16;  // in the end record
 constexpr uint16_t kSizesFollowData = 0x0008;
@@ -99,6 +106,35 @@ std::string MisleadingDescriptorArchive(const std::string& after_a) {
   archive = With32(archive, DirectoryEntryOf(archive, 1) + kEntryHeaderOffsetAt, b_header + after_a.size());
   return With32(archive, EndRecordOf(archive) + kDirectoryOffsetAt,
                 Read32(archive, EndRecordOf(archive) + kDirectoryOffsetAt) + after_a.size());
+}
+
+std::string LzmaZipArchive(const std::string& path, const std::string& contents) {
+  constexpr uint32_t kPreset = 6;
+  constexpr uint16_t kLzmaMethod = 14;
+  constexpr uint16_t kEndMarkerFollows = 0x0002;
+  constexpr char kVersion[] = {9, 20};
+  constexpr size_t kPropertiesSize = 5;
+  lzma_options_lzma options;
+  lzma_lzma_preset(&options, kPreset);
+  lzma_filter filters[] = {{.id = LZMA_FILTER_LZMA1, .options = &options}, {.id = LZMA_VLI_UNKNOWN}};
+  std::string packed(kVersion, sizeof(kVersion));
+  packed += static_cast<char>(kPropertiesSize);
+  packed += '\0';
+  uint8_t properties[kPropertiesSize];
+  Check(lzma_properties_encode(filters, properties) == LZMA_OK, "lzma properties");
+  packed.append(reinterpret_cast<const char*>(properties), kPropertiesSize);
+  std::string stream(contents.size() + contents.size() / 2 + 1024, '\0');
+  size_t stream_size = 0;
+  Check(lzma_raw_buffer_encode(filters, nullptr, reinterpret_cast<const uint8_t*>(contents.data()), contents.size(),
+                               reinterpret_cast<uint8_t*>(stream.data()), &stream_size, stream.size()) == LZMA_OK,
+        "lzma");
+  std::string archive = ZipArchive({{path, packed + stream.substr(0, stream_size)}});
+  const size_t entry = DirectoryEntryOf(archive, 0);
+  // The header and the directory entry say the same, each at its own place.
+  archive = With16(With16(archive, kFlagsAt, kEndMarkerFollows), entry + kEntryFlagsAt, kEndMarkerFollows);
+  archive = With16(With16(archive, kMethodAt, kLzmaMethod), entry + kEntryMethodAt, kLzmaMethod);
+  archive = With32(With32(archive, kCrcAt, Crc32(contents)), entry + kEntryCrcAt, Crc32(contents));
+  return With32(With32(archive, kUnpackedSizeAt, contents.size()), entry + kEntryUnpackedSizeAt, contents.size());
 }
 
 std::string PackedZipArchive(const std::vector<PackedMember>& members) {

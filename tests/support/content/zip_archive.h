@@ -26,6 +26,9 @@ struct PackedMember {
 
 std::string PackedZipArchive(const std::vector<PackedMember>& members);
 
+// One member packed with LZMA, as some zip tools can pack it, with the end marker after the data.
+std::string LzmaZipArchive(const std::string& path, const std::string& contents);
+
 // For damage that no writer makes: little-endian fields by their offset, and where records begin.
 std::string With16(const std::string& archive, size_t at, uint16_t value);
 std::string With32(const std::string& archive, size_t at, uint32_t value);
