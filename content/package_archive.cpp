@@ -28,6 +28,9 @@ using ZipFileHandle = std::unique_ptr<zip_file_t, ZipFileCloser>;
 constexpr bool kIgnoreCase = true;
 constexpr bool kIgnorePaths = false;
 
+// The engine's file list takes an id of 0 to mean "by position", so members are listed by their index plus this.
+constexpr irr::u32 kIdOffset = 1;
+
 // Reading on past a member's stated size, by this much, shows whether it would produce more than it says.
 constexpr size_t kProbeSize = 1;
 
@@ -84,7 +87,7 @@ class PackageArchive final : public irr::io::IFileArchive {
   irr::io::IReadFile* createAndOpenFile(irr::u32 index) override {
     if (index >= files_->getFileCount() || files_->isDirectory(index)) return nullptr;
     const size_t size = files_->getFileSize(index);
-    auto bytes = Unpack(*archive_, files_->getID(index), size);
+    auto bytes = Unpack(*archive_, files_->getID(index) - kIdOffset, size);
     if (!bytes) return nullptr;
     // The engine's memory file frees what it is given with delete[].
     return file_system_.createMemoryReadFile(bytes->release(), static_cast<irr::s32>(size),
@@ -125,7 +128,7 @@ MemberList ListMembers(irr::io::IFileSystem& file_system, const std::string& pat
     }
     if (!BeginsWithinTheFile(archive, index, member)) return {.problem = PackageProblem::kDamaged};
     list.files->addItem(member.name, 0, static_cast<irr::u32>(member.size), IsFolder(member),
-                        static_cast<irr::u32>(index));
+                        static_cast<irr::u32>(index) + kIdOffset);
   }
   list.files->sort();
   return list;
