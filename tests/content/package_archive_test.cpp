@@ -12,7 +12,15 @@
 namespace vantor {
 namespace {
 
-using Packages = ContentTest;
+class Packages : public ContentTest {
+ protected:
+  // A file system makes a file that is cut to nothing and written again reach the disk at once, so many quick
+  // rewrites of one file are slow. A new file of the same name is not.
+  std::string WriteAnew(const std::string& name, const std::string& bytes) {
+    std::filesystem::remove(folder.PathOf(name));
+    return folder.Write(name, bytes);
+  }
+};
 using testing::ElementsAre;
 using testing::Pair;
 
@@ -171,10 +179,10 @@ TEST_F(Packages, MountedMembersAreFoundByTheirPaths) {
 // Every cut of some archives is damage; and with any byte set to a value that breaks lengths, whatever the package
 // still gives up is a member's true contents, and no read goes astray (the sanitizers watch every one).
 TEST_F(Packages, DamagedBytesNeverYieldFalseContents) {
-  // A bzip2 member costs megabytes of tables for every read, and has its own cases above.
-  const std::string deflated = PackedZipArchive({{.path = "d.conf", .contents = "!system 2001 Deflated\n"}});
-  const std::vector<std::string> archives = {TwoMembers(), PipedZipArchive(), deflated,
-                                             MisleadingDescriptorArchive("")};
+  const std::string packed = PackedZipArchive({{.path = "d.conf", .contents = "!system 2001 Deflated\n"},
+                                               {.path = "z.conf", .contents = "!system 2002 Bz\n", .method = kBzip2}});
+  const std::vector<std::string> archives = {TwoMembers(), PipedZipArchive(), packed, MisleadingDescriptorArchive(),
+                                             LzmaZipArchive("l.conf", "!system 2003 Lzma\n")};
   // A folder whose name lost its slash is an empty file.
   std::set<std::string> true_contents = {"", "1", "234567"};
   for (const std::string& archive : archives) {
@@ -184,10 +192,10 @@ TEST_F(Packages, DamagedBytesNeverYieldFalseContents) {
   }
   for (const std::string& archive : archives) {
     for (size_t at = 0; at < archive.size(); ++at) {
-      EXPECT_EQ(ReadWhole(folder.Write("cut.zip", archive.substr(0, at))).problem, PackageProblem::kDamaged);
-      for (const char value : {'\x00', '\xff'}) {
+      EXPECT_EQ(ReadWhole(WriteAnew("cut.zip", archive.substr(0, at))).problem, PackageProblem::kDamaged);
+      for (const char value : {'\x00', '\x7f', '\x80', '\xff'}) {
         const std::string flipped = archive.substr(0, at) + value + archive.substr(at + 1);
-        for (const auto& [path, contents] : ReadWhole(folder.Write("flipped.zip", flipped)).members) {
+        for (const auto& [path, contents] : ReadWhole(WriteAnew("flipped.zip", flipped)).members) {
           EXPECT_TRUE(!contents || true_contents.contains(*contents)) << path << " of a damaged archive";
         }
       }
