@@ -39,7 +39,7 @@ bool ReadProperties(zip_file_t& packed, size_t size, lzma_options_lzma& options)
   }
   options = *static_cast<lzma_options_lzma*>(filter.options);
   std::free(filter.options);
-  options.dict_size = std::clamp<uint64_t>(size, LZMA_DICT_SIZE_MIN, options.dict_size);
+  options.dict_size = std::max<uint64_t>(LZMA_DICT_SIZE_MIN, std::min<uint64_t>(options.dict_size, size));
   return true;
 }
 
