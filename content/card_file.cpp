@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 #include "common/text.h"
@@ -15,6 +17,30 @@ namespace vantor {
 namespace {
 
 constexpr char kCardQuery[] = "select * from datas,texts where datas.id=texts.id";
+// A view or a virtual table may stand for either table and compute without end; a file is read only when both are
+// stored tables of its own.
+constexpr char kStoredTablesQuery[] =
+    "select count(*) = 2 from sqlite_master where type = 'table' and lower(name) in ('datas', 'texts') "
+    "and sql not like 'create virtual%'";
+
+// Reading a stored table costs about 35 of SQLite's instructions a card, so a database of every printed card takes
+// half a million and one of 64 MiB, the largest a package holds, a few million. Past this bound the file is damaged.
+constexpr int kInstructionsPerCheck = 1000;
+constexpr int64_t kMaxInstructions = 100'000'000;
+// SQLite's own memory while a file is read, beside the file itself: a page cache of 2 MB serves any real one.
+constexpr int64_t kMaxSqliteHeap = int64_t{256} << 20;
+
+// Where the file's header says that it is kept in write-ahead mode, which a file in memory cannot be opened in. Read
+// without its log, which no package carries, it holds what was last written back into it.
+constexpr size_t kWriteVersionAt = 18;
+constexpr size_t kReadVersionAt = 19;
+constexpr char kWriteAheadVersion = 2;
+constexpr char kRollbackVersion = 1;
+
+// The longest name in the game's data has 18 bytes, and the longest text 209. These stand far above them, and keep
+// a hostile database from handing the card tip a text that takes minutes to lay out.
+constexpr size_t kMaxCardNameSize = 256;
+constexpr size_t kMaxCardTextSize = 8192;
 
 // The query's columns are known by their places, whatever a file calls them.
 enum Column {
@@ -79,27 +105,75 @@ CardRecord ReadRecord(sqlite3_stmt* row) {
   return card;
 }
 
+// Cut between two characters, never inside one.
+std::string_view CutOnCharacter(std::string_view text, size_t max_size) {
+  if (text.size() <= max_size) return text;
+  constexpr unsigned char kContinuationMask = 0xc0;
+  constexpr unsigned char kContinuation = 0x80;
+  size_t end = max_size;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & kContinuationMask) == kContinuation) --end;
+  return text.substr(0, end);
+}
+
 CardTextRecord ReadTexts(sqlite3_stmt* row) {
-  const auto read = [row](int column, std::wstring& out) {
+  const auto read = [row](int column, size_t max_size, std::wstring& out) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, column));
-    if (text && *text) out = Utf8ToWide(text);
+    if (text && *text) out = Utf8ToWide(CutOnCharacter(text, max_size));
   };
   CardTextRecord texts;
-  read(kName, texts.name);
-  read(kDescription, texts.description);
+  read(kName, kMaxCardNameSize, texts.name);
+  read(kDescription, kMaxCardTextSize, texts.description);
   int column = kFirstHint;
-  for (std::wstring& hint : texts.hint_strings) read(column++, hint);
+  for (std::wstring& hint : texts.hint_strings) read(column++, kMaxCardTextSize, hint);
   return texts;
 }
 
+using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
+
+Statement Prepare(sqlite3* connection, const char* query) {
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(connection, query, -1, &statement, nullptr) != SQLITE_OK) statement = nullptr;
+  return Statement(statement, sqlite3_finalize);
+}
+
+bool HasStoredTables(sqlite3* connection) {
+  const Statement check = Prepare(connection, kStoredTablesQuery);
+  return check && sqlite3_step(check.get()) == SQLITE_ROW && sqlite3_column_int(check.get(), 0) == 1;
+}
+
+// Interrupts a query once it has run past its bound.
+int CountInstructions(void* checks) {
+  return ++*static_cast<int64_t*>(checks) > kMaxInstructions / kInstructionsPerCheck;
+}
+
+// SQLite's memory bound holds for the whole process while one file is read, then the earlier bound is back.
+class HeapBound {
+ public:
+  HeapBound() : previous_(sqlite3_hard_heap_limit64(kMaxSqliteHeap)) {}
+  ~HeapBound() { sqlite3_hard_heap_limit64(previous_); }
+  HeapBound(const HeapBound&) = delete;
+  HeapBound& operator=(const HeapBound&) = delete;
+
+ private:
+  int64_t previous_;
+};
+
 bool ReadCards(const std::string& name, std::string bytes, CardDatabase& cards) {
+  if (bytes.size() > kReadVersionAt && bytes[kWriteVersionAt] == kWriteAheadVersion &&
+      bytes[kReadVersionAt] == kWriteAheadVersion) {
+    bytes[kWriteVersionAt] = bytes[kReadVersionAt] = kRollbackVersion;
+  }
+  const HeapBound heap_bound;
   MemVfsDatabase file;
   if (MemVfsOpenDatabase(file, name, std::make_unique<MemVfsBuffer>(std::move(bytes))) != SQLITE_OK) return false;
-  sqlite3_stmt* row = nullptr;
-  if (sqlite3_prepare_v2(file.connection.get(), kCardQuery, -1, &row, nullptr) != SQLITE_OK) return false;
-  const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> statement(row, sqlite3_finalize);
+  sqlite3* connection = file.connection.get();
+  int64_t checks = 0;
+  sqlite3_progress_handler(connection, kInstructionsPerCheck, CountInstructions, &checks);
+  if (!HasStoredTables(connection)) return false;
+  const Statement row = Prepare(connection, kCardQuery);
+  if (!row) return false;
   int result;
-  while ((result = sqlite3_step(row)) == SQLITE_ROW) cards.StoreCard(ReadRecord(row), ReadTexts(row));
+  while ((result = sqlite3_step(row.get())) == SQLITE_ROW) cards.StoreCard(ReadRecord(row.get()), ReadTexts(row.get()));
   return result == SQLITE_DONE;
 }
 

@@ -5,11 +5,11 @@
 
 #include "common/safe_file.h"
 #include "common/text.h"
-#include "content/archive_check.h"
 #include "content/card_database.h"
 #include "content/core_readers.h"
 #include "content/deck_store.h"
 #include "content/file_system.h"
+#include "content/package_archive.h"
 #include "engine_ext/device/window_device.h"
 #include "engine_ext/gui/true_type_font.h"
 #include "host/replay_file.h"
@@ -106,35 +106,46 @@ void BuildWindows(ClientApp& app) {
   root->bringToFront(app.controls.hover_tip_text);
 }
 
-// Loads a card database or a text table, be it a plain file or a member of a package.
-void LoadContentFile(const std::wstring& path) {
-  if (EndsWithIgnoringCase(path, L".cdb")) card_database.LoadCardFile(path);
+// What error.log says of a file in expansions/ that is left out, in whole or in part. The path stands for the '%'.
+constexpr std::string_view kDamagedPackageLine = "Skipped a damaged package (%)!";
+constexpr std::string_view kLargePackageLine =
+    "Skipped a package that unpacks to over 64 MiB a file or 256 MiB in all (%)!";
+static_assert(kMaxMemberUnpackedSize == uint64_t{64} << 20 && kMaxPackageUnpackedSize == uint64_t{256} << 20);
+constexpr std::string_view kUnreadableMemberLine = "Skipped a file packed in a way this program cannot unpack (%)!";
+constexpr std::string_view kDamagedDatabaseLine = "Skipped a damaged card database (%)!";
+
+void LogSkipped(std::string_view line, std::string_view path) {
+  const size_t name_at = line.find('%');
+  ClientApp::AppendErrorLog(std::string(line.substr(0, name_at)).append(path).append(line.substr(name_at + 1)));
+}
+
+// Loads a card database or a text table, be it a plain file or a member of a package. `shown` names it in the log.
+void LoadContentFile(const std::wstring& path, std::string_view shown) {
+  if (EndsWithIgnoringCase(path, L".cdb") && !card_database.LoadCardFile(path)) LogSkipped(kDamagedDatabaseLine, shown);
   if (EndsWithIgnoringCase(path, L".conf")) card_database.LoadStringStream(OpenEngineFile(path));
 }
 
-void LogDamagedPackage(std::string_view path) {
-  ClientApp::AppendErrorLog(std::string("Skipped a damaged package (").append(path).append(")!"));
-}
-
-// A damaged download costs the player that one package; the rest still loads. The engine's reader is handed only an
-// archive that passed the check, and should it run out of memory all the same, that archive is left out too.
-bool MountPackage(const std::string& path) {
-  bool mounted = false;
+// A damaged download costs the player that one package, or those of its files that cannot be unpacked; the rest
+// still loads. Should a package run out of memory all the same, it is left out too.
+bool MountExpansionPackage(const std::string& path) {
+  OpenedPackage package;
   try {
-    mounted = IsSoundArchive(path) && engine_file_system->addFileArchive(path.c_str(), /*ignoreCase=*/true,
-                                                                         /*ignorePaths=*/false, irr::io::EFAT_ZIP);
+    package = MountPackage(path);
   } catch (const std::bad_alloc&) {
-    mounted = false;
+    package = {.problem = PackageProblem::kDamaged};
   }
-  if (!mounted) LogDamagedPackage(path);
-  return mounted;
+  if (package.problem == PackageProblem::kDamaged) LogSkipped(kDamagedPackageLine, path);
+  if (package.problem == PackageProblem::kTooLarge) LogSkipped(kLargePackageLine, path);
+  for (const std::string& member : package.unreadable_members) LogSkipped(kUnreadableMemberLine, path + ": " + member);
+  return package.problem == PackageProblem::kNone;
 }
 
-void LoadPackageMembers(DeckEditor& deck_editor, irr::io::IFileArchive& archive) {
+void LoadPackageMembers(DeckEditor& deck_editor, irr::io::IFileArchive& archive, const std::string& package_path) {
   const irr::io::IFileList* members = archive.getFileList();
   for (irr::u32 member = 0; member < members->getFileCount(); ++member) {
-    const std::wstring path = Utf8ToWide(members->getFullFileName(member).c_str());
-    LoadContentFile(path);
+    const std::string name = members->getFullFileName(member).c_str();
+    const std::wstring path = Utf8ToWide(name);
+    LoadContentFile(path, package_path + ": " + name);
     if (EndsWithIgnoringCase(path, kDeckExtension)) deck_editor.pack_deck_paths.push_back(path);
   }
 }
@@ -189,16 +200,17 @@ void ClientApp::MountExpansions() {
   FileSystem::WalkDirectoryWide(L"./expansions", [&package_names](const std::wstring& name, bool is_dir) {
     if (is_dir) return;
     const std::wstring path = L"./expansions/" + name;
-    LoadContentFile(path);
+    LoadContentFile(path, WideToUtf8(path));
     if (!EndsWithIgnoringCase(name, L".zip") && !EndsWithIgnoringCase(name, L".vtp")) return;
-    if (MountPackage(WideToUtf8(path))) package_names.push_back(WideToUtf8(path));
+    if (MountExpansionPackage(WideToUtf8(path))) package_names.push_back(WideToUtf8(path));
   });
 
   for (irr::u32 archive = 0; archive < engine_file_system->getFileArchiveCount(); ++archive) {
+    const std::string name = archive < package_names.size() ? package_names[archive] : "";
     try {
-      LoadPackageMembers(*deck_editor, *engine_file_system->getFileArchive(archive));
+      LoadPackageMembers(*deck_editor, *engine_file_system->getFileArchive(archive), name);
     } catch (const std::bad_alloc&) {
-      LogDamagedPackage(archive < package_names.size() ? package_names[archive] : "");
+      LogSkipped(kDamagedPackageLine, name);
     }
   }
 }

@@ -107,6 +107,46 @@ TEST_F(CardFiles, ABadFileFailsAndLeavesTheStoreUsable) {
   EXPECT_TRUE(cards.LoadCardFile(L"good.cdb"));
 }
 
+// What could stand for a table and never end, or take all memory: the file is refused at once, whatever it holds.
+TEST_F(CardFiles, RefusesTablesThatAreQueries) {
+  const auto pool = GenerateCards(3);
+  const std::map<std::string, std::string> hostile = {
+      {"a view over a query without end",
+       "alter table datas rename to d; create view datas as with recursive n(i) as (select 1 union all select i + 1 "
+       "from n) select d.* from n, d"},
+      {"a view of a cross join",
+       "alter table texts rename to t; create view texts as select t.* from t, t a, t b, t c"},
+      {"a computed column of 400 MB", "alter table datas add column huge as (hex(zeroblob(200000000))); "},
+  };
+  for (const auto& [kind, sql] : hostile) {
+    WriteCardFile("hostile.cdb", pool);
+    RunSql("hostile.cdb", sql);
+    EXPECT_FALSE(cards.LoadCardFile(L"hostile.cdb")) << kind;
+  }
+}
+
+TEST_F(CardFiles, ReadsAFileLeftInWriteAheadMode) {
+  const auto pool = GenerateCards(20);
+  WriteCardFile("wal.cdb", pool);
+  RunSql("wal.cdb", "pragma journal_mode = wal");
+  std::filesystem::remove(folder.PathOf("wal.cdb-wal"));
+  ASSERT_TRUE(cards.LoadCardFile(L"wal.cdb"));
+  ExpectHolds(pool);
+}
+
+TEST_F(CardFiles, CutsLongTextsBetweenCharacters) {
+  WriteCardFile("long.cdb", {});
+  RunSql("long.cdb",
+         "insert into datas(id) values(9); insert into texts(id, name, description, hint0) values(9, 'a' || "
+         "replace(hex(zeroblob(1000000)), '00', 'é'), hex(zeroblob(5000000)), hex(zeroblob(5000)))");
+  ASSERT_TRUE(cards.LoadCardFile(L"long.cdb"));
+  const CardTextRecord* text = cards.FindCardText(9);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->name, L"a" + std::wstring(127, L'é'));
+  EXPECT_EQ(text->description, std::wstring(8192, L'0'));
+  EXPECT_EQ(text->hint_strings[0], std::wstring(8192, L'0'));
+}
+
 TEST_F(CardFiles, AFileThatFailsHalfWayKeepsTheCardsBeforeTheDamage) {
   const auto pool = GenerateCards(400);
   WriteCardFile("cards.cdb", pool);

@@ -94,7 +94,7 @@ TEST_F(StartUp, ADamagedPackageIsLoggedAndTheRestLoads) {
   std::string lone_header = archive.substr(0, 30);
   lone_header[27] = '\x80';  // a name of 32 KiB
   std::string flipped = archive;
-  flipped[21] = '\x40';  // data that runs past the end
+  flipped[flipped.size() - 5] = '\x40';  // a directory that lies past the end
   game.Write("expansions/a_header.zip", lone_header);
   game.Write("expansions/b_cut.vtp", archive.substr(0, archive.size() / 2));
   game.Write("expansions/c_flipped.zip", flipped);
@@ -108,6 +108,31 @@ TEST_F(StartUp, ADamagedPackageIsLoggedAndTheRestLoads) {
   for (const char* damaged : {"a_header.zip", "b_cut.vtp", "c_flipped.zip"}) {
     EXPECT_THAT(game.Read("error.log"), HasSubstr(std::string("Skipped a damaged package (./expansions/") + damaged));
   }
+}
+
+TEST_F(StartUp, NamesInTheLogWhatItLeavesOutOfExpansions) {
+  std::string large = ZipArchive({{"a.cdb", "x"}});
+  large = With32(large, DirectoryEntryOf(large, 0) + 24, 0x10000000);  // says it unpacks to 256 MiB
+  std::string ppmd = ZipArchive({{"a.cdb", "x"}, {"b.conf", "!system 2006 Kept\n"}});
+  ppmd = With16(With16(ppmd, 8, 98), DirectoryEntryOf(ppmd, 0) + 10, 98);  // a method of no library here
+  RunSql("view.cdb", "create table datas(id); create table t(id); create view texts as select * from t");
+  game.Write("expansions/a_misleading.zip", MisleadingDescriptorArchive());
+  game.Write("expansions/b_large.zip", large);
+  game.Write("expansions/c_ppmd.zip", ppmd);
+  game.Write("expansions/d_broken.cdb", "SQLite format 3");
+  game.Write("expansions/e_view.cdb", game.Read("view.cdb"));
+  game.Write("expansions/f_empty.zip", ZipArchive({}));
+  ASSERT_TRUE(Start());
+  EXPECT_STREQ(card_database.SystemString(2006), L"Kept");
+  const std::string log = game.Read("error.log");
+  EXPECT_THAT(log, HasSubstr("]Skipped a damaged package (./expansions/a_misleading.zip)!\n"));
+  EXPECT_THAT(log, HasSubstr("]Skipped a package that unpacks to over 64 MiB a file or 256 MiB in all "
+                             "(./expansions/b_large.zip)!\n"));
+  EXPECT_THAT(log, HasSubstr("]Skipped a file packed in a way this program cannot unpack (./expansions/c_ppmd.zip: "
+                             "a.cdb)!\n"));
+  EXPECT_THAT(log, HasSubstr("]Skipped a damaged card database (./expansions/d_broken.cdb)!\n"));
+  EXPECT_THAT(log, HasSubstr("]Skipped a damaged card database (./expansions/e_view.cdb)!\n"));
+  EXPECT_EQ(log.find("f_empty"), std::string::npos);
 }
 
 TEST_F(StartUp, RemovesWhatKilledProgramsLeftWhileSaving) {

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "content/file_system.h"
+#include "content/package_archive.h"
 
 namespace vantor {
 
@@ -24,8 +25,7 @@ NullEngine::~NullEngine() {
 
 bool NullEngine::Mount(const std::string& archive_path) {
   const auto lock = LockEngineFiles();
-  return device_->getFileSystem()->addFileArchive(archive_path.c_str(), /*ignoreCase=*/true, /*ignorePaths=*/false,
-                                                  irr::io::EFAT_ZIP);
+  return MountPackage(archive_path).problem == PackageProblem::kNone;
 }
 
 }  // namespace vantor

@@ -1,9 +1,14 @@
 #include "tests/support/content/zip_archive.h"
 
+#include <lzma.h>
+#include <zip.h>
+
 #include <cstdint>
+#include <memory>
+#include <stdexcept>
 
 #include "common/byte_writer.h"
-#include "content/zip_format.h"
+#include "tests/support/content/zip_format.h"
 
 namespace vantor {
 namespace {
@@ -34,7 +39,123 @@ ByteBuffer Description(const std::string& path, const std::string& contents) {
   return bytes;
 }
 
+// Where a member's own header and a directory entry keep their fields.
+constexpr size_t kFlagsAt = 6;
+constexpr size_t kMethodAt = 8;
+constexpr size_t kCrcAt = 14;
+constexpr size_t kUnpackedSizeAt = 22;
+constexpr size_t kNameSizeAt = 26;
+constexpr size_t kEntryFlagsAt = 8;
+constexpr size_t kEntryMethodAt = 10;
+constexpr size_t kEntryCrcAt = 16;
+constexpr size_t kEntryUnpackedSizeAt = 24;
+constexpr size_t kEntryHeaderOffsetAt = 42;
+constexpr size_t kDirectoryOffsetAt = 16;  // in the end record
+constexpr uint16_t kSizesFollowData = 0x0008;
+
+std::string Patched(std::string bytes, size_t at, uint32_t value, size_t width) {
+  for (size_t byte = 0; byte < width; ++byte) bytes.at(at + byte) = static_cast<char>(value >> (8 * byte));
+  return bytes;
+}
+// An extra field that no reader knows, which each must pass over.
+constexpr zip_uint16_t kPrivateExtraField = 0xcafe;
+
+void Check(bool done, const char* step) {
+  if (!done) throw std::runtime_error(std::string("cannot write a test archive: ") + step);
+}
+
+void AddMember(zip_t* archive, const PackedMember& member) {
+  zip_source_t* contents = zip_source_buffer(archive, member.contents.data(), member.contents.size(), 0);
+  Check(contents != nullptr, "contents");
+  const zip_int64_t index = zip_file_add(archive, member.path.c_str(), contents, ZIP_FL_ENC_UTF_8);
+  if (index < 0) zip_source_free(contents);
+  Check(index >= 0, "member");
+  Check(zip_set_file_compression(archive, index, member.method, 0) == 0, "method");
+  if (member.extra_size == 0) return;
+  const std::string extra(member.extra_size, 'x');
+  Check(zip_file_extra_field_set(archive, index, kPrivateExtraField, ZIP_EXTRA_FIELD_NEW,
+                                 reinterpret_cast<const zip_uint8_t*>(extra.data()), extra.size(),
+                                 ZIP_FL_LOCAL | ZIP_FL_CENTRAL) == 0,
+        "extra field");
+}
+
 }  // namespace
+
+std::string With16(const std::string& bytes, size_t at, uint16_t value) { return Patched(bytes, at, value, 2); }
+std::string With32(const std::string& bytes, size_t at, uint32_t value) { return Patched(bytes, at, value, 4); }
+
+uint32_t Read32(const std::string& bytes, size_t at) {
+  const auto* field = reinterpret_cast<const uint8_t*>(bytes.data() + at);
+  return field[0] | field[1] << 8 | field[2] << 16 | uint32_t{field[3]} << 24;
+}
+
+size_t EndRecordOf(const std::string& archive) { return archive.size() - kEndRecordSize; }
+size_t DirectoryEntryOf(const std::string& archive, int number) {
+  size_t at = archive.find("PK\x01\x02");
+  while (number-- > 0) at = archive.find("PK\x01\x02", at + 1);
+  return at;
+}
+
+std::string MisleadingDescriptorArchive(const std::string& after_a) {
+  std::string archive = ZipArchive({{"a", "1"}, {"b", "234567"}});
+  const size_t b_header = kMemberHeaderSize + 2;
+  archive = With16(archive, kFlagsAt, kSizesFollowData);
+  archive = With16(archive, DirectoryEntryOf(archive, 0) + kEntryFlagsAt, kSizesFollowData);
+  archive = With16(archive, b_header + kNameSizeAt, 0xffff);
+  archive.insert(b_header, after_a);
+  archive = With32(archive, DirectoryEntryOf(archive, 1) + kEntryHeaderOffsetAt, b_header + after_a.size());
+  return With32(archive, EndRecordOf(archive) + kDirectoryOffsetAt,
+                Read32(archive, EndRecordOf(archive) + kDirectoryOffsetAt) + after_a.size());
+}
+
+std::string LzmaZipArchive(const std::string& path, const std::string& contents) {
+  constexpr uint32_t kPreset = 6;
+  constexpr uint16_t kLzmaMethod = 14;
+  constexpr uint16_t kEndMarkerFollows = 0x0002;
+  constexpr char kVersion[] = {9, 20};
+  constexpr size_t kPropertiesSize = 5;
+  lzma_options_lzma options;
+  lzma_lzma_preset(&options, kPreset);
+  lzma_filter filters[] = {{.id = LZMA_FILTER_LZMA1, .options = &options}, {.id = LZMA_VLI_UNKNOWN}};
+  std::string packed(kVersion, sizeof(kVersion));
+  packed += static_cast<char>(kPropertiesSize);
+  packed += '\0';
+  uint8_t properties[kPropertiesSize];
+  Check(lzma_properties_encode(filters, properties) == LZMA_OK, "lzma properties");
+  packed.append(reinterpret_cast<const char*>(properties), kPropertiesSize);
+  std::string stream(contents.size() + contents.size() / 2 + 1024, '\0');
+  size_t stream_size = 0;
+  Check(lzma_raw_buffer_encode(filters, nullptr, reinterpret_cast<const uint8_t*>(contents.data()), contents.size(),
+                               reinterpret_cast<uint8_t*>(stream.data()), &stream_size, stream.size()) == LZMA_OK,
+        "lzma");
+  std::string archive = ZipArchive({{path, packed + stream.substr(0, stream_size)}});
+  const size_t entry = DirectoryEntryOf(archive, 0);
+  // The header and the directory entry say the same, each at its own place.
+  archive = With16(With16(archive, kFlagsAt, kEndMarkerFollows), entry + kEntryFlagsAt, kEndMarkerFollows);
+  archive = With16(With16(archive, kMethodAt, kLzmaMethod), entry + kEntryMethodAt, kLzmaMethod);
+  archive = With32(With32(archive, kCrcAt, Crc32(contents)), entry + kEntryCrcAt, Crc32(contents));
+  return With32(With32(archive, kUnpackedSizeAt, contents.size()), entry + kEntryUnpackedSizeAt, contents.size());
+}
+
+std::string PackedZipArchive(const std::vector<PackedMember>& members) {
+  zip_error_t error;
+  zip_error_init(&error);
+  const std::unique_ptr<zip_source_t, decltype(&zip_source_free)> written(
+      zip_source_buffer_create(nullptr, 0, 0, &error), zip_source_free);
+  Check(written != nullptr, "buffer");
+  zip_source_keep(written.get());
+  zip_t* archive = zip_open_from_source(written.get(), ZIP_TRUNCATE, &error);
+  Check(archive != nullptr, "open");
+  for (const PackedMember& member : members) AddMember(archive, member);
+  Check(zip_close(archive) == 0, "close");
+  zip_stat_t stat;
+  Check(zip_source_stat(written.get(), &stat) == 0 && zip_source_open(written.get()) == 0, "read back");
+  std::string bytes(stat.size, '\0');
+  const zip_int64_t read = zip_source_read(written.get(), bytes.data(), bytes.size());
+  zip_source_close(written.get());
+  Check(read == static_cast<zip_int64_t>(bytes.size()), "read back");
+  return bytes;
+}
 
 std::string ZipArchive(const std::map<std::string, std::string>& members) {
   ByteBuffer archive;

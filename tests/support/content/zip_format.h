@@ -1,4 +1,4 @@
-// The signatures and fixed sizes of the records of a zip archive, for the packages that go into expansions/.
+// The signatures and fixed sizes of the records of a zip archive, for writing packages in tests.
 #pragma once
 
 #include <cstddef>

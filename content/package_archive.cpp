@@ -1,0 +1,162 @@
+#include "content/package_archive.h"
+
+#include <IFileArchive.h>
+#include <IFileSystem.h>
+#include <zip.h>
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "content/file_system.h"
+#include "content/lzma_member.h"
+
+namespace vantor {
+namespace {
+
+struct ZipCloser {
+  void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+using ZipHandle = std::unique_ptr<zip_t, ZipCloser>;
+
+struct ZipFileCloser {
+  void operator()(zip_file_t* member) const { zip_fclose(member); }
+};
+using ZipFileHandle = std::unique_ptr<zip_file_t, ZipFileCloser>;
+
+// The engine's file list keeps names as the program looks them up: without case, and with their folders.
+constexpr bool kIgnoreCase = true;
+constexpr bool kIgnorePaths = false;
+
+// The engine's file list takes an id of 0 to mean "by position", so members are listed by their index plus this.
+constexpr irr::u32 kIdOffset = 1;
+
+// Reading on past a member's stated size, by this much, shows whether it would produce more than it says.
+constexpr size_t kProbeSize = 1;
+
+bool IsFolder(const zip_stat_t& member) {
+  const std::string_view name = member.name;
+  return !name.empty() && name.back() == '/';
+}
+
+bool IsLzma(const zip_stat_t& member) { return member.comp_method == kZipLzmaMethod; }
+
+bool CanUnpack(const zip_stat_t& member) {
+  return member.encryption_method == ZIP_EM_NONE &&
+         (IsLzma(member) || zip_compression_method_supported(member.comp_method, 0) != 0);
+}
+
+// Exactly `size` bytes, or nothing: a member that ends early, produces more, or fails its checksum is damaged.
+// Reading to the end is what makes the library check the checksum.
+std::optional<std::unique_ptr<char[]>> Unpack(zip_t& archive, zip_uint64_t index, size_t size) {
+  zip_stat_t stat;
+  if (zip_stat_index(&archive, index, 0, &stat) != 0) return std::nullopt;
+  const ZipFileHandle member(zip_fopen_index(&archive, index, IsLzma(stat) ? ZIP_FL_COMPRESSED : 0));
+  if (!member) return std::nullopt;
+  if (IsLzma(stat)) return UnpackLzmaMember(*member, size, stat.crc);
+  auto bytes = std::make_unique_for_overwrite<char[]>(size + kProbeSize);
+  for (size_t produced = 0; produced < size + kProbeSize;) {
+    const zip_int64_t count = zip_fread(member.get(), bytes.get() + produced, size + kProbeSize - produced);
+    if (count < 0) return std::nullopt;
+    if (count == 0) return produced == size ? std::optional(std::move(bytes)) : std::nullopt;
+    produced += static_cast<size_t>(count);
+  }
+  return std::nullopt;
+}
+
+// Whether the member's packed data begins where its own header says, within the file. That header is read only now,
+// and a package that misleads about it is damaged as a whole. Nothing is unpacked yet.
+bool BeginsWithinTheFile(zip_t& archive, zip_uint64_t index, const zip_stat_t& member) {
+  const ZipFileHandle opened(zip_fopen_index(&archive, index, ZIP_FL_COMPRESSED));
+  if (!opened) return false;
+  char first[kProbeSize];
+  const zip_int64_t wanted = member.comp_size == 0 ? 0 : kProbeSize;
+  return zip_fread(opened.get(), first, wanted) == wanted;
+}
+
+class PackageArchive final : public irr::io::IFileArchive {
+ public:
+  PackageArchive(ZipHandle archive, EngineRef<irr::io::IFileList> files, irr::io::IFileSystem& file_system)
+      : archive_(std::move(archive)), files_(std::move(files)), file_system_(file_system) {}
+
+  irr::io::IReadFile* createAndOpenFile(const irr::io::path& filename) override {
+    const irr::s32 index = files_->findFile(filename);
+    return index < 0 ? nullptr : createAndOpenFile(static_cast<irr::u32>(index));
+  }
+
+  irr::io::IReadFile* createAndOpenFile(irr::u32 index) override {
+    if (index >= files_->getFileCount() || files_->isDirectory(index)) return nullptr;
+    const size_t size = files_->getFileSize(index);
+    auto bytes = Unpack(*archive_, files_->getID(index) - kIdOffset, size);
+    if (!bytes) return nullptr;
+    // The engine's memory file frees what it is given with delete[].
+    return file_system_.createMemoryReadFile(bytes->release(), static_cast<irr::s32>(size),
+                                             files_->getFullFileName(index), /*deleteMemoryWhenDropped=*/true);
+  }
+
+  const irr::io::IFileList* getFileList() const override { return files_.get(); }
+  irr::io::E_FILE_ARCHIVE_TYPE getType() const override { return irr::io::EFAT_ZIP; }
+
+ private:
+  ZipHandle archive_;
+  EngineRef<irr::io::IFileList> files_;
+  irr::io::IFileSystem& file_system_;
+};
+
+struct MemberList {
+  EngineRef<irr::io::IFileList> files;
+  std::vector<std::string> unreadable;
+  PackageProblem problem = PackageProblem::kNone;
+};
+
+// The sizes are those the package states; what a member really produces is held to them when it is read.
+MemberList ListMembers(irr::io::IFileSystem& file_system, const std::string& path, zip_t& archive,
+                       const PackageBounds& bounds) {
+  MemberList list{
+      .files = EngineRef<irr::io::IFileList>(file_system.createEmptyFileList(path.c_str(), kIgnoreCase, kIgnorePaths))};
+  uint64_t package_size = 0;
+  const zip_int64_t count = zip_get_num_entries(&archive, 0);
+  for (zip_int64_t index = 0; index < count; ++index) {
+    zip_stat_t member;
+    if (zip_stat_index(&archive, index, 0, &member) != 0) return {.problem = PackageProblem::kDamaged};
+    if (member.size > bounds.member || (package_size += member.size) > bounds.package) {
+      return {.problem = PackageProblem::kTooLarge};
+    }
+    if (!IsFolder(member) && !CanUnpack(member)) {
+      list.unreadable.emplace_back(member.name);
+      continue;
+    }
+    if (!BeginsWithinTheFile(archive, index, member)) return {.problem = PackageProblem::kDamaged};
+    list.files->addItem(member.name, 0, static_cast<irr::u32>(member.size), IsFolder(member),
+                        static_cast<irr::u32>(index) + kIdOffset);
+  }
+  list.files->sort();
+  return list;
+}
+
+}  // namespace
+
+OpenedPackage OpenPackage(irr::io::IFileSystem& files, const std::string& path, const PackageBounds& bounds) {
+  int error = ZIP_ER_OK;
+  ZipHandle archive(zip_open(path.c_str(), ZIP_RDONLY, &error));
+  if (!archive) return {.problem = PackageProblem::kDamaged};
+  MemberList members = ListMembers(files, path, *archive, bounds);
+  if (members.problem != PackageProblem::kNone) return {.problem = members.problem};
+  return {.archive =
+              EngineRef<irr::io::IFileArchive>(new PackageArchive(std::move(archive), std::move(members.files), files)),
+          .unreadable_members = std::move(members.unreadable)};
+}
+
+OpenedPackage MountPackage(const std::string& path, const PackageBounds& bounds) {
+  OpenedPackage package = OpenPackage(*engine_file_system, path, bounds);
+  if (!package.archive) return package;
+  // The engine takes over the reference without a grab of its own, and drops it when the archive is removed.
+  if (engine_file_system->addFileArchive(package.archive.get())) {
+    static_cast<void>(package.archive.release());
+  } else {
+    package = {.problem = PackageProblem::kDamaged};
+  }
+  return package;
+}
+
+}  // namespace vantor
