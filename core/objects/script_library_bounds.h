@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 struct lua_State;
 
@@ -15,14 +16,21 @@ inline constexpr int64_t kScriptElementCost = 10;
 // How many bytes of a string a library function scans, or how many empty repeats it makes, in the time of one
 // instruction.
 inline constexpr int64_t kScriptBytesPerInstruction = 4;
-// Compiling a chunk takes about the time of one instruction for each of its bytes, and so does one step of a pattern
-// search.
-inline constexpr int64_t kScriptCompiledByteCost = 1;
+// One step of a pattern search takes about the time of an instruction.
 inline constexpr int64_t kPatternStepCost = 1;
+// gsub reads its replacement at each match, and handles each '%' escape of it on its own: about two instructions for
+// each byte of the replacement.
+inline constexpr int64_t kReplacementByteCost = 2;
+// string.dump writes its bytes in small pieces, at about one instruction for each.
+inline constexpr int64_t kDumpedBytesPerInstruction = 1;
 
 // Wraps the functions of the opened standard libraries: base, string, utf8 and table. The math library does a fixed
 // amount of work for each call and is left alone.
 void BoundLibraryWork(lua_State* state);
+
+// Compiles a chunk that the core loads itself, as lua_load does, charged for its worst case as load is. A refused
+// chunk leaves a message naming it.
+int LoadChunk(lua_State* state, std::string_view chunk, const char* name);
 
 // For a wrapper: hands its arguments to the function that it stands in for, which is its first upvalue.
 int CallOriginal(lua_State* state);
