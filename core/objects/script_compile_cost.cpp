@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vantor {
@@ -16,11 +17,14 @@ namespace {
 
 // Measured: the costliest plain source (many distinct strings) compiles at about 90 ns a byte, some 36 instructions.
 constexpr int64_t kWorkPerByte = 36;
-// One step along a list of jumps, and one comparison of a name with a local or an upvalue, take about an instruction.
-// A list of n entries is walked about n * n / 2 steps in all; this counts n * n.
-constexpr int64_t kWorkPerListStep = 1;
-// A function holds at most 200 locals and 255 upvalues, and a name is looked for among both in each function around it.
-constexpr int64_t kNamesPerFunction = 200 + 255;
+// One step along a list of jumps takes about an instruction. A list of n entries is walked about n * n / 2 steps in
+// all; this counts n * n.
+constexpr int64_t kWorkPerListEntrySquared = 1;
+// A name is compared with the locals and then the upvalues of each function around it, innermost first, at about
+// a third of an instruction a comparison; a global is looked for again as a field of _ENV.
+constexpr int64_t kLookupsPerName = 2;
+constexpr int64_t kMostLocals = 200;
+constexpr int64_t kMostUpvalues = 255;
 
 constexpr std::array<std::string_view, 5> kListWords = {"and", "or", "elseif", "break", "goto"};
 // Words that open a block closed by `end` (or `until`). `while` and `for` open theirs at `do`.
@@ -36,17 +40,31 @@ bool IsOneOf(std::string_view word, const std::array<std::string_view, N>& words
   return std::find(words.begin(), words.end(), word) != words.end();
 }
 
+// What the names met next are.
+enum class Naming {
+  kUsed,          // looked up
+  kDeclared,      // after `local` or `for`: locals of the function being read
+  kFunctionName,  // between `function` and its '(': looked up, or declared after `local`
+  kParameters,    // locals of the function just opened
+};
+
 class ChunkReading {
  public:
-  explicit ChunkReading(std::string_view chunk) : chunk_(chunk) {}
+  explicit ChunkReading(std::string_view chunk) : chunk_(chunk) { OpenFunction(); }
 
   int64_t Work() {
     while (at_ < chunk_.size()) Step();
-    const int64_t list_work = list_entries_ * list_entries_ * kWorkPerListStep;
+    const int64_t list_work = list_entries_ * list_entries_ * kWorkPerListEntrySquared;
     return static_cast<int64_t>(chunk_.size()) * kWorkPerByte + list_work + name_work_;
   }
 
  private:
+  // A function being read, with what a lookup of a name compares in it at most.
+  struct Function {
+    int64_t locals = 0;
+    int64_t comparisons = 0;
+  };
+
   void Step() {
     const char c = chunk_[at_];
     if (IsNameStart(c)) return Word();
@@ -54,24 +72,90 @@ class ChunkReading {
     if (c == '"' || c == '\'') return ShortString(c);
     if (c == '[' && LongBracketLevel() >= 0) return LongString();
     if (chunk_.substr(at_, 2) == "--") return Comment();
-    if (chunk_.substr(at_, 2) == "::") ++list_entries_;  // A label is checked against every label before it.
-    ++at_;
+    if (std::isspace(static_cast<unsigned char>(c))) {
+      ++at_;
+      return;
+    }
+    Punctuation();
+  }
+
+  void Punctuation() {
+    const std::string_view two = chunk_.substr(at_, 2);
+    const char c = chunk_[at_];
+    const bool field_mark = (c == '.' && two != "..") || (c == ':' && two != "::");
+    if (two == "::") ++list_entries_;  // A label is checked against every label of its function before it.
+    if (naming_ == Naming::kFunctionName && c == '(') {
+      OpenFunction();
+      blocks_.back() = true;
+      if (method_) Declare();  // self
+      naming_ = Naming::kParameters;
+    } else if (naming_ == Naming::kParameters && c == ')') {
+      naming_ = Naming::kUsed;
+    } else if (c != ',' && !field_mark && naming_ != Naming::kParameters) {
+      if (naming_ != Naming::kFunctionName) naming_ = Naming::kUsed;
+    }
+    if (naming_ == Naming::kFunctionName && c == ':') method_ = true;
+    after_field_mark_ = field_mark;
+    at_ += two == "::" || two == ".." ? 2 : 1;
   }
 
   void Word() {
     const size_t start = at_;
     while (at_ < chunk_.size() && IsNameChar(chunk_[at_])) ++at_;
     const std::string_view word = chunk_.substr(start, at_ - start);
+    const bool field = std::exchange(after_field_mark_, false);
     if (IsOneOf(word, kListWords)) ++list_entries_;
-    if (IsOneOf(word, kBlockWords)) {
-      blocks_.push_back(word == "function");
-      if (word == "function") ++function_depth_;
+    if (word == "function") {
+      blocks_.push_back(false);  // Its function opens at the '(' of its parameters.
+      declaring_function_ = naming_ == Naming::kDeclared;
+      method_ = false;
+      naming_ = Naming::kFunctionName;
+    } else if (IsOneOf(word, kBlockWords)) {
+      blocks_.push_back(false);
+      naming_ = Naming::kUsed;
     } else if ((word == "end" || word == "until") && !blocks_.empty()) {
-      if (blocks_.back()) --function_depth_;
+      if (blocks_.back()) CloseFunction();
       blocks_.pop_back();
-    } else if (!IsOneOf(word, kListWords) && !IsOneOf(word, kOtherKeywords)) {
-      name_work_ += (function_depth_ + 1) * kNamesPerFunction;  // The chunk itself is a function too.
+      naming_ = Naming::kUsed;
+    } else if (word == "local" || word == "for") {
+      naming_ = Naming::kDeclared;
+    } else if (IsOneOf(word, kListWords) || IsOneOf(word, kOtherKeywords)) {
+      naming_ = Naming::kUsed;
+    } else {
+      Name(field);
     }
+  }
+
+  void Name(bool field) {
+    const bool declared = naming_ == Naming::kDeclared || naming_ == Naming::kParameters ||
+                          (naming_ == Naming::kFunctionName && declaring_function_ && !field);
+    if (declared) return Declare();
+    if (!field) name_work_ += kLookupsPerName * comparisons_;
+  }
+
+  // The new function's upvalues can only be locals of the functions around it, and _ENV.
+  void OpenFunction() {
+    Function opened;
+    opened.comparisons = std::min(kMostUpvalues, locals_ + 1);
+    comparisons_ += opened.comparisons;
+    functions_.push_back(opened);
+  }
+
+  void CloseFunction() {
+    if (functions_.size() <= 1) return;
+    comparisons_ -= functions_.back().comparisons;
+    locals_ -= functions_.back().locals;
+    functions_.pop_back();
+  }
+
+  void Declare() {
+    Function& innermost = functions_.back();
+    if (innermost.locals < kMostLocals) {
+      ++innermost.comparisons;
+      ++comparisons_;
+    }
+    ++innermost.locals;
+    ++locals_;
   }
 
   // Digits, letters, points and the sign of an exponent.
@@ -79,9 +163,10 @@ class ChunkReading {
     while (at_ < chunk_.size()) {
       const char c = chunk_[at_];
       const bool exponent_sign = (c == '+' || c == '-') && std::strchr("eEpP", chunk_[at_ - 1]) != nullptr;
-      if (!IsNameChar(c) && c != '.' && !exponent_sign) return;
+      if (!IsNameChar(c) && c != '.' && !exponent_sign) break;
       ++at_;
     }
+    EndOfValue();
   }
 
   void ShortString(char quote) {
@@ -89,6 +174,12 @@ class ChunkReading {
       if (chunk_[at_] == '\\') ++at_;
     }
     ++at_;
+    EndOfValue();
+  }
+
+  void EndOfValue() {
+    after_field_mark_ = false;
+    if (naming_ != Naming::kParameters && naming_ != Naming::kFunctionName) naming_ = Naming::kUsed;
   }
 
   // The number of '=' of a long bracket opening at `at_`, or -1 where none opens.
@@ -100,14 +191,20 @@ class ChunkReading {
 
   void LongString() {
     const auto level = static_cast<size_t>(LongBracketLevel());
-    std::string closing = "]" + std::string(level, '=') + "]";
+    const std::string closing = "]" + std::string(level, '=') + "]";
     const size_t end = chunk_.find(closing, at_ + level + 2);
     at_ = end == std::string_view::npos ? chunk_.size() : end + closing.size();
+    EndOfValue();
   }
 
   void Comment() {
     at_ += 2;
-    if (at_ < chunk_.size() && chunk_[at_] == '[' && LongBracketLevel() >= 0) return LongString();
+    if (at_ < chunk_.size() && chunk_[at_] == '[' && LongBracketLevel() >= 0) {
+      const Naming naming = naming_;
+      LongString();
+      naming_ = naming;  // A comment is no token.
+      return;
+    }
     const size_t end = chunk_.find('\n', at_);
     at_ = end == std::string_view::npos ? chunk_.size() : end;
   }
@@ -116,8 +213,14 @@ class ChunkReading {
   size_t at_ = 0;
   int64_t list_entries_ = 0;
   int64_t name_work_ = 0;
-  int64_t function_depth_ = 0;
-  std::vector<bool> blocks_;  // Whether each open block is a function.
+  Naming naming_ = Naming::kUsed;
+  bool declaring_function_ = false;
+  bool method_ = false;
+  bool after_field_mark_ = false;
+  std::vector<bool> blocks_;  // Whether each open block is a function that has opened.
+  std::vector<Function> functions_;
+  int64_t locals_ = 0;       // Of all the functions being read.
+  int64_t comparisons_ = 0;  // Of a lookup, over all the functions being read.
 };
 
 }  // namespace
