@@ -52,6 +52,12 @@ size_t StringSize(lua_State* state, int index) {
   return lua_type(state, index) == LUA_TSTRING ? lua_rawlen(state, index) : 0;
 }
 
+std::string_view StringAt(lua_State* state, int index) {
+  size_t size = 0;
+  const char* text = lua_tolstring(state, index, &size);
+  return {text, size};
+}
+
 int64_t ScannedBytes(lua_State* state) {
   int64_t bytes = 0;
   for (int at = 1; at <= lua_gettop(state); ++at) bytes = Plus(bytes, static_cast<int64_t>(StringSize(state, at)));
@@ -138,6 +144,50 @@ int64_t PackedBytes(lua_State* state) {
   return Plus(bytes, size) / kScriptBytesPerInstruction;
 }
 
+// Lua takes two digits at most for a width or a precision of string.format.
+constexpr int64_t kLongestFormatItem = 1000;
+
+// Each conversion of string.format writes its item through the C library, at about ten instructions for each
+// character it makes: a number with a precision of 99, or a fixed-point number of 308 digits, takes microseconds. %q
+// writes its string a byte at a time, escaping each.
+int64_t FormatWork(lua_State* state) {
+  constexpr int64_t kItemCost = 40;
+  constexpr int64_t kCharacterCost = 10;
+  constexpr int64_t kQuotedByteCost = 20;
+  constexpr int64_t kDefaultPrecision = 6;
+  constexpr int64_t kDigitsBesidePrecision = 10;
+  constexpr int64_t kFixedPointDigits = 309;  // Before the point, for the largest double.
+  const std::string_view format = lua_type(state, 1) == LUA_TSTRING ? StringAt(state, 1) : std::string_view();
+  int64_t work = 0;
+  int argument = 1;
+  for (size_t at = format.find('%'); at != std::string_view::npos; at = format.find('%', at)) {
+    if (++at < format.size() && format[at] == '%') {
+      ++at;
+      continue;
+    }
+    ++argument;
+    const auto number = [&format, &at] {
+      int64_t value = 0;
+      for (; at < format.size() && std::isdigit(static_cast<unsigned char>(format[at])); ++at) {
+        value = std::min<int64_t>(value * 10 + (format[at] - '0'), kLongestFormatItem);
+      }
+      return value;
+    };
+    while (at < format.size() && std::string_view("-+ #0").find(format[at]) != std::string_view::npos) ++at;
+    const int64_t width = number();
+    int64_t precision = kDefaultPrecision;
+    if (at < format.size() && format[at] == '.') {
+      ++at;
+      precision = number();
+    }
+    const char conversion = at < format.size() ? format[at] : '\0';
+    const int64_t digits = conversion == 'f' || conversion == 'F' ? kFixedPointDigits : kDigitsBesidePrecision;
+    work = Plus(work, kItemCost + kCharacterCost * std::max(width, precision + digits));
+    if (conversion == 'q') work = Plus(work, Times(static_cast<int64_t>(StringSize(state, argument)), kQuotedByteCost));
+  }
+  return work;
+}
+
 // string.unpack pushes a result for each option of its format.
 int64_t FormatOptions(lua_State* state) { return static_cast<int64_t>(StringSize(state, 1)); }
 
@@ -172,12 +222,6 @@ int ChargedWithResult(lua_State* state) {
 }
 
 constexpr char kChunkTooLarge[] = "the chunk is too large to compile";
-
-std::string_view StringAt(lua_State* state, int index) {
-  size_t size = 0;
-  const char* text = lua_tolstring(state, index, &size);
-  return {text, size};
-}
 
 // Gathers the pieces that a reader function gives, as load would, into one string at 1, each piece charged as a call
 // and for its bytes. Leaves the error message alone on the stack and answers false when the reader fails, as load
@@ -355,7 +399,7 @@ constexpr BoundFunction kBoundFunctions[] = {
     {LUA_STRLIBNAME, "char", Charged<Elements<EachArgument>>},
     {LUA_STRLIBNAME, "dump", ChargedWithResult<NoMoreWork, kDumpedBytesPerInstruction>},
     {LUA_STRLIBNAME, "find", BoundedFind},
-    {LUA_STRLIBNAME, "format", Charged<Elements<EachArgument>>},
+    {LUA_STRLIBNAME, "format", Charged<FormatWork>},
     {LUA_STRLIBNAME, "gmatch", BoundedMatchIterator},
     {LUA_STRLIBNAME, "gsub", BoundedReplace},
     {LUA_STRLIBNAME, "lower", Charged<NoMoreWork>},

@@ -60,6 +60,9 @@ TEST_F(RunawayScripts, AnOperationThatNeverEndsFailsAndTheDuelGoesOn) {
       {"local s = ('x'):rep(1e5)  local t = {}  for i = 1, 1000 do t[i] = s end  while true do table.concat(t) end",
        kTooLong},
       {"local t = {}  for i = 1, 500 do t[i] = 'x' end  string.pack(('c1000000'):rep(500), table.unpack(t))", kTooLong},
+      // A conversion of string.format can write hundreds of digits, and %q escapes its string a byte at a time.
+      {"local t = {}  for i = 1, 2e5 do t[i] = 1e308 end  ('%99.99f'):rep(2e5):format(table.unpack(t))", kTooLong},
+      {"('%q'):format(('\\0'):rep(3e7))", kTooLong},
       {"local t = {}  for i = 1, 1e6 do t[i] = {} end  while true do collectgarbage() end", kTooLong},
       {"('a'):rep(5000):find(('a*'):rep(40) .. 'b')", kSearchTooLong},
       {"('a'):rep(1000000):gsub('a-b', '')", kSearchTooLong},
