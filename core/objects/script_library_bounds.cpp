@@ -198,16 +198,19 @@ int64_t Elements(lua_State* state) {
 
 int64_t PackWork(lua_State* state) { return Plus(Elements<EachArgument>(state), PackedBytes(state)); }
 
+// Every call of a wrapped function, and every step of an iterator that one made, counts for the call as well.
+void ChargeCall(lua_State* state, int64_t work) { BudgetOf(state).ChargeWork(state, Plus(work, kLibraryCallCost)); }
+
 template <WorkEstimate Work>
 int Charged(lua_State* state) {
-  BudgetOf(state).ChargeWork(state, Plus(ScannedBytes(state), Work(state)));
+  ChargeCall(state, Plus(ScannedBytes(state), Work(state)));
   return CallOriginal(state);
 }
 
 // For the functions that read only part of their string arguments, or none of them.
 template <WorkEstimate Work>
 int ChargedForPart(lua_State* state) {
-  BudgetOf(state).ChargeWork(state, Work(state));
+  ChargeCall(state, Work(state));
   return CallOriginal(state);
 }
 
@@ -215,7 +218,7 @@ int ChargedForPart(lua_State* state) {
 // bounds, are charged once they are made, so that a loop of them runs out of budget as soon as a loop of copies.
 template <WorkEstimate Work, int64_t kBytesPerInstruction>
 int ChargedWithResult(lua_State* state) {
-  BudgetOf(state).ChargeWork(state, Plus(ScannedBytes(state), Work(state)));
+  ChargeCall(state, Plus(ScannedBytes(state), Work(state)));
   const int results = CallOriginal(state);
   BudgetOf(state).ChargeWork(state, static_cast<int64_t>(StringSize(state, 1)) / kBytesPerInstruction);
   return results;
@@ -272,7 +275,7 @@ int ChargedLoad(lua_State* state) {
     lua_pushstring(state, kChunkTooLarge);
     return RefuseChunk(state, lua_gettop(state));
   }
-  if (lua_type(state, 1) == LUA_TSTRING) BudgetOf(state).ChargeWork(state, CompileWork(StringAt(state, 1)));
+  ChargeCall(state, lua_type(state, 1) == LUA_TSTRING ? CompileWork(StringAt(state, 1)) : 0);
   return CallOriginal(state);
 }
 
@@ -291,7 +294,7 @@ int64_t SearchWork(lua_State* state, PatternCaret caret = PatternCaret::kAnchors
 }
 
 int BoundedSearch(lua_State* state) {
-  BudgetOf(state).ChargeWork(state, SearchWork(state));
+  ChargeCall(state, SearchWork(state));
   return CallOriginal(state);
 }
 
@@ -312,7 +315,7 @@ int64_t ReplacementWork(lua_State* state) {
 }
 
 int BoundedReplace(lua_State* state) {
-  BudgetOf(state).ChargeWork(state, Plus(SearchWork(state), ReplacementWork(state)));
+  ChargeCall(state, Plus(SearchWork(state), ReplacementWork(state)));
   return CallOriginal(state);
 }
 
@@ -332,9 +335,8 @@ int BoundedFind(lua_State* state) {
 int ChargedMatchIterator(lua_State* state) {
   constexpr int kWork = 2;
   constexpr int kFinished = 3;
-  if (lua_toboolean(state, lua_upvalueindex(kFinished))) {
-    BudgetOf(state).ChargeWork(state, lua_tointeger(state, lua_upvalueindex(kWork)));
-  }
+  const bool finished = lua_toboolean(state, lua_upvalueindex(kFinished));
+  ChargeCall(state, finished ? lua_tointeger(state, lua_upvalueindex(kWork)) : 0);
   const int results = CallOriginal(state);
   if (results == 0) {
     lua_pushboolean(state, true);
@@ -346,7 +348,7 @@ int ChargedMatchIterator(lua_State* state) {
 // For gmatch an opening caret is a plain character: every start is tried.
 int BoundedMatchIterator(lua_State* state) {
   const int64_t work = SearchWork(state, PatternCaret::kIsLiteral);
-  BudgetOf(state).ChargeWork(state, work);
+  ChargeCall(state, work);
   CallOriginal(state);
   lua_pushinteger(state, work);
   lua_pushboolean(state, false);
@@ -364,11 +366,12 @@ int ChargedCodeIterator(lua_State* state) {
   constexpr unsigned char kContinuation = 0x80;
   size_t end = start;
   while (end < text.size() && (static_cast<unsigned char>(text[end]) & kContinuationMask) == kContinuation) ++end;
-  BudgetOf(state).ChargeWork(state, static_cast<int64_t>(end - start) / kScriptBytesPerInstruction);
+  ChargeCall(state, static_cast<int64_t>(end - start) / kScriptBytesPerInstruction);
   return CallOriginal(state);
 }
 
 int ChargedCodes(lua_State* state) {
+  ChargeCall(state, 0);
   const int results = CallOriginal(state);
   lua_pushvalue(state, 1);
   lua_pushcclosure(state, ChargedCodeIterator, 1);

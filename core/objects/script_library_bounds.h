@@ -16,6 +16,10 @@ inline constexpr int64_t kScriptElementCost = 10;
 // How many bytes of a string a library function scans, or how many empty repeats it makes, in the time of one
 // instruction.
 inline constexpr int64_t kScriptBytesPerInstruction = 4;
+// What a call of a wrapped function counts for beyond its work, as does each step of an iterator that one makes: the
+// call through the wrapper takes a hundred nanoseconds or more. A loop of cheap calls must run out of budget long
+// before the clock ends it.
+inline constexpr int64_t kLibraryCallCost = 50;
 // One step of a pattern search takes about the time of an instruction.
 inline constexpr int64_t kPatternStepCost = 1;
 // gsub reads its replacement at each match, and handles each '%' escape of it on its own: about two instructions for
