@@ -267,15 +267,38 @@ int RefuseChunk(lua_State* state, int message) {
   return 2;
 }
 
+// Gives the chunk at its first upvalue once, charged for the worst case of compiling it. load calls it inside its
+// protected call, so that a refusal is load's error, as a chunk that does not compile is, and the script meets the
+// spent budget at its next instruction, where the error names the place in the script.
+int ReadChargedChunk(lua_State* state) {
+  constexpr int kGiven = 2;
+  if (lua_toboolean(state, lua_upvalueindex(kGiven))) return 0;
+  lua_pushboolean(state, true);
+  lua_replace(state, lua_upvalueindex(kGiven));
+  lua_pushvalue(state, lua_upvalueindex(1));
+  ChargeCall(state, CompileWork(StringAt(state, -1)));
+  return 1;
+}
+
 // Compiling is charged for its worst case before it starts; a chunk read piece by piece is gathered first, so that
 // the charge sees it whole.
 int ChargedLoad(lua_State* state) {
   if (lua_type(state, 1) == LUA_TFUNCTION && !ReadWholeChunk(state)) return RefuseChunk(state, lua_gettop(state));
+  if (lua_type(state, 1) != LUA_TSTRING) return CallOriginal(state);
   if (StringSize(state, 1) > kScriptChunkSizeLimit) {
     lua_pushstring(state, kChunkTooLarge);
     return RefuseChunk(state, lua_gettop(state));
   }
-  ChargeCall(state, lua_type(state, 1) == LUA_TSTRING ? CompileWork(StringAt(state, 1)) : 0);
+  constexpr int kChunkName = 2;
+  lua_settop(state, std::max(lua_gettop(state), kChunkName));
+  if (lua_isnil(state, kChunkName)) {
+    lua_pushvalue(state, 1);  // What load names a chunk given as a string.
+    lua_replace(state, kChunkName);
+  }
+  lua_pushvalue(state, 1);
+  lua_pushboolean(state, false);
+  lua_pushcclosure(state, ReadChargedChunk, 2);
+  lua_replace(state, 1);
   return CallOriginal(state);
 }
 
@@ -477,7 +500,7 @@ struct CoreChunk {
 
 // The core's own chunks are charged from inside the compiler's protected call, where a refusal becomes the load's
 // error.
-const char* ReadChargedChunk(lua_State* state, void* data, size_t* size) {
+const char* ReadCoreChunk(lua_State* state, void* data, size_t* size) {
   auto& reading = *static_cast<CoreChunk*>(data);
   *size = 0;
   if (std::exchange(reading.given, true)) return nullptr;
@@ -493,7 +516,7 @@ const char* ReadChargedChunk(lua_State* state, void* data, size_t* size) {
 
 int LoadChunk(lua_State* state, std::string_view chunk, const char* name) {
   CoreChunk reading{chunk};
-  const int status = lua_load(state, ReadChargedChunk, &reading, name, "t");
+  const int status = lua_load(state, ReadCoreChunk, &reading, name, "t");
   if (status != LUA_OK && reading.refused) {
     // The message of a refused chunk says nothing of where it comes from.
     lua_pushfstring(state, "%s: %s", name, lua_tostring(state, -1));
