@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +24,8 @@ constexpr int64_t kWorkPerListEntrySquared = 1;
 constexpr int64_t kLookupsPerName = 2;
 constexpr int64_t kMostLocals = 200;
 constexpr int64_t kMostUpvalues = 255;
+// A loop keeps its state in locals of its own, which are compared with every name as well.
+constexpr int kHiddenLoopLocals = 4;
 
 constexpr std::array<std::string_view, 5> kListWords = {"and", "or", "elseif", "break", "goto"};
 // Words that open a block closed by `end` (or `until`). `while` and `for` open theirs at `do`.
@@ -118,6 +119,9 @@ class ChunkReading {
       blocks_.pop_back();
       naming_ = Naming::kUsed;
     } else if (word == "local" || word == "for") {
+      if (word == "for") {
+        for (int hidden = 0; hidden < kHiddenLoopLocals; ++hidden) Declare();
+      }
       naming_ = Naming::kDeclared;
     } else if (IsOneOf(word, kListWords) || IsOneOf(word, kOtherKeywords)) {
       naming_ = Naming::kUsed;
@@ -158,19 +162,29 @@ class ChunkReading {
     ++locals_;
   }
 
-  // Digits, letters, points and the sign of an exponent.
+  // As the lexer reads a numeral: hexadecimal digits and points, and a sign only right after the exponent's letter. A
+  // letter after it makes the numeral malformed, and compiling stops there.
   void Number() {
+    const bool hexadecimal = chunk_.substr(at_, 2) == "0x" || chunk_.substr(at_, 2) == "0X";
+    const std::string_view exponent = hexadecimal ? "pP" : "eE";
+    if (hexadecimal) at_ += 2;
     while (at_ < chunk_.size()) {
       const char c = chunk_[at_];
-      const bool exponent_sign = (c == '+' || c == '-') && std::strchr("eEpP", chunk_[at_ - 1]) != nullptr;
-      if (!IsNameChar(c) && c != '.' && !exponent_sign) break;
-      ++at_;
+      if (exponent.find(c) != std::string_view::npos) {
+        ++at_;
+        if (at_ < chunk_.size() && (chunk_[at_] == '+' || chunk_[at_] == '-')) ++at_;
+      } else if (std::isxdigit(static_cast<unsigned char>(c)) || c == '.') {
+        ++at_;
+      } else {
+        break;
+      }
     }
     EndOfValue();
   }
 
+  // A line break that no escape allows ends compiling with an error, so the string may as well run on.
   void ShortString(char quote) {
-    for (++at_; at_ < chunk_.size() && chunk_[at_] != quote && chunk_[at_] != '\n'; ++at_) {
+    for (++at_; at_ < chunk_.size() && chunk_[at_] != quote; ++at_) {
       if (chunk_[at_] == '\\') ++at_;
     }
     ++at_;

@@ -47,6 +47,8 @@ TEST_F(RunawayScripts, AnOperationThatNeverEndsFailsAndTheDuelGoesOn) {
       // name is looked for among the locals of every function around it.
       {"load('local a = 1 return a' .. (' and a'):rep(30000))", kTooLong},
       {"load('if a then' .. (' elseif a then'):rep(12000) .. ' end')", kTooLong},
+      // The estimate reads strings as the compiler does: an escape may carry one over a line break.
+      {"load('local s = \"\\\\z\\n \"' .. (' or s'):rep(30000))", kTooLong},
       {"load((' goto l'):rep(18000) .. ' ::l::')", kTooLong},
       {"local locals = 'local ' .. ('v, '):rep(198) .. 'v '  "
        "load((locals .. 'return function() '):rep(40) .. 'return {' .. ('g, '):rep(30000) .. '}' .. (' end'):rep(40))",
