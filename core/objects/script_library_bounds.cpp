@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cstddef>
+#include <iterator>
 #include <limits>
 #include <lua.hpp>
 #include <string>
@@ -120,10 +122,12 @@ int64_t RepeatWork(lua_State* state) {
   return Plus(Times(repeats, copied), repeats) / kScriptBytesPerInstruction;
 }
 
-// A collection, full or in steps, walks the heap; the other options only read or set a figure.
+// A collection, full or in steps, walks the heap, and so does a change of the collector's mode. The other options
+// only read or set a figure.
 int64_t CollectionWork(lua_State* state) {
-  const std::string_view option = lua_type(state, 1) == LUA_TSTRING ? lua_tostring(state, 1) : "collect";
-  if (option != "collect" && option != "step") return 0;
+  constexpr std::string_view kFiguresOnly[] = {"count", "isrunning", "stop", "restart", "setpause", "setstepmul"};
+  const std::string_view option = lua_type(state, 1) == LUA_TSTRING ? StringAt(state, 1) : "collect";
+  if (std::find(std::begin(kFiguresOnly), std::end(kFiguresOnly), option) != std::end(kFiguresOnly)) return 0;
   return static_cast<int64_t>(BudgetOf(state).heap_bytes()) / kScriptBytesPerInstruction;
 }
 
