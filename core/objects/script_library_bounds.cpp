@@ -133,7 +133,7 @@ int64_t CollectionWork(lua_State* state) {
 
 // string.pack pads or aligns by the sizes written in its format, beyond the bytes of its arguments.
 int64_t PackedBytes(lua_State* state) {
-  const std::string_view format(lua_type(state, 1) == LUA_TSTRING ? lua_tostring(state, 1) : "", StringSize(state, 1));
+  const std::string_view format = lua_type(state, 1) == LUA_TSTRING ? StringAt(state, 1) : std::string_view();
   constexpr int64_t kLargestFixedSize = 16;
   int64_t bytes = Times(static_cast<int64_t>(format.size()), kLargestFixedSize);
   int64_t size = 0;
@@ -333,8 +333,9 @@ int64_t ReplacementWork(lua_State* state) {
   constexpr int kMostMatches = 4;
   const std::string_view pattern = lua_type(state, 2) == LUA_TSTRING ? StringAt(state, 2) : std::string_view();
   int64_t matches = pattern.starts_with('^') ? 1 : static_cast<int64_t>(StringSize(state, 1)) + 1;
-  if (!lua_isnoneornil(state, kMostMatches))
+  if (!lua_isnoneornil(state, kMostMatches)) {
     matches = std::clamp<lua_Integer>(IntegerOr(state, kMostMatches, 0), 0, matches);
+  }
   const int64_t each = lua_type(state, kReplacement) == LUA_TSTRING
                            ? Times(static_cast<int64_t>(StringSize(state, kReplacement)), kReplacementByteCost)
                            : kScriptElementCost;
@@ -358,7 +359,8 @@ int BoundedFind(lua_State* state) {
 }
 
 // The iterator searches on from its last match at each call, and once nothing is left, from the same place again at
-// each call. The first pass is charged with gmatch itself, and every call after the end as another.
+// each call. The first pass is charged with gmatch itself, and every call after the end as another; each call counts as
+// a call besides.
 int ChargedMatchIterator(lua_State* state) {
   constexpr int kWork = 2;
   constexpr int kFinished = 3;

@@ -1,6 +1,7 @@
 // Charges for the work that the standard library does in C. No instruction hook fires there, so a single call such as
 // table.move({}, 1, 1e15, 2) would otherwise run for ever on one instruction of the budget. Each function that can loop
-// over its arguments is wrapped to charge the budget for the elements and bytes it will touch before it starts.
+// over its arguments is wrapped to charge the budget for the elements and bytes it will touch before it starts, or,
+// where only its result shows them, for the bytes it made.
 #pragma once
 
 #include <cstdint>
