@@ -112,14 +112,14 @@ int64_t Slice(lua_State* state, bool to_the_end) {
 int64_t SliceElements(lua_State* state) { return Slice(state, false); }
 
 // string.sub copies s[i..j], where j is the end by default, and reads nothing else of s.
-int64_t SubstringWork(lua_State* state) { return Slice(state, true) / kScriptBytesPerInstruction; }
+int64_t SubstringWork(lua_State* state) { return Slice(state, true) / kMadeBytesPerInstruction; }
 
 // Each repeat copies the string and the separator. An empty string repeated copies nothing and allocates nothing, but
 // still counts every repeat.
 int64_t RepeatWork(lua_State* state) {
   const int64_t repeats = std::max<lua_Integer>(IntegerOr(state, 2, 0), 0);
   const auto copied = static_cast<int64_t>(StringSize(state, 1) + StringSize(state, 3));
-  return Plus(Times(repeats, copied), repeats) / kScriptBytesPerInstruction;
+  return Plus(Times(repeats, copied) / kMadeBytesPerInstruction, repeats / kScriptBytesPerInstruction);
 }
 
 // A collection, full or in steps, walks the heap, and so does a change of the collector's mode. The other options
@@ -145,7 +145,7 @@ int64_t PackedBytes(lua_State* state) {
       size = 0;
     }
   }
-  return Plus(bytes, size) / kScriptBytesPerInstruction;
+  return Plus(bytes, size) / kMadeBytesPerInstruction;
 }
 
 // Lua takes two digits at most for a width or a precision of string.format.
@@ -342,9 +342,12 @@ int64_t ReplacementWork(lua_State* state) {
   return Times(matches, each);
 }
 
+// What the captures copied into the result comes out only in it, which the memory cap bounds.
 int BoundedReplace(lua_State* state) {
   ChargeCall(state, Plus(SearchWork(state), ReplacementWork(state)));
-  return CallOriginal(state);
+  const int results = CallOriginal(state);
+  BudgetOf(state).ChargeWork(state, static_cast<int64_t>(StringSize(state, 1)) / kMadeBytesPerInstruction);
+  return results;
 }
 
 // A plain search compares the text at each place where its first byte occurs.
@@ -429,26 +432,26 @@ constexpr BoundFunction kBoundFunctions[] = {
     {kBaseLibrary, "tostring", ChargedForPart<NoMoreWork>},
     {LUA_STRLIBNAME, "byte", ChargedForPart<Elements<SliceElements>>},
     {LUA_STRLIBNAME, "char", Charged<Elements<EachArgument>>},
-    {LUA_STRLIBNAME, "dump", ChargedWithResult<NoMoreWork, kDumpedBytesPerInstruction>},
+    {LUA_STRLIBNAME, "dump", ChargedWithResult<NoMoreWork, kMadeBytesPerInstruction>},
     {LUA_STRLIBNAME, "find", BoundedFind},
-    {LUA_STRLIBNAME, "format", Charged<FormatWork>},
+    {LUA_STRLIBNAME, "format", ChargedWithResult<FormatWork, kMadeBytesPerInstruction>},
     {LUA_STRLIBNAME, "gmatch", BoundedMatchIterator},
     {LUA_STRLIBNAME, "gsub", BoundedReplace},
-    {LUA_STRLIBNAME, "lower", Charged<NoMoreWork>},
+    {LUA_STRLIBNAME, "lower", ChargedWithResult<NoMoreWork, kMadeBytesPerInstruction>},
     {LUA_STRLIBNAME, "match", BoundedSearch},
     {LUA_STRLIBNAME, "pack", Charged<PackWork>},
     {LUA_STRLIBNAME, "packsize", Charged<NoMoreWork>},
     {LUA_STRLIBNAME, "rep", Charged<RepeatWork>},
-    {LUA_STRLIBNAME, "reverse", Charged<NoMoreWork>},
+    {LUA_STRLIBNAME, "reverse", ChargedWithResult<NoMoreWork, kMadeBytesPerInstruction>},
     {LUA_STRLIBNAME, "sub", ChargedForPart<SubstringWork>},
     {LUA_STRLIBNAME, "unpack", Charged<Elements<FormatOptions>>},
-    {LUA_STRLIBNAME, "upper", Charged<NoMoreWork>},
+    {LUA_STRLIBNAME, "upper", ChargedWithResult<NoMoreWork, kMadeBytesPerInstruction>},
     {LUA_UTF8LIBNAME, "char", Charged<Elements<EachArgument>>},
     {LUA_UTF8LIBNAME, "codepoint", ChargedForPart<Elements<SliceElements>>},
     {LUA_UTF8LIBNAME, "codes", ChargedCodes},
     {LUA_UTF8LIBNAME, "len", Charged<NoMoreWork>},
     {LUA_UTF8LIBNAME, "offset", Charged<NoMoreWork>},
-    {LUA_TABLIBNAME, "concat", ChargedWithResult<Elements<ConcatenatedElements>, kScriptBytesPerInstruction>},
+    {LUA_TABLIBNAME, "concat", ChargedWithResult<Elements<ConcatenatedElements>, kMadeBytesPerInstruction>},
     {LUA_TABLIBNAME, "insert", Charged<Elements<InsertMovedElements>>},
     {LUA_TABLIBNAME, "move", Charged<Elements<MovedElements>>},
     {LUA_TABLIBNAME, "pack", Charged<Elements<EachArgument>>},

@@ -26,8 +26,9 @@ inline constexpr int64_t kPatternStepCost = 1;
 // gsub reads its replacement at each match, and handles each '%' escape of it on its own: about two instructions for
 // each byte of the replacement.
 inline constexpr int64_t kReplacementByteCost = 2;
-// string.dump writes its bytes in small pieces, at about one instruction for each.
-inline constexpr int64_t kDumpedBytesPerInstruction = 1;
+// How many bytes of a string that it makes a library function writes in the time of one instruction. A long string is
+// fresh memory, at about two nanoseconds a byte, and string.dump writes its bytes in small pieces.
+inline constexpr int64_t kMadeBytesPerInstruction = 1;
 
 // Wraps the functions of the opened standard libraries: base, string, utf8 and table. The math library does a fixed
 // amount of work for each call and is left alone.
