@@ -169,8 +169,7 @@ bool ScriptHost::LoadScript(const std::string& name) {
   bool ran = false;
   {
     const ScriptBudget::Run run(budget, state);
-    ran = luaL_loadbufferx(state, text->data(), text->size(), name.c_str(), "t") == LUA_OK &&
-          lua_pcall(state, 0, 0, 0) == LUA_OK;
+    ran = LoadChunk(state, *text, name.c_str()) == LUA_OK && lua_pcall(state, 0, 0, 0) == LUA_OK;
   }
   if (!ran) LogErrorOnStack(state);
   --no_op_count;

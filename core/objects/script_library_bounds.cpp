@@ -4,12 +4,17 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cstddef>
+#include <iterator>
 #include <limits>
 #include <lua.hpp>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/objects/duel.h"
+#include "core/objects/script_compile_cost.h"
 #include "core/objects/script_patterns.h"
 
 namespace vantor {
@@ -25,7 +30,7 @@ using ElementCount = int64_t (*)(lua_State*);
 
 ScriptBudget& BudgetOf(lua_State* state) { return GetDuelOfState(state).script_host.budget; }
 
-int64_t Times(int64_t count, int64_t cost) { return count > kMostWork / cost ? kMostWork : count * cost; }
+int64_t Times(int64_t count, int64_t cost) { return cost > 0 && count > kMostWork / cost ? kMostWork : count * cost; }
 
 int64_t Plus(int64_t a, int64_t b) { return a > kMostWork - b ? kMostWork : a + b; }
 
@@ -47,6 +52,12 @@ lua_Integer TableLength(lua_State* state) { return lua_type(state, 1) == LUA_TTA
 
 size_t StringSize(lua_State* state, int index) {
   return lua_type(state, index) == LUA_TSTRING ? lua_rawlen(state, index) : 0;
+}
+
+std::string_view StringAt(lua_State* state, int index) {
+  size_t size = 0;
+  const char* text = lua_tolstring(state, index, &size);
+  return {text, size};
 }
 
 int64_t ScannedBytes(lua_State* state) {
@@ -88,54 +99,210 @@ int64_t SortComparisons(lua_State* state) {
   return Times(size, std::bit_width(static_cast<lua_Unsigned>(size)));
 }
 
-// string.byte and utf8.codepoint give one result for each byte of s[i..j], where j is i by default.
-int64_t SliceElements(lua_State* state) {
+// The bytes of s[i..j] that a slice of the string at 1 reads, for string.sub, string.byte and utf8.codepoint.
+int64_t Slice(lua_State* state, bool to_the_end) {
   const auto size = static_cast<lua_Integer>(StringSize(state, 1));
   const auto from_start = [size](lua_Integer at) { return at < 0 ? size + at + 1 : at; };
   const lua_Integer first = std::max<lua_Integer>(from_start(IntegerOr(state, 2, 1)), 1);
-  const lua_Integer last = std::min(from_start(IntegerOr(state, 3, first)), size);
+  const lua_Integer last = std::min(from_start(IntegerOr(state, 3, to_the_end ? size : first)), size);
   return Span(first, last);
 }
 
-// An empty string repeated copies nothing and allocates nothing, but still counts every repeat.
+// string.byte and utf8.codepoint give one result for each byte of s[i..j], where j is i by default.
+int64_t SliceElements(lua_State* state) { return Slice(state, false); }
+
+// string.sub copies s[i..j], where j is the end by default, and reads nothing else of s.
+int64_t SubstringWork(lua_State* state) { return Slice(state, true) / kMadeBytesPerInstruction; }
+
+// Each repeat copies the string and the separator. An empty string repeated copies nothing and allocates nothing, but
+// still counts every repeat.
 int64_t RepeatWork(lua_State* state) {
-  return std::max<lua_Integer>(IntegerOr(state, 2, 0), 0) / kScriptBytesPerInstruction;
+  const int64_t repeats = std::max<lua_Integer>(IntegerOr(state, 2, 0), 0);
+  const auto copied = static_cast<int64_t>(StringSize(state, 1) + StringSize(state, 3));
+  return Plus(Times(repeats, copied) / kMadeBytesPerInstruction, repeats / kScriptBytesPerInstruction);
 }
 
-// A full collection walks the whole heap.
+// A collection, full or in steps, walks the heap, and so does a change of the collector's mode. The other options
+// only read or set a figure.
 int64_t CollectionWork(lua_State* state) {
+  constexpr std::string_view kFiguresOnly[] = {"count", "isrunning", "stop", "restart", "setpause", "setstepmul"};
+  const std::string_view option = lua_type(state, 1) == LUA_TSTRING ? StringAt(state, 1) : "collect";
+  if (std::find(std::begin(kFiguresOnly), std::end(kFiguresOnly), option) != std::end(kFiguresOnly)) return 0;
   return static_cast<int64_t>(BudgetOf(state).heap_bytes()) / kScriptBytesPerInstruction;
 }
+
+// string.pack pads or aligns by the sizes written in its format, beyond the bytes of its arguments.
+int64_t PackedBytes(lua_State* state) {
+  const std::string_view format = lua_type(state, 1) == LUA_TSTRING ? StringAt(state, 1) : std::string_view();
+  constexpr int64_t kLargestFixedSize = 16;
+  int64_t bytes = Times(static_cast<int64_t>(format.size()), kLargestFixedSize);
+  int64_t size = 0;
+  for (const char c : format) {
+    if (std::isdigit(static_cast<unsigned char>(c))) {
+      size = Plus(Times(size, 10), c - '0');
+    } else {
+      bytes = Plus(bytes, size);
+      size = 0;
+    }
+  }
+  return Plus(bytes, size) / kMadeBytesPerInstruction;
+}
+
+// Lua takes two digits at most for a width or a precision of string.format.
+constexpr int64_t kLongestFormatItem = 1000;
+
+// Each conversion of string.format writes its item through the C library, at about ten instructions for each
+// character it makes: a number with a precision of 99, or a fixed-point number of 308 digits, takes microseconds. %q
+// writes its string a byte at a time, escaping each.
+int64_t FormatWork(lua_State* state) {
+  constexpr int64_t kItemCost = 40;
+  constexpr int64_t kCharacterCost = 10;
+  constexpr int64_t kQuotedByteCost = 20;
+  constexpr int64_t kDefaultPrecision = 6;
+  constexpr int64_t kDigitsBesidePrecision = 10;
+  constexpr int64_t kFixedPointDigits = 309;  // Before the point, for the largest double.
+  const std::string_view format = lua_type(state, 1) == LUA_TSTRING ? StringAt(state, 1) : std::string_view();
+  int64_t work = 0;
+  int argument = 1;
+  for (size_t at = format.find('%'); at != std::string_view::npos; at = format.find('%', at)) {
+    if (++at < format.size() && format[at] == '%') {
+      ++at;
+      continue;
+    }
+    ++argument;
+    const auto number = [&format, &at] {
+      int64_t value = 0;
+      for (; at < format.size() && std::isdigit(static_cast<unsigned char>(format[at])); ++at) {
+        value = std::min<int64_t>(value * 10 + (format[at] - '0'), kLongestFormatItem);
+      }
+      return value;
+    };
+    while (at < format.size() && std::string_view("-+ #0").find(format[at]) != std::string_view::npos) ++at;
+    const int64_t width = number();
+    int64_t precision = kDefaultPrecision;
+    if (at < format.size() && format[at] == '.') {
+      ++at;
+      precision = number();
+    }
+    const char conversion = at < format.size() ? format[at] : '\0';
+    const int64_t digits = conversion == 'f' || conversion == 'F' ? kFixedPointDigits : kDigitsBesidePrecision;
+    work = Plus(work, kItemCost + kCharacterCost * std::max(width, precision + digits));
+    if (conversion == 'q') work = Plus(work, Times(static_cast<int64_t>(StringSize(state, argument)), kQuotedByteCost));
+  }
+  return work;
+}
+
+// string.unpack pushes a result for each option of its format.
+int64_t FormatOptions(lua_State* state) { return static_cast<int64_t>(StringSize(state, 1)); }
 
 template <ElementCount Count>
 int64_t Elements(lua_State* state) {
   return Times(Count(state), kScriptElementCost);
 }
 
+int64_t PackWork(lua_State* state) { return Plus(Elements<EachArgument>(state), PackedBytes(state)); }
+
+// Every call of a wrapped function, and every step of an iterator that one made, counts for the call as well.
+void ChargeCall(lua_State* state, int64_t work) { BudgetOf(state).ChargeWork(state, Plus(work, kLibraryCallCost)); }
+
 template <WorkEstimate Work>
 int Charged(lua_State* state) {
-  BudgetOf(state).ChargeWork(state, Plus(ScannedBytes(state), Work(state)));
+  ChargeCall(state, Plus(ScannedBytes(state), Work(state)));
   return CallOriginal(state);
 }
 
-int64_t CompiledBytes(lua_State* state, int index) {
-  return Times(static_cast<int64_t>(StringSize(state, index)), kScriptCompiledByteCost);
+// For the functions that read only part of their string arguments, or none of them.
+template <WorkEstimate Work>
+int ChargedForPart(lua_State* state) {
+  ChargeCall(state, Work(state));
+  return CallOriginal(state);
 }
 
-// A chunk read piece by piece is compiled in C as it comes.
-int ChargedChunkReader(lua_State* state) {
+// For the functions whose work shows only in what they make: the bytes of their first result, which the memory cap
+// bounds, are charged once they are made, so that a loop of them runs out of budget as soon as a loop of copies.
+template <WorkEstimate Work, int64_t kBytesPerInstruction>
+int ChargedWithResult(lua_State* state) {
+  ChargeCall(state, Plus(ScannedBytes(state), Work(state)));
   const int results = CallOriginal(state);
-  BudgetOf(state).ChargeWork(state, CompiledBytes(state, 1));
+  BudgetOf(state).ChargeWork(state, static_cast<int64_t>(StringSize(state, 1)) / kBytesPerInstruction);
   return results;
 }
 
-int ChargedLoad(lua_State* state) {
-  if (lua_type(state, 1) == LUA_TFUNCTION) {
+constexpr char kChunkTooLarge[] = "the chunk is too large to compile";
+
+// Gathers the pieces that a reader function gives, as load would, into one string at 1, each piece charged as a call
+// and for its bytes. Leaves the error message alone on the stack and answers false when the reader fails, as load
+// reports it.
+bool ReadWholeChunk(lua_State* state) {
+  std::string chunk;
+  for (;;) {
+    BudgetOf(state).ChargeWork(state, kScriptCallCost);
     lua_pushvalue(state, 1);
-    lua_pushcclosure(state, ChargedChunkReader, 1);
-    lua_replace(state, 1);
+    if (lua_pcall(state, 0, 1, 0) != LUA_OK) return false;
+    if (lua_isnil(state, -1) || (lua_type(state, -1) == LUA_TSTRING && lua_rawlen(state, -1) == 0)) break;
+    if (lua_type(state, -1) != LUA_TSTRING) {
+      lua_pushstring(state, "reader function must return a string");
+      return false;
+    }
+    BudgetOf(state).ChargeWork(state, static_cast<int64_t>(lua_rawlen(state, -1)) / kScriptBytesPerInstruction);
+    if (chunk.size() + lua_rawlen(state, -1) > kScriptChunkSizeLimit) {
+      lua_pushstring(state, kChunkTooLarge);
+      return false;
+    }
+    chunk.append(StringAt(state, -1));
+    lua_pop(state, 1);
   }
-  BudgetOf(state).ChargeWork(state, CompiledBytes(state, 1));
+  lua_pop(state, 1);
+  constexpr int kChunkName = 2;
+  lua_settop(state, std::max(lua_gettop(state), kChunkName));
+  if (lua_isnil(state, kChunkName)) {
+    lua_pushstring(state, "=(load)");  // What load names a chunk read from a function.
+    lua_replace(state, kChunkName);
+  }
+  lua_pushlstring(state, chunk.data(), chunk.size());
+  lua_replace(state, 1);
+  return true;
+}
+
+int RefuseChunk(lua_State* state, int message) {
+  lua_pushnil(state);
+  lua_insert(state, message);
+  lua_settop(state, message + 1);
+  return 2;
+}
+
+// Gives the chunk at its first upvalue once, charged for the worst case of compiling it. load calls it inside its
+// protected call, so that a refusal is load's error, as a chunk that does not compile is, and the script meets the
+// spent budget at its next instruction, where the error names the place in the script.
+int ReadChargedChunk(lua_State* state) {
+  constexpr int kGiven = 2;
+  if (lua_toboolean(state, lua_upvalueindex(kGiven))) return 0;
+  lua_pushboolean(state, true);
+  lua_replace(state, lua_upvalueindex(kGiven));
+  lua_pushvalue(state, lua_upvalueindex(1));
+  ChargeCall(state, CompileWork(StringAt(state, -1)));
+  return 1;
+}
+
+// Compiling is charged for its worst case before it starts; a chunk read piece by piece is gathered first, so that
+// the charge sees it whole.
+int ChargedLoad(lua_State* state) {
+  if (lua_type(state, 1) == LUA_TFUNCTION && !ReadWholeChunk(state)) return RefuseChunk(state, lua_gettop(state));
+  if (lua_type(state, 1) != LUA_TSTRING) return CallOriginal(state);
+  if (StringSize(state, 1) > kScriptChunkSizeLimit) {
+    lua_pushstring(state, kChunkTooLarge);
+    return RefuseChunk(state, lua_gettop(state));
+  }
+  constexpr int kChunkName = 2;
+  lua_settop(state, std::max(lua_gettop(state), kChunkName));
+  if (lua_isnil(state, kChunkName)) {
+    lua_pushvalue(state, 1);  // What load names a chunk given as a string.
+    lua_replace(state, kChunkName);
+  }
+  lua_pushvalue(state, 1);
+  lua_pushboolean(state, false);
+  lua_pushcclosure(state, ReadChargedChunk, 2);
+  lua_replace(state, 1);
   return CallOriginal(state);
 }
 
@@ -154,8 +321,33 @@ int64_t SearchWork(lua_State* state, PatternCaret caret = PatternCaret::kAnchors
 }
 
 int BoundedSearch(lua_State* state) {
-  BudgetOf(state).ChargeWork(state, SearchWork(state));
+  ChargeCall(state, SearchWork(state));
   return CallOriginal(state);
+}
+
+// gsub makes at most one match at each start, and at most as many as its fourth argument allows. For each it reads
+// the whole replacement string, or looks the match up in a table, or calls a function, whose instructions the hook
+// counts.
+int64_t ReplacementWork(lua_State* state) {
+  constexpr int kReplacement = 3;
+  constexpr int kMostMatches = 4;
+  const std::string_view pattern = lua_type(state, 2) == LUA_TSTRING ? StringAt(state, 2) : std::string_view();
+  int64_t matches = pattern.starts_with('^') ? 1 : static_cast<int64_t>(StringSize(state, 1)) + 1;
+  if (!lua_isnoneornil(state, kMostMatches)) {
+    matches = std::clamp<lua_Integer>(IntegerOr(state, kMostMatches, 0), 0, matches);
+  }
+  const int64_t each = lua_type(state, kReplacement) == LUA_TSTRING
+                           ? Times(static_cast<int64_t>(StringSize(state, kReplacement)), kReplacementByteCost)
+                           : kScriptElementCost;
+  return Times(matches, each);
+}
+
+// What the captures copied into the result comes out only in it, which the memory cap bounds.
+int BoundedReplace(lua_State* state) {
+  ChargeCall(state, Plus(SearchWork(state), ReplacementWork(state)));
+  const int results = CallOriginal(state);
+  BudgetOf(state).ChargeWork(state, static_cast<int64_t>(StringSize(state, 1)) / kMadeBytesPerInstruction);
+  return results;
 }
 
 // A plain search compares the text at each place where its first byte occurs.
@@ -170,13 +362,13 @@ int BoundedFind(lua_State* state) {
 }
 
 // The iterator searches on from its last match at each call, and once nothing is left, from the same place again at
-// each call. The first pass is charged with gmatch itself, and every call after the end as another.
+// each call. The first pass is charged with gmatch itself, and every call after the end as another; each call counts as
+// a call besides.
 int ChargedMatchIterator(lua_State* state) {
   constexpr int kWork = 2;
   constexpr int kFinished = 3;
-  if (lua_toboolean(state, lua_upvalueindex(kFinished))) {
-    BudgetOf(state).ChargeWork(state, lua_tointeger(state, lua_upvalueindex(kWork)));
-  }
+  const bool finished = lua_toboolean(state, lua_upvalueindex(kFinished));
+  ChargeCall(state, finished ? lua_tointeger(state, lua_upvalueindex(kWork)) : 0);
   const int results = CallOriginal(state);
   if (results == 0) {
     lua_pushboolean(state, true);
@@ -188,7 +380,7 @@ int ChargedMatchIterator(lua_State* state) {
 // For gmatch an opening caret is a plain character: every start is tried.
 int BoundedMatchIterator(lua_State* state) {
   const int64_t work = SearchWork(state, PatternCaret::kIsLiteral);
-  BudgetOf(state).ChargeWork(state, work);
+  ChargeCall(state, work);
   CallOriginal(state);
   lua_pushinteger(state, work);
   lua_pushboolean(state, false);
@@ -206,11 +398,12 @@ int ChargedCodeIterator(lua_State* state) {
   constexpr unsigned char kContinuation = 0x80;
   size_t end = start;
   while (end < text.size() && (static_cast<unsigned char>(text[end]) & kContinuationMask) == kContinuation) ++end;
-  BudgetOf(state).ChargeWork(state, static_cast<int64_t>(end - start) / kScriptBytesPerInstruction);
+  ChargeCall(state, static_cast<int64_t>(end - start) / kScriptBytesPerInstruction);
   return CallOriginal(state);
 }
 
 int ChargedCodes(lua_State* state) {
+  ChargeCall(state, 0);
   const int results = CallOriginal(state);
   lua_pushvalue(state, 1);
   lua_pushcclosure(state, ChargedCodeIterator, 1);
@@ -228,7 +421,7 @@ struct BoundFunction {
 // call back into scripts, where the hook counts: pcall and pairs must stay as they are, so that scripts can yield
 // through them.
 constexpr BoundFunction kBoundFunctions[] = {
-    {kBaseLibrary, "collectgarbage", Charged<CollectionWork>},
+    {kBaseLibrary, "collectgarbage", ChargedForPart<CollectionWork>},
     {kBaseLibrary, "load", ChargedLoad},
     {kBaseLibrary, "print", Charged<Elements<EachArgument>>},
     {kBaseLibrary, "rawequal", Charged<NoMoreWork>},
@@ -236,28 +429,29 @@ constexpr BoundFunction kBoundFunctions[] = {
     {kBaseLibrary, "rawset", Charged<NoMoreWork>},
     {kBaseLibrary, "select", Charged<Elements<EachArgument>>},
     {kBaseLibrary, "tonumber", Charged<NoMoreWork>},
-    {kBaseLibrary, "tostring", Charged<NoMoreWork>},
-    {LUA_STRLIBNAME, "byte", Charged<Elements<SliceElements>>},
+    {kBaseLibrary, "tostring", ChargedForPart<NoMoreWork>},
+    {LUA_STRLIBNAME, "byte", ChargedForPart<Elements<SliceElements>>},
     {LUA_STRLIBNAME, "char", Charged<Elements<EachArgument>>},
+    {LUA_STRLIBNAME, "dump", ChargedWithResult<NoMoreWork, kMadeBytesPerInstruction>},
     {LUA_STRLIBNAME, "find", BoundedFind},
-    {LUA_STRLIBNAME, "format", Charged<Elements<EachArgument>>},
+    {LUA_STRLIBNAME, "format", ChargedWithResult<FormatWork, kMadeBytesPerInstruction>},
     {LUA_STRLIBNAME, "gmatch", BoundedMatchIterator},
-    {LUA_STRLIBNAME, "gsub", BoundedSearch},
-    {LUA_STRLIBNAME, "lower", Charged<NoMoreWork>},
+    {LUA_STRLIBNAME, "gsub", BoundedReplace},
+    {LUA_STRLIBNAME, "lower", ChargedWithResult<NoMoreWork, kMadeBytesPerInstruction>},
     {LUA_STRLIBNAME, "match", BoundedSearch},
-    {LUA_STRLIBNAME, "pack", Charged<Elements<EachArgument>>},
+    {LUA_STRLIBNAME, "pack", Charged<PackWork>},
     {LUA_STRLIBNAME, "packsize", Charged<NoMoreWork>},
     {LUA_STRLIBNAME, "rep", Charged<RepeatWork>},
-    {LUA_STRLIBNAME, "reverse", Charged<NoMoreWork>},
-    {LUA_STRLIBNAME, "sub", Charged<NoMoreWork>},
-    {LUA_STRLIBNAME, "unpack", Charged<NoMoreWork>},
-    {LUA_STRLIBNAME, "upper", Charged<NoMoreWork>},
+    {LUA_STRLIBNAME, "reverse", ChargedWithResult<NoMoreWork, kMadeBytesPerInstruction>},
+    {LUA_STRLIBNAME, "sub", ChargedForPart<SubstringWork>},
+    {LUA_STRLIBNAME, "unpack", Charged<Elements<FormatOptions>>},
+    {LUA_STRLIBNAME, "upper", ChargedWithResult<NoMoreWork, kMadeBytesPerInstruction>},
     {LUA_UTF8LIBNAME, "char", Charged<Elements<EachArgument>>},
-    {LUA_UTF8LIBNAME, "codepoint", Charged<Elements<SliceElements>>},
+    {LUA_UTF8LIBNAME, "codepoint", ChargedForPart<Elements<SliceElements>>},
     {LUA_UTF8LIBNAME, "codes", ChargedCodes},
     {LUA_UTF8LIBNAME, "len", Charged<NoMoreWork>},
     {LUA_UTF8LIBNAME, "offset", Charged<NoMoreWork>},
-    {LUA_TABLIBNAME, "concat", Charged<Elements<ConcatenatedElements>>},
+    {LUA_TABLIBNAME, "concat", ChargedWithResult<Elements<ConcatenatedElements>, kMadeBytesPerInstruction>},
     {LUA_TABLIBNAME, "insert", Charged<Elements<InsertMovedElements>>},
     {LUA_TABLIBNAME, "move", Charged<Elements<MovedElements>>},
     {LUA_TABLIBNAME, "pack", Charged<Elements<EachArgument>>},
@@ -307,7 +501,38 @@ void KeepOriginalNames(lua_State* state) {
   lua_pop(state, 1);
 }
 
+struct CoreChunk {
+  std::string_view chunk;
+  bool given = false;
+  bool refused = false;
+};
+
+// The core's own chunks are charged from inside the compiler's protected call, where a refusal becomes the load's
+// error.
+const char* ReadCoreChunk(lua_State* state, void* data, size_t* size) {
+  auto& reading = *static_cast<CoreChunk*>(data);
+  *size = 0;
+  if (std::exchange(reading.given, true)) return nullptr;
+  reading.refused = true;  // Until both checks are through.
+  if (reading.chunk.size() > kScriptChunkSizeLimit) luaL_error(state, kChunkTooLarge);
+  BudgetOf(state).ChargeWork(state, CompileWork(reading.chunk));
+  reading.refused = false;
+  *size = reading.chunk.size();
+  return reading.chunk.data();
+}
+
 }  // namespace
+
+int LoadChunk(lua_State* state, std::string_view chunk, const char* name) {
+  CoreChunk reading{chunk};
+  const int status = lua_load(state, ReadCoreChunk, &reading, name, "t");
+  if (status != LUA_OK && reading.refused) {
+    // The message of a refused chunk says nothing of where it comes from.
+    lua_pushfstring(state, "%s: %s", name, lua_tostring(state, -1));
+    lua_remove(state, -2);
+  }
+  return status;
+}
 
 int CallOriginal(lua_State* state) {
   lua_pushvalue(state, lua_upvalueindex(1));

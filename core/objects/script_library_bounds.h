@@ -1,9 +1,11 @@
 // Charges for the work that the standard library does in C. No instruction hook fires there, so a single call such as
 // table.move({}, 1, 1e15, 2) would otherwise run for ever on one instruction of the budget. Each function that can loop
-// over its arguments is wrapped to charge the budget for the elements and bytes it will touch before it starts.
+// over its arguments is wrapped to charge the budget for the elements and bytes it will touch before it starts, or,
+// where only its result shows them, for the bytes it made.
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 struct lua_State;
 
@@ -15,14 +17,26 @@ inline constexpr int64_t kScriptElementCost = 10;
 // How many bytes of a string a library function scans, or how many empty repeats it makes, in the time of one
 // instruction.
 inline constexpr int64_t kScriptBytesPerInstruction = 4;
-// Compiling a chunk takes about the time of one instruction for each of its bytes, and so does one step of a pattern
-// search.
-inline constexpr int64_t kScriptCompiledByteCost = 1;
+// What a call of a wrapped function counts for beyond its work, as does each step of an iterator that one makes: the
+// call through the wrapper takes a hundred nanoseconds or more. A loop of cheap calls must run out of budget long
+// before the clock ends it.
+inline constexpr int64_t kLibraryCallCost = 50;
+// One step of a pattern search takes about the time of an instruction.
 inline constexpr int64_t kPatternStepCost = 1;
+// gsub reads its replacement at each match, and handles each '%' escape of it on its own: about two instructions for
+// each byte of the replacement.
+inline constexpr int64_t kReplacementByteCost = 2;
+// How many bytes of a string that it makes a library function writes in the time of one instruction. A long string is
+// fresh memory, at about two nanoseconds a byte, and string.dump writes its bytes in small pieces.
+inline constexpr int64_t kMadeBytesPerInstruction = 1;
 
 // Wraps the functions of the opened standard libraries: base, string, utf8 and table. The math library does a fixed
 // amount of work for each call and is left alone.
 void BoundLibraryWork(lua_State* state);
+
+// Compiles a chunk that the core loads itself, as lua_load does, charged for its worst case as load is. A refused
+// chunk leaves a message naming it.
+int LoadChunk(lua_State* state, std::string_view chunk, const char* name);
 
 // For a wrapper: hands its arguments to the function that it stands in for, which is its first upvalue.
 int CallOriginal(lua_State* state);

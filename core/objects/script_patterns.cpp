@@ -1,5 +1,6 @@
 // Estimating the worst case of a Lua pattern search. Each repeated item may take any length from nothing to the longest
 // run of subject characters in its class, and backtracking may try every combination of those lengths at every start.
+// Only an item that ends the pattern is never tried again: whatever length it takes first completes the match.
 #include "core/objects/script_patterns.h"
 
 #include <algorithm>
@@ -80,6 +81,9 @@ size_t LongestRun(std::string_view subject, std::string_view item) {
 
 bool IsRepeat(char c) { return c == '*' || c == '+' || c == '-'; }
 
+// Whether what is left of a pattern matches wherever it is tried: only the ends of captures are left.
+bool EndsEveryMatch(std::string_view rest) { return rest.find_first_not_of(')') == std::string_view::npos; }
+
 }  // namespace
 
 double PatternSearchWork(std::string_view subject, std::string_view pattern, PatternCaret caret, double limit) {
@@ -106,13 +110,19 @@ double PatternSearchWork(std::string_view subject, std::string_view pattern, Pat
       const std::string_view item = pattern.substr(at, ItemLength(pattern, at));
       at += item.size();
       const char quantifier = at < pattern.size() ? pattern[at] : '\0';
-      if (IsRepeat(quantifier)) {
+      const bool repeated = IsRepeat(quantifier) || quantifier == '?';
+      if (repeated) ++at;
+      if (repeated && EndsEveryMatch(pattern.substr(at))) {
+        // Nothing after the item can fail: a match takes the first length tried, and the search ends or goes on past
+        // it. All of them together read the subject once.
+        work += whole_subject;
+      } else if (IsRepeat(quantifier)) {
         // Finding the run reads the whole subject, which a long pattern of repeats would otherwise do without bound.
         work += whole_subject;
         if (work <= limit) work *= static_cast<double>(LongestRun(subject, item)) + 1;
+      } else if (quantifier == '?') {
+        work *= 2;
       }
-      if (quantifier == '?') work *= 2;
-      if (IsRepeat(quantifier) || quantifier == '?') ++at;
     }
   }
   return work;

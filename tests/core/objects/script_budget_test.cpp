@@ -14,6 +14,7 @@ using RunawayScripts = DuelTest;
 constexpr char kTooLong[] = "the script ran too long";
 constexpr char kSearchTooLong[] = "the pattern could search this text for too long";
 constexpr char kNoMemory[] = "not enough memory";
+constexpr char kChunkTooLarge[] = "the chunk is too large to compile";
 
 TEST_F(RunawayScripts, AnOperationThatNeverEndsFailsAndTheDuelGoesOn) {
   Field(0, Monster(101).With("Add(c, {code = 1000, condition = function() return true end})"));
@@ -39,7 +40,31 @@ TEST_F(RunawayScripts, AnOperationThatNeverEndsFailsAndTheDuelGoesOn) {
       {"local s = ('x'):rep(1e6)  local next_y = s:gmatch('y')  while true do next_y() end", kTooLong},
       {"local s = 'a' .. ('\\x80'):rep(1e7)  while true do utf8.offset(s, 2) end", kTooLong},
       {"local s = 'a' .. ('\\x80'):rep(1e7)  local step = utf8.codes(s)  while true do step(s, 1) end", kTooLong},
-      {"local spaces = (' '):rep(1e7)  load(function() return spaces end)", kTooLong},
+      {"local spaces = (' '):rep(1e7)  assert(load(function() return spaces end))", kChunkTooLarge},
+      {"load(function() return ' ' end)", kTooLong},
+      {"assert(load(('x = 1 '):rep(200000)))", kChunkTooLarge},
+      // Compiling is charged for its worst case: each `and` walks the list of jumps of every `and` before it, and each
+      // name is looked for among the locals of every function around it.
+      {"load('local a = 1 return a' .. (' and a'):rep(30000))", kTooLong},
+      {"load('if a then' .. (' elseif a then'):rep(12000) .. ' end')", kTooLong},
+      // The estimate reads strings as the compiler does: an escape may carry one over a line break.
+      {"load('local s = \"\\\\z\\n \"' .. (' or s'):rep(30000))", kTooLong},
+      {"load((' goto l'):rep(18000) .. ' ::l::')", kTooLong},
+      {"local locals = 'local ' .. ('v, '):rep(198) .. 'v '  "
+       "load((locals .. 'return function() '):rep(40) .. 'return {' .. ('g, '):rep(30000) .. '}' .. (' end'):rep(40))",
+       kTooLong},
+      // Repeats are charged for the bytes they copy, and gsub for reading its replacement at every match.
+      {"('x'):rep(1000):rep(1e6)", kTooLong},
+      {"('x'):rep(1e6, ('y'):rep(1000))", kTooLong},
+      {"('a'):rep(2000):gsub('', ('%0'):rep(100000))", kTooLong},
+      {"('a'):rep(2000):gsub('', ('x'):rep(100000))", kTooLong},
+      {"local f = load(('local a = 1 '):rep(150) .. ('f(a) '):rep(20000))  while true do string.dump(f) end", kTooLong},
+      {"local s = ('x'):rep(1e5)  local t = {}  for i = 1, 1000 do t[i] = s end  while true do table.concat(t) end",
+       kTooLong},
+      {"local t = {}  for i = 1, 500 do t[i] = 'x' end  string.pack(('c1000000'):rep(500), table.unpack(t))", kTooLong},
+      // A conversion of string.format can write hundreds of digits, and %q escapes its string a byte at a time.
+      {"local t = {}  for i = 1, 2e5 do t[i] = 1e308 end  ('%99.99f'):rep(2e5):format(table.unpack(t))", kTooLong},
+      {"('%q'):format(('\\0'):rep(3e7))", kTooLong},
       {"local t = {}  for i = 1, 1e6 do t[i] = {} end  while true do collectgarbage() end", kTooLong},
       {"('a'):rep(5000):find(('a*'):rep(40) .. 'b')", kSearchTooLong},
       {"('a'):rep(1000000):gsub('a-b', '')", kSearchTooLong},
@@ -51,7 +76,7 @@ TEST_F(RunawayScripts, AnOperationThatNeverEndsFailsAndTheDuelGoesOn) {
       {"local a, b = ('x'):rep(1e7), ('x'):rep(1e7)  while a == b do end", kTooLong},
       {"local function g() end  local function f(...) while true do g(...) end end  f(table.unpack({}, 1, 200000))",
        kTooLong},
-      {"local hoard = {}  for i = 1, 4096 do hoard[i] = ('x'):rep(1 << 20) .. i end", kNoMemory},
+      {"local block, hoard = ('x'):rep(1 << 24), {}  for i = 1, 64 do hoard[i] = block .. i end", kNoMemory},
   };
   for (const auto& [lua, error] : kCases) {
     Resolve(lua);
@@ -76,6 +101,17 @@ TEST_F(RunawayScripts, AValueThatNeverEndsCountsAsNone) {
 TEST_F(RunawayScripts, ACardScriptThatNeverLoadsLeavesACardWithoutEffects) {
   Hand(0, Monster(101).With("while true do end"));
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kTooLong)));
+  Summon(101);
+  EXPECT_THAT(Monsters(0), ElementsAre(101));
+}
+
+// Compiling a card script is charged too: a chain of `or` within the size of a card file would otherwise take a
+// second to compile, for each card of the kind.
+TEST_F(RunawayScripts, ACardScriptThatCompilesTooLongIsRefusedByName) {
+  std::string long_chain = "local a = 1 return a";
+  for (int link = 0; link < 26000; ++link) long_chain += " or a";
+  Hand(0, Monster(101).With(long_chain));
+  EXPECT_THAT(TakeScriptErrors(), Contains(HasSubstr(std::string("c101.lua: ") + kTooLong)));
   Summon(101);
   EXPECT_THAT(Monsters(0), ElementsAre(101));
 }
@@ -112,6 +148,55 @@ TEST_F(RunawayScripts, OrdinarySearchesAreLeftAlone) {
     EXPECT_FALSE(RunLua(std::string("('aaa'):find('") + pattern + "')")) << pattern;
     EXPECT_THAT(TakeScriptErrors(), ElementsAre(Not(HasSubstr(kSearchTooLong)))) << pattern;
   }
+}
+
+// A search is charged for the steps it can take, and refused when it could backtrack for too long; one whose steps
+// are in fact few is left alone, however long its text.
+TEST_F(RunawayScripts, PatternSearchesAreChargedWhatTheyCost) {
+  struct Search {
+    const char* lua;
+    bool runs;
+  };
+  const Search kCases[] = {
+      // Linear: a repeat with nothing after it takes its first length and the search ends there or goes on past it.
+      {"('x'):rep(12000):find('.+')", true},
+      {"('x'):rep(12000):match('.*')", true},
+      {"('x'):rep(1e6):match('^(.-)')", true},
+      {"('a'):rep(20000):gsub('a+', 'b')", true},
+      {"('ab'):rep(1e5):gsub('%a-', '')", true},
+      {"('word '):rep(1e5):gsub('%w+', '%0')", true},
+      {"for w in ('word '):rep(1e5):gmatch('(%a+)') do end", true},
+      {"('x'):rep(1e6):find('y')", true},
+      {"('x'):rep(1e5):find('%f[%w]%w+')", true},
+      // Quadratic: every start reads on to the end before it fails.
+      {"('x'):rep(30000):find('.-y')", false},
+      {"('x'):rep(30000):find('x*y')", false},
+      {"(('x'):rep(30000) .. 'y'):find('x+$')", false},
+      {"('('):rep(30000):find('%b()')", false},
+      {"(('a'):rep(30000)):find('(a*)%1b')", false},
+      // Exponential: nested choices over many starts.
+      {"('a'):rep(30000):find(('a?'):rep(30) .. ('a'):rep(30))", false},
+      {"('a'):rep(5000):find(('a*'):rep(40) .. 'b')", false},
+      {"('a'):rep(30000):find(('.-'):rep(10) .. 'b')", false},
+      {"('x'):rep(1e4):find(('.-'):rep(3) .. 'y')", false},
+  };
+  for (const auto& [lua, runs] : kCases) {
+    EXPECT_EQ(RunLua(lua), runs) << lua;
+    if (runs) continue;
+    EXPECT_THAT(TakeScriptErrors(), ElementsAre(AnyOf(HasSubstr(kSearchTooLong), HasSubstr(kTooLong)))) << lua;
+  }
+}
+
+// Library functions that do little are charged little, however large the heap or the string they are given.
+TEST_F(RunawayScripts, OrdinaryLibraryCallsAreChargedWhatTheyCost) {
+  const char* kCases[] = {
+      "local hoard = {}  for i = 1, 1e4 do hoard[i] = {} end  for i = 1, 1e5 do collectgarbage('count') end",
+      "local s = ('x'):rep(1e6)  for i = 1, 1e5 do local c = s:sub(i, i) .. s:byte(i) end",
+      "for i = 1, 1e4 do local s = ('x'):rep(100) end",
+      "for i = 1, 100 do assert(load(('local a = b and c or d\\n'):rep(200))) end",
+      "local s = ('x'):rep(1e6)  for i = 1, 1e5 do local t = tostring(s) end",
+  };
+  for (const char* lua : kCases) EXPECT_TRUE(RunLua(lua)) << lua;
 }
 
 // The charged functions stand in for the library's own, and a script's mistake with one still names it.
