@@ -121,6 +121,7 @@ void GameRoom::StartDuel() {
   replay_.WriteSetup(setup);
 
   duel_ = CreateDuel(seed, setup);
+  if (const auto script = TakeUnreadScript()) return AbandonDuel(*script);
   active_seat_ = {SeatOfDeck(0), SeatOfDeck(team_size_)};
   SendDuelStart();
   ResendZones(ZONE_EXTRA, kExtraDeckQuery, true);

@@ -144,6 +144,7 @@ class GameRoom {
   void SendDuelStart();
 
   void Pump();
+  void AbandonDuel(const std::string& unread_script);
   void NotifyWaiting(uint8_t player);
   bool IsAnswering(const RoomPlayer& player) const;
   void OnTurnTimer();
