@@ -180,7 +180,8 @@ TEST_F(InterruptedGame, AGameWhoseScriptsCannotBeReadEndsAndSaysWhy) {
   const std::string utility = folder_.Read("script/utility.lua");
   const std::pair<const char*, std::function<void(std::optional<FullDescriptorTable>&)>> causes[] = {
       {"no descriptor is left to read with", [](auto& table) { table.emplace(); }},
-      {"a script is too large", [&](auto&) { folder_.Write("script/utility.lua", std::string(kMaxScriptFileSize + 1, '-')); }},
+      {"a script is too large",
+       [&](auto&) { folder_.Write("script/utility.lua", std::string(kMaxScriptFileSize + 1, '-')); }},
   };
   for (const auto& [cause, keep_from_reading] : causes) {
     SCOPED_TRACE(cause);

@@ -97,7 +97,8 @@ TEST_F(Strangers, ThoseWhoDoNotJoinOrFinishAFrameAreDropped) {
 
   const std::pair<const char*, std::function<void(TestClient&)>> cases[] = {
       {"says nothing", [](TestClient&) {}},
-      {"gives its name only", [](TestClient& client) { client.Send(UP_PLAYER_NAME, RecordBytes(PlayerNameMsg{L"x"})); }},
+      {"gives its name only",
+       [](TestClient& client) { client.Send(UP_PLAYER_NAME, RecordBytes(PlayerNameMsg{L"x"})); }},
       {"stays after a wrong password", [](TestClient& client) { client.Enter(L"x", {.password = L"wrong"}); }},
       {"watches and stops in a frame",
        [](TestClient& client) {

@@ -23,7 +23,8 @@ namespace {
   const sockaddr_in server = Endpoint{kLoopbackAddress, port}.ToSocketAddress();
   for (size_t made = 0; made < connections; ++made) {
     const int tcp = socket(AF_INET, SOCK_STREAM, 0);
-    const sockaddr_in local = Endpoint{kLoopbackAddress + 1 + static_cast<uint32_t>(made % addresses), 0}.ToSocketAddress();
+    const sockaddr_in local =
+        Endpoint{kLoopbackAddress + 1 + static_cast<uint32_t>(made % addresses), 0}.ToSocketAddress();
     if (tcp < 0 || bind(tcp, reinterpret_cast<const sockaddr*>(&local), sizeof(local)) != 0) _exit(1);
     connect(tcp, reinterpret_cast<const sockaddr*>(&server), sizeof(server));
   }

@@ -4,23 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <string>
+#include <iterator>
 
 namespace vantor {
-namespace {
-
-// The numbers of closed descriptors below it are taken first, so this is what a lower limit has to leave room for.
-rlim_t HighestOpenDescriptor() {
-  rlim_t highest = 0;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-    highest = std::max<rlim_t>(highest, std::stoul(entry.path().filename().string()));
-  }
-  return highest;
-}
-
-}  // namespace
 
 size_t OpenDescriptors() {
   const auto entries = std::filesystem::directory_iterator("/proc/self/fd");
@@ -30,7 +17,9 @@ size_t OpenDescriptors() {
 LowDescriptorLimit::LowDescriptorLimit(size_t room) {
   getrlimit(RLIMIT_NOFILE, &saved_);
   rlimit lowered = saved_;
-  lowered.rlim_cur = HighestOpenDescriptor() + 1 + room;
+  // The limit bounds the numbers of new descriptors, and the lowest free number is taken first. One that is open above
+  // the limit stays open, and leaves the room as it is.
+  lowered.rlim_cur = OpenDescriptors() + room;
   setrlimit(RLIMIT_NOFILE, &lowered);
 }
 
