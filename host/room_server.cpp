@@ -21,6 +21,8 @@ constexpr std::chrono::milliseconds kAcceptPause{100};
 
 // Enough for the seats of a tag duel, even where the descriptor table is too small to keep its reserve.
 constexpr size_t kMinConnections = kMaxSeats;
+// Of the connections, this part is kept for those who have not joined: 1 of 4.
+constexpr size_t kNewcomersShare = 4;
 // Glibc keeps what is freed for the next allocation; after a crowd's buffers that is held for nothing.
 constexpr size_t kTrimAfterBytes = 1 << 20;
 
@@ -100,6 +102,11 @@ void RoomServer::Shutdown() {
   listener_.reset();
   for (const auto& player : players_) DropPlayer(*player);
   cleanup_event_->Trigger();
+}
+
+size_t RoomServer::max_watchers() const {
+  const size_t share = max_connections_ - max_connections_ / kNewcomersShare;
+  return share > kMaxSeats ? share - kMaxSeats : 0;
 }
 
 void RoomServer::StopAccepting() {

@@ -93,6 +93,9 @@ class RoomServer {
   // For the room, on the server's thread.
 
   const RoomServerOptions& options() const { return options_; }
+  // Watchers take no more than their share of the connections, so that there is always a place for somebody who has
+  // yet to join, and with it for a player who comes to take a free seat.
+  size_t max_watchers() const;
   event_base* loop() const { return event_base_.get(); }
   // No more connections and no more LAN answers.
   void StopAccepting();

@@ -20,6 +20,9 @@ void GameRoom::Join(RoomPlayer& player, const EnterRoomMsg& request) {
     Leave(player);
   } else if (request.password != password_) {
     Refuse(player, REFUSE_JOIN, kJoinWrongPassword);
+  } else if (FreeSeatFrom(0) == SEAT_NONE && watchers_.size() >= server_.max_watchers()) {
+    Refuse(player, REFUSE_JOIN, kJoinNotPossible);
+    Leave(player);
   } else {
     Admit(player);
   }

@@ -151,6 +151,32 @@ TEST_F(Strangers, OneAddressGetsItsShareAndANewcomerTakesTheLongestWaitingPlace)
   EXPECT_TRUE(second.IsConnected());
 }
 
+TEST_F(Strangers, WatchersLeavePlacesForNewcomersAndAPlayerTakesTheFreeSeat) {
+  constexpr size_t kConnections = 12;
+  constexpr size_t kWatchers = kConnections * 3 / 4 - kMaxSeats;
+  RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
+  options.max_connections = kConnections;
+  Open(options);
+  TestClient& guest = Connect();
+  guest.Enter(L"guest");
+  ASSERT_EQ(guest.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, 1);
+  for (size_t watcher = 0; watcher <= kWatchers; ++watcher) {
+    TestClient& client = Connect(kLoopbackAddress + 1 + watcher);
+    client.Enter(L"watcher");
+    if (watcher < kWatchers) {
+      EXPECT_EQ(client.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, SEAT_WATCHER);
+    } else {
+      EXPECT_EQ(client.Await(DOWN_REFUSED), RecordBytes(RefusedMsg{REFUSE_JOIN, kJoinNotPossible}));
+      EXPECT_TRUE(client.AwaitEnd());
+    }
+  }
+  guest.Close();
+  EXPECT_EQ(Host().Await(DOWN_SEAT_STATE), ByteBuffer{0x10 | PCHG_LEFT});
+  TestClient& player = Connect(kLoopbackAddress + 100);
+  player.Enter(L"player");
+  EXPECT_EQ(player.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, 1);
+}
+
 TEST_F(Strangers, AFloodOfChatFromOnePeerIsPassedOnAtItsAllowance) {
   constexpr int kFloodLines = 50;
   RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
