@@ -15,7 +15,9 @@ namespace vantor {
 namespace {
 
 constexpr uint32_t kDefaultBanListHash = 1;  // asks for the server's first list
-constexpr int kDefaultBacklog = -1;
+// The system's longest queue of connections that wait to be taken: in a shorter one, a crowd's connections would leave
+// no place for a player's, which would then wait for the system to try again, a second and more later.
+constexpr int kBacklog = SOMAXCONN;
 // Long enough for the loop not to spin on a caller that it cannot take yet, short enough to go unnoticed by the next.
 constexpr std::chrono::milliseconds kAcceptPause{100};
 
@@ -56,7 +58,7 @@ bool RoomServer::Start(uint16_t port) {
   };
   const sockaddr_in address = Endpoint{options_.listen_address, port}.ToSocketAddress();
   listener_.reset(evconnlistener_new_bind(
-      base.get(), on_accept, this, LEV_OPT_CLOSE_ON_FREE | LEV_OPT_CLOSE_ON_EXEC | LEV_OPT_REUSEABLE, kDefaultBacklog,
+      base.get(), on_accept, this, LEV_OPT_CLOSE_ON_FREE | LEV_OPT_CLOSE_ON_EXEC | LEV_OPT_REUSEABLE, kBacklog,
       reinterpret_cast<const sockaddr*>(&address), sizeof(address)));
   if (!listener_) return false;
   evconnlistener_set_error_cb(listener_.get(),
