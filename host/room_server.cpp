@@ -57,9 +57,9 @@ bool RoomServer::Start(uint16_t port) {
     static_cast<RoomServer*>(self)->OnAccept(socket, AddressOf(peer, peer_size));
   };
   const sockaddr_in address = Endpoint{options_.listen_address, port}.ToSocketAddress();
-  listener_.reset(evconnlistener_new_bind(
-      base.get(), on_accept, this, LEV_OPT_CLOSE_ON_FREE | LEV_OPT_CLOSE_ON_EXEC | LEV_OPT_REUSEABLE, kBacklog,
-      reinterpret_cast<const sockaddr*>(&address), sizeof(address)));
+  listener_.reset(evconnlistener_new_bind(base.get(), on_accept, this,
+                                          LEV_OPT_CLOSE_ON_FREE | LEV_OPT_CLOSE_ON_EXEC | LEV_OPT_REUSEABLE, kBacklog,
+                                          reinterpret_cast<const sockaddr*>(&address), sizeof(address)));
   if (!listener_) return false;
   evconnlistener_set_error_cb(listener_.get(),
                               [](evconnlistener*, void* self) { static_cast<RoomServer*>(self)->OnAcceptFailed(); });
