@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "host/duel_setup.h"
 #include "host/message_fields.h"
 #include "host/message_length.h"
 
@@ -36,6 +37,8 @@ void LocalDuel::ReleaseThread(bool exit) {
 void LocalDuel::RunDuel(const std::function<bool(ByteSpan batch)>& play) {
   for (bool over = false; !over;) {
     over = CoreAdvance(duel_.get()) & RUN_DUEL_OVER;
+    // The reader has logged the script; what followed would not be the duel that the cards make.
+    if (TakeUnreadScript()) return;
     if (!play(CoreTakeMessages(duel_.get()))) return;
   }
 }
