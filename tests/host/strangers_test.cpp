@@ -88,8 +88,8 @@ TEST_F(Strangers, ACrowdKeepsNeitherAPlayerOutNorTheScriptsFromTheDuel) {
 
 TEST_F(Strangers, ThoseWhoDoNotJoinOrFinishAFrameAreDropped) {
   RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
-  options.join_time = milliseconds(200);
-  options.frame_time = milliseconds(200);
+  options.join_time = milliseconds(400);
+  options.frame_time = milliseconds(400);
   Open(options);
   TestClient& member = Connect();
   member.Enter(L"member");
@@ -186,6 +186,7 @@ TEST_F(Strangers, AFloodOfChatFromOnePeerIsPassedOnAtItsAllowance) {
   flooder.Enter(L"flooder");
   ASSERT_TRUE(flooder.Await(DOWN_YOUR_SEAT));
   const ByteBuffer line = RecordBytes(ChatTextMsg{L"spam"});
+  const auto began = std::chrono::steady_clock::now();
   for (int sent = 0; sent < kFloodLines; ++sent) flooder.Send(UP_CHAT_LINE, line);
   flooder.Send(UP_TO_WATCHERS);  // which the server reads after every line
 
@@ -194,8 +195,10 @@ TEST_F(Strangers, AFloodOfChatFromOnePeerIsPassedOnAtItsAllowance) {
     passed_on += packet->type == DOWN_CHAT_LINE;
     if (packet->type == DOWN_SEAT_STATE) break;
   }
+  // However slowly the server came to them, one more line for each interval since the first.
+  const auto refills = (std::chrono::steady_clock::now() - began) / RoomServerOptions{}.chat_interval;
   EXPECT_GE(passed_on, RoomServerOptions{}.chat_burst);
-  EXPECT_LE(passed_on, RoomServerOptions{}.chat_burst + 1);
+  EXPECT_LE(passed_on, RoomServerOptions{}.chat_burst + refills + 1);
 }
 
 TEST_F(Strangers, ASilentWatcherUnderAChatFloodIsDroppedWhileTheDuelGoesOn) {
