@@ -202,7 +202,10 @@ TEST_F(Lobby, APeerThatNeverReadsIsDropped) {
   using Limit = void (*)(RoomServerOptions&);
   const Limit limits[] = {
       [](RoomServerOptions& options) { options.max_unsent_bytes = 0x10000; },
-      [](RoomServerOptions& options) { options.stall_time = std::chrono::milliseconds(200); },
+      [](RoomServerOptions& options) {
+        options.max_unsent_bytes = SIZE_MAX;
+        options.stall_time = std::chrono::milliseconds(200);
+      },
   };
   for (const Limit limit : limits) {
     clients_.clear();
