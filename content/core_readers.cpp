@@ -19,15 +19,21 @@ void ReadCardForCore(uint32_t code, CardProfile& profile) {
   if (!card_database.CopyCardProfile(code, &profile)) profile = {};
 }
 
-std::optional<std::string> ReadScriptForCore(const std::string& name) {
+FoundScript FindScript(const std::string& name) {
   // Archives know their members without a leading "./".
   std::string first = name.starts_with("./") ? name.substr(2) : name;
   std::string second = "expansions/" + first;
-  if (second.size() > kMaxFilePathSize) return std::nullopt;
+  if (second.size() > kMaxFilePathSize) return {};
   if (prefer_expansion_script) std::swap(first, second);
-  if (auto script = ReadScriptFile(first)) return script;
-  return ReadScriptFile(second);
+  // A script that is there but cannot be read is not passed over for the other one, which is not what the card meant.
+  for (const std::string& path : {first, second}) {
+    if (auto text = ReadScriptFile(path)) return {std::move(text)};
+    if (EngineFileExists(path)) return {.unreadable = true};
+  }
+  return {};
 }
+
+std::optional<std::string> ReadScriptForCore(const std::string& name) { return FindScript(name).text; }
 
 std::optional<std::string> ReadScriptFile(const std::string& path) { return ReadEngineFile(path, kMaxScriptFileSize); }
 

@@ -16,7 +16,15 @@ inline constexpr size_t kMaxScriptFileSize = 0x20000;
 // A `CardProfileLoaderFn` that answers from `card_database`; an unknown code gives an all-zero profile.
 void ReadCardForCore(uint32_t code, CardProfile& profile);
 
-// A `ScriptLoaderFn` that looks for the script under its own name and under "expansions/".
+// A script looked for under its own name and under "expansions/". A card without effects has none, but one that is
+// there and cannot be read (too large, or the process has no descriptor left) would leave its card without them.
+struct FoundScript {
+  std::optional<std::string> text;
+  bool unreadable = false;  // there is such a file, but it gave no text
+};
+FoundScript FindScript(const std::string& name);
+
+// A `ScriptLoaderFn` that answers the text of FindScript.
 std::optional<std::string> ReadScriptForCore(const std::string& name);
 std::optional<std::string> ReadScriptFile(const std::string& path);
 

@@ -1,5 +1,7 @@
 #include "content/file_system.h"
 
+#include <IFileArchive.h>
+#include <IFileList.h>
 #include <IFileSystem.h>
 #include <IReadFile.h>
 #include <sys/stat.h>
@@ -126,6 +128,17 @@ std::optional<std::string> EngineFile::ReadAll(size_t max_size) {
 void EngineFile::Drop::operator()(irr::io::IReadFile* opened) const { opened->drop(); }
 
 EngineFile OpenEngineFile(std::wstring_view path) { return EngineFile(WideToUtf8(path)); }
+
+bool EngineFileExists(const std::string& utf8_path) {
+  if (!IsUsable(utf8_path, kMaxFilePathSize)) return false;
+  if (fs::is_regular_file(StatusOf(utf8_path))) return true;
+  const auto lock = LockEngineFiles();
+  if (!engine_file_system) return false;
+  for (irr::u32 index = 0; index < engine_file_system->getFileArchiveCount(); ++index) {
+    if (engine_file_system->getFileArchive(index)->getFileList()->findFile(utf8_path.c_str()) >= 0) return true;
+  }
+  return false;
+}
 
 std::optional<std::string> ReadEngineFile(const std::string& utf8_path, size_t max_size) {
   return EngineFile(utf8_path).ReadAll(max_size);

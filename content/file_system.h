@@ -82,6 +82,10 @@ class EngineFile {
 
 EngineFile OpenEngineFile(std::wstring_view path);
 
+// Whether the engine's file system has such a file, in a mounted archive or on disk. It opens nothing, so it answers
+// even when the process has no descriptor left to read the file with.
+bool EngineFileExists(const std::string& utf8_path);
+
 // The bytes of a plain file or an archive member, safe on any thread. Slow work on them (decoding a picture) then
 // needs no lock.
 std::optional<std::string> ReadEngineFile(const std::string& utf8_path, size_t max_size = kAnyFileSize);

@@ -5,20 +5,34 @@
 #include <utility>
 
 namespace vantor {
+namespace {
+
+// Twice this is what the system keeps for a peer that reads slowly: far more than a duel sends in one go, and small
+// enough that what waits beyond it is queued here, where the limits see it.
+constexpr int kSocketSendBuffer = 64 << 10;
+
+timeval TimeValue(std::chrono::milliseconds span) {
+  const auto seconds = std::chrono::floor<std::chrono::seconds>(span);
+  return {seconds.count(), std::chrono::microseconds(span - seconds).count()};
+}
+
+}  // namespace
 
 Connection::Connection(BufferEventHandle stream, Limits limits, Handlers handlers)
     : stream_(std::move(stream)),
       limits_(limits),
       handlers_(std::move(handlers)),
-      deadline_(bufferevent_get_base(stream_.get()), [this](short) { OnDeadline(); }) {
+      deadline_(bufferevent_get_base(stream_.get()), [this](short) { OnDeadline(); }),
+      frame_deadline_(bufferevent_get_base(stream_.get()), [this](short) { OnDeadline(); }) {
   DisableSendDelay(bufferevent_getfd(stream_.get()));
+  LimitSendBuffer(bufferevent_getfd(stream_.get()), kSocketSendBuffer);
   bufferevent_setcb(
       stream_.get(), [](bufferevent*, void* self) { static_cast<Connection*>(self)->OnReadable(); },
       [](bufferevent*, void* self) { static_cast<Connection*>(self)->OnOutputEmpty(); },
-      [](bufferevent*, short what, void* self) {
-        static_cast<Connection*>(self)->OnStreamEnded(what & BEV_EVENT_ERROR);
-      },
-      this);
+      [](bufferevent*, short what, void* self) { static_cast<Connection*>(self)->OnStreamEvent(what); }, this);
+  // Only writing is timed: a duelist who thinks, or a watcher, may send nothing for as long as it likes.
+  const timeval stall = TimeValue(limits_.stall_time);
+  bufferevent_set_timeouts(stream_.get(), nullptr, &stall);
   bufferevent_enable(stream_.get(), EV_READ);
 }
 
@@ -36,19 +50,33 @@ void Connection::Send(ByteSpan frame) {
 void Connection::Close() {
   if (state_ != State::kOpen && state_ != State::kChoked) return;
   state_ = State::kDraining;
+  frame_deadline_.Disarm();
   deadline_.Disarm();
   deadline_.Arm(limits_.drain_time);
   if (UnsentBytes() == 0) OnOutputEmpty();
 }
 
+size_t Connection::HeldBytes() const {
+  return UnsentBytes() + evbuffer_get_length(bufferevent_get_input(stream_.get()));
+}
+
 void Connection::OnReadable() {
   evbuffer* input = bufferevent_get_input(stream_.get());
+  const size_t arrived = evbuffer_get_length(input);
   while (state_ == State::kOpen) {
     const auto packet = TakePacket(input, kMaxFrameSize);
-    if (!packet) return;
+    if (!packet) return WatchUnfinishedFrame(evbuffer_get_length(input) < arrived);
     handlers_.on_packet(*packet);
   }
   evbuffer_drain(input, evbuffer_get_length(input));
+}
+
+// The rest of a frame has to follow within the frame time, however its bytes trickle in: otherwise a peer could keep a
+// connection, and the frame's buffer, for as long as it likes by sending a byte now and then.
+void Connection::WatchUnfinishedFrame(bool frame_ended) {
+  if (evbuffer_get_length(bufferevent_get_input(stream_.get())) == 0) return frame_deadline_.Disarm();
+  if (frame_ended) frame_deadline_.Disarm();
+  if (!frame_deadline_.IsArmed()) frame_deadline_.Arm(limits_.frame_time);
 }
 
 // Closing a socket that still receives resets it, which can wipe out packets that the peer has yet to read. So only our
@@ -59,10 +87,11 @@ void Connection::OnOutputEmpty() {
   if (input_ended_) deadline_.Trigger();
 }
 
-void Connection::OnStreamEnded(bool failed) {
+void Connection::OnStreamEvent(short what) {
+  if (what & BEV_EVENT_TIMEOUT) return OnDeadline();  // the peer has taken nothing for the stall time
   input_ended_ = true;
   ReportLoss();
-  if (failed || UnsentBytes() == 0) FinishClosing();
+  if ((what & BEV_EVENT_ERROR) || UnsentBytes() == 0) FinishClosing();
 }
 
 void Connection::OnDeadline() {
@@ -77,6 +106,7 @@ void Connection::ReportLoss() {
 
 void Connection::FinishClosing() {
   if (std::exchange(state_, State::kClosed) == State::kClosed) return;
+  frame_deadline_.Disarm();
   bufferevent_disable(stream_.get(), EV_READ | EV_WRITE);
   handlers_.on_closed();
 }

@@ -16,36 +16,44 @@ class Connection {
   // Each is called from the event loop, never from within Send or Close, and must not destroy the connection.
   struct Handlers {
     std::function<void(const NetPacket&)> on_packet;
-    std::function<void()> on_lost;    // the peer has gone or does not read; the connection then closes
+    std::function<void()> on_lost;    // the peer has gone, does not read or stops in a frame; the connection closes
     std::function<void()> on_closed;  // nothing is left to do
   };
   struct Limits {
-    std::chrono::milliseconds drain_time;
+    std::chrono::milliseconds drain_time;  // for the peer to take what was sent before closing
+    std::chrono::milliseconds frame_time;  // for the rest of a frame that has begun to arrive
+    std::chrono::milliseconds stall_time;  // for the peer to take any of what waits for it
     size_t max_unsent_bytes;
   };
 
   Connection(BufferEventHandle stream, Limits limits, Handlers handlers);
 
   void Send(ByteSpan frame);
+  // A peer that lets more than this pile up unread counts as lost from its next packet on.
+  void SetUnsentLimit(size_t bytes) { limits_.max_unsent_bytes = bytes; }
   // From now on no packet is delivered or sent. What was sent before still leaves, within the drain time.
   void Close();
   bool IsClosed() const { return state_ == State::kClosed; }
+  // What its buffers hold in both directions.
+  size_t HeldBytes() const;
 
  private:
   enum class State { kOpen, kChoked, kDraining, kClosed };
 
   void OnReadable();
+  void WatchUnfinishedFrame(bool frame_ended);
   void OnOutputEmpty();
-  void OnStreamEnded(bool failed);
+  void OnStreamEvent(short what);
   void OnDeadline();
   void ReportLoss();
   void FinishClosing();
   size_t UnsentBytes() const;
 
   BufferEventHandle stream_;
-  const Limits limits_;
+  Limits limits_;
   const Handlers handlers_;
   LoopEvent deadline_;
+  LoopEvent frame_deadline_;
   State state_ = State::kOpen;
   bool input_ended_ = false;
 };

@@ -11,6 +11,16 @@ namespace vantor {
 namespace {
 
 thread_local LogSink thread_log_sink;
+thread_local std::optional<std::string> unread_script;
+
+std::optional<std::string> ReadScriptOrTell(const std::string& name) {
+  FoundScript script = FindScript(name);
+  if (script.unreadable) {
+    if (thread_log_sink) thread_log_sink("cannot read the script " + name);
+    if (!unread_script) unread_script = name;
+  }
+  return std::move(script.text);
+}
 
 void OnCoreLog(DuelInstance* duel, LogKind) {
   if (thread_log_sink) thread_log_sink(CoreGetLogText(duel));
@@ -43,7 +53,8 @@ uint32_t SeedFromRandomDevice() { return std::random_device("/dev/urandom")(); }
 uint32_t CurrentTime() { return static_cast<uint32_t>(std::time(nullptr)); }
 
 DuelHandle CreateDuel(uint32_t recorded_seed, const DuelSetup& setup) {
-  CoreSetScriptLoader(ReadScriptForCore);
+  unread_script.reset();  // of an earlier duel on this thread
+  CoreSetScriptLoader(ReadScriptOrTell);
   CoreSetCardProfileLoader(ReadCardForCore);
   CoreSetLogHandler(OnCoreLog);
   DuelHandle duel(CoreCreateDuel(std::mt19937(recorded_seed)()));
@@ -53,6 +64,8 @@ DuelHandle CreateDuel(uint32_t recorded_seed, const DuelSetup& setup) {
   PlaceDecks(duel.get(), setup.decks);
   return duel;
 }
+
+std::optional<std::string> TakeUnreadScript() { return std::exchange(unread_script, std::nullopt); }
 
 // Not std::shuffle, whose order differs between standard libraries.
 void DeckShuffler::Shuffle(std::span<uint32_t> cards) { ShuffleCards(generator_, cards); }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <random>
 #include <span>
 #include <string>
@@ -46,6 +47,10 @@ uint32_t CurrentTime();
 // Installs the core's callbacks and makes a duel with its players' values and cards in place, ready for a puzzle script
 // or CoreStartDuel. The core's seed is the first output of an MT19937 seeded with `recorded_seed`.
 DuelHandle CreateDuel(uint32_t recorded_seed, const DuelSetup& setup);
+
+// A duel whose scripts could not all be read would not go as its cards say. The reader that CreateDuel installs logs
+// each such script to this thread's sink; this answers the first one since the last call, if there was one.
+std::optional<std::string> TakeUnreadScript();
 
 // Shuffles decks with what that same generator yields after the core's seed.
 class DeckShuffler {

@@ -2,11 +2,13 @@
 
 #include <event2/thread.h>
 #include <netinet/tcp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <array>
 #include <csignal>
+#include <filesystem>
 #include <mutex>
 #include <new>
 
@@ -51,6 +53,8 @@ void LoopEvent::Arm(std::chrono::milliseconds timeout) {
 
 void LoopEvent::Disarm() { event_del(event_.get()); }
 
+bool LoopEvent::IsArmed() const { return event_pending(event_.get(), EV_TIMEOUT | EV_READ | EV_WRITE, nullptr) != 0; }
+
 void LoopEvent::Trigger() { event_active(event_.get(), 0, 0); }
 
 Socket::~Socket() {
@@ -77,6 +81,22 @@ uint16_t LocalPort(int socket) {
 }
 
 void DisableSendDelay(int socket) { SwitchOn(socket, IPPROTO_TCP, TCP_NODELAY); }
+
+void LimitSendBuffer(int socket, int bytes) { setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof(bytes)); }
+
+size_t FreeDescriptors() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+  size_t open = 0;
+  std::error_code error;
+  // Listing the folder takes a descriptor of its own, which is counted among the open ones.
+  for (std::filesystem::directory_iterator entry("/proc/self/fd", error);
+       !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+    ++open;
+  }
+  if (error) return 0;
+  return limit.rlim_cur > open ? limit.rlim_cur - open : 0;
+}
 
 std::optional<NetPacket> TakePacket(evbuffer* input, size_t frame_limit) {
   while (evbuffer_get_length(input) >= kFrameSizeBytes) {

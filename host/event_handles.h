@@ -55,6 +55,7 @@ class LoopEvent {
   void Arm();
   void Arm(std::chrono::milliseconds timeout);
   void Disarm();
+  bool IsArmed() const;
   // Has the loop run the callback soon. Safe on any thread and, unlike a loop break, not lost when the loop has yet to
   // start.
   void Trigger();
@@ -109,6 +110,13 @@ uint16_t LocalPort(int socket);
 
 // Prompts and replies are small and each waits for the other, so holding them back to fill a segment stalls the duel.
 void DisableSendDelay(int socket);
+
+// Caps what the system holds for a socket while its peer has yet to take it. Unset, that grows with the connection's
+// speed to megabytes, for a peer that never reads as much as for any other.
+void LimitSendBuffer(int socket, int bytes);
+
+// How many more descriptors this process may open.
+size_t FreeDescriptors();
 
 // Removes the next whole frame from a connection's input. Empty frames, and frames of more than `frame_limit` bytes,
 // are passed over.

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "host/duel_setup.h"
 #include "host/message_fields.h"
 #include "host/message_length.h"
 
@@ -37,6 +38,8 @@ std::optional<DuelStop> LocalDuel::RunDuel(const std::function<bool(ByteSpan bat
   for (bool over = false; !over;) {
     if (auto due = stops_.RecordedStopDue()) return EndByClock(std::move(*due));
     const uint32_t run_word = CoreAdvance(duel_.get());
+    // The reader has logged the script; what followed would not be the duel that the cards make.
+    if (TakeUnreadScript()) return std::nullopt;
     if (auto stop = stops_.AfterAdvance(run_word, [this] { return CoreGetStopReason(duel_.get()); })) {
       return EndByClock(std::move(*stop));
     }

@@ -60,6 +60,8 @@ inline constexpr uint8_t DOWN_WATCHER_COUNT = 34;  // WatcherCountMsg
 inline constexpr uint8_t kMaxSeats = 4;
 inline constexpr uint8_t SEAT_WATCHER = 7;
 inline constexpr uint8_t SEAT_NONE = 255;
+// The sender of a chat line that the server itself says.
+inline constexpr uint16_t kChatFromServer = 8;
 
 // What became of a seat's player. A lower value is the seat that the player moved to.
 inline constexpr uint8_t PCHG_TO_WATCHERS = 8;

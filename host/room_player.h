@@ -1,11 +1,15 @@
 // One connection of the room server, and the place that its player has in the room.
 #pragma once
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/connection.h"
+#include "host/event_handles.h"
 #include "host/protocol.h"
 
 namespace vantor {
@@ -13,6 +17,24 @@ namespace vantor {
 // Values of `accepted_type` besides the UP_ types.
 inline constexpr uint8_t kAcceptAny = 0;
 inline constexpr uint8_t kAcceptNone = 255;
+
+// The chat lines that one player may send: a burst at once, then one for each interval that passes. The room passes
+// every line on to everybody, so without this one peer could make the server write its flood to all the others.
+class ChatAllowance {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  bool Take(Clock::time_point now, int burst, std::chrono::milliseconds interval) {
+    if (interval.count() <= 0) return true;
+    const Clock::time_point start = std::max(next_, now);
+    if (start - now >= interval * burst) return false;
+    next_ = start + interval;
+    return true;
+  }
+
+ private:
+  Clock::time_point next_{};  // once the allowance is whole again
+};
 
 struct RoomPlayer {
   bool InRoom() const { return seat != SEAT_NONE; }
@@ -26,6 +48,9 @@ struct RoomPlayer {
   uint8_t seat = SEAT_NONE;
   uint8_t accepted_type = kAcceptAny;  // the one packet that the room waits for from this player
   bool may_host = false;               // whether its peer may create the room
+  uint32_t peer_address = kAnyAddress;
+  ChatAllowance chat;
+  std::optional<LoopEvent> join_deadline;
   std::unique_ptr<Connection> connection;
 };
 

@@ -1,5 +1,7 @@
 #include "host/room_server.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <utility>
@@ -13,9 +15,24 @@ namespace vantor {
 namespace {
 
 constexpr uint32_t kDefaultBanListHash = 1;  // asks for the server's first list
-constexpr int kDefaultBacklog = -1;
+// The system's longest queue of connections that wait to be taken: in a shorter one, a crowd's connections would leave
+// no place for a player's, which would then wait for the system to try again, a second and more later.
+constexpr int kBacklog = SOMAXCONN;
 // Long enough for the loop not to spin on a caller that it cannot take yet, short enough to go unnoticed by the next.
 constexpr std::chrono::milliseconds kAcceptPause{100};
+
+// Enough for the seats of a tag duel, even where the descriptor table is too small to keep its reserve.
+constexpr size_t kMinConnections = kMaxSeats;
+// Of the connections, this part is kept for those who have not joined: 1 of 4.
+constexpr size_t kNewcomersShare = 4;
+// Glibc keeps what is freed for the next allocation; after a crowd's buffers that is held for nothing.
+constexpr size_t kTrimAfterBytes = 1 << 20;
+
+size_t ConnectionCap(size_t wanted) {
+  const size_t free = FreeDescriptors();
+  const size_t usable = free > kReservedDescriptors ? free - kReservedDescriptors : 0;
+  return std::max(std::min(wanted, usable), kMinConnections);
+}
 
 void ClampRules(RoomRules& rules) {
   rules.card_pool = std::min<uint8_t>(rules.card_pool, kCardPoolAll);
@@ -40,13 +57,14 @@ bool RoomServer::Start(uint16_t port) {
     static_cast<RoomServer*>(self)->OnAccept(socket, AddressOf(peer, peer_size));
   };
   const sockaddr_in address = Endpoint{options_.listen_address, port}.ToSocketAddress();
-  listener_.reset(evconnlistener_new_bind(
-      base.get(), on_accept, this, LEV_OPT_CLOSE_ON_FREE | LEV_OPT_CLOSE_ON_EXEC | LEV_OPT_REUSEABLE, kDefaultBacklog,
-      reinterpret_cast<const sockaddr*>(&address), sizeof(address)));
+  listener_.reset(evconnlistener_new_bind(base.get(), on_accept, this,
+                                          LEV_OPT_CLOSE_ON_FREE | LEV_OPT_CLOSE_ON_EXEC | LEV_OPT_REUSEABLE, kBacklog,
+                                          reinterpret_cast<const sockaddr*>(&address), sizeof(address)));
   if (!listener_) return false;
   evconnlistener_set_error_cb(listener_.get(),
                               [](evconnlistener*, void* self) { static_cast<RoomServer*>(self)->OnAcceptFailed(); });
   server_port_ = LocalPort(evconnlistener_get_fd(listener_.get()));
+  max_connections_ = ConnectionCap(options_.max_connections);
 
   event_base_ = std::move(base);
   stop_event_.emplace(loop(), [this](short) { Shutdown(); });
@@ -88,6 +106,11 @@ void RoomServer::Shutdown() {
   cleanup_event_->Trigger();
 }
 
+size_t RoomServer::max_watchers() const {
+  const size_t share = max_connections_ - max_connections_ / kNewcomersShare;
+  return share > kMaxSeats ? share - kMaxSeats : 0;
+}
+
 void RoomServer::StopAccepting() {
   accepting_ = false;
   resume_accepting_event_->Disarm();
@@ -108,18 +131,42 @@ void RoomServer::ResumeAccepting() {
 }
 
 void RoomServer::OnAccept(int socket, uint32_t peer_address) {
-  BufferEventHandle stream(bufferevent_socket_new(loop(), socket, BEV_OPT_CLOSE_ON_FREE));
+  BufferEventHandle stream(MakeRoomFor(peer_address) ? bufferevent_socket_new(loop(), socket, BEV_OPT_CLOSE_ON_FREE)
+                                                     : nullptr);
   if (!stream) {
     evutil_closesocket(socket);
     return;
   }
   RoomPlayer& player = *players_.emplace_back(std::make_unique<RoomPlayer>());
+  player.peer_address = peer_address;
   player.may_host = options_.may_host && options_.may_host(peer_address);
+  const Connection::Limits limits{options_.drain_time, options_.frame_time, options_.stall_time,
+                                  options_.max_watcher_unsent_bytes};
   player.connection = std::make_unique<Connection>(
-      std::move(stream), Connection::Limits{options_.drain_time, options_.max_unsent_bytes},
+      std::move(stream), limits,
       Connection::Handlers{.on_packet = [this, &player](const NetPacket& packet) { HandlePacket(player, packet); },
                            .on_lost = [this, &player] { OnConnectionLost(player); },
                            .on_closed = [this] { cleanup_event_->Trigger(); }});
+  player.join_deadline.emplace(loop(), [this, &player](short) {
+    if (!player.InRoom()) DropPlayer(player);
+  });
+  player.join_deadline->Arm(options_.join_time);
+}
+
+// One address gets no more than its share. Beyond the cap, a newcomer takes the place of the connection that has waited
+// longest without joining: a crowd that never joins then cannot keep a player out, however fast it comes back, since
+// a player joins at once.
+bool RoomServer::MakeRoomFor(uint32_t peer_address) {
+  const auto from_peer = std::ranges::count_if(players_, [&](const auto& player) {
+    return player->peer_address == peer_address && !player->connection->IsClosed();
+  });
+  if (static_cast<size_t>(from_peer) >= options_.max_connections_per_address) return false;
+  if (players_.size() < max_connections_) return true;
+  const auto stranger = std::ranges::find_if(players_, [](const auto& player) { return !player->InRoom(); });
+  if (stranger == players_.end()) return false;
+  freed_since_trim_ += (*stranger)->connection->HeldBytes();
+  players_.erase(stranger);  // it is not in the room, so nothing else knows it
+  return true;
 }
 
 void RoomServer::OnConnectionLost(RoomPlayer& player) {
@@ -132,7 +179,15 @@ void RoomServer::ForgetClosedPlayers() {
   // After Shutdown the room still lists players who are about to be freed, so it goes first.
   const bool shut_down = !listener_;
   if (shut_down) current_room_.reset();
-  std::erase_if(players_, [](const auto& player) { return player->connection->IsClosed(); });
+  std::erase_if(players_, [this](const auto& player) {
+    if (!player->connection->IsClosed()) return false;
+    freed_since_trim_ += player->connection->HeldBytes();
+    return true;
+  });
+  if (freed_since_trim_ >= kTrimAfterBytes) {
+    malloc_trim(0);
+    freed_since_trim_ = 0;
+  }
   if (shut_down && players_.empty()) event_base_loopbreak(loop());
 }
 
@@ -176,6 +231,7 @@ void RoomServer::HandleMemberPacket(RoomPlayer& sender, const NetPacket& packet)
     case UP_CONCEDE: return room.Concede(sender);
     case UP_TIMER_ACK: return room.AckTimer(sender);
     case UP_CHAT_LINE:
+      if (!sender.chat.Take(ChatAllowance::Clock::now(), options_.chat_burst, options_.chat_interval)) return;
       if (const auto line = ParseRecord<ChatTextMsg>(payload)) room.Chat(sender, line->text);
       return;
     default:

@@ -23,6 +23,10 @@ namespace vantor {
 class GameRoom;
 struct RoomPlayer;
 
+// The descriptors that the room's connections leave free for the program's scripts, databases, pictures, logs and
+// replays, which fail to open without one.
+inline constexpr size_t kReservedDescriptors = 64;
+
 // What the server takes from its owner. The functions are called on the server's thread.
 struct RoomServerOptions {
   uint32_t listen_address = kAnyAddress;
@@ -40,8 +44,26 @@ struct RoomServerOptions {
 
   // How long a connection that is being closed may take to accept its last packets.
   std::chrono::milliseconds drain_time{500};
-  // A peer that lets more than this pile up unread counts as lost.
+  // A duelist who lets more than this pile up unread counts as lost: far more than a whole duel sends.
   size_t max_unsent_bytes = 8 << 20;
+  // The same for everybody else, watchers and those who have not joined. All the connections together then queue at
+  // most max_connections times this, and a duelist's more for each seat.
+  size_t max_watcher_unsent_bytes = 256 << 10;
+  // A peer that takes nothing of what waits for it for this long counts as lost; so does one that leaves a frame
+  // unfinished for frame_time.
+  std::chrono::milliseconds stall_time{30000};
+  std::chrono::milliseconds frame_time{10000};
+
+  // A connection that has not entered the room this long after it was made is closed.
+  std::chrono::milliseconds join_time{5000};
+  // Connections in all, and from one address. The first is lowered to what the descriptor table leaves beside the
+  // program's own files, which keep kReservedDescriptors.
+  size_t max_connections = 256;
+  size_t max_connections_per_address = 16;
+
+  // A player's chat lines beyond a burst of this many are passed on one an interval; 0 passes them all.
+  int chat_burst = 8;
+  std::chrono::milliseconds chat_interval{500};
 
   // For an owner that audits the duel; either may be empty. The first sees each batch as the core wrote it, before it
   // is relayed. The second sees each duel message as it is sent to one seat or to SEAT_WATCHER; `duel` is null between
@@ -71,6 +93,9 @@ class RoomServer {
   // For the room, on the server's thread.
 
   const RoomServerOptions& options() const { return options_; }
+  // Watchers take no more than their share of the connections, so that there is always a place for somebody who has
+  // yet to join, and with it for a player who comes to take a free seat.
+  size_t max_watchers() const;
   event_base* loop() const { return event_base_.get(); }
   // No more connections and no more LAN answers.
   void StopAccepting();
@@ -82,6 +107,7 @@ class RoomServer {
  private:
   void RunLoop();
   void OnAccept(int socket, uint32_t peer_address);
+  bool MakeRoomFor(uint32_t peer_address);
   void OnAcceptFailed();
   void ResumeAccepting();
   void OnConnectionLost(RoomPlayer& player);
@@ -112,7 +138,9 @@ class RoomServer {
   std::optional<LoopEvent> resume_accepting_event_;
   Socket lan_socket_;
   std::optional<LoopEvent> lan_answer_event_;
-  std::vector<std::unique_ptr<RoomPlayer>> players_;
+  size_t max_connections_ = 0;
+  size_t freed_since_trim_ = 0;                       // bytes that closed connections held
+  std::vector<std::unique_ptr<RoomPlayer>> players_;  // in the order they came
   std::unique_ptr<GameRoom> current_room_;
 };
 

@@ -122,6 +122,7 @@ void GameRoom::StartDuel() {
 
   duel_ = CreateDuel(seed, setup);
   stops_ = {};
+  if (const auto script = TakeUnreadScript()) return AbandonDuel(*script);
   active_seat_ = {SeatOfDeck(0), SeatOfDeck(team_size_)};
   SendDuelStart();
   ResendZones(ZONE_EXTRA, kExtraDeckQuery, true);

@@ -145,6 +145,7 @@ class GameRoom {
 
   void Pump();
   void StopDuel(const DuelStop& stop);
+  void AbandonDuel(const std::string& unread_script);
   void NotifyWaiting(uint8_t player);
   bool IsAnswering(const RoomPlayer& player) const;
   void OnTurnTimer();

@@ -20,6 +20,9 @@ void GameRoom::Join(RoomPlayer& player, const EnterRoomMsg& request) {
     Leave(player);
   } else if (request.password != password_) {
     Refuse(player, REFUSE_JOIN, kJoinWrongPassword);
+  } else if (FreeSeatFrom(0) == SEAT_NONE && watchers_.size() >= server_.max_watchers()) {
+    Refuse(player, REFUSE_JOIN, kJoinNotPossible);
+    Leave(player);
   } else {
     Admit(player);
   }
@@ -51,9 +54,12 @@ ByteBuffer GameRoom::WatcherCount() const {
   return RecordBytes(WatcherCountMsg{static_cast<uint16_t>(watchers_.size())});
 }
 
+// A duelist's connection may queue as much as a whole duel sends, in case its player's link is slow for a while; a
+// watcher's far less, since there may be many of them.
 void GameRoom::SeatPlayer(RoomPlayer& player, uint8_t seat) {
   seats_[seat].player = &player;
   player.seat = seat;
+  player.connection->SetUnsentLimit(server_.options().max_unsent_bytes);
 }
 
 void GameRoom::AddWatcher(RoomPlayer& player) {
@@ -66,6 +72,7 @@ void GameRoom::Release(RoomPlayer& player) {
   if (player.IsDuelist()) seats_[player.seat] = {};
   std::erase(watchers_, &player);
   player.seat = SEAT_NONE;
+  player.connection->SetUnsentLimit(server_.options().max_watcher_unsent_bytes);
 }
 
 void GameRoom::Leave(RoomPlayer& player) {

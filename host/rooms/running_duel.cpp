@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "common/text.h"
 #include "core/constants/cards.h"
+#include "host/duel_setup.h"
 #include "host/room_server.h"
 #include "host/rooms/game_room.h"
 
@@ -18,6 +20,7 @@ constexpr int kMaxForgivenSeconds = 9;
 void GameRoom::Pump() {
   for (bool over = false; !over && server_.IsRunning();) {
     const uint32_t run_word = CoreAdvance(duel_.get());
+    if (const auto script = TakeUnreadScript()) return AbandonDuel(*script);
     if (auto stop = stops_.AfterAdvance(run_word, [this] { return CoreGetStopReason(duel_.get()); })) {
       return StopDuel(*stop);
     }
@@ -88,6 +91,15 @@ void GameRoom::FinishDuel() {
   Send(kEveryone, DOWN_REPLAY_FILE, replay_.FileBytes());
   duel_.reset();
   turn_timer_.Disarm();
+}
+
+// Playing on without a card's script would be another game than the cards say, which nobody could replay, so the game
+// ends and everybody is told why. The host has the script's name in its log as well.
+void GameRoom::AbandonDuel(const std::string& unread_script) {
+  const std::wstring notice = L"The duel cannot go on: the host cannot read " + Utf8ToWide(unread_script);
+  Send(kEveryone, DOWN_CHAT_LINE, RecordBytes(ChatLineMsg{kChatFromServer, notice}));
+  FinishDuel();
+  EndGame();
 }
 
 void GameRoom::EndGame() {

@@ -4,18 +4,26 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <random>
+#include <string>
+#include <vector>
 
+#include "content/core_readers.h"
 #include "core/constants/cards.h"
 #include "host/message_length.h"
 #include "host/rooms/game_room.h"
+#include "tests/support/host/descriptor_table.h"
 #include "tests/support/host/hosted_game.h"
 #include "tests/support/host/starter_game.h"
 
 namespace vantor {
 namespace {
 
+using testing::Contains;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
@@ -164,6 +172,44 @@ TEST_F(InterruptedGame, ThinkingTooLongLoses) {
     EXPECT_THAT(players()[1].Messages(DMSG_WIN), ElementsAre(ElementsAre(DMSG_WIN, 1 - slow, WIN_TIME_OUT)));
     EXPECT_EQ(watcher().Messages(DMSG_WIN).size(), mode == kRoomModeTag ? 0 : 1);
     EXPECT_EQ(watcher().Payloads(DOWN_REPLAY_FILE).size(), 1);
+  }
+}
+
+// Whatever keeps a script from being read, the duel does not go on without it.
+TEST_F(InterruptedGame, AGameWhoseScriptsCannotBeReadEndsAndSaysWhy) {
+  const std::string utility = folder_.Read("script/utility.lua");
+  const std::pair<const char*, std::function<void(std::optional<FullDescriptorTable>&)>> causes[] = {
+      {"no descriptor is left to read with", [](auto& table) { table.emplace(); }},
+      {"a script is too large",
+       [&](auto&) { folder_.Write("script/utility.lua", std::string(kMaxScriptFileSize + 1, '-')); }},
+  };
+  for (const auto& [cause, keep_from_reading] : causes) {
+    SCOPED_TRACE(cause);
+    std::mutex mutex;
+    std::vector<std::string> log;
+    RoomServerOptions options = HostedGame::DefaultOptions();
+    options.log = [&](const std::string& text) {
+      const std::scoped_lock lock(mutex);
+      log.push_back(text);
+    };
+    Open({.room_mode = kRoomModeMatch}, options);
+    StopAt(STAGE_TURN_ORDER);
+    std::optional<FullDescriptorTable> table;
+    keep_from_reading(table);
+    Resume();
+    game_->PlayToEnd();
+    table.reset();
+    game_->Stop();
+    folder_.Write("script/utility.lua", utility);
+
+    for (const NetPlayer& player : players()) {
+      EXPECT_TRUE(player.game_over());
+      EXPECT_FALSE(std::ranges::any_of(player.received, IsPromptPacket));
+      const auto notice = ParseRecord<ChatLineMsg>(player.Payloads(DOWN_CHAT_LINE).at(0)).value();
+      EXPECT_EQ(notice.sender, kChatFromServer);
+      EXPECT_THAT(notice.text, testing::StartsWith(L"The duel cannot go on: the host cannot read ./script/"));
+    }
+    EXPECT_THAT(log, Contains(testing::StartsWith("cannot read the script ./script/")));
   }
 }
 

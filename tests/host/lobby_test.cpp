@@ -1,65 +1,22 @@
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <deque>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "content/ban_list.h"
 #include "core/constants/messages.h"
 #include "host/room_server.h"
+#include "tests/support/host/descriptor_table.h"
 #include "tests/support/host/net_player.h"
 #include "tests/support/host/starter_game.h"
 #include "tests/support/host/test_client.h"
 
 namespace vantor {
 namespace {
-
-// Lowers this process's descriptor limit to little more than it uses and takes what is left, so that nothing more can
-// be opened; puts both back at its end. The server shares the process with its clients, so a descriptor that is given
-// back goes to the next client's socket, and the server then has none to accept that client with.
-class FullDescriptorTable {
- public:
-  FullDescriptorTable() {
-    getrlimit(RLIMIT_NOFILE, &saved_);
-    rlimit lowered = saved_;
-    lowered.rlim_cur = HighestOpenDescriptor() + 1 + kHeadroom;
-    setrlimit(RLIMIT_NOFILE, &lowered);
-    for (int filler; (filler = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) fillers_.push_back(filler);
-  }
-  FullDescriptorTable(const FullDescriptorTable&) = delete;
-  FullDescriptorTable& operator=(const FullDescriptorTable&) = delete;
-  ~FullDescriptorTable() {
-    for (const int filler : fillers_) close(filler);
-    setrlimit(RLIMIT_NOFILE, &saved_);
-  }
-
-  void GiveBackOne() {
-    ASSERT_FALSE(fillers_.empty());
-    close(fillers_.back());
-    fillers_.pop_back();
-  }
-
- private:
-  static constexpr rlim_t kHeadroom = 4;
-
-  static rlim_t HighestOpenDescriptor() {
-    rlim_t highest = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-      highest = std::max<rlim_t>(highest, std::stoul(entry.path().filename().string()));
-    }
-    return highest;
-  }
-
-  rlimit saved_{};
-  std::vector<int> fillers_;
-};
 
 class Lobby : public testing::Test {
  protected:
@@ -242,16 +199,28 @@ TEST_F(Lobby, OnlyTheFirstSeatOfATeamPlaysTheHandGame) {
 }
 
 TEST_F(Lobby, APeerThatNeverReadsIsDropped) {
-  RoomServerOptions options = Options();
-  options.max_unsent_bytes = 0x10000;
-  Open(kRoomModeSingle, options);
-  Join(1);
-  const ByteBuffer line = RecordBytes(ChatTextMsg{std::wstring(255, L'a')});
-  for (int sent = 0; sent < 100000; ++sent) {
-    Host().Send(UP_CHAT_LINE, line);
-    if (Host().Receive() == NetPacket{DOWN_SEAT_STATE, {0x10 | PCHG_LEFT}}) return;
+  using Limit = void (*)(RoomServerOptions&);
+  const Limit limits[] = {
+      [](RoomServerOptions& options) { options.max_unsent_bytes = 0x10000; },
+      [](RoomServerOptions& options) {
+        options.max_unsent_bytes = SIZE_MAX;
+        options.stall_time = std::chrono::milliseconds(200);
+      },
+  };
+  for (const Limit limit : limits) {
+    clients_.clear();
+    RoomServerOptions options = Options();
+    limit(options);
+    Open(kRoomModeSingle, options);
+    Join(1);
+    const ByteBuffer line = RecordBytes(ChatTextMsg{std::wstring(255, L'a')});
+    bool dropped = false;
+    for (int sent = 0; sent < 100000 && !dropped; ++sent) {
+      Host().Send(UP_CHAT_LINE, line);
+      dropped = Host().Receive() == NetPacket{DOWN_SEAT_STATE, {0x10 | PCHG_LEFT}};
+    }
+    EXPECT_TRUE(dropped);
   }
-  FAIL();
 }
 
 TEST_F(Lobby, TheRoomOutlastsAFullDescriptorTable) {

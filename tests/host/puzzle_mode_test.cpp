@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "content/core_readers.h"
 #include "tests/host/recording_screen.h"
 #include "tests/support/duel/random_player.h"
 #include "tests/support/duel/starter_set.h"
@@ -11,6 +12,7 @@
 namespace vantor {
 namespace {
 
+using testing::Contains;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
@@ -72,6 +74,18 @@ TEST_F(Puzzles, AScriptThatDoesNotLoadLeavesTheMenuAlone) {
   Play({.name = L"broken.lua"});
   EXPECT_FALSE(screen_.setup || screen_.closed || folder_.Has("replay"));
   EXPECT_THAT(screen_.script_errors, ElementsAre(testing::HasSubstr("no such luck")));
+}
+
+TEST_F(Puzzles, AScriptThatCannotBeReadEndsThePuzzleBeforeItsFirstPrompt) {
+  folder_.Write("script/c71002.lua", std::string(kMaxScriptFileSize + 1, '-'));  // a card of the puzzle
+  int prompts = 0;
+  screen_.on_prompt = [&, answer = screen_.on_prompt](const CoreMessage& message) {
+    ++prompts;
+    answer(message);
+  };
+  Play({.name = kPuzzle});
+  EXPECT_EQ(prompts, 0);
+  EXPECT_THAT(screen_.script_errors, Contains("cannot read the script ./script/c71002.lua"));
 }
 
 TEST_F(Puzzles, TheCommandLineTakesAPathOrABareName) {

@@ -22,9 +22,11 @@ RoomServerOptions Seeded(RoomServerOptions options, uint32_t seed) {
 
 bool IsPromptPacket(const NetPacket& packet) { return packet.type == DOWN_DUEL_MSG && IsPrompt(packet.payload.at(0)); }
 
-HostedGame::HostedGame(const RoomRules& rules, uint32_t seed, RoomServerOptions options, const Adjust& adjust)
+HostedGame::HostedGame(const RoomRules& rules, uint32_t seed, RoomServerOptions options, const Adjust& adjust,
+                       const std::function<void(uint16_t port)>& before_players)
     : server_(Seeded(std::move(options), seed)) {
   if (!server_.Start(0)) throw std::runtime_error("the server does not start");
+  if (before_players) before_players(port());
   const uint8_t seats = rules.room_mode == kRoomModeTag ? kMaxSeats : 2;
   for (uint8_t seat = 0; seat <= seats; ++seat) {
     NetPlayerSettings settings{.seed = seed * kSeedsPerGame + seat};

@@ -18,9 +18,10 @@ class HostedGame {
  public:
   using Adjust = std::function<void(uint8_t seat, NetPlayerSettings&)>;
 
-  // Fills the seats and adds a watcher; the game begins only with one of the Play functions.
+  // Fills the seats and adds a watcher; the game begins only with one of the Play functions. `before_players` is
+  // called with the server's port before anybody connects.
   HostedGame(const RoomRules& rules, uint32_t seed, RoomServerOptions options = DefaultOptions(),
-             const Adjust& adjust = {});
+             const Adjust& adjust = {}, const std::function<void(uint16_t port)>& before_players = {});
   static RoomServerOptions DefaultOptions() { return LoopbackOptions("replay"); }
 
   // Each throws when everybody falls silent first.

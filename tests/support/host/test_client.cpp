@@ -24,7 +24,11 @@ Socket ConnectToLoopback(uint16_t port, uint32_t local_address) {
 }  // namespace
 
 RoomServerOptions LoopbackOptions(const std::string& replay_folder) {
-  return {.listen_address = kLoopbackAddress, .lan_probe_port = 0, .replay_folder = Utf8ToWide(replay_folder)};
+  // Tests wait for their own chat lines to know that the server has read what they sent before them.
+  return {.listen_address = kLoopbackAddress,
+          .lan_probe_port = 0,
+          .replay_folder = Utf8ToWide(replay_folder),
+          .chat_interval = std::chrono::milliseconds(0)};
 }
 
 TestClient::TestClient(uint16_t port, uint32_t local_address) : TestClient(ConnectToLoopback(port, local_address)) {}

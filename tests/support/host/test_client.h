@@ -15,7 +15,7 @@ namespace vantor {
 
 inline constexpr std::chrono::milliseconds kClientPatience{10000};
 
-// A server on loopback with free ports, recording into `replay_folder`.
+// A server on loopback with free ports, recording into `replay_folder`, that passes on every chat line.
 RoomServerOptions LoopbackOptions(const std::string& replay_folder);
 
 class TestClient {

@@ -1,0 +1,219 @@
+// Connections from strangers who do not play: crowds, dawdlers, peers that never read, and chat floods. None of them
+// may keep a player out, take the program's descriptors or hold the server's memory.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <thread>
+
+#include "core/constants/messages.h"
+#include "host/room_server.h"
+#include "tests/support/host/crowd.h"
+#include "tests/support/host/descriptor_table.h"
+#include "tests/support/host/hosted_game.h"
+#include "tests/support/host/starter_game.h"
+#include "tests/support/host/test_client.h"
+
+namespace vantor {
+namespace {
+
+using std::chrono::milliseconds;
+
+// Short enough for a game to last a few seconds, long enough for the cards' effects to chain.
+constexpr RoomRules kShortGame{.start_lp = 2000};
+
+RoomServerOptions FixedOptions() {
+  RoomServerOptions options = HostedGame::DefaultOptions();
+  options.clock = [] { return 1; };
+  return options;
+}
+
+// With a receive window this small, what the server sends a peer that does not read soon waits at the server.
+Socket ConnectWithSmallWindow(uint16_t port) {
+  constexpr int kWindow = 4096;
+  Socket tcp(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  setsockopt(tcp.get(), SOL_SOCKET, SO_RCVBUF, &kWindow, sizeof(kWindow));
+  const sockaddr_in address = Endpoint{kLoopbackAddress, port}.ToSocketAddress();
+  if (connect(tcp.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) return {};
+  return tcp;
+}
+
+size_t Count(const std::vector<ByteBuffer>& messages, uint8_t type) {
+  return std::ranges::count_if(messages, [&](const ByteBuffer& message) { return message.front() == type; });
+}
+
+class Strangers : public testing::Test {
+ protected:
+  void Open(RoomServerOptions options) {
+    server_.emplace(std::move(options));
+    ASSERT_TRUE(server_->Start(0));
+    Connect().Host(L"host", {{.banlist_hash = 1, .skip_deck_check = true}, L"room", L""});
+    ASSERT_TRUE(clients_.back().Await(DOWN_SEAT_TAKEN));
+  }
+  TestClient& Connect(uint32_t local_address = kLoopbackAddress) {
+    return clients_.emplace_back(server_->server_port(), local_address);
+  }
+  TestClient& Host() { return clients_.front(); }
+
+  StarterGame folder_;
+  std::optional<RoomServer> server_;
+  std::deque<TestClient> clients_;
+};
+
+TEST_F(Strangers, ACrowdKeepsNeitherAPlayerOutNorTheScriptsFromTheDuel) {
+  constexpr size_t kCrowd = 300;
+  constexpr size_t kCrowdAddresses = 100;
+  constexpr size_t kConnectionsLeft = 100;  // beside the reserve, by the lowered limit
+  RoomServerOptions options = FixedOptions();
+  options.join_time = std::chrono::minutes(1);  // the crowd stays for the whole game
+  std::vector<ByteBuffer> undisturbed;
+  {
+    HostedGame game(kShortGame, 1, options);
+    game.PlayToEnd();
+    undisturbed = game.players.front().Payloads(DOWN_DUEL_MSG);
+  }
+  ASSERT_GT(Count(undisturbed, DMSG_CHAIN_RESOLVED), 0) << "the game shows nothing of the cards' scripts";
+
+  const LowDescriptorLimit limit(kReservedDescriptors + kConnectionsLeft);
+  std::optional<Crowd> crowd;
+  HostedGame game(kShortGame, 1, options, {}, [&](uint16_t port) { crowd.emplace(port, kCrowd, kCrowdAddresses); });
+  game.PlayToEnd();
+  EXPECT_TRUE(game.players.front().Payloads(DOWN_DUEL_MSG) == undisturbed);
+}
+
+TEST_F(Strangers, ThoseWhoDoNotJoinOrFinishAFrameAreDropped) {
+  RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
+  options.join_time = milliseconds(400);
+  options.frame_time = milliseconds(400);
+  Open(options);
+  TestClient& member = Connect();
+  member.Enter(L"member");
+  ASSERT_TRUE(member.Await(DOWN_YOUR_SEAT));
+
+  const std::pair<const char*, std::function<void(TestClient&)>> cases[] = {
+      {"says nothing", [](TestClient&) {}},
+      {"gives its name only",
+       [](TestClient& client) { client.Send(UP_PLAYER_NAME, RecordBytes(PlayerNameMsg{L"x"})); }},
+      {"stays after a wrong password", [](TestClient& client) { client.Enter(L"x", {.password = L"wrong"}); }},
+      {"watches and stops in a frame",
+       [](TestClient& client) {
+         client.Enter(L"x");
+         ASSERT_TRUE(client.Await(DOWN_YOUR_SEAT));
+         client.SendRaw(ByteBuffer{100, 0, UP_CHAT_LINE});
+       }},
+      {"trickles a frame",
+       [](TestClient& client) {
+         client.Enter(L"x");
+         ASSERT_TRUE(client.Await(DOWN_YOUR_SEAT));
+         client.SendRaw(ByteBuffer{100, 0});
+         for (int byte = 0; byte < 20 && client.IsConnected(); ++byte) {
+           client.SendRaw(ByteBuffer{UP_CHAT_LINE});
+           std::this_thread::sleep_for(milliseconds(50));
+         }
+       }},
+  };
+  for (const auto& [what, act] : cases) {
+    SCOPED_TRACE(what);
+    TestClient& dawdler = Connect();
+    act(dawdler);
+    EXPECT_TRUE(dawdler.AwaitEnd());
+  }
+  // A member who has joined may stay silent for as long as it likes.
+  while (member.Receive(milliseconds(300))) continue;
+  EXPECT_TRUE(member.IsConnected());
+}
+
+TEST_F(Strangers, OneAddressGetsItsShareAndANewcomerTakesTheLongestWaitingPlace) {
+  constexpr uint32_t kBusyAddress = kLoopbackAddress + 9;
+  constexpr milliseconds kQuiet{300};
+  RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
+  options.max_connections = 4;
+  options.max_connections_per_address = 2;
+  Open(options);
+
+  TestClient& longest_waiting = Connect(kBusyAddress);
+  TestClient& second = Connect(kBusyAddress);
+  EXPECT_TRUE(Connect(kBusyAddress).AwaitEnd());
+  EXPECT_FALSE(longest_waiting.Receive(kQuiet));
+  EXPECT_TRUE(longest_waiting.IsConnected());
+
+  Connect(kLoopbackAddress + 10);  // the fourth connection
+  TestClient& newcomer = Connect(kLoopbackAddress + 11);
+  EXPECT_TRUE(longest_waiting.AwaitEnd());
+  newcomer.Enter(L"newcomer");
+  EXPECT_EQ(newcomer.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, 1);
+  EXPECT_FALSE(second.Receive(kQuiet));
+  EXPECT_TRUE(second.IsConnected());
+}
+
+TEST_F(Strangers, WatchersLeavePlacesForNewcomersAndAPlayerTakesTheFreeSeat) {
+  constexpr size_t kConnections = 12;
+  constexpr size_t kWatchers = kConnections * 3 / 4 - kMaxSeats;
+  RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
+  options.max_connections = kConnections;
+  Open(options);
+  TestClient& guest = Connect();
+  guest.Enter(L"guest");
+  ASSERT_EQ(guest.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, 1);
+  for (size_t watcher = 0; watcher <= kWatchers; ++watcher) {
+    TestClient& client = Connect(kLoopbackAddress + 1 + watcher);
+    client.Enter(L"watcher");
+    if (watcher < kWatchers) {
+      EXPECT_EQ(client.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, SEAT_WATCHER);
+    } else {
+      EXPECT_EQ(client.Await(DOWN_REFUSED), RecordBytes(RefusedMsg{REFUSE_JOIN, kJoinNotPossible}));
+      EXPECT_TRUE(client.AwaitEnd());
+    }
+  }
+  guest.Close();
+  EXPECT_EQ(Host().Await(DOWN_SEAT_STATE), ByteBuffer{0x10 | PCHG_LEFT});
+  TestClient& player = Connect(kLoopbackAddress + 100);
+  player.Enter(L"player");
+  EXPECT_EQ(player.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, 1);
+}
+
+TEST_F(Strangers, AFloodOfChatFromOnePeerIsPassedOnAtItsAllowance) {
+  constexpr int kFloodLines = 50;
+  RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
+  options.chat_interval = RoomServerOptions{}.chat_interval;
+  Open(options);
+  TestClient& flooder = Connect();
+  flooder.Enter(L"flooder");
+  ASSERT_TRUE(flooder.Await(DOWN_YOUR_SEAT));
+  const ByteBuffer line = RecordBytes(ChatTextMsg{L"spam"});
+  const auto began = std::chrono::steady_clock::now();
+  for (int sent = 0; sent < kFloodLines; ++sent) flooder.Send(UP_CHAT_LINE, line);
+  flooder.Send(UP_TO_WATCHERS);  // which the server reads after every line
+
+  int passed_on = 0;
+  for (auto packet = Host().Receive(); packet; packet = Host().Receive()) {
+    passed_on += packet->type == DOWN_CHAT_LINE;
+    if (packet->type == DOWN_SEAT_STATE) break;
+  }
+  // However slowly the server came to them, one more line for each interval since the first.
+  const auto refills = (std::chrono::steady_clock::now() - began) / RoomServerOptions{}.chat_interval;
+  EXPECT_GE(passed_on, RoomServerOptions{}.chat_burst);
+  EXPECT_LE(passed_on, RoomServerOptions{}.chat_burst + refills + 1);
+}
+
+TEST_F(Strangers, ASilentWatcherUnderAChatFloodIsDroppedWhileTheDuelGoesOn) {
+  constexpr int kFloodLines = 2000;  // a megabyte for each member
+  HostedGame game(kShortGame, 1, FixedOptions());
+  TestClient silent(ConnectWithSmallWindow(game.port()));
+  silent.Enter(L"silent");
+  ASSERT_EQ(silent.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, SEAT_WATCHER);
+  const ByteBuffer line = RecordBytes(ChatTextMsg{std::wstring(kMaxChatLength, L'a')});
+  for (int sent = 0; sent < kFloodLines; ++sent) silent.Send(UP_CHAT_LINE, line);
+
+  game.PlayToEnd();
+  for (const uint8_t seat : {0, 1}) EXPECT_TRUE(game.players[seat].game_over());
+  EXPECT_TRUE(silent.AwaitEnd());
+}
+
+}  // namespace
+}  // namespace vantor
