@@ -1,0 +1,62 @@
+// The core's own functions do work in C that grows with their arguments and with the field, and keep objects that
+// scripts make through them. Each is bounded or charged before it starts: a script that leans on one fails as a script
+// error of its own call, and the duel goes on.
+#include <string>
+#include <utility>
+
+#include "core/objects/duel.h"
+#include "tests/support/duel/duel_test.h"
+
+namespace vantor {
+namespace {
+
+using CoreFunctionBounds = DuelTest;
+
+constexpr char kTooLong[] = "the script ran too long";
+
+// Tokens whose every sum value is the largest that a card can have.
+constexpr char kHeavyTokens[] = R"(
+  local function Heavy(count)
+    local g = Group.CreateGroup()
+    for i = 1, count do g:AddCard(Duel.CreateToken(tp, 101)) end
+    g:KeepAlive()
+    return g
+  end
+  local function Largest() return 65535 end
+)";
+
+TEST_F(CoreFunctionBounds, AFunctionThatWouldWorkTooLongFailsAndTheDuelGoesOn) {
+  Field(0, Monster(101));
+  const std::pair<const char*, const char*> kCases[] = {
+      // A count beyond what a selection could take is refused, as the selection refuses it.
+      {"Heavy(400):CheckWithSumEqual(Largest, 65535 * 200 + 1, 399, 399)", "Parameter \"max\" exceeded 127."},
+      {"Heavy(400):CheckWithSumEqual(Largest, 65535 * 100 + 1, 127, 127)", kTooLong},
+      {"Heavy(600):CheckWithSumEqual(Largest, 65535 * 500 + 1, 1, 127)", kTooLong},
+      {"Heavy(400):CheckWithSumGreater(Largest, 65535 * 399)", kTooLong},
+      {"Heavy(400):SelectWithSumGreater(tp, Largest, 65535 * 399)", kTooLong},
+  };
+  for (const auto& [lua, error] : kCases) {
+    Resolve(kHeavyTokens + std::string(lua));
+    EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(error))) << lua;
+    EXPECT_EQ(Eval("Duel.GetLP(0)"), "8000") << lua;
+  }
+}
+
+// The bounds leave the sums of real cards alone, however large their values.
+TEST_F(CoreFunctionBounds, OrdinarySumsAreLeftAlone) {
+  Field(0, Monster(101));
+  const std::pair<const char*, const char*> kCases[] = {
+      {"Heavy(60):CheckWithSumEqual(Card.GetLevel, 12, 1, 99)", "true"},
+      {"Heavy(40):CheckWithSumEqual(function() return 2500 end, 10000, 4, 4)", "true"},
+      {"Heavy(40):CheckWithSumGreater(function() return 3000 end, 8000)", "true"},
+      {"Heavy(20):CheckWithSumEqual(Largest, 65535 * 3, 3, 3)", "true"},
+  };
+  for (const auto& [lua, result] : kCases) {
+    Resolve(kHeavyTokens + ("Note(" + std::string(lua) + ")"));
+    EXPECT_THAT(debug_texts, ElementsAre(result)) << lua;
+    debug_texts.clear();
+  }
+}
+
+}  // namespace
+}  // namespace vantor
