@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/objects/card.h"
-#include "core/objects/script_host.h"
+#include "core/objects/duel.h"
 
 namespace vantor {
 namespace {
@@ -229,12 +229,15 @@ SumCheckCost SumGreaterCost(std::span<DuelCard* const> cards, int32_t target, in
           static_cast<size_t>(entries) * 2 * sizeof(uint16_t)};
 }
 
-SumCheckLease::SumCheckLease(ScriptHost& scripts, SumCheckCost cost) : scripts_(scripts), bytes_(cost.table_bytes) {
-  scripts_.budget.ChargeWork(scripts_.current_state, cost.instructions);
-  scripts_.budget.ReserveCoreMemory(scripts_.current_state, bytes_);
+SumCheckLease::SumCheckLease(DuelInstance& duel, SumCheckCost cost) : duel_(duel) {
+  lua_State* state = duel_.library_call_state;
+  if (!state) return;
+  duel_.ChargeScriptWork(cost.instructions);
+  duel_.script_host.budget.ReserveCoreMemory(state, cost.table_bytes);
+  bytes_ = cost.table_bytes;
 }
 
-SumCheckLease::~SumCheckLease() { scripts_.budget.ReleaseCoreMemory(bytes_); }
+SumCheckLease::~SumCheckLease() { duel_.script_host.budget.ReleaseCoreMemory(bytes_); }
 
 bool CheckSumReachable(SumValues cards, int32_t target) {
   if (target <= 0 || target > LargestTotal(cards)) return false;

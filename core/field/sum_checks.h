@@ -9,7 +9,7 @@
 namespace vantor {
 
 class DuelCard;
-class ScriptHost;
+class DuelInstance;
 
 // Over cards, a check that would take longer than a script's whole budget answers false, wherever it is asked.
 // The values add up to exactly the target, with `min` to `max` cards chosen besides the forced ones.
@@ -32,18 +32,19 @@ struct SumCheckCost {
 SumCheckCost SumEqualCost(std::span<DuelCard* const> cards, int32_t target, int32_t min, int32_t max, int32_t forced);
 SumCheckCost SumGreaterCost(std::span<DuelCard* const> cards, int32_t target, int32_t forced);
 
-// Charges the script whose call asks for a check, before the check runs, and holds the memory of its table for as long
-// as the check runs. The script error is raised, and nothing is held, when either would pass the script's bounds.
+// Charges the library function that asks for a check, before the check runs, and holds the memory of its table for as
+// long as the check runs. The script error is raised, and nothing is held, when either would pass the script's bounds.
+// A check that the core makes on its own is not charged.
 class SumCheckLease {
  public:
-  SumCheckLease(ScriptHost& scripts, SumCheckCost cost);
+  SumCheckLease(DuelInstance& duel, SumCheckCost cost);
   ~SumCheckLease();
   SumCheckLease(const SumCheckLease&) = delete;
   SumCheckLease& operator=(const SumCheckLease&) = delete;
 
  private:
-  ScriptHost& scripts_;
-  size_t bytes_;
+  DuelInstance& duel_;
+  size_t bytes_ = 0;
 };
 
 // These two judge a choice that has been made, so every card takes part.

@@ -57,7 +57,7 @@ class TunerCheck {
 
  private:
   bool HasForcedLevelSum() const {
-    const SumCheckLease lease(scripts_, SumEqualCost(materials_, level_, 0, 0, forced_));
+    const SumCheckLease lease(field_.duel, SumEqualCost(materials_, level_, 0, 0, forced_));
     return CheckSumEqual(materials_, level_, 0, 0, forced_);
   }
 
@@ -217,7 +217,7 @@ bool DuelField::CheckTunerMaterial(const SynchroRequest& request, DuelCard* tune
 
 bool DuelField::CheckSynchroLevelSum(const CardVector& cards, int32_t level, int32_t min, int32_t max, int32_t forced) {
   const auto has_sum = [&](const CardVector& among) {
-    const SumCheckLease lease(duel.script_host, SumEqualCost(among, level, min, max, forced));
+    const SumCheckLease lease(duel, SumEqualCost(among, level, min, max, forced));
     return CheckSumEqual(among, level, min, max, forced);
   };
   DuelEffect* exclusion = global_flags & GFLAG_SYNCHRO_EXCLUSION ? FindPartnerExclusion(cards) : nullptr;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <lua.hpp>
 #include <utility>
 
 #include "core/field/field.h"
@@ -15,6 +16,9 @@ namespace {
 constexpr size_t kMessageBufferRoom = 8192;
 constexpr size_t kMaxLogLength = 255;
 constexpr uint32_t kLargestDraw = std::numeric_limits<uint32_t>::max();
+constexpr char kNoRoomForObjects[] = "not enough memory for another object";
+
+size_t GroupMemory(size_t members) { return kGroupMemory + members * kGroupMemberMemory; }
 
 // Replays depend on the exact arithmetic of both forms and on how many values they draw.
 int32_t DrawScaled(std::mt19937& random, int32_t low, int32_t high) {
@@ -50,6 +54,7 @@ void DuelInstance::CreateField() {
 }
 
 DuelCard* DuelInstance::CreateCard(uint32_t code) {
+  ReserveObjectMemory(kCardMemory);
   CardProfile profile = code != 0 ? CallCardProfileLoader(code) : CardProfile();
   profile.code = code;
   // The id comes before the script, which may already put the card into a group.
@@ -59,7 +64,37 @@ DuelCard* DuelInstance::CreateCard(uint32_t code) {
   return card;
 }
 
-DuelGroup* DuelInstance::CreateGroup() {
+bool DuelInstance::ReserveObjectMemory(size_t bytes) {
+  lua_State* state = library_call_state;
+  if (!state) return false;
+  if (bytes > kScriptObjectMemoryCap - std::min(object_bytes_, kScriptObjectMemoryCap)) {
+    luaL_error(state, kNoRoomForObjects);
+  }
+  script_host.budget.ReserveCoreMemory(state, bytes);
+  object_bytes_ += bytes;
+  return true;
+}
+
+void DuelInstance::ChargeScriptWork(int64_t instructions) {
+  if (library_call_state) script_host.budget.ChargeWork(library_call_state, instructions);
+}
+
+void DuelInstance::ReleaseObjectMemory(size_t bytes) {
+  script_host.budget.ReleaseCoreMemory(bytes);
+  object_bytes_ -= std::min(bytes, object_bytes_);
+}
+
+void DuelInstance::ReserveGroupRoom(DuelGroup* group, size_t members) {
+  const size_t wanted = GroupMemory(members);
+  if (wanted > group->reserved_bytes && ReserveObjectMemory(wanted - group->reserved_bytes)) {
+    group->reserved_bytes = wanted;
+  }
+}
+
+DuelGroup* DuelInstance::CreateGroup() { return MakeGroup(ReserveObjectMemory(kGroupMemory) ? kGroupMemory : 0); }
+
+// The reservation comes first: a group that could not be counted is never made.
+DuelGroup* DuelInstance::MakeGroup(size_t reserved_bytes) {
   DuelGroup* group = nullptr;
   if (spare_groups_.empty()) {
     group = groups.emplace_back(std::make_unique<DuelGroup>(*this, static_cast<uint32_t>(groups.size()))).get();
@@ -69,6 +104,7 @@ DuelGroup* DuelInstance::CreateGroup() {
     group->cards.clear();
     group->keep_alive = KeepAlive::kTemporary;
   }
+  group->reserved_bytes = reserved_bytes;
   if (script_host.nesting_depth > 0) script_groups_.push_back(group);
   script_host.RegisterGroup(group);
   return group;
@@ -77,13 +113,16 @@ DuelGroup* DuelInstance::CreateGroup() {
 DuelGroup* DuelInstance::CreateGroupOfCard(DuelCard* card) { return CreateGroupOfSet({card}); }
 
 DuelGroup* DuelInstance::CreateGroupOfSet(CardSet members) {
-  DuelGroup* group = CreateGroup();
+  const size_t bytes = GroupMemory(members.size());
+  DuelGroup* group = MakeGroup(ReserveObjectMemory(bytes) ? bytes : 0);
   group->cards = std::move(members);
   return group;
 }
 
+// The core's own groups are not counted: they belong to its operations, which end.
 DuelGroup* DuelInstance::CreateHeldGroup(CardSet members) {
-  DuelGroup* group = CreateGroupOfSet(std::move(members));
+  DuelGroup* group = MakeGroup(0);
+  group->cards = std::move(members);
   group->keep_alive = KeepAlive::kHeldByCore;
   return group;
 }
@@ -91,6 +130,7 @@ DuelGroup* DuelInstance::CreateHeldGroup(CardSet members) {
 void DuelInstance::DeleteGroup(DuelGroup* group) {
   if (!group || group->IsDeleted()) return;
   script_host.UnregisterGroup(group);
+  ReleaseObjectMemory(std::exchange(group->reserved_bytes, 0));
   group->cards.clear();
   group->cursor = nullptr;
   group->not_started = true;
@@ -111,6 +151,7 @@ void DuelInstance::ReleaseScriptGroups() {
 }
 
 DuelEffect* DuelInstance::CreateEffect() {
+  ReserveObjectMemory(kEffectMemory);
   const auto serial = static_cast<uint32_t>(effects.size() + 1);
   DuelEffect* effect = effects.emplace_back(std::make_unique<DuelEffect>(*this, serial)).get();
   script_host.RegisterEffect(effect);
@@ -148,6 +189,8 @@ void DuelInstance::ReloadFieldBegin() {
   cards.clear();
   groups.clear();
   effects.clear();
+  // Cards and effects are kept until the duel ends, or until now.
+  ReleaseObjectMemory(object_bytes_);
   CreateField();
 }
 

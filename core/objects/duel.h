@@ -2,6 +2,7 @@
 // its randomness.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -20,6 +21,16 @@
 namespace vantor {
 
 class DuelField;
+
+// What the core keeps for each object that a script makes through it, as counted against the scripts' memory: the
+// object with its place in the duel's lists, and for an effect the nodes of its registration too.
+inline constexpr size_t kEffectMemory = 512;
+inline constexpr size_t kCardMemory = 2048;
+inline constexpr size_t kGroupMemory = 160;
+inline constexpr size_t kGroupMemberMemory = 48;
+// The scripts' objects may fill this share of the scripts' memory and no more, so that whatever one script hoards, the
+// next still has room to run. It holds some hundred thousand effects, where a long duel makes a few thousand.
+inline constexpr size_t kScriptObjectMemoryCap = kScriptMemoryCap / 2;
 
 // Forward to whatever callbacks are installed at the moment.
 std::optional<std::string> CallScriptLoader(const std::string& name);
@@ -68,6 +79,15 @@ class DuelInstance {
   void SetReplyInt(int32_t value);
   void SetReplyBytes(std::span<const uint8_t> bytes);
 
+  // Counts what the core keeps for an object that it makes for the library function in progress against the scripts'
+  // memory, and answers whether it did. Past the share, that function fails as a script error, before anything is
+  // made. What the core makes on its own, outside any library function, is not counted.
+  bool ReserveObjectMemory(size_t bytes);
+  // Charges the library function in progress for work that the core does for it in C, before the work starts.
+  void ChargeScriptWork(int64_t instructions);
+  // Makes room in the group's reservation for that many members.
+  void ReserveGroupRoom(DuelGroup* group, size_t members);
+
   // Both ends included, by the form that DOPT_SCALED_RANDOM chooses. Draws at least once even when they are equal.
   int32_t RandomInRange(int32_t low, int32_t high);
 
@@ -82,12 +102,17 @@ class DuelInstance {
   std::vector<std::unique_ptr<DuelEffect>> effects;
   CardVector assumed_cards;
   EffectSet copy_discard_effects;  // Refused by a card that is copying effects, and deleted after the copy.
+  // The state of the innermost library function that a script is calling, while there is one.
+  lua_State* library_call_state = nullptr;
 
  private:
   void CreateField();
+  DuelGroup* MakeGroup(size_t reserved_bytes);
+  void ReleaseObjectMemory(size_t bytes);
 
   std::vector<DuelGroup*> script_groups_;
   std::vector<DuelGroup*> spare_groups_;  // Released temporary groups, ready for use again.
+  size_t object_bytes_ = 0;               // Reserved by ReserveObjectMemory.
 
  public:
   // Last, so that the rest of the duel is there for as long as the interpreter is open.

@@ -121,9 +121,17 @@ void GetActivityCount(ScriptCall& call, PlayerArg player, OneOrMoreArgs kinds) {
 
 bool HasCustomCounters(uint32_t kind) { return (kind >= ACTV_SUMMON && kind <= ACTV_ATTACK) || kind == ACTV_CHAIN; }
 
+// Each activity runs the filter of every counter of its kind. Cards keep one counter each, by their code, and a duel
+// holds far fewer kinds of card than this.
+constexpr size_t kMostCustomCounters = 1024;
+
 void AddCustomActivityCounter(ScriptCall& call, uint32_t id, uint32_t kind, FunctionArg filter) {
   if (!HasCustomCounters(kind)) return;
-  const auto [entry, is_new] = call.field().custom_activity_counters[kind].try_emplace(id);
+  auto& counters = call.field().custom_activity_counters[kind];
+  if (counters.size() >= kMostCustomCounters && !counters.contains(id)) {
+    call.Raise("A duel keeps at most %d activity counters of a kind.", static_cast<int>(kMostCustomCounters));
+  }
+  const auto [entry, is_new] = counters.try_emplace(id);
   if (is_new) entry->second.filter = MakeScriptRef(call.state, filter.position);
 }
 

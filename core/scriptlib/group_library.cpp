@@ -39,7 +39,9 @@ void Clear(DuelGroup* group) {
 }
 
 void AddCard(DuelGroup* group, DuelCard* card) {
-  if (BeginChange(group)) group->cards.insert(card);
+  if (!BeginChange(group)) return;
+  group->duel.ReserveGroupRoom(group, group->cards.size() + 1);
+  group->cards.insert(card);
 }
 
 void RemoveCard(DuelGroup* group, DuelCard* card) {
@@ -47,7 +49,9 @@ void RemoveCard(DuelGroup* group, DuelCard* card) {
 }
 
 void Merge(DuelGroup* group, DuelGroup* other) {
-  if (BeginChange(group) && other != group) group->cards.insert(other->cards.begin(), other->cards.end());
+  if (!BeginChange(group) || other == group) return;
+  group->duel.ReserveGroupRoom(group, group->cards.size() + other->cards.size());
+  group->cards.insert(other->cards.begin(), other->cards.end());
 }
 
 void Sub(DuelGroup* group, DuelGroup* other) {

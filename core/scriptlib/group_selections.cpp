@@ -101,11 +101,11 @@ class SumCandidates {
 
   // Both are charged for their work before it starts, and their tables count against the memory of the scripts.
   bool CanEqual(ScriptCall& call, int32_t sum, int32_t min, int32_t max) const {
-    const SumCheckLease lease(call.duel.script_host, SumEqualCost(cards_, sum, min, max, forced_count_));
+    const SumCheckLease lease(call.duel, SumEqualCost(cards_, sum, min, max, forced_count_));
     return CheckSumEqual(cards_, sum, min, max, forced_count_);
   }
   bool CanReach(ScriptCall& call, int32_t sum) const {
-    const SumCheckLease lease(call.duel.script_host, SumGreaterCost(cards_, sum, forced_count_));
+    const SumCheckLease lease(call.duel, SumGreaterCost(cards_, sum, forced_count_));
     return CheckSumGreater(cards_, sum, forced_count_);
   }
 

@@ -17,6 +17,10 @@ Object* ReadLiveObject(const ScriptCall& call, int position) {
   return object;
 }
 
+// What the core's work on one member of a group costs, in instructions: copying it into another set takes about 50 ns.
+// Every function that is given a group is charged as if it walked it.
+constexpr int64_t kMemberWork = 10;
+
 }  // namespace
 
 CardSet CardsArg::ToSet() const { return group ? group->cards : CardSet{card}; }
@@ -50,7 +54,10 @@ void ReadArg(const ScriptCall& call, int position, DuelEffect*& out) {
   out = ReadLiveObject<DuelEffect>(call, position);
 }
 
-void ReadArg(const ScriptCall& call, int position, DuelGroup*& out) { out = ReadLiveObject<DuelGroup>(call, position); }
+void ReadArg(const ScriptCall& call, int position, DuelGroup*& out) {
+  out = ReadLiveObject<DuelGroup>(call, position);
+  call.duel.ChargeScriptWork(static_cast<int64_t>(out->cards.size()) * kMemberWork);
+}
 
 void ReadArg(const ScriptCall& call, int position, PlayerArg& out) {
   const auto number = call.Arg<uint32_t>(position);
@@ -79,8 +86,10 @@ void ReadArg(const ScriptCall& call, int position, MaybeDeletedEffect& out) {
   out.effect = ReadHandle<DuelEffect>(call, position);
 }
 
+// The rest are copied, or walked, one by one.
 void ReadArg(const ScriptCall& call, int position, RestArgs& out) {
   out = {call.state, position, std::max(call.arg_count - position + 1, 0)};
+  call.duel.ChargeScriptWork(out.count);
 }
 
 }  // namespace vantor

@@ -43,7 +43,10 @@ class ScriptCall {
   explicit ScriptCall(lua_State* calling_state)
       : state(calling_state), duel(GetDuelOfState(calling_state)), arg_count(lua_gettop(calling_state)) {
     duel.script_host.budget.ChargeLibraryCall(calling_state);
+    outer_call_state_ = std::exchange(duel.library_call_state, calling_state);
   }
+  // Runs also when the call raises or yields: the interpreter unwinds both as exceptions.
+  ~ScriptCall() { duel.library_call_state = outer_call_state_; }
   ScriptCall(const ScriptCall&) = delete;
   ScriptCall& operator=(const ScriptCall&) = delete;
 
@@ -135,6 +138,7 @@ class ScriptCall {
     for (const T& value : values) PushValue(value);
   }
 
+  lua_State* outer_call_state_ = nullptr;
   int result_count_ = 0;
   bool yields_ = false;
   lua_KFunction continuation_ = nullptr;
