@@ -54,7 +54,7 @@ void DuelInstance::CreateField() {
 }
 
 DuelCard* DuelInstance::CreateCard(uint32_t code) {
-  ReserveObjectMemory(kCardMemory);
+  ReserveKeptObject(kCardMemory);
   CardProfile profile = code != 0 ? CallCardProfileLoader(code) : CardProfile();
   profile.code = code;
   // The id comes before the script, which may already put the card into a group.
@@ -64,34 +64,50 @@ DuelCard* DuelInstance::CreateCard(uint32_t code) {
   return card;
 }
 
-bool DuelInstance::ReserveObjectMemory(size_t bytes) {
+bool DuelInstance::ReserveObjectMemory(size_t bytes, bool kept) {
   lua_State* state = library_call_state;
   if (!state) return false;
-  if (bytes > kScriptObjectMemoryCap - std::min(object_bytes_, kScriptObjectMemoryCap)) {
+  if (kept && bytes > kKeptObjectMemoryCap - std::min(kept_bytes_, kKeptObjectMemoryCap)) {
     luaL_error(state, kNoRoomForObjects);
   }
   script_host.budget.ReserveCoreMemory(state, bytes);
   object_bytes_ += bytes;
+  if (kept) kept_bytes_ += bytes;
   return true;
 }
+
+void DuelInstance::ReleaseObjectMemory(size_t bytes, bool kept) {
+  script_host.budget.ReleaseCoreMemory(bytes);
+  object_bytes_ -= std::min(bytes, object_bytes_);
+  if (kept) kept_bytes_ -= std::min(bytes, kept_bytes_);
+}
+
+void DuelInstance::ReserveKeptObject(size_t bytes) { ReserveObjectMemory(bytes, /*kept=*/true); }
 
 void DuelInstance::ChargeScriptWork(int64_t instructions) {
   if (library_call_state) script_host.budget.ChargeWork(library_call_state, instructions);
 }
 
-void DuelInstance::ReleaseObjectMemory(size_t bytes) {
-  script_host.budget.ReleaseCoreMemory(bytes);
-  object_bytes_ -= std::min(bytes, object_bytes_);
-}
-
 void DuelInstance::ReserveGroupRoom(DuelGroup* group, size_t members) {
   const size_t wanted = GroupMemory(members);
-  if (wanted > group->reserved_bytes && ReserveObjectMemory(wanted - group->reserved_bytes)) {
+  if (wanted > group->reserved_bytes && ReserveObjectMemory(wanted - group->reserved_bytes, group->reserved_as_kept)) {
     group->reserved_bytes = wanted;
   }
 }
 
-DuelGroup* DuelInstance::CreateGroup() { return MakeGroup(ReserveObjectMemory(kGroupMemory) ? kGroupMemory : 0); }
+void DuelInstance::KeepGroup(DuelGroup* group) {
+  if (group->reserved_as_kept || !library_call_state) return;
+  const size_t bytes = group->reserved_bytes;
+  if (bytes > kKeptObjectMemoryCap - std::min(kept_bytes_, kKeptObjectMemoryCap)) {
+    luaL_error(library_call_state, kNoRoomForObjects);
+  }
+  kept_bytes_ += bytes;
+  group->reserved_as_kept = true;
+}
+
+DuelGroup* DuelInstance::CreateGroup() {
+  return MakeGroup(ReserveObjectMemory(kGroupMemory, /*kept=*/false) ? kGroupMemory : 0);
+}
 
 // The reservation comes first: a group that could not be counted is never made.
 DuelGroup* DuelInstance::MakeGroup(size_t reserved_bytes) {
@@ -105,6 +121,7 @@ DuelGroup* DuelInstance::MakeGroup(size_t reserved_bytes) {
     group->keep_alive = KeepAlive::kTemporary;
   }
   group->reserved_bytes = reserved_bytes;
+  group->reserved_as_kept = false;
   if (script_host.nesting_depth > 0) script_groups_.push_back(group);
   script_host.RegisterGroup(group);
   return group;
@@ -114,7 +131,7 @@ DuelGroup* DuelInstance::CreateGroupOfCard(DuelCard* card) { return CreateGroupO
 
 DuelGroup* DuelInstance::CreateGroupOfSet(CardSet members) {
   const size_t bytes = GroupMemory(members.size());
-  DuelGroup* group = MakeGroup(ReserveObjectMemory(bytes) ? bytes : 0);
+  DuelGroup* group = MakeGroup(ReserveObjectMemory(bytes, /*kept=*/false) ? bytes : 0);
   group->cards = std::move(members);
   return group;
 }
@@ -130,7 +147,7 @@ DuelGroup* DuelInstance::CreateHeldGroup(CardSet members) {
 void DuelInstance::DeleteGroup(DuelGroup* group) {
   if (!group || group->IsDeleted()) return;
   script_host.UnregisterGroup(group);
-  ReleaseObjectMemory(std::exchange(group->reserved_bytes, 0));
+  ReleaseObjectMemory(std::exchange(group->reserved_bytes, 0), std::exchange(group->reserved_as_kept, false));
   group->cards.clear();
   group->cursor = nullptr;
   group->not_started = true;
@@ -151,7 +168,7 @@ void DuelInstance::ReleaseScriptGroups() {
 }
 
 DuelEffect* DuelInstance::CreateEffect() {
-  ReserveObjectMemory(kEffectMemory);
+  ReserveKeptObject(kEffectMemory);
   const auto serial = static_cast<uint32_t>(effects.size() + 1);
   DuelEffect* effect = effects.emplace_back(std::make_unique<DuelEffect>(*this, serial)).get();
   script_host.RegisterEffect(effect);
@@ -190,7 +207,7 @@ void DuelInstance::ReloadFieldBegin() {
   groups.clear();
   effects.clear();
   // Cards and effects are kept until the duel ends, or until now.
-  ReleaseObjectMemory(object_bytes_);
+  ReleaseObjectMemory(object_bytes_, /*kept=*/true);
   CreateField();
 }
 

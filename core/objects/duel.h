@@ -28,9 +28,11 @@ inline constexpr size_t kEffectMemory = 512;
 inline constexpr size_t kCardMemory = 2048;
 inline constexpr size_t kGroupMemory = 160;
 inline constexpr size_t kGroupMemberMemory = 48;
-// The scripts' objects may fill this share of the scripts' memory and no more, so that whatever one script hoards, the
-// next still has room to run. It holds some hundred thousand effects, where a long duel makes a few thousand.
-inline constexpr size_t kScriptObjectMemoryCap = kScriptMemoryCap / 2;
+// Effects and cards stay until the duel ends, and groups that a script keeps until it lets them go. Such objects may
+// fill this share of the scripts' memory and no more, so that whatever one script hoards, the scripts after it still
+// have room to run and make their groups. It holds some hundred thousand effects, where a long duel makes a few
+// thousand. Groups that go when the core's call ends count against the whole cap.
+inline constexpr size_t kKeptObjectMemoryCap = kScriptMemoryCap / 4;
 
 // Forward to whatever callbacks are installed at the moment.
 std::optional<std::string> CallScriptLoader(const std::string& name);
@@ -79,14 +81,16 @@ class DuelInstance {
   void SetReplyInt(int32_t value);
   void SetReplyBytes(std::span<const uint8_t> bytes);
 
-  // Counts what the core keeps for an object that it makes for the library function in progress against the scripts'
-  // memory, and answers whether it did. Past the share, that function fails as a script error, before anything is
-  // made. What the core makes on its own, outside any library function, is not counted.
-  bool ReserveObjectMemory(size_t bytes);
   // Charges the library function in progress for work that the core does for it in C, before the work starts.
   void ChargeScriptWork(int64_t instructions);
+  // Counts what the core keeps for an effect or a card that it makes for the library function in progress against the
+  // scripts' memory. Past the share of kept objects, that function fails as a script error, before anything is made.
+  // What the core makes on its own, outside any library function, is not counted.
+  void ReserveKeptObject(size_t bytes);
   // Makes room in the group's reservation for that many members.
   void ReserveGroupRoom(DuelGroup* group, size_t members);
+  // The group is kept by its script from now on, and counts among the kept objects.
+  void KeepGroup(DuelGroup* group);
 
   // Both ends included, by the form that DOPT_SCALED_RANDOM chooses. Draws at least once even when they are equal.
   int32_t RandomInRange(int32_t low, int32_t high);
@@ -108,11 +112,13 @@ class DuelInstance {
  private:
   void CreateField();
   DuelGroup* MakeGroup(size_t reserved_bytes);
-  void ReleaseObjectMemory(size_t bytes);
+  bool ReserveObjectMemory(size_t bytes, bool kept);
+  void ReleaseObjectMemory(size_t bytes, bool kept);
 
   std::vector<DuelGroup*> script_groups_;
   std::vector<DuelGroup*> spare_groups_;  // Released temporary groups, ready for use again.
   size_t object_bytes_ = 0;               // Reserved by ReserveObjectMemory.
+  size_t kept_bytes_ = 0;                 // The part of it for objects that outlast the call.
 
  public:
   // Last, so that the rest of the duel is there for as long as the interpreter is open.

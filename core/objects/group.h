@@ -34,6 +34,7 @@ class DuelGroup : public ScriptObject {
   KeepAlive keep_alive = KeepAlive::kTemporary;
   bool not_started = true;    // Until GetFirst, and again after a script changed the members.
   size_t reserved_bytes = 0;  // Of the scripts' memory, for the group and its members; released when it is deleted.
+  bool reserved_as_kept = false;
 };
 
 }  // namespace vantor

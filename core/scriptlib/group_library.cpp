@@ -18,7 +18,9 @@ CardSet FromCards(ScriptCall& call, RestArgs arguments) {
 }
 
 void KeepGroupAlive(DuelGroup* group) {
-  if (group->keep_alive != KeepAlive::kHeldByCore) group->keep_alive = KeepAlive::kKeptByScript;
+  if (group->keep_alive == KeepAlive::kHeldByCore) return;
+  group->duel.KeepGroup(group);
+  group->keep_alive = KeepAlive::kKeptByScript;
 }
 
 void DeleteGroup(DuelGroup* group) {

@@ -13,6 +13,7 @@ namespace {
 using CoreFunctionBounds = DuelTest;
 
 constexpr char kTooLong[] = "the script ran too long";
+constexpr char kNoRoom[] = "not enough memory for another object";
 
 // Tokens whose every sum value is the largest that a card can have.
 constexpr char kHeavyTokens[] = R"(
@@ -34,6 +35,16 @@ TEST_F(CoreFunctionBounds, AFunctionThatWouldWorkTooLongFailsAndTheDuelGoesOn) {
       {"Heavy(600):CheckWithSumEqual(Largest, 65535 * 500 + 1, 1, 127)", kTooLong},
       {"Heavy(400):CheckWithSumGreater(Largest, 65535 * 399)", kTooLong},
       {"Heavy(400):SelectWithSumGreater(tp, Largest, 65535 * 399)", kTooLong},
+      // Copies of a group, and searches through piles, cost the core a step for each card.
+      {"local g = Heavy(1000)  while true do g:Clone() end", "not enough memory"},
+      {"local g = Heavy(1000)  while true do local _ = g + g end", kTooLong},
+      {"local g = Heavy(1000)  while true do g:Merge(g) end", kTooLong},
+      {"for i = 1, 20000 do Debug.AddCard(101, 0, 0, ZONE_GRAVE, 0, FACE_UP) end "
+       "while true do Duel.IsExistingMatchingCard(nil, 0, ZONE_GRAVE, 0, 99999, nil) end",
+       kTooLong},
+      {"e:SetLabel(table.unpack({}, 1, 100000))", "An effect keeps at most 32 labels."},
+      {"for id = 1, 2000 do Duel.AddCustomActivityCounter(id, ACTV_SUMMON, print) end",
+       "A duel keeps at most 1024 activity counters of a kind."},
   };
   for (const auto& [lua, error] : kCases) {
     Resolve(kHeavyTokens + std::string(lua));
@@ -41,6 +52,27 @@ TEST_F(CoreFunctionBounds, AFunctionThatWouldWorkTooLongFailsAndTheDuelGoesOn) {
     EXPECT_EQ(Eval("Duel.GetLP(0)"), "8000") << lua;
   }
 }
+
+// What the core keeps for scripts counts against their memory, but only up to a share of it: a hoard fails as a script
+// error, and the scripts after it still have room to run.
+class ObjectHoards : public DuelTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ObjectHoards, FailAndLaterScriptsRun) {
+  Field(0, Monster(101));
+  Resolve(GetParam());
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kNoRoom)));
+  Resolve("Duel.Recover(0, 100, WHY_EFFECT)  Note(Group.FromCards(Find(101)):GetCount())");
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_EQ(LifePoints(0), 8100);
+  const ScriptBudget& budget = duel()->script_host.budget;
+  EXPECT_LE(budget.peak_heap_bytes() + kKeptObjectMemoryCap, kScriptMemoryCap);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, ObjectHoards,
+                         ::testing::Values("while true do Effect.GlobalEffect() end",
+                                           "local c = Find(101)  while true do Effect.CreateEffect(c):Clone() end",
+                                           "while true do Duel.CreateToken(tp, 101) end",
+                                           "local c = Find(101)  while true do Group.FromCards(c):KeepAlive() end"));
 
 // The bounds leave the sums of real cards alone, however large their values.
 TEST_F(CoreFunctionBounds, OrdinarySumsAreLeftAlone) {
