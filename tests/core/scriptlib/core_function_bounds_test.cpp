@@ -72,7 +72,9 @@ INSTANTIATE_TEST_SUITE_P(Scripts, ObjectHoards,
                          ::testing::Values("while true do Effect.GlobalEffect() end",
                                            "local c = Find(101)  while true do Effect.CreateEffect(c):Clone() end",
                                            "while true do Duel.CreateToken(tp, 101) end",
-                                           "local c = Find(101)  while true do Group.FromCards(c):KeepAlive() end"));
+                                           "local c = Find(101)  while true do Group.FromCards(c):KeepAlive() end",
+                                           // Registering one more flag must not walk the flags registered before.
+                                           "local c = Find(101)  while true do c:RegisterFlagEffect(1, 0, 0, 1) end"));
 
 // The bounds leave the sums of real cards alone, however large their values.
 TEST_F(CoreFunctionBounds, OrdinarySumsAreLeftAlone) {
