@@ -33,6 +33,8 @@ inline constexpr size_t kGroupMemberMemory = 48;
 // have room to run and make their groups. It holds some hundred thousand effects, where a long duel makes a few
 // thousand. Groups that go when the core's call ends count against the whole cap.
 inline constexpr size_t kKeptObjectMemoryCap = kScriptMemoryCap / 4;
+// What the core's work on one member of a group costs, in instructions: copying it into another set takes about 50 ns.
+inline constexpr int64_t kGroupMemberWork = 10;
 // What looking at one effect in a walk through a card's or the field's effects costs, in instructions: its tests, and
 // its share of sorting the effects found, about a hundred nanoseconds in all.
 inline constexpr int64_t kEffectVisitWork = 25;

@@ -17,10 +17,6 @@ Object* ReadLiveObject(const ScriptCall& call, int position) {
   return object;
 }
 
-// What the core's work on one member of a group costs, in instructions: copying it into another set takes about 50 ns.
-// Every function that is given a group is charged as if it walked it.
-constexpr int64_t kMemberWork = 10;
-
 }  // namespace
 
 CardSet CardsArg::ToSet() const { return group ? group->cards : CardSet{card}; }
@@ -56,7 +52,8 @@ void ReadArg(const ScriptCall& call, int position, DuelEffect*& out) {
 
 void ReadArg(const ScriptCall& call, int position, DuelGroup*& out) {
   out = ReadLiveObject<DuelGroup>(call, position);
-  call.duel.ChargeScriptWork(static_cast<int64_t>(out->cards.size()) * kMemberWork);
+  // Every function that is given a group is charged as if it walked it.
+  call.duel.ChargeScriptWork(static_cast<int64_t>(out->cards.size()) * kGroupMemberWork);
 }
 
 void ReadArg(const ScriptCall& call, int position, PlayerArg& out) {

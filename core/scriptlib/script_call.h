@@ -119,7 +119,11 @@ class ScriptCall {
   }
   void PushValue(const ScriptObject* object) { PushScriptObject(NextResult(), object); }
   void PushValue(FunctionParam function) { PushRefOrNil(NextResult(), function.function); }
-  void PushValue(CardSet cards) { PushValue(duel.CreateGroupOfSet(std::move(cards))); }
+  // The members were gathered one by one, and go into a group of their own.
+  void PushValue(CardSet cards) {
+    duel.ChargeScriptWork(static_cast<int64_t>(cards.size()) * kGroupMemberWork);
+    PushValue(duel.CreateGroupOfSet(std::move(cards)));
+  }
   void PushValue(const RaisedEvent& event);
   template <typename T>
   void PushValue(std::optional<T> value) {

@@ -36,7 +36,7 @@ TEST_F(CoreFunctionBounds, AFunctionThatWouldWorkTooLongFailsAndTheDuelGoesOn) {
       {"Heavy(400):CheckWithSumGreater(Largest, 65535 * 399)", kTooLong},
       {"Heavy(400):SelectWithSumGreater(tp, Largest, 65535 * 399)", kTooLong},
       // Copies of a group, and searches through piles, cost the core a step for each card.
-      {"local g = Heavy(1000)  while true do g:Clone() end", "not enough memory"},
+      {"local g = Heavy(1000)  while true do g:Clone() end", kTooLong},
       {"local g = Heavy(1000)  while true do local _ = g + g end", kTooLong},
       {"local g = Heavy(1000)  while true do g:Merge(g) end", kTooLong},
       {"for i = 1, 20000 do Debug.AddCard(101, 0, 0, ZONE_GRAVE, 0, FACE_UP) end "
