@@ -45,9 +45,12 @@ EffectList FlagsOf(ScriptCall& call, uint8_t player, uint32_t flag) {
 
 void ResetFlagEffect(ScriptCall& call, PlayerArg player, uint32_t flag) {
   DuelField& field = call.field();
+  int64_t visited = 0;
   for (DuelEffect* effect : field.effects_by_kind.Find(EffectKind::kPassive, FlagEffectCode(flag))) {
+    ++visited;
     if (effect->AffectsPlayer(player)) field.DiscardEffect(effect);
   }
+  call.duel.ChargeScriptWork(visited * kEffectVisitWork);
 }
 
 void IsPlayerAffectedByEffect(ScriptCall& call, uint32_t player, uint32_t code) {
@@ -146,6 +149,7 @@ uint32_t GetCustomActivityCount(ScriptCall& call, uint32_t id, uint32_t player, 
 void MajesticCopy(DuelCard* card, DuelCard* source) {
   constexpr uint32_t kCopiedTypes = EFT_EQUIPPED | EFT_HAS_ACTION | EFT_CARD_ACTIVATION | EFT_ON_FLIP | EFT_IGNITION;
   for (const EffectsByCode* effects : {&source->single_effects, &source->field_effects}) {
+    card->duel.ChargeScriptWork(static_cast<int64_t>(effects->size()) * kEffectVisitWork);
     for (const DuelEffect* original : EffectsWithCode(*effects)) {
       if (!original->HasType(kCopiedTypes) || !original->HasProperty(EFP_BUILT_IN)) continue;
       DuelEffect* copy = original->Clone();
