@@ -76,6 +76,16 @@ INSTANTIATE_TEST_SUITE_P(Scripts, ObjectHoards,
                                            // Registering one more flag must not walk the flags registered before.
                                            "local c = Find(101)  while true do c:RegisterFlagEffect(1, 0, 0, 1) end"));
 
+// A call's temporary groups go when the core's call ends, and so does what they counted: together these calls hold
+// more than the cap, one after another.
+TEST_F(CoreFunctionBounds, TheGroupsOfACallAreCountedOnlyUntilItEnds) {
+  Field(0, Monster(101));
+  for (int call = 0; call < 3; ++call) {
+    Resolve(kHeavyTokens + std::string("local g = Heavy(500)  for i = 1, 6000 do g:Clone() end"));
+    EXPECT_THAT(TakeScriptErrors(), IsEmpty()) << call;
+  }
+}
+
 // The bounds leave the sums of real cards alone, however large their values.
 TEST_F(CoreFunctionBounds, OrdinarySumsAreLeftAlone) {
   Field(0, Monster(101));
