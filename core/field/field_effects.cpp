@@ -163,10 +163,17 @@ EffectList DuelField::FilterPlayerEffects(uint8_t player, uint32_t code) {
 }
 
 DuelEffect* DuelField::GetPlayerAffectingEffect(uint8_t player, uint32_t code) {
+  int64_t visited = 0;
+  DuelEffect* found = nullptr;
   for (DuelEffect* effect : effects_by_kind.Find(EffectKind::kPassive, code)) {
-    if (effect->AffectsPlayer(player) && effect->IsInForce()) return effect;
+    ++visited;
+    if (effect->AffectsPlayer(player) && effect->IsInForce()) {
+      found = effect;
+      break;
+    }
   }
-  return nullptr;
+  duel.ChargeScriptWork(visited * kEffectVisitWork);
+  return found;
 }
 
 }  // namespace vantor

@@ -108,13 +108,23 @@ void DuelCard::CollectEffectsUnchecked(uint32_t code, EffectList& list, bool sor
 }
 
 DuelEffect* DuelCard::GetAffectingEffect(uint32_t code) {
-  return VisitAllSources(this, code, [this](const Offer& offer) { return Applies(offer, this); });
+  int64_t visited = 0;
+  DuelEffect* found = VisitAllSources(this, code, [&](const Offer& offer) {
+    ++visited;
+    return Applies(offer, this);
+  });
+  duel.ChargeScriptWork(visited * kEffectVisitWork);
+  return found;
 }
 
 DuelEffect* DuelCard::GetAffectingEffectWithTarget(uint32_t code, DuelCard* other) {
-  return VisitAllSources(this, code, [&](const Offer& offer) {
+  int64_t visited = 0;
+  DuelEffect* found = VisitAllSources(this, code, [&](const Offer& offer) {
+    ++visited;
     return Applies(offer, this) && offer.effect->EvaluateIntForCard(other) != 0;
   });
+  duel.ChargeScriptWork(visited * kEffectVisitWork);
+  return found;
 }
 
 bool DuelCard::IsSubjectToEffect(DuelEffect* effect) {
