@@ -48,9 +48,12 @@ DuelInstance::DuelInstance(uint32_t seed) : script_host(*this, seed) {
 
 DuelInstance::~DuelInstance() = default;
 
+// The field's own card is not counted: a refusal would leave a reloaded duel without a field.
 void DuelInstance::CreateField() {
+  lua_State* const caller = std::exchange(library_call_state, nullptr);
   field = std::make_unique<DuelField>(*this);
   field->temp_card = CreateCard(0);
+  library_call_state = caller;
 }
 
 DuelCard* DuelInstance::CreateCard(uint32_t code) {
