@@ -36,8 +36,9 @@ inline constexpr size_t kKeptObjectMemoryCap = kScriptMemoryCap / 4;
 // What the core's work on one member of a group costs, in instructions: copying it into another set takes about 50 ns.
 inline constexpr int64_t kGroupMemberWork = 10;
 // What looking at one effect in a walk through a card's or the field's effects costs, in instructions: its tests, and
-// its share of sorting the effects found, about a hundred nanoseconds in all.
-inline constexpr int64_t kEffectVisitWork = 25;
+// its share of sorting the effects found. A walk through many effects misses the cache at every step, and takes up to
+// a quarter of a microsecond for each.
+inline constexpr int64_t kEffectVisitWork = 50;
 
 // Forward to whatever callbacks are installed at the moment.
 std::optional<std::string> CallScriptLoader(const std::string& name);

@@ -39,9 +39,6 @@ TEST_F(CoreFunctionBounds, AFunctionThatWouldWorkTooLongFailsAndTheDuelGoesOn) {
       {"local g = Heavy(1000)  while true do g:Clone() end", kTooLong},
       {"local g = Heavy(1000)  while true do local _ = g + g end", kTooLong},
       {"local g = Heavy(1000)  while true do g:Merge(g) end", kTooLong},
-      {"for i = 1, 20000 do Debug.AddCard(101, 0, 0, ZONE_GRAVE, 0, FACE_UP) end "
-       "while true do Duel.IsExistingMatchingCard(nil, 0, ZONE_GRAVE, 0, 99999, nil) end",
-       kTooLong},
       {"e:SetLabel(table.unpack({}, 1, 100000))", "An effect keeps at most 32 labels."},
       {"for id = 1, 2000 do Duel.AddCustomActivityCounter(id, ACTV_SUMMON, print) end",
        "A duel keeps at most 1024 activity counters of a kind."},
@@ -52,6 +49,28 @@ TEST_F(CoreFunctionBounds, AFunctionThatWouldWorkTooLongFailsAndTheDuelGoesOn) {
     EXPECT_EQ(Eval("Duel.GetLP(0)"), "8000") << lua;
   }
 }
+
+// Walks through piles and effects that scripts have filled end by the budget, which ends them at the same point on
+// every machine, long before the clock would.
+class ChargedWalks : public DuelTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ChargedWalks, EndByTheBudget) {
+  Field(0, Monster(101));
+  Resolve(std::string("local c = Find(101)\n") + GetParam());
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kTooLong)));
+  EXPECT_EQ(duel()->script_host.budget.largest_call(), kScriptInstructionBudget);
+  EXPECT_EQ(LifePoints(0), 8000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, ChargedWalks,
+    ::testing::Values("for i = 1, 20000 do Debug.AddCard(101, 0, 0, ZONE_GRAVE, 0, FACE_UP) end "
+                      "while true do Duel.IsExistingMatchingCard(nil, 0, ZONE_GRAVE, 0, 99999, nil) end",
+                      "for i = 1, 5000 do Add(c, {code = EFC_UPDATE_ATTACK, value = 1}) end "
+                      "while true do c:GetAttack() end",
+                      "for i = 1, 5000 do Add(0, {type = EFT_AREA, code = EFC_CANNOT_DRAW, target_range = {0, 1}}) end "
+                      "while true do Duel.IsPlayerCanDraw(0) end",
+                      "while true do c:CreateEffectRelation(Effect.GlobalEffect()) end"));
 
 // What the core keeps for scripts counts against their memory, but only up to a share of it: a hoard fails as a script
 // error, and the scripts after it still have room to run.
