@@ -41,10 +41,25 @@ bool VisitSide(DuelField& field, uint8_t player, uint32_t locations, const Visit
          ((locations & ZONE_REMOVED) && VisitFromTop(side.removed, visit));
 }
 
+// What looking at one card costs, in instructions, beyond any filter: the checks, and a place in the result.
+constexpr int64_t kCardVisitWork = 10;
+
+int64_t CountCards(PlayerState& side, uint32_t locations) {
+  size_t count = 0;
+  for (const uint8_t location :
+       {ZONE_MONSTER, ZONE_SPELL, ZONE_DECK, ZONE_EXTRA, ZONE_HAND, ZONE_GRAVE, ZONE_REMOVED}) {
+    if (locations & location) count += side.Cards(location)->size();
+  }
+  return static_cast<int64_t>(count);
+}
+
+// Piles grow with the cards that scripts add, so a script's search is charged for each card it will look at.
 template <typename Visit>
 bool VisitBothSides(DuelField& field, uint8_t player, uint32_t own, uint32_t opponent, const Visit& visit) {
-  return player < PLAYER_NONE &&
-         (VisitSide(field, player, own, visit) || VisitSide(field, 1 - player, opponent, visit));
+  if (player >= PLAYER_NONE) return false;
+  const int64_t cards = CountCards(field.players[player], own) + CountCards(field.players[1 - player], opponent);
+  field.duel.ChargeScriptWork(cards * kCardVisitWork);
+  return VisitSide(field, player, own, visit) || VisitSide(field, 1 - player, opponent, visit);
 }
 
 void CollectInTargetRanges(DuelField& field, DuelEffect* effect, bool (DuelEffect::*accepts)(DuelCard*),

@@ -127,18 +127,26 @@ void DuelField::DecrementCodeLimit(uint32_t code, uint8_t player) {
   if (GetCodeLimitCount(code, player) > 0) --TableOf(code_limit_counts, code)[KeyOf(code, player)];
 }
 
+// A script can register any number of effects of one code, so a script's question that walks them is charged for
+// each, once it knows how many there were.
 void DuelField::FilterFieldEffects(uint32_t code, EffectList& effects, bool sort) {
+  int64_t visited = 0;
   for (DuelEffect* effect : effects_by_kind.Find(EffectKind::kPassive, code)) {
+    ++visited;
     if (effect->IsInForce()) effects.Add(effect);
   }
+  duel.ChargeScriptWork(visited * kEffectVisitWork);
   if (sort) effects.Sort();
 }
 
 // The player is tested first, because the in-force test runs a script and may renew the effect's id.
 void DuelField::FilterPlayerEffects(uint8_t player, uint32_t code, EffectList& effects, bool sort) {
+  int64_t visited = 0;
   for (DuelEffect* effect : effects_by_kind.Find(EffectKind::kPassive, code)) {
+    ++visited;
     if (effect->AffectsPlayer(player) && effect->IsInForce()) effects.Add(effect);
   }
+  duel.ChargeScriptWork(visited * kEffectVisitWork);
   if (sort) effects.Sort();
 }
 
@@ -155,10 +163,17 @@ EffectList DuelField::FilterPlayerEffects(uint8_t player, uint32_t code) {
 }
 
 DuelEffect* DuelField::GetPlayerAffectingEffect(uint8_t player, uint32_t code) {
+  int64_t visited = 0;
+  DuelEffect* found = nullptr;
   for (DuelEffect* effect : effects_by_kind.Find(EffectKind::kPassive, code)) {
-    if (effect->AffectsPlayer(player) && effect->IsInForce()) return effect;
+    ++visited;
+    if (effect->AffectsPlayer(player) && effect->IsInForce()) {
+      found = effect;
+      break;
+    }
   }
-  return nullptr;
+  duel.ChargeScriptWork(visited * kEffectVisitWork);
+  return found;
 }
 
 }  // namespace vantor

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/objects/card.h"
+#include "core/objects/duel.h"
 
 namespace vantor {
 namespace {
@@ -16,6 +17,11 @@ namespace {
 using SumValues = std::span<const uint32_t>;
 
 constexpr uint16_t kNothingChosen = 0xffff;  // The smallest value of an empty choice.
+
+// A word of the equal check's table, or an entry of the greater check's, is handled in about a nanosecond, and a
+// script's instruction takes about four.
+constexpr int64_t kTableUnitsPerInstruction = 4;
+constexpr size_t kBitsPerWord = 64;
 
 // A card with one value offers that one twice.
 std::array<uint16_t, 2> ValuesOf(uint32_t packed) {
@@ -57,7 +63,7 @@ class TotalTable {
   void Force(uint32_t card, bool zero_allowed) { Combine(card, 0, 0, false, zero_allowed); }
 
  private:
-  static constexpr size_t kBits = 64;
+  static constexpr size_t kBits = kBitsPerWord;
 
   // Downwards, so that a row can be its own source.
   void Combine(uint32_t card, size_t from, size_t to, bool keep_old, bool zero_allowed) {
@@ -192,6 +198,47 @@ bool CheckSumGreater(SumValues cards, int32_t target, int32_t forced) {
   return false;
 }
 
+SumCheckCost SumEqualCost(std::span<DuelCard* const> cards, int32_t target, int32_t min, int32_t max, int32_t forced) {
+  StackArena arena;
+  const std::pmr::vector<uint32_t> values = SumValuesOf(cards, arena);
+  if (forced < 0 || forced > std::ssize(values) || target < 0 || target > LargestTotal(values)) return {};
+  // As ForcedCardsMake and ForcedAndFreeCardsMake go: the forced cards into one row, then each free card into every
+  // row of a count it can be part of.
+  const auto width = static_cast<int64_t>(target) / kBitsPerWord + 1;
+  const int64_t free_count = std::ssize(values) - forced;
+  int64_t rows = 1;
+  min = std::max(min, 1);
+  if (min <= max && min <= free_count) {
+    const bool open_ended = max >= std::min<int64_t>(free_count, target);
+    rows = (open_ended ? min : max) + int64_t{1};
+  }
+  const int64_t words = (forced + free_count * rows) * width;
+  return {words / kTableUnitsPerInstruction, static_cast<size_t>(rows * width) * sizeof(uint64_t)};
+}
+
+SumCheckCost SumGreaterCost(std::span<DuelCard* const> cards, int32_t target, int32_t forced) {
+  StackArena arena;
+  const std::pmr::vector<uint32_t> values = SumValuesOf(cards, arena);
+  if (target <= 0 || forced < 0 || forced > std::ssize(values) || target > LargestTotal(values)) return {};
+  int64_t largest_value = 0;
+  for (const uint32_t card : values) largest_value = std::max<int64_t>(largest_value, std::ranges::max(ValuesOf(card)));
+  // Each card copies the table once and spreads two values over it; the table has two rows of 16 bits.
+  const int64_t entries = target + largest_value;
+  constexpr int64_t kPassesPerCard = 3;
+  return {std::ssize(values) * kPassesPerCard * entries / kTableUnitsPerInstruction,
+          static_cast<size_t>(entries) * 2 * sizeof(uint16_t)};
+}
+
+SumCheckLease::SumCheckLease(DuelInstance& duel, SumCheckCost cost) : duel_(duel) {
+  lua_State* state = duel_.library_call_state;
+  if (!state) return;
+  duel_.ChargeScriptWork(cost.instructions);
+  duel_.script_host.budget.ReserveCoreMemory(state, cost.table_bytes);
+  bytes_ = cost.table_bytes;
+}
+
+SumCheckLease::~SumCheckLease() { duel_.script_host.budget.ReleaseCoreMemory(bytes_); }
+
 bool CheckSumReachable(SumValues cards, int32_t target) {
   if (target <= 0 || target > LargestTotal(cards)) return false;
   TotalTable totals(target, 1);
@@ -211,11 +258,13 @@ bool CheckSumJustReached(SumValues cards, int32_t target) {
 }
 
 bool CheckSumEqual(std::span<DuelCard* const> cards, int32_t target, int32_t min, int32_t max, int32_t forced) {
+  if (SumEqualCost(cards, target, min, max, forced).instructions > kScriptInstructionBudget) return false;
   StackArena arena;
   return CheckSumEqual(SumValuesOf(cards, arena), target, min, max, forced);
 }
 
 bool CheckSumGreater(std::span<DuelCard* const> cards, int32_t target, int32_t forced) {
+  if (SumGreaterCost(cards, target, forced).instructions > kScriptInstructionBudget) return false;
   StackArena arena;
   return CheckSumGreater(SumValuesOf(cards, arena), target, forced);
 }

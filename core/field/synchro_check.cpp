@@ -45,7 +45,7 @@ class TunerCheck {
     if (request_.required) {
       if (!Force(request_.required)) return false;
       NoteFreedZone(request_.required);
-      if (min_ == 0 && free_zones_ > 0 && CheckSumEqual(materials_, level_, 0, 0, forced_)) return true;
+      if (min_ == 0 && free_zones_ > 0 && HasForcedLevelSum()) return true;
       if (min_ == 0 && max_ == 0) return false;
     }
     for (DuelCard* card : must_) {
@@ -56,6 +56,11 @@ class TunerCheck {
   }
 
  private:
+  bool HasForcedLevelSum() const {
+    const SumCheckLease lease(field_.duel, SumEqualCost(materials_, level_, 0, 0, forced_));
+    return CheckSumEqual(materials_, level_, 0, 0, forced_);
+  }
+
   // The hook may make the card assume other properties for the length of the check.
   void RunHook(DuelCard* card) {
     if (hook_) hook_->EvaluateIntForCard(card);
@@ -211,7 +216,10 @@ bool DuelField::CheckTunerMaterial(const SynchroRequest& request, DuelCard* tune
 }
 
 bool DuelField::CheckSynchroLevelSum(const CardVector& cards, int32_t level, int32_t min, int32_t max, int32_t forced) {
-  const auto has_sum = [&](const CardVector& among) { return CheckSumEqual(among, level, min, max, forced); };
+  const auto has_sum = [&](const CardVector& among) {
+    const SumCheckLease lease(duel, SumEqualCost(among, level, min, max, forced));
+    return CheckSumEqual(among, level, min, max, forced);
+  };
   DuelEffect* exclusion = global_flags & GFLAG_SYNCHRO_EXCLUSION ? FindPartnerExclusion(cards) : nullptr;
   if (!exclusion) return has_sum(cards);
 

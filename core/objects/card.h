@@ -212,6 +212,8 @@ class DuelCard : public ScriptObject {
   // Counters (card_counters.cpp). With `singly`, as many are placed as fit.
   void SetTurnCounter(uint16_t value);
   uint32_t GetCounter(uint16_t type) const;
+  // A card holds counters of a few dozen kinds at most.
+  bool HasRoomForCounter(uint16_t type) const;
   bool IsCanHaveCounter(uint16_t type);
   // `location` is where the card will be; 0 asks about it as it stands.
   bool IsCanAddCounter(uint8_t player, uint16_t type, uint16_t count, bool singly, uint32_t location);

@@ -9,6 +9,7 @@
 #include "core/constants/turn.h"
 #include "core/field/field.h"
 #include "core/objects/card.h"
+#include "core/objects/duel.h"
 #include "core/objects/effect.h"
 
 namespace vantor {
@@ -174,6 +175,8 @@ int DuelCard::CountUnionEquips() const { return CountUnions(equipped_cards, EFC_
 int DuelCard::CountSecondUnionEquips() const { return CountUnions(equipped_cards, EFC_SECOND_UNION_EQUIP); }
 
 void DuelCard::SetCardTarget(DuelCard* target) {
+  // Both cards remember the other, and scripts may tie any two.
+  if (!targets.contains(target)) duel.ReserveKeptObject(2 * kGroupMemberMemory);
   targets.insert(target);
   target->targeted_by.insert(this);
   MarkIfDisabling(target_effects, target);

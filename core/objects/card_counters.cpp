@@ -11,6 +11,9 @@
 namespace vantor {
 namespace {
 
+// Real cards hold counters of one kind or two: this keeps what scripts can pile onto a card small.
+constexpr size_t kMostCounterKinds = 64;
+
 bool NeedsPermit(uint16_t type) { return (type & COUNTER_NEEDS_NO_PERMIT) == 0; }
 
 bool HasPermit(DuelCard& card, uint16_t type, uint32_t location) {
@@ -31,6 +34,10 @@ int32_t CounterLimit(DuelCard& card, uint16_t type) {
 void DuelCard::SetTurnCounter(uint16_t value) {
   turn_counter = value;
   WriteHint(CARD_HINT_TURN_COUNTER, value);
+}
+
+bool DuelCard::HasRoomForCounter(uint16_t type) const {
+  return counters.size() < kMostCounterKinds || counters.contains(type);
 }
 
 uint32_t DuelCard::GetCounter(uint16_t type) const {
@@ -61,6 +68,7 @@ bool DuelCard::IsCanAddCounter(uint8_t player, uint16_t type, uint16_t count, bo
   if (!field().IsPlayerCanAddCounter(player, this)) return false;
   if (location == 0 && !(IsLocation(ZONE_ONFIELD) && IsPosition(FACE_UP))) return false;
   if (NeedsPermit(type) && !HasPermit(*this, type, location)) return false;
+  if (!HasRoomForCounter(type)) return false;
   const uint32_t total = GetCounter(type) + (singly ? 1 : count);
   const int32_t limit = CounterLimit(*this, type);
   return limit <= 0 || total <= static_cast<uint32_t>(limit);

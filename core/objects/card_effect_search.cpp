@@ -4,6 +4,7 @@
 #include "core/constants/effect_codes.h"
 #include "core/field/field.h"
 #include "core/objects/card.h"
+#include "core/objects/duel.h"
 #include "core/objects/effect.h"
 
 namespace vantor {
@@ -78,11 +79,16 @@ bool Applies(const Offer& offer, DuelCard* card) {
 
 }  // namespace
 
+// A script can register any number of effects of one code, so a script's question that walks them is charged for
+// each, once it knows how many there were.
 void DuelCard::CollectEffects(uint32_t code, EffectList& list, bool sort) {
+  int64_t visited = 0;
   VisitAllSources(this, code, [&](const Offer& offer) {
+    ++visited;
     if (Applies(offer, this)) list.Add(offer.effect);
     return false;
   });
+  duel.ChargeScriptWork(visited * kEffectVisitWork);
   if (sort) list.Sort();
 }
 
@@ -102,13 +108,23 @@ void DuelCard::CollectEffectsUnchecked(uint32_t code, EffectList& list, bool sor
 }
 
 DuelEffect* DuelCard::GetAffectingEffect(uint32_t code) {
-  return VisitAllSources(this, code, [this](const Offer& offer) { return Applies(offer, this); });
+  int64_t visited = 0;
+  DuelEffect* found = VisitAllSources(this, code, [&](const Offer& offer) {
+    ++visited;
+    return Applies(offer, this);
+  });
+  duel.ChargeScriptWork(visited * kEffectVisitWork);
+  return found;
 }
 
 DuelEffect* DuelCard::GetAffectingEffectWithTarget(uint32_t code, DuelCard* other) {
-  return VisitAllSources(this, code, [&](const Offer& offer) {
+  int64_t visited = 0;
+  DuelEffect* found = VisitAllSources(this, code, [&](const Offer& offer) {
+    ++visited;
     return Applies(offer, this) && offer.effect->EvaluateIntForCard(other) != 0;
   });
+  duel.ChargeScriptWork(visited * kEffectVisitWork);
+  return found;
 }
 
 bool DuelCard::IsSubjectToEffect(DuelEffect* effect) {

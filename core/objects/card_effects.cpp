@@ -79,7 +79,11 @@ bool Supersedes(uint32_t newer, uint32_t older) {
   }
 }
 
+// Every code that supersedes some supersedes itself. The others, such as a flag's, need no walk through the card's
+// effects, of which a script can register any number.
 void RemoveSuperseded(DuelCard& card, uint32_t new_code) {
+  if (!Supersedes(new_code, new_code)) return;
+  card.duel.ChargeScriptWork(static_cast<int64_t>(card.single_effects.size()));
   EffectVector superseded;
   for (const auto& [code, effect] : card.single_effects) {
     if (effect->IsLastingOnCard() && Supersedes(new_code, code)) superseded.push_back(effect);

@@ -5,6 +5,7 @@
 #include "core/constants/effect_codes.h"
 #include "core/field/field.h"
 #include "core/objects/card.h"
+#include "core/objects/duel.h"
 #include "core/objects/effect.h"
 
 namespace vantor {
@@ -22,12 +23,20 @@ ChainRelation RelationTo(DuelEffect* effect) {
 
 ChainRelation RelationTo(const ChainLink& link) { return {link.effect, link.chain_id}; }
 
+// What a card keeps for one relation that a script makes, as counted among the objects that scripts keep.
+constexpr size_t kRelationMemory = 32;
+constexpr size_t kCardRelationMemory = 64;
+
+// A script may relate a card to any number of effects, so a script's walk through them is charged.
 bool HasRelation(const DuelCard& card, ChainRelation relation) {
+  card.duel.ChargeScriptWork(static_cast<int64_t>(card.chain_relations.size()));
   return std::ranges::find(card.chain_relations, relation) != card.chain_relations.end();
 }
 
 void AddRelation(DuelCard& card, ChainRelation relation) {
-  if (!HasRelation(card, relation)) card.chain_relations.push_back(relation);
+  if (HasRelation(card, relation)) return;
+  card.duel.ReserveKeptObject(kRelationMemory);
+  card.chain_relations.push_back(relation);
 }
 
 // Whether the player may send the card to at least one of the locations.
@@ -55,7 +64,10 @@ uint32_t RedirectCodeFor(uint8_t location) {
 
 }  // namespace
 
-void DuelCard::CreateRelation(DuelCard* card, uint32_t reset_flags) { relations.try_emplace(card, reset_flags); }
+void DuelCard::CreateRelation(DuelCard* card, uint32_t reset_flags) {
+  if (!relations.contains(card)) duel.ReserveKeptObject(kCardRelationMemory);
+  relations.try_emplace(card, reset_flags);
+}
 
 bool DuelCard::IsRelateToCard(const DuelCard* card) const { return relations.contains(card); }
 
@@ -70,6 +82,7 @@ void DuelCard::ReleaseChainRelation(const ChainLink& link) { std::erase(chain_re
 void DuelCard::CreateEffectRelation(DuelEffect* effect) { AddRelation(*this, RelationTo(effect)); }
 
 bool DuelCard::IsRelateToEffect(const DuelEffect* effect) const {
+  duel.ChargeScriptWork(static_cast<int64_t>(chain_relations.size()));
   return std::ranges::find(chain_relations, effect, &ChainRelation::first) != chain_relations.end();
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <lua.hpp>
 #include <utility>
 
 #include "core/field/field.h"
@@ -15,6 +16,9 @@ namespace {
 constexpr size_t kMessageBufferRoom = 8192;
 constexpr size_t kMaxLogLength = 255;
 constexpr uint32_t kLargestDraw = std::numeric_limits<uint32_t>::max();
+constexpr char kNoRoomForObjects[] = "not enough memory for another object";
+
+size_t GroupMemory(size_t members) { return kGroupMemory + members * kGroupMemberMemory; }
 
 // Replays depend on the exact arithmetic of both forms and on how many values they draw.
 int32_t DrawScaled(std::mt19937& random, int32_t low, int32_t high) {
@@ -44,12 +48,16 @@ DuelInstance::DuelInstance(uint32_t seed) : script_host(*this, seed) {
 
 DuelInstance::~DuelInstance() = default;
 
+// The field's own card is not counted: a refusal would leave a reloaded duel without a field.
 void DuelInstance::CreateField() {
+  lua_State* const caller = std::exchange(library_call_state, nullptr);
   field = std::make_unique<DuelField>(*this);
   field->temp_card = CreateCard(0);
+  library_call_state = caller;
 }
 
 DuelCard* DuelInstance::CreateCard(uint32_t code) {
+  ReserveKeptObject(kCardMemory);
   CardProfile profile = code != 0 ? CallCardProfileLoader(code) : CardProfile();
   profile.code = code;
   // The id comes before the script, which may already put the card into a group.
@@ -59,7 +67,53 @@ DuelCard* DuelInstance::CreateCard(uint32_t code) {
   return card;
 }
 
+bool DuelInstance::ReserveObjectMemory(size_t bytes, bool kept) {
+  lua_State* state = library_call_state;
+  if (!state) return false;
+  if (kept && bytes > kKeptObjectMemoryCap - std::min(kept_bytes_, kKeptObjectMemoryCap)) {
+    luaL_error(state, kNoRoomForObjects);
+  }
+  script_host.budget.ReserveCoreMemory(state, bytes);
+  object_bytes_ += bytes;
+  if (kept) kept_bytes_ += bytes;
+  return true;
+}
+
+void DuelInstance::ReleaseObjectMemory(size_t bytes, bool kept) {
+  script_host.budget.ReleaseCoreMemory(bytes);
+  object_bytes_ -= std::min(bytes, object_bytes_);
+  if (kept) kept_bytes_ -= std::min(bytes, kept_bytes_);
+}
+
+void DuelInstance::ReserveKeptObject(size_t bytes) { ReserveObjectMemory(bytes, /*kept=*/true); }
+
+void DuelInstance::ChargeScriptWork(int64_t instructions) {
+  if (library_call_state) script_host.budget.ChargeWork(library_call_state, instructions);
+}
+
+void DuelInstance::ReserveGroupRoom(DuelGroup* group, size_t members) {
+  const size_t wanted = GroupMemory(members);
+  if (wanted > group->reserved_bytes && ReserveObjectMemory(wanted - group->reserved_bytes, group->reserved_as_kept)) {
+    group->reserved_bytes = wanted;
+  }
+}
+
+void DuelInstance::KeepGroup(DuelGroup* group) {
+  if (group->reserved_as_kept || !library_call_state) return;
+  const size_t bytes = group->reserved_bytes;
+  if (bytes > kKeptObjectMemoryCap - std::min(kept_bytes_, kKeptObjectMemoryCap)) {
+    luaL_error(library_call_state, kNoRoomForObjects);
+  }
+  kept_bytes_ += bytes;
+  group->reserved_as_kept = true;
+}
+
 DuelGroup* DuelInstance::CreateGroup() {
+  return MakeGroup(ReserveObjectMemory(kGroupMemory, /*kept=*/false) ? kGroupMemory : 0);
+}
+
+// The reservation comes first: a group that could not be counted is never made.
+DuelGroup* DuelInstance::MakeGroup(size_t reserved_bytes) {
   DuelGroup* group = nullptr;
   if (spare_groups_.empty()) {
     group = groups.emplace_back(std::make_unique<DuelGroup>(*this, static_cast<uint32_t>(groups.size()))).get();
@@ -69,6 +123,8 @@ DuelGroup* DuelInstance::CreateGroup() {
     group->cards.clear();
     group->keep_alive = KeepAlive::kTemporary;
   }
+  group->reserved_bytes = reserved_bytes;
+  group->reserved_as_kept = false;
   if (script_host.nesting_depth > 0) script_groups_.push_back(group);
   script_host.RegisterGroup(group);
   return group;
@@ -77,13 +133,16 @@ DuelGroup* DuelInstance::CreateGroup() {
 DuelGroup* DuelInstance::CreateGroupOfCard(DuelCard* card) { return CreateGroupOfSet({card}); }
 
 DuelGroup* DuelInstance::CreateGroupOfSet(CardSet members) {
-  DuelGroup* group = CreateGroup();
+  const size_t bytes = GroupMemory(members.size());
+  DuelGroup* group = MakeGroup(ReserveObjectMemory(bytes, /*kept=*/false) ? bytes : 0);
   group->cards = std::move(members);
   return group;
 }
 
+// The core's own groups are not counted: they belong to its operations, which end.
 DuelGroup* DuelInstance::CreateHeldGroup(CardSet members) {
-  DuelGroup* group = CreateGroupOfSet(std::move(members));
+  DuelGroup* group = MakeGroup(0);
+  group->cards = std::move(members);
   group->keep_alive = KeepAlive::kHeldByCore;
   return group;
 }
@@ -91,6 +150,7 @@ DuelGroup* DuelInstance::CreateHeldGroup(CardSet members) {
 void DuelInstance::DeleteGroup(DuelGroup* group) {
   if (!group || group->IsDeleted()) return;
   script_host.UnregisterGroup(group);
+  ReleaseObjectMemory(std::exchange(group->reserved_bytes, 0), std::exchange(group->reserved_as_kept, false));
   group->cards.clear();
   group->cursor = nullptr;
   group->not_started = true;
@@ -111,6 +171,7 @@ void DuelInstance::ReleaseScriptGroups() {
 }
 
 DuelEffect* DuelInstance::CreateEffect() {
+  ReserveKeptObject(kEffectMemory);
   const auto serial = static_cast<uint32_t>(effects.size() + 1);
   DuelEffect* effect = effects.emplace_back(std::make_unique<DuelEffect>(*this, serial)).get();
   script_host.RegisterEffect(effect);
@@ -148,6 +209,8 @@ void DuelInstance::ReloadFieldBegin() {
   cards.clear();
   groups.clear();
   effects.clear();
+  // Cards and effects are kept until the duel ends, or until now.
+  ReleaseObjectMemory(object_bytes_, /*kept=*/true);
   CreateField();
 }
 

@@ -2,6 +2,7 @@
 // its randomness.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -20,6 +21,24 @@
 namespace vantor {
 
 class DuelField;
+
+// What the core keeps for each object that a script makes through it, as counted against the scripts' memory: the
+// object with its place in the duel's lists, and for an effect the nodes of its registration too.
+inline constexpr size_t kEffectMemory = 512;
+inline constexpr size_t kCardMemory = 2048;
+inline constexpr size_t kGroupMemory = 160;
+inline constexpr size_t kGroupMemberMemory = 48;
+// Effects and cards stay until the duel ends, and groups that a script keeps until it lets them go. Such objects may
+// fill this share of the scripts' memory and no more, so that whatever one script hoards, the scripts after it still
+// have room to run and make their groups. It holds some hundred thousand effects, where a long duel makes a few
+// thousand. Groups that go when the core's call ends count against the whole cap.
+inline constexpr size_t kKeptObjectMemoryCap = kScriptMemoryCap / 4;
+// What the core's work on one member of a group costs, in instructions: copying it into another set takes about 50 ns.
+inline constexpr int64_t kGroupMemberWork = 10;
+// What looking at one effect in a walk through a card's or the field's effects costs, in instructions: its tests, and
+// its share of sorting the effects found. A walk through many effects misses the cache at every step, and takes up to
+// a quarter of a microsecond for each.
+inline constexpr int64_t kEffectVisitWork = 50;
 
 // Forward to whatever callbacks are installed at the moment.
 std::optional<std::string> CallScriptLoader(const std::string& name);
@@ -68,6 +87,17 @@ class DuelInstance {
   void SetReplyInt(int32_t value);
   void SetReplyBytes(std::span<const uint8_t> bytes);
 
+  // Charges the library function in progress for work that the core does for it in C, before the work starts.
+  void ChargeScriptWork(int64_t instructions);
+  // Counts what the core keeps for an effect or a card that it makes for the library function in progress against the
+  // scripts' memory. Past the share of kept objects, that function fails as a script error, before anything is made.
+  // What the core makes on its own, outside any library function, is not counted.
+  void ReserveKeptObject(size_t bytes);
+  // Makes room in the group's reservation for that many members.
+  void ReserveGroupRoom(DuelGroup* group, size_t members);
+  // The group is kept by its script from now on, and counts among the kept objects.
+  void KeepGroup(DuelGroup* group);
+
   // Both ends included, by the form that DOPT_SCALED_RANDOM chooses. Draws at least once even when they are equal.
   int32_t RandomInRange(int32_t low, int32_t high);
 
@@ -82,12 +112,19 @@ class DuelInstance {
   std::vector<std::unique_ptr<DuelEffect>> effects;
   CardVector assumed_cards;
   EffectSet copy_discard_effects;  // Refused by a card that is copying effects, and deleted after the copy.
+  // The state of the innermost library function that a script is calling, while there is one.
+  lua_State* library_call_state = nullptr;
 
  private:
   void CreateField();
+  DuelGroup* MakeGroup(size_t reserved_bytes);
+  bool ReserveObjectMemory(size_t bytes, bool kept);
+  void ReleaseObjectMemory(size_t bytes, bool kept);
 
   std::vector<DuelGroup*> script_groups_;
   std::vector<DuelGroup*> spare_groups_;  // Released temporary groups, ready for use again.
+  size_t object_bytes_ = 0;               // Reserved by ReserveObjectMemory.
+  size_t kept_bytes_ = 0;                 // The part of it for objects that outlast the call.
 
  public:
   // Last, so that the rest of the duel is there for as long as the interpreter is open.

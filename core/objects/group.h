@@ -1,6 +1,7 @@
 // A set of cards that scripts can hold, known to them as `Group`. The duel makes and deletes groups.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/objects/card_set.h"
@@ -31,7 +32,9 @@ class DuelGroup : public ScriptObject {
   // A card rather than an iterator, so that no change of the members can leave it dangling.
   DuelCard* cursor = nullptr;
   KeepAlive keep_alive = KeepAlive::kTemporary;
-  bool not_started = true;  // Until GetFirst, and again after a script changed the members.
+  bool not_started = true;    // Until GetFirst, and again after a script changed the members.
+  size_t reserved_bytes = 0;  // Of the scripts' memory, for the group and its members; released when it is deleted.
+  bool reserved_as_kept = false;
 };
 
 }  // namespace vantor

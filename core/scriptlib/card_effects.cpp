@@ -42,6 +42,7 @@ void ResetNegateEffect(DuelCard* card, OneOrMoreArgs owner_codes) {
 }
 
 EffectVector GetActivateEffect(DuelCard* card) {
+  card->duel.ChargeScriptWork(static_cast<int64_t>(card->field_effects.size()) * kEffectVisitWork);
   EffectVector activations;
   for (const auto& [code, effect] : card->field_effects) {
     if (effect->HasType(EFT_CARD_ACTIVATION)) activations.push_back(effect);

@@ -81,7 +81,9 @@ bool PreEquip(DuelCard* equip, DuelCard* target) {
   return true;
 }
 
-void PreAddCounter(DuelCard* card, uint16_t type, Counted<uint16_t> count) { card->counters[type].Add(type, count); }
+void PreAddCounter(DuelCard* card, uint16_t type, Counted<uint16_t> count) {
+  if (card->HasRoomForCounter(type)) card->counters[type].Add(type, count);
+}
 
 void ReloadFieldBegin(ScriptCall& call, uint32_t options, Counted<int32_t> rule) {
   if (!call.duel.CanReloadField()) call.RefuseAction();

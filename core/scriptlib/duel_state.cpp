@@ -45,9 +45,12 @@ EffectList FlagsOf(ScriptCall& call, uint8_t player, uint32_t flag) {
 
 void ResetFlagEffect(ScriptCall& call, PlayerArg player, uint32_t flag) {
   DuelField& field = call.field();
+  int64_t visited = 0;
   for (DuelEffect* effect : field.effects_by_kind.Find(EffectKind::kPassive, FlagEffectCode(flag))) {
+    ++visited;
     if (effect->AffectsPlayer(player)) field.DiscardEffect(effect);
   }
+  call.duel.ChargeScriptWork(visited * kEffectVisitWork);
 }
 
 void IsPlayerAffectedByEffect(ScriptCall& call, uint32_t player, uint32_t code) {
@@ -121,9 +124,17 @@ void GetActivityCount(ScriptCall& call, PlayerArg player, OneOrMoreArgs kinds) {
 
 bool HasCustomCounters(uint32_t kind) { return (kind >= ACTV_SUMMON && kind <= ACTV_ATTACK) || kind == ACTV_CHAIN; }
 
+// Each activity runs the filter of every counter of its kind. Cards keep one counter each, by their code, and a duel
+// holds far fewer kinds of card than this.
+constexpr size_t kMostCustomCounters = 1024;
+
 void AddCustomActivityCounter(ScriptCall& call, uint32_t id, uint32_t kind, FunctionArg filter) {
   if (!HasCustomCounters(kind)) return;
-  const auto [entry, is_new] = call.field().custom_activity_counters[kind].try_emplace(id);
+  auto& counters = call.field().custom_activity_counters[kind];
+  if (counters.size() >= kMostCustomCounters && !counters.contains(id)) {
+    call.Raise("A duel keeps at most %d activity counters of a kind.", static_cast<int>(kMostCustomCounters));
+  }
+  const auto [entry, is_new] = counters.try_emplace(id);
   if (is_new) entry->second.filter = MakeScriptRef(call.state, filter.position);
 }
 
@@ -138,6 +149,7 @@ uint32_t GetCustomActivityCount(ScriptCall& call, uint32_t id, uint32_t player, 
 void MajesticCopy(DuelCard* card, DuelCard* source) {
   constexpr uint32_t kCopiedTypes = EFT_EQUIPPED | EFT_HAS_ACTION | EFT_CARD_ACTIVATION | EFT_ON_FLIP | EFT_IGNITION;
   for (const EffectsByCode* effects : {&source->single_effects, &source->field_effects}) {
+    card->duel.ChargeScriptWork(static_cast<int64_t>(effects->size()) * kEffectVisitWork);
     for (const DuelEffect* original : EffectsWithCode(*effects)) {
       if (!original->HasType(kCopiedTypes) || !original->HasProperty(EFP_BUILT_IN)) continue;
       DuelEffect* copy = original->Clone();

@@ -73,6 +73,14 @@ void SetHintTiming(DuelEffect* effect, uint32_t own, Counted<uint32_t> opponent)
   effect->hint_timing_opponent = opponent.Or(own);
 }
 
+// More than any script keeps with one effect, and few enough that what an effect costs the scripts' memory covers them.
+constexpr int kMostLabels = 32;
+
+void SetLabel(ScriptCall& call, DuelEffect* effect, OneOrMoreArgs labels) {
+  if (labels.count > kMostLabels) call.Raise("An effect keeps at most %d labels.", kMostLabels);
+  effect->labels = labels.Integers();
+}
+
 void SetLabelObject(ScriptCall& call, DuelEffect* effect, AnyArg object) {
   if (call.IsNil(object.position)) {
     effect->label_object = nullptr;
@@ -169,7 +177,7 @@ constexpr LibraryFunction kFunctions[] = {
     {"SetReset",
      [](DuelEffect* effect, uint32_t flags, Counted<uint16_t> count) { ScriptReset(flags, count).ApplyTo(effect); }},
     {"SetHintTiming", Bind<SetHintTiming>},
-    {"SetLabel", [](DuelEffect* effect, OneOrMoreArgs labels) { effect->labels = labels.Integers(); }},
+    {"SetLabel", Bind<SetLabel>},
     {"SetLabelObject", Bind<SetLabelObject>},
     {"SetCondition", Bind<SetFunction<&EffectData::condition>>},
     {"SetCost", Bind<SetFunction<&EffectData::cost>>},

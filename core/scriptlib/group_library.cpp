@@ -18,7 +18,9 @@ CardSet FromCards(ScriptCall& call, RestArgs arguments) {
 }
 
 void KeepGroupAlive(DuelGroup* group) {
-  if (group->keep_alive != KeepAlive::kHeldByCore) group->keep_alive = KeepAlive::kKeptByScript;
+  if (group->keep_alive == KeepAlive::kHeldByCore) return;
+  group->duel.KeepGroup(group);
+  group->keep_alive = KeepAlive::kKeptByScript;
 }
 
 void DeleteGroup(DuelGroup* group) {
@@ -39,7 +41,9 @@ void Clear(DuelGroup* group) {
 }
 
 void AddCard(DuelGroup* group, DuelCard* card) {
-  if (BeginChange(group)) group->cards.insert(card);
+  if (!BeginChange(group)) return;
+  group->duel.ReserveGroupRoom(group, group->cards.size() + 1);
+  group->cards.insert(card);
 }
 
 void RemoveCard(DuelGroup* group, DuelCard* card) {
@@ -47,7 +51,9 @@ void RemoveCard(DuelGroup* group, DuelCard* card) {
 }
 
 void Merge(DuelGroup* group, DuelGroup* other) {
-  if (BeginChange(group) && other != group) group->cards.insert(other->cards.begin(), other->cards.end());
+  if (!BeginChange(group) || other == group) return;
+  group->duel.ReserveGroupRoom(group, group->cards.size() + other->cards.size());
+  group->cards.insert(other->cards.begin(), other->cards.end());
 }
 
 void Sub(DuelGroup* group, DuelGroup* other) {

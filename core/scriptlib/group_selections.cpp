@@ -99,10 +99,15 @@ class SumCandidates {
     for (DuelCard* card : cards_) card->sum_value = static_cast<uint32_t>(function.ValueOf(card));
   }
 
-  bool CanEqual(int32_t sum, int32_t min, int32_t max) const {
+  // Both are charged for their work before it starts, and their tables count against the memory of the scripts.
+  bool CanEqual(ScriptCall& call, int32_t sum, int32_t min, int32_t max) const {
+    const SumCheckLease lease(call.duel, SumEqualCost(cards_, sum, min, max, forced_count_));
     return CheckSumEqual(cards_, sum, min, max, forced_count_);
   }
-  bool CanReach(int32_t sum) const { return CheckSumGreater(cards_, sum, forced_count_); }
+  bool CanReach(ScriptCall& call, int32_t sum) const {
+    const SumCheckLease lease(call.duel, SumGreaterCost(cards_, sum, forced_count_));
+    return CheckSumGreater(cards_, sum, forced_count_);
+  }
 
   void OfferToPrompt(FlowState& flow) {
     flow.forced_selection.assign(cards_.begin(), FirstOptional());
@@ -123,14 +128,21 @@ struct CountRange {
   int32_t max;
 };
 
+// The check takes the count that the selection would take, so that a check that passes promises a selection.
+CountRange CheckedCount(ScriptCall& call, int32_t min, int32_t max) {
+  const CountRange count(min, max);
+  if (count.max > kMaxSumCards) call.Raise("Parameter \"max\" exceeded %d.", kMaxSumCards);
+  return count;
+}
+
 bool CheckWithSumEqual(ScriptCall& call, DuelGroup* group, FunctionArg function, int32_t sum, int32_t min, int32_t max,
                        RestArgs extra) {
-  const CountRange count(min, max);
-  return SumCandidates(call.field(), group, {call, function, extra}).CanEqual(sum, count.min, count.max);
+  const CountRange count = CheckedCount(call, min, max);
+  return SumCandidates(call.field(), group, {call, function, extra}).CanEqual(call, sum, count.min, count.max);
 }
 
 bool CheckWithSumGreater(ScriptCall& call, DuelGroup* group, FunctionArg function, int32_t sum, RestArgs extra) {
-  return SumCandidates(call.field(), group, {call, function, extra}).CanReach(sum);
+  return SumCandidates(call.field(), group, {call, function, extra}).CanReach(call, sum);
 }
 
 // The script already knows the forced cards, so it gets only the others.
@@ -151,17 +163,16 @@ void AskForSum(ScriptCall& call, SumCandidates& candidates, uint8_t player, int3
 
 void SelectWithSumEqual(ActingCall& call, DuelGroup* group, PlayerArg player, FunctionArg function, int32_t sum,
                         int32_t min, int32_t max, RestArgs extra) {
-  const CountRange count(min, max);
-  if (count.max > kMaxSumCards) call.Raise("Parameter \"max\" exceeded %d.", kMaxSumCards);
+  const CountRange count = CheckedCount(call, min, max);
   SumCandidates candidates(call.field(), group, {call, function, extra});
-  if (!IsAskable(sum) || !candidates.CanEqual(sum, count.min, count.max)) return call.Push(CardSet());
+  if (!IsAskable(sum) || !candidates.CanEqual(call, sum, count.min, count.max)) return call.Push(CardSet());
   AskForSum(call, candidates, player, sum, count);
 }
 
 void SelectWithSumGreater(ActingCall& call, DuelGroup* group, PlayerArg player, FunctionArg function, int32_t sum,
                           RestArgs extra) {
   SumCandidates candidates(call.field(), group, {call, function, extra});
-  if (!IsAskable(sum) || !candidates.CanReach(sum)) return call.Push(CardSet());
+  if (!IsAskable(sum) || !candidates.CanReach(call, sum)) return call.Push(CardSet());
   AskForSum(call, candidates, player, sum, CountRange(0, 0));  // No bounds: at least the sum.
 }
 

@@ -50,7 +50,11 @@ void ReadArg(const ScriptCall& call, int position, DuelEffect*& out) {
   out = ReadLiveObject<DuelEffect>(call, position);
 }
 
-void ReadArg(const ScriptCall& call, int position, DuelGroup*& out) { out = ReadLiveObject<DuelGroup>(call, position); }
+void ReadArg(const ScriptCall& call, int position, DuelGroup*& out) {
+  out = ReadLiveObject<DuelGroup>(call, position);
+  // Every function that is given a group is charged as if it walked it.
+  call.duel.ChargeScriptWork(static_cast<int64_t>(out->cards.size()) * kGroupMemberWork);
+}
 
 void ReadArg(const ScriptCall& call, int position, PlayerArg& out) {
   const auto number = call.Arg<uint32_t>(position);
@@ -79,8 +83,10 @@ void ReadArg(const ScriptCall& call, int position, MaybeDeletedEffect& out) {
   out.effect = ReadHandle<DuelEffect>(call, position);
 }
 
+// The rest are copied, or walked, one by one.
 void ReadArg(const ScriptCall& call, int position, RestArgs& out) {
   out = {call.state, position, std::max(call.arg_count - position + 1, 0)};
+  call.duel.ChargeScriptWork(out.count);
 }
 
 }  // namespace vantor

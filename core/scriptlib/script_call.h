@@ -43,7 +43,10 @@ class ScriptCall {
   explicit ScriptCall(lua_State* calling_state)
       : state(calling_state), duel(GetDuelOfState(calling_state)), arg_count(lua_gettop(calling_state)) {
     duel.script_host.budget.ChargeLibraryCall(calling_state);
+    outer_call_state_ = std::exchange(duel.library_call_state, calling_state);
   }
+  // Runs also when the call raises or yields: the interpreter unwinds both as exceptions.
+  ~ScriptCall() { duel.library_call_state = outer_call_state_; }
   ScriptCall(const ScriptCall&) = delete;
   ScriptCall& operator=(const ScriptCall&) = delete;
 
@@ -116,7 +119,11 @@ class ScriptCall {
   }
   void PushValue(const ScriptObject* object) { PushScriptObject(NextResult(), object); }
   void PushValue(FunctionParam function) { PushRefOrNil(NextResult(), function.function); }
-  void PushValue(CardSet cards) { PushValue(duel.CreateGroupOfSet(std::move(cards))); }
+  // The members were gathered one by one, and go into a group of their own.
+  void PushValue(CardSet cards) {
+    duel.ChargeScriptWork(static_cast<int64_t>(cards.size()) * kGroupMemberWork);
+    PushValue(duel.CreateGroupOfSet(std::move(cards)));
+  }
   void PushValue(const RaisedEvent& event);
   template <typename T>
   void PushValue(std::optional<T> value) {
@@ -135,6 +142,7 @@ class ScriptCall {
     for (const T& value : values) PushValue(value);
   }
 
+  lua_State* outer_call_state_ = nullptr;
   int result_count_ = 0;
   bool yields_ = false;
   lua_KFunction continuation_ = nullptr;

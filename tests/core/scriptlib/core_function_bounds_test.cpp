@@ -1,0 +1,125 @@
+// The core's own functions do work in C that grows with their arguments and with the field, and keep objects that
+// scripts make through them. Each is bounded or charged before it starts: a script that leans on one fails as a script
+// error of its own call, and the duel goes on.
+#include <string>
+#include <utility>
+
+#include "core/objects/duel.h"
+#include "tests/support/duel/duel_test.h"
+
+namespace vantor {
+namespace {
+
+using CoreFunctionBounds = DuelTest;
+
+constexpr char kTooLong[] = "the script ran too long";
+constexpr char kNoRoom[] = "not enough memory for another object";
+
+// Tokens whose every sum value is the largest that a card can have.
+constexpr char kHeavyTokens[] = R"(
+  local function Heavy(count)
+    local g = Group.CreateGroup()
+    for i = 1, count do g:AddCard(Duel.CreateToken(tp, 101)) end
+    g:KeepAlive()
+    return g
+  end
+  local function Largest() return 65535 end
+)";
+
+TEST_F(CoreFunctionBounds, AFunctionThatWouldWorkTooLongFailsAndTheDuelGoesOn) {
+  Field(0, Monster(101));
+  const std::pair<const char*, const char*> kCases[] = {
+      // A count beyond what a selection could take is refused, as the selection refuses it.
+      {"Heavy(400):CheckWithSumEqual(Largest, 65535 * 200 + 1, 399, 399)", "Parameter \"max\" exceeded 127."},
+      {"Heavy(400):CheckWithSumEqual(Largest, 65535 * 100 + 1, 127, 127)", kTooLong},
+      {"Heavy(600):CheckWithSumEqual(Largest, 65535 * 500 + 1, 1, 127)", kTooLong},
+      {"Heavy(400):CheckWithSumGreater(Largest, 65535 * 399)", kTooLong},
+      {"Heavy(400):SelectWithSumGreater(tp, Largest, 65535 * 399)", kTooLong},
+      // Copies of a group, and searches through piles, cost the core a step for each card.
+      {"local g = Heavy(1000)  while true do g:Clone() end", kTooLong},
+      {"local g = Heavy(1000)  while true do local _ = g + g end", kTooLong},
+      {"local g = Heavy(1000)  while true do g:Merge(g) end", kTooLong},
+      {"e:SetLabel(table.unpack({}, 1, 100000))", "An effect keeps at most 32 labels."},
+      {"for id = 1, 2000 do Duel.AddCustomActivityCounter(id, ACTV_SUMMON, print) end",
+       "A duel keeps at most 1024 activity counters of a kind."},
+  };
+  for (const auto& [lua, error] : kCases) {
+    Resolve(kHeavyTokens + std::string(lua));
+    EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(error))) << lua;
+    EXPECT_EQ(Eval("Duel.GetLP(0)"), "8000") << lua;
+  }
+}
+
+// Walks through piles and effects that scripts have filled end by the budget, which ends them at the same point on
+// every machine, long before the clock would.
+class ChargedWalks : public DuelTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ChargedWalks, EndByTheBudget) {
+  Field(0, Monster(101));
+  Resolve(std::string("local c = Find(101)\n") + GetParam());
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kTooLong)));
+  EXPECT_EQ(duel()->script_host.budget.largest_call(), kScriptInstructionBudget);
+  EXPECT_EQ(LifePoints(0), 8000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, ChargedWalks,
+    ::testing::Values("for i = 1, 20000 do Debug.AddCard(101, 0, 0, ZONE_GRAVE, 0, FACE_UP) end "
+                      "while true do Duel.IsExistingMatchingCard(nil, 0, ZONE_GRAVE, 0, 99999, nil) end",
+                      "for i = 1, 5000 do Add(c, {code = EFC_UPDATE_ATTACK, value = 1}) end "
+                      "while true do c:GetAttack() end",
+                      "for i = 1, 5000 do Add(0, {type = EFT_AREA, code = EFC_CANNOT_DRAW, target_range = {0, 1}}) end "
+                      "while true do Duel.IsPlayerCanDraw(0) end",
+                      "while true do c:CreateEffectRelation(Effect.GlobalEffect()) end"));
+
+// What the core keeps for scripts counts against their memory, but only up to a share of it: a hoard fails as a script
+// error, and the scripts after it still have room to run.
+class ObjectHoards : public DuelTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ObjectHoards, FailAndLaterScriptsRun) {
+  Field(0, Monster(101));
+  Resolve(GetParam());
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kNoRoom)));
+  Resolve("Duel.Recover(0, 100, WHY_EFFECT)  Note(Group.FromCards(Find(101)):GetCount())");
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_EQ(LifePoints(0), 8100);
+  const ScriptBudget& budget = duel()->script_host.budget;
+  EXPECT_LE(budget.peak_heap_bytes() + kKeptObjectMemoryCap, kScriptMemoryCap);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, ObjectHoards,
+                         ::testing::Values("while true do Effect.GlobalEffect() end",
+                                           "local c = Find(101)  while true do Effect.CreateEffect(c):Clone() end",
+                                           "while true do Duel.CreateToken(tp, 101) end",
+                                           "local c = Find(101)  while true do Group.FromCards(c):KeepAlive() end",
+                                           // Registering one more flag must not walk the flags registered before.
+                                           "local c = Find(101)  while true do c:RegisterFlagEffect(1, 0, 0, 1) end"));
+
+// A call's temporary groups go when the core's call ends, and so does what they counted: together these calls hold
+// more than the cap, one after another.
+TEST_F(CoreFunctionBounds, TheGroupsOfACallAreCountedOnlyUntilItEnds) {
+  Field(0, Monster(101));
+  for (int call = 0; call < 3; ++call) {
+    Resolve(kHeavyTokens + std::string("local g = Heavy(500)  for i = 1, 6000 do g:Clone() end"));
+    EXPECT_THAT(TakeScriptErrors(), IsEmpty()) << call;
+  }
+}
+
+// The bounds leave the sums of real cards alone, however large their values.
+TEST_F(CoreFunctionBounds, OrdinarySumsAreLeftAlone) {
+  Field(0, Monster(101));
+  const std::pair<const char*, const char*> kCases[] = {
+      {"Heavy(60):CheckWithSumEqual(Card.GetLevel, 12, 1, 99)", "true"},
+      {"Heavy(40):CheckWithSumEqual(function() return 2500 end, 10000, 4, 4)", "true"},
+      {"Heavy(40):CheckWithSumGreater(function() return 3000 end, 8000)", "true"},
+      {"Heavy(20):CheckWithSumEqual(Largest, 65535 * 3, 3, 3)", "true"},
+  };
+  for (const auto& [lua, result] : kCases) {
+    Resolve(kHeavyTokens + ("Note(" + std::string(lua) + ")"));
+    EXPECT_THAT(debug_texts, ElementsAre(result)) << lua;
+    debug_texts.clear();
+  }
+}
+
+}  // namespace
+}  // namespace vantor
