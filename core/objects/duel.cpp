@@ -62,13 +62,15 @@ DuelCard* DuelInstance::CreateCard(uint32_t code) {
 DuelGroup* DuelInstance::CreateGroup() {
   DuelGroup* group = nullptr;
   if (spare_groups_.empty()) {
-    group = groups.emplace_back(std::make_unique<DuelGroup>(*this, static_cast<uint32_t>(groups.size()))).get();
+    group = groups.emplace_back(std::make_unique<DuelGroup>(*this, groups_made_)).get();
   } else {
     group = spare_groups_.back();
     spare_groups_.pop_back();
     group->cards.clear();
     group->keep_alive = KeepAlive::kTemporary;
+    group->serial = groups_made_;
   }
+  ++groups_made_;
   if (script_host.nesting_depth > 0) script_groups_.push_back(group);
   script_host.RegisterGroup(group);
   return group;
@@ -147,6 +149,7 @@ void DuelInstance::ReloadFieldBegin() {
   spare_groups_.clear();
   cards.clear();
   groups.clear();
+  groups_made_ = 0;
   effects.clear();
   CreateField();
 }

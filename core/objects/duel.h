@@ -88,6 +88,7 @@ class DuelInstance {
 
   std::vector<DuelGroup*> script_groups_;
   std::vector<DuelGroup*> spare_groups_;  // Released temporary groups, ready for use again.
+  uint64_t groups_made_ = 0;
 
  public:
   // Last, so that the rest of the duel is there for as long as the interpreter is open.

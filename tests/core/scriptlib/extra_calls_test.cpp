@@ -28,5 +28,23 @@ TEST_F(ExtraCalls, AValueCannotDrawFromTheDuelsRandomNumbers) {
   }
 }
 
+// pairs visits groups in the order they were made. Groups are made anew from those that calls gave up, and a host's
+// extra calls change which those are.
+TEST_F(ExtraCalls, GroupsComeInTheOrderTheyWereMadeWhateverAHostDescribed) {
+  Field(0, Monster(101).With(
+               "Add(c, {code = EFC_UPDATE_ATTACK, value = function() for i = 1, 4 do Group.CreateGroup() end  return 1 "
+               "end})"));
+  constexpr char kMakeTwo[] = R"(local first, second = Group.CreateGroup(), Group.CreateGroup()
+                                 local seen = {}
+                                 for _, name in pairs({[second] = 'second', [first] = 'first'}) do seen[#seen + 1] = name end
+                                 Note(table.concat(seen, ' ')))";
+  // The replay of the room never describes.
+  for (const bool described : {false, true, false, false, true, true, false}) {
+    if (described) CoreDescribeCard(duel(), 0, ZONE_MONSTER, 0, QF_ATTACK, false);
+    Resolve(kMakeTwo);
+  }
+  EXPECT_THAT(debug_texts, testing::Each("first second"));
+}
+
 }  // namespace
 }  // namespace vantor
