@@ -13,7 +13,8 @@ namespace {
 // Objects stand for their place in the order of creation, never for their address.
 auto OrderKey(const RaisedEvent& event) {
   constexpr int64_t kNone = -1;
-  return std::tuple(event.card ? event.card->card_id : kNone, event.cards ? event.cards->serial : kNone,
+  return std::tuple(event.card ? event.card->card_id : kNone,
+                    event.cards ? static_cast<int64_t>(event.cards->serial) : kNone,
                     event.reason_effect ? event.reason_effect->serial : kNone, event.code, event.value, event.reason,
                     event.event_player, event.reason_player);
 }

@@ -116,15 +116,17 @@ DuelGroup* DuelInstance::CreateGroup() {
 DuelGroup* DuelInstance::MakeGroup(size_t reserved_bytes) {
   DuelGroup* group = nullptr;
   if (spare_groups_.empty()) {
-    group = groups.emplace_back(std::make_unique<DuelGroup>(*this, static_cast<uint32_t>(groups.size()))).get();
+    group = groups.emplace_back(std::make_unique<DuelGroup>(*this, groups_made_)).get();
   } else {
     group = spare_groups_.back();
     spare_groups_.pop_back();
     group->cards.clear();
     group->keep_alive = KeepAlive::kTemporary;
+    group->serial = groups_made_;
   }
   group->reserved_bytes = reserved_bytes;
   group->reserved_as_kept = false;
+  ++groups_made_;
   if (script_host.nesting_depth > 0) script_groups_.push_back(group);
   script_host.RegisterGroup(group);
   return group;
@@ -208,6 +210,7 @@ void DuelInstance::ReloadFieldBegin() {
   spare_groups_.clear();
   cards.clear();
   groups.clear();
+  groups_made_ = 0;
   effects.clear();
   // Cards and effects are kept until the duel ends, or until now.
   ReleaseObjectMemory(object_bytes_, /*kept=*/true);

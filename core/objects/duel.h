@@ -125,6 +125,7 @@ class DuelInstance {
   std::vector<DuelGroup*> spare_groups_;  // Released temporary groups, ready for use again.
   size_t object_bytes_ = 0;               // Reserved by ReserveObjectMemory.
   size_t kept_bytes_ = 0;                 // The part of it for objects that outlast the call.
+  uint64_t groups_made_ = 0;
 
  public:
   // Last, so that the rest of the duel is there for as long as the interpreter is open.

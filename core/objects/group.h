@@ -21,13 +21,16 @@ class DuelGroup : public ScriptObject {
   static constexpr ObjectKind kKind = ObjectKind::kGroup;
   static constexpr ScriptParamKind kParamKind = SPARAM_GROUP;
 
-  DuelGroup(DuelInstance& owner, uint32_t number) : ScriptObject(owner, kKind), serial(number) {}
+  DuelGroup(DuelInstance& owner, uint64_t number) : ScriptObject(owner, kKind), serial(number) {}
 
   // Move the cursor and return the card under it, null at the end.
   DuelCard* GetFirst();
   DuelCard* GetNext();
 
-  const uint32_t serial;  // Tells groups apart in the same way in every run of a duel.
+  // Its place in the order in which the duel made its groups, given anew when a released group is made again. The
+  // order is the same in every run of a duel, even where a host runs more calls than its replay: a number that came
+  // back with a released group would follow which groups those calls happened to give up.
+  uint64_t serial;
   CardSet cards;
   // A card rather than an iterator, so that no change of the members can leave it dangling.
   DuelCard* cursor = nullptr;

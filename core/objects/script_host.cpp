@@ -13,6 +13,7 @@
 #include "core/objects/duel.h"
 #include "core/objects/effect.h"
 #include "core/objects/group.h"
+#include "core/objects/script_collector.h"
 #include "core/objects/script_identity.h"
 #include "core/objects/script_key_order.h"
 #include "core/objects/script_library_bounds.h"
@@ -65,23 +66,27 @@ int LoadTextOnly(lua_State* state) {
 }
 
 // The collector would run a finalizer in the middle of whatever the core is doing, and could pull the field from under
-// it. Lua looks for one when a metatable is set, so that is when it has to be gone.
-void DropFinalizer(lua_State* state, int metatable) {
+// it. Lua looks for one when a metatable is set, so that is when it has to be gone. A weak mode would let entries
+// vanish whenever the collector happens to run, which depends on all that was allocated before: a room, which runs
+// more scripts than its replay, would see other tables. The core's own weak tables are made without this.
+void DropCollectorFields(lua_State* state, int metatable) {
   metatable = lua_absindex(state, metatable);
-  lua_pushliteral(state, "__gc");
-  lua_pushnil(state);
-  lua_rawset(state, metatable);
+  for (const char* field : {"__gc", "__mode"}) {
+    lua_pushstring(state, field);
+    lua_pushnil(state);
+    lua_rawset(state, metatable);
+  }
 }
 
 // Pops a table and makes it the metatable of the value below.
 void PopIntoMetatable(lua_State* state) {
-  DropFinalizer(state, -1);
+  DropCollectorFields(state, -1);
   lua_setmetatable(state, -2);
 }
 
-int SetMetatableWithoutFinalizer(lua_State* state) {
+int SetMetatableWithoutCollectorFields(lua_State* state) {
   constexpr int kMetatableArgument = 2;
-  if (lua_istable(state, kMetatableArgument)) DropFinalizer(state, kMetatableArgument);
+  if (lua_istable(state, kMetatableArgument)) DropCollectorFields(state, kMetatableArgument);
   return CallOriginal(state);
 }
 
@@ -101,12 +106,13 @@ void OpenStandardLibraries(lua_State* state) {
   luaL_requiref(state, LUA_MATHLIBNAME, luaopen_math, true);
   lua_settop(state, 0);
   BoundLibraryWork(state);
+  HideCollectorState(state);
   GiveValuesStableTexts(state);
   OrderTableTraversal(state);
   ClearGlobal(state, "dofile");
   ClearGlobal(state, "loadfile");
   WrapGlobal(state, "load", LoadTextOnly);
-  WrapGlobal(state, "setmetatable", SetMetatableWithoutFinalizer);
+  WrapGlobal(state, "setmetatable", SetMetatableWithoutCollectorFields);
 }
 
 void SeedScriptRandom(lua_State* state, uint32_t seed) {

@@ -57,8 +57,11 @@ void SortDecktop(ActingCall& call, PlayerArg sorting_player, PlayerArg deck_play
   call.Yield();
 }
 
+// A shuffle draws from the duel's random numbers, which a condition or a value, run as often as a host likes, must not
+// do: a room describes the field to its players and its replay does not.
 template <uint32_t kLocation>
 void Shuffle(ScriptCall& call, PlayerArg player) {
+  call.CheckActionAllowed();
   call.field().ShuffleLocation(player, kLocation);
 }
 
@@ -81,6 +84,7 @@ bool AreSetInOneRow(const CardSet& cards) {
 }
 
 void ShuffleSetCard(ScriptCall& call, DuelGroup* group) {
+  call.CheckActionAllowed();
   const CardSet cards = group->cards;
   if (cards.size() < 2 || !AreSetInOneRow(cards)) return;
   DuelField& field = call.field();

@@ -116,10 +116,19 @@ TEST(OtherProcess, PlaysBackTheReplayItIsGiven) {
 }
 
 // Its loop is ended by the instruction budget, and what it counted meanwhile is part of the damage that its next
-// activation deals; the rest comes from the text of a table and from the first of a table keyed by the field's cards.
-// The count is the same on every machine only if every call from the core starts with the same budget.
+// activation deals; the rest comes from the text of a table, from the first of a table keyed by the field's cards, and
+// from what the collector would let a script see: the heap's size and what is left in a weak table. The room runs more
+// scripts than its replay. The count is the same on every machine only if every call from the core starts with the
+// same budget.
 constexpr char kRunawayCard[] = R"(
   count = count or 0
+  seen = seen or setmetatable({}, {__mode = 'k'})
+  local function Collected()
+    seen[{}] = true
+    local kept = 0
+    for _ in pairs(seen) do kept = kept + 1 end
+    return kept + math.floor(collectgarbage('count'))
+  end
   local function FirstCardCode(player)
     local by_card = {}
     local cards = Duel.GetFieldGroup(player, ZONE_HAND | ZONE_ONFIELD, ZONE_HAND | ZONE_ONFIELD)
@@ -135,7 +144,7 @@ constexpr char kRunawayCard[] = R"(
     Activation {
       effect = function(act)
         local address = tonumber(tostring({}):match('%x+$'), 16) or 0
-        Duel.Damage(act.rival, (count + address + FirstCardCode(act.player)) % 1000 + 1, WHY_EFFECT)
+        Duel.Damage(act.rival, (count + address + Collected() + FirstCardCode(act.player)) % 1000 + 1, WHY_EFFECT)
         local counted = 0
         while true do
           counted = counted + 1

@@ -1,4 +1,6 @@
 // The interpreter of a duel: loading, calls and coroutines, and scripts that mean harm.
+#include <lua.hpp>
+
 #include "core/field/field.h"
 #include "tests/support/duel/duel_test.h"
 
@@ -111,8 +113,18 @@ TEST_F(Scripts, AnOperationGoesOnAfterOneInsideItHasFailed) {
   EXPECT_EQ(duel()->script_host.nesting_depth, 0);
 }
 
+// Scripts cannot make a weak table, so the test makes it as the core makes its own.
+void SetWeakKeyedGlobal(lua_State* state, const char* name) {
+  lua_newtable(state);
+  lua_createtable(state, 0, 1);
+  lua_pushliteral(state, "k");
+  lua_setfield(state, -2, "__mode");
+  lua_setmetatable(state, -2);
+  lua_setglobal(state, name);
+}
+
 TEST_F(Scripts, FinishedAndFailedCoroutinesAreReleased) {
-  RunLua("held = setmetatable({}, {__mode = 'k'})");
+  SetWeakKeyedGlobal(duel()->script_host.main_state, "held");
   Resolve("local mark = {}  held[mark] = true  Duel.Damage(1, 1, WHY_EFFECT)  return mark");
   Resolve("local mark = {}  held[mark] = true  Duel.Damage(1, 1, WHY_EFFECT)  error('failed')");
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("failed")));
