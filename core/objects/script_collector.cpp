@@ -9,28 +9,47 @@
 namespace vantor {
 namespace {
 
-constexpr std::string_view kCount = "count";
-constexpr std::string_view kStep = "step";
+// Every option that collectgarbage knows, with the answer a script gets. None of them reaches the collector: it runs by
+// itself within the duel's memory cap, a forced collection would cost what the heap holds, which differs between a room
+// and its replay, and a script that stopped the collector would leave the scripts of every other card without room.
+enum class Answer { kZero, kFalse, kTrue, kMode };
+struct Option {
+  std::string_view name;
+  Answer answer;
+};
+constexpr Option kOptions[] = {
+    {"collect", Answer::kZero},     {"count", Answer::kZero},        {"step", Answer::kFalse},
+    {"isrunning", Answer::kTrue},   {"stop", Answer::kZero},         {"restart", Answer::kZero},
+    {"incremental", Answer::kMode}, {"generational", Answer::kMode}, {"setpause", Answer::kZero},
+    {"setstepmul", Answer::kZero},
+};
 
 std::string_view OptionOf(lua_State* state) {
+  if (lua_isnoneornil(state, 1)) return "collect";
   if (lua_type(state, 1) != LUA_TSTRING) return {};
   size_t size = 0;
   const char* option = lua_tolstring(state, 1, &size);
   return {option, size};
 }
 
-// Any other option, or one of the wrong kind, goes to the original, which also reports what is wrong.
+void PushAnswer(lua_State* state, Answer answer) {
+  switch (answer) {
+    case Answer::kZero: return lua_pushinteger(state, 0);
+    case Answer::kFalse: return lua_pushboolean(state, false);
+    case Answer::kTrue: return lua_pushboolean(state, true);
+    case Answer::kMode: return lua_pushliteral(state, "incremental"), void();
+  }
+}
+
+// An option of the wrong kind or name goes to the original, which reports what is wrong.
 int SteadyCollectGarbage(lua_State* state) {
   const std::string_view option = OptionOf(state);
-  if (option == kCount) {
-    lua_pushnumber(state, 0);
+  for (const Option& known : kOptions) {
+    if (known.name != option) continue;
+    PushAnswer(state, known.answer);
     return 1;
   }
-  if (option != kStep) return CallOriginal(state);
-  // The step is still taken, so that a script can still hurry the collector on.
-  CallOriginal(state);
-  lua_pushboolean(state, false);
-  return 1;
+  return CallOriginal(state);
 }
 
 }  // namespace

@@ -7,8 +7,8 @@ struct lua_State;
 
 namespace vantor {
 
-// Wraps collectgarbage, over the wrapper that charges for its work: "count" answers 0 and "step" answers that no
-// cycle ended. Collecting, stopping and restarting do what they did, since their answers do not depend on the heap.
+// Wraps collectgarbage, over the wrapper that charges for its work, so that no option reaches the collector: "count"
+// answers 0, "step" that no cycle ended, "isrunning" true, and the rest as if nothing had changed.
 void HideCollectorState(lua_State* state);
 
 }  // namespace vantor

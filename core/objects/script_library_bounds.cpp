@@ -122,15 +122,6 @@ int64_t RepeatWork(lua_State* state) {
   return Plus(Times(repeats, copied) / kMadeBytesPerInstruction, repeats / kScriptBytesPerInstruction);
 }
 
-// A collection, full or in steps, walks the heap, and so does a change of the collector's mode. The other options
-// only read or set a figure.
-int64_t CollectionWork(lua_State* state) {
-  constexpr std::string_view kFiguresOnly[] = {"count", "isrunning", "stop", "restart", "setpause", "setstepmul"};
-  const std::string_view option = lua_type(state, 1) == LUA_TSTRING ? StringAt(state, 1) : "collect";
-  if (std::find(std::begin(kFiguresOnly), std::end(kFiguresOnly), option) != std::end(kFiguresOnly)) return 0;
-  return static_cast<int64_t>(BudgetOf(state).heap_bytes()) / kScriptBytesPerInstruction;
-}
-
 // string.pack pads or aligns by the sizes written in its format, beyond the bytes of its arguments.
 int64_t PackedBytes(lua_State* state) {
   const std::string_view format = lua_type(state, 1) == LUA_TSTRING ? StringAt(state, 1) : std::string_view();
@@ -421,7 +412,7 @@ struct BoundFunction {
 // call back into scripts, where the hook counts: pcall and pairs must stay as they are, so that scripts can yield
 // through them.
 constexpr BoundFunction kBoundFunctions[] = {
-    {kBaseLibrary, "collectgarbage", ChargedForPart<CollectionWork>},
+    {kBaseLibrary, "collectgarbage", Charged<NoMoreWork>},  // which never reaches the collector
     {kBaseLibrary, "load", ChargedLoad},
     {kBaseLibrary, "print", Charged<Elements<EachArgument>>},
     {kBaseLibrary, "rawequal", Charged<NoMoreWork>},

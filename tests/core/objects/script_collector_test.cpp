@@ -25,7 +25,9 @@ TEST_F(SteadyCollector, NothingAScriptReadsDependsOnWhenTheCollectorRan) {
       {"collectgarbage('step', 1 << 20), collectgarbage('step')", "false false"},
       {"KeptAcrossCollections('k'), KeptAcrossCollections('v'), KeptAcrossCollections('kv')", "2 2 2"},
       {"getmetatable(setmetatable({}, {__mode = 'k', __index = {x = 1}})).__mode", "nil"},
-      {"collectgarbage('isrunning'), collectgarbage('collect')", "true 0"},
+      {"collectgarbage('stop'), collectgarbage('isrunning'), collectgarbage('generational'), collectgarbage()",
+       "0 true incremental 0"},
+      {"(pcall(collectgarbage, 'bogus'))", "false"},
   };
   for (const auto& [lua, answer] : kCases) EXPECT_EQ(Eval(lua), answer) << lua;
 }

@@ -57,7 +57,8 @@ TEST_F(Scripts, FinalizersNeverRun) {
             setmetatable({}, {__gc = reload})
             Group.__gc, Card.__gc = reload, reload)");
   Field(0, Monster(101).With("Group.CreateGroup()"));
-  RunLua("Debug.ReloadFieldBegin(0)  c101 = nil  collectgarbage()");
+  RunLua("Debug.ReloadFieldBegin(0)  c101 = nil");
+  lua_gc(duel()->script_host.main_state, LUA_GCCOLLECT);  // Scripts cannot make the collector run.
   EXPECT_THAT(debug_texts, IsEmpty());
 }
 
@@ -128,7 +129,8 @@ TEST_F(Scripts, FinishedAndFailedCoroutinesAreReleased) {
   Resolve("local mark = {}  held[mark] = true  Duel.Damage(1, 1, WHY_EFFECT)  return mark");
   Resolve("local mark = {}  held[mark] = true  Duel.Damage(1, 1, WHY_EFFECT)  error('failed')");
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("failed")));
-  EXPECT_EQ(Eval("collectgarbage(), next(held)"), "0 nil");
+  lua_gc(duel()->script_host.main_state, LUA_GCCOLLECT);
+  EXPECT_EQ(Eval("next(held)"), "nil");
 }
 
 TEST_F(Scripts, AFailedCallLeavesNoArgumentsBehind) {
