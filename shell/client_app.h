@@ -105,6 +105,9 @@ class ClientApp : public ScreenScale {
   void ShowErrorBox(const std::wstring& text);  // a message box with the warning sound
   void ShowBriefHint(const std::wstring& text);
   void ShowQuery(std::wstring_view text);
+  // Gives the notice or the question its text, with a window as tall as the text needs.
+  void SetNoticeText(std::wstring_view text);
+  void SetQueryText(std::wstring_view text);
   void HideChainButtons();
   void HideAllDuelWindows();
   void TearDownDuelScreen();
