@@ -242,7 +242,8 @@ class ClientApp : public ScreenScale {
   irr::scene::ISceneManager* scene_manager = nullptr;
   irr::scene::ICameraSceneNode* camera = nullptr;
   irr::gui::IGUIEnvironment* gui_environment = nullptr;
-  // All but `skin_font` are replaced when the window changes size, so nobody keeps them across frames.
+  // All but `skin_font` are replaced when the window changes size, so nobody keeps them across frames; buttons
+  // whose captions take `text_font` are given the new one then.
   EngineRef<CGUITrueTypeFont> skin_font;
   EngineRef<CGUITrueTypeFont> text_font;
   EngineRef<CGUITrueTypeFont> number_font;
