@@ -70,8 +70,7 @@ void AdvanceFade(ClientApp& app, WindowFade& fade) {
 }  // namespace
 
 WindowFade& ClientApp::ShowWithFade(IGUIElement* element, int auto_close_frames) {
-  const bool sized_by_prompt = element == prompts.choice_window || element == prompts.announce_number_window ||
-                               element == dialogs.notice_window || element == dialogs.query_window;
+  const bool sized_by_prompt = element == prompts.choice_window || element == prompts.announce_number_window;
   WindowFade fade = FadeOf(element, sized_by_prompt ? element->getRelativePosition() : FullRectOf(*this, element));
   const Point centre = fade.full_rect.getCenter();
   fade.opening = true;
