@@ -42,9 +42,11 @@ std::string NameRunningScript(lua_State* state) {
   std::string_view name(source);
   if (name.starts_with('@') || name.starts_with('=')) name.remove_prefix(1);
   name.remove_prefix(std::min(name.size(), name.find_last_of('/') + 1));
-  const bool card_script = name.starts_with('c') && name.ends_with(".lua");
-  if (card_script) name.remove_suffix(std::string_view(".lua").size());
-  return std::string(name);
+  constexpr std::string_view kExtension = ".lua";
+  const std::string_view stem = name.substr(0, name.size() - std::min(name.size(), kExtension.size()));
+  const bool card_script = name.ends_with(kExtension) && stem.size() > 1 && stem.front() == 'c' &&
+                           stem.find_first_not_of("0123456789", 1) == std::string_view::npos;
+  return std::string(card_script ? stem : name);
 }
 
 // The processor time of this thread, for the watchdog to read from its own.
@@ -108,10 +110,13 @@ void ScriptBudget::Enter(lua_State* state, Spent* coroutine) {
   spent_ = false;
   if (coroutine) coroutine->begun = true;
   BeginCall(state);
-  // A fresh call counts from a fresh countdown. A resumed coroutine keeps its thread's own, unless the benchmark has
-  // switched the hook meanwhile.
-  const lua_Hook wanted = hook_enabled ? CountHook : nullptr;
-  if (!resumed || lua_gethook(state) != wanted) Arm(state, kScriptHookInterval);
+  // A fresh call counts from a fresh countdown, and a resumed coroutine goes on with its thread's own. With the hook
+  // off, the benchmark weighs calls that never set it.
+  if (!hook_enabled) {
+    if (lua_gethook(state) != nullptr) Arm(state, 0);
+  } else if (!resumed || lua_gethook(state) != CountHook) {
+    Arm(state, kScriptHookInterval);
+  }
   if (!Charge(resumed ? kScriptResumeCost : kScriptCallCost)) Arm(state, 1);
 }
 
@@ -136,10 +141,7 @@ void ScriptBudget::EndCall() {
   call_number_.store(call + 1, std::memory_order_seq_cst);
   while (expiring_.load(std::memory_order_seq_cst)) std::this_thread::yield();
   // The clock ran out at the call's very end, before another instruction could fail.
-  if (expired_call_.load(std::memory_order_acquire) == call && !stopped_) {
-    stopped_ = true;
-    stop_reason_ = kUnnamed;
-  }
+  if (expired_call_.load(std::memory_order_acquire) == call && !stopped_) Stop(kUnnamed);
 }
 
 // Runs on the watchdog's thread. lua_sethook is the one function of Lua that may be called from outside the thread
@@ -151,6 +153,13 @@ void ScriptBudget::Expire(uint32_t call) {
     if (hook_enabled) lua_sethook(running_state_.load(std::memory_order_relaxed), CountHook, LUA_MASKCOUNT, 1);
   }
   expiring_.store(false, std::memory_order_seq_cst);
+}
+
+// The error that says so is logged even when the action's budget was spent before.
+void ScriptBudget::Stop(std::string reason) {
+  stopped_ = true;
+  stop_reason_ = std::move(reason);
+  refusal_logged_ = false;
 }
 
 bool ScriptBudget::IsExpired() const {
@@ -183,10 +192,7 @@ void ScriptBudget::ChargeWork(lua_State* state, int64_t instructions) {
 
 void ScriptBudget::StopByClock(lua_State* state) {
   Arm(state, 1);
-  if (!stopped_) {
-    stopped_ = true;
-    stop_reason_ = NameRunningScript(state);
-  }
+  if (!stopped_) Stop(NameRunningScript(state));
   lua_pushfstring(state, kStopped, stop_reason_.c_str());
   lua_error(state);
   std::abort();  // lua_error does not return.

@@ -151,6 +151,7 @@ class ScriptBudget {
   [[noreturn]] void RaiseSpent(lua_State* state);
   bool IsExpired() const;
   [[noreturn]] void StopByClock(lua_State* state);
+  void Stop(std::string reason);
   size_t MemoryLeft() const;
   bool RefusesGrowth(size_t old_size, size_t new_size) const;
 
