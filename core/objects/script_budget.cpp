@@ -63,6 +63,7 @@ clockid_t ThisThreadClock() {
 
 ScriptBudget::ScriptBudget(int64_t instructions, int64_t action, size_t memory_cap)
     : instructions_(instructions), action_instructions_(action), memory_cap_(memory_cap) {
+  running_clock_.store(ThisThreadClock(), std::memory_order_relaxed);
   ScriptWatchdog::Watch(*this);
 }
 
@@ -89,7 +90,10 @@ void ScriptBudget::Arm(lua_State* state, int interval) const {
   }
 }
 
+// A duel is used by one thread at a time, which may change between two actions: the scripts of an action run on the
+// thread that began it.
 void ScriptBudget::StartAction() {
+  running_clock_.store(ThisThreadClock(), std::memory_order_relaxed);
   action_used_ = 0;
   if (!stopped_) refusal_logged_ = false;
   action_number_.store(action_number_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
@@ -131,7 +135,6 @@ void ScriptBudget::Leave(Spent* coroutine) {
 
 void ScriptBudget::BeginCall(lua_State* state) {
   running_state_.store(state, std::memory_order_relaxed);
-  running_clock_.store(ThisThreadClock(), std::memory_order_relaxed);
   call_number_.store(call_number_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
 }
 

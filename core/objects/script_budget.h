@@ -135,7 +135,7 @@ class ScriptBudget {
   // while its number stays. Expiring a call that is still in progress makes its next instruction fail.
   uint32_t call_number() const { return call_number_.load(std::memory_order_acquire); }
   uint32_t action_number() const { return action_number_.load(std::memory_order_acquire); }
-  // The processor clock of the thread that runs the call in progress.
+  // The processor clock of the thread that runs the action in progress.
   clockid_t running_clock() const { return running_clock_.load(std::memory_order_relaxed); }
   void Expire(uint32_t call);
 

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/objects/script_budget.h"
@@ -30,6 +31,7 @@ struct Watched {
   uint32_t action = 0;
   ProcessorTime action_seen{};
   bool expired = false;  // The call in progress has been expired.
+  bool timed = false;    // The times above have been taken: a new budget's first numbers are new as well.
 };
 
 bool InCall(uint32_t call) { return call % 2 == 1; }
@@ -49,12 +51,13 @@ void LookAt(Watched& watched) {
   const uint32_t action = watched.budget->action_number();
   const std::optional<ProcessorTime> now = TimeRunBy(watched.budget->running_clock());
   if (!now) return;
-  if (call != watched.call) {
+  const bool first = !std::exchange(watched.timed, true);
+  if (first || call != watched.call) {
     watched.call = call;
     watched.call_seen = *now;
     watched.expired = false;
   }
-  if (action != watched.action) {
+  if (first || action != watched.action) {
     watched.action = action;
     watched.action_seen = *now;
   }
