@@ -1,6 +1,6 @@
-// What one duel's scripts may spend: a number of Lua instructions for each call from the core and for each action of a
-// player, a time by the clock, and a cap on the memory of the whole interpreter. Cards, puzzles and packages come from
-// downloads, and neither a loop nor a hoard of theirs may hold up a room or take the machine.
+// What one duel's scripts may spend: a number of Lua instructions for each call from the core and for each action of
+// a player, a time on the processor, and a cap on the memory of the whole interpreter. Cards, puzzles and packages
+// come from downloads, and neither a loop nor a hoard of theirs may hold up a room or take the machine.
 //
 // The instruction budgets decide the same way on every machine: running out of one is a script error like any other,
 // and the duel goes on. Each call from the core starts counting afresh, whatever ran before it on its thread, and a
