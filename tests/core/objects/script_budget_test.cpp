@@ -185,6 +185,19 @@ TEST_F(RunawayScripts, AnInstructionThatOutrunsTheClockStopsTheDuel) {
   EXPECT_THAT(TakeScriptErrors(), IsEmpty());
 }
 
+// Each call stays well within the clock, but the action's calls together do not.
+TEST_F(RunawayScripts, AnActionOfManyLongInstructionsOutrunsTheClock) {
+  Field(0, Monster(101).With(R"(local a, b = ('x'):rep(2e7), ('x'):rep(2e7)
+                                for i = 1, 60 do
+                                  Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY,
+                                          range = ZONE_MONSTER,
+                                          condition = function() for i = 1, 20 do local _ = a == b end return false end})
+                                end)"));
+  EXPECT_THROW(Start(), std::runtime_error);
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("duel stops")));
+  EXPECT_EQ(CoreGetStopReason(duel()), "c101");
+}
+
 TEST_F(RunawayScripts, ACallThatCopiesLongListsOutrunsTheClock) {
   EXPECT_THROW(Resolve("local function g() end  local function f(...) while true do g(...) end end "
                        "f(table.unpack({}, 1, 200000))"),
