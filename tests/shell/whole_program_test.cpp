@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/text.h"
@@ -322,13 +323,16 @@ TEST(OneProgram, ClosesInAPuzzle) {
 
 // A downloaded puzzle with a loop that never ends, at the start of the first main phase.
 std::string EndlessPuzzle(const RealProgram& player, const std::string& loop) {
-  return player.folder.Read(std::string("single/") + kPuzzle) + R"lua(
+  std::string endless = R"lua(
 local endless = Effect.GlobalEffect()
 endless:SetType(EFT_AREA | EFT_CONTINUOUS)
 endless:SetCode(EVC_PHASE_START_BASE + STEP_MAIN1)
-endless:SetOperation(function() )lua" + loop + R"lua( end)
+endless:SetOperation(function() LOOP end)
 Duel.RegisterEffect(endless, 0)
 )lua";
+  constexpr std::string_view kLoop = "LOOP";
+  endless.replace(endless.find(kLoop), kLoop.size(), loop);
+  return player.folder.Read(std::string("single/") + kPuzzle) + endless;
 }
 
 TEST(OneProgram, OutlastsAPuzzleScriptThatNeverEnds) {
