@@ -55,10 +55,12 @@ TEST_F(RunawayScripts, AnOperationThatNeverEndsFailsAndTheDuelGoesOn) {
       {"('a'):rep(5000):find(('a*'):rep(40) .. 'b')", kSearchTooLong},
       {"('a'):rep(1000000):gsub('a-b', '')", kSearchTooLong},
       // Weighing the pattern must not take long either: it looks at the subject once for each repeated item.
-      {"('a'):rep(1000000):find('^' .. ('b*'):rep(2000))", kSearchTooLong},
+      {"('a'):rep(10000000):find('^' .. ('b*'):rep(2000))", kSearchTooLong},
       // An iteration tries every start: its caret is a plain character, which anchors nothing.
       {"for _ in (('^' .. ('a'):rep(30)):rep(20000)):gmatch('^' .. ('a*'):rep(4) .. 'b') do end", kSearchTooLong},
-      {"local hoard = {}  for i = 1, 4096 do hoard[i] = ('x'):rep(1 << 20) .. i end", kNoMemory},
+      // Made of kilobytes: string.rep copies a byte at a time, and under a sanitizer a megabyte of such copies takes
+      // long enough for the clock.
+      {"local hoard = {}  for i = 1, 4096 do hoard[i] = ('x'):rep(1 << 10):rep(1 << 10) .. i end", kNoMemory},
   };
   for (const auto& [lua, error] : kCases) {
     Resolve(lua);
