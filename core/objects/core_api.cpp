@@ -72,6 +72,12 @@ void DealPartnerHand(PlayerState& side, uint8_t player) {
   }
 }
 
+// Every entry that may run scripts is an action of its own, with a fresh action budget.
+DuelInstance& StartAction(DuelInstance* duel) {
+  duel->script_host.budget.StartAction();
+  return *duel;
+}
+
 void Describe(ByteBuffer& out, DuelCard* card, uint32_t flags, bool use_cache) {
   if (card) {
     card->WriteQuery(out, flags, use_cache);
@@ -103,7 +109,7 @@ void CoreSetPlayerParams(DuelInstance* duel, int32_t player, int32_t life_points
 
 void CorePlaceCard(DuelInstance* duel, uint32_t code, uint8_t owner, uint8_t player, uint8_t location, uint8_t sequence,
                    uint8_t position) {
-  DuelField& field = *duel->field;
+  DuelField& field = *StartAction(duel).field;
   if (!IsPlayer(owner) || !FindCards(duel, player, location)) return;
   if (!field.CheckLocation(player, location, sequence)) return;
 
@@ -120,14 +126,16 @@ void CorePlaceCard(DuelInstance* duel, uint32_t code, uint8_t owner, uint8_t pla
 
 void CoreAddPartnerCard(DuelInstance* duel, uint32_t code, uint8_t player, uint8_t location) {
   if (!IsPlayer(player) || (location != ZONE_DECK && location != ZONE_EXTRA)) return;
-  DuelCard* card = duel->CreateCard(code);
+  DuelCard* card = StartAction(duel).CreateCard(code);
   card->owner = player;
   PlayerState& side = duel->field->players[player];
   CardVector& pile = location == ZONE_DECK ? side.partner_deck : side.partner_extra;
   StoreForPartner(card, pile, player, location, FACE_DOWN_DEFENSE);
 }
 
-bool CoreLoadScript(DuelInstance* duel, const std::string& name) { return duel->script_host.LoadScript(name); }
+bool CoreLoadScript(DuelInstance* duel, const std::string& name) {
+  return StartAction(duel).script_host.LoadScript(name);
+}
 
 void CoreStartDuel(DuelInstance* duel, uint32_t options) {
   DuelField& field = *duel->field;
@@ -144,9 +152,14 @@ void CoreStartDuel(DuelInstance* duel, uint32_t options) {
 }
 
 uint32_t CoreAdvance(DuelInstance* duel) {
+  const ScriptBudget& budget = StartAction(duel).script_host.budget;
+  const size_t reported = duel->message_buffer.size();
   uint32_t result = 0;
-  while (result == 0) result = duel->field->ProcessUnits();
-  return result;
+  while (result == 0 && !budget.stopped()) result = duel->field->ProcessUnits();
+  if (!budget.stopped()) return result;
+  // What this batch wrote came from a state that a replay on another machine may never reach.
+  duel->message_buffer.resize(reported);
+  return static_cast<uint32_t>(reported) | RUN_DUEL_OVER | RUN_STOPPED;
 }
 
 std::vector<uint8_t> CoreTakeMessages(DuelInstance* duel) {
@@ -158,7 +171,7 @@ std::vector<uint8_t> CoreTakeMessages(DuelInstance* duel) {
 
 std::string CoreGetLogText(DuelInstance* duel) { return duel->log_text; }
 
-std::string CoreGetStopReason(DuelInstance*) { return {}; }
+std::string CoreGetStopReason(DuelInstance* duel) { return duel->script_host.budget.stop_reason(); }
 
 void CoreSetReplyInt(DuelInstance* duel, int32_t value) { duel->SetReplyInt(value); }
 
@@ -169,7 +182,7 @@ std::vector<uint8_t> CoreDescribeCard(DuelInstance* duel, uint8_t player, uint8_
   ByteBuffer record;
   location &= ~ZONE_OVERLAY;
   if (IsPlayer(player) && ((location & ZONE_ONFIELD) != 0 || FindCards(duel, player, location))) {
-    Describe(record, duel->field->GetFieldCard(player, location, sequence), flags, use_cache);
+    Describe(record, StartAction(duel).field->GetFieldCard(player, location, sequence), flags, use_cache);
   }
   return record;
 }
@@ -178,6 +191,7 @@ std::vector<uint8_t> CoreDescribeZone(DuelInstance* duel, uint8_t player, uint8_
                                       bool use_cache) {
   ByteBuffer records;
   if (const CardVector* cards = FindCards(duel, player, location)) {
+    StartAction(duel);
     for (DuelCard* card : Snapshot(*cards)) Describe(records, card, flags, use_cache);
   }
   return records;
@@ -185,7 +199,7 @@ std::vector<uint8_t> CoreDescribeZone(DuelInstance* duel, uint8_t player, uint8_
 
 std::vector<uint8_t> CoreDescribeField(DuelInstance* duel) {
   ByteBuffer snapshot;
-  duel->field->WriteFieldSnapshot(snapshot);
+  StartAction(duel).field->WriteFieldSnapshot(snapshot);
   return snapshot;
 }
 
