@@ -139,15 +139,12 @@ void LoadPackageMembers(DeckEditor& deck_editor, irr::io::IFileArchive& archive)
   }
 }
 
-// A program killed while it saved left its temporary files in the folders that it saves into.
+// A program killed while it saved left its temporary files in the folders that it saves into: the game folder, the
+// replays, and the decks with their categories one level down.
 void RemoveAbandonedSaves() {
   RemoveAbandonedTemporaryFiles(".");
   RemoveAbandonedTemporaryFiles(WideToUtf8(kReplayFolder));
-  const std::string decks = "./deck";
-  RemoveAbandonedTemporaryFiles(decks);
-  FileSystem::WalkDirectory(decks, [&decks](const std::string& name, bool is_dir) {
-    if (is_dir) RemoveAbandonedTemporaryFiles(decks + "/" + name);
-  });
+  RemoveAbandonedTemporaryFiles("./deck", /*subfolder_depth=*/1);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "tests/support/content/generated_cards.h"
 #include "tests/support/content/zip_archive.h"
 #include "tests/support/files/ended_process.h"
+#include "tests/support/files/locking_process.h"
 
 namespace vantor {
 namespace {
@@ -112,14 +113,19 @@ TEST_F(StartUp, ADamagedPackageIsLoggedAndTheRestLoads) {
 
 TEST_F(StartUp, RemovesWhatKilledProgramsLeftWhileSaving) {
   const std::string ended = std::to_string(EndedProcess());
-  const std::string running = std::to_string(getppid());
   const std::vector<std::string> abandoned = {".saving-" + ended + "-0", "deck/.saving-" + ended + "-1",
                                               "deck/mine/.saving-" + ended + "-2", "replay/.saving-" + ended + "-3"};
   for (const std::string& name : abandoned) game.Write(name, "half a file");
-  game.Write("deck/.saving-" + running + "-4", "another copy is saving this");
+  const LockingProcess other_copy(game.Write("deck/.saving-" + ended + "-4", "another copy is saving this"));
+  ASSERT_TRUE(other_copy.locked());
+  // A category that the user keeps elsewhere holds files of the user's own.
+  const TempFolder elsewhere;
+  const std::string outside = elsewhere.Write(".saving-" + ended + "-5", "not the game's");
+  std::filesystem::create_directory_symlink(elsewhere.path(), game.path() / "deck/linked");
   ASSERT_TRUE(Start());
   for (const std::string& name : abandoned) EXPECT_FALSE(game.Has(name)) << name;
-  EXPECT_TRUE(game.Has("deck/.saving-" + running + "-4"));
+  EXPECT_TRUE(game.Has("deck/.saving-" + ended + "-4"));
+  EXPECT_TRUE(std::filesystem::exists(outside));
 }
 
 TEST_F(StartUp, TheExitButtonEndsTheLoopAndSavesWhatTheBoxesHold) {
