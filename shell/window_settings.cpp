@@ -35,8 +35,8 @@ class WindowSettings {
 
   // Those that can be judged without making a window.
   void ReplaceWhatThisMachineLacks() {
-    if (!headless_ && !irr::IrrlichtDevice::isDriverSupported(Parameters().DriverType))
-      Replace(&SystemConfig::use_d3d, "use_d3d");
+    const bool has_driver = headless_ || irr::IrrlichtDevice::isDriverSupported(Parameters().DriverType);
+    if (!has_driver) Replace(&SystemConfig::use_d3d, "use_d3d");
     if (config_.antialias > UINT8_MAX) Replace(&SystemConfig::antialias, "antialias");
     const Size room = headless_ ? kLargestScreen : UsableScreenSize().value_or(kLargestScreen);
     if (!Fits(config_.window_width, room.Width)) Replace(&SystemConfig::window_width, "window_width");
