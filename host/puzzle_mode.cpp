@@ -1,8 +1,6 @@
 #include "host/puzzle_mode.h"
 
 #include <algorithm>
-#include <string>
-#include <string_view>
 #include <utility>
 
 #include "common/text.h"
@@ -14,8 +12,6 @@ namespace {
 
 constexpr std::string_view kPuzzleFolder = "./single/";
 constexpr uint8_t kUser = 0;
-
-constexpr std::string_view kUnshownPrompt = "The screen could not show what the duel asks, so the puzzle ends here.";
 
 // A puzzle starts from the standard values; its script may change them.
 DuelSetup SetupFor(const PuzzleRequest& request) {
@@ -128,20 +124,11 @@ bool PuzzleMode::PlayMessage(ByteSpan message) {
   return type != DMSG_WIN;
 }
 
-void PuzzleMode::ReportUnshownPrompt() {
-  screen_.AddScriptErrorLine(std::string(kUnshownPrompt));
-  screen_.ShowNotice(Utf8ToWide(kUnshownPrompt));
-}
-
 bool PuzzleMode::AskUser(ByteSpan prompt) {
   TakeReply();  // a late click on the prompt before is no answer to this one
   screen_.ShowPrompt(prompt);
   const auto reply = TakeReply();
-  if (!reply) {
-    // Leaving answers nothing; else the screen refused a prompt that named what it did not know of the field.
-    if (continuing_) ReportUnshownPrompt();
-    return false;
-  }
+  if (!reply) return false;
   replay_.WriteReply(*reply);
   CoreSetReplyBytes(duel_.get(), *reply);
   return true;

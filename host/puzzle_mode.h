@@ -46,7 +46,6 @@ class PuzzleMode : public LocalDuel {
   bool PlayMessages(ByteSpan batch);
   bool PlayMessage(ByteSpan message);
   bool AskUser(ByteSpan prompt);
-  void ReportUnshownPrompt();
 
   std::optional<ByteBuffer> TakeReply();
 

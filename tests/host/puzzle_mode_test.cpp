@@ -82,15 +82,6 @@ TEST_F(Puzzles, TheCommandLineTakesAPathOrABareName) {
   }
 }
 
-// As when a prompt names a card that the screen does not know of.
-TEST_F(Puzzles, APromptThatTheScreenCannotShowEndsThePuzzleWithAWord) {
-  screen_.on_prompt = [](const CoreMessage&) {};
-  Play({.name = kPuzzle});
-  EXPECT_THAT(screen_.script_errors, ElementsAre(testing::HasSubstr("could not show")));
-  EXPECT_THAT(screen_.notices, testing::Contains(testing::HasSubstr(L"could not show")));
-  EXPECT_TRUE(screen_.closed);
-}
-
 TEST_F(Puzzles, LeavingOffersTheReplayAndClosingTheProgramDoesNot) {
   screen_.replay_name = L"a/b";
   for (const bool exit : {true, false}) {
