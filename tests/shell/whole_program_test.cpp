@@ -356,6 +356,33 @@ TEST(OneProgram, OutlastsAPuzzleScriptThatNeverEnds) {
   }
 }
 
+// A puzzle whose script deals the player ten more cards once the duel runs, as a card's operation may. The hand holds
+// one kind of card only, so that whichever is clicked after the shuffle is summoned the same way.
+TEST(OneProgram, GoesOnWhenAScriptAddsCardsToTheHand) {
+  RealProgram player;
+  player.folder.Write("single/Crowded.lua", R"lua(
+Puzzle {
+  hint = "Ten more.",
+  player = {life = 500, attackers = {71003}, hand = {71002}},
+  rival = {name = "The Dealer", life = 1400},
+}
+local deal = Effect.GlobalEffect()
+deal:SetType(EFT_AREA | EFT_CONTINUOUS)
+deal:SetCode(EVC_PHASE_START_BASE + STEP_MAIN1)
+deal:SetOperation(function()
+  for _ = 1, 10 do Debug.AddCard(71002, 0, 0, ZONE_HAND, 0, FACE_UP_ATTACK) end
+end)
+Duel.RegisterEffect(deal, 0)
+)lua");
+  player.Start({"-s", "Crowded.lua"});
+  player.Press(kNoticeOk);
+  player.AwaitButton(kBattlePhase);
+  GiveFirstCommand(player, HandCard(5, 6), 2);  // summon one, at the right end of the packed hand
+  Pick(player, kMiddleMonsterZone);
+  player.AwaitButton(kBattlePhase);
+  EXPECT_LT(player.CloseWindow(), kLongestExit);
+}
+
 TEST(OneProgram, BuildsADeckAndFindsItAfterARestart) {
   RealProgram player;
   player.Start({"-d"});
