@@ -72,11 +72,15 @@ void DealPartnerHand(PlayerState& side, uint8_t player) {
   }
 }
 
-// Every entry that may run scripts is an action of its own, with a fresh action budget.
-DuelInstance& StartAction(DuelInstance* duel) {
-  duel->script_host.budget.StartAction();
-  return *duel;
-}
+// Setting up a duel, and a host's question between two steps of it, may run scripts too: each is an action of its
+// own, apart from the duel's.
+class SideAction {
+ public:
+  explicit SideAction(DuelInstance* duel) : side_(duel->script_host.budget) {}
+
+ private:
+  ScriptBudget::SideAction side_;
+};
 
 void Describe(ByteBuffer& out, DuelCard* card, uint32_t flags, bool use_cache) {
   if (card) {
@@ -109,7 +113,8 @@ void CoreSetPlayerParams(DuelInstance* duel, int32_t player, int32_t life_points
 
 void CorePlaceCard(DuelInstance* duel, uint32_t code, uint8_t owner, uint8_t player, uint8_t location, uint8_t sequence,
                    uint8_t position) {
-  DuelField& field = *StartAction(duel).field;
+  const SideAction action(duel);
+  DuelField& field = *duel->field;
   if (!IsPlayer(owner) || !FindCards(duel, player, location)) return;
   if (!field.CheckLocation(player, location, sequence)) return;
 
@@ -126,7 +131,8 @@ void CorePlaceCard(DuelInstance* duel, uint32_t code, uint8_t owner, uint8_t pla
 
 void CoreAddPartnerCard(DuelInstance* duel, uint32_t code, uint8_t player, uint8_t location) {
   if (!IsPlayer(player) || (location != ZONE_DECK && location != ZONE_EXTRA)) return;
-  DuelCard* card = StartAction(duel).CreateCard(code);
+  const SideAction action(duel);
+  DuelCard* card = duel->CreateCard(code);
   card->owner = player;
   PlayerState& side = duel->field->players[player];
   CardVector& pile = location == ZONE_DECK ? side.partner_deck : side.partner_extra;
@@ -134,7 +140,8 @@ void CoreAddPartnerCard(DuelInstance* duel, uint32_t code, uint8_t player, uint8
 }
 
 bool CoreLoadScript(DuelInstance* duel, const std::string& name) {
-  return StartAction(duel).script_host.LoadScript(name);
+  const SideAction action(duel);
+  return duel->script_host.LoadScript(name);
 }
 
 void CoreStartDuel(DuelInstance* duel, uint32_t options) {
@@ -151,11 +158,15 @@ void CoreStartDuel(DuelInstance* duel, uint32_t options) {
   field.QueueTurn(0);
 }
 
+// A player's action is all that the duel does from a reply, or its start, to the next question or its end, over as many
+// batches of messages as it writes.
 uint32_t CoreAdvance(DuelInstance* duel) {
-  const ScriptBudget& budget = StartAction(duel).script_host.budget;
+  ScriptBudget& budget = duel->script_host.budget;
+  if (!budget.in_action()) budget.StartAction();
   const size_t reported = duel->message_buffer.size();
   uint32_t result = 0;
   while (result == 0 && !budget.stopped()) result = duel->field->ProcessUnits();
+  if ((result & (RUN_NEEDS_REPLY | RUN_DUEL_OVER)) != 0) budget.EndAction();
   if (!budget.stopped()) return result;
   // What this batch wrote came from a state that a replay on another machine may never reach.
   duel->message_buffer.resize(reported);
@@ -182,7 +193,8 @@ std::vector<uint8_t> CoreDescribeCard(DuelInstance* duel, uint8_t player, uint8_
   ByteBuffer record;
   location &= ~ZONE_OVERLAY;
   if (IsPlayer(player) && ((location & ZONE_ONFIELD) != 0 || FindCards(duel, player, location))) {
-    Describe(record, StartAction(duel).field->GetFieldCard(player, location, sequence), flags, use_cache);
+    const SideAction action(duel);
+    Describe(record, duel->field->GetFieldCard(player, location, sequence), flags, use_cache);
   }
   return record;
 }
@@ -191,7 +203,7 @@ std::vector<uint8_t> CoreDescribeZone(DuelInstance* duel, uint8_t player, uint8_
                                       bool use_cache) {
   ByteBuffer records;
   if (const CardVector* cards = FindCards(duel, player, location)) {
-    StartAction(duel);
+    const SideAction action(duel);
     for (DuelCard* card : Snapshot(*cards)) Describe(records, card, flags, use_cache);
   }
   return records;
@@ -199,7 +211,8 @@ std::vector<uint8_t> CoreDescribeZone(DuelInstance* duel, uint8_t player, uint8_
 
 std::vector<uint8_t> CoreDescribeField(DuelInstance* duel) {
   ByteBuffer snapshot;
-  StartAction(duel).field->WriteFieldSnapshot(snapshot);
+  const SideAction action(duel);
+  duel->field->WriteFieldSnapshot(snapshot);
   return snapshot;
 }
 

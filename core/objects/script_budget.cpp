@@ -95,8 +95,28 @@ void ScriptBudget::Arm(lua_State* state, int interval) const {
 void ScriptBudget::StartAction() {
   running_clock_.store(ThisThreadClock(), std::memory_order_relaxed);
   action_used_ = 0;
+  in_action_ = true;
   if (!stopped_) refusal_logged_ = false;
   action_number_.store(action_number_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+}
+
+ScriptBudget::SideAction::SideAction(ScriptBudget& budget)
+    : budget_(budget),
+      action_used_(budget.action_used_),
+      refusal_logged_(budget.refusal_logged_),
+      in_action_(budget.in_action_) {
+  if (!in_action_) {
+    budget_.StartAction();
+    return;
+  }
+  budget_.action_used_ = 0;
+  if (!budget_.stopped_) budget_.refusal_logged_ = false;
+}
+
+ScriptBudget::SideAction::~SideAction() {
+  budget_.action_used_ = action_used_;
+  budget_.in_action_ = in_action_;
+  if (!budget_.stopped_) budget_.refusal_logged_ = refusal_logged_;
 }
 
 bool ScriptBudget::ShouldLogError() {

@@ -24,8 +24,9 @@ namespace vantor {
 // The longest call of the starter set, over its puzzles and 10,000 random duels, takes about 131,000 instructions (an
 // operation over all its resumes): this is over seven hundred times that, and a loop spends it in about 0.3 seconds.
 inline constexpr int64_t kScriptInstructionBudget = 100'000'000;
-// What all the calls of one player's action may spend together: everything the core does from one CoreAdvance (or
-// query, or setup call) until it answers. A card may register any number of effects, and each of them may spend a
+// What all the calls of one player's action may spend together: everything the core does from a reply (or the start)
+// until it asks the next question, over all the batches it writes on the way; a host's query or setup call is an action
+// of its own. A card may register any number of effects, and each of them may spend a
 // call's budget; this keeps the whole action to about a second of script time. The largest action of the starter set,
 // over the same duels, spends about 77,000.
 inline constexpr int64_t kScriptActionBudget = 300'000'000;
@@ -86,8 +87,29 @@ class ScriptBudget {
     Spent* spent_;
   };
 
-  // The core begins an action: the calls from here on share a fresh action budget and action clock.
+  // The core begins an action, which lasts until the duel asks for a reply or ends: the calls from here on share a
+  // fresh action budget and action clock.
   void StartAction();
+  void EndAction() { in_action_ = false; }
+  bool in_action() const { return in_action_; }
+
+  // The host may ask something of the duel in the middle of an action, between two of its batches (a room describes
+  // the cards that a message moved), or between two actions. Such a question is an action of its own for the budget,
+  // whose spending is set aside for as long as it lasts, so that what the host asks, which a replay does not, cannot
+  // change where the duel's own action runs out. Within an action, its time still counts on the action's clock.
+  class SideAction {
+   public:
+    explicit SideAction(ScriptBudget& budget);
+    ~SideAction();
+    SideAction(const SideAction&) = delete;
+    SideAction& operator=(const SideAction&) = delete;
+
+   private:
+    ScriptBudget& budget_;
+    int64_t action_used_;
+    bool refusal_logged_;
+    bool in_action_;
+  };
   // Once the action's budget is spent, or the clock has stopped the duel, every call fails at once: only the first of
   // those errors is worth a line in the log. Answers whether this one is.
   bool ShouldLogError();
@@ -164,6 +186,7 @@ class ScriptBudget {
   int64_t action_used_ = 0;  // By the calls of the action in progress.
   bool spent_ = false;
   bool refusal_logged_ = false;
+  bool in_action_ = false;
   bool stopped_ = false;
   std::string stop_reason_;
   size_t heap_bytes_ = 0;

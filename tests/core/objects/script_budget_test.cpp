@@ -131,6 +131,22 @@ TEST_F(RunawayScripts, AnActionOfManyRunawayCallsEndsWithinItsOwnBudget) {
   EXPECT_EQ(Eval("Duel.GetTurnCount()"), "2");
 }
 
+// An action lasts until the next question, however many batches of messages it writes on the way: each of these
+// operations writes one before it runs away.
+TEST_F(RunawayScripts, AnActionOfManyBatchesSharesOneBudget) {
+  Field(0, Monster(101).With(R"(for i = 1, 60 do
+                                  Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY,
+                                          range = ZONE_MONSTER,
+                                          operation = function() Duel.Recover(0, 1, WHY_EFFECT)  while true do end end})
+                                end)"));
+  Start();
+  const Texts errors = TakeScriptErrors();
+  ASSERT_FALSE(errors.empty());
+  EXPECT_THAT(errors.back(), HasSubstr(kActionTooLong));
+  EXPECT_LE(errors.size(), kScriptActionBudget / kScriptInstructionBudget);
+  EXPECT_EQ(Eval("Duel.GetTurnCount()"), "1");
+}
+
 TEST_F(RunawayScripts, AValueThatNeverEndsCountsAsNone) {
   Field(0, Monster(101).With(R"(Add(c, {code = EFC_UPDATE_ATTACK, value = function() while true do end end})
                                 Add(c, {code = EFC_UPDATE_DEFENSE,
