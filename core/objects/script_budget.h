@@ -38,7 +38,15 @@ inline constexpr size_t kScriptMemoryCap = size_t{256} << 20;
 // from the core, or an action, that has had this much of its thread's processor time (on a machine busy with other
 // work, a stop by the wall clock would come sooner than on the same machine at rest). No real call comes near it: the
 // longest takes about a millisecond, and the budgets of a call and an action are spent in about 0.3 and 1 second.
-inline constexpr std::chrono::milliseconds kScriptTimeLimit{2000};
+//
+// A build with the address sanitizer does the core's own work several times slower, while the budgets count it the
+// same, so its clock allows as many times more.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr int kSlowBuildFactor = 5;
+#else
+inline constexpr int kSlowBuildFactor = 1;
+#endif
+inline constexpr std::chrono::milliseconds kScriptTimeLimit{2000 * kSlowBuildFactor};
 // How many instructions pass between two looks at the budget.
 inline constexpr int kScriptHookInterval = 1000;
 // What a call from a script into the core, or from the core back into a script, counts for. Either takes the time of

@@ -178,6 +178,9 @@ TEST_F(InterruptedGame, ThinkingTooLongLoses) {
 // Whatever keeps a script from being read, the duel does not go on without it.
 TEST_F(InterruptedGame, AGameWhoseScriptsCannotBeReadEndsAndSaysWhy) {
   const std::string utility = folder_.Read("script/utility.lua");
+  // The script watchdog's thread starts with the first duel of the process, and the sanitizers' check of a new thread
+  // needs a descriptor of its own.
+  const DuelHandle first_duel(CoreCreateDuel(0));
   const std::pair<const char*, std::function<void(std::optional<FullDescriptorTable>&)>> causes[] = {
       {"no descriptor is left to read with", [](auto& table) { table.emplace(); }},
       {"a script is too large",

@@ -288,11 +288,14 @@ TEST_F(RunawayScripts, AnInstructionThatOutrunsTheClockStopsTheDuel) {
 
 // Each call stays well within the clock, but the action's calls together do not.
 TEST_F(RunawayScripts, AnActionOfManyLongInstructionsOutrunsTheClock) {
+  // Each call compares for about a fortieth of the clock's limit.
+  const std::string compares = std::to_string(20 * kSlowBuildFactor);
   Field(0, Monster(101).With(R"(local a, b = ('x'):rep(2e7), ('x'):rep(2e7)
                                 for i = 1, 60 do
                                   Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY,
                                           range = ZONE_MONSTER,
-                                          condition = function() for i = 1, 20 do local _ = a == b end return false end})
+                                          condition = function() for i = 1, )" +
+                             compares + R"( do local _ = a == b end return false end})
                                 end)"));
   EXPECT_THROW(Start(), std::runtime_error);
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("duel stops")));

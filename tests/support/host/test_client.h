@@ -7,13 +7,15 @@
 #include <optional>
 #include <string>
 
+#include "core/objects/script_budget.h"
 #include "host/event_handles.h"
 #include "host/protocol.h"
 #include "host/room_server.h"
 
 namespace vantor {
 
-inline constexpr std::chrono::milliseconds kClientPatience{10000};
+// Long enough for a room whose script runs until the clock stops it.
+inline constexpr std::chrono::milliseconds kClientPatience = 5 * kScriptTimeLimit;
 
 // A server on loopback with free ports, recording into `replay_folder`, that passes on every chat line.
 RoomServerOptions LoopbackOptions(const std::string& replay_folder);
