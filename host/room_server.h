@@ -17,11 +17,11 @@
 #include "host/event_handles.h"
 #include "host/protocol.h"
 #include "host/replay_file.h"
+#include "host/room_player.h"
 
 namespace vantor {
 
 class GameRoom;
-struct RoomPlayer;
 
 // The descriptors that the room's connections leave free for the program's scripts, databases, pictures, logs and
 // replays, which fail to open without one.
@@ -61,7 +61,9 @@ struct RoomServerOptions {
   size_t max_connections = 256;
   size_t max_connections_per_address = 16;
 
-  // A player's chat lines beyond a burst of this many are passed on one an interval; 0 passes them all.
+  // A player's chat lines beyond a burst of this many are passed on one an interval; 0 passes them all. The watchers
+  // share one such allowance: the room passes every line on to everybody, so a crowd of watchers with one each would
+  // make the server write to every member as many lines as there are watchers, and a duelist's link could not keep up.
   int chat_burst = 8;
   std::chrono::milliseconds chat_interval{500};
 
@@ -140,6 +142,7 @@ class RoomServer {
   std::optional<LoopEvent> lan_answer_event_;
   size_t max_connections_ = 0;
   size_t freed_since_trim_ = 0;                       // bytes that closed connections held
+  ChatAllowance watchers_chat_;                       // all of them share one
   std::vector<std::unique_ptr<RoomPlayer>> players_;  // in the order they came
   std::unique_ptr<GameRoom> current_room_;
 };

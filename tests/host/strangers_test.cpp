@@ -201,6 +201,43 @@ TEST_F(Strangers, AFloodOfChatFromOnePeerIsPassedOnAtItsAllowance) {
   EXPECT_LE(passed_on, RoomServerOptions{}.chat_burst + refills + 1);
 }
 
+// Were each watcher's allowance its own, the host would hear every watcher's burst: many times the room's.
+TEST_F(Strangers, ACrowdOfWatchersChatsAtOneAllowance) {
+  constexpr size_t kWatchers = 12;
+  RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
+  options.chat_interval = RoomServerOptions{}.chat_interval;
+  Open(options);
+  TestClient& guest = Connect();
+  guest.Enter(L"guest");
+  ASSERT_EQ(guest.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, 1);
+  std::vector<TestClient*> watchers;
+  for (size_t watcher = 0; watcher < kWatchers; ++watcher) {
+    TestClient& client = Connect(kLoopbackAddress + 1 + watcher);
+    client.Enter(L"watcher");
+    ASSERT_EQ(client.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, SEAT_WATCHER);
+    watchers.push_back(&client);
+  }
+  const ByteBuffer line = RecordBytes(ChatTextMsg{L"spam"});
+  const auto began = std::chrono::steady_clock::now();
+  // Each leaves after its lines, which the server reads first: once nobody watches, every line has been judged.
+  for (TestClient* watcher : watchers) {
+    for (int sent = 0; sent < RoomServerOptions{}.chat_burst; ++sent) watcher->Send(UP_CHAT_LINE, line);
+    watcher->Send(UP_EXIT_ROOM);
+  }
+
+  int passed_on = 0;
+  for (auto packet = Host().Receive(); packet; packet = Host().Receive()) {
+    passed_on += packet->type == DOWN_CHAT_LINE;
+    if (packet->type == DOWN_WATCHER_COUNT && ParseRecord<WatcherCountMsg>(packet->payload).value().count == 0) break;
+  }
+  const auto refills = (std::chrono::steady_clock::now() - began) / RoomServerOptions{}.chat_interval;
+  EXPECT_GE(passed_on, RoomServerOptions{}.chat_burst);
+  EXPECT_LE(passed_on, RoomServerOptions{}.chat_burst + refills + 1);
+  // A duelist keeps an allowance of its own, which the watchers have not used.
+  guest.Send(UP_CHAT_LINE, line);
+  EXPECT_TRUE(Host().Await(DOWN_CHAT_LINE));
+}
+
 TEST_F(Strangers, ASilentWatcherUnderAChatFloodIsDroppedWhileTheDuelGoesOn) {
   constexpr int kFloodLines = 2000;  // a megabyte for each member
   HostedGame game(kShortGame, 1, FixedOptions());
