@@ -231,7 +231,7 @@ void RoomServer::HandleMemberPacket(RoomPlayer& sender, const NetPacket& packet)
     case UP_CONCEDE: return room.Concede(sender);
     case UP_TIMER_ACK: return room.AckTimer(sender);
     case UP_CHAT_LINE: {
-      ChatAllowance& allowance = sender.IsDuelist() ? sender.chat : watchers_chat_;
+      ChatAllowance& allowance = sender.IsDuelist() ? seats_chat_[sender.seat] : watchers_chat_;
       if (!allowance.Take(ChatAllowance::Clock::now(), options_.chat_burst, options_.chat_interval)) return;
       if (const auto line = ParseRecord<ChatTextMsg>(payload)) room.Chat(sender, line->text);
       return;

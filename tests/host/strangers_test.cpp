@@ -201,6 +201,28 @@ TEST_F(Strangers, AFloodOfChatFromOnePeerIsPassedOnAtItsAllowance) {
   EXPECT_LE(passed_on, RoomServerOptions{}.chat_burst + refills + 1);
 }
 
+// The chat lines that reach the host until `last` has come.
+int ChatLinesUntil(TestClient& host, const std::function<bool(const NetPacket&)>& last) {
+  int lines = 0;
+  for (auto packet = host.Receive(); packet && !last(*packet); packet = host.Receive()) {
+    lines += packet->type == DOWN_CHAT_LINE;
+  }
+  return lines;
+}
+
+testing::AssertionResult WithinOneAllowance(int lines, std::chrono::steady_clock::time_point began) {
+  const auto refills = (std::chrono::steady_clock::now() - began) / RoomServerOptions{}.chat_interval;
+  const auto most = RoomServerOptions{}.chat_burst + refills + 1;
+  if (lines >= RoomServerOptions{}.chat_burst && lines <= most) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << lines << " lines reached the host, for at most " << most;
+}
+
+void ChatBurstAndLeave(TestClient& client) {
+  const ByteBuffer line = RecordBytes(ChatTextMsg{L"spam"});
+  for (int sent = 0; sent < RoomServerOptions{}.chat_burst; ++sent) client.Send(UP_CHAT_LINE, line);
+  client.Send(UP_EXIT_ROOM);  // which the server reads after the lines
+}
+
 // Were each watcher's allowance its own, the host would hear every watcher's burst: many times the room's.
 TEST_F(Strangers, ACrowdOfWatchersChatsAtOneAllowance) {
   constexpr size_t kWatchers = 12;
@@ -217,25 +239,37 @@ TEST_F(Strangers, ACrowdOfWatchersChatsAtOneAllowance) {
     ASSERT_EQ(client.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, SEAT_WATCHER);
     watchers.push_back(&client);
   }
-  const ByteBuffer line = RecordBytes(ChatTextMsg{L"spam"});
   const auto began = std::chrono::steady_clock::now();
-  // Each leaves after its lines, which the server reads first: once nobody watches, every line has been judged.
-  for (TestClient* watcher : watchers) {
-    for (int sent = 0; sent < RoomServerOptions{}.chat_burst; ++sent) watcher->Send(UP_CHAT_LINE, line);
-    watcher->Send(UP_EXIT_ROOM);
-  }
-
-  int passed_on = 0;
-  for (auto packet = Host().Receive(); packet; packet = Host().Receive()) {
-    passed_on += packet->type == DOWN_CHAT_LINE;
-    if (packet->type == DOWN_WATCHER_COUNT && ParseRecord<WatcherCountMsg>(packet->payload).value().count == 0) break;
-  }
-  const auto refills = (std::chrono::steady_clock::now() - began) / RoomServerOptions{}.chat_interval;
-  EXPECT_GE(passed_on, RoomServerOptions{}.chat_burst);
-  EXPECT_LE(passed_on, RoomServerOptions{}.chat_burst + refills + 1);
+  for (TestClient* watcher : watchers) ChatBurstAndLeave(*watcher);
+  // Once nobody watches, every line has been judged.
+  const int lines = ChatLinesUntil(Host(), [](const NetPacket& packet) {
+    return packet.type == DOWN_WATCHER_COUNT && ParseRecord<WatcherCountMsg>(packet.payload).value().count == 0;
+  });
+  EXPECT_TRUE(WithinOneAllowance(lines, began));
   // A duelist keeps an allowance of its own, which the watchers have not used.
-  guest.Send(UP_CHAT_LINE, line);
+  guest.Send(UP_CHAT_LINE, RecordBytes(ChatTextMsg{L"hello"}));
   EXPECT_TRUE(Host().Await(DOWN_CHAT_LINE));
+}
+
+// Were the allowance the player's, each newcomer to the free seat would bring a whole burst.
+TEST_F(Strangers, NewcomersInTurnInTheFreeSeatChatAtItsOneAllowance) {
+  constexpr size_t kNewcomers = 12;
+  RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
+  options.chat_interval = RoomServerOptions{}.chat_interval;
+  Open(options);
+  const auto began = std::chrono::steady_clock::now();
+  int lines = 0;
+  for (size_t newcomer = 0; newcomer < kNewcomers; ++newcomer) {
+    TestClient& client = Connect(kLoopbackAddress + 1 + newcomer);
+    client.Enter(L"newcomer");
+    ASSERT_EQ(client.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, 1);
+    ChatBurstAndLeave(client);
+    // Then the seat is free for the next.
+    lines += ChatLinesUntil(Host(), [](const NetPacket& packet) {
+      return packet.type == DOWN_SEAT_STATE && packet.payload == ByteBuffer{0x10 | PCHG_LEFT};
+    });
+  }
+  EXPECT_TRUE(WithinOneAllowance(lines, began));
 }
 
 TEST_F(Strangers, ASilentWatcherUnderAChatFloodIsDroppedWhileTheDuelGoesOn) {
