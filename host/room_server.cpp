@@ -155,18 +155,24 @@ void RoomServer::OnAccept(int socket, uint32_t peer_address) {
 
 // One address gets no more than its share. Beyond the cap, a newcomer takes the place of the connection that has waited
 // longest without joining: a crowd that never joins then cannot keep a player out, however fast it comes back, since
-// a player joins at once.
+// a player joins at once. Its request may not have been read yet, when the crowd's connections were taken in the same
+// turn of the loop as the player's, so what it has sent is read before it loses its place.
 bool RoomServer::MakeRoomFor(uint32_t peer_address) {
   const auto from_peer = std::ranges::count_if(players_, [&](const auto& player) {
     return player->peer_address == peer_address && !player->connection->IsClosed();
   });
   if (static_cast<size_t>(from_peer) >= options_.max_connections_per_address) return false;
   if (players_.size() < max_connections_) return true;
-  const auto stranger = std::ranges::find_if(players_, [](const auto& player) { return !player->InRoom(); });
-  if (stranger == players_.end()) return false;
-  freed_since_trim_ += (*stranger)->connection->HeldBytes();
-  players_.erase(stranger);  // it is not in the room, so nothing else knows it
-  return true;
+  const auto not_in_room = [](const auto& player) { return !player->InRoom(); };
+  for (auto stranger = std::ranges::find_if(players_, not_in_room); stranger != players_.end();
+       stranger = std::ranges::find_if(players_, not_in_room)) {
+    (*stranger)->connection->TakeWaitingInput();
+    if ((*stranger)->InRoom()) continue;
+    freed_since_trim_ += (*stranger)->connection->HeldBytes();
+    players_.erase(stranger);  // it is not in the room, so nothing else knows it
+    return true;
+  }
+  return false;
 }
 
 void RoomServer::OnConnectionLost(RoomPlayer& player) {

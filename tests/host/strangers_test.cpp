@@ -151,6 +151,26 @@ TEST_F(Strangers, OneAddressGetsItsShareAndANewcomerTakesTheLongestWaitingPlace)
   EXPECT_TRUE(second.IsConnected());
 }
 
+// A crowd that pours in faster than the server takes connections is taken in one turn of its loop, the player's among
+// them, before the player's request is read: that has to count before the crowd takes the player's place.
+TEST_F(Strangers, APlayerAmidACrowdThatArrivesAtOnceKeepsItsPlace) {
+  constexpr uint32_t kLateAddress = kLoopbackAddress + 50;
+  constexpr size_t kCrowd = 4;
+  RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
+  options.max_connections = 4;
+  // Holds up the loop while the player and the crowd come, so that the system queues them all.
+  options.may_host = [](uint32_t peer_address) {
+    if (peer_address == kLateAddress) std::this_thread::sleep_for(milliseconds(300));
+    return peer_address == kLoopbackAddress;
+  };
+  Open(options);
+  Connect(kLateAddress);
+  TestClient& player = Connect(kLoopbackAddress + 1);
+  player.Enter(L"player");
+  for (uint32_t stranger = 0; stranger < kCrowd; ++stranger) Connect(kLoopbackAddress + 2 + stranger);
+  EXPECT_EQ(player.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value_or(YourSeatMsg{}).seat, 1);
+}
+
 TEST_F(Strangers, WatchersLeavePlacesForNewcomersAndAPlayerTakesTheFreeSeat) {
   constexpr size_t kConnections = 12;
   constexpr size_t kWatchers = kConnections * 3 / 4 - kMaxSeats;
