@@ -56,6 +56,17 @@ void Connection::Close() {
   if (UnsentBytes() == 0) OnOutputEmpty();
 }
 
+void Connection::TakeWaitingInput() {
+  if (state_ != State::kOpen) return;
+  // The stream keeps the end of its input closed to all but its own reading, which this does in its place. An end of
+  // the stream or an error is left for the loop to report, as it would have been without this.
+  evbuffer* input = bufferevent_get_input(stream_.get());
+  evbuffer_unfreeze(input, 0);
+  evbuffer_read(input, bufferevent_getfd(stream_.get()), kMaxFrameSize);
+  evbuffer_freeze(input, 0);
+  OnReadable();
+}
+
 size_t Connection::HeldBytes() const {
   return UnsentBytes() + evbuffer_get_length(bufferevent_get_input(stream_.get()));
 }

@@ -29,6 +29,9 @@ class Connection {
   Connection(BufferEventHandle stream, Limits limits, Handlers handlers);
 
   void Send(ByteSpan frame);
+  // Delivers at once the packets that have arrived but wait to be read, for a caller that must know what the peer has
+  // said so far.
+  void TakeWaitingInput();
   // A peer that lets more than this pile up unread counts as lost from its next packet on.
   void SetUnsentLimit(size_t bytes) { limits_.max_unsent_bytes = bytes; }
   // From now on no packet is delivered or sent. What was sent before still leaves, within the drain time.

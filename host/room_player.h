@@ -18,8 +18,9 @@ namespace vantor {
 inline constexpr uint8_t kAcceptAny = 0;
 inline constexpr uint8_t kAcceptNone = 255;
 
-// The chat lines that one player may send: a burst at once, then one for each interval that passes. The room passes
-// every line on to everybody, so without this one peer could make the server write its flood to all the others.
+// The chat lines that one seat, or the watchers together, may send: a burst at once, then one for each interval that
+// passes. The room passes every line on to everybody, so without this one peer could make the server write its flood
+// to all the others.
 class ChatAllowance {
  public:
   using Clock = std::chrono::steady_clock;
@@ -49,7 +50,6 @@ struct RoomPlayer {
   uint8_t accepted_type = kAcceptAny;  // the one packet that the room waits for from this player
   bool may_host = false;               // whether its peer may create the room
   uint32_t peer_address = kAnyAddress;
-  ChatAllowance chat;
   std::optional<LoopEvent> join_deadline;
   std::unique_ptr<Connection> connection;
 };

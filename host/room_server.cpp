@@ -155,18 +155,24 @@ void RoomServer::OnAccept(int socket, uint32_t peer_address) {
 
 // One address gets no more than its share. Beyond the cap, a newcomer takes the place of the connection that has waited
 // longest without joining: a crowd that never joins then cannot keep a player out, however fast it comes back, since
-// a player joins at once.
+// a player joins at once. Its request may not have been read yet, when the crowd's connections were taken in the same
+// turn of the loop as the player's, so what it has sent is read before it loses its place.
 bool RoomServer::MakeRoomFor(uint32_t peer_address) {
   const auto from_peer = std::ranges::count_if(players_, [&](const auto& player) {
     return player->peer_address == peer_address && !player->connection->IsClosed();
   });
   if (static_cast<size_t>(from_peer) >= options_.max_connections_per_address) return false;
   if (players_.size() < max_connections_) return true;
-  const auto stranger = std::ranges::find_if(players_, [](const auto& player) { return !player->InRoom(); });
-  if (stranger == players_.end()) return false;
-  freed_since_trim_ += (*stranger)->connection->HeldBytes();
-  players_.erase(stranger);  // it is not in the room, so nothing else knows it
-  return true;
+  const auto not_in_room = [](const auto& player) { return !player->InRoom(); };
+  for (auto stranger = std::ranges::find_if(players_, not_in_room); stranger != players_.end();
+       stranger = std::ranges::find_if(players_, not_in_room)) {
+    (*stranger)->connection->TakeWaitingInput();
+    if ((*stranger)->InRoom()) continue;
+    freed_since_trim_ += (*stranger)->connection->HeldBytes();
+    players_.erase(stranger);  // it is not in the room, so nothing else knows it
+    return true;
+  }
+  return false;
 }
 
 void RoomServer::OnConnectionLost(RoomPlayer& player) {
@@ -230,10 +236,12 @@ void RoomServer::HandleMemberPacket(RoomPlayer& sender, const NetPacket& packet)
       return;
     case UP_CONCEDE: return room.Concede(sender);
     case UP_TIMER_ACK: return room.AckTimer(sender);
-    case UP_CHAT_LINE:
-      if (!sender.chat.Take(ChatAllowance::Clock::now(), options_.chat_burst, options_.chat_interval)) return;
+    case UP_CHAT_LINE: {
+      ChatAllowance& allowance = sender.IsDuelist() ? seats_chat_[sender.seat] : watchers_chat_;
+      if (!allowance.Take(ChatAllowance::Clock::now(), options_.chat_burst, options_.chat_interval)) return;
       if (const auto line = ParseRecord<ChatTextMsg>(payload)) room.Chat(sender, line->text);
       return;
+    }
     default:
       if (room.stage() == STAGE_LOBBY) HandleLobbyPacket(sender, packet);
   }

@@ -2,6 +2,7 @@
 // The server, its room and the room's duel all run in one event loop on the server's thread, so none of them locks.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -17,11 +18,11 @@
 #include "host/event_handles.h"
 #include "host/protocol.h"
 #include "host/replay_file.h"
+#include "host/room_player.h"
 
 namespace vantor {
 
 class GameRoom;
-struct RoomPlayer;
 
 // The descriptors that the room's connections leave free for the program's scripts, databases, pictures, logs and
 // replays, which fail to open without one.
@@ -61,7 +62,10 @@ struct RoomServerOptions {
   size_t max_connections = 256;
   size_t max_connections_per_address = 16;
 
-  // A player's chat lines beyond a burst of this many are passed on one an interval; 0 passes them all.
+  // A seat's chat lines beyond a burst of this many are passed on one an interval; 0 passes them all. The watchers
+  // share one such allowance, and a seat keeps its own when its player changes: the room passes every line on to
+  // everybody, so an allowance for each watcher, or for each newcomer, would let a crowd make the server write to every
+  // member as many lines as it has peers, or as fast as it can come back, and a duelist's link could not keep up.
   int chat_burst = 8;
   std::chrono::milliseconds chat_interval{500};
 
@@ -139,7 +143,9 @@ class RoomServer {
   Socket lan_socket_;
   std::optional<LoopEvent> lan_answer_event_;
   size_t max_connections_ = 0;
-  size_t freed_since_trim_ = 0;                       // bytes that closed connections held
+  size_t freed_since_trim_ = 0;  // bytes that closed connections held
+  std::array<ChatAllowance, kMaxSeats> seats_chat_;
+  ChatAllowance watchers_chat_;
   std::vector<std::unique_ptr<RoomPlayer>> players_;  // in the order they came
   std::unique_ptr<GameRoom> current_room_;
 };

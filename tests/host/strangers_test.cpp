@@ -151,6 +151,26 @@ TEST_F(Strangers, OneAddressGetsItsShareAndANewcomerTakesTheLongestWaitingPlace)
   EXPECT_TRUE(second.IsConnected());
 }
 
+// A crowd that pours in faster than the server takes connections is taken in one turn of its loop, the player's among
+// them, before the player's request is read: that has to count before the crowd takes the player's place.
+TEST_F(Strangers, APlayerAmidACrowdThatArrivesAtOnceKeepsItsPlace) {
+  constexpr uint32_t kLateAddress = kLoopbackAddress + 50;
+  constexpr size_t kCrowd = 4;
+  RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
+  options.max_connections = 4;
+  // Holds up the loop while the player and the crowd come, so that the system queues them all.
+  options.may_host = [](uint32_t peer_address) {
+    if (peer_address == kLateAddress) std::this_thread::sleep_for(milliseconds(300));
+    return peer_address == kLoopbackAddress;
+  };
+  Open(options);
+  Connect(kLateAddress);
+  TestClient& player = Connect(kLoopbackAddress + 1);
+  player.Enter(L"player");
+  for (uint32_t stranger = 0; stranger < kCrowd; ++stranger) Connect(kLoopbackAddress + 2 + stranger);
+  EXPECT_EQ(player.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value_or(YourSeatMsg{}).seat, 1);
+}
+
 TEST_F(Strangers, WatchersLeavePlacesForNewcomersAndAPlayerTakesTheFreeSeat) {
   constexpr size_t kConnections = 12;
   constexpr size_t kWatchers = kConnections * 3 / 4 - kMaxSeats;
@@ -199,6 +219,77 @@ TEST_F(Strangers, AFloodOfChatFromOnePeerIsPassedOnAtItsAllowance) {
   const auto refills = (std::chrono::steady_clock::now() - began) / RoomServerOptions{}.chat_interval;
   EXPECT_GE(passed_on, RoomServerOptions{}.chat_burst);
   EXPECT_LE(passed_on, RoomServerOptions{}.chat_burst + refills + 1);
+}
+
+// The chat lines that reach the host until `last` has come.
+int ChatLinesUntil(TestClient& host, const std::function<bool(const NetPacket&)>& last) {
+  int lines = 0;
+  for (auto packet = host.Receive(); packet && !last(*packet); packet = host.Receive()) {
+    lines += packet->type == DOWN_CHAT_LINE;
+  }
+  return lines;
+}
+
+testing::AssertionResult WithinOneAllowance(int lines, std::chrono::steady_clock::time_point began) {
+  const auto refills = (std::chrono::steady_clock::now() - began) / RoomServerOptions{}.chat_interval;
+  const auto most = RoomServerOptions{}.chat_burst + refills + 1;
+  if (lines >= RoomServerOptions{}.chat_burst && lines <= most) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << lines << " lines reached the host, for at most " << most;
+}
+
+void ChatBurstAndLeave(TestClient& client) {
+  const ByteBuffer line = RecordBytes(ChatTextMsg{L"spam"});
+  for (int sent = 0; sent < RoomServerOptions{}.chat_burst; ++sent) client.Send(UP_CHAT_LINE, line);
+  client.Send(UP_EXIT_ROOM);  // which the server reads after the lines
+}
+
+// Were each watcher's allowance its own, the host would hear every watcher's burst: many times the room's.
+TEST_F(Strangers, ACrowdOfWatchersChatsAtOneAllowance) {
+  constexpr size_t kWatchers = 12;
+  RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
+  options.chat_interval = RoomServerOptions{}.chat_interval;
+  Open(options);
+  TestClient& guest = Connect();
+  guest.Enter(L"guest");
+  ASSERT_EQ(guest.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, 1);
+  std::vector<TestClient*> watchers;
+  for (size_t watcher = 0; watcher < kWatchers; ++watcher) {
+    TestClient& client = Connect(kLoopbackAddress + 1 + watcher);
+    client.Enter(L"watcher");
+    ASSERT_EQ(client.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, SEAT_WATCHER);
+    watchers.push_back(&client);
+  }
+  const auto began = std::chrono::steady_clock::now();
+  for (TestClient* watcher : watchers) ChatBurstAndLeave(*watcher);
+  // Once nobody watches, every line has been judged.
+  const int lines = ChatLinesUntil(Host(), [](const NetPacket& packet) {
+    return packet.type == DOWN_WATCHER_COUNT && ParseRecord<WatcherCountMsg>(packet.payload).value().count == 0;
+  });
+  EXPECT_TRUE(WithinOneAllowance(lines, began));
+  // A duelist keeps an allowance of its own, which the watchers have not used.
+  guest.Send(UP_CHAT_LINE, RecordBytes(ChatTextMsg{L"hello"}));
+  EXPECT_TRUE(Host().Await(DOWN_CHAT_LINE));
+}
+
+// Were the allowance the player's, each newcomer to the free seat would bring a whole burst.
+TEST_F(Strangers, NewcomersInTurnInTheFreeSeatChatAtItsOneAllowance) {
+  constexpr size_t kNewcomers = 12;
+  RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
+  options.chat_interval = RoomServerOptions{}.chat_interval;
+  Open(options);
+  const auto began = std::chrono::steady_clock::now();
+  int lines = 0;
+  for (size_t newcomer = 0; newcomer < kNewcomers; ++newcomer) {
+    TestClient& client = Connect(kLoopbackAddress + 1 + newcomer);
+    client.Enter(L"newcomer");
+    ASSERT_EQ(client.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, 1);
+    ChatBurstAndLeave(client);
+    // Then the seat is free for the next.
+    lines += ChatLinesUntil(Host(), [](const NetPacket& packet) {
+      return packet.type == DOWN_SEAT_STATE && packet.payload == ByteBuffer{0x10 | PCHG_LEFT};
+    });
+  }
+  EXPECT_TRUE(WithinOneAllowance(lines, began));
 }
 
 TEST_F(Strangers, ASilentWatcherUnderAChatFloodIsDroppedWhileTheDuelGoesOn) {
