@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -117,8 +118,10 @@ std::string_view CutOnCharacter(std::string_view text, size_t max_size) {
 
 CardTextRecord ReadTexts(sqlite3_stmt* row) {
   const auto read = [row](int column, size_t max_size, std::wstring& out) {
+    // A column's default stands in for every row written before the column was added, so one long default may be
+    // handed out for a million rows: only what can be kept of it is looked at.
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, column));
-    if (text && *text) out = Utf8ToWide(CutOnCharacter(text, max_size));
+    if (text && *text) out = Utf8ToWide(CutOnCharacter({text, strnlen(text, max_size + 1)}, max_size));
   };
   CardTextRecord texts;
   read(kName, kMaxCardNameSize, texts.name);
@@ -173,7 +176,9 @@ bool ReadCards(const std::string& name, std::string bytes, CardDatabase& cards) 
   const Statement row = Prepare(connection, kCardQuery);
   if (!row) return false;
   int result;
-  while ((result = sqlite3_step(row.get())) == SQLITE_ROW) cards.StoreCard(ReadRecord(row.get()), ReadTexts(row.get()));
+  while ((result = sqlite3_step(row.get())) == SQLITE_ROW) {
+    if (!cards.StoreCard(ReadRecord(row.get()), ReadTexts(row.get()))) return false;
+  }
   return result == SQLITE_DONE;
 }
 
