@@ -18,11 +18,13 @@ namespace vantor {
 namespace {
 
 constexpr char kCardQuery[] = "select * from datas,texts where datas.id=texts.id";
-// A view or a virtual table may stand for either table and compute without end; a file is read only when both are
-// stored tables of its own.
+// A view, a virtual table or a computed column may stand for either table or one of its columns and compute without
+// end; a file is read only when both are stored tables of its own whose every column is stored.
 constexpr char kStoredTablesQuery[] =
     "select count(*) = 2 from sqlite_master where type = 'table' and lower(name) in ('datas', 'texts') "
-    "and sql not like 'create virtual%'";
+    "and sql not like 'create virtual%' "
+    "and not exists (select 1 from pragma_table_xinfo('datas') where hidden != 0) "
+    "and not exists (select 1 from pragma_table_xinfo('texts') where hidden != 0)";
 
 // Reading a stored table costs about 35 of SQLite's instructions a card, so a database of every printed card takes
 // half a million and one of 64 MiB, the largest a package holds, a few million. Past this bound the file is damaged.

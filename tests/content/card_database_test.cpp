@@ -117,6 +117,8 @@ TEST_F(CardFiles, RefusesTablesThatAreQueries) {
       {"a view of a cross join",
        "alter table texts rename to t; create view texts as select t.* from t, t a, t b, t c"},
       {"a computed column of 400 MB", "alter table datas add column huge as (hex(zeroblob(200000000))); "},
+      {"a computed column of 10 MB on every card",
+       "alter table texts add column huge as (printf('%.*c', 10000000, 'x'))"},
   };
   for (const auto& [kind, sql] : hostile) {
     WriteCardFile("hostile.cdb", pool);
