@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <regex>
 
 #include "content/card_database.h"
@@ -133,6 +134,28 @@ TEST_F(StartUp, NamesInTheLogWhatItLeavesOutOfExpansions) {
   EXPECT_THAT(log, HasSubstr("]Skipped a damaged card database (./expansions/d_broken.cdb)!\n"));
   EXPECT_THAT(log, HasSubstr("]Skipped a damaged card database (./expansions/e_view.cdb)!\n"));
   EXPECT_EQ(log.find("f_empty"), std::string::npos);
+}
+
+// Each within the bounds of one file, many together would hold the start for minutes.
+TEST_F(StartUp, ExpansionsTogetherReadNoMoreThanTheirBound) {
+  constexpr uintmax_t kDatabaseSize = uintmax_t{60} << 20;  // four fit within the bound, the fifth does not
+  for (const char* name : {"a.cdb", "b.cdb", "c.cdb", "d.cdb", "e.cdb"}) {
+    std::filesystem::resize_file(game.Write(std::string("expansions/") + name, ""), kDatabaseSize);
+  }
+  // With the four databases, the 996th text table is the last that the bound lets in.
+  for (int table = 0; table < 1000; ++table) {
+    const std::string number = std::to_string(table);
+    const std::string name = "t" + std::string(4 - number.size(), '0') + number;
+    game.Write("expansions/" + name + ".conf", "!system 2008 " + name + "\n");
+  }
+  ASSERT_TRUE(Start());
+  EXPECT_STREQ(card_database.SystemString(2008), L"t0995");
+  const std::string log = game.Read("error.log");
+  for (const char* skipped : {"e.cdb", "t0996.conf", "t0999.conf"}) {
+    EXPECT_THAT(log, HasSubstr(std::string("]Skipped a card database or text table past 1,000 such files or 256 MiB of "
+                                           "them in all (./expansions/") +
+                               skipped + ")!\n"));
+  }
 }
 
 TEST_F(StartUp, RemovesWhatKilledProgramsLeftWhileSaving) {
