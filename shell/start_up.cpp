@@ -117,7 +117,7 @@ constexpr std::string_view kUnreadableMemberLine = "Skipped a file packed in a w
 constexpr std::string_view kDamagedDatabaseLine = "Skipped a damaged card database (%)!";
 
 constexpr std::string_view kContentBoundLine =
-    "Skipped a card database or text table past 1,000 such files or 256 MiB of them in all (%)!";
+    "Skipped the card databases and text tables from here on, past 1,000 such files or 256 MiB of them in all (%)!";
 
 // What the start reads of card databases and text tables, over every package and plain file: each package keeps
 // within its own bounds, but many small packages together could hold the start for minutes. A game folder holds a
@@ -128,6 +128,7 @@ constexpr uint64_t kMaxContentSize = kMaxPackageUnpackedSize;
 struct ContentRead {
   size_t files = 0;
   uint64_t size = 0;
+  bool full = false;  // then no further one is read, and the first left out is named
 };
 
 void LogSkipped(std::string_view line, std::string_view path) {
@@ -142,8 +143,9 @@ bool IsContentFile(const std::wstring& path) {
 // Loads a card database or a text table of `size` bytes, be it a plain file or a member of a package, unless the
 // start has read its fill of them. `shown` names it in the log.
 void LoadContentFile(const std::wstring& path, uint64_t size, std::string_view shown, ContentRead& read) {
-  if (!IsContentFile(path)) return;
+  if (!IsContentFile(path) || read.full) return;
   if (read.files >= kMaxContentFiles || size > kMaxContentSize - read.size) {
+    read.full = true;
     LogSkipped(kContentBoundLine, shown);
     return;
   }
