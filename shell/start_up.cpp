@@ -113,6 +113,8 @@ constexpr std::string_view kDamagedPackageLine = "Skipped a damaged package (%)!
 constexpr std::string_view kLargePackageLine =
     "Skipped a package that unpacks to over 64 MiB a file or 256 MiB in all (%)!";
 static_assert(kMaxMemberUnpackedSize == uint64_t{64} << 20 && kMaxPackageUnpackedSize == uint64_t{256} << 20);
+constexpr std::string_view kCrowdedPackageLine = "Skipped a package of over 65,536 files (%)!";
+static_assert(kMaxPackageMembers == 65536);
 constexpr std::string_view kUnreadableMemberLine = "Skipped a file packed in a way this program cannot unpack (%)!";
 constexpr std::string_view kDamagedDatabaseLine = "Skipped a damaged card database (%)!";
 
@@ -166,6 +168,7 @@ bool MountExpansionPackage(const std::string& path) {
   }
   if (package.problem == PackageProblem::kDamaged) LogSkipped(kDamagedPackageLine, path);
   if (package.problem == PackageProblem::kTooLarge) LogSkipped(kLargePackageLine, path);
+  if (package.problem == PackageProblem::kTooManyMembers) LogSkipped(kCrowdedPackageLine, path);
   for (const std::string& member : package.unreadable_members) LogSkipped(kUnreadableMemberLine, path + ": " + member);
   return package.problem == PackageProblem::kNone;
 }
