@@ -14,15 +14,26 @@ constexpr size_t kSetCodesGivenToCore = 8;
 
 const wchar_t* OrMissing(const std::wstring& text) { return text.empty() ? MISSING_TEXT : text.c_str(); }
 
+size_t CharactersOf(const CardTextRecord& text) {
+  size_t characters = text.name.size() + text.description.size();
+  for (const std::wstring& hint : text.hint_strings) characters += hint.size();
+  return characters;
+}
+
 }  // namespace
 
 CardDatabase card_database;
 
 CardDatabase::CardDatabase() : card_records(kCardBuckets), card_texts(kCardBuckets) {}
 
-void CardDatabase::StoreCard(const CardRecord& record, CardTextRecord text) {
+bool CardDatabase::StoreCard(const CardRecord& record, CardTextRecord text) {
+  const bool is_new = !card_records.contains(record.code);
+  const size_t characters = CharactersOf(text);
+  if ((is_new && card_records.size() >= kMaxCards) || text_characters_ + characters > kMaxTextCharacters) return false;
+  text_characters_ += characters;
   card_records.insert_or_assign(record.code, record);
   card_texts.insert_or_assign(record.code, std::move(text));
+  return true;
 }
 
 const CardRecord* CardDatabase::FindCardRecord(uint32_t code) const {

@@ -23,8 +23,13 @@ class CardDatabase : public StringTable {
   // Adds the cards of an SQLite file, plain or inside a mounted archive; a code already known is replaced. False when
   // the file could not be read to its end, in which case the cards read so far stay.
   bool LoadCardFile(std::wstring_view path);
-  // Adds or replaces one card.
-  void StoreCard(const CardRecord& record, CardTextRecord text);
+  // Every printed card is about 13,000, with texts of a few MB in all. These stand far above, and keep databases that
+  // hold millions of cards, or long texts on every card, from taking gigabytes: past them no further card is added.
+  static constexpr size_t kMaxCards = 200'000;
+  static constexpr size_t kMaxTextCharacters = size_t{32} << 20;
+
+  // Adds or replaces one card; false, storing nothing, for a new card past the bounds.
+  bool StoreCard(const CardRecord& record, CardTextRecord text);
 
   // Null for an unknown code. A record never moves, so decks may point at it.
   const CardRecord* FindCardRecord(uint32_t code) const;
@@ -48,6 +53,8 @@ class CardDatabase : public StringTable {
  private:
   RecordMap card_records;
   TextRecordMap card_texts;
+  // Of every text stored so far, also of those that were replaced since.
+  size_t text_characters_ = 0;
 };
 
 extern CardDatabase card_database;

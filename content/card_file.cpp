@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -17,11 +18,13 @@ namespace vantor {
 namespace {
 
 constexpr char kCardQuery[] = "select * from datas,texts where datas.id=texts.id";
-// A view or a virtual table may stand for either table and compute without end; a file is read only when both are
-// stored tables of its own.
+// A view, a virtual table or a computed column may stand for either table or one of its columns and compute without
+// end; a file is read only when both are stored tables of its own whose every column is stored.
 constexpr char kStoredTablesQuery[] =
     "select count(*) = 2 from sqlite_master where type = 'table' and lower(name) in ('datas', 'texts') "
-    "and sql not like 'create virtual%'";
+    "and sql not like 'create virtual%' "
+    "and not exists (select 1 from pragma_table_xinfo('datas') where hidden != 0) "
+    "and not exists (select 1 from pragma_table_xinfo('texts') where hidden != 0)";
 
 // Reading a stored table costs about 35 of SQLite's instructions a card, so a database of every printed card takes
 // half a million and one of 64 MiB, the largest a package holds, a few million. Past this bound the file is damaged.
@@ -117,8 +120,10 @@ std::string_view CutOnCharacter(std::string_view text, size_t max_size) {
 
 CardTextRecord ReadTexts(sqlite3_stmt* row) {
   const auto read = [row](int column, size_t max_size, std::wstring& out) {
+    // A column's default stands in for every row written before the column was added, so one long default may be
+    // handed out for a million rows: only what can be kept of it is looked at.
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, column));
-    if (text && *text) out = Utf8ToWide(CutOnCharacter(text, max_size));
+    if (text && *text) out = Utf8ToWide(CutOnCharacter({text, strnlen(text, max_size + 1)}, max_size));
   };
   CardTextRecord texts;
   read(kName, kMaxCardNameSize, texts.name);
@@ -173,7 +178,9 @@ bool ReadCards(const std::string& name, std::string bytes, CardDatabase& cards) 
   const Statement row = Prepare(connection, kCardQuery);
   if (!row) return false;
   int result;
-  while ((result = sqlite3_step(row.get())) == SQLITE_ROW) cards.StoreCard(ReadRecord(row.get()), ReadTexts(row.get()));
+  while ((result = sqlite3_step(row.get())) == SQLITE_ROW) {
+    if (!cards.StoreCard(ReadRecord(row.get()), ReadTexts(row.get()))) return false;
+  }
   return result == SQLITE_DONE;
 }
 

@@ -109,8 +109,19 @@ std::unique_lock<std::recursive_mutex> LockEngineFiles() {
   return std::unique_lock(mutex);
 }
 
+namespace {
+
+// A pipe, a device or a socket blocks its reader or never ends: the engine, which reads a file on disk when no archive
+// holds its path, is never given one.
+bool IsSpecialFile(const std::string& path) {
+  const fs::file_status status = StatusOf(path);
+  return fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status);
+}
+
+}  // namespace
+
 EngineFile::EngineFile(const std::string& utf8_path) : lock_(LockEngineFiles()) {
-  if (engine_file_system && IsUsable(utf8_path, kMaxFilePathSize)) {
+  if (engine_file_system && IsUsable(utf8_path, kMaxFilePathSize) && !IsSpecialFile(utf8_path)) {
     file_.reset(engine_file_system->createAndOpenFile(utf8_path.c_str()));
   }
 }

@@ -34,6 +34,9 @@ int Ignore(Arguments...) {
   return SQLITE_OK;
 }
 
+// A file that answers a control it does not know would answer for SQLite itself: a pragma would give no rows.
+int UnknownControl(sqlite3_file*, int, void*) { return SQLITE_NOTFOUND; }
+
 int Close(sqlite3_file* file) {
   std::destroy_at(static_cast<MemVfsFile*>(file));
   return SQLITE_OK;
@@ -94,7 +97,7 @@ constexpr sqlite3_io_methods kFileMethods = {
     .xLock = Ignore,
     .xUnlock = Ignore,
     .xCheckReservedLock = CheckReservedLock,
-    .xFileControl = Ignore,
+    .xFileControl = UnknownControl,
     .xSectorSize = UseDefault,
     .xDeviceCharacteristics = UseDefault,
 };

@@ -116,6 +116,7 @@ MemberList ListMembers(irr::io::IFileSystem& file_system, const std::string& pat
       .files = EngineRef<irr::io::IFileList>(file_system.createEmptyFileList(path.c_str(), kIgnoreCase, kIgnorePaths))};
   uint64_t package_size = 0;
   const zip_int64_t count = zip_get_num_entries(&archive, 0);
+  if (static_cast<uint64_t>(count) > bounds.members) return {.problem = PackageProblem::kTooManyMembers};
   for (zip_int64_t index = 0; index < count; ++index) {
     zip_stat_t member;
     if (zip_stat_index(&archive, index, 0, &member) != 0) return {.problem = PackageProblem::kDamaged};

@@ -20,15 +20,21 @@ namespace vantor {
 inline constexpr uint64_t kMaxMemberUnpackedSize = uint64_t{64} << 20;
 inline constexpr uint64_t kMaxPackageUnpackedSize = uint64_t{256} << 20;
 
+// A package of every card's picture and script holds some 30,000 files. Each one listed costs memory and a look at its
+// header at every start, so a directory of millions of entries that all share one tiny member is refused.
+inline constexpr uint64_t kMaxPackageMembers = 65536;
+
 struct PackageBounds {
   uint64_t member = kMaxMemberUnpackedSize;
   uint64_t package = kMaxPackageUnpackedSize;
+  uint64_t members = kMaxPackageMembers;
 };
 
 enum class PackageProblem {
   kNone,
   kDamaged,   // not a zip archive the library can read, or its headers disagree with its directory
   kTooLarge,  // its members would unpack to more than the bounds allow
+  kTooManyMembers,
 };
 
 struct OpenedPackage {

@@ -1,4 +1,6 @@
 // From a fresh application object to the main menu: settings, device, content, fonts and windows.
+#include <cstdint>
+#include <filesystem>
 #include <iostream>
 #include <new>
 #include <system_error>
@@ -75,16 +77,46 @@ constexpr std::string_view kDamagedPackageLine = "Skipped a damaged package (%)!
 constexpr std::string_view kLargePackageLine =
     "Skipped a package that unpacks to over 64 MiB a file or 256 MiB in all (%)!";
 static_assert(kMaxMemberUnpackedSize == uint64_t{64} << 20 && kMaxPackageUnpackedSize == uint64_t{256} << 20);
+constexpr std::string_view kCrowdedPackageLine = "Skipped a package of over 65,536 files (%)!";
+static_assert(kMaxPackageMembers == 65536);
 constexpr std::string_view kUnreadableMemberLine = "Skipped a file packed in a way this program cannot unpack (%)!";
 constexpr std::string_view kDamagedDatabaseLine = "Skipped a damaged card database (%)!";
+
+constexpr std::string_view kContentBoundLine =
+    "Skipped the card databases and text tables from here on, past 1,000 such files or 256 MiB of them in all (%)!";
+
+// What the start reads of card databases and text tables, over every package and plain file: each package keeps
+// within its own bounds, but many small packages together could hold the start for minutes. A game folder holds a
+// few dozen such files of a few MB, far below these.
+constexpr size_t kMaxContentFiles = 1000;
+constexpr uint64_t kMaxContentSize = kMaxPackageUnpackedSize;
+
+struct ContentRead {
+  size_t files = 0;
+  uint64_t size = 0;
+  bool full = false;  // then no further one is read, and the first left out is named
+};
 
 void LogSkipped(std::string_view line, std::string_view path) {
   const size_t name_at = line.find('%');
   ClientApp::AppendErrorLog(std::string(line.substr(0, name_at)).append(path).append(line.substr(name_at + 1)));
 }
 
-// Loads a card database or a text table, be it a plain file or a member of a package. `shown` names it in the log.
-void LoadContentFile(const std::wstring& path, std::string_view shown) {
+bool IsContentFile(const std::wstring& path) {
+  return EndsWithIgnoringCase(path, L".cdb") || EndsWithIgnoringCase(path, L".conf");
+}
+
+// Loads a card database or a text table of `size` bytes, be it a plain file or a member of a package, unless the
+// start has read its fill of them. `shown` names it in the log.
+void LoadContentFile(const std::wstring& path, uint64_t size, std::string_view shown, ContentRead& read) {
+  if (!IsContentFile(path) || read.full) return;
+  if (read.files >= kMaxContentFiles || size > kMaxContentSize - read.size) {
+    read.full = true;
+    LogSkipped(kContentBoundLine, shown);
+    return;
+  }
+  ++read.files;
+  read.size += size;
   if (EndsWithIgnoringCase(path, L".cdb") && !card_database.LoadCardFile(path)) LogSkipped(kDamagedDatabaseLine, shown);
   if (EndsWithIgnoringCase(path, L".conf")) card_database.LoadStringStream(OpenEngineFile(path));
 }
@@ -100,16 +132,18 @@ bool MountExpansionPackage(const std::string& path) {
   }
   if (package.problem == PackageProblem::kDamaged) LogSkipped(kDamagedPackageLine, path);
   if (package.problem == PackageProblem::kTooLarge) LogSkipped(kLargePackageLine, path);
+  if (package.problem == PackageProblem::kTooManyMembers) LogSkipped(kCrowdedPackageLine, path);
   for (const std::string& member : package.unreadable_members) LogSkipped(kUnreadableMemberLine, path + ": " + member);
   return package.problem == PackageProblem::kNone;
 }
 
-void LoadPackageMembers(DeckEditor& deck_editor, irr::io::IFileArchive& archive, const std::string& package_path) {
+void LoadPackageMembers(DeckEditor& deck_editor, irr::io::IFileArchive& archive, const std::string& package_path,
+                        ContentRead& read) {
   const irr::io::IFileList* members = archive.getFileList();
   for (irr::u32 member = 0; member < members->getFileCount(); ++member) {
     const std::string name = members->getFullFileName(member).c_str();
     const std::wstring path = Utf8ToWide(name);
-    LoadContentFile(path, package_path + ": " + name);
+    LoadContentFile(path, members->getFileSize(member), package_path + ": " + name, read);
     if (EndsWithIgnoringCase(path, kDeckExtension)) deck_editor.pack_deck_paths.push_back(path);
   }
 }
@@ -158,10 +192,13 @@ void ClientApp::MountExpansions() {
   const auto files = LockEngineFiles();
   // By the engine's archive index. Any archive mounted before this has no name here.
   std::vector<std::string> package_names(engine_file_system->getFileArchiveCount());
-  FileSystem::WalkDirectoryWide(L"./expansions", [&package_names](const std::wstring& name, bool is_dir) {
+  ContentRead read;
+  FileSystem::WalkDirectoryWide(L"./expansions", [&package_names, &read](const std::wstring& name, bool is_dir) {
     if (is_dir) return;
     const std::wstring path = L"./expansions/" + name;
-    LoadContentFile(path, WideToUtf8(path));
+    std::error_code unknown_size;
+    const uint64_t size = std::filesystem::file_size(WideToUtf8(path), unknown_size);
+    LoadContentFile(path, unknown_size ? 0 : size, WideToUtf8(path), read);
     if (!EndsWithIgnoringCase(name, L".zip") && !EndsWithIgnoringCase(name, L".vtp")) return;
     if (MountExpansionPackage(WideToUtf8(path))) package_names.push_back(WideToUtf8(path));
   });
@@ -169,7 +206,7 @@ void ClientApp::MountExpansions() {
   for (irr::u32 archive = 0; archive < engine_file_system->getFileArchiveCount(); ++archive) {
     const std::string name = archive < package_names.size() ? package_names[archive] : "";
     try {
-      LoadPackageMembers(*deck_editor, *engine_file_system->getFileArchive(archive), name);
+      LoadPackageMembers(*deck_editor, *engine_file_system->getFileArchive(archive), name, read);
     } catch (const std::bad_alloc&) {
       LogSkipped(kDamagedPackageLine, name);
     }

@@ -117,11 +117,36 @@ TEST_F(CardFiles, RefusesTablesThatAreQueries) {
       {"a view of a cross join",
        "alter table texts rename to t; create view texts as select t.* from t, t a, t b, t c"},
       {"a computed column of 400 MB", "alter table datas add column huge as (hex(zeroblob(200000000))); "},
+      {"a computed column of 10 MB on every card",
+       "alter table texts add column huge as (printf('%.*c', 10000000, 'x'))"},
   };
   for (const auto& [kind, sql] : hostile) {
     WriteCardFile("hostile.cdb", pool);
     RunSql("hostile.cdb", sql);
     EXPECT_FALSE(cards.LoadCardFile(L"hostile.cdb")) << kind;
+  }
+}
+
+// Millions of cards, or the longest text kept on every card, from a small file: past the store's bounds the file is
+// refused, and the store stays within them.
+TEST_F(CardFiles, TheStoreStopsAtItsBounds) {
+  // Rows written before a column was added all take its default, which the file holds once.
+  const std::string long_default =
+      "alter table texts drop column hint15; alter table texts add column hint15 default '" + std::string(8192, 'x') +
+      "'";
+  const std::map<std::string, std::pair<size_t, std::string>> hostile = {
+      {"more cards than the bound", {CardDatabase::kMaxCards + 1, ""}},
+      {"a long text on every card", {5000, long_default}},
+  };
+  for (const auto& [kind, fixture] : hostile) {
+    const auto& [card_count, sql] = fixture;
+    CardDatabase store;
+    WriteCardFile("many.cdb", {});
+    RunSql("many.cdb",
+           "with recursive n(i) as (select 1 union all select i + 1 from n limit " + std::to_string(card_count) +
+               ") insert into datas(id) select i from n; insert into texts(id) select id from datas; " + sql);
+    EXPECT_FALSE(store.LoadCardFile(L"many.cdb")) << kind;
+    EXPECT_LE(store.all_records().size(), CardDatabase::kMaxCards) << kind;
   }
 }
 

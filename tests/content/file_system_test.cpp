@@ -1,6 +1,13 @@
 #include "content/file_system.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
+#include <future>
+#include <optional>
 #include <vector>
 
 #include "tests/content/content_test.h"
@@ -31,6 +38,22 @@ TEST_F(Files, TellsFilesFromFolders) {
   EXPECT_TRUE(FileSystem::RemoveFile(L"été/new"));
   EXPECT_FALSE(FileSystem::FileExists(L"été/new"));
   EXPECT_FALSE(FileSystem::RemoveFile(L"été"));
+}
+
+// A pipe or a device in a file's place would block its reader or never end, and so would a link to either.
+TEST_F(Files, PipesAndDevicesAreNeverRead) {
+  ASSERT_EQ(mkfifo("pipe.cdb", S_IRUSR | S_IWUSR), 0);
+  fs::create_symlink("pipe.cdb", "link.cdb");
+  fs::create_symlink("/dev/zero", "zero.conf");
+  for (const char* path : {"pipe.cdb", "link.cdb", "zero.conf"}) {
+    auto read = std::async(std::launch::async, [path] { return ReadEngineFile(path); });
+    if (read.wait_for(std::chrono::seconds(2)) == std::future_status::timeout) {
+      ADD_FAILURE() << path << " blocked its reader";
+      // A writer that comes and goes lets the blocked reader, and so the test, end.
+      close(open("pipe.cdb", O_WRONLY | O_NONBLOCK));
+    }
+    EXPECT_EQ(read.get(), std::nullopt) << path;
+  }
 }
 
 TEST_F(Files, APathThatIsTooLongFailsInsteadOfBeingCut) {

@@ -148,6 +148,17 @@ TEST_F(Packages, AMemberThatProducesMoreThanItSaysIsNeverRead) {
   }
 }
 
+// Every entry listed costs memory and a look at its header, also when all of them share one tiny member.
+TEST_F(Packages, ADirectoryOfMoreEntriesThanTheBoundIsRefused) {
+  constexpr PackageBounds kFewMembers = {.members = 4};
+  std::map<std::string, std::string> four = {{"1", "a"}, {"2", "b"}, {"3", "c"}, {"4", "d"}};
+  std::map<std::string, std::string> five = four;
+  five.emplace("5", "e");
+  EXPECT_EQ(ReadWhole(folder.Write("four.zip", ZipArchive(four)), kFewMembers).problem, PackageProblem::kNone);
+  EXPECT_EQ(ReadWhole(folder.Write("five.zip", ZipArchive(five)), kFewMembers).problem,
+            PackageProblem::kTooManyMembers);
+}
+
 TEST_F(Packages, UnpacksLzmaMembersAndNamesThoseItCannotUnpack) {
   const std::string text = "!system 2001 Packed with LZMA\n" + std::string(5000, '-');
   EXPECT_THAT(ReadWhole(folder.Write("lzma.zip", LzmaZipArchive("a.conf", text))).members,

@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <regex>
 
 #include "common/text.h"
@@ -175,6 +176,45 @@ TEST_F(StartUp, NamesInTheLogWhatItLeavesOutOfExpansions) {
   EXPECT_THAT(log, HasSubstr("]Skipped a damaged card database (./expansions/d_broken.cdb)!\n"));
   EXPECT_THAT(log, HasSubstr("]Skipped a damaged card database (./expansions/e_view.cdb)!\n"));
   EXPECT_EQ(log.find("f_empty"), std::string::npos);
+}
+
+// Each within the bounds of one file, many together would hold the start for minutes. Starts with `databases` of
+// 60 MiB and `tables` text tables that each name themselves, and gives the last table read.
+class StartUpBound : public StartUp {
+ protected:
+  std::wstring StartWith(char databases, int tables) {
+    constexpr uintmax_t kDatabaseSize = uintmax_t{60} << 20;
+    for (char name = 'a'; name < 'a' + databases; ++name) {
+      std::filesystem::resize_file(game.Write(std::string("expansions/") + name + ".cdb", ""), kDatabaseSize);
+    }
+    for (int table = 0; table < tables; ++table) {
+      const std::string number = std::to_string(table);
+      const std::string name = "t" + std::string(4 - number.size(), '0') + number;
+      game.Write("expansions/" + name + ".conf", "!system 2008 " + name + "\n");
+    }
+    EXPECT_TRUE(Start());
+    return card_database.SystemString(2008);
+  }
+
+  // From there on nothing more is read, and the log names only the first file left out.
+  void ExpectLeftOutFrom(std::string_view name) {
+    const std::string log = game.Read("error.log");
+    constexpr std::string_view kLine =
+        "]Skipped the card databases and text tables from here on, past 1,000 such files or "
+        "256 MiB of them in all (./expansions/";
+    EXPECT_THAT(log, HasSubstr(std::string(kLine).append(name).append(")!\n")));
+    EXPECT_EQ(log.find(kLine, log.find(kLine) + 1), std::string::npos);
+  }
+};
+
+TEST_F(StartUpBound, ExpansionsTogetherReadNoMoreThanTheirSizeBound) {
+  EXPECT_NE(StartWith(5, 1), L"t0000");
+  ExpectLeftOutFrom("e.cdb");
+}
+
+TEST_F(StartUpBound, ExpansionsTogetherReadNoMoreThanTheirCountBound) {
+  EXPECT_EQ(StartWith(0, 1001), L"t0999");
+  ExpectLeftOutFrom("t1000.conf");
 }
 
 TEST_F(StartUp, RemovesWhatKilledProgramsLeftWhileSaving) {
