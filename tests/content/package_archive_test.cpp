@@ -157,6 +157,11 @@ TEST_F(Packages, ADirectoryOfMoreEntriesThanTheBoundIsRefused) {
   EXPECT_EQ(ReadWhole(folder.Write("four.zip", ZipArchive(four)), kFewMembers).problem, PackageProblem::kNone);
   EXPECT_EQ(ReadWhole(folder.Write("five.zip", ZipArchive(five)), kFewMembers).problem,
             PackageProblem::kTooManyMembers);
+  // The count that the end record states is weighed before the zip library reads a directory of that many.
+  std::string claims_five = ZipArchive({{"1", "a"}});
+  constexpr size_t kCountBeforeTheEnd = 22 - 10;  // the total of entries, in an end record with no comment
+  claims_five = With16(claims_five, claims_five.size() - kCountBeforeTheEnd, 5);
+  EXPECT_EQ(ReadWhole(folder.Write("claims.zip", claims_five), kFewMembers).problem, PackageProblem::kTooManyMembers);
 }
 
 TEST_F(Packages, UnpacksLzmaMembersAndNamesThoseItCannotUnpack) {
