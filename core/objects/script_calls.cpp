@@ -89,7 +89,7 @@ class ScriptHost::Call {
   explicit Call(ScriptHost& host)
       : host_(host), source_(host.current_state), state_(host.RunnableState()), base_(lua_gettop(state_)) {
     host_.current_state = state_;
-    ++host_.no_op_count;
+    host_.BeginPlainCall();
     ++host_.nesting_depth;
   }
   Call(const Call&) = delete;
@@ -97,7 +97,7 @@ class ScriptHost::Call {
   ~Call() {
     lua_settop(state_, base_);
     host_.current_state = source_.state();
-    --host_.no_op_count;
+    host_.EndPlainCall();
     host_.LeaveCall();
   }
 
@@ -151,10 +151,24 @@ class ScriptHost::Call {
   int base_;
 };
 
+void ScriptHost::BeginPlainCall() {
+  ++no_op_count;
+  if (plain_call_depth++ == 0) ++plain_calls_begun;
+}
+
 void ScriptHost::LeaveCall() {
   if (--nesting_depth > 0) return;
+  lines_in_call_ = 0;
   duel.ReleaseScriptGroups();
   duel.ClearAssumedCards();
+}
+
+ScriptHost::LogLine ScriptHost::TakeLogLine(LogKind kind) {
+  const bool ends_outermost_call = kind == LogKind::kScriptError && nesting_depth == 1;
+  if (nesting_depth == 0 || ends_outermost_call) return LogLine::kLog;
+  ++lines_in_call_;
+  if (lines_in_call_ <= kMostLogLinesInCall) return LogLine::kLog;
+  return lines_in_call_ == kMostLogLinesInCall + 1 ? LogLine::kSayRestLeftOut : LogLine::kLeaveOut;
 }
 
 bool ScriptHost::RunCondition(ScriptRef function, ScriptParams params) {

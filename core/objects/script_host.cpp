@@ -17,6 +17,7 @@
 #include "core/objects/script_identity.h"
 #include "core/objects/script_key_order.h"
 #include "core/objects/script_library_bounds.h"
+#include "core/objects/script_random.h"
 #include "core/scriptlib/libraries.h"
 
 namespace vantor {
@@ -145,6 +146,7 @@ ScriptHost::~ScriptHost() { lua_close(main_state); }
 void ScriptHost::OpenLibraries(uint32_t seed) {
   OpenStandardLibraries(main_state);
   SeedScriptRandom(main_state, seed);
+  KeepScriptRandomSteady(main_state);
   OpenCardLibrary(main_state);
   OpenEffectLibrary(main_state);
   OpenGroupLibrary(main_state);

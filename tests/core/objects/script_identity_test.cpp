@@ -1,9 +1,14 @@
 // What scripts see that would differ from process to process in plain Lua: the texts of tables and functions, and the
 // order in which pairs visits keys.
+#include "core/constants/effect_codes.h"
 #include "tests/support/duel/duel_test.h"
 
 namespace vantor {
 namespace {
+
+using ::testing::Each;
+using ::testing::Eq;
+using ::testing::MatchesRegex;
 
 using StableScripts = DuelTest;
 
@@ -65,6 +70,31 @@ TEST_F(StableScripts, SortingAHugeTableIsChargedToTheBudget) {
   RunLua("big = {}  for i = 1, 200000 do big['k' .. i] = i end");
   EXPECT_FALSE(RunLua("for round = 1, 100 do for k in pairs(big) do break end end"));
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("the script ran too long")));
+}
+
+// A host runs value functions and conditions as often as it likes: a room runs more of them than its replay. Whatever
+// they do must leave the texts and the random numbers that the duel's actions get as they were.
+TEST_F(StableScripts, WhatAValueFunctionDoesLeavesTheDuelsNumbersAlone) {
+  Field(0, Monster(101).With(R"(Add(c, {code = EFC_UPDATE_ATTACK, value = function(e, c)
+                                          Note(tostring({}), tostring(c), tostring({}) ~= tostring({}))
+                                          return 0
+                                        end}))"));
+  const std::string first = Eval("tostring({})");
+  debug_texts.clear();
+  for (int run = 0; run < 3; ++run) Eval("Find(101):GetAttack()");
+  EXPECT_THAT(debug_texts, Each(Eq("table: -1 userdata: -2 true")));
+  EXPECT_EQ(Eval("tostring({})"), "table: " + std::to_string(std::stoi(first.substr(first.find(' ') + 1)) + 1));
+  const std::pair<const char*, const char*> kRefused[] = {
+      {"math.random(6)", "Action is not allowed here."},
+      {"math.randomseed()", "bad argument #1 to 'randomseed'"},
+  };
+  for (const auto& [lua, error] : kRefused) {
+    EXPECT_FALSE(RunLua(lua)) << lua;
+    EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(error))) << lua;
+  }
+  Resolve("math.randomseed(7)  Note(math.random(1 << 30))");
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_THAT(debug_texts.back(), MatchesRegex("[0-9]+"));
 }
 
 }  // namespace
