@@ -51,11 +51,13 @@ BENCHMARK(RandomDuelsWithAndWithoutTheBudget)->Iterations(300)->Unit(benchmark::
 
 struct ScriptFigures {
   double longest_call = 0;
+  double largest_action = 0;
   double largest_heap = 0;
 
   void Take(const DuelInstance& duel) {
     const ScriptBudget& budget = duel.script_host.budget;
     longest_call = std::max(longest_call, static_cast<double>(budget.largest_call()));
+    largest_action = std::max(largest_action, static_cast<double>(budget.largest_action()));
     largest_heap = std::max(largest_heap, static_cast<double>(budget.peak_heap_bytes()));
   }
 };
@@ -71,8 +73,9 @@ void TakePuzzleFigures(ScriptFigures& figures) {
   }
 }
 
-// The most that the starter set's scripts spend: the longest call from the core, in instructions, and the largest heap
-// of one duel's interpreter. The budget and the cap must stay far above them.
+// The most that the starter set's scripts spend: the longest call from the core and the largest action (everything the
+// core does between two prompts), in instructions, and the largest heap of one duel's interpreter. The budgets and the
+// cap must stay far above them.
 void ScriptSpending(benchmark::State& state) {
   ScriptFigures figures;
   TakePuzzleFigures(figures);
@@ -83,6 +86,7 @@ void ScriptSpending(benchmark::State& state) {
     figures.Take(*duel.duel());
   }
   state.counters["longest_call_instructions"] = figures.longest_call;
+  state.counters["largest_action_instructions"] = figures.largest_action;
   state.counters["largest_heap_bytes"] = Bytes(figures.largest_heap);
 }
 BENCHMARK(ScriptSpending)->Iterations(10'000)->Unit(benchmark::kMillisecond);

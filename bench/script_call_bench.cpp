@@ -65,8 +65,11 @@ DuelCard* Place(TestTable& table, uint8_t player, uint8_t slot) {
   return table.duel()->field->GetFieldCard(player, ZONE_MONSTER, slot);
 }
 
+// A batch is one action of the duel's, as a CoreAdvance would be: a whole run of batches would spend an action's
+// budget.
 template <typename Call>
-double SecondsForABatch(const Call& call) {
+double SecondsForABatch(TestTable& table, const Call& call) {
+  table.duel()->script_host.budget.StartAction();
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < kCallsInABatch; ++i) benchmark::DoNotOptimize(call());
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -88,8 +91,8 @@ void ScriptedConditionAgainstBareCall(benchmark::State& state) {
   double scripted = 0;
   double bare = 0;
   for (auto _ : state) {
-    scripted += SecondsForABatch([&] { return effect->IsInForce(); });
-    bare += SecondsForABatch(call_bare);
+    scripted += SecondsForABatch(table, [&] { return effect->IsInForce(); });
+    bare += SecondsForABatch(table, call_bare);
   }
   const double calls = static_cast<double>(state.iterations()) * kCallsInABatch;
   state.counters["condition_seconds"] = scripted / calls;
@@ -104,7 +107,7 @@ void ScriptedConditionWithAndWithoutTheBudget(benchmark::State& state) {
   table.Define(Monster(kCode).With(kConditionalEffect));
   DuelEffect* effect = Place(table, 0, 0)->GetAffectingEffect(EFC_PIERCE);
   const auto ask = [&] { return effect->IsInForce(); };
-  CompareWithAndWithoutTheHook(state, kCallsInABatch, [&](uint32_t) { return SecondsForABatch(ask); });
+  CompareWithAndWithoutTheHook(state, kCallsInABatch, [&](uint32_t) { return SecondsForABatch(table, ask); });
 }
 BENCHMARK(ScriptedConditionWithAndWithoutTheBudget)->Unit(benchmark::kMicrosecond);
 

@@ -1,6 +1,9 @@
 #include "common/safe_file.h"
 
-#include <signal.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace vantor {
 namespace {
@@ -22,7 +26,32 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
+// An open file or folder of the system's, closed with its owner.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  ~Descriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+  explicit operator bool() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+struct FolderCloser {
+  void operator()(DIR* folder) const { closedir(folder); }
+};
+using FolderListing = std::unique_ptr<DIR, FolderCloser>;
+
 constexpr std::string_view kTemporaryPrefix = ".saving-";
+
+// Two copies of the program in different process namespaces can have the same id, so a name may be taken already.
+constexpr int kTemporaryNameTries = 100;
 
 // The name is short whatever the target's is, and differs between threads and between programs that share a folder.
 std::string TemporaryPathBeside(const std::string& path) {
@@ -32,40 +61,109 @@ std::string TemporaryPathBeside(const std::string& path) {
 }
 
 // Reads a whole run of decimal digits, without sign or space.
-template <typename Number>
-std::optional<Number> ReadDigits(std::string_view digits) {
-  Number number{};
+std::optional<unsigned long> ReadDigits(std::string_view digits) {
+  unsigned long number = 0;
   if (digits.empty() || digits.front() < '0' || digits.front() > '9') return std::nullopt;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
   if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
   return number;
 }
 
-// The process that writes a temporary file of the name, if it is one.
-std::optional<pid_t> TemporaryFileOwner(std::string_view name) {
-  if (!name.starts_with(kTemporaryPrefix)) return std::nullopt;
+// Whether ReplaceFile names its temporary files so: the prefix, the writer's id, a dash and a serial number.
+bool IsTemporaryName(std::string_view name) {
+  if (!name.starts_with(kTemporaryPrefix)) return false;
   name.remove_prefix(kTemporaryPrefix.size());
   const size_t dash = name.find('-');
-  if (dash == name.npos || !ReadDigits<unsigned>(name.substr(dash + 1))) return std::nullopt;
-  const auto owner = ReadDigits<pid_t>(name.substr(0, dash));
-  if (!owner || *owner <= 0) return std::nullopt;  // kill() takes the others for groups of processes
-  return owner;
+  if (dash == name.npos || !ReadDigits(name.substr(dash + 1))) return false;
+  const auto writer = ReadDigits(name.substr(0, dash));
+  return writer && *writer > 0;
 }
 
-bool IsRunning(pid_t process) { return kill(process, 0) == 0 || errno != ESRCH; }
+bool IsSameFile(const struct stat& one, const struct stat& other) {
+  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
 
-bool WriteToDisk(const std::string& path, ByteSpan contents) {
-  File file(std::fopen(path.c_str(), "wb"));
-  if (!file) return false;
-  if (!contents.empty() && std::fwrite(contents.data(), contents.size(), 1, file.get()) != 1) return false;
-  return std::fflush(file.get()) == 0 && fsync(fileno(file.get())) == 0 && std::fclose(file.release()) == 0;
+// Whether `name` in the folder still leads to the open file, and not to another one or nowhere.
+bool StillNamed(int folder, const char* name, int file) {
+  struct stat named {};
+  struct stat opened {};
+  return fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && fstat(file, &opened) == 0 &&
+         IsSameFile(named, opened);
+}
+
+// A new temporary file beside `path`, locked for as long as it is open, so that the clean-up at another program's
+// start leaves it alone. That clean-up may have taken the name away between its making and its locking; then another
+// name is tried.
+std::optional<std::pair<Descriptor, std::string>> CreateLockedTemporary(const std::string& path) {
+  for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
+    std::string temporary = TemporaryPathBeside(path);
+    Descriptor file(open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!file && errno == EEXIST) continue;
+    if (!file) return std::nullopt;
+    if (flock(file.get(), LOCK_EX) != 0) return std::nullopt;
+    if (StillNamed(AT_FDCWD, temporary.c_str(), file.get())) return std::pair(std::move(file), std::move(temporary));
+  }
+  return std::nullopt;
+}
+
+bool WriteAll(int file, ByteSpan contents) {
+  while (!contents.empty()) {
+    const ssize_t written = write(file, contents.data(), contents.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    contents = contents.subspan(static_cast<size_t>(written));
+  }
+  return true;
+}
+
+// Removes the file unless a program holds its lock, which the writer keeps until the file has its final name.
+void RemoveIfUnlocked(int folder, const char* name) {
+  const Descriptor file(openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat status {};
+  if (!file || fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return;
+  if (flock(file.get(), LOCK_EX | LOCK_NB) != 0) return;
+  // The writer may have finished and another file taken the name meanwhile.
+  if (StillNamed(folder, name, file.get())) unlinkat(folder, name, 0);
+}
+
+// fdopendir takes over the descriptor that it is given, so it is given a copy.
+FolderListing ListFolder(const Descriptor& folder) {
+  Descriptor copy(dup(folder.get()));
+  DIR* listing = copy ? fdopendir(copy.get()) : nullptr;
+  if (listing) copy.release();
+  return FolderListing(listing);
+}
+
+Descriptor OpenSubfolder(int folder, const char* name) {
+  return Descriptor(openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// Walks the folder by its descriptor, so that no symbolic link met on the way is followed.
+void RemoveAbandonedIn(const Descriptor& folder, int subfolder_depth) {
+  const FolderListing listing = ListFolder(folder);
+  if (!listing) return;
+  while (const dirent* entry = readdir(listing.get())) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (IsTemporaryName(name)) {
+      RemoveIfUnlocked(folder.get(), entry->d_name);
+    } else if (subfolder_depth > 0) {
+      if (const Descriptor subfolder = OpenSubfolder(folder.get(), entry->d_name)) {
+        RemoveAbandonedIn(subfolder, subfolder_depth - 1);
+      }
+    }
+  }
 }
 
 }  // namespace
 
 bool ReplaceFile(const std::string& path, ByteSpan contents) {
-  const std::string temporary = TemporaryPathBeside(path);
-  if (WriteToDisk(temporary, contents) && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
+  auto created = CreateLockedTemporary(path);
+  if (!created) return false;
+  const auto& [file, temporary] = *created;
+  if (WriteAll(file.get(), contents) && fsync(file.get()) == 0 && std::rename(temporary.c_str(), path.c_str()) == 0) {
+    return true;
+  }
   unlink(temporary.c_str());
   return false;
 }
@@ -74,16 +172,9 @@ bool ReplaceFile(const std::string& path, std::string_view contents) {
   return ReplaceFile(path, ByteSpan(reinterpret_cast<const uint8_t*>(contents.data()), contents.size()));
 }
 
-void RemoveAbandonedTemporaryFiles(const std::string& folder) {
-  std::error_code error;
-  for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
-    const std::optional<pid_t> owner = TemporaryFileOwner(entry->path().filename().native());
-    std::error_code ignored;
-    const bool is_plain_file = entry->symlink_status(ignored).type() == fs::file_type::regular;
-    // This program has saved nothing yet, so a file in its own name is from an earlier one that had the same id, as
-    // happens where each start gets the same few ids.
-    const bool abandoned = owner && (*owner == getpid() || !IsRunning(*owner));
-    if (abandoned && is_plain_file) fs::remove(entry->path(), ignored);
+void RemoveAbandonedTemporaryFiles(const std::string& folder, int subfolder_depth) {
+  if (const Descriptor opened(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)); opened) {
+    RemoveAbandonedIn(opened, subfolder_depth);
   }
 }
 

@@ -11,14 +11,16 @@
 
 namespace vantor {
 
-// Writes a temporary file beside `path` and renames it into place. On failure the old file is left whole.
+// Writes a temporary file beside `path` and renames it into place. On failure the old file is left whole. The
+// temporary file is locked until it has been renamed, which tells the clean-up below that it is being written.
 [[nodiscard]] bool ReplaceFile(const std::string& path, ByteSpan contents);
 [[nodiscard]] bool ReplaceFile(const std::string& path, std::string_view contents);
 
-// Deletes the temporary files that ReplaceFile left in `folder` when a program was killed while it saved. Those of
-// another process that still runs are kept: another copy of the program may be saving there right now. Call it before
-// this program saves anything, since its own are taken for left-overs of an earlier program with the same id.
-void RemoveAbandonedTemporaryFiles(const std::string& folder);
+// Deletes the temporary files that ReplaceFile left in `folder`, and in its subfolders down to `subfolder_depth`
+// levels, when a program was killed while it saved. A file that another program holds locked is kept: another copy of
+// the program, perhaps one whose process ids are not seen from here, is saving it right now. Neither `folder` itself
+// nor any folder below it is entered through a symbolic link, so that nothing outside the game folder is touched.
+void RemoveAbandonedTemporaryFiles(const std::string& folder, int subfolder_depth = 0);
 
 // Renames a file or folder, and fails when `to` exists.
 [[nodiscard]] bool RenameWithoutReplacing(const std::string& from, const std::string& to);

@@ -1,5 +1,7 @@
 #include "content/system_config.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string_view>
 #include <variant>
 
@@ -55,7 +57,7 @@ struct TextFont {
     const auto size = value.Decimal();
     if (!size) return;
     config.textfont = Utf8ToWide(path);
-    config.textfont_size = static_cast<uint8_t>(*size);
+    config.textfont_size = static_cast<int32_t>(std::clamp<int64_t>(*size, INT32_MIN, INT32_MAX));
   }
   std::string Write(const SystemConfig& config) const {
     return OneLine(config.textfont, SystemConfig::kMaxFontPathLength) + " " + std::to_string(config.textfont_size);

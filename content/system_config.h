@@ -21,7 +21,7 @@ struct SystemConfig {
   bool use_image_scale = true;
   uint16_t antialias = 0;
   uint16_t serverport = 7911;
-  uint8_t textfont_size = 14;
+  int32_t textfont_size = 14;  // as the file says: the fonts judge whether it can be used
   std::wstring lasthost;
   std::wstring lastport;
   std::wstring nickname;

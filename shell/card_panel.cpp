@@ -138,8 +138,16 @@ void ClientApp::ResetInfoPanels() {
 }
 
 void ClientApp::AppendDuelLog(const std::wstring& text, uint32_t code) {
-  log_codes.push_back(code);
-  info.duel_log_list->addItem(text.c_str());
+  constexpr int kScrollBarRoom = 24;
+  const int width = info.duel_log_list->getRelativePosition().getWidth() - kScrollBarRoom;
+  const std::wstring wrapped = WrapTextToWidth(nullptr, std::max(width, 0), skin_font.get(), text);
+  // A line too long for the list goes on in the items below it, which lead to the same card.
+  for (size_t start = 0; start <= wrapped.size();) {
+    const size_t end = std::min(wrapped.find(L'\n', start), wrapped.size());
+    log_codes.push_back(code);
+    info.duel_log_list->addItem(wrapped.substr(start, end - start).c_str());
+    start = end + 1;
+  }
   // Selecting nothing scrolls to the newest line, which must not happen while the player reads the log.
   if (!gui_environment->hasFocus(info.duel_log_list)) info.duel_log_list->setSelected(-1);
 }

@@ -105,6 +105,9 @@ class ClientApp : public ScreenScale {
   void ShowErrorBox(const std::wstring& text);  // a message box with the warning sound
   void ShowBriefHint(const std::wstring& text);
   void ShowQuery(std::wstring_view text);
+  // Gives the notice or the question its text, with a window as tall as the text needs.
+  void SetNoticeText(std::wstring_view text);
+  void SetQueryText(std::wstring_view text);
   void HideChainButtons();
   void HideAllDuelWindows();
   void TearDownDuelScreen();
@@ -239,7 +242,8 @@ class ClientApp : public ScreenScale {
   irr::scene::ISceneManager* scene_manager = nullptr;
   irr::scene::ICameraSceneNode* camera = nullptr;
   irr::gui::IGUIEnvironment* gui_environment = nullptr;
-  // All but `skin_font` are replaced when the window changes size, so nobody keeps them across frames.
+  // All but `skin_font` are replaced when the window changes size, so nobody keeps them across frames; buttons
+  // whose captions take `text_font` are given the new one then.
   EngineRef<CGUITrueTypeFont> skin_font;
   EngineRef<CGUITrueTypeFont> text_font;
   EngineRef<CGUITrueTypeFont> number_font;

@@ -2,17 +2,24 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "common/text.h"
 #include "content/file_system.h"
 #include "engine_ext/gui/true_type_font.h"
 #include "shell/client_app.h"
+#include "shell/replaced_settings.h"
 
 namespace vantor {
 namespace {
 
 using Font = EngineRef<CGUITrueTypeFont>;
+
+// Beyond these, the text of the windows cannot be read, or its glyphs no longer fit the pages that they are drawn from.
+constexpr int kSmallestTextSize = 6;
+constexpr int kLargestTextSize = 48;
 
 constexpr int kNumberSize = 16;
 constexpr int kSmallNumberSize = 12;
@@ -77,12 +84,25 @@ Font FindFont(const ClientApp& app, std::wstring& path, std::span<const wchar_t*
 
 bool LoadFonts(ClientApp& app) {
   SystemConfig& config = app.config;
+  std::vector<std::string_view> replaced;
+  if (config.textfont_size < kSmallestTextSize || config.textfont_size > kLargestTextSize) {
+    config.textfont_size = SystemConfig().textfont_size;
+    replaced.push_back("textfont size");
+  }
+  const std::wstring wanted_number_font = config.numfont;
+  const std::wstring wanted_text_font = config.textfont;
   app.number_font = FindFont(app, config.numfont, kNumberFontPaths, kNumberSize);
   app.text_font = FindFont(app, config.textfont, kTextFontPaths, config.textfont_size);
+  // An empty name asks for the usual font.
+  if (!wanted_number_font.empty() && config.numfont != wanted_number_font) replaced.push_back("numfont");
+  if (!wanted_text_font.empty() && config.textfont != wanted_text_font) replaced.push_back("textfont");
   app.small_number_font = MakeFont(app, config.numfont, kSmallNumberSize);
   app.large_number_font = MakeFont(app, config.numfont, kLargeNumberSize);
   app.skin_font = MakeFont(app, config.textfont, config.textfont_size);
-  return app.number_font && app.text_font && app.small_number_font && app.large_number_font && app.skin_font;
+  const bool loaded =
+      app.number_font && app.text_font && app.small_number_font && app.large_number_font && app.skin_font;
+  if (loaded && !replaced.empty()) LogReplacedSettings("load the fonts", "loaded them", replaced);
+  return loaded;
 }
 
 void ResizeFonts(ClientApp& app) {

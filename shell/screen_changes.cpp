@@ -20,9 +20,31 @@ void ClientApp::ShowBriefHint(const std::wstring& text) {
 }
 
 void ClientApp::ShowQuery(std::wstring_view text) {
-  constexpr int kQueryTextWidth = 310;
-  WrapTextToWidth(dialogs.query_text, kQueryTextWidth, skin_font.get(), text);
+  SetQueryText(text);
   PopupWithFade(dialogs.query_window);
+}
+
+namespace {
+
+// A fade that is under way goes on towards the window's new size, and a later one opens to it.
+void KeepFadesToSize(ClientApp& app, irr::gui::IGUIElement* window) {
+  for (WindowFade& fade : app.window_fades) {
+    if (fade.element == window) fade.full_rect = window->getRelativePosition();
+  }
+}
+
+}  // namespace
+
+void ClientApp::SetNoticeText(std::wstring_view text) {
+  WrapTextToWidth(dialogs.notice_text, kDialogTextWidth, skin_font.get(), text);
+  FitDialogToText(dialogs.notice_window, dialogs.notice_text, {dialogs.notice_close_button}, *this);
+  KeepFadesToSize(*this, dialogs.notice_window);
+}
+
+void ClientApp::SetQueryText(std::wstring_view text) {
+  WrapTextToWidth(dialogs.query_text, kDialogTextWidth, skin_font.get(), text);
+  FitDialogToText(dialogs.query_window, dialogs.query_text, {dialogs.query_yes_button, dialogs.query_no_button}, *this);
+  KeepFadesToSize(*this, dialogs.query_window);
 }
 
 void ClientApp::SetCursorIcon(irr::gui::ECURSOR_ICON icon) {

@@ -21,6 +21,7 @@
 #include "shell/menus/file_lists.h"
 #include "shell/menus/menu_event_receiver.h"
 #include "shell/picture_cache.h"
+#include "shell/window_settings.h"
 #include "shell/windows/flat_skin.h"
 #include "shell/windows/widget_builder.h"
 
@@ -31,43 +32,6 @@ bool Fail(std::string_view reason) {
   std::cerr << reason << '\n';
   ClientApp::AppendErrorLog(reason);
   return false;
-}
-
-// No screen is this large, and the window system refuses larger windows than it can address.
-constexpr int kMaxWindowSide = 16384;
-
-irr::SIrrlichtCreationParameters DefaultParameters(bool headless) {
-  irr::SIrrlichtCreationParameters parameters;
-  parameters.DriverType = headless ? irr::video::EDT_NULL : irr::video::EDT_OPENGL;
-  parameters.WindowSize.set(kDesignWidth, kDesignHeight);
-  if (headless) parameters.LoggingLevel = irr::ELL_ERROR;
-  return parameters;
-}
-
-irr::SIrrlichtCreationParameters ConfiguredParameters(const SystemConfig& config, bool headless) {
-  irr::SIrrlichtCreationParameters parameters = DefaultParameters(headless);
-  if (!headless && config.use_d3d) parameters.DriverType = irr::video::EDT_DIRECT3D9;
-  parameters.AntiAlias = static_cast<irr::u8>(config.antialias);
-  const auto fits = [](int side) { return side > 0 && side <= kMaxWindowSide; };
-  if (fits(config.window_width) && fits(config.window_height)) {
-    parameters.WindowSize.set(config.window_width, config.window_height);
-  }
-  return parameters;
-}
-
-// Settings that this machine cannot honour must not keep the program from starting: the defaults get one more try,
-// and take the place of those settings, so that the next start needs none.
-EngineRef<irr::IrrlichtDevice> CreateDevice(SystemConfig& config, bool headless) {
-  if (auto device = WindowDevice::Create(ConfiguredParameters(config, headless))) return device;
-  auto device = WindowDevice::Create(DefaultParameters(headless));
-  if (!device) return nullptr;
-  ClientApp::AppendErrorLog("Could not open the window as system.conf says; opened it with the defaults.");
-  const SystemConfig defaults;
-  config.use_d3d = defaults.use_d3d;
-  config.antialias = defaults.antialias;
-  config.window_width = defaults.window_width;
-  config.window_height = defaults.window_height;
-  return device;
 }
 
 void AdoptDevice(ClientApp& app) {
@@ -150,15 +114,12 @@ void LoadPackageMembers(DeckEditor& deck_editor, irr::io::IFileArchive& archive,
   }
 }
 
-// A program killed while it saved left its temporary files in the folders that it saves into.
+// A program killed while it saved left its temporary files in the folders that it saves into: the game folder, the
+// replays, and the decks with their categories one level down.
 void RemoveAbandonedSaves() {
   RemoveAbandonedTemporaryFiles(".");
   RemoveAbandonedTemporaryFiles(WideToUtf8(kReplayFolder));
-  const std::string decks = "./deck";
-  RemoveAbandonedTemporaryFiles(decks);
-  FileSystem::WalkDirectory(decks, [&decks](const std::string& name, bool is_dir) {
-    if (is_dir) RemoveAbandonedTemporaryFiles(decks + "/" + name);
-  });
+  RemoveAbandonedTemporaryFiles("./deck", /*subfolder_depth=*/1);
 }
 
 }  // namespace
@@ -170,7 +131,7 @@ bool ClientApp::StartUp(const StartOptions& start_options) {
   LoadSystemConfig();
   RemoveAbandonedSaves();
 
-  engine_device = CreateDevice(config, start_options.headless);
+  engine_device = OpenWindow(config, start_options.headless);
   if (!engine_device) return Fail("Failed to create Irrlicht Engine device!");
   AdoptDevice(*this);
 

@@ -1,99 +1,88 @@
 #include "shell/text_wrap.h"
 
-#include <optional>
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "engine_ext/gui/true_type_font.h"
 
 namespace vantor {
 namespace {
 
-// The text wrapped so far, and the place in its last line where a break may go without cutting a word.
-class WrappedText {
- public:
-  explicit WrappedText(int skip_lines) : skip_lines_(skip_lines) {}
-
-  uint32_t line_width() const { return line_width_; }
-  std::wstring& text() { return text_; }
-  // From a break that the width made until the next line takes its first character.
-  bool at_wrapped_line_start() const { return at_wrapped_line_start_; }
+// The wrapped line being filled, and the last place in it where a break would not cut a word.
+struct OpenLine {
+  std::wstring text;
+  uint32_t width = 0;
+  size_t after_space = 0;       // length of `text` up to its last space; 0 while it has none
+  uint32_t width_to_space = 0;  // width of that part
 
   void Append(wchar_t character, uint32_t advance) {
-    text_ += character;
-    line_width_ += advance;
-    at_wrapped_line_start_ = false;
-    if (character == L' ') space_break_ = {text_.size(), line_width_};
+    text += character;
+    width += advance;
+    if (character == L' ') {
+      after_space = text.size();
+      width_to_space = width;
+    }
   }
 
-  void BreakHere() { BreakAt({text_.size(), line_width_}); }
-
-  // Where a space meets the edge, the break takes its place.
-  void WrapHere() {
-    BreakHere();
-    at_wrapped_line_start_ = true;
+  // What stands before `offset` becomes a line of its own; the rest begins the next one.
+  void BreakAt(size_t offset, uint32_t width_before, std::vector<std::wstring>& lines) {
+    lines.push_back(text.substr(0, offset));
+    text.erase(0, offset);
+    width -= width_before;
+    after_space = 0;
+    width_to_space = 0;
   }
-
-  // After the last space of the line, or here when the line has none: a word longer than a line, or a script that
-  // writes no spaces, still breaks at the edge.
-  void BreakBeforeEdge() { BreakAt(space_break_.value_or(BreakPlace{text_.size(), line_width_})); }
-
- private:
-  struct BreakPlace {
-    size_t offset;       // in `text_`, where the line feed goes
-    uint32_t width = 0;  // of the line before it
-  };
-
-  // What follows the break begins the next line.
-  void BreakAt(BreakPlace place) {
-    text_.insert(place.offset, 1, L'\n');
-    line_width_ -= place.width;
-    space_break_.reset();
-    if (++lines_ == skip_lines_) text_.erase(0, place.offset + 1);
-  }
-
-  const int skip_lines_;
-  std::wstring text_;
-  uint32_t line_width_ = 0;
-  int lines_ = 0;
-  std::optional<BreakPlace> space_break_;
-  bool at_wrapped_line_start_ = false;
 };
+
+// Breaks one line of the text, which holds no line feed, into lines no wider than `width`.
+void WrapLine(std::wstring_view line, uint32_t width, CGUITrueTypeFont& font, std::vector<std::wstring>& lines) {
+  OpenLine open;
+  // Spaces that meet the edge become the break, so that no wrapped line starts with one. The break waits for the
+  // next word: spaces at the end of the line vanish without leaving an empty line.
+  bool spaces_at_edge = false;
+  wchar_t previous = 0;
+  for (const wchar_t character : line) {
+    if (character == L'\r') continue;
+    const uint32_t advance = font.MeasureGlyph(character).Width + font.KerningBetween(character, previous);
+    previous = character;
+    const auto overflows = [&] { return open.width != 0 && open.width + advance > width; };
+    if (character == L' ' && (spaces_at_edge || overflows())) {
+      spaces_at_edge = true;
+      previous = 0;
+      continue;
+    }
+    if (spaces_at_edge) open.BreakAt(open.text.size(), open.width, lines);
+    spaces_at_edge = false;
+    // After the last space of the line, or at the edge when the line has none: a word longer than a line, or a
+    // script that writes no spaces, still breaks.
+    if (overflows() && open.after_space != 0) open.BreakAt(open.after_space, open.width_to_space, lines);
+    if (overflows()) open.BreakAt(open.text.size(), open.width, lines);
+    open.Append(character, advance);
+  }
+  lines.push_back(std::move(open.text));
+}
 
 }  // namespace
 
 std::wstring WrapTextToWidth(irr::gui::IGUIElement* target, uint32_t width, CGUITrueTypeFont* font,
                              std::wstring_view text, int skip_lines) {
-  WrappedText wrapped(skip_lines);
-  const auto overflows = [&](uint32_t advance) {
-    return wrapped.line_width() != 0 && wrapped.line_width() + advance > width;
-  };
-
-  wchar_t previous = 0;
-  for (const wchar_t character : text) {
-    const uint32_t advance = font->MeasureGlyph(character).Width + font->KerningBetween(character, previous);
-    previous = character;
-    if (character == L'\r') continue;
-    if (character == L'\n') {
-      wrapped.BreakHere();
-      previous = 0;
-      continue;
-    }
-    if (character == L' ' && overflows(advance)) wrapped.WrapHere();
-    // The spaces at a break go with it, so that no wrapped line starts with one. A line feed of the text keeps them,
-    // since they indent what follows it.
-    if (character == L' ' && wrapped.at_wrapped_line_start()) {
-      previous = 0;
-      continue;
-    }
-    if (overflows(advance)) wrapped.BreakBeforeEdge();
-    if (overflows(advance)) {
-      wrapped.BreakHere();
-      previous = 0;
-    }
-    wrapped.Append(character, advance);
+  std::vector<std::wstring> lines;
+  for (size_t start = 0;;) {
+    const size_t end = text.find(L'\n', start);
+    WrapLine(text.substr(start, end - start), width, *font, lines);
+    if (end == std::wstring_view::npos) break;
+    start = end + 1;
   }
-  if (target) target->setText(wrapped.text().c_str());
-  return std::move(wrapped.text());
+  // The lines skipped are those scrolled out of view above the box.
+  const size_t first = std::min(static_cast<size_t>(std::max(skip_lines, 0)), lines.size());
+  std::wstring wrapped;
+  for (size_t i = first; i < lines.size(); ++i) {
+    if (i != first) wrapped += L'\n';
+    wrapped += lines[i];
+  }
+  if (target) target->setText(wrapped.c_str());
+  return wrapped;
 }
 
 }  // namespace vantor

@@ -1,6 +1,7 @@
 // Everything of the duel screen that is neither a card nor a zone.
 #include "client/draw/painting.h"
 #include "client/field/field_view.h"
+#include "client/field/input/handlers.h"
 #include "shell/client_app.h"
 
 namespace vantor {
@@ -17,6 +18,7 @@ void ClientApp::DrawDuelOverlays() {
   }
   DrawScoreBoard(*this);
   DrawFieldTexts(*this);
+  RefreshCardTip(*field_view);
 }
 
 // Two lines chase each other around the element, a pixel clear of it.

@@ -175,12 +175,16 @@ const wchar_t* BannerText(uint32_t banner) {
   return banner < std::size(kTexts) ? kTexts[banner] : L"";
 }
 
-void DrawVictoryText(ClientApp& app) {
-  constexpr int kLeastWidth = 200;
+// The reason stands in a strip below the banner's letters, `banner_bottom` being where they end.
+void DrawVictoryText(ClientApp& app, int banner_bottom) {
+  constexpr int kLeastWidth = 200, kGap = 6, kPadding = 2;
   const std::wstring& text = app.screen_info.victory_text;
   if (text.empty()) return;
-  const int half = std::max<int>(kLeastWidth, app.skin_font->getDimension(text.c_str()).Width) / 2;
-  const Rect box = app.ScaleRectKeepSize(640 - half, 320, 690 + half, 340);
+  const auto size = app.skin_font->getDimension(text.c_str());
+  const int half = std::max<int>(kLeastWidth, size.Width) / 2;
+  Rect box = app.ScaleRectKeepSize(640 - half, 320, 690 + half, 340);
+  box.UpperLeftCorner.Y = banner_bottom + kGap;
+  box.LowerRightCorner.Y = box.UpperLeftCorner.Y + static_cast<int>(size.Height) + 2 * kPadding;
   app.video_driver->draw2DRectangle(kInkShade, box);
   app.DrawEmbossedText(app.skin_font.get(), text, box, app.ScaleRect(-2, -1, 0, 0), kInkWhite, kInkBlack, true, true);
 }
@@ -193,9 +197,12 @@ void DrawBanner(ClientApp& app) {
   constexpr int kStandingX = 660;
 
   const wchar_t* text = BannerText(app.anim_code);
-  const auto draw = [&](int steps_right, int alpha) {
+  const auto rect_at = [&](int steps_right) {
     const int width = app.large_number_font->getDimension(text).Width;
-    const Rect rect = app.ScaleRectShiftLeft(kStandingX + kSlideStep * steps_right, 290, 960, 370, width);
+    return app.ScaleRectShiftLeft(kStandingX + kSlideStep * steps_right, 290, 960, 370, width);
+  };
+  const auto draw = [&](int steps_right, int alpha) {
+    const Rect rect = rect_at(steps_right);
     app.DrawEmbossedText(app.large_number_font.get(), text, rect, app.ScaleRect(-1, -1, 0, 0),
                          WithAlpha(kInkWhite, alpha), WithAlpha(kInkBlack, alpha));
   };
@@ -205,7 +212,9 @@ void DrawBanner(ClientApp& app) {
     draw(frame + 1 - kSlideFrames, kAlphaStep * frame);
   } else if (frames_leaving < 0) {
     draw(0, 0xff);
-    if (app.anim_code == kBannerWin || app.anim_code == kBannerLose) DrawVictoryText(app);
+    if (app.anim_code == kBannerWin || app.anim_code == kBannerLose) {
+      DrawVictoryText(app, rect_at(0).UpperLeftCorner.Y + app.large_number_font->getDimension(text).Height);
+    }
   } else if (frames_leaving < kSlideFrames) {
     draw(frames_leaving, kAlphaStep * (kSlideFrames - frames_leaving));
   }

@@ -76,7 +76,8 @@ void FieldModel::ForgetCard(CardView* card) {
     std::erase(*list, card);
   }
   std::erase_if(activate_list, [card](const Activation& activation) { return activation.card == card; });
-  for (CardView** pointer : {&prompt_card, &hovered_card, &clicked_card, &menu_card, &attacker_card, &attacked_card}) {
+  for (CardView** pointer :
+       {&prompt_card, &hovered_card, &clicked_card, &menu_card, &tipped_card, &attacker_card, &attacked_card}) {
     if (*pointer == card) *pointer = nullptr;
   }
   const auto forget_in = [card](ClientChainEntry& entry) {

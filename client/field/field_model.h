@@ -124,6 +124,9 @@ struct PointerState {
   CardView* hovered_card = nullptr;
   CardView* clicked_card = nullptr;
   CardView* menu_card = nullptr;
+  // The card whose tip stands beside the pointer, and where the pointer stood: the tip follows the card's changes.
+  CardView* tipped_card = nullptr;
+  irr::core::vector2di tip_pointer;
   CardViewList viewer_cards;
   // The window last popped up. While it is visible the field takes no clicks.
   irr::gui::IGUIElement* modal_window = nullptr;

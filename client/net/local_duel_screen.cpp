@@ -64,7 +64,7 @@ void LocalDuelScreen::RelayoutAll() { ScreenHold().field.RelayoutAll(); }
 
 void LocalDuelScreen::ShowNotice(std::wstring_view text) {
   ScreenHold hold;
-  hold.ShowNotice(hold.WrapForDialog(text));
+  hold.ShowNotice(text);
 }
 
 void LocalDuelScreen::AddScriptErrorLine(const std::string& text) {

@@ -40,8 +40,8 @@ void ScreenHold::WaitFor(EventFlag& flag) {
   Unlocked([&flag] { flag.Wait(); });
 }
 
-void ScreenHold::ShowNotice(const std::wstring& text) {
-  app.dialogs.notice_text->setText(text.c_str());
+void ScreenHold::ShowNotice(std::wstring_view text) {
+  app.SetNoticeText(text);
   app.PopupWithFade(app.dialogs.notice_window);
   WaitFor(app.user_reply_flag);
 }
@@ -56,7 +56,6 @@ void ScreenHold::ShowFieldHint(const std::wstring& text) const {
 }
 
 std::wstring ScreenHold::WrapForDialog(std::wstring_view text) const {
-  constexpr uint32_t kDialogTextWidth = 310;
   return WrapTextToWidth(nullptr, kDialogTextWidth, app.text_font.get(), text);
 }
 

@@ -33,7 +33,7 @@ class ScreenHold {
   // Waits for the flag to be set from now on.
   void WaitFor(EventFlag& flag);
   // Opens the message window and waits for its OK button.
-  void ShowNotice(const std::wstring& text);
+  void ShowNotice(std::wstring_view text);
   // Returns once the main thread has torn the duel screen down.
   void CloseDuelScreen();
 

@@ -72,6 +72,16 @@ void DealPartnerHand(PlayerState& side, uint8_t player) {
   }
 }
 
+// Setting up a duel, and a host's question between two steps of it, may run scripts too: each is an action of its
+// own, apart from the duel's.
+class SideAction {
+ public:
+  explicit SideAction(DuelInstance* duel) : side_(duel->script_host.budget) {}
+
+ private:
+  ScriptBudget::SideAction side_;
+};
+
 void Describe(ByteBuffer& out, DuelCard* card, uint32_t flags, bool use_cache) {
   if (card) {
     card->WriteQuery(out, flags, use_cache);
@@ -103,6 +113,7 @@ void CoreSetPlayerParams(DuelInstance* duel, int32_t player, int32_t life_points
 
 void CorePlaceCard(DuelInstance* duel, uint32_t code, uint8_t owner, uint8_t player, uint8_t location, uint8_t sequence,
                    uint8_t position) {
+  const SideAction action(duel);
   DuelField& field = *duel->field;
   if (!IsPlayer(owner) || !FindCards(duel, player, location)) return;
   if (!field.CheckLocation(player, location, sequence)) return;
@@ -120,6 +131,7 @@ void CorePlaceCard(DuelInstance* duel, uint32_t code, uint8_t owner, uint8_t pla
 
 void CoreAddPartnerCard(DuelInstance* duel, uint32_t code, uint8_t player, uint8_t location) {
   if (!IsPlayer(player) || (location != ZONE_DECK && location != ZONE_EXTRA)) return;
+  const SideAction action(duel);
   DuelCard* card = duel->CreateCard(code);
   card->owner = player;
   PlayerState& side = duel->field->players[player];
@@ -127,7 +139,10 @@ void CoreAddPartnerCard(DuelInstance* duel, uint32_t code, uint8_t player, uint8
   StoreForPartner(card, pile, player, location, FACE_DOWN_DEFENSE);
 }
 
-bool CoreLoadScript(DuelInstance* duel, const std::string& name) { return duel->script_host.LoadScript(name); }
+bool CoreLoadScript(DuelInstance* duel, const std::string& name) {
+  const SideAction action(duel);
+  return duel->script_host.LoadScript(name);
+}
 
 void CoreStartDuel(DuelInstance* duel, uint32_t options) {
   DuelField& field = *duel->field;
@@ -143,10 +158,19 @@ void CoreStartDuel(DuelInstance* duel, uint32_t options) {
   field.QueueTurn(0);
 }
 
+// A player's action is all that the duel does from a reply, or its start, to the next question or its end, over as many
+// batches of messages as it writes.
 uint32_t CoreAdvance(DuelInstance* duel) {
+  ScriptBudget& budget = duel->script_host.budget;
+  if (!budget.in_action()) budget.StartAction();
+  const size_t reported = duel->message_buffer.size();
   uint32_t result = 0;
-  while (result == 0) result = duel->field->ProcessUnits();
-  return result;
+  while (result == 0 && !budget.stopped()) result = duel->field->ProcessUnits();
+  if ((result & (RUN_NEEDS_REPLY | RUN_DUEL_OVER)) != 0) budget.EndAction();
+  if (!budget.stopped()) return result;
+  // What this batch wrote came from a state that a replay on another machine may never reach.
+  duel->message_buffer.resize(reported);
+  return static_cast<uint32_t>(reported) | RUN_DUEL_OVER | RUN_STOPPED;
 }
 
 std::vector<uint8_t> CoreTakeMessages(DuelInstance* duel) {
@@ -158,7 +182,7 @@ std::vector<uint8_t> CoreTakeMessages(DuelInstance* duel) {
 
 std::string CoreGetLogText(DuelInstance* duel) { return duel->log_text; }
 
-std::string CoreGetStopReason(DuelInstance*) { return {}; }
+std::string CoreGetStopReason(DuelInstance* duel) { return duel->script_host.budget.stop_reason(); }
 
 void CoreSetReplyInt(DuelInstance* duel, int32_t value) { duel->SetReplyInt(value); }
 
@@ -169,6 +193,7 @@ std::vector<uint8_t> CoreDescribeCard(DuelInstance* duel, uint8_t player, uint8_
   ByteBuffer record;
   location &= ~ZONE_OVERLAY;
   if (IsPlayer(player) && ((location & ZONE_ONFIELD) != 0 || FindCards(duel, player, location))) {
+    const SideAction action(duel);
     Describe(record, duel->field->GetFieldCard(player, location, sequence), flags, use_cache);
   }
   return record;
@@ -178,6 +203,7 @@ std::vector<uint8_t> CoreDescribeZone(DuelInstance* duel, uint8_t player, uint8_
                                       bool use_cache) {
   ByteBuffer records;
   if (const CardVector* cards = FindCards(duel, player, location)) {
+    const SideAction action(duel);
     for (DuelCard* card : Snapshot(*cards)) Describe(records, card, flags, use_cache);
   }
   return records;
@@ -185,6 +211,7 @@ std::vector<uint8_t> CoreDescribeZone(DuelInstance* duel, uint8_t player, uint8_
 
 std::vector<uint8_t> CoreDescribeField(DuelInstance* duel) {
   ByteBuffer snapshot;
+  const SideAction action(duel);
   duel->field->WriteFieldSnapshot(snapshot);
   return snapshot;
 }

@@ -316,10 +316,14 @@ CoroutineResult ScriptHost::RunInnermostCoroutine() {
 
   int result_count = 0;
   int status = LUA_OK;
+  // Kept aside while it runs: the coroutines that it starts may move the list.
+  ScriptBudget::Spent spent = coroutines_.back().spent;
   {
-    const ScriptBudget::Run run(budget, thread);
+    const ScriptBudget::Run run(budget, thread, spent);
     status = lua_resume(thread, main_state, argument_count, &result_count);
   }
+  const auto resumed = std::ranges::find(coroutines_, thread, &Coroutine::thread);
+  if (resumed != coroutines_.end()) resumed->spent = spent;
   if (status == LUA_YIELD) return {CoroutineStatus::kYielded};
 
   CoroutineResult result{status == LUA_OK ? CoroutineStatus::kFinished : CoroutineStatus::kFailed};

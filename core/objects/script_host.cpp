@@ -266,6 +266,10 @@ void ScriptHost::ReleaseRef(ScriptRef& ref) {
 }
 
 void ScriptHost::LogErrorOnStack(lua_State* state) {
+  if (!budget.ShouldLogError()) {
+    lua_pop(state, 1);
+    return;
+  }
   // Turning a number into text allocates, and no protected call would catch a refusal here.
   const ScriptBudget::CoreAllocation core_allocation(budget);
   const char* message = lua_tostring(state, -1);

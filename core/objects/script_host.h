@@ -133,7 +133,8 @@ class ScriptHost {
   struct Coroutine {
     ScriptRef function;
     lua_State* thread;
-    ScriptRef thread_ref;  // Keeps the thread from the collector.
+    ScriptRef thread_ref;       // Keeps the thread from the collector.
+    ScriptBudget::Spent spent;  // Of the core's call, over every resume so far.
   };
 
   void OpenLibraries(uint32_t seed);

@@ -92,6 +92,9 @@ double PatternSearchWork(std::string_view subject, std::string_view pattern, Pat
   // Every attempt walks the pattern at least once.
   double work = starts * (static_cast<double>(pattern.size()) + 1);
   const double whole_subject = static_cast<double>(subject.size()) + 1;
+  // A pattern that repeats one item over and over reads the subject for it only once.
+  std::string_view last_item;
+  size_t last_run = 0;
   for (size_t at = anchored ? 1 : 0; at < pattern.size() && work <= limit;) {
     const char c = pattern[at];
     const char next = at + 1 < pattern.size() ? pattern[at + 1] : '\0';
@@ -119,7 +122,11 @@ double PatternSearchWork(std::string_view subject, std::string_view pattern, Pat
       } else if (IsRepeat(quantifier)) {
         // Finding the run reads the whole subject, which a long pattern of repeats would otherwise do without bound.
         work += whole_subject;
-        if (work <= limit) work *= static_cast<double>(LongestRun(subject, item)) + 1;
+        if (work <= limit && item != last_item) {
+          last_item = item;
+          last_run = LongestRun(subject, item);
+        }
+        if (work <= limit) work *= static_cast<double>(last_run) + 1;
       } else if (quantifier == '?') {
         work *= 2;
       }

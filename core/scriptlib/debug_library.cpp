@@ -58,6 +58,9 @@ std::optional<DuelCard*> AddCard(ScriptCall& call, uint32_t code, PlayerArg owne
     holder->AddOverlayCard(card);
   }
   if (summoned_properly) card->SetStatus(CSTAT_SUMMONED_PROPERLY, true);
+  // A position being built is shown whole by ReloadFieldEnd; a card added while the duel runs enters as a token does,
+  // or the screens would not know it when a prompt offers it.
+  if (call.duel.started) call.field().WriteMove(card, {}, WHY_RULE);
   return card;
 }
 

@@ -36,7 +36,18 @@ bool AdoptEngineVisual(irr::SIrrlichtCreationParameters parameters) {
   return SDL_SetHintWithPriority(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, visual.c_str(), SDL_HINT_OVERRIDE);
 }
 
+constexpr int kMainDisplay = 0;
+
 }  // namespace
+
+std::optional<irr::core::dimension2du> UsableScreenSize() {
+  SetVideoHints();
+  const SdlSubsystem video(SDL_INIT_VIDEO);
+  SDL_Rect usable{};
+  if (!video.started() || SDL_GetDisplayUsableBounds(kMainDisplay, &usable) != 0) return std::nullopt;
+  if (usable.w <= 0 || usable.h <= 0) return std::nullopt;
+  return irr::core::dimension2du(usable.w, usable.h);
+}
 
 bool NativeWindow::Open(irr::SIrrlichtCreationParameters& parameters) {
   SetVideoHints();

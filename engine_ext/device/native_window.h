@@ -9,6 +9,10 @@
 
 namespace vantor {
 
+// The room that the main screen leaves for a window, without the desktop's panels; none when there is no display or it
+// says nothing of its size.
+std::optional<irr::core::dimension2du> UsableScreenSize();
+
 class NativeWindow {
  public:
   // On success, points `parameters` at the new window, so that a stock device made from them attaches to it.

@@ -1,8 +1,39 @@
 #include "shell/windows/dialogs.h"
 
+#include <algorithm>
+
 #include "shell/windows/widget_builder.h"
 
 namespace vantor {
+namespace {
+
+constexpr int kMessagePadding = 6;  // above and below the text, so that it keeps clear of the title bar and buttons
+
+}  // namespace
+
+int DialogGrowth(int text_height, int screen_height) {
+  const int wanted = text_height + 2 * kMessagePadding - kMessageRect.getHeight();
+  const int room = screen_height - 2 * kScreenEdgeMargin - kDialogRect.getHeight();
+  return std::clamp(wanted, 0, std::max(room, 0));
+}
+
+void FitDialogToText(irr::gui::IGUIWindow* window, irr::gui::IGUIStaticText* text,
+                     std::initializer_list<irr::gui::IGUIElement*> below, const ScreenScale& scale) {
+  const int screen_height = scale.ScaleRect(0, 0, kDesignWidth, kDesignHeight).getHeight();
+  const int growth = DialogGrowth(text->getTextHeight(), screen_height);
+  const Rect old_text = text->getRelativePosition();
+  const int shift = kMessageRect.getHeight() + growth - old_text.getHeight();
+  for (irr::gui::IGUIElement* element : below)
+    element->setRelativePosition(element->getRelativePosition() + Point(0, shift));
+  text->setRelativePosition(Rect(old_text.UpperLeftCorner, old_text.LowerRightCorner + Point(0, shift)));
+
+  // A window that is fading has no true size of its own: the designed one is taken instead.
+  const Rect& design = kDialogRect;
+  const Rect frame =
+      scale.ScaleRectKeepSize(design.UpperLeftCorner.X, design.UpperLeftCorner.Y - growth / 2,
+                              design.LowerRightCorner.X, design.LowerRightCorner.Y + growth - growth / 2);
+  window->setRelativePosition(KeptOnScreen(frame, scale));
+}
 
 void Dialogs::Build(const WidgetBuilder& screen) {
   const WidgetBuilder centred = screen.Placed(Placement::kCentred);

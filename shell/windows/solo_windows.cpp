@@ -68,7 +68,8 @@ void SoloWindows::BuildPuzzleTab(const WidgetBuilder& add) {
   puzzle_open_button = add.Button(kTabOkButton, GID_PUZZLES_OPEN, kTextOk);
   puzzle_back_button = add.Button(kTabBackButton, GID_PUZZLES_BACK, kTextExit);
   add.Paragraph(kTabInfoLabel, kTextPuzzleInfo);
-  puzzle_info_text = add.Paragraph(kTabInfoText);
+  // A puzzle's description may fill the room down to its option.
+  puzzle_info_text = add.Paragraph({kTabInfoText.UpperLeftCorner, {kTabInfoText.LowerRightCorner.X, 255}});
   puzzle_option_check = add.Check({360, 260, 560, 280}, kTextPuzzleDeckAppend);
 }
 

@@ -67,7 +67,7 @@ IGUIStaticText* WidgetBuilder::Paragraph(const Rect& rect, const Caption& captio
 }
 
 IGUIStaticText* WidgetBuilder::Message(const Caption& caption) const {
-  IGUIStaticText* message = Paragraph({20, 20, 350, 100}, caption);
+  IGUIStaticText* message = Paragraph(kMessageRect, caption);
   message->setTextAlignment(EGUIA_UPPERLEFT, EGUIA_CENTER);
   return message;
 }

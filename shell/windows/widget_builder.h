@@ -77,8 +77,9 @@ class WidgetBuilder {
   Placement placement = Placement::kFixed;
 };
 
-// The dialogs that show one text above their buttons all open here.
+// The dialogs that show one text above their buttons all open here, with the text at `kMessageRect` in them.
 inline const Rect kDialogRect(490, 200, 840, 340);
+inline const Rect kMessageRect(20, 20, 350, 100);
 
 // Text `index` of the run of system strings that begins at `first`.
 Caption NthText(SystemStringId first, int index);

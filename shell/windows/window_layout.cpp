@@ -1,5 +1,7 @@
 #include "shell/windows/window_layout.h"
 
+#include <algorithm>
+
 namespace vantor {
 namespace {
 
@@ -7,10 +9,24 @@ namespace {
 Rect Recentred(const Rect& design, const Rect& present, const ScreenScale& scale) {
   const Point centre = design.UpperLeftCorner + Point(design.getWidth() / 2, design.getHeight() / 2);
   const Point corner = centre - Point(present.getWidth() / 2, present.getHeight() / 2);
-  return scale.ScaleRectKeepSize(corner.X, corner.Y, corner.X + present.getWidth(), corner.Y + present.getHeight());
+  return KeptOnScreen(
+      scale.ScaleRectKeepSize(corner.X, corner.Y, corner.X + present.getWidth(), corner.Y + present.getHeight()),
+      scale);
+}
+
+// The shift along one axis that brings [low, high) inside [0, size), the low edge first when it cannot fit.
+int ShiftInside(int low, int high, int size) {
+  const int shift = std::min(size - high, 0);
+  return low + shift < 0 ? -low : shift;
 }
 
 }  // namespace
+
+Rect KeptOnScreen(const Rect& rect, const ScreenScale& scale) {
+  const Rect screen = scale.ScaleRect(0, 0, kDesignWidth, kDesignHeight);
+  return rect + Point(ShiftInside(rect.UpperLeftCorner.X, rect.LowerRightCorner.X, screen.getWidth()),
+                      ShiftInside(rect.UpperLeftCorner.Y, rect.LowerRightCorner.Y, screen.getHeight()));
+}
 
 void WindowLayout::Add(irr::gui::IGUIElement* element, Placement placement) {
   if (placement != Placement::kFixed) entries.push_back({element, element->getRelativePosition(), placement});

@@ -13,6 +13,13 @@ enum class Placement {
   kStretched  // every edge follows the window
 };
 
+// What a window that grows to fit its contents leaves free at the screen's edges.
+inline constexpr int kScreenEdgeMargin = 8;
+
+// Moves `rect` as little as it takes to stand inside the screen; one taller or wider than the screen keeps its top
+// or left edge in view.
+Rect KeptOnScreen(const Rect& rect, const ScreenScale& scale);
+
 class WindowLayout {
  public:
   // Takes the element's present rectangle as its design.

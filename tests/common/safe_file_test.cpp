@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include "tests/support/files/ended_process.h"
+#include "tests/support/files/locking_process.h"
 #include "tests/support/files/temp_folder.h"
 
 namespace vantor {
@@ -30,15 +35,15 @@ TEST(SafeFile, ARenameNeverOverwrites) {
   EXPECT_EQ(folder.Read("free"), "moved");
 }
 
-TEST(SafeFile, StartUpRemovesOnlyTheTemporaryFilesOfEndedPrograms) {
+TEST(SafeFile, StartUpRemovesOnlyTheTemporaryFilesThatNoProgramIsWriting) {
   const TempFolder folder;
   const std::string ended = std::to_string(EndedProcess());
-  const std::string running = std::to_string(getppid());
+  const std::string own = std::to_string(getpid());
   const std::map<std::string, bool> removed = {
       {".saving-" + ended + "-0", true},
       {".saving-" + ended + "-17", true},
-      {".saving-" + running + "-3", false},
-      {".saving-" + std::to_string(getpid()) + "-2", true},  // an earlier program that had this one's id
+      {".saving-" + std::to_string(getppid()) + "-3", true},  // its program runs, but is not writing it
+      {".saving-" + own + "-2", true},                        // an earlier program that had this one's id
       {".saving-" + ended, false},
       {".saving-" + ended + "-", false},
       {".saving-" + ended + "-1x", false},
@@ -51,11 +56,56 @@ TEST(SafeFile, StartUpRemovesOnlyTheTemporaryFilesOfEndedPrograms) {
   for (const auto& [name, _] : removed) folder.Write(name, "half a deck");
   folder.Write(".saving-" + ended + "-4/inner", "a folder of the user's");
   std::filesystem::create_symlink("deck.ydk", folder.PathOf(".saving-" + ended + "-5"));
+  // Being written by copies of the program whose ids this one cannot see, one of them the same as its own.
+  const std::vector<std::string> locked = {".saving-" + ended + "-6", ".saving-" + own + "-7"};
+  std::vector<std::unique_ptr<LockingProcess>> writers;
+  for (const std::string& name : locked) {
+    writers.push_back(std::make_unique<LockingProcess>(folder.Write(name, "being saved")));
+    ASSERT_TRUE(writers.back()->locked()) << name;
+  }
 
   RemoveAbandonedTemporaryFiles(folder.path());
   for (const auto& [name, expected] : removed) EXPECT_EQ(folder.Has(name), !expected) << name;
+  for (const std::string& name : locked) EXPECT_TRUE(folder.Has(name)) << name;
   EXPECT_TRUE(folder.Has(".saving-" + ended + "-4/inner"));
   EXPECT_TRUE(std::filesystem::is_symlink(folder.PathOf(".saving-" + ended + "-5")));
+}
+
+TEST(SafeFile, StartUpStaysOutOfLinkedFoldersAndBelowItsDepth) {
+  const TempFolder folder;
+  const std::string stale = ".saving-" + std::to_string(EndedProcess()) + "-0";
+  for (const char* outside : {"outside", "outside_category", "outside/nested"}) {
+    folder.Write(std::string(outside) + "/" + stale, "the user's own");
+  }
+  folder.Write("game/deck/mine/" + stale, "half a deck");
+  folder.Write("game/deck/mine/deeper/" + stale, "deeper than decks lie");
+  std::filesystem::create_directory_symlink(folder.PathOf("outside_category"), folder.PathOf("game/deck/elsewhere"));
+  std::filesystem::create_directory_symlink(folder.PathOf("outside"), folder.PathOf("game/replay"));
+
+  RemoveAbandonedTemporaryFiles(folder.PathOf("game/deck"), 1);
+  RemoveAbandonedTemporaryFiles(folder.PathOf("game/replay"), 1);
+  EXPECT_FALSE(folder.Has("game/deck/mine/" + stale));
+  EXPECT_TRUE(folder.Has("game/deck/mine/deeper/" + stale));
+  for (const char* outside : {"outside", "outside_category", "outside/nested"}) {
+    EXPECT_TRUE(folder.Has(std::string(outside) + "/" + stale)) << outside;
+  }
+}
+
+// As when a copy of the program starts, in a namespace where it has the same id, while this one saves.
+TEST(SafeFile, ASaveOutlastsTheCleanUpOfAnotherStart) {
+  const TempFolder folder;
+  const std::string path = folder.PathOf("deck.ydk");
+  const std::string contents(64 * 1024, 'x');
+  std::atomic<bool> saving = true;
+  std::thread other_start([&] {
+    while (saving) RemoveAbandonedTemporaryFiles(folder.path());
+  });
+  int failed = 0;
+  for (int save = 0; save < 300; ++save) failed += !ReplaceFile(path, contents);
+  saving = false;
+  other_start.join();
+  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(folder.Read("deck.ydk"), contents);
 }
 
 }  // namespace

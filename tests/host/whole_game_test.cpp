@@ -305,15 +305,14 @@ TEST(HostedScripts, ACardScriptThatNeverEndsLeavesTheGameToGoOn) {
 }
 
 // Only the clock ends this loop, since one comparison of the two long strings is one instruction. The room ends the
-// duel there, with a word that names the card, and the replay ends at the same point with the same word. This runs
-// once the core answers RUN_STOPPED when its clock stops a script.
-TEST(HostedScripts, DISABLED_ADuelThatTheClockStopsEndsThereInItsReplayToo) {
+// duel there, with a word that names the card, and the replay ends at the same point with the same word.
+TEST(HostedScripts, ADuelThatTheClockStopsEndsThereInItsReplayToo) {
   StarterGame folder;
   folder.Write("script/c70001.lua", R"(
     Abilities {
       Activation {
         effect = function(act)
-          local a, b = ('x'):rep(40000000), ('x'):rep(40000000)
+          local a, b = ('x'):rep(20000000), ('x'):rep(20000000)
           while a == b do end
         end,
       },

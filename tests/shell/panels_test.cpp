@@ -48,11 +48,16 @@ TEST_F(Panels, WrappingBreaksAfterTheLastSpaceBeforeTheEdge) {
     int skip;
     std::wstring_view wrapped;
   } cases[] = {
-      {L"00 000", L"00 00", 0, L"00 \n000"},       // the word that would cross the edge moves down whole
-      {L"00 00 00", L"00 00", 0, L"00 00\n00"},    // a space at the edge becomes the break
-      {L"00 00   00", L"00 00", 0, L"00 00\n00"},  // and so do the spaces after it
-      {L"0\n  0", L"00", 0, L"0\n  0"},            // while a line feed of the text keeps them
-      {L"0 00000", L"0000", 0, L"0 \n0000\n0"},    // a word longer than a line still breaks at the edge
+      {L"00 000", L"00 00", 0, L"00 \n000"},            // the word that would cross the edge moves down whole
+      {L"00 00 00", L"00 00", 0, L"00 00\n00"},         // a space at the edge becomes the break
+      {L"00 00   00", L"00 00", 0, L"00 00\n00"},       // and so do the spaces after it
+      {L"0\n  0", L"00", 0, L"0\n  0"},                 // while a line feed of the text keeps them
+      {L"00 00 \n  0", L"00 00", 0, L"00 00\n  0"},     // even where a break at the edge ends the line before it
+      {L"00 00   \n0", L"00 00", 0, L"00 00\n0"},       // spaces at the edge of a text line leave no empty line
+      {L"00 \n 00 00", L"00 00", 0, L"00 \n 00 \n00"},  // spaces before a line feed stay; an indent is kept
+      {L"0\n\n0", L"00", 0, L"0\n\n0"},                 // an empty line of the text stays
+      {L"0000\n  0", L"00", 0, L"00\n00\n  0"},         // a forced break does not eat the next line's indent
+      {L"0 00000", L"0000", 0, L"0 \n0000\n0"},         // a word longer than a line still breaks at the edge
       {L"000000 0", L"0000", 0, L"0000\n00 0"},
       {L"00 000 00", L"00 0", 1, L"000 \n00"},         // a break after a space counts as a line to skip
       {L"字字字字字", L"字字", 0, L"字字\n字字\n字"},  // a script without spaces breaks at the edge

@@ -70,26 +70,58 @@ TEST_F(Program, RunsWithoutTextures) {
   EXPECT_EQ(program->Wait(0ms), 0) << game.Read("output.txt");
 }
 
-class UnusableSettings : public Program, public testing::WithParamInterface<std::pair<const char*, const char*>> {};
+struct UnusableCase {
+  const char* settings;
+  const char* logged;
+  std::vector<std::string> saved;  // so that the next start needs no second try
+  int exit_x = 510;                // the exit button, at the default size
+  int exit_y = 385;
+};
 
-// A window too large for any screen is only made smaller; a driver that this machine lacks costs the other settings.
+class UnusableSettings : public Program, public testing::WithParamInterface<UnusableCase> {};
+
+// A setting that this machine cannot honour gives way to its default, and the sound ones stay.
 TEST_P(UnusableSettings, GiveWayAndTheProgramStarts) {
-  const auto [settings, logged] = GetParam();
-  game.Write("system.conf", settings);
+  const UnusableCase& unusable = GetParam();
+  game.Write("system.conf", unusable.settings);
   Launch();
   const std::string window = AwaitWindow();
   ASSERT_FALSE(window.empty()) << game.Read("output.txt") << game.Read("error.log");
-  EXPECT_EQ(std::regex_replace(game.Read("error.log"), std::regex(R"(\[[-0-9: ]+\])"), ""), logged);
-  ASSERT_TRUE(ClickUntilExit(window, 510, 385));  // the exit button, at the default size
+  EXPECT_EQ(std::regex_replace(game.Read("error.log"), std::regex(R"(\[[-0-9: ]+\])"), ""), unusable.logged);
+  ASSERT_TRUE(ClickUntilExit(window, unusable.exit_x, unusable.exit_y));
   EXPECT_EQ(program->Wait(0ms), 0) << game.Read("output.txt");
-  EXPECT_THAT(game.Read("system.conf"), HasSubstr("use_d3d = 0\n"));  // so the next start needs no second try
+  for (const std::string& line : unusable.saved) EXPECT_THAT(game.Read("system.conf"), HasSubstr(line));
 }
+
+const std::vector<std::string> kDefaultSize = {"window_width = 1024\nwindow_height = 640\n"};
 
 INSTANTIATE_TEST_SUITE_P(
     Program, UnusableSettings,
-    testing::Values(std::pair{"window_width = 2147483647\nwindow_height = 100000\n", ""},
-                    std::pair{"window_width = 2147483647\nwindow_height = 100000\nuse_d3d = 1\n",
-                              "Could not open the window as system.conf says; opened it with the defaults.\n"}));
+    testing::Values(
+        UnusableCase{"window_width = 2147483647\nwindow_height = 100000\n",
+                     "Could not open the window as system.conf says; opened it with the defaults of window_width, "
+                     "window_height.\n",
+                     kDefaultSize},
+        // Larger than the screen, which would cost gigabytes and many seconds at every start.
+        UnusableCase{"window_width = 16384\nwindow_height = 16384\n",
+                     "Could not open the window as system.conf says; opened it with the defaults of window_width, "
+                     "window_height.\n",
+                     kDefaultSize},
+        UnusableCase{"window_width = 1280\nwindow_height = 1000\n",
+                     "Could not open the window as system.conf says; opened it with the defaults of window_height.\n",
+                     {"window_width = 1280\nwindow_height = 640\n"},
+                     638,
+                     385},
+        UnusableCase{"window_width = 2147483647\nwindow_height = 100000\nuse_d3d = 1\n",
+                     "Could not open the window as system.conf says; opened it with the defaults of use_d3d, "
+                     "window_width, window_height.\n",
+                     {"use_d3d = 0\n"}},
+        UnusableCase{
+            "use_d3d = 1\nantialias = 2\nwindow_width = 1280\nwindow_height = 800\n",
+            "Could not open the window as system.conf says; opened it with the defaults of use_d3d.\n",
+            {"use_d3d = 0\nuse_image_scale = 1\nantialias = 2\n", "window_width = 1280\nwindow_height = 800\n"},
+            700,
+            461}));
 
 TEST_F(Program, AFailedStartSaysWhyAndExitsWithAnError) {
   game.Write("system.conf", "use_d3d = 1\n");

@@ -1,5 +1,6 @@
 #include <regex>
 
+#include "common/text.h"
 #include "content/card_database.h"
 #include "engine_ext/gui/true_type_font.h"
 #include "shell/command_line.h"
@@ -8,6 +9,7 @@
 #include "tests/support/content/generated_cards.h"
 #include "tests/support/content/zip_archive.h"
 #include "tests/support/files/ended_process.h"
+#include "tests/support/files/locking_process.h"
 
 namespace vantor {
 namespace {
@@ -69,10 +71,50 @@ TEST_F(StartUp, FailsWithoutStrings) {
   EXPECT_THAT(game.Read("error.log"), HasSubstr("]Failed to load strings!\n"));
 }
 
-TEST_F(StartUp, FailsWhenNoFontCanBeMade) {
-  EXPECT_FALSE(Start("textfont = any.ttf 0\n"));
-  EXPECT_THAT(game.Read("error.log"), HasSubstr("]Failed to load font(s)!\n"));
+constexpr char kOtherFont[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+struct FontCase {
+  std::string settings;
+  std::string logged;     // after the time
+  std::wstring textfont;  // empty where the usual font stands in
+  int textfont_size;
+};
+
+class Fonts : public AppTest, public testing::WithParamInterface<FontCase> {};
+
+// A font or a size that cannot be used gives way to the usual one, and a sound one stays.
+TEST_P(Fonts, ThatCannotBeUsedGiveWayToTheUsualOnes) {
+  const FontCase& font = GetParam();
+  game.Write("plain.ttf", "no font at all");
+  ASSERT_TRUE(Start(font.settings));
+  const std::string log = game.Read("error.log");
+  EXPECT_EQ(log.empty() ? log : log.substr(log.find(']') + 1), font.logged);
+  EXPECT_EQ(app.config.textfont_size, font.textfont_size);
+  if (!font.textfont.empty()) {
+    EXPECT_EQ(app.config.textfont, font.textfont);
+  }
+  EXPECT_TRUE(std::filesystem::exists(app.config.textfont));
+  EXPECT_TRUE(std::filesystem::exists(app.config.numfont));
 }
+
+std::string TextFontLine(std::string_view path, std::string_view size) {
+  return "textfont = " + std::string(path) + " " + std::string(size) + "\n";
+}
+
+std::string Replaced(std::string_view keys) {
+  return "Could not load the fonts as system.conf says; loaded them with the defaults of " + std::string(keys) + ".\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StartUp, Fonts,
+    testing::Values(FontCase{TextFontLine(kOtherFont, "18"), "", Utf8ToWide(kOtherFont), 18},
+                    FontCase{TextFontLine(kOtherFont, "0"), Replaced("textfont size"), Utf8ToWide(kOtherFont), 14},
+                    FontCase{TextFontLine(kOtherFont, "-3"), Replaced("textfont size"), Utf8ToWide(kOtherFont), 14},
+                    FontCase{TextFontLine(kOtherFont, "4000000000"), Replaced("textfont size"), Utf8ToWide(kOtherFont),
+                             14},
+                    FontCase{TextFontLine("any.ttf", "0"), Replaced("textfont size, textfont"), L"", 14},
+                    FontCase{TextFontLine("plain.ttf", "16"), Replaced("textfont"), L"", 16},
+                    FontCase{"numfont = gone.ttf\n", Replaced("numfont"), L"", 14}));
 
 TEST_F(StartUp, LoadsLooseExpansionsAndPackages) {
   const GeneratedCard card{.record = {.code = 990001},
@@ -137,14 +179,19 @@ TEST_F(StartUp, NamesInTheLogWhatItLeavesOutOfExpansions) {
 
 TEST_F(StartUp, RemovesWhatKilledProgramsLeftWhileSaving) {
   const std::string ended = std::to_string(EndedProcess());
-  const std::string running = std::to_string(getppid());
   const std::vector<std::string> abandoned = {".saving-" + ended + "-0", "deck/.saving-" + ended + "-1",
                                               "deck/mine/.saving-" + ended + "-2", "replay/.saving-" + ended + "-3"};
   for (const std::string& name : abandoned) game.Write(name, "half a file");
-  game.Write("deck/.saving-" + running + "-4", "another copy is saving this");
+  const LockingProcess other_copy(game.Write("deck/.saving-" + ended + "-4", "another copy is saving this"));
+  ASSERT_TRUE(other_copy.locked());
+  // A category that the user keeps elsewhere holds files of the user's own.
+  const TempFolder elsewhere;
+  const std::string outside = elsewhere.Write(".saving-" + ended + "-5", "not the game's");
+  std::filesystem::create_directory_symlink(elsewhere.path(), game.path() / "deck/linked");
   ASSERT_TRUE(Start());
   for (const std::string& name : abandoned) EXPECT_FALSE(game.Has(name)) << name;
-  EXPECT_TRUE(game.Has("deck/.saving-" + running + "-4"));
+  EXPECT_TRUE(game.Has("deck/.saving-" + ended + "-4"));
+  EXPECT_TRUE(std::filesystem::exists(outside));
 }
 
 TEST_F(StartUp, TheExitButtonEndsTheLoopAndSavesWhatTheBoxesHold) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/text.h"
@@ -321,23 +322,65 @@ TEST(OneProgram, ClosesInAPuzzle) {
 }
 
 // A downloaded puzzle with a loop that never ends, at the start of the first main phase.
-TEST(OneProgram, OutlastsAPuzzleScriptThatNeverEnds) {
-  RealProgram player;
-  player.folder.Write("single/Endless.lua", player.folder.Read(std::string("single/") + kPuzzle) + R"lua(
+std::string EndlessPuzzle(const RealProgram& player, const std::string& loop) {
+  std::string endless = R"lua(
 local endless = Effect.GlobalEffect()
 endless:SetType(EFT_AREA | EFT_CONTINUOUS)
 endless:SetCode(EVC_PHASE_START_BASE + STEP_MAIN1)
-endless:SetOperation(function() while true do end end)
+endless:SetOperation(function() LOOP end)
 Duel.RegisterEffect(endless, 0)
+)lua";
+  constexpr std::string_view kLoop = "LOOP";
+  endless.replace(endless.find(kLoop), kLoop.size(), loop);
+  return player.folder.Read(std::string("single/") + kPuzzle) + endless;
+}
+
+TEST(OneProgram, OutlastsAPuzzleScriptThatNeverEnds) {
+  // A loop that yields hands its coroutine back to the core at every round, and must end all the same.
+  for (const char* loop : {"while true do end", "while true do Duel.BreakEffect() end"}) {
+    RealProgram player;
+    player.folder.Write("single/Endless.lua", EndlessPuzzle(player, loop));
+    player.Start({"-s", "Endless.lua"});
+    player.Press(kNoticeOk);
+    player.AwaitButton(kBattlePhase);
+    player.Await("the error to be logged",
+                 [&] { return player.folder.Read("error.log").find("[Script Error]: ") != std::string::npos; });
+    EXPECT_THAT(player.folder.Read("error.log"), HasSubstr("the script ran too long")) << loop;
+    player.folder.Write("error.log", "");  // else closing counts it as a fault
+    EXPECT_LT(player.CloseWindow(), kLongestExit) << "after the error of " << loop;
+
+    // No action of a duel holds its thread for long, so the window closes while the loop still runs.
+    player.Start({"-s", "Endless.lua"});
+    player.Press(kNoticeOk);
+    EXPECT_LT(player.CloseWindow(true), kLongestExit) << "during " << loop;
+  }
+}
+
+// A puzzle whose script deals the player ten more cards once the duel runs, as a card's operation may. The hand holds
+// one kind of card only, so that whichever is clicked after the shuffle is summoned the same way.
+TEST(OneProgram, GoesOnWhenAScriptAddsCardsToTheHand) {
+  RealProgram player;
+  player.folder.Write("single/Crowded.lua", R"lua(
+Puzzle {
+  hint = "Ten more.",
+  player = {life = 500, attackers = {71003}, hand = {71002}},
+  rival = {name = "The Dealer", life = 1400},
+}
+local deal = Effect.GlobalEffect()
+deal:SetType(EFT_AREA | EFT_CONTINUOUS)
+deal:SetCode(EVC_PHASE_START_BASE + STEP_MAIN1)
+deal:SetOperation(function()
+  for _ = 1, 10 do Debug.AddCard(71002, 0, 0, ZONE_HAND, 0, FACE_UP_ATTACK) end
+end)
+Duel.RegisterEffect(deal, 0)
 )lua");
-  player.Start({"-s", "Endless.lua"});
+  player.Start({"-s", "Crowded.lua"});
   player.Press(kNoticeOk);
   player.AwaitButton(kBattlePhase);
-  player.Await("the error to be logged",
-               [&] { return player.folder.Read("error.log").find("[Script Error]: ") != std::string::npos; });
-  EXPECT_THAT(player.folder.Read("error.log"), HasSubstr("the script ran too long"));
-  player.folder.Write("error.log", "");  // else closing counts it as a fault
-  EXPECT_LT(player.CloseWindow(), kLongestExit) << "after the error";
+  GiveFirstCommand(player, HandCard(5, 6), 2);  // summon one, at the right end of the packed hand
+  Pick(player, kMiddleMonsterZone);
+  player.AwaitButton(kBattlePhase);
+  EXPECT_LT(player.CloseWindow(), kLongestExit);
 }
 
 TEST(OneProgram, BuildsADeckAndFindsItAfterARestart) {

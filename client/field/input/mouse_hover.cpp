@@ -20,12 +20,12 @@ bool IsShufflingHand() { return client_app->screen_info.message_type == DMSG_HAN
 enum class TipSide { kAbove, kBelow };
 
 // Left of the pointer, as far as the window allows.
-void ShowTip(const std::wstring& text, const MouseInput& mouse, TipSide side) {
+void ShowTip(const std::wstring& text, Point pointer, TipSide side) {
   constexpr int kGap = 10, kPadding = 10;
   irr::core::dimension2di size(client_app->skin_font->getDimension(text.c_str()));
   size += {kPadding, kPadding};
-  const int left = mouse.X - kGap - size.Width;
-  const int top = side == TipSide::kAbove ? mouse.Y - kGap - size.Height : mouse.Y + kGap;
+  const int left = pointer.X - kGap - size.Width;
+  const int top = side == TipSide::kAbove ? pointer.Y - kGap - size.Height : pointer.Y + kGap;
   irr::gui::IGUIStaticText* tip = client_app->controls.hover_tip_text;
   tip->setText(text.c_str());
   tip->setRelativePosition(Rect({std::max(left, 0), std::max(top, 0)}, size));
@@ -35,7 +35,8 @@ void ShowTip(const std::wstring& text, const MouseInput& mouse, TipSide side) {
 void HoverLeftPanel(const MouseInput& mouse) {
   const irr::gui::IGUIButton* button = client_app->controls.cancel_or_finish_button;
   if (client_app->gui_environment->getRootGUIElement()->getElementFromPoint({mouse.X, mouse.Y}) != button) return;
-  ShowTip(FormatWide(card_database.SystemString(kTextRightClickTip), button->getText()), mouse, TipSide::kAbove);
+  ShowTip(FormatWide(card_database.SystemString(kTextRightClickTip), button->getText()), {mouse.X, mouse.Y},
+          TipSide::kAbove);
 }
 
 CardView* CardAtHoverPlace(const FieldView& field) {
@@ -78,6 +79,7 @@ void HoverCard(FieldView& field, CardView* card) {
 void OnPointerMoved(FieldView& field, const MouseInput& mouse) {
   if (!client_app->screen_info.duel_running) return;
   client_app->controls.hover_tip_text->setVisible(false);
+  field.tipped_card = nullptr;
   const Point point = client_app->UnscalePoint(mouse.X, mouse.Y);
   if (point.X < kFieldLeftEdge) return HoverLeftPanel(mouse);
 
@@ -88,9 +90,33 @@ void OnPointerMoved(FieldView& field, const MouseInput& mouse) {
   CardView* card = CardAtHoverPlace(field);
   HoverCard(field, card);
   if (card && card->code != 0 && !(card->location & kPileLocations)) {
-    ShowTip(FieldCardTip(*card), mouse, TipSide::kAbove);
+    field.tipped_card = card;
+    field.tip_pointer = Point(mouse.X, mouse.Y);
+    ShowTip(FieldCardTip(*card), field.tip_pointer, TipSide::kAbove);
   } else if (const int side = PlayerAreaAt(point); !covered && field.hover_location == 0 && side != kNoSide) {
-    ShowTip(client_app->SideName(side) + PlayerTipLines(field, client_app->screen_info, side), mouse, TipSide::kBelow);
+    ShowTip(client_app->SideName(side) + PlayerTipLines(field, client_app->screen_info, side), {mouse.X, mouse.Y},
+            TipSide::kBelow);
+  }
+}
+
+void RefreshCardTip(FieldView& field) {
+  const CardView* card = field.tipped_card;
+  if (!card) return;
+  irr::gui::IGUIStaticText* tip = client_app->controls.hover_tip_text;
+  const Rect place = tip->getAbsolutePosition();
+  const bool covered = std::ranges::any_of(WindowsOverField(field), [&place](const irr::gui::IGUIElement* window) {
+    return window && window->isVisible() && window->getAbsolutePosition().isRectCollided(place);
+  });
+  // A life point change is drawn below the tips, and matters more.
+  const bool hides = covered || !client_app->lp_change_text.empty() || card != field.hovered_card || card->code == 0 ||
+                     (card->location & kPileLocations) || !tip->isVisible();
+  if (hides) {
+    tip->setVisible(false);
+    field.tipped_card = nullptr;
+    return;
+  }
+  if (const std::wstring text = FieldCardTip(*card); text != tip->getText()) {
+    ShowTip(text, field.tip_pointer, TipSide::kAbove);
   }
 }
 

@@ -33,8 +33,10 @@ void FillOptionButtons(const FieldView& field) {
 
 void ShowOptionAtCursor(const FieldView& field) {
   const PromptWindows& gui = client_app->prompts;
-  WrapTextToWidth(gui.choice_text, kOptionTextWidth, client_app->skin_font.get(),
+  WrapTextToWidth(gui.choice_text, kDialogTextWidth, client_app->skin_font.get(),
                   card_database.DescriptionText(field.option_list[field.option_cursor]));
+  FitDialogToText(gui.choice_window, gui.choice_text,
+                  {gui.choice_confirm_button, gui.choice_back_button, gui.choice_forward_button}, *client_app);
   gui.choice_back_button->setVisible(field.option_cursor > 0);
   gui.choice_forward_button->setVisible(field.option_cursor + 1 < field.option_list.size());
 }
@@ -57,17 +59,13 @@ void LayOutAsList(const FieldView& field) {
       Rect(old.UpperLeftCorner + Point(0, (old.getHeight() - size.Height) / 2), size));
 }
 
+// The window takes the height of the text it shows.
 void LayOutAsPages(const FieldView& field) {
-  constexpr int kHeight = 140;
   const PromptWindows& gui = client_app->prompts;
   SetVisible({gui.choice_text, gui.choice_confirm_button}, true);
   for (irr::gui::IGUIButton* button : gui.choice_buttons) button->setVisible(false);
   gui.choice_scroll->setVisible(false);
   ShowOptionAtCursor(field);
-
-  Rect frame = gui.choice_window->getRelativePosition();
-  frame.LowerRightCorner.Y = frame.UpperLeftCorner.Y + kHeight;
-  gui.choice_window->setRelativePosition(frame);
 }
 
 }  // namespace

@@ -195,7 +195,7 @@ void AskToChain(DuelMessage& m, const ChainOffer& offer) {
       SystemText(field.marker_activations.empty() ? kTextChooseEffectToActivate : kTextChooseEffectToResolve));
   if (offers_material) {
     // Backing out of the picker leads to the question.
-    m.app.dialogs.query_text->setText(m.WrapForDialog(ChainQuestion(m, offer)).c_str());
+    m.app.SetQueryText(ChainQuestion(m, offer));
     OpenChainWindow(field);
   } else if (!offer.forced) {
     m.app.ShowQuery(ChainQuestion(m, offer));

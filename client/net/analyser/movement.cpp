@@ -25,7 +25,7 @@ CardMove ReadMove(DuelMessage& m) {
   if (move.card && to.location == 0) return move;
 
   move.side = m.SideOf(to.controller);
-  if (move.card && (to.location & ZONE_OVERLAY)) {
+  if (to.location & ZONE_OVERLAY) {
     move.host = m.CardAt({to.controller, static_cast<uint8_t>(to.location & ~ZONE_OVERLAY), to.sequence});
     m.Require(move.host != move.card);
   } else {
@@ -67,8 +67,15 @@ void MoveFromOldPlace(DuelMessage& m, const CardMove& move) {
 void EnterDuel(DuelMessage& m, const CardMove& move) {
   CardView& card = m.field.NewCard();
   card.AssignCode(move.code);
-  PutDown(m.field, card, move);
+  if (move.host) {
+    card.owner = card.controller = move.side;
+    m.field.AttachMaterial(*move.host, card);
+  } else {
+    PutDown(m.field, card, move);
+  }
   m.field.PlaceCard(card);
+  // The hand makes room for the card.
+  if (move.to.location == ZONE_HAND) m.Move(m.field.hand_row[move.side], kShortMove);
   Fade(m, card, kFaded, CardView::kOpaque);
 }
 

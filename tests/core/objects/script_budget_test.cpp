@@ -1,5 +1,8 @@
 // Scripts that would run for ever, or hoard memory: each fails as a script error of its own call, and the duel goes on.
+#include <span>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/constants/effect_codes.h"
 #include "core/field/field.h"
@@ -11,7 +14,12 @@ namespace {
 
 using RunawayScripts = DuelTest;
 
+using ::testing::AllOf;
+using ::testing::AnyOf;
+using ::testing::Each;
+
 constexpr char kTooLong[] = "the script ran too long";
+constexpr char kActionTooLong[] = "the scripts of this action ran too long";
 constexpr char kSearchTooLong[] = "the pattern could search this text for too long";
 constexpr char kNoMemory[] = "not enough memory";
 constexpr char kChunkTooLarge[] = "the chunk is too large to compile";
@@ -23,6 +31,9 @@ TEST_F(RunawayScripts, AnOperationThatNeverEndsFailsAndTheDuelGoesOn) {
       // Catching the error does not refill the budget.
       {"while true do pcall(function() for i = 1, math.maxinteger do end end) end", kTooLong},
       {"local function again(n) return again(n + 1) end  again(0)", kTooLong},
+      // Each yield hands the coroutine back to the core, and its call's budget goes on across every resume.
+      {"while true do Duel.BreakEffect() end", kTooLong},
+      {"while true do Duel.Recover(1, 1, WHY_EFFECT) end", kTooLong},
       {"load('while true do end')()", kTooLong},
       // Each question to the core is short; the loop around them is not, and the core's answers do not reset it.
       {"local c = Find(101)  while true do c:IsHasEffect(1000) end", kTooLong},
@@ -72,10 +83,6 @@ TEST_F(RunawayScripts, AnOperationThatNeverEndsFailsAndTheDuelGoesOn) {
       {"('a'):rep(10000000):find('^' .. ('b*'):rep(2000))", kSearchTooLong},
       // An iteration tries every start: its caret is a plain character, which anchors nothing.
       {"for _ in (('^' .. ('a'):rep(30)):rep(20000)):gmatch('^' .. ('a*'):rep(4) .. 'b') do end", kSearchTooLong},
-      // Single instructions that take long without allocating end by the clock.
-      {"local a, b = ('x'):rep(1e7), ('x'):rep(1e7)  while a == b do end", kTooLong},
-      {"local function g() end  local function f(...) while true do g(...) end end  f(table.unpack({}, 1, 200000))",
-       kTooLong},
       {"local block, hoard = ('x'):rep(1 << 24), {}  for i = 1, 64 do hoard[i] = block .. i end", kNoMemory},
   };
   for (const auto& [lua, error] : kCases) {
@@ -86,6 +93,58 @@ TEST_F(RunawayScripts, AnOperationThatNeverEndsFailsAndTheDuelGoesOn) {
   Resolve("Duel.Destroy(Find(101), WHY_EFFECT)");
   EXPECT_THAT(Graveyard(0), ElementsAre(101));
   EXPECT_LE(duel()->script_host.budget.peak_heap_bytes(), kScriptMemoryCap);
+}
+
+// Where a runaway stops must not depend on what ran before it on the same thread: the room and its replay run different
+// calls in between.
+TEST_F(RunawayScripts, ARunawayStopsAtTheSameCountWhateverRanBefore) {
+  std::vector<std::string> counts;
+  for (const int warm_up : {0, 1, 7, 300}) {
+    RunLua("for i = 1, " + std::to_string(warm_up) + " do end");
+    EXPECT_FALSE(RunLua("count = 0  while true do count = count + 1 end"));
+    EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kTooLong)));
+    counts.push_back(Eval("count"));
+  }
+  EXPECT_THAT(counts, Each(counts.front())) << counts.front();
+}
+
+// Sixty effects that each spend a call's budget at one phase: the action as a whole stops after a few of them, and
+// the rest fail at once, with a single line in the log.
+TEST_F(RunawayScripts, AnActionOfManyRunawayCallsEndsWithinItsOwnBudget) {
+  Field(0, Monster(101).With(R"(for i = 1, 60 do
+                                  Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY,
+                                          range = ZONE_MONSTER, condition = function() while true do end end,
+                                          operation = function() Note('never') end})
+                                end)"));
+  // The calls that spend a call's budget each, and then the one that spends the action's.
+  const int64_t whole_calls = kScriptActionBudget / kScriptInstructionBudget - 1;
+  const auto expect_one_action = [&](const Texts& errors) {
+    ASSERT_EQ(errors.size(), whole_calls + 1);
+    EXPECT_THAT(std::span(errors).first(whole_calls), Each(HasSubstr(kTooLong)));
+    EXPECT_THAT(errors.back(), HasSubstr(kActionTooLong));
+  };
+  Start();  // The duel runs to its first prompt, through the first standby phase.
+  expect_one_action(TakeScriptErrors());
+  EndTurn();
+  expect_one_action(TakeScriptErrors());
+  EXPECT_THAT(debug_texts, IsEmpty());
+  EXPECT_EQ(Eval("Duel.GetTurnCount()"), "2");
+}
+
+// An action lasts until the next question, however many batches of messages it writes on the way: each of these
+// operations writes one before it runs away.
+TEST_F(RunawayScripts, AnActionOfManyBatchesSharesOneBudget) {
+  Field(0, Monster(101).With(R"(for i = 1, 60 do
+                                  Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY,
+                                          range = ZONE_MONSTER,
+                                          operation = function() Duel.Recover(0, 1, WHY_EFFECT)  while true do end end})
+                                end)"));
+  Start();
+  const Texts errors = TakeScriptErrors();
+  ASSERT_FALSE(errors.empty());
+  EXPECT_THAT(errors.back(), HasSubstr(kActionTooLong));
+  EXPECT_LE(errors.size(), kScriptActionBudget / kScriptInstructionBudget);
+  EXPECT_EQ(Eval("Duel.GetTurnCount()"), "1");
 }
 
 TEST_F(RunawayScripts, AValueThatNeverEndsCountsAsNone) {
@@ -210,6 +269,42 @@ TEST_F(RunawayScripts, AMisusedLibraryFunctionIsNamedInItsError) {
     EXPECT_FALSE(RunLua(lua)) << lua;
     EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(error))) << lua;
   }
+}
+
+// A single instruction can take long without the hook being called. Only the clock ends it, and where it does depends
+// on the machine: the duel stops there, in the room and in its replay alike, with what the batch wrote dropped.
+TEST_F(RunawayScripts, AnInstructionThatOutrunsTheClockStopsTheDuel) {
+  EXPECT_THROW(Resolve(R"(Duel.SetLP(1, 100)
+                          local a, b = ('x'):rep(2e7), ('x'):rep(2e7)  while a == b do end)"),
+               std::runtime_error);
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(HasSubstr(kTooLong), HasSubstr("c2"), HasSubstr("duel stops"))));
+  EXPECT_THAT(TakeEvents({DMSG_LP_SET}), IsEmpty());
+  EXPECT_EQ(CoreGetStopReason(duel()), "c2");
+  for (int advance = 0; advance < 2; ++advance) EXPECT_EQ(CoreAdvance(duel()), RUN_DUEL_OVER | RUN_STOPPED);
+  EXPECT_FALSE(RunLua("Note('after the stop')"));
+  EXPECT_THAT(debug_texts, IsEmpty());
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+}
+
+// Each call stays well within the clock, but the action's calls together do not.
+TEST_F(RunawayScripts, AnActionOfManyLongInstructionsOutrunsTheClock) {
+  Field(0, Monster(101).With(R"(local a, b = ('x'):rep(2e7), ('x'):rep(2e7)
+                                for i = 1, 60 do
+                                  Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY,
+                                          range = ZONE_MONSTER,
+                                          condition = function() for i = 1, 20 do local _ = a == b end return false end})
+                                end)"));
+  EXPECT_THROW(Start(), std::runtime_error);
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("duel stops")));
+  EXPECT_EQ(CoreGetStopReason(duel()), "c101");
+}
+
+TEST_F(RunawayScripts, ACallThatCopiesLongListsOutrunsTheClock) {
+  EXPECT_THROW(Resolve("local function g() end  local function f(...) while true do g(...) end end "
+                       "f(table.unpack({}, 1, 200000))"),
+               std::runtime_error);
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("duel stops")));
+  EXPECT_EQ(CoreAdvance(duel()), RUN_DUEL_OVER | RUN_STOPPED);
 }
 
 }  // namespace

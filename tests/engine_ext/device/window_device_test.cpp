@@ -189,6 +189,15 @@ TEST_F(Device, KeepsReadingAJoystickWhenAnotherIsUnplugged) {
   EXPECT_EQ(sticks[0].ButtonStates, 1u << 31);
 }
 
+// What the settings' window size is held against.
+TEST(Screen, LeavesTheRoomOfItsDisplayAndNoneWithoutOne) {
+  const VirtualDisplay display(1400, 900);
+  EXPECT_EQ(UsableScreenSize(), core::dimension2du(1400, 900));
+  unsetenv("DISPLAY");
+  EXPECT_EQ(UsableScreenSize(), std::nullopt);
+  display.Select();
+}
+
 TEST(Overlay, LiesUnderTheBoxOnlyWhenThereIsRoom) {
   EXPECT_EQ(OverlayFrame({100, 200, 300, 230}, 640), core::recti(100, 231, 200, 261));
   EXPECT_EQ(OverlayFrame({100, 580, 301, 610}, 640), core::recti(200, 580, 300, 610));

@@ -161,14 +161,14 @@ void RealProgram::AwaitFrames(int frames) {
   }
 }
 
-void RealProgram::AwaitExit() {
+void RealProgram::AwaitExit(bool may_log_errors) {
   const std::optional<int> status = process_->Wait(kPatience);
   if (!status) Fail("the program did not end");
   if (status != EXIT_SUCCESS) Fail("the program ended with status " + std::to_string(*status));
-  if (!folder.Read("error.log").empty()) Fail("the program logged an error");
+  if (!may_log_errors && !folder.Read("error.log").empty()) Fail("the program logged an error");
 }
 
-std::chrono::milliseconds RealProgram::CloseWindow() {
+std::chrono::milliseconds RealProgram::CloseWindow(bool may_log_errors) {
   const pid_t pid = process_->pid();
   UncrowdedClock clock(pid);
   const auto asked = clock.Now();
@@ -178,7 +178,7 @@ std::chrono::milliseconds RealProgram::CloseWindow() {
     taken = clock.Now() - asked;
     return HasEnded(pid);
   });
-  AwaitExit();
+  AwaitExit(may_log_errors);
   return std::chrono::duration_cast<std::chrono::milliseconds>(taken);
 }
 

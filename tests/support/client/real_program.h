@@ -42,10 +42,10 @@ class RealProgram {
   void Await(const std::string& what, const std::function<bool()>& condition);
   void AwaitFrames(int frames);
 
-  // These two throw unless the program ends with success and has logged no error.
-  void AwaitExit();
+  // These two throw unless the program ends with success and, unless it may, has logged no error.
+  void AwaitExit(bool may_log_errors = false);
   // Answers how long the program took, apart from the time that it stood in line for a processor.
-  std::chrono::milliseconds CloseWindow();
+  std::chrono::milliseconds CloseWindow(bool may_log_errors = false);
 
   GameFolder folder;
 

@@ -1,0 +1,138 @@
+// The watchdog looks at every watched budget ten times a second. It reads no clock on the duels' threads: each budget
+// numbers its calls and actions, and the watchdog notes the time at which it first saw each number.
+#include "core/objects/script_watchdog.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <ctime>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "core/objects/script_budget.h"
+
+namespace vantor {
+namespace {
+
+using ProcessorTime = std::chrono::nanoseconds;
+
+// A call, or an action, may have begun up to one interval before the watchdog first saw it, so it is expired at between
+// one interval short of the limit and the limit itself.
+constexpr std::chrono::milliseconds kLookInterval{100};
+constexpr ProcessorTime kCallLimit = kScriptTimeLimit - kLookInterval;
+
+struct Watched {
+  ScriptBudget* budget;
+  uint32_t call = 0;
+  ProcessorTime call_seen{};  // The running thread's processor time when the watchdog first saw the call.
+  uint32_t action = 0;
+  ProcessorTime action_seen{};
+  bool expired = false;  // The call in progress has been expired.
+  bool timed = false;    // The times above have been taken: a new budget's first numbers are new as well.
+};
+
+bool InCall(uint32_t call) { return call % 2 == 1; }
+
+// The time that a thread has run. Nothing, once the thread has ended.
+std::optional<ProcessorTime> TimeRunBy(clockid_t clock) {
+  timespec time{};
+  if (clock_gettime(clock, &time) != 0) return std::nullopt;
+  return std::chrono::seconds(time.tv_sec) + ProcessorTime(time.tv_nsec);
+}
+
+// The duel's thread is timed by the processor time it has had, so that a machine that is busy with other work does not
+// stop a duel that would have gone on.
+void LookAt(Watched& watched) {
+  const uint32_t call = watched.budget->call_number();
+  if (!InCall(call)) return;
+  const uint32_t action = watched.budget->action_number();
+  const std::optional<ProcessorTime> now = TimeRunBy(watched.budget->running_clock());
+  if (!now) return;
+  const bool first = !std::exchange(watched.timed, true);
+  if (first || call != watched.call) {
+    watched.call = call;
+    watched.call_seen = *now;
+    watched.expired = false;
+  }
+  if (first || action != watched.action) {
+    watched.action = action;
+    watched.action_seen = *now;
+  }
+  if (watched.expired) return;
+  if (*now - watched.call_seen >= kCallLimit || *now - watched.action_seen >= kCallLimit) {
+    watched.budget->Expire(call);
+    watched.expired = true;
+  }
+}
+
+class Watchdog {
+ public:
+  // Never destroyed: a duel may still end on another thread while the program exits.
+  static Watchdog& Get() {
+    static Watchdog& instance = *new Watchdog;
+    return instance;
+  }
+
+  void Add(ScriptBudget& budget) {
+    const std::scoped_lock lock(mutex_);
+    watched_.push_back({.budget = &budget});
+    if (!thread_.joinable() && !closed_) thread_ = std::thread([this] { Run(); });
+    if (watched_.size() == 1) woken_.notify_one();
+  }
+
+  void Remove(ScriptBudget& budget) {
+    const std::scoped_lock lock(mutex_);
+    std::erase_if(watched_, [&](const Watched& watched) { return watched.budget == &budget; });
+  }
+
+  void Close() {
+    {
+      const std::scoped_lock lock(mutex_);
+      closed_ = true;
+    }
+    woken_.notify_one();
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  void Run() {
+    std::unique_lock lock(mutex_);
+    while (!closed_) {
+      if (watched_.empty()) {
+        woken_.wait(lock);
+      } else {
+        woken_.wait_for(lock, kLookInterval);
+      }
+      for (Watched& watched : watched_) LookAt(watched);
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable woken_;
+  std::vector<Watched> watched_;
+  bool closed_ = false;
+  std::thread thread_;
+};
+
+// Joins the thread when the program ends; budgets that go later are still forgotten safely.
+struct WatchdogCloser {
+  WatchdogCloser() = default;
+  WatchdogCloser(const WatchdogCloser&) = delete;
+  WatchdogCloser& operator=(const WatchdogCloser&) = delete;
+  ~WatchdogCloser() { Watchdog::Get().Close(); }
+};
+const WatchdogCloser closer;
+
+}  // namespace
+
+namespace ScriptWatchdog {
+
+void Watch(ScriptBudget& budget) { Watchdog::Get().Add(budget); }
+
+void Forget(ScriptBudget& budget) { Watchdog::Get().Remove(budget); }
+
+}  // namespace ScriptWatchdog
+}  // namespace vantor

@@ -1,0 +1,18 @@
+// One thread for the whole program that ends, by the clock, the script calls that run too long in any duel: a single
+// instruction can take long without the hook ever being called (comparing two long strings), and nothing on the
+// duel's own thread can look at the clock then.
+#pragma once
+
+namespace vantor {
+
+class ScriptBudget;
+
+namespace ScriptWatchdog {
+
+// From its construction to its destruction, a budget's calls are watched. The thread starts with the first, sleeps
+// while none is watched, and is joined when the program ends.
+void Watch(ScriptBudget& budget);
+void Forget(ScriptBudget& budget);
+
+}  // namespace ScriptWatchdog
+}  // namespace vantor

@@ -1,0 +1,17 @@
+#include "shell/replaced_settings.h"
+
+#include <string>
+
+#include "shell/client_app.h"
+
+namespace vantor {
+
+void LogReplacedSettings(std::string_view failed, std::string_view done, std::span<const std::string_view> keys) {
+  if (keys.empty()) return;
+  std::string line = std::string("Could not ").append(failed).append(" as system.conf says; ").append(done);
+  line.append(" with the defaults of ");
+  for (size_t key = 0; key < keys.size(); ++key) line.append(key > 0 ? ", " : "").append(keys[key]);
+  ClientApp::AppendErrorLog(line.append("."));
+}
+
+}  // namespace vantor

@@ -1,0 +1,12 @@
+// How the program says that settings of system.conf stood in the way of the start, and gave way to their defaults.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace vantor {
+
+// Logs "Could not <failed> as system.conf says; <done> with the defaults of <keys>." unless `keys` is empty.
+void LogReplacedSettings(std::string_view failed, std::string_view done, std::span<const std::string_view> keys);
+
+}  // namespace vantor
