@@ -124,6 +124,9 @@ class ScriptHost {
  private:
   class Call;
 
+  // Around every run of scripts: the log counts its lines from the outermost.
+  void EnterScripts();
+  void LeaveScripts() { --running_depth_; }
   void BeginPlainCall();
   void EndPlainCall() {
     --no_op_count;
@@ -168,10 +171,11 @@ class ScriptHost {
   ScriptRef effect_library_ = 0;
   ScriptRef group_library_ = 0;
   int card_scripts_loading_ = 0;
-  int lines_in_call_ = 0;  // Logged within the outermost call in progress.
+  int running_depth_ = 0;  // Loads, plain calls and resumed coroutines in progress, on the C++ stack.
+  int lines_in_call_ = 0;  // Logged within the outermost of them.
 };
 
-inline constexpr int kMostLogLinesInCall = 100;
+inline constexpr int kMostLogLinesInCall = 1000;
 
 // For the script libraries.
 DuelInstance& GetDuelOfState(lua_State* state);

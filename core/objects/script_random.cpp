@@ -9,10 +9,10 @@
 namespace vantor {
 namespace {
 
-// Like a shuffle of the core's, a draw belongs to actions only: a room describes the field to its players, running
-// value functions and conditions that its replay never runs.
+// A draw belongs to actions, and to the loads of scripts, which come at the same point of every run of a duel: a room
+// describes the field to its players, running value functions and conditions that its replay never runs.
 int ActionRandom(lua_State* state) {
-  if (GetDuelOfState(state).script_host.no_op_count != 0) luaL_error(state, "Action is not allowed here.");
+  if (GetDuelOfState(state).script_host.plain_call_depth != 0) luaL_error(state, "Action is not allowed here.");
   return CallOriginal(state);
 }
 

@@ -8,7 +8,7 @@ struct lua_State;
 
 namespace vantor {
 
-// Wraps math.random and math.randomseed: a draw is refused where an action would be, and a new seed must be given.
+// Wraps math.random and math.randomseed: a draw is refused inside a plain call, and a new seed must be given.
 void KeepScriptRandomSteady(lua_State* state);
 
 }  // namespace vantor

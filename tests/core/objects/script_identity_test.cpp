@@ -6,6 +6,7 @@
 namespace vantor {
 namespace {
 
+using ::testing::AllOf;
 using ::testing::Each;
 using ::testing::Eq;
 using ::testing::MatchesRegex;
@@ -78,20 +79,17 @@ TEST_F(StableScripts, WhatAValueFunctionDoesLeavesTheDuelsNumbersAlone) {
   Field(0, Monster(101).With(R"(Add(c, {code = EFC_UPDATE_ATTACK, value = function(e, c)
                                           Note(tostring({}), tostring(c), tostring({}) ~= tostring({}))
                                           return 0
-                                        end}))"));
+                                        end})
+                                Add(c, {code = EFC_UPDATE_DEFENSE, value = function() return math.random(6) end}))"));
   const std::string first = Eval("tostring({})");
   debug_texts.clear();
   for (int run = 0; run < 3; ++run) Eval("Find(101):GetAttack()");
   EXPECT_THAT(debug_texts, Each(Eq("table: -1 userdata: -2 true")));
   EXPECT_EQ(Eval("tostring({})"), "table: " + std::to_string(std::stoi(first.substr(first.find(' ') + 1)) + 1));
-  const std::pair<const char*, const char*> kRefused[] = {
-      {"math.random(6)", "Action is not allowed here."},
-      {"math.randomseed()", "bad argument #1 to 'randomseed'"},
-  };
-  for (const auto& [lua, error] : kRefused) {
-    EXPECT_FALSE(RunLua(lua)) << lua;
-    EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(error))) << lua;
-  }
+  Eval("Find(101):GetDefense()");
+  EXPECT_THAT(TakeScriptErrors(), AllOf(Not(IsEmpty()), Each(HasSubstr("Action is not allowed here."))));
+  EXPECT_FALSE(RunLua("math.randomseed()"));
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("bad argument #1 to 'randomseed'")));
   Resolve("math.randomseed(7)  Note(math.random(1 << 30))");
   EXPECT_THAT(TakeScriptErrors(), IsEmpty());
   EXPECT_THAT(debug_texts.back(), MatchesRegex("[0-9]+"));
