@@ -17,6 +17,8 @@ constexpr size_t kMessageBufferRoom = 8192;
 constexpr size_t kMaxLogLength = 255;
 constexpr uint32_t kLargestDraw = std::numeric_limits<uint32_t>::max();
 constexpr char kNoRoomForObjects[] = "not enough memory for another object";
+constexpr char kRestOfLinesLeftOut[] =
+    "the scripts' further errors and messages within this call are left out of the log";
 
 size_t GroupMemory(size_t members) { return kGroupMemory + members * kGroupMemberMemory; }
 
@@ -223,6 +225,14 @@ void DuelInstance::ClearAssumedCards() {
 }
 
 void DuelInstance::Log(LogKind kind, std::string_view text) {
+  switch (script_host.TakeLogLine(kind)) {
+    case ScriptHost::LogLine::kLog: break;
+    case ScriptHost::LogLine::kSayRestLeftOut:
+      kind = LogKind::kScriptError;
+      text = kRestOfLinesLeftOut;
+      break;
+    case ScriptHost::LogLine::kLeaveOut: return;
+  }
   log_text = text.substr(0, std::min(text.find('\0'), kMaxLogLength));
   CallLogHandler(this, kind);
 }

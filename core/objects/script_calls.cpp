@@ -89,7 +89,8 @@ class ScriptHost::Call {
   explicit Call(ScriptHost& host)
       : host_(host), source_(host.current_state), state_(host.RunnableState()), base_(lua_gettop(state_)) {
     host_.current_state = state_;
-    ++host_.no_op_count;
+    host_.BeginPlainCall();
+    host_.EnterScripts();
     ++host_.nesting_depth;
   }
   Call(const Call&) = delete;
@@ -97,7 +98,8 @@ class ScriptHost::Call {
   ~Call() {
     lua_settop(state_, base_);
     host_.current_state = source_.state();
-    --host_.no_op_count;
+    host_.LeaveScripts();
+    host_.EndPlainCall();
     host_.LeaveCall();
   }
 
@@ -151,10 +153,27 @@ class ScriptHost::Call {
   int base_;
 };
 
+void ScriptHost::BeginPlainCall() {
+  ++no_op_count;
+  if (plain_call_depth++ == 0) ++plain_calls_begun;
+}
+
 void ScriptHost::LeaveCall() {
   if (--nesting_depth > 0) return;
   duel.ReleaseScriptGroups();
   duel.ClearAssumedCards();
+}
+
+ScriptHost::LogLine ScriptHost::TakeLogLine(LogKind kind) {
+  const bool ends_outermost_call = kind == LogKind::kScriptError && running_depth_ == 1;
+  if (running_depth_ == 0 || ends_outermost_call) return LogLine::kLog;
+  ++lines_in_call_;
+  if (lines_in_call_ <= kMostLogLinesInCall) return LogLine::kLog;
+  return lines_in_call_ == kMostLogLinesInCall + 1 ? LogLine::kSayRestLeftOut : LogLine::kLeaveOut;
+}
+
+void ScriptHost::EnterScripts() {
+  if (running_depth_++ == 0) lines_in_call_ = 0;
 }
 
 bool ScriptHost::RunCondition(ScriptRef function, ScriptParams params) {
@@ -304,10 +323,12 @@ CoroutineResult ScriptHost::RunInnermostCoroutine() {
   int status = LUA_OK;
   // Kept aside while it runs: the coroutines that it starts may move the list.
   ScriptBudget::Spent spent = coroutines_.back().spent;
+  EnterScripts();
   {
     const ScriptBudget::Run run(budget, thread, spent);
     status = lua_resume(thread, main_state, argument_count, &result_count);
   }
+  LeaveScripts();
   const auto resumed = std::ranges::find(coroutines_, thread, &Coroutine::thread);
   if (resumed != coroutines_.end()) resumed->spent = spent;
   if (status == LUA_YIELD) return {CoroutineStatus::kYielded};

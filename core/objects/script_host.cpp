@@ -17,6 +17,8 @@
 #include "core/objects/script_identity.h"
 #include "core/objects/script_key_order.h"
 #include "core/objects/script_library_bounds.h"
+#include "core/objects/script_protected_calls.h"
+#include "core/objects/script_random.h"
 #include "core/scriptlib/libraries.h"
 
 namespace vantor {
@@ -106,6 +108,7 @@ void OpenStandardLibraries(lua_State* state) {
   luaL_requiref(state, LUA_MATHLIBNAME, luaopen_math, true);
   lua_settop(state, 0);
   BoundLibraryWork(state);
+  ChargeCaughtErrors(state);
   HideCollectorState(state);
   GiveValuesStableTexts(state);
   OrderTableTraversal(state);
@@ -145,6 +148,7 @@ ScriptHost::~ScriptHost() { lua_close(main_state); }
 void ScriptHost::OpenLibraries(uint32_t seed) {
   OpenStandardLibraries(main_state);
   SeedScriptRandom(main_state, seed);
+  KeepScriptRandomSteady(main_state);
   OpenCardLibrary(main_state);
   OpenEffectLibrary(main_state);
   OpenGroupLibrary(main_state);
@@ -172,12 +176,14 @@ bool ScriptHost::LoadScript(const std::string& name) {
   lua_State* state = RunnableState();
   lua_State* outer_state = std::exchange(current_state, state);
   ++no_op_count;
+  EnterScripts();
   bool ran = false;
   {
     const ScriptBudget::Run run(budget, state);
     ran = LoadChunk(state, *text, name.c_str()) == LUA_OK && lua_pcall(state, 0, 0, 0) == LUA_OK;
   }
   if (!ran) LogErrorOnStack(state);
+  LeaveScripts();
   --no_op_count;
   current_state = outer_state;
   return ran;

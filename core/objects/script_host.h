@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/objects/core_api.h"
 #include "core/objects/script_budget.h"
 #include "core/objects/script_object.h"
 #include "core/objects/script_param.h"
@@ -105,11 +106,32 @@ class ScriptHost {
   // coroutine's.
   lua_State* current_state;
   std::vector<ScriptParam> pending_params;
-  int no_op_count = 0;    // Script loads and plain calls in progress: actions are refused while there are any.
-  int nesting_depth = 0;  // Plain calls and coroutines in progress: temporary groups last while there are any.
+  int no_op_count = 0;  // Script loads and plain calls in progress: actions are refused while there are any.
+  // Plain calls alone, without the loads: a host may make them any number of times, where a load of the same script
+  // comes at the same point of every run of the duel.
+  int plain_call_depth = 0;
+  uint64_t plain_calls_begun = 0;  // Outside any other.
+  int nesting_depth = 0;           // Plain calls and coroutines in progress: temporary groups last while there are any.
+
+  // Whether the log takes a line of this kind now. A script can fail again and again within one call from the core,
+  // once at each card that a filter of its looks at, or write a debug message in a loop, and each line costs the host
+  // a write to its error log. So within a call from the core, only the first kMostLogLinesInCall of them are logged,
+  // and a line then says that the rest are left out. The error that ends the call itself, which names its script,
+  // is always logged, as is whatever comes outside any call.
+  enum class LogLine { kLog, kSayRestLeftOut, kLeaveOut };
+  LogLine TakeLogLine(LogKind kind);
 
  private:
   class Call;
+
+  // Around every run of scripts: the log counts its lines from the outermost.
+  void EnterScripts();
+  void LeaveScripts() { --running_depth_; }
+  void BeginPlainCall();
+  void EndPlainCall() {
+    --no_op_count;
+    --plain_call_depth;
+  }
 
   struct Coroutine {
     ScriptRef function;
@@ -149,7 +171,11 @@ class ScriptHost {
   ScriptRef effect_library_ = 0;
   ScriptRef group_library_ = 0;
   int card_scripts_loading_ = 0;
+  int running_depth_ = 0;  // Loads, plain calls and resumed coroutines in progress, on the C++ stack.
+  int lines_in_call_ = 0;  // Logged within the outermost of them.
 };
+
+inline constexpr int kMostLogLinesInCall = 1000;
 
 // For the script libraries.
 DuelInstance& GetDuelOfState(lua_State* state);

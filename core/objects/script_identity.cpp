@@ -4,44 +4,97 @@
 #include <cstring>
 #include <lua.hpp>
 
+#include "core/objects/duel.h"
 #include "core/objects/script_library_bounds.h"
 
 namespace vantor {
 namespace {
 
-// The upvalues of the replacements: the function each stands in for, and the table of numbers.
+// The upvalues of the replacements: the function each stands in for, the table of numbers, and the table of counts.
 constexpr int kOriginal = 1;
 constexpr int kNumbers = 2;
-// The table of numbers keeps the last one given under this key. Its keys are weak, so that a number does not keep its
-// value alive; a number is never given twice, so one left by a collected value is never met again.
+constexpr int kCounts = 3;
+// The table of numbers is keyed weakly, so that a number does not keep its value alive; a number is never given twice,
+// so one left by a collected value is never met again. The counts are kept apart from it, where no value of a script
+// can stand for one of their names.
 constexpr char kLastNumber[] = "last";
+// A condition, a filter or a value function runs as often as a host likes: a room runs more of them than its replay.
+// A value first written inside one gets a number below zero, for that call from the core only, and the numbers of the
+// duel go on as if it had never been written.
+constexpr char kPassingNumbers[] = "passing";
+constexpr char kLastPassingNumber[] = "last passing";
+constexpr char kPassingCall[] = "passing call";
 
 bool HasAddress(int type) {
   return type == LUA_TTABLE || type == LUA_TFUNCTION || type == LUA_TTHREAD || type == LUA_TUSERDATA ||
          type == LUA_TLIGHTUSERDATA;
 }
 
+lua_Integer CountAt(lua_State* state, const char* name) {
+  lua_pushstring(state, name);
+  lua_rawget(state, lua_upvalueindex(kCounts));
+  const lua_Integer count = lua_tointeger(state, -1);
+  lua_pop(state, 1);
+  return count;
+}
+
+void SetCount(lua_State* state, const char* name, lua_Integer count) {
+  lua_pushstring(state, name);
+  lua_pushinteger(state, count);
+  lua_rawset(state, lua_upvalueindex(kCounts));
+}
+
+void PushWeakTable(lua_State* state) {
+  lua_newtable(state);
+  lua_createtable(state, 0, 1);
+  lua_pushliteral(state, "k");
+  lua_setfield(state, -2, "__mode");
+  lua_setmetatable(state, -2);
+}
+
+// Pushes the table of the numbers given in the plain call in progress, made anew when another call has begun.
+void PushPassingNumbers(lua_State* state) {
+  const auto call = static_cast<lua_Integer>(GetDuelOfState(state).script_host.plain_calls_begun);
+  lua_pushstring(state, kPassingNumbers);
+  if (CountAt(state, kPassingCall) == call && lua_rawget(state, lua_upvalueindex(kCounts)) == LUA_TTABLE) return;
+  lua_pop(state, 1);
+  SetCount(state, kPassingCall, call);
+  SetCount(state, kLastPassingNumber, 0);
+  PushWeakTable(state);
+  lua_pushstring(state, kPassingNumbers);
+  lua_pushvalue(state, -2);
+  lua_rawset(state, lua_upvalueindex(kCounts));
+}
+
+// The number of the value at `index` in the table at `numbers`, or 0 when it has none there.
+lua_Integer NumberIn(lua_State* state, int numbers, int index) {
+  lua_pushvalue(state, index);
+  lua_rawget(state, numbers);
+  const lua_Integer number = lua_tointeger(state, -1);
+  lua_pop(state, 1);
+  return number;
+}
+
+lua_Integer GiveNumber(lua_State* state, int numbers, int index, const char* last, lua_Integer step) {
+  const lua_Integer number = CountAt(state, last) + step;
+  SetCount(state, last, number);
+  lua_pushvalue(state, index);
+  lua_pushinteger(state, number);
+  lua_rawset(state, numbers);
+  return number;
+}
+
 // The number of the value at `index`, given now if it has none yet.
 lua_Integer NumberOf(lua_State* state, int index) {
   index = lua_absindex(state, index);
   const int numbers = lua_upvalueindex(kNumbers);
-  lua_pushvalue(state, index);
-  if (lua_rawget(state, numbers) == LUA_TNUMBER) {
-    const lua_Integer number = lua_tointeger(state, -1);
-    lua_pop(state, 1);
-    return number;
-  }
+  if (const lua_Integer number = NumberIn(state, numbers, index)) return number;
+  if (GetDuelOfState(state).script_host.plain_call_depth == 0) return GiveNumber(state, numbers, index, kLastNumber, 1);
+  PushPassingNumbers(state);
+  const int passing = lua_gettop(state);
+  lua_Integer number = NumberIn(state, passing, index);
+  if (number == 0) number = GiveNumber(state, passing, index, kLastPassingNumber, -1);
   lua_pop(state, 1);
-  lua_pushstring(state, kLastNumber);
-  lua_rawget(state, numbers);
-  const lua_Integer number = lua_tointeger(state, -1) + 1;
-  lua_pop(state, 1);
-  lua_pushstring(state, kLastNumber);
-  lua_pushinteger(state, number);
-  lua_rawset(state, numbers);
-  lua_pushvalue(state, index);
-  lua_pushinteger(state, number);
-  lua_rawset(state, numbers);
   return number;
 }
 
@@ -148,32 +201,30 @@ int StableFormat(lua_State* state) {
   return CallOriginal(state);
 }
 
-// Wraps the function at `name` of the table on top, with the table of numbers at `numbers`.
+// Wraps the function at `name` of the table on top, with the tables of numbers and of counts below it.
 void Replace(lua_State* state, int numbers, const char* name, lua_CFunction replacement) {
   lua_pushstring(state, name);
   lua_pushstring(state, name);
   lua_rawget(state, -3);
   lua_pushvalue(state, numbers);
-  lua_pushcclosure(state, replacement, 2);
+  lua_pushvalue(state, numbers + 1);
+  lua_pushcclosure(state, replacement, 3);
   lua_rawset(state, -3);
 }
 
 }  // namespace
 
 void GiveValuesStableTexts(lua_State* state) {
-  lua_newtable(state);
-  lua_createtable(state, 0, 1);
-  lua_pushliteral(state, "k");
-  lua_setfield(state, -2, "__mode");
-  lua_setmetatable(state, -2);
+  PushWeakTable(state);
   const int numbers = lua_gettop(state);
+  lua_newtable(state);
   lua_pushglobaltable(state);
   Replace(state, numbers, "tostring", StableToString);
   Replace(state, numbers, "print", StablePrint);
   lua_pushliteral(state, LUA_STRLIBNAME);
   lua_rawget(state, -2);
   Replace(state, numbers, "format", StableFormat);
-  lua_pop(state, 3);
+  lua_pop(state, 4);
 }
 
 }  // namespace vantor

@@ -30,6 +30,9 @@ TEST_F(RunawayScripts, AnOperationThatNeverEndsFailsAndTheDuelGoesOn) {
       {"while true do end", kTooLong},
       // Catching the error does not refill the budget.
       {"while true do pcall(function() for i = 1, math.maxinteger do end end) end", kTooLong},
+      // Each error caught takes microseconds to raise, and is charged for them.
+      {"while true do pcall(error) end", kTooLong},
+      {"while true do xpcall(error, error) end", kTooLong},
       {"local function again(n) return again(n + 1) end  again(0)", kTooLong},
       // Each yield hands the coroutine back to the core, and its call's budget goes on across every resume.
       {"while true do Duel.BreakEffect() end", kTooLong},

@@ -2,6 +2,7 @@
 #include <lua.hpp>
 
 #include "core/field/field.h"
+#include "core/objects/duel.h"
 #include "tests/support/duel/duel_test.h"
 
 namespace vantor {
@@ -35,6 +36,24 @@ TEST_F(Scripts, HostileOnesAreLoggedAndTheDuelGoesOn) {
   }
   Resolve("Duel.Destroy(Find(101), WHY_EFFECT)");
   EXPECT_THAT(Graveyard(0), ElementsAre(101));
+}
+
+// Each line of the log costs the host a write to its error log: one call cannot fill it, however often the scripts it
+// makes fail or write.
+TEST_F(Scripts, AFloodOfLinesWithinOneCallIsCutShort) {
+  Field(0, Monster(101));
+  Resolve(R"(for i = 1, 1000 do
+               Duel.IsExistingMatchingCard(function() error('in a filter') end, 0, 0xff, 0xff, 1, nil)
+               Debug.Message('written')
+             end
+             error('at the end'))");
+  const Texts errors = TakeScriptErrors();
+  EXPECT_EQ(errors.size() + debug_texts.size(), kMostLogLinesInCall + 2u);
+  EXPECT_THAT(errors, Contains(HasSubstr("are left out of the log")));
+  EXPECT_THAT(errors.back(), HasSubstr("at the end"));
+  Resolve("Debug.Message('again')  error('once more')");
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("once more")));
+  EXPECT_EQ(debug_texts.back(), "again");
 }
 
 TEST_F(Scripts, EndlessRecursionThroughTheCoreIsAnError) {

@@ -1,9 +1,15 @@
 // What scripts see that would differ from process to process in plain Lua: the texts of tables and functions, and the
 // order in which pairs visits keys.
+#include "core/constants/effect_codes.h"
 #include "tests/support/duel/duel_test.h"
 
 namespace vantor {
 namespace {
+
+using ::testing::AllOf;
+using ::testing::Each;
+using ::testing::Eq;
+using ::testing::MatchesRegex;
 
 using StableScripts = DuelTest;
 
@@ -65,6 +71,28 @@ TEST_F(StableScripts, SortingAHugeTableIsChargedToTheBudget) {
   RunLua("big = {}  for i = 1, 200000 do big['k' .. i] = i end");
   EXPECT_FALSE(RunLua("for round = 1, 100 do for k in pairs(big) do break end end"));
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("the script ran too long")));
+}
+
+// A host runs value functions and conditions as often as it likes: a room runs more of them than its replay. Whatever
+// they do must leave the texts and the random numbers that the duel's actions get as they were.
+TEST_F(StableScripts, WhatAValueFunctionDoesLeavesTheDuelsNumbersAlone) {
+  Field(0, Monster(101).With(R"(Add(c, {code = EFC_UPDATE_ATTACK, value = function(e, c)
+                                          Note(tostring({}), tostring(c), tostring({}) ~= tostring({}))
+                                          return 0
+                                        end})
+                                Add(c, {code = EFC_UPDATE_DEFENSE, value = function() return math.random(6) end}))"));
+  const std::string first = Eval("tostring({})");
+  debug_texts.clear();
+  for (int run = 0; run < 3; ++run) Eval("Find(101):GetAttack()");
+  EXPECT_THAT(debug_texts, Each(Eq("table: -1 userdata: -2 true")));
+  EXPECT_EQ(Eval("tostring({})"), "table: " + std::to_string(std::stoi(first.substr(first.find(' ') + 1)) + 1));
+  Eval("Find(101):GetDefense()");
+  EXPECT_THAT(TakeScriptErrors(), AllOf(Not(IsEmpty()), Each(HasSubstr("Action is not allowed here."))));
+  EXPECT_FALSE(RunLua("math.randomseed()"));
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("bad argument #1 to 'randomseed'")));
+  Resolve("math.randomseed(7)  Note(math.random(1 << 30))");
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_THAT(debug_texts.back(), MatchesRegex("[0-9]+"));
 }
 
 }  // namespace
