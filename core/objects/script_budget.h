@@ -22,15 +22,16 @@ struct lua_State;
 namespace vantor {
 
 // The longest call of the starter set, over its puzzles and 10,000 random duels, is charged about 854,000 instructions
-// (loading the shared script, whose compiling is charged for its worst case): this is over a hundred times that, and a
-// loop spends it in about 0.3 seconds.
-inline constexpr int64_t kScriptInstructionBudget = 100'000'000;
+// (loading the shared script, whose compiling is charged for its worst case): this is over fifty times that. A plain
+// loop spends it in about 0.15 seconds, and one that makes a table at every turn in well under the clock's limit, so
+// that a runaway ends as a script error and the duel goes on.
+inline constexpr int64_t kScriptInstructionBudget = 50'000'000;
 // What all the calls of one player's action may spend together: everything the core does from a reply (or the start)
 // until it asks the next question, over all the batches it writes on the way; a host's query or setup call is an action
 // of its own. A card may register any number of effects, and each of them may spend a call's budget; this keeps the
-// whole action to about a second of script time. The largest action of the starter set, over the same duels, spends
-// about 2.1 million.
-inline constexpr int64_t kScriptActionBudget = 300'000'000;
+// whole action to about half a second of plain script time. The largest action of the starter set, over the same duels,
+// spends about 2.1 million.
+inline constexpr int64_t kScriptActionBudget = 150'000'000;
 // The largest heap of a duel's interpreter over the same duels is about 0.9 MB.
 inline constexpr size_t kScriptMemoryCap = size_t{256} << 20;
 // A few single instructions do work that grows with their operands without allocating: comparing two long strings

@@ -312,7 +312,7 @@ TEST(HostedScripts, ADuelThatTheClockStopsEndsThereInItsReplayToo) {
     Abilities {
       Activation {
         effect = function(act)
-          local a, b = ('x'):rep(20000000), ('x'):rep(20000000)
+          local a, b = ('x'):rep(10000000), ('x'):rep(10000000)
           while a == b do end
         end,
       },

@@ -278,7 +278,7 @@ TEST_F(RunawayScripts, AMisusedLibraryFunctionIsNamedInItsError) {
 // on the machine: the duel stops there, in the room and in its replay alike, with what the batch wrote dropped.
 TEST_F(RunawayScripts, AnInstructionThatOutrunsTheClockStopsTheDuel) {
   EXPECT_THROW(Resolve(R"(Duel.SetLP(1, 100)
-                          local a, b = ('x'):rep(2e7), ('x'):rep(2e7)  while a == b do end)"),
+                          local a, b = ('x'):rep(1e7), ('x'):rep(1e7)  while a == b do end)"),
                std::runtime_error);
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(HasSubstr(kTooLong), HasSubstr("c2"), HasSubstr("duel stops"))));
   EXPECT_THAT(TakeEvents({DMSG_LP_SET}), IsEmpty());
@@ -292,8 +292,8 @@ TEST_F(RunawayScripts, AnInstructionThatOutrunsTheClockStopsTheDuel) {
 // Each call stays well within the clock, but the action's calls together do not.
 TEST_F(RunawayScripts, AnActionOfManyLongInstructionsOutrunsTheClock) {
   // Each call compares for about a fortieth of the clock's limit.
-  const std::string compares = std::to_string(20 * kSlowBuildFactor);
-  Field(0, Monster(101).With(R"(local a, b = ('x'):rep(2e7), ('x'):rep(2e7)
+  const std::string compares = std::to_string(40 * kSlowBuildFactor);
+  Field(0, Monster(101).With(R"(local a, b = ('x'):rep(1e7), ('x'):rep(1e7)
                                 for i = 1, 60 do
                                   Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY,
                                           range = ZONE_MONSTER,

@@ -87,20 +87,22 @@ TEST_P(ObjectHoards, FailAndLaterScriptsRun) {
   EXPECT_LE(budget.peak_heap_bytes() + kKeptObjectMemoryCap, kScriptMemoryCap);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, ObjectHoards,
-                         ::testing::Values("while true do Effect.GlobalEffect() end",
-                                           "local c = Find(101)  while true do Effect.CreateEffect(c):Clone() end",
-                                           "while true do Duel.CreateToken(tp, 101) end",
-                                           "local c = Find(101)  while true do Group.FromCards(c):KeepAlive() end",
-                                           // Registering one more flag must not walk the flags registered before.
-                                           "local c = Find(101)  while true do c:RegisterFlagEffect(1, 0, 0, 1) end"));
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, ObjectHoards,
+    ::testing::Values("while true do Effect.GlobalEffect() end",
+                      "local c = Find(101)  while true do Effect.CreateEffect(c):Clone() end",
+                      "while true do Duel.CreateToken(tp, 101) end",
+                      "local g = Group.CreateGroup()  for i = 1, 50 do g:AddCard(Duel.CreateToken(tp, 101)) end "
+                      "while true do g:Clone():KeepAlive() end",
+                      // Registering one more flag must not walk the flags registered before.
+                      "local c = Find(101)  while true do c:RegisterFlagEffect(1, 0, 0, 1) end"));
 
 // A call's temporary groups go when the core's call ends, and so does what they counted: together these calls hold
 // more than the cap, one after another.
 TEST_F(CoreFunctionBounds, TheGroupsOfACallAreCountedOnlyUntilItEnds) {
   Field(0, Monster(101));
-  for (int call = 0; call < 3; ++call) {
-    Resolve(kHeavyTokens + std::string("local g = Heavy(500)  for i = 1, 6000 do g:Clone() end"));
+  for (int call = 0; call < 5; ++call) {
+    Resolve(kHeavyTokens + std::string("local g = Heavy(500)  for i = 1, 3000 do g:Clone() end"));
     EXPECT_THAT(TakeScriptErrors(), IsEmpty()) << call;
   }
 }
