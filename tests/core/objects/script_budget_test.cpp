@@ -291,8 +291,9 @@ TEST_F(RunawayScripts, AnInstructionThatOutrunsTheClockStopsTheDuel) {
 
 // Each call stays well within the clock, but the action's calls together do not.
 TEST_F(RunawayScripts, AnActionOfManyLongInstructionsOutrunsTheClock) {
-  // Each call compares for about a fortieth of the clock's limit.
-  const std::string compares = std::to_string(40 * kSlowBuildFactor);
+  // Each call compares for a tenth of the clock's limit or so, well short of it on a slow machine, and the sixty
+  // together for well past it on a fast one.
+  const std::string compares = std::to_string(200 * kSlowBuildFactor);
   Field(0, Monster(101).With(R"(local a, b = ('x'):rep(1e7), ('x'):rep(1e7)
                                 for i = 1, 60 do
                                   Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY,
