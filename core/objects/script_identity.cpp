@@ -25,6 +25,10 @@ constexpr char kPassingNumbers[] = "passing";
 constexpr char kLastPassingNumber[] = "last passing";
 constexpr char kPassingCall[] = "passing call";
 
+// A number lives in a weak table, which the collector walks again at every cycle: a loop that gives out numbers costs
+// far more than its instructions.
+constexpr int64_t kGivingANumberCost = 1000;
+
 bool HasAddress(int type) {
   return type == LUA_TTABLE || type == LUA_TFUNCTION || type == LUA_TTHREAD || type == LUA_TUSERDATA ||
          type == LUA_TLIGHTUSERDATA;
@@ -76,6 +80,7 @@ lua_Integer NumberIn(lua_State* state, int numbers, int index) {
 }
 
 lua_Integer GiveNumber(lua_State* state, int numbers, int index, const char* last, lua_Integer step) {
+  GetDuelOfState(state).script_host.budget.ChargeWork(state, kGivingANumberCost);
   const lua_Integer number = CountAt(state, last) + step;
   SetCount(state, last, number);
   lua_pushvalue(state, index);

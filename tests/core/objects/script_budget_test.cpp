@@ -27,6 +27,7 @@ constexpr char kChunkTooLarge[] = "the chunk is too large to compile";
 TEST_F(RunawayScripts, AnOperationThatNeverEndsFailsAndTheDuelGoesOn) {
   Field(0, Monster(101).With("Add(c, {code = 1000, condition = function() return true end})"));
   const std::pair<const char*, const char*> kCases[] = {
+      {"while true do local _ = tostring({}) end", kTooLong},
       {"while true do end", kTooLong},
       // Catching the error does not refill the budget.
       {"while true do pcall(function() for i = 1, math.maxinteger do end end) end", kTooLong},
