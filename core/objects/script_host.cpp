@@ -19,6 +19,7 @@
 #include "core/objects/script_library_bounds.h"
 #include "core/objects/script_protected_calls.h"
 #include "core/objects/script_random.h"
+#include "core/objects/script_sort.h"
 #include "core/scriptlib/libraries.h"
 
 namespace vantor {
@@ -112,6 +113,7 @@ void OpenStandardLibraries(lua_State* state) {
   HideCollectorState(state);
   GiveValuesStableTexts(state);
   OrderTableTraversal(state);
+  SortStably(state);
   ClearGlobal(state, "dofile");
   ClearGlobal(state, "loadfile");
   WrapGlobal(state, "load", LoadTextOnly);

@@ -73,6 +73,29 @@ TEST_F(StableScripts, SortingAHugeTableIsChargedToTheBudget) {
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("the script ran too long")));
 }
 
+// Lua's own sort takes its pivot from the clock when a partition comes out lopsided, and moves equal elements about.
+TEST_F(StableScripts, SortingKeepsEqualElementsInTheirOrder) {
+  RunLua(R"(function Sorted(t, lt) table.sort(t, lt) return table.concat(t, ' ') end
+            function ByLevel(cards)
+              table.sort(cards, function(a, b) return a.level < b.level end)
+              local names = {}
+              for i, card in ipairs(cards) do names[i] = card.name end
+              return table.concat(names, ' ')
+            end
+            lopsided = {}
+            for i = 1, 3000 do lopsided[i] = {level = i % 2, name = tostring(i)} end)");
+  const std::pair<const char*, const char*> kCases[] = {
+      {"Sorted({5, 3, 9, 1, 3})", "1 3 3 5 9"},
+      {"Sorted({'b', 'c', 'a'}, function(a, b) return a > b end)", "c b a"},
+      {"Sorted({})", ""},
+      {"ByLevel({{level = 2, name = 'x'}, {level = 1, name = 'y'}, {level = 2, name = 'z'}, {level = 1, name = 'w'}})",
+       "y w x z"},
+      {"(ByLevel(lopsided):sub(1, 11))", "2 4 6 8 10 "},
+      {"(pcall(table.sort, {3, 1}, 'not a function'))", "false"},
+  };
+  for (const auto& [lua, answer] : kCases) EXPECT_EQ(Eval(lua), answer) << lua;
+}
+
 // A host runs value functions and conditions as often as it likes: a room runs more of them than its replay. Whatever
 // they do must leave the texts and the random numbers that the duel's actions get as they were.
 TEST_F(StableScripts, WhatAValueFunctionDoesLeavesTheDuelsNumbersAlone) {
