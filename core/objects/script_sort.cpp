@@ -38,23 +38,23 @@ return function(t, lt)
 end
 )lua";
 
-  }  // namespace
+}  // namespace
 
-  void SortStably(lua_State* state) {
-    if (luaL_loadbufferx(state, kMergeSort, sizeof(kMergeSort) - 1, "=sort", "t") != LUA_OK ||
-        lua_pcall(state, 0, 1, 0) != LUA_OK) {
-      lua_pop(state, 1);
-      return;
-    }
-    lua_pushglobaltable(state);
-    lua_pushliteral(state, LUA_TABLIBNAME);
-    lua_rawget(state, -2);
-    if (lua_istable(state, -1)) {
-      lua_pushliteral(state, "sort");
-      lua_pushvalue(state, -4);
-      lua_rawset(state, -3);
-    }
-    lua_pop(state, 3);
+void SortStably(lua_State* state) {
+  if (luaL_loadbufferx(state, kMergeSort, sizeof(kMergeSort) - 1, "=sort", "t") != LUA_OK ||
+      lua_pcall(state, 0, 1, 0) != LUA_OK) {
+    lua_pop(state, 1);
+    return;
   }
+  lua_pushglobaltable(state);
+  lua_pushliteral(state, LUA_TABLIBNAME);
+  lua_rawget(state, -2);
+  if (lua_istable(state, -1)) {
+    lua_pushliteral(state, "sort");
+    lua_pushvalue(state, -4);
+    lua_rawset(state, -3);
+  }
+  lua_pop(state, 3);
+}
 
-  }  // namespace vantor
+}  // namespace vantor
