@@ -8,6 +8,7 @@
 
 #include "content/file_system.h"
 #include "tests/content/content_test.h"
+#include "tests/support/content/zip_format.h"
 
 namespace vantor {
 namespace {
@@ -24,18 +25,7 @@ class Packages : public ContentTest {
 using testing::ElementsAre;
 using testing::Pair;
 
-// Where a member's own header, a directory entry and the end record keep their fields.
-constexpr size_t kHeaderSize = 30;
-constexpr size_t kMethodAt = 8;
-constexpr size_t kCrcAt = 14;
-constexpr size_t kUnpackedSizeAt = 22;
-constexpr size_t kEntryMethodAt = 10;
-constexpr size_t kEntryCrcAt = 16;
-constexpr size_t kEntryUnpackedSizeAt = 24;
-constexpr size_t kNameSizeAt = 26;
-constexpr size_t kEntryHeaderOffsetAt = 42;
-constexpr size_t kCommentSizeAt = 20;      // in the end record
-constexpr size_t kDirectoryOffsetAt = 16;  // in the end record
+using namespace zip;  // where the records keep their fields
 
 constexpr uint16_t kPpmd = 98;
 constexpr int32_t kStored = 0;
@@ -104,7 +94,7 @@ TEST_F(Packages, MisleadingHeadersAndCutsAreDamage) {
       {"no descriptor after a member that promises one", MisleadingDescriptorArchive("")},
       {"a descriptor of zip64 sizes after a small member",
        MisleadingDescriptorArchive(std::string("PK\x07\x08", 4) + std::string(20, '\0'))},
-      {"a lone header with a name of 32 KiB", With16(plain.substr(0, kHeaderSize), kNameSizeAt, 0x8000)},
+      {"a lone header with a name of 32 KiB", With16(plain.substr(0, kMemberHeaderSize), kNameSizeAt, 0x8000)},
       {"a header's name of 64 KiB", With16(plain, kNameSizeAt, 0xffff)},
       {"a directory past the end", With32(plain, EndRecordOf(plain) + kDirectoryOffsetAt, 0x10000)},
       {"an entry whose header is past the directory",
@@ -159,8 +149,7 @@ TEST_F(Packages, ADirectoryOfMoreEntriesThanTheBoundIsRefused) {
             PackageProblem::kTooManyMembers);
   // The count that the end record states is weighed before the zip library reads a directory of that many.
   std::string claims_five = ZipArchive({{"1", "a"}});
-  constexpr size_t kCountBeforeTheEnd = 22 - 10;  // the total of entries, in an end record with no comment
-  claims_five = With16(claims_five, claims_five.size() - kCountBeforeTheEnd, 5);
+  claims_five = With16(claims_five, claims_five.size() - kEndRecordSize + kEndCountAt, 5);
   EXPECT_EQ(ReadWhole(folder.Write("claims.zip", claims_five), kFewMembers).problem, PackageProblem::kTooManyMembers);
 }
 

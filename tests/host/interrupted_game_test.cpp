@@ -188,14 +188,8 @@ TEST_F(InterruptedGame, AGameWhoseScriptsCannotBeReadEndsAndSaysWhy) {
   };
   for (const auto& [cause, keep_from_reading] : causes) {
     SCOPED_TRACE(cause);
-    std::mutex mutex;
-    std::vector<std::string> log;
-    RoomServerOptions options = HostedGame::DefaultOptions();
-    options.log = [&](const std::string& text) {
-      const std::scoped_lock lock(mutex);
-      log.push_back(text);
-    };
-    Open({.room_mode = kRoomModeMatch}, options);
+    RoomRecord room;
+    Open({.room_mode = kRoomModeMatch}, room.Gather(HostedGame::DefaultOptions()));
     StopAt(STAGE_TURN_ORDER);
     std::optional<FullDescriptorTable> table;
     keep_from_reading(table);
@@ -212,7 +206,7 @@ TEST_F(InterruptedGame, AGameWhoseScriptsCannotBeReadEndsAndSaysWhy) {
       EXPECT_EQ(notice.sender, kChatFromServer);
       EXPECT_THAT(notice.text, testing::StartsWith(L"The duel cannot go on: the host cannot read ./script/"));
     }
-    EXPECT_THAT(log, Contains(testing::StartsWith("cannot read the script ./script/")));
+    EXPECT_THAT(room.errors(), Contains(testing::StartsWith("cannot read the script ./script/")));
   }
 }
 

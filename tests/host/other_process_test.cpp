@@ -115,12 +115,25 @@ TEST(OtherProcess, PlaysBackTheReplayItIsGiven) {
   WriteMessages(std::getenv(kMessagesVariable), screen.messages);
 }
 
+// The card that `next` takes first from a table keyed by the cards of a group.
+constexpr char kFirstKey[] = R"(
+  local function FirstKey(cards)
+    local by_card = {}
+    local card = cards:GetFirst()
+    while card do
+      by_card[card] = true
+      card = cards:GetNext()
+    end
+    return next(by_card)
+  end
+)";
+
 // Its loop is ended by the instruction budget, and what it counted meanwhile is part of the damage that its next
 // activation deals; the rest comes from the text of a table, from the first of a table keyed by the field's cards, and
 // from what the collector would let a script see: the heap's size and what is left in a weak table. The room runs more
 // scripts than its replay. The count is the same on every machine only if every call from the core starts with the
 // same budget.
-constexpr char kRunawayCard[] = R"(
+const std::string kRunawayCard = std::string(kFirstKey) + R"(
   count = count or 0
   seen = seen or setmetatable({}, {__mode = 'k'})
   local function Collected()
@@ -130,14 +143,7 @@ constexpr char kRunawayCard[] = R"(
     return kept + math.floor(collectgarbage('count'))
   end
   local function FirstCardCode(player)
-    local by_card = {}
-    local cards = Duel.GetFieldGroup(player, ZONE_HAND | ZONE_ONFIELD, ZONE_HAND | ZONE_ONFIELD)
-    local card = cards:GetFirst()
-    while card do
-      by_card[card] = true
-      card = cards:GetNext()
-    end
-    local first = next(by_card)
+    local first = FirstKey(Duel.GetFieldGroup(player, ZONE_HAND | ZONE_ONFIELD, ZONE_HAND | ZONE_ONFIELD))
     return first and first:GetCode() or 0
   end
   Abilities {
@@ -160,17 +166,7 @@ constexpr int kRunawayCopies = 3;
 TEST(OtherProcess, AHostedGameWithARunawayCardPlaysBackAlike) {
   StarterGame folder;
   folder.Write("script/c70001.lua", kRunawayCard);
-  std::mutex lock;
-  std::vector<std::string> errors;
-  Messages duel;
-  RoomServerOptions options = HostedGame::DefaultOptions();
-  options.log = [&](const std::string& error) {
-    const std::scoped_lock held(lock);
-    errors.push_back(error);
-  };
-  options.on_batch = [&](DuelInstance*, ByteSpan batch) {
-    for (const ByteSpan message : SplitBatch(batch)) duel.emplace_back(message.begin(), message.end());
-  };
+  RoomRecord room;
   const auto decks = [](uint8_t seat, NetPlayerSettings& settings) {
     std::vector<uint32_t> codes;
     for (const CardProfile& card : StarterSet::Get().cards()) {
@@ -181,16 +177,16 @@ TEST(OtherProcess, AHostedGameWithARunawayCardPlaysBackAlike) {
     codes.insert(codes.end(), kRunawayCopies, kRunawayCode);
     settings.deck = StarterDeck{.main = codes};
   };
-  HostedGame game({.skip_deck_check = true}, 2, options, decks);
+  HostedGame game({.skip_deck_check = true}, 2, room.Gather(HostedGame::DefaultOptions()), decks);
   game.PlayToEnd();
   game.Stop();
-  ASSERT_THAT(errors, Contains(HasSubstr("the script ran too long")));
+  ASSERT_THAT(room.errors(), Contains(HasSubstr("the script ran too long")));
   const Messages replayed = PlayBackInAnotherProcess(folder, game.watcher().Payloads(DOWN_REPLAY_FILE).at(0));
-  EXPECT_TRUE(replayed == WithoutPrompts(duel)) << "the replay parts from its duel";
+  EXPECT_TRUE(replayed == WithoutPrompts(room.messages())) << "the replay parts from its duel";
 }
 
 // It lets the text of a table and the order of pairs over names and over cards choose the position.
-constexpr char kChoosingPuzzle[] = R"(
+const std::string kChoosingPuzzle = std::string(kFirstKey) + R"(
   local names = {kiln = 71002, bellows = 71006, maul = 71013, newt = 71003, heron = 72004, sentry = 71002}
   local hand = {}
   for _, code in pairs(names) do hand[#hand + 1] = code end
@@ -201,15 +197,7 @@ constexpr char kChoosingPuzzle[] = R"(
     player = {life = 500 + extra_life, attackers = {71003}, hand = {hand[1], hand[2], hand[3]}},
     rival = {name = 'The Chooser', life = 1400, defenders = {72004}},
   }
-  local by_card = {}
-  local cards = Duel.GetFieldGroup(0, ZONE_HAND, 0)
-  local card = cards:GetFirst()
-  while card do
-    by_card[card] = true
-    card = cards:GetNext()
-  end
-  local first = next(by_card)
-  Duel.SetLP(1, 1400 + first:GetCode() % 1000)
+  Duel.SetLP(1, 1400 + FirstKey(Duel.GetFieldGroup(0, ZONE_HAND, 0)):GetCode() % 1000)
 )";
 
 TEST(OtherProcess, APuzzleThatChoosesByTextsAndPairsPlaysBackAlike) {

@@ -55,6 +55,12 @@ class Strangers : public testing::Test {
     Connect().Host(L"host", {{.banlist_hash = 1, .skip_deck_check = true}, L"room", L""});
     ASSERT_TRUE(clients_.back().Await(DOWN_SEAT_TAKEN));
   }
+  // With the chat allowance that a real room has, which the loopback options turn off.
+  void OpenWithChatAllowance() {
+    RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
+    options.chat_interval = RoomServerOptions{}.chat_interval;
+    Open(std::move(options));
+  }
   TestClient& Connect(uint32_t local_address = kLoopbackAddress) {
     return clients_.emplace_back(server_->server_port(), local_address);
   }
@@ -199,9 +205,7 @@ TEST_F(Strangers, WatchersLeavePlacesForNewcomersAndAPlayerTakesTheFreeSeat) {
 
 TEST_F(Strangers, AFloodOfChatFromOnePeerIsPassedOnAtItsAllowance) {
   constexpr int kFloodLines = 50;
-  RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
-  options.chat_interval = RoomServerOptions{}.chat_interval;
-  Open(options);
+  OpenWithChatAllowance();
   TestClient& flooder = Connect();
   flooder.Enter(L"flooder");
   ASSERT_TRUE(flooder.Await(DOWN_YOUR_SEAT));
@@ -246,9 +250,7 @@ void ChatBurstAndLeave(TestClient& client) {
 // Were each watcher's allowance its own, the host would hear every watcher's burst: many times the room's.
 TEST_F(Strangers, ACrowdOfWatchersChatsAtOneAllowance) {
   constexpr size_t kWatchers = 12;
-  RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
-  options.chat_interval = RoomServerOptions{}.chat_interval;
-  Open(options);
+  OpenWithChatAllowance();
   TestClient& guest = Connect();
   guest.Enter(L"guest");
   ASSERT_EQ(guest.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, 1);
@@ -274,9 +276,7 @@ TEST_F(Strangers, ACrowdOfWatchersChatsAtOneAllowance) {
 // Were the allowance the player's, each newcomer to the free seat would bring a whole burst.
 TEST_F(Strangers, NewcomersInTurnInTheFreeSeatChatAtItsOneAllowance) {
   constexpr size_t kNewcomers = 12;
-  RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
-  options.chat_interval = RoomServerOptions{}.chat_interval;
-  Open(options);
+  OpenWithChatAllowance();
   const auto began = std::chrono::steady_clock::now();
   int lines = 0;
   for (size_t newcomer = 0; newcomer < kNewcomers; ++newcomer) {

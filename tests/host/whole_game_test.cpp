@@ -290,17 +290,11 @@ TEST_F(WholeGame, ARejectedReplyIsAskedAgainAndLeftOutOfTheReplay) {
 TEST(HostedScripts, ACardScriptThatNeverEndsLeavesTheGameToGoOn) {
   StarterGame folder;
   folder.Write("script/c70001.lua", "while true do end");  // in every starter deck
-  std::mutex errors_lock;
-  std::vector<std::string> errors;
-  RoomServerOptions options = HostedGame::DefaultOptions();
-  options.log = [&](const std::string& error) {
-    const std::scoped_lock lock(errors_lock);
-    errors.push_back(error);
-  };
-  HostedGame game({}, 1, options);
+  RoomRecord room;
+  HostedGame game({}, 1, room.Gather(HostedGame::DefaultOptions()));
   game.PlayToEnd();
   game.Stop();
-  EXPECT_THAT(errors, testing::Contains(testing::HasSubstr("the script ran too long")));
+  EXPECT_THAT(room.errors(), testing::Contains(testing::HasSubstr("the script ran too long")));
   EXPECT_FALSE(game.watcher().Messages(DMSG_WIN).empty());
 }
 
@@ -317,21 +311,11 @@ TEST(HostedScripts, ADuelThatTheClockStopsEndsThereInItsReplayToo) {
         end,
       },
     })");
-  std::mutex lock;
-  std::vector<std::string> errors;
-  std::vector<ByteBuffer> duel;
-  RoomServerOptions options = HostedGame::DefaultOptions();
-  options.log = [&](const std::string& error) {
-    const std::scoped_lock held(lock);
-    errors.push_back(error);
-  };
-  options.on_batch = [&](DuelInstance*, ByteSpan batch) {
-    for (const ByteSpan message : SplitBatch(batch)) duel.emplace_back(message.begin(), message.end());
-  };
-  HostedGame game({}, 1, options);
+  RoomRecord room;
+  HostedGame game({}, 1, room.Gather(HostedGame::DefaultOptions()));
   game.PlayToEnd();
   game.Stop();
-  EXPECT_THAT(errors, testing::Contains(testing::StartsWith("The duel was stopped: the script of ")));
+  EXPECT_THAT(room.errors(), testing::Contains(testing::StartsWith("The duel was stopped: the script of ")));
   const std::vector<ByteBuffer> told = game.watcher().Payloads(DOWN_DUEL_STOPPED);
   ASSERT_EQ(told.size(), 1);
   for (const NetPlayer& player : game.players) EXPECT_EQ(player.Payloads(DOWN_DUEL_STOPPED), told);
@@ -340,7 +324,7 @@ TEST(HostedScripts, ADuelThatTheClockStopsEndsThereInItsReplayToo) {
   RecordingScreen screen;
   ASSERT_TRUE(PlayBack(game.watcher().Payloads(DOWN_REPLAY_FILE).at(0), screen));
   EXPECT_THAT(screen.stopped_scripts, testing::ElementsAre(std::string(told[0].begin(), told[0].end())));
-  EXPECT_TRUE(screen.messages == WithoutPrompts(duel)) << "the replay ends elsewhere";
+  EXPECT_TRUE(screen.messages == WithoutPrompts(room.messages())) << "the replay ends elsewhere";
 }
 
 }  // namespace

@@ -41,16 +41,6 @@ ByteBuffer Description(const std::string& path, const std::string& contents) {
 
 // Where a member's own header and a directory entry keep their fields.
 constexpr size_t kFlagsAt = 6;
-constexpr size_t kMethodAt = 8;
-constexpr size_t kCrcAt = 14;
-constexpr size_t kUnpackedSizeAt = 22;
-constexpr size_t kNameSizeAt = 26;
-constexpr size_t kEntryFlagsAt = 8;
-constexpr size_t kEntryMethodAt = 10;
-constexpr size_t kEntryCrcAt = 16;
-constexpr size_t kEntryUnpackedSizeAt = 24;
-constexpr size_t kEntryHeaderOffsetAt = 42;
-constexpr size_t kDirectoryOffsetAt = 16;  // in the end record
 constexpr uint16_t kSizesFollowData = 0x0008;
 
 std::string Patched(std::string bytes, size_t at, uint32_t value, size_t width) {

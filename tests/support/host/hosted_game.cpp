@@ -20,6 +20,22 @@ RoomServerOptions Seeded(RoomServerOptions options, uint32_t seed) {
 
 }  // namespace
 
+RoomServerOptions RoomRecord::Gather(RoomServerOptions options) {
+  options.log = [this](const std::string& error) {
+    const std::scoped_lock held(lock_);
+    errors_.push_back(error);
+  };
+  options.on_batch = [this](DuelInstance*, ByteSpan batch) {
+    for (const ByteSpan message : SplitBatch(batch)) messages_.emplace_back(message.begin(), message.end());
+  };
+  return options;
+}
+
+std::vector<std::string> RoomRecord::errors() const {
+  const std::scoped_lock held(lock_);
+  return errors_;
+}
+
 bool IsPromptPacket(const NetPacket& packet) { return packet.type == DOWN_DUEL_MSG && IsPrompt(packet.payload.at(0)); }
 
 HostedGame::HostedGame(const RoomRules& rules, uint32_t seed, RoomServerOptions options, const Adjust& adjust,

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "host/room_server.h"
 #include "tests/support/host/net_player.h"
@@ -12,6 +15,21 @@ namespace vantor {
 
 // Whether a packet carries a prompt.
 bool IsPromptPacket(const NetPacket& packet);
+
+// What a room logs, and the duel messages that it relays, gathered from the server's thread.
+class RoomRecord {
+ public:
+  // The options, with the room's log and its batches going here.
+  RoomServerOptions Gather(RoomServerOptions options);
+  std::vector<std::string> errors() const;
+  // Once the server has stopped.
+  const std::vector<ByteBuffer>& messages() const { return messages_; }
+
+ private:
+  mutable std::mutex lock_;
+  std::vector<std::string> errors_;
+  std::vector<ByteBuffer> messages_;
+};
 
 // Needs a StarterGame.
 class HostedGame {
