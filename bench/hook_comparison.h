@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "core/objects/script_budget.h"
+#include "core/script/budget.h"
 
 namespace vantor {
 

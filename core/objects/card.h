@@ -20,8 +20,8 @@
 #include "core/objects/card_state.h"
 #include "core/objects/duel.h"
 #include "core/objects/effect_list.h"
-#include "core/objects/script_object.h"
-#include "core/objects/script_param.h"
+#include "core/script/object.h"
+#include "core/script/param.h"
 
 namespace vantor {
 

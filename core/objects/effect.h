@@ -8,8 +8,8 @@
 #include "core/constants/effects.h"
 #include "core/objects/duel.h"
 #include "core/objects/effect_list.h"
-#include "core/objects/script_object.h"
-#include "core/objects/script_param.h"
+#include "core/script/object.h"
+#include "core/script/param.h"
 
 namespace vantor {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "core/objects/card_set.h"
-#include "core/objects/script_object.h"
-#include "core/objects/script_param.h"
+#include "core/script/object.h"
+#include "core/script/param.h"
 
 namespace vantor {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "core/objects/script_budget.h"
+#include "core/script/budget.h"
 #include "host/event_handles.h"
 #include "host/protocol.h"
 #include "host/room_server.h"

@@ -1,5 +1,5 @@
 // next and pairs over a sorted snapshot of a table's keys, kept for each table in a weak table.
-#include "core/objects/script_key_order.h"
+#include "core/script/key_order.h"
 
 #include <algorithm>
 #include <bit>
@@ -11,7 +11,7 @@
 #include "core/objects/duel.h"
 #include "core/objects/effect.h"
 #include "core/objects/group.h"
-#include "core/objects/script_library_bounds.h"
+#include "core/script/library_bounds.h"
 
 namespace vantor {
 namespace {

@@ -1,10 +1,10 @@
 // collectgarbage with answers that are the same whatever was allocated before.
-#include "core/objects/script_collector.h"
+#include "core/script/collector.h"
 
 #include <lua.hpp>
 #include <string_view>
 
-#include "core/objects/script_library_bounds.h"
+#include "core/script/library_bounds.h"
 
 namespace vantor {
 namespace {

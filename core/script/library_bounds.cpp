@@ -1,6 +1,6 @@
 // Wrapping the library functions that loop in C with a charge for what they will touch. The estimates read the
 // arguments without raising: an argument of the wrong kind is left to the original to report.
-#include "core/objects/script_library_bounds.h"
+#include "core/script/library_bounds.h"
 
 #include <algorithm>
 #include <bit>
@@ -14,8 +14,8 @@
 #include <utility>
 
 #include "core/objects/duel.h"
-#include "core/objects/script_compile_cost.h"
-#include "core/objects/script_patterns.h"
+#include "core/script/compile_cost.h"
+#include "core/script/patterns.h"
 
 namespace vantor {
 namespace {

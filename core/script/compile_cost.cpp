@@ -2,7 +2,7 @@
 // extend a list of jumps or of pending gotos, which the compiler walks whole at each extension, and names, which it
 // looks for in every enclosing function. Strings and comments are skipped as the lexer skips them, so that text in
 // them cannot hide a block's end from the count.
-#include "core/objects/script_compile_cost.h"
+#include "core/script/compile_cost.h"
 
 #include <algorithm>
 #include <array>

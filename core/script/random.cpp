@@ -1,10 +1,10 @@
 // math.random and math.randomseed as a duel's scripts may use them.
-#include "core/objects/script_random.h"
+#include "core/script/random.h"
 
 #include <lua.hpp>
 
 #include "core/objects/duel.h"
-#include "core/objects/script_library_bounds.h"
+#include "core/script/library_bounds.h"
 
 namespace vantor {
 namespace {

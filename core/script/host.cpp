@@ -2,7 +2,7 @@
 //
 // The code here runs outside any protected call, so it touches globals with raw accesses only: a metamethod that a
 // script has planted could otherwise raise an error with nobody to catch it.
-#include "core/objects/script_host.h"
+#include "core/script/host.h"
 
 #include <cmath>
 #include <lua.hpp>
@@ -13,13 +13,13 @@
 #include "core/objects/duel.h"
 #include "core/objects/effect.h"
 #include "core/objects/group.h"
-#include "core/objects/script_collector.h"
-#include "core/objects/script_identity.h"
-#include "core/objects/script_key_order.h"
-#include "core/objects/script_library_bounds.h"
-#include "core/objects/script_protected_calls.h"
-#include "core/objects/script_random.h"
-#include "core/objects/script_sort.h"
+#include "core/script/collector.h"
+#include "core/script/identity.h"
+#include "core/script/key_order.h"
+#include "core/script/library_bounds.h"
+#include "core/script/protected_calls.h"
+#include "core/script/random.h"
+#include "core/script/sort.h"
 #include "core/scriptlib/libraries.h"
 
 namespace vantor {

@@ -1,6 +1,6 @@
 // The watchdog looks at every watched budget ten times a second. It reads no clock on the duels' threads: each budget
 // numbers its calls and actions, and the watchdog notes the time at which it first saw each number.
-#include "core/objects/script_watchdog.h"
+#include "core/script/watchdog.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/objects/script_budget.h"
+#include "core/script/budget.h"
 
 namespace vantor {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "core/objects/script_object.h"
+#include "core/script/object.h"
 
 namespace vantor {
 

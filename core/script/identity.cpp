@@ -1,11 +1,11 @@
 // Texts for values that Lua would write as their address: "table: 1", "function: 2", numbered per duel.
-#include "core/objects/script_identity.h"
+#include "core/script/identity.h"
 
 #include <cstring>
 #include <lua.hpp>
 
 #include "core/objects/duel.h"
-#include "core/objects/script_library_bounds.h"
+#include "core/script/library_bounds.h"
 
 namespace vantor {
 namespace {

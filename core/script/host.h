@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/objects/core_api.h"
-#include "core/objects/script_budget.h"
-#include "core/objects/script_object.h"
-#include "core/objects/script_param.h"
+#include "core/script/budget.h"
+#include "core/script/object.h"
+#include "core/script/param.h"
 
 struct lua_State;
 

@@ -1,5 +1,5 @@
 // The merge sort that stands in for table.sort.
-#include "core/objects/script_sort.h"
+#include "core/script/sort.h"
 
 #include <lua.hpp>
 

@@ -1,5 +1,5 @@
 // pcall and xpcall as Lua's base library makes them, with a charge for the error that ends a call.
-#include "core/objects/script_protected_calls.h"
+#include "core/script/protected_calls.h"
 
 #include <lua.hpp>
 

@@ -1,5 +1,5 @@
 // The instruction hook and the capped allocator of a duel's interpreter.
-#include "core/objects/script_budget.h"
+#include "core/script/budget.h"
 
 #include <pthread.h>
 #include <algorithm>
@@ -11,7 +11,7 @@
 #include <thread>
 #include <utility>
 
-#include "core/objects/script_watchdog.h"
+#include "core/script/watchdog.h"
 
 namespace vantor {
 namespace {

@@ -1,7 +1,7 @@
 // Estimating the worst case of a Lua pattern search. Each repeated item may take any length from nothing to the longest
 // run of subject characters in its class, and backtracking may try every combination of those lengths at every start.
 // Only an item that ends the pattern is never tried again: whatever length it takes first completes the match.
-#include "core/objects/script_patterns.h"
+#include "core/script/patterns.h"
 
 #include <algorithm>
 #include <cctype>
