@@ -10,6 +10,7 @@
 #include <thread>
 #include <utility>
 
+#include "client/net/room_window.h"
 #include "client/net/screen_hold.h"
 #include "content/deck_store.h"
 #include "shell/system_strings.h"
@@ -53,46 +54,47 @@ bool AreStandard(const RoomRules& rules) {
 
 std::wstring ListLine(const LanRoomAnswer& room) {
   const RoomRules& rules = room.rules;
-  return FormatWide(L"[%ls][%ls][%ls][%ls]%ls", deck_store.BanListName(rules.banlist_hash),
-                    card_database.SystemString(kTextFirstCardPool + rules.card_pool),
-                    card_database.SystemString(kTextFirstDuelMode + rules.room_mode),
-                    card_database.SystemString(AreStandard(rules) ? kTextStandardRules : kTextCustomRules),
-                    room.room_name);
+  return FormatWide(
+      L"[%ls][%ls][%ls][%ls]%ls", deck_store.BanListName(rules.banlist_hash), CardPoolName(rules), DuelModeName(rules),
+      card_database.SystemString(AreStandard(rules) ? kTextStandardRules : kTextCustomRules), room.room_name);
 }
 
-void ListRoom(const LanRoomAnswer& room) {
+// False once the list is full.
+bool ListRoom(const LanRoomAnswer& room) {
   const auto lock = client_app->LockGui();
   const auto same_room = [&room](const LanRoomAnswer& listed) {
     return listed.address == room.address && listed.port == room.port;
   };
-  if (std::ranges::any_of(LanSearch::lan_rooms, same_room)) return;
+  if (std::ranges::any_of(LanSearch::lan_rooms, same_room)) return true;
   LanSearch::lan_rooms.push_back(room);
   client_app->lobby.lan_room_list->addItem(ListLine(room).c_str());
+  return LanSearch::lan_rooms.size() < LanSearch::kMostRooms;
 }
 
 class Search {
  public:
-  Search(EventBaseHandle base, Socket socket, std::chrono::milliseconds quiet_time)
+  Search(EventBaseHandle base, Socket socket, std::chrono::milliseconds search_time)
       : base_(std::move(base)), socket_(std::move(socket)) {
-    listening_.Arm(quiet_time);
+    listening_.Arm();
+    time_up_.Arm(search_time);
   }
 
   void RunLoop() { event_base_dispatch(base_.get()); }
   void End() { stop_.Trigger(); }
 
  private:
-  void OnDatagram(short what) {
-    if (!(what & EV_READ)) return End();
+  void OnDatagram() {
     const auto datagram = ReceiveDatagram(socket_);
     auto room = datagram ? ParseRecord<LanRoomAnswer>(datagram->bytes) : std::nullopt;
     if (!room) return;
     room->address = datagram->source.address;
-    ListRoom(*room);
+    if (!ListRoom(*room)) End();
   }
 
   EventBaseHandle base_;
   Socket socket_;
-  LoopEvent listening_{base_.get(), socket_.get(), EV_READ | EV_PERSIST, [this](short what) { OnDatagram(what); }};
+  LoopEvent listening_{base_.get(), socket_.get(), EV_READ | EV_PERSIST, [this](short) { OnDatagram(); }};
+  LoopEvent time_up_{base_.get(), [this](short) { End(); }};
   LoopEvent stop_{base_.get(), [this](short) { event_base_loopbreak(base_.get()); }};
 };
 
@@ -120,7 +122,7 @@ void LanSearch::Probe() {
   Socket answers = OpenUdpSocket({kAnyAddress, options.answer_port});
   if (!base || !answers) return;
   client_app->lobby.lan_rescan_button->setEnabled(false);
-  running_search = std::make_unique<Search>(std::move(base), std::move(answers), options.quiet_time);
+  running_search = std::make_unique<Search>(std::move(base), std::move(answers), options.search_time);
   search_thread = std::thread(RunSearchThread, std::ref(*running_search));
   SendProbes(options);
 }

@@ -1,5 +1,6 @@
 // Finds the rooms hosted on the local network and lists them in the LAN window. A search runs on a thread of its own
-// until the answers have stopped coming.
+// for a fixed time, in which every room on the network has answered: anyone on the network may send datagrams, so
+// neither their coming nor their number may keep it going.
 #pragma once
 
 #include <chrono>
@@ -15,7 +16,7 @@ struct LanSearchOptions {
   Endpoint destination = {kBroadcastAddress, kLanProbePort};
   uint16_t answer_port = kLanAnswerPort;
   uint16_t source_port = kLanSourcePort;
-  std::chrono::milliseconds quiet_time = std::chrono::seconds(3);  // without a datagram, which ends the search
+  std::chrono::milliseconds search_time = std::chrono::seconds(3);
 };
 
 // Everything but Shutdown is guarded by `gui_mutex`.
@@ -28,6 +29,9 @@ class LanSearch {
   static bool IsSearching();
   // For the end of the program: ends a search and joins its thread. Called without `gui_mutex`.
   static void Shutdown();
+
+  // A network holds a handful of rooms. Answers past this many end the search.
+  static constexpr size_t kMostRooms = 100;
 
   static inline LanSearchOptions options;
   // One for each line of the list, with the address that it came from.

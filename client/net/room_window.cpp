@@ -7,6 +7,7 @@
 #include "client/net/server_link.h"
 #include "client/net/start_window.h"
 #include "content/deck_store.h"
+#include "content/system_config.h"
 #include "shell/deck_editor/deck_editor.h"
 #include "shell/system_strings.h"
 #include "shell/text_wrap.h"
@@ -16,6 +17,9 @@ namespace {
 
 int watcher_count = 0;
 
+constexpr uint32_t kDuelModeTexts = kRoomModeTag + 1;
+constexpr uint32_t kCardPoolTexts = kCardPoolAll + 1;
+
 std::wstring RulesText(const RoomRules& rules) {
   std::wstring text;
   const auto add_line = [&text](uint32_t label, const std::wstring& value) {
@@ -23,14 +27,17 @@ std::wstring RulesText(const RoomRules& rules) {
   };
   const auto add_oddity = [&text](uint32_t name) { text += L"*" + SystemText(name) + L"\n"; };
   add_line(kTextBanList, deck_store.BanListName(rules.banlist_hash));
-  add_line(kTextCardPool, SystemText(kTextFirstCardPool + rules.card_pool));
-  add_line(kTextDuelMode, SystemText(kTextFirstDuelMode + rules.room_mode));
+  add_line(kTextCardPool, CardPoolName(rules));
+  add_line(kTextDuelMode, DuelModeName(rules));
   if (rules.turn_time != 0) add_line(kTextTurnTime, std::to_wstring(rules.turn_time));
   text += L"==========\n";
   add_line(kTextStartLifePoints, std::to_wstring(rules.start_lp));
   add_line(kTextStartHand, std::to_wstring(rules.start_hand));
   add_line(kTextDrawCount, std::to_wstring(rules.draw_per_turn));
-  if (rules.rule_version != RoomRules().rule_version) add_oddity(kTextFirstRule - 1 + rules.rule_version);
+  if (rules.rule_version != RoomRules().rule_version) {
+    text += L"*" + std::wstring(NthSystemString(kTextFirstRule, rules.rule_version - 1u, SystemConfig::kNewestRule)) +
+            L"\n";
+  }
   if (rules.skip_deck_check) add_oddity(kTextSkipDeckCheck);
   if (rules.keep_deck_order) add_oddity(kTextKeepDeckOrder);
   return text;
@@ -118,6 +125,14 @@ void TurnAway(ScreenHold& hold, const std::wstring& reason) {
 }
 
 }  // namespace
+
+const wchar_t* CardPoolName(const RoomRules& rules) {
+  return NthSystemString(kTextFirstCardPool, rules.card_pool, kCardPoolTexts);
+}
+
+const wchar_t* DuelModeName(const RoomRules& rules) {
+  return NthSystemString(kTextFirstDuelMode, rules.room_mode, kDuelModeTexts);
+}
 
 size_t DuelistSeats(const DuelScreenInfo& screen) { return screen.four_player ? kMaxSeats : 2; }
 
@@ -215,7 +230,7 @@ void OnRefused(ScreenHold& hold, const RefusedMsg& packet) {
   constexpr uint32_t kJoinRefusalTexts = 3;
   const uint32_t code = packet.code;
   switch (packet.kind) {
-    case REFUSE_JOIN: return TurnAway(hold, code < kJoinRefusalTexts ? SystemText(kTextFirstJoinRefusal + code) : L"");
+    case REFUSE_JOIN: return TurnAway(hold, NthSystemString(kTextFirstJoinRefusal, code, kJoinRefusalTexts));
     case REFUSE_VERSION:
       return TurnAway(hold, SystemText(kTextVersionMismatch, code >> 12, code >> 4 & 0xff, code & 0xf));
     case REFUSE_SIDE: return hold.app.ShowErrorBox(SystemText(kTextSideRefused));

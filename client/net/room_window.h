@@ -15,6 +15,10 @@ void OnSeatState(ScreenHold& hold, const SeatStateMsg& packet);
 void OnWatcherCount(ScreenHold& hold, const WatcherCountMsg& packet);
 void OnRefused(ScreenHold& hold, const RefusedMsg& packet);
 
+// What a room's rules name, in the room window and the LAN list.
+const wchar_t* CardPoolName(const RoomRules& rules);
+const wchar_t* DuelModeName(const RoomRules& rules);
+
 size_t DuelistSeats(const DuelScreenInfo& screen);
 // Fills `player_names` from the room window, the user's side first.
 void NameDuelistsFromSeats(ScreenHold& hold);

@@ -7,6 +7,9 @@
 namespace vantor {
 namespace {
 
+thread_local int64_t frames_waited = 0;
+thread_local bool catching_up = false;
+
 void StopIfLinkEnded() {
   if (ServerLink::IsEndingOnThisThread()) throw LinkEnded();
 }
@@ -16,6 +19,8 @@ bool IsHandSign(uint8_t sign) { return sign >= 1 && sign <= kHandSignCount; }
 }  // namespace
 
 ScreenHold::ScreenHold() { StopIfLinkEnded(); }
+
+bool ScreenHold::Hurried() const { return FastForward() || catching_up; }
 
 template <typename Waiting>
 void ScreenHold::Unlocked(Waiting waiting) {
@@ -27,10 +32,12 @@ void ScreenHold::Unlocked(Waiting waiting) {
 }
 
 void ScreenHold::Sound(SoundEffect effect) const {
-  if (!FastForward()) audio_player.TriggerEffect(effect);
+  if (!Hurried()) audio_player.TriggerEffect(effect);
 }
 
 void ScreenHold::Wait(int frames) {
+  if (catching_up) return;
+  frames_waited += frames;
   Unlocked([this, frames] { app.WaitFrames(frames); });
 }
 
@@ -60,7 +67,7 @@ std::wstring ScreenHold::WrapForDialog(std::wstring_view text) const {
 }
 
 void ScreenHold::StartAnimation(AnimationState state, uint32_t code, int progress, int counter) const {
-  if (FastForward()) return;
+  if (Hurried()) return;
   app.anim_state = state;
   app.anim_code = code;
   app.anim_progress = progress;
@@ -79,6 +86,16 @@ void ScreenHold::SetLifePoints(int side, int32_t life_points) const {
   screen.life_points[side] = life_points;
   screen.life_point_texts[side] = std::to_wstring(life_points);
 }
+
+const wchar_t* NthSystemString(uint32_t first, uint32_t index, uint32_t count) {
+  return index < count ? card_database.SystemString(first + index) : MISSING_TEXT;
+}
+
+int64_t FramesWaitedOnThisThread() { return frames_waited; }
+
+bool IsCatchingUpOnThisThread() { return catching_up; }
+
+void CatchUpOnThisThread(bool catch_up) { catching_up = catch_up; }
 
 void SkipMessageWaits(bool skip) {
   ClientApp& app = *client_app;

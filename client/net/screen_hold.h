@@ -28,6 +28,8 @@ class ScreenHold {
 
   // While a replay fast-forwards, its thread keeps the lock throughout: nothing waits and nothing sounds.
   bool FastForward() const { return screen.replay_playing && screen.replay_fast_forward; }
+  // The same while this thread catches up with messages that have waited too long, but the lock is let go between them.
+  bool Hurried() const;
   void Sound(SoundEffect effect) const;
   void Wait(int frames);
   // Waits for the flag to be set from now on.
@@ -60,10 +62,20 @@ class ScreenHold {
 // While on, every wait of a message thread ends at once, also one that has begun.
 void SkipMessageWaits(bool skip);
 
+// For the link's thread, which alone catches up: the frames that its messages have waited for their animations, and
+// whether the next ones are played without.
+int64_t FramesWaitedOnThisThread();
+bool IsCatchingUpOnThisThread();
+void CatchUpOnThisThread(bool catching_up);
+
 // A system string, with its conversions filled in.
 template <typename... Arguments>
 std::wstring SystemText(uint32_t id, const Arguments&... arguments) {
   return FormatWide(card_database.SystemString(id), arguments...);
 }
+
+// One of a run of `count` texts from `first`, picked by a number that the server sent. A number past the run would pick
+// up whatever text follows it, so it reads as unknown instead.
+const wchar_t* NthSystemString(uint32_t first, uint32_t index, uint32_t count);
 
 }  // namespace vantor

@@ -1,6 +1,7 @@
 // The connection itself: its socket, its thread, and what the user is told when it ends.
 #include "client/net/server_link.h"
 
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <thread>
 #include <utility>
 
+#include "client/net/backlog.h"
 #include "client/net/hello.h"
 #include "client/net/screen_hold.h"
 #include "client/net/start_window.h"
@@ -22,6 +24,11 @@ namespace vantor {
 namespace {
 
 constexpr std::chrono::seconds kJoinTimeout(5);
+
+// A player sends a few bytes for each of the server's questions, and a deck of a few hundred at most, so anything that
+// the socket cannot take at once is gone within one read of the server's. A server that leaves this much unread has
+// stopped reading, and the link is lost.
+constexpr size_t kMostUnsentBytes = 256 * 1024;
 
 // The bits of `link_state`. Each comes on top of those before it.
 constexpr uint32_t LINK_STARTED = 1;
@@ -56,18 +63,23 @@ class Link {
   void OnWritable();
   void OnJoinTimeout();
   void OnLost(bool closed_by_server);
+  void OnUnread() { OnLost(false); }
   void Flush();
   bool Expects(uint8_t packet_type) const;
+  void KeepUp();
 
   const bool create_;
   EventBaseHandle base_;
   Socket socket_;
   std::unique_ptr<evbuffer, FreeWith<evbuffer_free>> received_{evbuffer_new()};
   ByteBuffer unsent_;
+  Backlog backlog_;
+  bool unread_ = false;  // the server has left too much unsent: nothing more is queued
   LoopEvent connected_{base_.get(), socket_.get(), EV_WRITE, UntilEnded(&Link::OnConnected)};
   LoopEvent readable_{base_.get(), socket_.get(), EV_READ | EV_PERSIST, UntilEnded(&Link::OnReadable)};
   LoopEvent writable_{base_.get(), socket_.get(), EV_WRITE, UntilEnded(&Link::OnWritable)};
   LoopEvent join_timer_{base_.get(), UntilEnded(&Link::OnJoinTimeout)};
+  LoopEvent unread_found_{base_.get(), UntilEnded(&Link::OnUnread)};
   LoopEvent stop_{base_.get(), [this](short) { event_base_loopbreak(base_.get()); }};
 };
 
@@ -91,7 +103,14 @@ LoopEvent::Callback Link::UntilEnded(void (Link::*callback)()) {
   };
 }
 
+// The sender may be any thread, holding the screen's lock or not, so the loss is reported from the loop.
 void Link::Send(ByteSpan frame) {
+  if (unread_) return;
+  if (unsent_.size() + frame.size() > kMostUnsentBytes) {
+    unread_ = true;
+    unsent_ = {};
+    return unread_found_.Trigger();
+  }
   unsent_.insert(unsent_.end(), frame.begin(), frame.end());
   Flush();
 }
@@ -125,6 +144,7 @@ void Link::OnReadable() {
   if (count <= 0) return OnLost(count == 0);
   while (auto packet = TakePacket(received_.get(), kClientFrameLimit)) {
     if (!Expects(packet->type)) continue;
+    if (packet->type == DOWN_DUEL_MSG) KeepUp();
     packet->payload.insert(packet->payload.begin(), packet->type);
     ServerLink::HandlePacket(packet->payload);
   }
@@ -133,6 +153,18 @@ void Link::OnReadable() {
 // Outside a room the user has no way to leave, so no packet may hold the loop up there and outlast the join timer.
 bool Link::Expects(uint8_t packet_type) const {
   return (link_state & LINK_IN_ROOM) || packet_type == DOWN_ROOM_RULES || packet_type == DOWN_REFUSED;
+}
+
+// Decides whether the next duel message is played with its animations. Those that were not leave their cards wherever
+// they stood, so the field is laid out again once the screen has caught up.
+void Link::KeepUp() {
+  int unread = 0;
+  const bool more_waiting =
+      evbuffer_get_length(received_.get()) > 0 || (ioctl(socket_.get(), FIONREAD, &unread) == 0 && unread > 0);
+  const ScreenHold hold;
+  const bool behind = backlog_.IsBehind(more_waiting, FramesWaitedOnThisThread());
+  if (IsCatchingUpOnThisThread() && !behind) hold.field.RelayoutAll();
+  CatchUpOnThisThread(behind);
 }
 
 void Link::OnWritable() {

@@ -154,6 +154,10 @@ void OnDuelStopped(ScreenHold& hold, ByteSpan payload) {
   hold.ShowNotice(hold.WrapForDialog(FormatWide(SystemText(kTextDuelStopped), name)));
 }
 
+// Before the room's duel begins and while the players change their side decks, a duel message has no field to play on,
+// and a prompt would open over the room window.
+bool IsDuelOnScreen() { return ScreenHold().screen.duel_running; }
+
 // Hands a handler its packet's record, unless the payload is no such record.
 template <typename Record>
 void Deliver(void (*handler)(ScreenHold&, const Record&), ScreenHold& hold, ByteSpan payload) {
@@ -202,7 +206,7 @@ void ServerLink::HandlePacket(std::span<const uint8_t> packet) {
   if (packet.empty()) return;
   const ByteSpan payload = packet.subspan(1);
   if (packet.front() == DOWN_DUEL_MSG) {
-    AnalyzeDuelMessage(payload);
+    if (IsDuelOnScreen()) AnalyzeDuelMessage(payload);
     return;
   }
   const auto* handler = std::ranges::find(kHandlers, packet.front(), &PacketHandler::type);

@@ -69,11 +69,13 @@ void OnNoticeClose(FieldView&, int) {
   client_app->user_reply_flag.Set();
 }
 
-// The hand game is played by the room before a duel, and by the core when a card asks for it.
+// The hand game is played by the room before a duel, and by the core when a card asks for it. Once the duel has begun,
+// a sign answers nothing but the core's prompt.
 void OnHandSign(FieldView& field, int id) {
   const auto sign = static_cast<uint8_t>(id - GID_HANDSIGN_1 + 1);
   client_app->prompts.hand_game_window->setVisible(false);
   if (OpenPromptType() == DMSG_HAND_GAME_PROMPT) return SendAnswer(field, sign);
+  if (client_app->screen_info.room_duel_started) return;
   client_app->controls.field_hint_text->setText(L"");
   client_app->controls.field_hint_text->setVisible(true);
   SendToServer(UP_HAND_SIGN, std::array{sign});

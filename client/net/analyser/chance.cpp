@@ -20,7 +20,7 @@ void OnCoinResult(DuelMessage& m) {
 }
 
 void OnDiceResult(DuelMessage& m) {
-  AnnounceResults(m, kTextDiceResult, SFX_DICE, [](uint8_t pips) { return std::wstring(1, L'0' + pips); });
+  AnnounceResults(m, kTextDiceResult, SFX_DICE, [](uint8_t pips) { return std::to_wstring(pips); });
 }
 
 void OnHandGamePrompt(DuelMessage& m) {

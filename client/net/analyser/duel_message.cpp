@@ -36,7 +36,7 @@ ListedCard DuelMessage::ReadLocatedCard() {
 }
 
 void DuelMessage::Move(CardView& card, int frames) const {
-  if (!FastForward()) field.AnimateMove(card, frames);
+  if (!Hurried()) field.AnimateMove(card, frames);
 }
 
 void DuelMessage::Move(const CardViewList& cards, int frames) const {
@@ -45,7 +45,7 @@ void DuelMessage::Move(const CardViewList& cards, int frames) const {
 
 void DuelMessage::Move(CardView& card, const irr::core::vector3df& step, const irr::core::vector3df& turn,
                        int frames) const {
-  if (!FastForward()) card.StartMove(step, turn, frames);
+  if (!Hurried()) card.StartMove(step, turn, frames);
 }
 
 void DuelMessage::ShowPicture(AnimationState style, uint32_t code, int progress, int counter) {

@@ -50,7 +50,7 @@ void DropRelations(CardView& card) {
 void ClearRelationMarks(CardView& card) { card.equip_mark = card.target_mark = card.chain_target_mark = false; }
 
 void Fade(DuelMessage& m, CardView& card, int from_alpha, int to_alpha) {
-  if (m.FastForward()) return;
+  if (m.Hurried()) return;
   const int frames = m.app.config.quick_animation ? 12 : 20;
   card.alpha = from_alpha;
   FieldModel::AnimateFade(card, to_alpha, frames);

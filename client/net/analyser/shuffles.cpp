@@ -13,7 +13,7 @@ namespace {
 void Jitter(DuelMessage& m, const CardViewList& cards) {
   constexpr int kPasses = 5, kFrames = 3;
   constexpr double kWidestStep = 0.2;
-  if (m.FastForward()) return;
+  if (m.Hurried()) return;
   for (int pass = 0; pass < kPasses; ++pass) {
     for (CardView* card : cards) {
       const double share = static_cast<double>(client_rng()) / std::numeric_limits<uint32_t>::max();

@@ -4,9 +4,14 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <atomic>
+#include <chrono>
+#include <optional>
 #include <thread>
 
 #include "client/net/lan_search.h"
+#include "client/net/pending_reply.h"
+#include "content/card_database.h"
 #include "core/constants/messages.h"
 #include "tests/client/net/net_fixture.h"
 #include "tests/support/host/test_client.h"
@@ -149,19 +154,118 @@ TEST_F(Link, ClosingEndsAWaitAndDropsWhatFollows) {
   }
 }
 
+// Received by a client that the duel has not let in yet.
+TEST_F(Link, DuelMessagesBeforeTheDuelAreIgnored) {
+  TestClient server = EnterRoom();
+  server.Send(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_PROMPT_YESNO).U8(0).U32(kTextAskUseEffect)));
+  server.Send(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_REPLY_REJECTED)));
+  server.Send(DOWN_CHAT_LINE, RecordBytes(ChatLineMsg{kChatFirstColoured, L"after"}));
+  ASSERT_TRUE(DrawUntil([this] { return app->chat_lines[0] == L"after"; }));
+  Settle();
+  EXPECT_FALSE(app->dialogs.query_window->isVisible());
+  EXPECT_FALSE(app->dialogs.notice_window->isVisible());
+  EXPECT_TRUE(app->lobby.room_window->isVisible());
+  EXPECT_TRUE(ServerLink::IsActive());
+}
+
+TEST_F(Link, AHandSignInTheDuelAnswersOnlyTheCoresPrompt) {
+  TestClient server = EnterDuel();
+  {
+    const auto lock = app->LockGui();
+    app->screen_info.room_duel_started = true;
+    app->prompts.hand_game_window->setVisible(true);
+  }
+  Click(app->prompts.hand_sign_buttons[0]);
+  SendToServer(UP_CONCEDE);
+  for (auto packet = server.Receive(); packet; packet = server.Receive()) {
+    EXPECT_NE(packet->type, UP_HAND_SIGN);
+    if (packet->type == UP_CONCEDE) return;
+  }
+  FAIL() << "the connection ended";
+}
+
+// The host stops reading, and the client goes on acknowledging its clock.
+TEST_F(Link, AServerThatNeverReadsIsLost) {
+  constexpr int kMostSends = 20'000'000;  // far beyond what the socket's buffers take
+  TestClient server = EnterRoom();
+  for (int sent = 0; sent < kMostSends && ServerLink::IsActive(); ++sent) SendToServer(UP_TIMER_ACK);
+  ExpectBackAtTheLanWindow(kTextNetworkError);
+}
+
+// Thousands of messages at once, each of which would be animated for most of a second.
+TEST_F(Link, APileOfMessagesIsShownWithoutItsAnimations) {
+  constexpr int kRecoveries = 3000;
+  constexpr int kFramesEach = 41;
+  TestClient server = EnterDuel();
+  ByteBuffer stream;
+  for (int i = 0; i < kRecoveries; ++i) {
+    ByteWriter(stream).Bytes(BuildFrame(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_RECOVER).U8(0).U32(1))));
+  }
+  ByteWriter(stream).Bytes(
+      BuildFrame(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_PROMPT_YESNO).U8(0).U32(kTextAskUseEffect))));
+  server.SendRaw(stream);
+  int frames = 0;
+  ASSERT_TRUE(DrawUntil([&] { return ++frames > kRecoveries * kFramesEach || IsPromptOpen(); }));
+  EXPECT_LT(frames, kRecoveries * kFramesEach / 10);
+  const auto lock = app->LockGui();
+  EXPECT_EQ(app->screen_info.life_points[app->ViewSideOf(0)], kRecoveries);
+}
+
+TEST_F(Link, ARoomsNumbersPastTheirTextsReadAsUnknown) {
+  constexpr uint8_t kNoSuchMode = 7;
+  TestClient server = Accept();
+  server.Send(DOWN_ROOM_RULES, RecordBytes(RoomRules{.room_mode = kNoSuchMode}));
+  server.Send(DOWN_YOUR_SEAT, RecordBytes(YourSeatMsg()));
+  ASSERT_TRUE(DrawUntil([this] { return app->lobby.room_window->isVisible(); }));
+  const std::wstring_view rules = app->lobby.room_info_text->getText();
+  EXPECT_EQ(rules.find(card_database.SystemString(kTextFirstDuelMode + kNoSuchMode)), std::wstring_view::npos);
+  EXPECT_NE(rules.find(MISSING_TEXT), std::wstring_view::npos);
+}
+
 class Lan : public NetTest {
  protected:
   Lan() {
     LanSearch::options = {.destination = {kLoopbackAddress, LocalPort(room.get())},
                           .answer_port = LocalPort(port_taker.get()),
                           .source_port = 0,
-                          .quiet_time = std::chrono::seconds(1)};
+                          .search_time = std::chrono::seconds(1)};
   }
   ~Lan() override { LanSearch::options = {}; }
 
   Socket room = BoundSocket(SOCK_DGRAM);
   Socket port_taker = BoundSocket(SOCK_DGRAM);
 };
+
+// A stranger on the network answers without end, with noise and with rooms of its own making.
+TEST_F(Lan, NoStrangerKeepsTheSearchGoingOrFillsTheList) {
+  port_taker = {};
+  const auto answer = [this](ByteSpan bytes) {
+    SendDatagram(room, {kLoopbackAddress, LanSearch::options.answer_port}, bytes);
+  };
+  LanSearch::Probe();
+  std::atomic<bool> gave_up = false;
+  std::jthread noise([&](std::stop_token stop) {
+    const auto end = std::chrono::steady_clock::now() + 20 * LanSearch::options.search_time;
+    while (!stop.stop_requested() && std::chrono::steady_clock::now() < end) {
+      answer(ByteBuffer{1, 2, 3});
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    gave_up = true;
+  });
+  ASSERT_TRUE(DrawUntil([] { return !LanSearch::IsSearching(); }));
+  EXPECT_FALSE(gave_up);
+  noise.request_stop();
+
+  LanSearch::Probe();
+  constexpr uint8_t kNoSuchMode = 7;
+  for (uint16_t port = 1; port <= 2 * LanSearch::kMostRooms; ++port) {
+    answer(RecordBytes(LanRoomAnswer{.port = port, .rules = {.room_mode = kNoSuchMode}}));
+  }
+  ASSERT_TRUE(DrawUntil([] { return !LanSearch::IsSearching(); }));
+  ASSERT_EQ(app->lobby.lan_room_list->getItemCount(), LanSearch::kMostRooms);
+  const std::wstring_view line = app->lobby.lan_room_list->getListItem(0);
+  EXPECT_EQ(line.find(card_database.SystemString(kTextFirstDuelMode + kNoSuchMode)), std::wstring_view::npos);
+}
 
 TEST_F(Lan, AFailedSearchCanBeTriedAgainAndListsEachRoomOnce) {
   LanSearch::Probe();

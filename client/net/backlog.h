@@ -1,0 +1,32 @@
+// How far the screen may fall behind the duel messages that have arrived. A host may send any number of messages at
+// once, and each of them shown with its animation could keep the player from the duel for hours. Once a run of messages
+// with more waiting behind them has taken `kMostFramesBehind` frames, those that wait are played without animations,
+// until the screen has caught up and shows the field as it stands.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace vantor {
+
+class Backlog {
+ public:
+  // Ten seconds at sixty frames a second, more than the longest run of real messages between two replies.
+  static constexpr int64_t kMostFramesBehind = 600;
+
+  // Called before each message, with whether more wait behind it and the frames that messages have waited so far.
+  // True when the message is to be played without animations.
+  bool IsBehind(bool more_waiting, int64_t frames_waited) {
+    if (!more_waiting) {
+      behind_since_.reset();
+      return false;
+    }
+    if (!behind_since_) behind_since_ = frames_waited;
+    return frames_waited - *behind_since_ > kMostFramesBehind;
+  }
+
+ private:
+  std::optional<int64_t> behind_since_;  // the frames waited when the messages began to pile up
+};
+
+}  // namespace vantor
