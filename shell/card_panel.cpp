@@ -1,5 +1,8 @@
 // The panel that shows the card under the pointer, and the duel log beside it.
 #include <algorithm>
+#include <cstddef>
+#include <string>
+#include <vector>
 
 #include "client/field/field_geometry.h"
 #include "common/wide_format.h"
@@ -137,6 +140,22 @@ void ClientApp::ResetInfoPanels() {
   picture_cache.ClearAll();
 }
 
+namespace {
+
+// The list moves every line below one it removes, so the oldest half goes at once, and no line moves more than once.
+void DropOldestLogLines(irr::gui::IGUIListBox& list, std::vector<uint32_t>& codes) {
+  const size_t dropped = codes.size() - ClientApp::kDuelLogLines;
+  std::vector<std::wstring> kept;
+  for (auto line = static_cast<irr::u32>(dropped); line < list.getItemCount(); ++line) {
+    kept.emplace_back(list.getListItem(line));
+  }
+  list.clear();
+  for (const std::wstring& line : kept) list.addItem(line.c_str());
+  codes.erase(codes.begin(), codes.begin() + static_cast<std::ptrdiff_t>(dropped));
+}
+
+}  // namespace
+
 void ClientApp::AppendDuelLog(const std::wstring& text, uint32_t code) {
   constexpr int kScrollBarRoom = 24;
   const int width = info.duel_log_list->getRelativePosition().getWidth() - kScrollBarRoom;
@@ -148,6 +167,7 @@ void ClientApp::AppendDuelLog(const std::wstring& text, uint32_t code) {
     info.duel_log_list->addItem(wrapped.substr(start, end - start).c_str());
     start = end + 1;
   }
+  if (log_codes.size() >= 2 * kDuelLogLines) DropOldestLogLines(*info.duel_log_list, log_codes);
   // Selecting nothing scrolls to the newest line, which must not happen while the player reads the log.
   if (!gui_environment->hasFocus(info.duel_log_list)) info.duel_log_list->setSelected(-1);
 }

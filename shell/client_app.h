@@ -125,7 +125,9 @@ class ClientApp : public ScreenScale {
   void BlankCardPanel(int side = 0);
   void ResetInfoPanels();
   void WrapText(irr::gui::IGUIElement* element, int width, int height, CGUITrueTypeFont* font, std::wstring_view text);
+  // Keeps the newest `kDuelLogLines` at least, and never twice as many.
   void AppendDuelLog(const std::wstring& text, uint32_t code = 0);
+  static constexpr size_t kDuelLogLines = 1000;
   void PushChatLine(std::wstring_view text, int sender, bool play_sound = false);
   void ExpireChatLines();
 

@@ -136,6 +136,9 @@ class CardView : public CardViewInfo {
   uint8_t hint_kind = 0;
   int32_t hint_value = 0;
   std::map<int32_t, int32_t> desc_hints;  // Description id to the number of times it was added.
+  // Each hint is a line of the card's tip, which is built again at every frame while the pointer rests on the card. A
+  // card carries one or two at a time; those past this many are left out.
+  static constexpr size_t kMostDescriptionHints = 16;
 
   int owner = kNoSide;
   int controller = kNoSide;

@@ -28,15 +28,27 @@ HandlerByType GatherHandlers() {
   return handlers;
 }
 
+// Every window that a prompt opens. A message that follows the prompt means that the server has moved on, whether or
+// not it was answered, and an answer given in the old window would reach a later question.
+std::array<irr::gui::IGUIWindow*, 10> WindowsOfPrompts(const ClientApp& app) {
+  const PromptWindows& prompts = app.prompts;
+  return {prompts.card_pick_window,     prompts.choice_window,        prompts.position_window,
+          prompts.hand_game_window,     prompts.first_turn_window,    prompts.announce_attribute_window,
+          prompts.announce_race_window, prompts.announce_card_window, prompts.announce_number_window,
+          app.dialogs.query_window};
+}
+
 void ClearWaitingScreen(ScreenHold& hold) {
   ClientApp& app = hold.app;
   app.wait_text_counter = kWaitTextOff;
   app.controls.field_hint_text->setVisible(false);
-  for (irr::gui::IGUIWindow* window : {app.prompts.card_pick_window, app.prompts.choice_window}) {
+  bool closed = false;
+  for (irr::gui::IGUIWindow* window : WindowsOfPrompts(app)) {
     if (!window->isVisible()) continue;
     app.HideWithFade(window);
-    hold.Wait(kWindowFadeWait);
+    closed = true;
   }
+  if (closed) hold.Wait(kWindowFadeWait);
 }
 
 void PrepareScreen(ScreenHold& hold, uint8_t type) {

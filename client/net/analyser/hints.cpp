@@ -55,6 +55,8 @@ void OnHint(DuelMessage& m) {
 }
 
 void CountDescription(std::map<int32_t, int32_t>& hints, int32_t description, bool added) {
+  const bool full = hints.size() >= CardView::kMostDescriptionHints;
+  if (added && full && !hints.contains(description)) return;
   if ((hints[description] += added ? 1 : -1) == 0) hints.erase(description);
 }
 

@@ -3,10 +3,12 @@
 
 #include <gmock/gmock.h>
 
+#include "client/field/card_view.h"
 #include "client/net/pending_reply.h"
 #include "common/text.h"
 #include "core/constants/messages.h"
 #include "tests/client/net/net_fixture.h"
+#include "tests/support/duel/duel_message.h"
 
 namespace vantor {
 namespace {
@@ -212,6 +214,65 @@ TEST_F(Analyser, TheCardThatWonAMatchIsNotNamedInTheNextDuel) {
   Play(Message(DMSG_DUEL_START).U8({0, 5}).U32(8000).U32(8000).U32(40).U32(40));
   Play(Message(DMSG_WIN).U8({0, 1}));
   EXPECT_TRUE(text.starts_with(L"[Loser]"));
+}
+
+// The server has moved on without waiting for an answer, which the old window must no longer give.
+TEST_F(Analyser, APromptsWindowClosesWhenTheNextMessageArrives) {
+  const std::pair<ByteBuffer, irr::gui::IGUIWindow*> prompts[] = {
+      {Message(DMSG_PROMPT_POSITION).U8(0).U32(1).U8(FACE_UP_ATTACK | FACE_UP_DEFENSE), app->prompts.position_window},
+      {Message(DMSG_HAND_GAME_PROMPT).U8(0), app->prompts.hand_game_window},
+      {Message(DMSG_PROMPT_RACE).U8({0, 1}).U32(5), app->prompts.announce_race_window},
+      {Message(DMSG_PROMPT_NUMBER).U8({0, 2}).U32(1).U32(12), app->prompts.announce_number_window},
+      {Message(DMSG_PROMPT_YESNO).U8(0).U32(kTextAskUseEffect), app->dialogs.query_window},
+  };
+  for (const auto& [prompt, window] : prompts) {
+    SCOPED_TRACE(MessageName(prompt.front()));
+    EXPECT_FALSE(Play(prompt));
+    Settle();
+    ASSERT_TRUE(window->isVisible());
+    Play(Message(DMSG_NEW_TURN).U8(0));
+    Settle();
+    EXPECT_FALSE(window->isVisible());
+  }
+}
+
+TEST_F(Analyser, TheLogKeepsItsNewestLinesWithTheirCards) {
+  constexpr size_t kKept = ClientApp::kDuelLogLines;
+  constexpr uint32_t kMessages = 3 * kKept;
+  for (uint32_t code = 1; code <= kMessages; ++code) {
+    Play(Message(DMSG_TRIGGER_MISSED).U8({0, ZONE_MONSTER, 0, 0}).U32(code));
+  }
+  const std::vector<uint32_t>& codes = app->log_codes;
+  EXPECT_GE(codes.size(), kKept);
+  EXPECT_LT(codes.size(), 2 * kKept);
+  EXPECT_EQ(app->info.duel_log_list->getItemCount(), codes.size());
+  EXPECT_EQ(codes.front(), kMessages - codes.size() + 1);
+  EXPECT_EQ(codes.back(), kMessages);
+}
+
+// Hints past the bound are left out, and one that is taken away makes room again.
+TEST_F(Analyser, ACardAndAPlayerHoldABoundedNumberOfHints) {
+  constexpr uint32_t kMost = CardView::kMostDescriptionHints;
+  const auto card_hint = [](uint8_t kind, uint32_t description) {
+    return Message(DMSG_CARD_HINT).U8({0, ZONE_MONSTER, 0, 0, kind}).U32(description);
+  };
+  for (uint32_t description = 1; description <= 2 * kMost; ++description) {
+    Play(card_hint(CARD_HINT_DESCRIPTION_ADDED, description));
+    Play(Message(DMSG_PLAYER_HINT).U8({0, PLAYER_HINT_DESCRIPTION_ADDED}).U32(description));
+  }
+  const CardView& card = *field().monster_slots[0][0];
+  EXPECT_EQ(card.desc_hints.size(), kMost);
+  EXPECT_EQ(field().player_desc_hints[kLocalSide].size(), kMost);
+  Play(card_hint(CARD_HINT_DESCRIPTION_REMOVED, 1));
+  Play(card_hint(CARD_HINT_DESCRIPTION_ADDED, 2 * kMost));
+  EXPECT_TRUE(card.desc_hints.contains(2 * kMost));
+  EXPECT_EQ(card.desc_hints.size(), kMost);
+}
+
+TEST_F(Analyser, ADieOfAnyNumberIsLoggedAsThatNumber) {
+  Play(Message(DMSG_DICE_RESULT).U8({0, 2, 6, 255}));
+  irr::gui::IGUIListBox& log = *app->info.duel_log_list;
+  EXPECT_TRUE(std::wstring_view(log.getListItem(log.getItemCount() - 1)).ends_with(L"[6][255]"));
 }
 
 }  // namespace
