@@ -36,7 +36,11 @@ ListedCard DuelMessage::ReadLocatedCard() {
 }
 
 void DuelMessage::Move(CardView& card, int frames) const {
-  if (!Hurried()) field.AnimateMove(card, frames);
+  if (FastForward()) return;
+  if (!Hurried()) return field.AnimateMove(card, frames);
+  // Catching up, a card goes straight to its place, where it lies even if the messages never stop coming.
+  field.PlaceCard(card);
+  card.moving = false;
 }
 
 void DuelMessage::Move(const CardViewList& cards, int frames) const {

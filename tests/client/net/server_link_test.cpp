@@ -9,6 +9,7 @@
 #include <optional>
 #include <thread>
 
+#include "client/net/backlog.h"
 #include "client/net/lan_search.h"
 #include "client/net/pending_reply.h"
 #include "content/card_database.h"
@@ -192,23 +193,36 @@ TEST_F(Link, AServerThatNeverReadsIsLost) {
   ExpectBackAtTheLanWindow(kTextNetworkError);
 }
 
-// Thousands of messages at once, each of which would be animated for most of a second.
+// Thousands of messages at once, each of which would be animated for a fraction of a second: life points that grow,
+// and a monster that moves to and fro.
 TEST_F(Link, APileOfMessagesIsShownWithoutItsAnimations) {
-  constexpr int kRecoveries = 3000;
-  constexpr int kFramesEach = 41;
+  constexpr int kPile = 3000;
+  constexpr PackedLocation kHere = {0, ZONE_MONSTER, 0, FACE_UP_ATTACK}, kThere = {0, ZONE_MONSTER, 3, FACE_UP_ATTACK};
+  const auto move = [](PackedLocation from, PackedLocation to) {
+    return Message(DMSG_MOVE).U32(0).U32(from.Word()).U32(to.Word()).U32(0);
+  };
   TestClient server = EnterDuel();
+  server.Send(DOWN_DUEL_MSG, BusyField());
   ByteBuffer stream;
-  for (int i = 0; i < kRecoveries; ++i) {
+  for (int i = 0; i < kPile; ++i) {
     ByteWriter(stream).Bytes(BuildFrame(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_RECOVER).U8(0).U32(1))));
+    ByteWriter(stream).Bytes(BuildFrame(DOWN_DUEL_MSG, ByteBuffer(i % 2 ? move(kThere, kHere) : move(kHere, kThere))));
   }
   ByteWriter(stream).Bytes(
       BuildFrame(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_PROMPT_YESNO).U8(0).U32(kTextAskUseEffect))));
   server.SendRaw(stream);
+
   int frames = 0;
-  ASSERT_TRUE(DrawUntil([&] { return ++frames > kRecoveries * kFramesEach || IsPromptOpen(); }));
-  EXPECT_LT(frames, kRecoveries * kFramesEach / 10);
+  ASSERT_TRUE(DrawUntil([&] { return ++frames > 10 * Backlog::kMostFramesBehind || IsPromptOpen(); }));
+  EXPECT_LT(frames, 2 * Backlog::kMostFramesBehind);
   const auto lock = app->LockGui();
-  EXPECT_EQ(app->screen_info.life_points[app->ViewSideOf(0)], kRecoveries);
+  const int side = app->ViewSideOf(0);
+  EXPECT_EQ(app->screen_info.life_points[side], 8000 + kPile);
+  CardView* monster = field().FindCard(side, ZONE_MONSTER, kHere.sequence);
+  ASSERT_NE(monster, nullptr);
+  const irr::core::vector3df shown = monster->place_xyz;
+  field().PlaceCard(*monster);
+  EXPECT_TRUE(shown.equals(monster->place_xyz, 0.01f));
 }
 
 TEST_F(Link, ARoomsNumbersPastTheirTextsReadAsUnknown) {
