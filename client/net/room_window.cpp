@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "client/net/server_link.h"
 #include "client/net/start_window.h"
@@ -25,7 +26,7 @@ std::wstring RulesText(const RoomRules& rules) {
   const auto add_line = [&text](uint32_t label, const std::wstring& value) {
     text += SystemText(label) + value + L"\n";
   };
-  const auto add_oddity = [&text](uint32_t name) { text += L"*" + SystemText(name) + L"\n"; };
+  const auto add_oddity = [&text](std::wstring_view name) { text += L"*" + std::wstring(name) + L"\n"; };
   add_line(kTextBanList, deck_store.BanListName(rules.banlist_hash));
   add_line(kTextCardPool, CardPoolName(rules));
   add_line(kTextDuelMode, DuelModeName(rules));
@@ -35,11 +36,10 @@ std::wstring RulesText(const RoomRules& rules) {
   add_line(kTextStartHand, std::to_wstring(rules.start_hand));
   add_line(kTextDrawCount, std::to_wstring(rules.draw_per_turn));
   if (rules.rule_version != RoomRules().rule_version) {
-    text += L"*" + std::wstring(NthSystemString(kTextFirstRule, rules.rule_version - 1u, SystemConfig::kNewestRule)) +
-            L"\n";
+    add_oddity(NthSystemString(kTextFirstRule, rules.rule_version - 1u, SystemConfig::kNewestRule));
   }
-  if (rules.skip_deck_check) add_oddity(kTextSkipDeckCheck);
-  if (rules.keep_deck_order) add_oddity(kTextKeepDeckOrder);
+  if (rules.skip_deck_check) add_oddity(card_database.SystemString(kTextSkipDeckCheck));
+  if (rules.keep_deck_order) add_oddity(card_database.SystemString(kTextKeepDeckOrder));
   return text;
 }
 

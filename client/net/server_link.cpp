@@ -25,9 +25,9 @@ namespace {
 
 constexpr std::chrono::seconds kJoinTimeout(5);
 
-// A player sends a few bytes for each of the server's questions, and a deck of a few hundred at most, so anything that
-// the socket cannot take at once is gone within one read of the server's. A server that leaves this much unread has
-// stopped reading, and the link is lost.
+// A player sends a few bytes for each of the server's questions, and a deck of a few hundred bytes at most, so anything
+// that the socket cannot take at once is gone within one read of the server's. A server that leaves this much unread
+// has stopped reading, and the link is lost.
 constexpr size_t kMostUnsentBytes = 256 * 1024;
 
 // The bits of `link_state`. Each comes on top of those before it.
@@ -74,7 +74,7 @@ class Link {
   std::unique_ptr<evbuffer, FreeWith<evbuffer_free>> received_{evbuffer_new()};
   ByteBuffer unsent_;
   Backlog backlog_;
-  bool unread_ = false;  // the server has left too much unsent: nothing more is queued
+  bool unread_ = false;  // the server has left too much unread: nothing more is queued
   LoopEvent connected_{base_.get(), socket_.get(), EV_WRITE, UntilEnded(&Link::OnConnected)};
   LoopEvent readable_{base_.get(), socket_.get(), EV_READ | EV_PERSIST, UntilEnded(&Link::OnReadable)};
   LoopEvent writable_{base_.get(), socket_.get(), EV_WRITE, UntilEnded(&Link::OnWritable)};
