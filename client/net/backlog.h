@@ -11,7 +11,8 @@ namespace vantor {
 
 class Backlog {
  public:
-  // Ten seconds at sixty frames a second, more than the longest run of real messages between two replies.
+  // Ten seconds at sixty frames a second. The longest run of messages between two replies of a single duel takes less;
+  // only the opening of a tag duel with large hands is shown sooner.
   static constexpr int64_t kMostFramesBehind = 600;
 
   // Called before each message, with whether more wait behind it and the frames that messages have waited so far.
