@@ -11,9 +11,10 @@ namespace vantor {
 
 class Backlog {
  public:
-  // Ten seconds at sixty frames a second. The longest run of messages between two replies of a single duel takes less;
-  // only the opening of a tag duel with large hands is shown sooner.
-  static constexpr int64_t kMostFramesBehind = 600;
+  // Five seconds at sixty frames a second, so that the player meets the duel as it stands within a few seconds of
+  // however many messages. The longest run of messages between two replies of a real duel takes about nine seconds:
+  // its last few seconds, and the opening of a tag duel with large hands, are shown without their animations.
+  static constexpr int64_t kMostFramesBehind = 300;
 
   // Called before each message, with whether more wait behind it and the frames that messages have waited so far.
   // True when the message is to be played without animations.
