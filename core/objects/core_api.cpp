@@ -76,9 +76,13 @@ void DealPartnerHand(PlayerState& side, uint8_t player) {
 // own, apart from the duel's.
 class SideAction {
  public:
-  explicit SideAction(DuelInstance* duel) : side_(duel->script_host.budget) {}
+  explicit SideAction(DuelInstance* duel) : duel_(*duel), side_(duel->script_host.budget) { duel_.EnterSideAction(); }
+  ~SideAction() { duel_.LeaveSideAction(); }
+  SideAction(const SideAction&) = delete;
+  SideAction& operator=(const SideAction&) = delete;
 
  private:
+  DuelInstance& duel_;
   ScriptBudget::SideAction side_;
 };
 
@@ -162,7 +166,10 @@ void CoreStartDuel(DuelInstance* duel, uint32_t options) {
 // batches of messages as it writes.
 uint32_t CoreAdvance(DuelInstance* duel) {
   ScriptBudget& budget = duel->script_host.budget;
-  if (!budget.in_action()) budget.StartAction();
+  if (!budget.in_action()) {
+    budget.StartAction();
+    duel->StartActionOutput();
+  }
   const size_t reported = duel->message_buffer.size();
   uint32_t result = 0;
   while (result == 0 && !budget.stopped()) result = duel->field->ProcessUnits();
@@ -173,12 +180,7 @@ uint32_t CoreAdvance(DuelInstance* duel) {
   return static_cast<uint32_t>(reported) | RUN_DUEL_OVER | RUN_STOPPED;
 }
 
-std::vector<uint8_t> CoreTakeMessages(DuelInstance* duel) {
-  // Copied, so that the duel's buffer keeps its room.
-  std::vector<uint8_t> messages = duel->message_buffer;
-  duel->message_buffer.clear();
-  return messages;
-}
+std::vector<uint8_t> CoreTakeMessages(DuelInstance* duel) { return duel->TakeMessages(); }
 
 std::string CoreGetLogText(DuelInstance* duel) { return duel->log_text; }
 
