@@ -276,6 +276,18 @@ void DuelInstance::StartActionOutput() {
   charged_output_ = {};
 }
 
+void DuelInstance::EnterSideAction() {
+  if (side_actions_++ == 0) output_before_side_ = action_output();
+}
+
+void DuelInstance::LeaveSideAction() {
+  if (--side_actions_ > 0) return;
+  const ActionOutput output = action_output();
+  action_messages_ = output_before_side_.messages;
+  action_events_ = output_before_side_.events;
+  action_first_byte_ += static_cast<uint64_t>(std::max<int64_t>(output.bytes - output_before_side_.bytes, 0));
+}
+
 void DuelInstance::ChargeActionOutput(lua_State* state) {
   if (side_actions_ > 0) return;
   const ActionOutput output = action_output();

@@ -130,10 +130,10 @@ class DuelInstance {
 
   // A new action begins its count of what it writes and raises.
   void StartActionOutput();
-  // The host's own questions are no part of the duel's course: what a script writes then is neither charged nor
-  // refused, as it would not be in a replay.
-  void EnterSideAction() { ++side_actions_; }
-  void LeaveSideAction() { --side_actions_; }
+  // The host's own questions are no part of the duel's course: what a script writes or raises then is neither charged
+  // nor refused, nor counted among the action's, as a replay never asks them.
+  void EnterSideAction();
+  void LeaveSideAction();
   // For each library function that a script calls: charges what the action wrote since the last, and fails the call
   // as a script error once the action is past one of its caps.
   void ChargeActionOutput(lua_State* state);
@@ -193,6 +193,7 @@ class DuelInstance {
   ActionOutput charged_output_;     // Of the action in progress.
   ActionOutput largest_output_;     // Of the actions that have ended.
   int side_actions_ = 0;
+  ActionOutput output_before_side_;  // When the outermost of the host's questions began.
   size_t most_cards_ = 0;
 
  public:

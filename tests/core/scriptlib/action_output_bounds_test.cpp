@@ -144,5 +144,18 @@ TEST_F(ActionOutputBounds, AStepThroughAGroupCostsAStep) {
   EXPECT_THAT(debug_texts, ElementsAre("49000 4900"));
 }
 
+// The host asks about the cards at moments of its own, which a replay does not: what a script writes meanwhile is no
+// part of the action's count, so that the duel refuses its own scripts at the same point in both.
+TEST_F(ActionOutputBounds, TheHostsQuestionsLeaveTheActionsCountAlone) {
+  Field(0,
+        Monster(101).With("Add(c, {code = EFC_UPDATE_ATTACK, value = function() Debug.ShowHint('x') return 0 end})"));
+  Start();
+  const ActionOutput before = duel()->action_output();
+  for (int question = 0; question < 100; ++question) CoreDescribeZone(duel(), 0, ZONE_MONSTER, QF_ATTACK, false);
+  const ActionOutput after = duel()->action_output();
+  EXPECT_EQ(after.messages, before.messages);
+  EXPECT_EQ(after.bytes, before.bytes);
+}
+
 }  // namespace
 }  // namespace vantor
