@@ -128,7 +128,7 @@ class DuelInstance {
   // Counts an event raised in the action.
   void NoteEvent() { ++action_events_; }
 
-  // A new action begins its count of what it writes and raises.
+  // A new action begins its count of what it writes and raises; so does each call that sets the duel up.
   void StartActionOutput();
   // The host's own questions are no part of the duel's course: what a script writes or raises then is neither charged
   // nor refused, nor counted among the action's, as a replay never asks them.

@@ -157,5 +157,13 @@ TEST_F(ActionOutputBounds, TheHostsQuestionsLeaveTheActionsCountAlone) {
   EXPECT_EQ(after.bytes, before.bytes);
 }
 
+// Laying out a puzzle is part of the duel's course too.
+TEST_F(ActionOutputBounds, APuzzleThatWritesWithoutEndFailsAsItLoads) {
+  DefineScript("./single/endless.lua", "local s = ('x'):rep(1024)  while true do Debug.ShowHint(s) end");
+  CoreLoadScript(duel(), "./single/endless.lua");
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kWroteTooMuch)));
+  EXPECT_LE(duel()->message_buffer.size(), kActionMessageByteCap + kOneCallsBytes);
+}
+
 }  // namespace
 }  // namespace vantor
