@@ -53,8 +53,12 @@ struct ScriptFigures {
   double longest_call = 0;
   double largest_action = 0;
   double largest_heap = 0;
+  ActionOutput largest_output;
+  size_t most_cards = 0;
 
   void Take(const DuelInstance& duel) {
+    largest_output.TakeLargest(duel.largest_action_output());
+    most_cards = std::max(most_cards, duel.most_cards());
     const ScriptBudget& budget = duel.script_host.budget;
     longest_call = std::max(longest_call, static_cast<double>(budget.largest_call()));
     largest_action = std::max(largest_action, static_cast<double>(budget.largest_action()));
@@ -74,8 +78,9 @@ void TakePuzzleFigures(ScriptFigures& figures) {
 }
 
 // The most that the starter set's scripts spend: the longest call from the core and the largest action (everything the
-// core does between two prompts), in instructions, and the largest heap of one duel's interpreter. The budgets and the
-// cap must stay far above them.
+// core does between two prompts), in instructions, the largest heap of one duel's interpreter, the most messages, bytes
+// and events of one action, and the most cards of one duel. Each is shown beside the bound set over it, which must stay
+// far above it.
 void ScriptSpending(benchmark::State& state) {
   ScriptFigures figures;
   TakePuzzleFigures(figures);
@@ -88,6 +93,14 @@ void ScriptSpending(benchmark::State& state) {
   state.counters["longest_call_instructions"] = figures.longest_call;
   state.counters["largest_action_instructions"] = figures.largest_action;
   state.counters["largest_heap_bytes"] = Bytes(figures.largest_heap);
+  state.counters["largest_action_messages"] = static_cast<double>(figures.largest_output.messages);
+  state.counters["action_message_cap"] = static_cast<double>(kActionMessageCap);
+  state.counters["largest_action_bytes"] = Bytes(static_cast<double>(figures.largest_output.bytes));
+  state.counters["action_byte_cap"] = Bytes(static_cast<double>(kActionMessageByteCap));
+  state.counters["largest_action_events"] = static_cast<double>(figures.largest_output.events);
+  state.counters["action_event_cap"] = static_cast<double>(kActionEventCap);
+  state.counters["most_cards_of_a_duel"] = static_cast<double>(figures.most_cards);
+  state.counters["duel_card_cap"] = static_cast<double>(kDuelCardCap);
 }
 BENCHMARK(ScriptSpending)->Iterations(10'000)->Unit(benchmark::kMillisecond);
 

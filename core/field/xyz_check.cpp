@@ -112,6 +112,7 @@ void DuelField::CollectXyzMaterials(DuelCard* monster, int filter, int32_t level
     if (duel.script_host.CallFilter(card, filter, 0)) candidates.emplace(DemandOf(matched_level), card);
   };
   if (group) {
+    duel.ChargeScriptWork(static_cast<int64_t>(group->cards.size()) * kMaterialCheckWork);
     for (DuelCard* card : Snapshot(group->cards)) consider(card, false);
   } else {
     const uint8_t player = monster->current.controller;

@@ -155,19 +155,22 @@ void WriteMissedTrigger(DuelInstance& duel, const ChainLink& link) {
 
 void DuelField::RaiseEvent(DuelCard* card, uint32_t code, DuelEffect* effect, uint32_t reason, uint8_t by_player,
                            uint8_t event_player, uint32_t value) {
-  DuelGroup* cards = card ? duel.CreateHeldGroup({card}) : nullptr;
+  DuelGroup* cards = card ? duel.CreateEventGroup({card}) : nullptr;
+  duel.NoteEvent();
   flow.raised_events.push_back({nullptr, cards, effect, code, value, reason, event_player, by_player});
 }
 
 void DuelField::RaiseGroupEvent(const CardSet& cards, uint32_t code, DuelEffect* effect, uint32_t reason,
                                 uint8_t by_player, uint8_t event_player, uint32_t value) {
+  duel.NoteEvent();
   flow.raised_events.push_back(
-      {nullptr, duel.CreateHeldGroup(cards), effect, code, value, reason, event_player, by_player});
+      {nullptr, duel.CreateEventGroup(cards), effect, code, value, reason, event_player, by_player});
 }
 
 void DuelField::RaiseSingleEvent(DuelCard* card, const CardSet* cards, uint32_t code, DuelEffect* effect,
                                  uint32_t reason, uint8_t by_player, uint8_t event_player, uint32_t value) {
-  DuelGroup* group = cards ? duel.CreateHeldGroup(*cards) : nullptr;
+  DuelGroup* group = cards ? duel.CreateEventGroup(*cards) : nullptr;
+  duel.NoteEvent();
   flow.single_events.push_back({card, group, effect, code, value, reason, event_player, by_player});
 }
 

@@ -73,12 +73,25 @@ void DealPartnerHand(PlayerState& side, uint8_t player) {
 }
 
 // Setting up a duel, and a host's question between two steps of it, may run scripts too: each is an action of its
-// own, apart from the duel's.
-class SideAction {
+// own for the budget, apart from the duel's. Setting up is part of the duel's course, which its replay repeats, and
+// what it writes counts as an action's; a question is not, and what it writes counts for nothing.
+class SetupAction {
  public:
-  explicit SideAction(DuelInstance* duel) : side_(duel->script_host.budget) {}
+  explicit SetupAction(DuelInstance* duel) : side_(duel->script_host.budget) { duel->StartActionOutput(); }
 
  private:
+  ScriptBudget::SideAction side_;
+};
+
+class HostQuestion {
+ public:
+  explicit HostQuestion(DuelInstance* duel) : duel_(*duel), side_(duel->script_host.budget) { duel_.EnterSideAction(); }
+  ~HostQuestion() { duel_.LeaveSideAction(); }
+  HostQuestion(const HostQuestion&) = delete;
+  HostQuestion& operator=(const HostQuestion&) = delete;
+
+ private:
+  DuelInstance& duel_;
   ScriptBudget::SideAction side_;
 };
 
@@ -113,7 +126,7 @@ void CoreSetPlayerParams(DuelInstance* duel, int32_t player, int32_t life_points
 
 void CorePlaceCard(DuelInstance* duel, uint32_t code, uint8_t owner, uint8_t player, uint8_t location, uint8_t sequence,
                    uint8_t position) {
-  const SideAction action(duel);
+  const SetupAction action(duel);
   DuelField& field = *duel->field;
   if (!IsPlayer(owner) || !FindCards(duel, player, location)) return;
   if (!field.CheckLocation(player, location, sequence)) return;
@@ -131,7 +144,7 @@ void CorePlaceCard(DuelInstance* duel, uint32_t code, uint8_t owner, uint8_t pla
 
 void CoreAddPartnerCard(DuelInstance* duel, uint32_t code, uint8_t player, uint8_t location) {
   if (!IsPlayer(player) || (location != ZONE_DECK && location != ZONE_EXTRA)) return;
-  const SideAction action(duel);
+  const SetupAction action(duel);
   DuelCard* card = duel->CreateCard(code);
   card->owner = player;
   PlayerState& side = duel->field->players[player];
@@ -140,7 +153,7 @@ void CoreAddPartnerCard(DuelInstance* duel, uint32_t code, uint8_t player, uint8
 }
 
 bool CoreLoadScript(DuelInstance* duel, const std::string& name) {
-  const SideAction action(duel);
+  const SetupAction action(duel);
   return duel->script_host.LoadScript(name);
 }
 
@@ -162,7 +175,10 @@ void CoreStartDuel(DuelInstance* duel, uint32_t options) {
 // batches of messages as it writes.
 uint32_t CoreAdvance(DuelInstance* duel) {
   ScriptBudget& budget = duel->script_host.budget;
-  if (!budget.in_action()) budget.StartAction();
+  if (!budget.in_action()) {
+    budget.StartAction();
+    duel->StartActionOutput();
+  }
   const size_t reported = duel->message_buffer.size();
   uint32_t result = 0;
   while (result == 0 && !budget.stopped()) result = duel->field->ProcessUnits();
@@ -173,12 +189,7 @@ uint32_t CoreAdvance(DuelInstance* duel) {
   return static_cast<uint32_t>(reported) | RUN_DUEL_OVER | RUN_STOPPED;
 }
 
-std::vector<uint8_t> CoreTakeMessages(DuelInstance* duel) {
-  // Copied, so that the duel's buffer keeps its room.
-  std::vector<uint8_t> messages = duel->message_buffer;
-  duel->message_buffer.clear();
-  return messages;
-}
+std::vector<uint8_t> CoreTakeMessages(DuelInstance* duel) { return duel->TakeMessages(); }
 
 std::string CoreGetLogText(DuelInstance* duel) { return duel->log_text; }
 
@@ -193,7 +204,7 @@ std::vector<uint8_t> CoreDescribeCard(DuelInstance* duel, uint8_t player, uint8_
   ByteBuffer record;
   location &= ~ZONE_OVERLAY;
   if (IsPlayer(player) && ((location & ZONE_ONFIELD) != 0 || FindCards(duel, player, location))) {
-    const SideAction action(duel);
+    const HostQuestion question(duel);
     Describe(record, duel->field->GetFieldCard(player, location, sequence), flags, use_cache);
   }
   return record;
@@ -203,7 +214,7 @@ std::vector<uint8_t> CoreDescribeZone(DuelInstance* duel, uint8_t player, uint8_
                                       bool use_cache) {
   ByteBuffer records;
   if (const CardVector* cards = FindCards(duel, player, location)) {
-    const SideAction action(duel);
+    const HostQuestion question(duel);
     for (DuelCard* card : Snapshot(*cards)) Describe(records, card, flags, use_cache);
   }
   return records;
@@ -211,7 +222,7 @@ std::vector<uint8_t> CoreDescribeZone(DuelInstance* duel, uint8_t player, uint8_
 
 std::vector<uint8_t> CoreDescribeField(DuelInstance* duel) {
   ByteBuffer snapshot;
-  const SideAction action(duel);
+  const HostQuestion question(duel);
   duel->field->WriteFieldSnapshot(snapshot);
   return snapshot;
 }

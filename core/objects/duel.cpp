@@ -17,6 +17,10 @@ constexpr size_t kMessageBufferRoom = 8192;
 constexpr size_t kMaxLogLength = 255;
 constexpr uint32_t kLargestDraw = std::numeric_limits<uint32_t>::max();
 constexpr char kNoRoomForObjects[] = "not enough memory for another object";
+constexpr char kTooManyCards[] = "A duel holds at most %d cards.";
+constexpr char kActionWroteTooMuch[] = "the action wrote more than the screens can show: its scripts are stopped";
+constexpr char kActionRaisedTooMuch[] =
+    "the action raised more events than the duel can answer: its scripts are stopped";
 constexpr char kRestOfLinesLeftOut[] =
     "the scripts' further errors and messages within this call are left out of the log";
 
@@ -59,12 +63,16 @@ void DuelInstance::CreateField() {
 }
 
 DuelCard* DuelInstance::CreateCard(uint32_t code) {
+  if (library_call_state && cards.size() >= kDuelCardCap) {
+    luaL_error(library_call_state, kTooManyCards, static_cast<int>(kDuelCardCap));
+  }
   ReserveKeptObject(kCardMemory);
   CardProfile profile = code != 0 ? CallCardProfileLoader(code) : CardProfile();
   profile.code = code;
   // The id comes before the script, which may already put the card into a group.
   const auto id = static_cast<uint32_t>(cards.size() + 1);
   DuelCard* card = cards.emplace_back(std::make_unique<DuelCard>(*this, id, profile)).get();
+  most_cards_ = std::max(most_cards_, cards.size());
   script_host.RegisterCard(card);
   return card;
 }
@@ -148,6 +156,14 @@ DuelGroup* DuelInstance::CreateHeldGroup(CardSet members) {
   DuelGroup* group = MakeGroup(0);
   group->cards = std::move(members);
   group->keep_alive = KeepAlive::kHeldByCore;
+  return group;
+}
+
+DuelGroup* DuelInstance::CreateEventGroup(CardSet members) {
+  const size_t bytes = kEventMemory + GroupMemory(members.size());
+  const bool counted = ReserveObjectMemory(bytes, /*kept=*/false);
+  DuelGroup* group = CreateHeldGroup(std::move(members));
+  group->reserved_bytes = counted ? bytes : 0;
   return group;
 }
 
@@ -235,6 +251,54 @@ void DuelInstance::Log(LogKind kind, std::string_view text) {
   }
   log_text = text.substr(0, std::min(text.find('\0'), kMaxLogLength));
   CallLogHandler(this, kind);
+}
+
+ByteBuffer DuelInstance::TakeMessages() {
+  bytes_taken_ += message_buffer.size();
+  // Copied, so that the duel's buffer keeps its room.
+  ByteBuffer messages = message_buffer;
+  message_buffer.clear();
+  return messages;
+}
+
+ActionOutput DuelInstance::action_output() const {
+  const uint64_t written = bytes_taken_ + message_buffer.size();
+  return {.messages = action_messages_,
+          .bytes = static_cast<int64_t>(written - std::min(written, action_first_byte_)),
+          .events = action_events_};
+}
+
+void DuelInstance::StartActionOutput() {
+  largest_output_.TakeLargest(action_output());
+  action_messages_ = 0;
+  action_events_ = 0;
+  action_first_byte_ = bytes_taken_ + message_buffer.size();
+  charged_output_ = {};
+}
+
+void DuelInstance::EnterSideAction() {
+  if (side_actions_++ == 0) output_before_side_ = action_output();
+}
+
+void DuelInstance::LeaveSideAction() {
+  if (--side_actions_ > 0) return;
+  const ActionOutput output = action_output();
+  action_messages_ = output_before_side_.messages;
+  action_events_ = output_before_side_.events;
+  action_first_byte_ += static_cast<uint64_t>(std::max<int64_t>(output.bytes - output_before_side_.bytes, 0));
+}
+
+void DuelInstance::ChargeActionOutput(lua_State* state) {
+  if (side_actions_ > 0) return;
+  const ActionOutput output = action_output();
+  const int64_t work = (output.messages - charged_output_.messages) * kMessageWork +
+                       (output.bytes - charged_output_.bytes) * kMessageByteWork;
+  charged_output_ = output;
+  if (work > 0) script_host.budget.ChargeWork(state, work);
+  if (output.messages > kActionMessageCap || output.bytes > kActionMessageByteCap) {
+    luaL_error(state, kActionWroteTooMuch);
+  }
+  if (output.events > kActionEventCap) luaL_error(state, kActionRaisedTooMuch);
 }
 
 void DuelInstance::SetReplyInt(int32_t value) { field->reply.SetInt(value); }

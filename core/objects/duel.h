@@ -2,6 +2,7 @@
 // its randomness.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -28,6 +29,8 @@ inline constexpr size_t kEffectMemory = 512;
 inline constexpr size_t kCardMemory = 2048;
 inline constexpr size_t kGroupMemory = 160;
 inline constexpr size_t kGroupMemberMemory = 48;
+// An event, with the group that holds its cards, which stays when the event expires.
+inline constexpr size_t kEventMemory = 256;
 // Effects and cards stay until the duel ends, and groups that a script keeps until it lets them go. Such objects may
 // fill this share of the scripts' memory and no more, so that whatever one script hoards, the scripts after it still
 // have room to run and make their groups. It holds some hundred thousand effects, where a long duel makes a few
@@ -39,6 +42,39 @@ inline constexpr int64_t kGroupMemberWork = 10;
 // its share of sorting the effects found. A walk through many effects misses the cache at every step, and takes up to
 // a quarter of a microsecond for each.
 inline constexpr int64_t kEffectVisitWork = 50;
+// What testing one card as material costs, in instructions: the effects that may forbid it or change its level are
+// looked up, apart from the script's own filter, which counts for itself. It takes about a quarter of a microsecond.
+inline constexpr int64_t kMaterialCheckWork = 100;
+// What a message costs, in instructions, and each of its bytes: the host copies it, decodes it and sends it to every
+// seat, whose screen shows it. Charged to the next library function that a script of the action calls, so that what the
+// core writes for a script's move is paid by the scripts that go on asking for more.
+inline constexpr int64_t kMessageWork = 100;
+inline constexpr int64_t kMessageByteWork = 1;
+// The most that one action may write and raise. The largest real action, over the starter puzzles and 10,000 random
+// duels, writes 33 messages of 341 bytes in all and raises 85 events (ScriptSpending): these are hundreds of times
+// that, and above what one call's budget lets a loop write or raise, so that a single runaway call ends by its budget.
+// Once an action is past one of them, every library function that a script of the action calls fails as a script error,
+// so that the duel goes on to a prompt that the players can reach, and the host and the screens are not buried.
+inline constexpr int64_t kActionMessageCap = 30'000;
+inline constexpr int64_t kActionMessageByteCap = int64_t{1} << 20;
+inline constexpr int64_t kActionEventCap = 50'000;
+// The most cards that a duel may hold, tokens and cards that a puzzle or a script adds among them. The largest of the
+// same duels holds 202; the core's moves and checks walk the piles, and stay quick within this.
+inline constexpr size_t kDuelCardCap = 5'000;
+
+// What an action has written and raised so far.
+struct ActionOutput {
+  int64_t messages = 0;
+  int64_t bytes = 0;
+  int64_t events = 0;
+
+  ActionOutput& TakeLargest(const ActionOutput& other) {
+    messages = std::max(messages, other.messages);
+    bytes = std::max(bytes, other.bytes);
+    events = std::max(events, other.events);
+    return *this;
+  }
+};
 
 // Forward to whatever callbacks are installed at the moment.
 std::optional<std::string> CallScriptLoader(const std::string& name);
@@ -59,6 +95,9 @@ class DuelInstance {
   DuelGroup* CreateGroupOfSet(CardSet members);
   // A group for an operation, an event or a chain link, which has to delete it.
   DuelGroup* CreateHeldGroup(CardSet members);
+  // The cards of an event, which stay until it expires. An event that a script raises counts against the scripts'
+  // memory until then, and every event counts among the action's.
+  DuelGroup* CreateEventGroup(CardSet members);
   // Null and groups that are already deleted are ignored.
   void DeleteGroup(DuelGroup* group);
   // Makes the group temporary: it goes when the outermost script call ends.
@@ -80,7 +119,28 @@ class DuelInstance {
   void ClearAssumedCards();
 
   // Begins a message: `duel.Write(DMSG_DAMAGE).U8(player).U32(amount)`. Keep the writer to go on with it later.
-  ByteWriter Write(uint8_t message_type) { return ByteWriter(message_buffer).U8(message_type); }
+  ByteWriter Write(uint8_t message_type) {
+    ++action_messages_;
+    return ByteWriter(message_buffer).U8(message_type);
+  }
+  // Hands the host what the batch wrote.
+  ByteBuffer TakeMessages();
+  // Counts an event raised in the action.
+  void NoteEvent() { ++action_events_; }
+
+  // A new action begins its count of what it writes and raises; so does each call that sets the duel up.
+  void StartActionOutput();
+  // The host's own questions are no part of the duel's course: what a script writes or raises then is neither charged
+  // nor refused, nor counted among the action's, as a replay never asks them.
+  void EnterSideAction();
+  void LeaveSideAction();
+  // For each library function that a script calls: charges what the action wrote since the last, and fails the call
+  // as a script error once the action is past one of its caps.
+  void ChargeActionOutput(lua_State* state);
+  ActionOutput action_output() const;
+  // Figures over the life of the duel: the largest action, and the most cards held at once.
+  ActionOutput largest_action_output() const { return ActionOutput(largest_output_).TakeLargest(action_output()); }
+  size_t most_cards() const { return most_cards_; }
   // Cuts the text to 255 characters and tells the host.
   void Log(LogKind kind, std::string_view text);
 
@@ -126,6 +186,15 @@ class DuelInstance {
   size_t object_bytes_ = 0;               // Reserved by ReserveObjectMemory.
   size_t kept_bytes_ = 0;                 // The part of it for objects that outlast the call.
   uint64_t groups_made_ = 0;
+  int64_t action_messages_ = 0;
+  int64_t action_events_ = 0;
+  uint64_t bytes_taken_ = 0;        // By the host, over the duel.
+  uint64_t action_first_byte_ = 0;  // Of the action in progress, as counted over the duel.
+  ActionOutput charged_output_;     // Of the action in progress.
+  ActionOutput largest_output_;     // Of the actions that have ended.
+  int side_actions_ = 0;
+  ActionOutput output_before_side_;  // When the outermost of the host's questions began.
+  size_t most_cards_ = 0;
 
  public:
   // Last, so that the rest of the duel is there for as long as the interpreter is open.

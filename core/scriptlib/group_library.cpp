@@ -40,14 +40,14 @@ void Clear(DuelGroup* group) {
   if (BeginChange(group)) group->cards.clear();
 }
 
-void AddCard(DuelGroup* group, DuelCard* card) {
-  if (!BeginChange(group)) return;
-  group->duel.ReserveGroupRoom(group, group->cards.size() + 1);
+void AddCard(GlancedGroup group, DuelCard* card) {
+  if (!BeginChange(group.group)) return;
+  group->duel.ReserveGroupRoom(group.group, group->cards.size() + 1);
   group->cards.insert(card);
 }
 
-void RemoveCard(DuelGroup* group, DuelCard* card) {
-  if (BeginChange(group)) group->cards.erase(card);
+void RemoveCard(GlancedGroup group, DuelCard* card) {
+  if (BeginChange(group.group)) group->cards.erase(card);
 }
 
 void Merge(DuelGroup* group, DuelGroup* other) {
@@ -70,12 +70,14 @@ void Remove(ScriptCall& call, DuelGroup* group, FunctionArg function, OrNil<Duel
   });
 }
 
-DuelCard* GetNext(ScriptCall& call, DuelGroup* group) {
+DuelCard* GetFirst(GlancedGroup group) { return group->GetFirst(); }
+
+DuelCard* GetNext(ScriptCall& call, GlancedGroup group) {
   if (group->not_started) call.Raise("Called Group.GetNext without calling Group.GetFirst first.");
   return group->GetNext();
 }
 
-size_t GetCount(DuelGroup* group) { return group->cards.size(); }
+size_t GetCount(GlancedGroup group) { return group->cards.size(); }
 
 // The operators: `algorithm` is one of the standard library's operations on sorted ranges.
 template <auto& algorithm>
@@ -101,11 +103,11 @@ constexpr LibraryFunction kFunctions[] = {
     {"Sub", Bind<Sub>},
     {"Remove", Bind<Remove>},
 
-    {"GetFirst", Bind<&DuelGroup::GetFirst>},
+    {"GetFirst", Bind<GetFirst>},
     {"GetNext", Bind<GetNext>},
     {"GetCount", Bind<GetCount>},
     {"Equal", [](DuelGroup* group, DuelGroup* other) { return group->cards == other->cards; }},
-    {"IsContains", [](DuelGroup* group, DuelCard* card) { return group->cards.contains(card); }},
+    {"IsContains", [](GlancedGroup group, DuelCard* card) { return group->cards.contains(card); }},
 
     {"__len", Bind<GetCount>},
     {"__add", Bind<Combine<std::ranges::set_union>>},

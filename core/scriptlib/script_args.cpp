@@ -56,6 +56,10 @@ void ReadArg(const ScriptCall& call, int position, DuelGroup*& out) {
   call.duel.ChargeScriptWork(static_cast<int64_t>(out->cards.size()) * kGroupMemberWork);
 }
 
+void ReadArg(const ScriptCall& call, int position, GlancedGroup& out) {
+  out.group = ReadLiveObject<DuelGroup>(call, position);
+}
+
 void ReadArg(const ScriptCall& call, int position, PlayerArg& out) {
   const auto number = call.Arg<uint32_t>(position);
   out = static_cast<PlayerArg>(IsPlayer(number) ? number : PLAYER_NONE);

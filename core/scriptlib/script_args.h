@@ -47,6 +47,12 @@ struct ExclusionArg {
   DuelGroup* group = nullptr;
 };
 
+// A group for a function that looks at a member or two, or at its size, and so is not charged as a walk through it.
+struct GlancedGroup {
+  DuelGroup* group = nullptr;
+  DuelGroup* operator->() const { return group; }
+};
+
 // An effect, for the few questions that have an answer even when it was deleted.
 struct MaybeDeletedEffect {
   DuelEffect* effect = nullptr;  // Null when it was.
@@ -115,6 +121,7 @@ void ReadArg(const ScriptCall& call, int position, std::string_view& out);
 void ReadArg(const ScriptCall& call, int position, DuelCard*& out);
 void ReadArg(const ScriptCall& call, int position, DuelEffect*& out);
 void ReadArg(const ScriptCall& call, int position, DuelGroup*& out);
+void ReadArg(const ScriptCall& call, int position, GlancedGroup& out);
 void ReadArg(const ScriptCall& call, int position, PlayerArg& out);
 void ReadArg(const ScriptCall& call, int position, AnyArg& out);
 void ReadArg(const ScriptCall& call, int position, FunctionArg& out);

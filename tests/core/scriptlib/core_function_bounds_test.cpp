@@ -10,10 +10,12 @@
 namespace vantor {
 namespace {
 
+using ::testing::AnyOf;
 using CoreFunctionBounds = DuelTest;
 
 constexpr char kTooLong[] = "the script ran too long";
 constexpr char kNoRoom[] = "not enough memory for another object";
+constexpr char kTooManyCards[] = "A duel holds at most";
 
 // Tokens whose every sum value is the largest that a card can have.
 constexpr char kHeavyTokens[] = R"(
@@ -36,9 +38,9 @@ TEST_F(CoreFunctionBounds, AFunctionThatWouldWorkTooLongFailsAndTheDuelGoesOn) {
       {"Heavy(400):CheckWithSumGreater(Largest, 65535 * 399)", kTooLong},
       {"Heavy(400):SelectWithSumGreater(tp, Largest, 65535 * 399)", kTooLong},
       // Copies of a group, and searches through piles, cost the core a step for each card.
-      {"local g = Heavy(1000)  while true do g:Clone() end", kTooLong},
-      {"local g = Heavy(1000)  while true do local _ = g + g end", kTooLong},
-      {"local g = Heavy(1000)  while true do g:Merge(g) end", kTooLong},
+      {"local g = Heavy(500)  while true do g:Clone() end", kTooLong},
+      {"local g = Heavy(500)  while true do local _ = g + g end", kTooLong},
+      {"local g = Heavy(500)  while true do g:Merge(g) end", kTooLong},
       {"e:SetLabel(table.unpack({}, 1, 100000))", "An effect keeps at most 32 labels."},
       {"for id = 1, 2000 do Duel.AddCustomActivityCounter(id, ACTV_SUMMON, print) end",
        "A duel keeps at most 1024 activity counters of a kind."},
@@ -64,7 +66,7 @@ TEST_P(ChargedWalks, EndByTheBudget) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scripts, ChargedWalks,
-    ::testing::Values("for i = 1, 20000 do Debug.AddCard(101, 0, 0, ZONE_GRAVE, 0, FACE_UP) end "
+    ::testing::Values("for i = 1, 4000 do Debug.AddCard(101, 0, 0, ZONE_GRAVE, 0, FACE_UP) end "
                       "while true do Duel.IsExistingMatchingCard(nil, 0, ZONE_GRAVE, 0, 99999, nil) end",
                       "for i = 1, 5000 do Add(c, {code = EFC_UPDATE_ATTACK, value = 1}) end "
                       "while true do c:GetAttack() end",
@@ -79,7 +81,8 @@ class ObjectHoards : public DuelTest, public ::testing::WithParamInterface<const
 TEST_P(ObjectHoards, FailAndLaterScriptsRun) {
   Field(0, Monster(101));
   Resolve(GetParam());
-  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kNoRoom)));
+  // A hoard of tokens meets the duel's bound on cards first.
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(AnyOf(HasSubstr(kNoRoom), HasSubstr(kTooManyCards))));
   Resolve("Duel.Recover(0, 100, WHY_EFFECT)  Note(Group.FromCards(Find(101)):GetCount())");
   EXPECT_THAT(TakeScriptErrors(), IsEmpty());
   EXPECT_EQ(LifePoints(0), 8100);
