@@ -8,11 +8,13 @@
 
 #include "common/byte_reader.h"
 #include "common/byte_writer.h"
+#include "common/plain_file.h"
 
 namespace vantor {
 
 // Writes a temporary file beside `path` and renames it into place. On failure the old file is left whole. The
-// temporary file is locked until it has been renamed, which tells the clean-up below that it is being written.
+// temporary file is locked until it has been renamed, which tells the clean-up below that it is being written; where
+// the file system has no locks, it is written unlocked. No temporary file outlasts a failure.
 [[nodiscard]] bool ReplaceFile(const std::string& path, ByteSpan contents);
 [[nodiscard]] bool ReplaceFile(const std::string& path, std::string_view contents);
 
@@ -24,9 +26,6 @@ void RemoveAbandonedTemporaryFiles(const std::string& folder, int subfolder_dept
 
 // Renames a file or folder, and fails when `to` exists.
 [[nodiscard]] bool RenameWithoutReplacing(const std::string& from, const std::string& to);
-
-// The bytes of a plain file; none when it cannot be read or holds more than `max_size` bytes.
-std::optional<ByteBuffer> ReadWholeFile(const std::string& path, size_t max_size);
 
 // Whether a name that a user or a peer chose names an entry of one folder and cannot lead out of it.
 bool IsPlainFileName(std::wstring_view name);
