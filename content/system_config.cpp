@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 #include "common/safe_file.h"
@@ -18,6 +20,15 @@ constexpr char kConfigPath[] = "system.conf";
 
 int64_t NumberOrZero(LineScanner& value) { return value.Decimal().value_or(0); }
 
+// A number that does not read whole, such as "1e9" or "720px", or that its setting cannot hold, is no value for the
+// setting, which keeps the one it had: read in part, it would stand for another number.
+template <typename Integer>
+std::optional<Integer> WholeNumber(LineScanner& value) {
+  const auto number = value.Decimal();
+  if (!number || !value.Text().empty() || !std::in_range<Integer>(*number)) return std::nullopt;
+  return static_cast<Integer>(*number);
+}
+
 // A line end inside a text would let the rest of it pass for another setting.
 std::string OneLine(std::wstring_view text, size_t max_length) {
   return WideToUtf8(text.substr(0, text.find_first_of(L"\r\n")).substr(0, max_length));
@@ -26,7 +37,9 @@ std::string OneLine(std::wstring_view text, size_t max_length) {
 struct Flag {
   bool SystemConfig::*member;
 
-  void Read(LineScanner value, SystemConfig& config) const { config.*member = NumberOrZero(value) > 0; }
+  void Read(LineScanner value, SystemConfig& config) const {
+    if (const auto number = WholeNumber<int64_t>(value)) config.*member = *number > 0;
+  }
   std::string Write(const SystemConfig& config) const { return config.*member ? "1" : "0"; }
 };
 
@@ -35,7 +48,7 @@ struct Number {
   Integer SystemConfig::*member;
 
   void Read(LineScanner value, SystemConfig& config) const {
-    config.*member = static_cast<Integer>(NumberOrZero(value));
+    if (const auto number = WholeNumber<Integer>(value)) config.*member = *number;
   }
   std::string Write(const SystemConfig& config) const { return std::to_string(config.*member); }
 };
@@ -54,10 +67,10 @@ struct Text {
 struct TextFont {
   void Read(LineScanner value, SystemConfig& config) const {
     const std::string_view path = value.Word();
-    const auto size = value.Decimal();
+    const auto size = WholeNumber<int32_t>(value);
     if (!size) return;
     config.textfont = Utf8ToWide(path);
-    config.textfont_size = static_cast<int32_t>(std::clamp<int64_t>(*size, INT32_MIN, INT32_MAX));
+    config.textfont_size = *size;
   }
   std::string Write(const SystemConfig& config) const {
     return OneLine(config.textfont, SystemConfig::kMaxFontPathLength) + " " + std::to_string(config.textfont_size);
