@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <limits>
+#include <utility>
 
 namespace vantor {
 namespace {
@@ -22,17 +23,38 @@ std::optional<size_t> ReadUpTo(const Descriptor& file, ByteBuffer& bytes) {
   return filled;
 }
 
+bool IsPlain(const Descriptor& file) {
+  struct stat status {};
+  return file && fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// Blocking again, once the file is known to be plain.
+Descriptor Blocking(Descriptor file) {
+  const int flags = fcntl(file.get(), F_GETFL);
+  if (flags < 0 || fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return Descriptor();
+  return file;
+}
+
+constexpr mode_t kNewFileMode = 0666;
+
 }  // namespace
+
+Descriptor OpenPlainFileToWrite(const std::string& path, WriteMode mode) {
+  if (path.find('\0') != path.npos) return Descriptor();
+  const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
+                    (mode == WriteMode::kAppend ? O_APPEND : O_TRUNC);
+  Descriptor file(open(path.c_str(), flags, kNewFileMode));
+  if (!file && errno == ELOOP && unlink(path.c_str()) == 0) {
+    file = Descriptor(open(path.c_str(), flags | O_EXCL, kNewFileMode));
+  }
+  return IsPlain(file) ? Blocking(std::move(file)) : Descriptor();
+}
 
 Descriptor OpenPlainFile(const std::string& path) {
   if (path.find('\0') != path.npos) return Descriptor();
   // Without O_NONBLOCK, opening a pipe waits for a writer. Once the file is known to be plain, reads may block again.
   Descriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  struct stat status {};
-  if (!file || fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return Descriptor();
-  const int flags = fcntl(file.get(), F_GETFL);
-  if (flags < 0 || fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return Descriptor();
-  return file;
+  return IsPlain(file) ? Blocking(std::move(file)) : Descriptor();
 }
 
 std::optional<size_t> SizeOf(const Descriptor& file) {

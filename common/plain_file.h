@@ -14,6 +14,12 @@ namespace vantor {
 // A plain file opened for reading, or nothing. Opening never waits, even on a pipe that nobody writes to.
 Descriptor OpenPlainFile(const std::string& path);
 
+enum class WriteMode { kTruncate, kAppend };
+
+// A plain file opened for writing, made when it is missing. A symbolic link in its place is replaced by the file, never
+// followed, so that nothing outside the game folder is written; a pipe or a device is not opened.
+Descriptor OpenPlainFileToWrite(const std::string& path, WriteMode mode);
+
 // The size of an open file; none when it cannot be told.
 std::optional<size_t> SizeOf(const Descriptor& file);
 
