@@ -19,6 +19,7 @@
 #include "common/plain_file.h"
 #include "content/file_system.h"
 #include "content/lzma_member.h"
+#include "content/zip_records.h"
 
 namespace vantor {
 namespace {
@@ -115,13 +116,10 @@ class PackageArchive final : public irr::io::IFileArchive {
 // The zip library reads a package's whole directory when it opens it, however many entries that lists, and that can
 // take seconds and a gigabyte. The end record states the count first, so a package that states too many is refused
 // before. Every candidate for the end record in the file's tail counts, since the library may take any of them.
-constexpr uint32_t kEndRecordSignature = 0x06054b50;
-constexpr uint32_t kZip64LocatorSignature = 0x07064b50;
-constexpr uint32_t kZip64EndRecordSignature = 0x06064b50;
-constexpr size_t kEndRecordSize = 22;
+using zip::kEndRecordSize;
+using zip::kZip64EndRecordSize;
+using zip::kZip64LocatorSize;
 constexpr size_t kLongestComment = 0xffff;
-constexpr size_t kZip64LocatorSize = 20;
-constexpr size_t kZip64EndRecordSize = 56;
 constexpr size_t kZip64CountOffset = 32;  // the total of entries, within the zip64 end record
 
 uint64_t ReadU64(ByteReader& reader) {
@@ -147,12 +145,12 @@ std::vector<uint8_t> ReadAt(const Descriptor& file, uint64_t offset, size_t size
 uint64_t Zip64Count(const Descriptor& file, ByteSpan tail, size_t end) {
   if (end < kZip64LocatorSize) return 0;
   ByteReader locator(tail.subspan(end - kZip64LocatorSize, kZip64LocatorSize));
-  if (locator.ReadU32() != kZip64LocatorSignature) return 0;
+  if (locator.ReadU32() != zip::kZip64LocatorSignature) return 0;
   locator.Skip(4);  // the disk of the record
   const uint64_t record_offset = ReadU64(locator);
   const std::vector<uint8_t> record = ReadAt(file, record_offset, kZip64EndRecordSize);
   ByteReader reader(record);
-  if (reader.ReadU32() != kZip64EndRecordSignature) return 0;
+  if (reader.ReadU32() != zip::kZip64EndSignature) return 0;
   reader.Skip(kZip64CountOffset - 4);
   const uint64_t count = ReadU64(reader);
   return reader.ok() ? count : 0;
@@ -165,7 +163,7 @@ uint64_t LargestStatedCount(const Descriptor& file) {
   uint64_t largest = 0;
   for (size_t end = tail.size() >= kEndRecordSize ? tail.size() - kEndRecordSize + 1 : 0; end-- > 0;) {
     ByteReader record(ByteSpan(tail).subspan(end, kEndRecordSize));
-    if (record.ReadU32() != kEndRecordSignature) continue;
+    if (record.ReadU32() != zip::kEndSignature) continue;
     record.Skip(6);  // the disks, and the entries of this disk
     largest = std::max<uint64_t>(largest, record.ReadU16());
     largest = std::max(largest, Zip64Count(file, tail, end));

@@ -67,10 +67,11 @@ struct Text {
 struct TextFont {
   void Read(LineScanner value, SystemConfig& config) const {
     const std::string_view path = value.Word();
-    const auto size = WholeNumber<int32_t>(value);
+    // A size past any that a number can hold is still a size, which the fonts refuse by name.
+    const auto size = WholeNumber<int64_t>(value);
     if (!size) return;
     config.textfont = Utf8ToWide(path);
-    config.textfont_size = *size;
+    config.textfont_size = static_cast<int32_t>(std::clamp<int64_t>(*size, INT32_MIN, INT32_MAX));
   }
   std::string Write(const SystemConfig& config) const {
     return OneLine(config.textfont, SystemConfig::kMaxFontPathLength) + " " + std::to_string(config.textfont_size);
