@@ -161,20 +161,32 @@ constexpr Setting kSettings[] = {
     {"resize_popup_menu", Flag{&Config::resize_popup_menu}},
 };
 
-void ReadLine(std::string_view line, SystemConfig& config) {
+// The setting of the line, when it has one.
+const Setting* ReadLine(std::string_view line, SystemConfig& config) {
   LineScanner scanner(line);
   const std::string_view key = scanner.Word();
-  if (!scanner.Take('=') || scanner.Text().empty()) return;
+  if (!scanner.Take('=') || scanner.Text().empty()) return nullptr;
   for (const Setting& setting : kSettings) {
-    if (setting.key == key) std::visit([&](const auto& kind) { kind.Read(scanner, config); }, setting.kind);
+    if (setting.key != key) continue;
+    std::visit([&](const auto& kind) { kind.Read(scanner, config); }, setting.kind);
+    return &setting;
   }
+  return nullptr;
 }
 
 }  // namespace
 
-void ReadSystemConfig(SystemConfig& config) {
+std::vector<std::string_view> ReadSystemConfig(SystemConfig& config) {
   const std::string text = ReadTextFile(kConfigPath).value_or("");
-  for (const std::string_view line : SplitLines(text)) ReadLine(line, config);
+  std::vector<std::string_view> unread;
+  for (const std::string_view line : SplitLines(text)) {
+    // A line cut at the bound may have lost what its setting needs, such as the size after a font's path.
+    const bool cut = line.size() >= kMaxLineSize;
+    const SystemConfig before = cut ? config : SystemConfig();
+    const Setting* setting = ReadLine(line, config);
+    if (cut && setting && config == before) unread.push_back(setting->key);
+  }
+  return unread;
 }
 
 bool WriteSystemConfig(const SystemConfig& config) {

@@ -229,7 +229,10 @@ void ClientApp::MountExpansions() {
 }
 
 void ClientApp::LoadSystemConfig() {
-  ReadSystemConfig(config);
+  const std::vector<std::string_view> unread = ReadSystemConfig(config);
+  std::string keys;
+  for (const std::string_view key : unread) keys.append(keys.empty() ? "" : ", ").append(key);
+  if (!keys.empty()) AppendErrorLog("Could not read the lines of " + keys + " in system.conf, which are too long.");
   SetPreferExpansionScript(config.prefer_expansion_script);
 }
 

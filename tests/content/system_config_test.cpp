@@ -115,6 +115,16 @@ TEST_F(Settings, ValuesAreFittedToTheirSettings) {
   EXPECT_EQ(errorlog, 2u);
 }
 
+TEST_F(Settings, ALineTooLongToReadIsNamed) {
+  folder.Write("system.conf", "textfont = ./" + std::string(10 << 20, 'f') +
+                                  ".ttf 16\nnickname = " + std::string(300, 'n') + "\nserverport = 7912\n");
+  SystemConfig config;
+  EXPECT_THAT(ReadSystemConfig(config), testing::ElementsAre("textfont"));
+  EXPECT_EQ(config.textfont, SystemConfig().textfont);
+  EXPECT_EQ(config.nickname, std::wstring(19, L'n'));
+  EXPECT_EQ(config.serverport, 7912);
+}
+
 TEST_F(Settings, ThePasswordIsReadButNeverWritten) {
   const SystemConfig config = Read("roompass = secret");
   EXPECT_EQ(config.roompass, L"secret");
