@@ -9,8 +9,10 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -49,14 +51,25 @@ std::optional<unsigned long> ReadDigits(std::string_view digits) {
   return number;
 }
 
-// Whether ReplaceFile names its temporary files so: the prefix, the writer's id, a dash and a serial number.
-bool IsTemporaryName(std::string_view name) {
-  if (!name.starts_with(kTemporaryPrefix)) return false;
+// The id of the program that wrote a temporary file, when ReplaceFile named it so: the prefix, the writer's id, a dash
+// and a serial number.
+std::optional<unsigned long> WriterOf(std::string_view name) {
+  if (!name.starts_with(kTemporaryPrefix)) return std::nullopt;
   name.remove_prefix(kTemporaryPrefix.size());
   const size_t dash = name.find('-');
-  if (dash == name.npos || !ReadDigits(name.substr(dash + 1))) return false;
+  if (dash == name.npos || !ReadDigits(name.substr(dash + 1))) return std::nullopt;
   const auto writer = ReadDigits(name.substr(0, dash));
-  return writer && *writer > 0;
+  if (!writer || *writer == 0) return std::nullopt;
+  return writer;
+}
+
+bool IsTemporaryName(std::string_view name) { return WriterOf(name).has_value(); }
+
+// Where nothing can be locked, a writer shows only by its process, which may also be another that has its id.
+bool WriterMayRun(std::string_view name) {
+  const auto writer = WriterOf(name);
+  if (!writer || *writer > static_cast<unsigned long>(std::numeric_limits<pid_t>::max())) return false;
+  return kill(static_cast<pid_t>(*writer), 0) == 0 || errno == EPERM;
 }
 
 bool IsSameFile(const struct stat& one, const struct stat& other) {
@@ -114,7 +127,7 @@ void RemoveIfUnlocked(int folder, const char* name) {
   const Descriptor file(openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat status {};
   if (!file || fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return;
-  if (flock(file.get(), LOCK_EX | LOCK_NB) != 0) return;
+  if (flock(file.get(), LOCK_EX | LOCK_NB) != 0 && (!LocksAreUnsupported(errno) || WriterMayRun(name))) return;
   // The writer may have finished and another file taken the name meanwhile.
   if (StillNamed(folder, name, file.get())) unlinkat(folder, name, 0);
 }

@@ -130,6 +130,18 @@ TEST(SafeFile, SavesWhereTheFileSystemHasNoLocks) {
   }
 }
 
+TEST(SafeFile, WithoutLocksTheCleanUpJudgesByTheWritersProcess) {
+  const TempFolder folder;
+  const std::string ended = ".saving-" + std::to_string(EndedProcess()) + "-0";
+  const std::string running = ".saving-" + std::to_string(getppid()) + "-0";
+  folder.Write(ended, "half a deck");
+  folder.Write(running, "being saved");
+  const LocklessFileSystem file_system(ENOLCK);
+  RemoveAbandonedTemporaryFiles(folder.path());
+  EXPECT_FALSE(folder.Has(ended));
+  EXPECT_TRUE(folder.Has(running));
+}
+
 TEST(SafeFile, AFailedSaveLeavesNoTemporaryFile) {
   const TempFolder folder;
   folder.Write("deck.ydk", "old");
