@@ -53,7 +53,7 @@ void LoadCardDatabase(benchmark::State& state, bool fresh_memory) {
     const size_t rows = WalkWithSqlite(path);
     const auto walked = Clock::now();
     CardDatabase cards;
-    const bool complete = cards.LoadCardFile(Utf8ToWide(path));
+    const bool complete = static_cast<bool>(cards.LoadCardFile(Utf8ToWide(path)));
     const std::chrono::duration<double> load = Clock::now() - walked;
     if (!complete || rows != kFullCardPoolSize || cards.all_texts().size() != rows) {
       state.SkipWithError("cards are missing");

@@ -9,39 +9,21 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
 
+#include "common/descriptor.h"
+
 namespace vantor {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-// An open file or folder of the system's, closed with its owner.
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  ~Descriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-  explicit operator bool() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
 
 struct FolderCloser {
   void operator()(DIR* folder) const { closedir(folder); }
@@ -69,14 +51,25 @@ std::optional<unsigned long> ReadDigits(std::string_view digits) {
   return number;
 }
 
-// Whether ReplaceFile names its temporary files so: the prefix, the writer's id, a dash and a serial number.
-bool IsTemporaryName(std::string_view name) {
-  if (!name.starts_with(kTemporaryPrefix)) return false;
+// The id of the program that wrote a temporary file, when ReplaceFile named it so: the prefix, the writer's id, a dash
+// and a serial number.
+std::optional<unsigned long> WriterOf(std::string_view name) {
+  if (!name.starts_with(kTemporaryPrefix)) return std::nullopt;
   name.remove_prefix(kTemporaryPrefix.size());
   const size_t dash = name.find('-');
-  if (dash == name.npos || !ReadDigits(name.substr(dash + 1))) return false;
+  if (dash == name.npos || !ReadDigits(name.substr(dash + 1))) return std::nullopt;
   const auto writer = ReadDigits(name.substr(0, dash));
-  return writer && *writer > 0;
+  if (!writer || *writer == 0) return std::nullopt;
+  return writer;
+}
+
+bool IsTemporaryName(std::string_view name) { return WriterOf(name).has_value(); }
+
+// Where nothing can be locked, a writer shows only by its process, which may also be another that has its id.
+bool WriterMayRun(std::string_view name) {
+  const auto writer = WriterOf(name);
+  if (!writer || *writer > static_cast<unsigned long>(std::numeric_limits<pid_t>::max())) return false;
+  return kill(static_cast<pid_t>(*writer), 0) == 0 || errno == EPERM;
 }
 
 bool IsSameFile(const struct stat& one, const struct stat& other) {
@@ -91,17 +84,30 @@ bool StillNamed(int folder, const char* name, int file) {
          IsSameFile(named, opened);
 }
 
+// Some network file systems have no locks. A file saved there is written unlocked, as nothing could lock it anyway.
+bool LocksAreUnsupported(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS; }
+
+bool LockOrNoLocks(int file) {
+  while (flock(file, LOCK_EX) != 0) {
+    if (errno != EINTR) return LocksAreUnsupported(errno);
+  }
+  return true;
+}
+
 // A new temporary file beside `path`, locked for as long as it is open, so that the clean-up at another program's
 // start leaves it alone. That clean-up may have taken the name away between its making and its locking; then another
-// name is tried.
+// name is tried. A temporary file is never left behind when this fails.
 std::optional<std::pair<Descriptor, std::string>> CreateLockedTemporary(const std::string& path) {
   for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
     std::string temporary = TemporaryPathBeside(path);
     Descriptor file(open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!file && errno == EEXIST) continue;
     if (!file) return std::nullopt;
-    if (flock(file.get(), LOCK_EX) != 0) return std::nullopt;
-    if (StillNamed(AT_FDCWD, temporary.c_str(), file.get())) return std::pair(std::move(file), std::move(temporary));
+    const bool locked = LockOrNoLocks(file.get());
+    if (!StillNamed(AT_FDCWD, temporary.c_str(), file.get())) continue;
+    if (locked) return std::pair(std::move(file), std::move(temporary));
+    unlink(temporary.c_str());
+    return std::nullopt;
   }
   return std::nullopt;
 }
@@ -121,7 +127,7 @@ void RemoveIfUnlocked(int folder, const char* name) {
   const Descriptor file(openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat status {};
   if (!file || fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return;
-  if (flock(file.get(), LOCK_EX | LOCK_NB) != 0) return;
+  if (flock(file.get(), LOCK_EX | LOCK_NB) != 0 && (!LocksAreUnsupported(errno) || WriterMayRun(name))) return;
   // The writer may have finished and another file taken the name meanwhile.
   if (StillNamed(folder, name, file.get())) unlinkat(folder, name, 0);
 }
@@ -182,16 +188,6 @@ bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
   std::error_code error;
   if (fs::symlink_status(to, error).type() != fs::file_type::not_found) return false;
   return std::rename(from.c_str(), to.c_str()) == 0;
-}
-
-std::optional<ByteBuffer> ReadWholeFile(const std::string& path, size_t max_size) {
-  std::error_code error;
-  const auto size = fs::file_size(path, error);
-  if (error || size > max_size) return std::nullopt;
-  const File file(std::fopen(path.c_str(), "rb"));
-  ByteBuffer contents(size);
-  if (!file || (size > 0 && std::fread(contents.data(), size, 1, file.get()) != 1)) return std::nullopt;
-  return contents;
 }
 
 bool IsPlainFileName(std::wstring_view name) {

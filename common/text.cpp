@@ -16,8 +16,20 @@ constexpr int kBitsPerContinuation = 6;
 constexpr uint32_t kContinuationMark = 0x80;
 constexpr uint32_t kContinuationBits = 0x3F;
 constexpr uint32_t kContinuationTag = 0xC0;  // the two top bits, which read 10 in a continuation byte
+constexpr uint32_t kFirstSurrogate = 0xD800;
+constexpr uint32_t kLastSurrogate = 0xDFFF;
+constexpr uint32_t kLastCodePoint = 0x10FFFF;
 
 bool IsContinuation(uint8_t byte) { return (byte & kContinuationTag) == kContinuationMark; }
+
+// The smallest code point that needs a sequence of each length. A longer form of a smaller one would let "/" or a line
+// end pass through every check made on the decoded text.
+constexpr uint32_t kFirstOfLength[kLongestSequence + 1] = {0, 0, kLastAscii + 1, kLastOfTwoBytes + 1,
+                                                           kLastOfThreeBytes + 1};
+
+bool IsCharacter(uint32_t code, int length) {
+  return code >= kFirstOfLength[length] && code <= kLastCodePoint && (code < kFirstSurrogate || code > kLastSurrogate);
+}
 
 void AppendSequence(std::string& out, uint32_t code) {
   const int length = code <= kLastOfTwoBytes ? 2 : code <= kLastOfThreeBytes ? 3 : kLongestSequence;
@@ -42,7 +54,7 @@ wchar_t TakeSequence(const char*& next, const char* end) {
     if (next == end || !IsContinuation(static_cast<uint8_t>(*next))) return kReplacementCharacter;
     code = code << kBitsPerContinuation | (static_cast<uint8_t>(*next++) & kContinuationBits);
   }
-  return static_cast<wchar_t>(code);
+  return IsCharacter(code, length) ? static_cast<wchar_t>(code) : kReplacementCharacter;
 }
 
 // Most text is ASCII, which the compiler widens a whole block at a time.

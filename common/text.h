@@ -16,8 +16,8 @@ inline constexpr wchar_t kReplacementCharacter = 0xFFFD;
 std::string WideToUtf8(std::wstring_view text);
 
 // A byte that begins no sequence, and a sequence cut short by the end of the text or by a byte that is no continuation,
-// become one kReplacementCharacter each; decoding goes on at the byte that cut it short. Overlong forms and surrogates
-// decode to their value.
+// become one kReplacementCharacter each; decoding goes on at the byte that cut it short. So does a whole sequence that
+// is overlong, a surrogate or past the last code point.
 std::wstring Utf8ToWide(std::string_view text);
 
 // Reads a zero-terminated field of `units` 16-bit characters. The last unit is never part of the text.

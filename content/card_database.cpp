@@ -27,10 +27,12 @@ CardDatabase card_database;
 CardDatabase::CardDatabase() : card_records(kCardBuckets), card_texts(kCardBuckets) {}
 
 bool CardDatabase::StoreCard(const CardRecord& record, CardTextRecord text) {
+  const auto replaced = card_texts.find(record.code);
   const bool is_new = !card_records.contains(record.code);
+  const size_t kept = text_characters_ - (replaced != card_texts.end() ? CharactersOf(replaced->second) : 0);
   const size_t characters = CharactersOf(text);
-  if ((is_new && card_records.size() >= kMaxCards) || text_characters_ + characters > kMaxTextCharacters) return false;
-  text_characters_ += characters;
+  if ((is_new && card_records.size() >= kMaxCards) || kept + characters > kMaxTextCharacters) return false;
+  text_characters_ = kept + characters;
   card_records.insert_or_assign(record.code, record);
   card_texts.insert_or_assign(record.code, std::move(text));
   return true;

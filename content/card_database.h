@@ -20,9 +20,22 @@ class CardDatabase : public StringTable {
 
   CardDatabase();
 
-  // Adds the cards of an SQLite file, plain or inside a mounted archive; a code already known is replaced. False when
-  // the file could not be read to its end, in which case the cards read so far stay.
-  bool LoadCardFile(std::wstring_view path);
+  enum class FileEnd {
+    kWhole,
+    kDamaged,  // it could not be read to its end
+    kAtBound,  // the store reached one of the bounds below
+  };
+  struct FileRead {
+    FileEnd end = FileEnd::kWhole;
+    // A file in write-ahead mode is read without the log beside it, so the cards written since it was last merged are
+    // left out.
+    bool log_left_out = false;
+    explicit operator bool() const { return end == FileEnd::kWhole && !log_left_out; }
+  };
+
+  // Adds the cards of an SQLite file, plain or inside a mounted archive; a code already known is replaced. Where the
+  // file ends early, the cards read so far stay.
+  FileRead LoadCardFile(std::wstring_view path);
   // Every printed card is about 13,000, with texts of a few MB in all. These stand far above, and keep databases that
   // hold millions of cards, or long texts on every card, from taking gigabytes: past them no further card is added.
   static constexpr size_t kMaxCards = 200'000;
@@ -53,7 +66,7 @@ class CardDatabase : public StringTable {
  private:
   RecordMap card_records;
   TextRecordMap card_texts;
-  // Of every text stored so far, also of those that were replaced since.
+  // Of the texts that the store holds.
   size_t text_characters_ = 0;
 };
 

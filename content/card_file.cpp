@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "common/plain_file.h"
 #include "common/text.h"
 #include "content/card_database.h"
 #include "content/file_system.h"
@@ -34,7 +35,9 @@ constexpr int64_t kMaxInstructions = 100'000'000;
 constexpr int64_t kMaxSqliteHeap = int64_t{256} << 20;
 
 // Where the file's header says that it is kept in write-ahead mode, which a file in memory cannot be opened in. Read
-// without its log, which no package carries, it holds what was last written back into it.
+// without its log, which no package carries, it holds what was last written back into it; a log left beside it on disk
+// is named in the error log instead.
+constexpr std::string_view kWriteAheadLogSuffix = "-wal";
 constexpr size_t kWriteVersionAt = 18;
 constexpr size_t kReadVersionAt = 19;
 constexpr char kWriteAheadVersion = 2;
@@ -163,36 +166,49 @@ class HeapBound {
   int64_t previous_;
 };
 
-bool ReadCards(const std::string& name, std::string bytes, CardDatabase& cards) {
-  if (bytes.size() > kReadVersionAt && bytes[kWriteVersionAt] == kWriteAheadVersion &&
-      bytes[kReadVersionAt] == kWriteAheadVersion) {
-    bytes[kWriteVersionAt] = bytes[kReadVersionAt] = kRollbackVersion;
-  }
+using FileEnd = CardDatabase::FileEnd;
+
+bool IsInWriteAheadMode(const std::string& bytes) {
+  return bytes.size() > kReadVersionAt && bytes[kWriteVersionAt] == kWriteAheadVersion &&
+         bytes[kReadVersionAt] == kWriteAheadVersion;
+}
+
+// The log that SQLite keeps beside a file in write-ahead mode, when it holds anything.
+bool HasLogBeside(const std::string& name) {
+  const Descriptor log = OpenPlainFile(std::string(name).append(kWriteAheadLogSuffix));
+  return log && SizeOf(log).value_or(0) > 0;
+}
+
+FileEnd ReadCards(const std::string& name, std::string bytes, CardDatabase& cards) {
+  if (IsInWriteAheadMode(bytes)) bytes[kWriteVersionAt] = bytes[kReadVersionAt] = kRollbackVersion;
   const HeapBound heap_bound;
   MemVfsDatabase file;
-  if (MemVfsOpenDatabase(file, name, std::make_unique<MemVfsBuffer>(std::move(bytes))) != SQLITE_OK) return false;
+  if (MemVfsOpenDatabase(file, name, std::make_unique<MemVfsBuffer>(std::move(bytes))) != SQLITE_OK) {
+    return FileEnd::kDamaged;
+  }
   sqlite3* connection = file.connection.get();
   int64_t checks = 0;
   sqlite3_progress_handler(connection, kInstructionsPerCheck, CountInstructions, &checks);
-  if (!HasStoredTables(connection)) return false;
+  if (!HasStoredTables(connection)) return FileEnd::kDamaged;
   const Statement row = Prepare(connection, kCardQuery);
-  if (!row) return false;
+  if (!row) return FileEnd::kDamaged;
   int result;
   while ((result = sqlite3_step(row.get())) == SQLITE_ROW) {
-    if (!cards.StoreCard(ReadRecord(row.get()), ReadTexts(row.get()))) return false;
+    if (!cards.StoreCard(ReadRecord(row.get()), ReadTexts(row.get()))) return FileEnd::kAtBound;
   }
-  return result == SQLITE_DONE;
+  return result == SQLITE_DONE ? FileEnd::kWhole : FileEnd::kDamaged;
 }
 
 }  // namespace
 
-bool CardDatabase::LoadCardFile(std::wstring_view path) {
+CardDatabase::FileRead CardDatabase::LoadCardFile(std::wstring_view path) {
   const std::string name = WideToUtf8(path);
   auto bytes = ReadEngineFile(name);
-  if (!bytes || MemVfsInit() != SQLITE_OK) return false;
-  const bool complete = ReadCards(name, std::move(*bytes), *this);
+  if (!bytes || MemVfsInit() != SQLITE_OK) return {.end = FileEnd::kDamaged};
+  const bool log_left_out = IsInWriteAheadMode(*bytes) && HasLogBeside(name);
+  const FileEnd end = ReadCards(name, std::move(*bytes), *this);
   MemVfsShutdown();
-  return complete;
+  return {.end = end, .log_left_out = log_left_out};
 }
 
 }  // namespace vantor

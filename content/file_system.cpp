@@ -8,11 +8,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <tuple>
+#include <utility>
 #include <vector>
 
+#include "common/plain_file.h"
 #include "common/text.h"
 
 namespace vantor {
@@ -111,18 +115,53 @@ std::unique_lock<std::recursive_mutex> LockEngineFiles() {
 
 namespace {
 
-// A pipe, a device or a socket blocks its reader or never ends: the engine, which reads a file on disk when no archive
-// holds its path, is never given one.
-bool IsSpecialFile(const std::string& path) {
-  const fs::file_status status = StatusOf(path);
-  return fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status);
-}
+// A plain file on disk, read as the engine reads its files.
+class PlainReadFile final : public irr::io::IReadFile {
+ public:
+  PlainReadFile(Descriptor file, size_t size, const std::string& path)
+      : file_(std::move(file)), size_(static_cast<long>(size)), path_(path.c_str()) {}
+
+  irr::s32 read(void* buffer, irr::u32 size) override {
+    const ssize_t count = ::read(file_.get(), buffer, std::min<size_t>(size, INT32_MAX));
+    if (count > 0) position_ += count;
+    return static_cast<irr::s32>(std::max<ssize_t>(count, 0));
+  }
+  bool seek(long position, bool relative) override {
+    const off_t reached = lseek(file_.get(), position, relative ? SEEK_CUR : SEEK_SET);
+    if (reached < 0) return false;
+    position_ = reached;
+    return true;
+  }
+  long getSize() const override { return size_; }
+  long getPos() const override { return position_; }
+  const irr::io::path& getFileName() const override { return path_; }
+
+ private:
+  Descriptor file_;
+  long size_;
+  long position_ = 0;
+  irr::io::path path_;
+};
 
 }  // namespace
 
+// The engine would read a file on disk with no check of what it is, so a pipe named as a picture or a font would
+// block it for ever: it is given the members of its archives, and a plain file only through the opener of plain files.
+irr::io::IReadFile* OpenThroughEngine(irr::io::IFileSystem& files, const std::string& path) {
+  const irr::io::path name(path.c_str());
+  for (irr::u32 index = 0; index < files.getFileArchiveCount(); ++index) {
+    irr::io::IFileArchive* archive = files.getFileArchive(index);
+    if (archive->getFileList()->findFile(name) >= 0) return archive->createAndOpenFile(name);
+  }
+  Descriptor file = OpenPlainFile(path);
+  const auto size = file ? SizeOf(file) : std::nullopt;
+  if (!size || *size > static_cast<size_t>(std::numeric_limits<long>::max())) return nullptr;
+  return new PlainReadFile(std::move(file), *size, path);
+}
+
 EngineFile::EngineFile(const std::string& utf8_path) : lock_(LockEngineFiles()) {
-  if (engine_file_system && IsUsable(utf8_path, kMaxFilePathSize) && !IsSpecialFile(utf8_path)) {
-    file_.reset(engine_file_system->createAndOpenFile(utf8_path.c_str()));
+  if (engine_file_system && IsUsable(utf8_path, kMaxFilePathSize)) {
+    file_.reset(OpenThroughEngine(*engine_file_system, utf8_path));
   }
 }
 

@@ -82,6 +82,10 @@ class EngineFile {
 
 EngineFile OpenEngineFile(std::wstring_view path);
 
+// Opens a file as the engine's file system would, a member of its archives first, but a file on disk only when it is a
+// plain file. Null when there is none. Hold `LockEngineFiles()` meanwhile.
+irr::io::IReadFile* OpenThroughEngine(irr::io::IFileSystem& files, const std::string& utf8_path);
+
 // Whether the engine's file system has such a file, in a mounted archive or on disk. It opens nothing, so it answers
 // even when the process has no descriptor left to read the file with.
 bool EngineFileExists(const std::string& utf8_path);

@@ -4,16 +4,22 @@
 #include <IFileSystem.h>
 #include <zip.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
-#include <fstream>
+#include <cstdio>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <utility>
 
 #include "common/byte_reader.h"
+#include "common/plain_file.h"
 #include "content/file_system.h"
 #include "content/lzma_member.h"
+#include "content/zip_records.h"
 
 namespace vantor {
 namespace {
@@ -110,13 +116,10 @@ class PackageArchive final : public irr::io::IFileArchive {
 // The zip library reads a package's whole directory when it opens it, however many entries that lists, and that can
 // take seconds and a gigabyte. The end record states the count first, so a package that states too many is refused
 // before. Every candidate for the end record in the file's tail counts, since the library may take any of them.
-constexpr uint32_t kEndRecordSignature = 0x06054b50;
-constexpr uint32_t kZip64LocatorSignature = 0x07064b50;
-constexpr uint32_t kZip64EndRecordSignature = 0x06064b50;
-constexpr size_t kEndRecordSize = 22;
+using zip::kEndRecordSize;
+using zip::kZip64EndRecordSize;
+using zip::kZip64LocatorSize;
 constexpr size_t kLongestComment = 0xffff;
-constexpr size_t kZip64LocatorSize = 20;
-constexpr size_t kZip64EndRecordSize = 56;
 constexpr size_t kZip64CountOffset = 32;  // the total of entries, within the zip64 end record
 
 uint64_t ReadU64(ByteReader& reader) {
@@ -124,45 +127,70 @@ uint64_t ReadU64(ByteReader& reader) {
   return low | (uint64_t{reader.ReadU32()} << 32);
 }
 
-std::vector<uint8_t> ReadAt(std::ifstream& file, uint64_t offset, size_t size) {
+// Exactly `size` bytes from `offset` on, or none.
+std::vector<uint8_t> ReadAt(const Descriptor& file, uint64_t offset, size_t size) {
   std::vector<uint8_t> bytes(size);
-  file.clear();
-  file.seekg(static_cast<std::streamoff>(offset));
-  file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-  bytes.resize(file ? size : 0);
+  size_t filled = 0;
+  while (filled < size && offset + filled <= static_cast<uint64_t>(std::numeric_limits<off_t>::max())) {
+    const ssize_t count = pread(file.get(), bytes.data() + filled, size - filled, static_cast<off_t>(offset + filled));
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;
+    filled += static_cast<size_t>(count);
+  }
+  bytes.resize(filled == size ? size : 0);
   return bytes;
 }
 
 // The count that a zip64 end record states, through the locator just before the plain end record at `end`.
-uint64_t Zip64Count(std::ifstream& file, ByteSpan tail, size_t end) {
+uint64_t Zip64Count(const Descriptor& file, ByteSpan tail, size_t end) {
   if (end < kZip64LocatorSize) return 0;
   ByteReader locator(tail.subspan(end - kZip64LocatorSize, kZip64LocatorSize));
-  if (locator.ReadU32() != kZip64LocatorSignature) return 0;
+  if (locator.ReadU32() != zip::kZip64LocatorSignature) return 0;
   locator.Skip(4);  // the disk of the record
   const uint64_t record_offset = ReadU64(locator);
   const std::vector<uint8_t> record = ReadAt(file, record_offset, kZip64EndRecordSize);
   ByteReader reader(record);
-  if (reader.ReadU32() != kZip64EndRecordSignature) return 0;
+  if (reader.ReadU32() != zip::kZip64EndSignature) return 0;
   reader.Skip(kZip64CountOffset - 4);
   const uint64_t count = ReadU64(reader);
   return reader.ok() ? count : 0;
 }
 
-uint64_t LargestStatedCount(const std::string& path) {
-  std::ifstream file(path, std::ios::binary | std::ios::ate);
-  if (!file) return 0;
-  const auto size = static_cast<uint64_t>(std::max<std::streamoff>(file.tellg(), 0));
+uint64_t LargestStatedCount(const Descriptor& file) {
+  const uint64_t size = SizeOf(file).value_or(0);
   const size_t tail_size = static_cast<size_t>(std::min<uint64_t>(size, kEndRecordSize + kLongestComment));
   const std::vector<uint8_t> tail = ReadAt(file, size - tail_size, tail_size);
   uint64_t largest = 0;
   for (size_t end = tail.size() >= kEndRecordSize ? tail.size() - kEndRecordSize + 1 : 0; end-- > 0;) {
     ByteReader record(ByteSpan(tail).subspan(end, kEndRecordSize));
-    if (record.ReadU32() != kEndRecordSignature) continue;
+    if (record.ReadU32() != zip::kEndSignature) continue;
     record.Skip(6);  // the disks, and the entries of this disk
     largest = std::max<uint64_t>(largest, record.ReadU16());
     largest = std::max(largest, Zip64Count(file, tail, end));
   }
   return largest;
+}
+
+struct StreamCloser {
+  void operator()(std::FILE* stream) const { std::fclose(stream); }
+};
+
+struct ZipSourceFree {
+  void operator()(zip_source_t* source) const { zip_source_free(source); }
+};
+
+// The library reads the file that was checked, never another that takes its name meanwhile.
+ZipHandle OpenZip(Descriptor file) {
+  std::unique_ptr<std::FILE, StreamCloser> stream(fdopen(file.get(), "rb"));
+  if (!stream) return nullptr;
+  static_cast<void>(file.release());
+  // The source takes over the stream, and the archive the source.
+  std::unique_ptr<zip_source_t, ZipSourceFree> source(zip_source_filep_create(stream.get(), 0, -1, nullptr));
+  if (!source) return nullptr;
+  static_cast<void>(stream.release());
+  ZipHandle archive(zip_open_from_source(source.get(), ZIP_RDONLY, nullptr));
+  if (archive) static_cast<void>(source.release());
+  return archive;
 }
 
 struct MemberList {
@@ -200,9 +228,10 @@ MemberList ListMembers(irr::io::IFileSystem& file_system, const std::string& pat
 }  // namespace
 
 OpenedPackage OpenPackage(irr::io::IFileSystem& files, const std::string& path, const PackageBounds& bounds) {
-  if (LargestStatedCount(path) > bounds.members) return {.problem = PackageProblem::kTooManyMembers};
-  int error = ZIP_ER_OK;
-  ZipHandle archive(zip_open(path.c_str(), ZIP_RDONLY, &error));
+  Descriptor file = OpenPlainFile(path);
+  if (!file) return {.problem = PackageProblem::kDamaged};
+  if (LargestStatedCount(file) > bounds.members) return {.problem = PackageProblem::kTooManyMembers};
+  ZipHandle archive = OpenZip(std::move(file));
   if (!archive) return {.problem = PackageProblem::kDamaged};
   MemberList members = ListMembers(files, path, *archive, bounds);
   if (members.problem != PackageProblem::kNone) return {.problem = members.problem};

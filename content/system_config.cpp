@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 #include "common/safe_file.h"
@@ -18,6 +20,15 @@ constexpr char kConfigPath[] = "system.conf";
 
 int64_t NumberOrZero(LineScanner& value) { return value.Decimal().value_or(0); }
 
+// A number that does not read whole, such as "1e9" or "720px", or that its setting cannot hold, is no value for the
+// setting, which keeps the one it had: read in part, it would stand for another number.
+template <typename Integer>
+std::optional<Integer> WholeNumber(LineScanner& value) {
+  const auto number = value.Decimal();
+  if (!number || !value.Text().empty() || !std::in_range<Integer>(*number)) return std::nullopt;
+  return static_cast<Integer>(*number);
+}
+
 // A line end inside a text would let the rest of it pass for another setting.
 std::string OneLine(std::wstring_view text, size_t max_length) {
   return WideToUtf8(text.substr(0, text.find_first_of(L"\r\n")).substr(0, max_length));
@@ -26,7 +37,9 @@ std::string OneLine(std::wstring_view text, size_t max_length) {
 struct Flag {
   bool SystemConfig::*member;
 
-  void Read(LineScanner value, SystemConfig& config) const { config.*member = NumberOrZero(value) > 0; }
+  void Read(LineScanner value, SystemConfig& config) const {
+    if (const auto number = WholeNumber<int64_t>(value)) config.*member = *number > 0;
+  }
   std::string Write(const SystemConfig& config) const { return config.*member ? "1" : "0"; }
 };
 
@@ -35,7 +48,7 @@ struct Number {
   Integer SystemConfig::*member;
 
   void Read(LineScanner value, SystemConfig& config) const {
-    config.*member = static_cast<Integer>(NumberOrZero(value));
+    if (const auto number = WholeNumber<Integer>(value)) config.*member = *number;
   }
   std::string Write(const SystemConfig& config) const { return std::to_string(config.*member); }
 };
@@ -54,7 +67,8 @@ struct Text {
 struct TextFont {
   void Read(LineScanner value, SystemConfig& config) const {
     const std::string_view path = value.Word();
-    const auto size = value.Decimal();
+    // A size past any that a number can hold is still a size, which the fonts refuse by name.
+    const auto size = WholeNumber<int64_t>(value);
     if (!size) return;
     config.textfont = Utf8ToWide(path);
     config.textfont_size = static_cast<int32_t>(std::clamp<int64_t>(*size, INT32_MIN, INT32_MAX));
@@ -147,20 +161,32 @@ constexpr Setting kSettings[] = {
     {"resize_popup_menu", Flag{&Config::resize_popup_menu}},
 };
 
-void ReadLine(std::string_view line, SystemConfig& config) {
+// The setting of the line, when it has one.
+const Setting* ReadLine(std::string_view line, SystemConfig& config) {
   LineScanner scanner(line);
   const std::string_view key = scanner.Word();
-  if (!scanner.Take('=') || scanner.Text().empty()) return;
+  if (!scanner.Take('=') || scanner.Text().empty()) return nullptr;
   for (const Setting& setting : kSettings) {
-    if (setting.key == key) std::visit([&](const auto& kind) { kind.Read(scanner, config); }, setting.kind);
+    if (setting.key != key) continue;
+    std::visit([&](const auto& kind) { kind.Read(scanner, config); }, setting.kind);
+    return &setting;
   }
+  return nullptr;
 }
 
 }  // namespace
 
-void ReadSystemConfig(SystemConfig& config) {
+std::vector<std::string_view> ReadSystemConfig(SystemConfig& config) {
   const std::string text = ReadTextFile(kConfigPath).value_or("");
-  for (const std::string_view line : SplitLines(text)) ReadLine(line, config);
+  std::vector<std::string_view> unread;
+  for (const std::string_view line : SplitLines(text)) {
+    // A line cut at the bound may have lost what its setting needs, such as the size after a font's path.
+    const bool cut = line.size() >= kMaxLineSize;
+    const SystemConfig before = cut ? config : SystemConfig();
+    const Setting* setting = ReadLine(line, config);
+    if (cut && setting && config == before) unread.push_back(setting->key);
+  }
+  return unread;
 }
 
 bool WriteSystemConfig(const SystemConfig& config) {

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace vantor {
 
@@ -79,8 +81,9 @@ inline constexpr uint32_t kErrorLogToChat = 0x1;
 inline constexpr uint32_t kErrorLogToFile = 0x2;
 inline uint32_t errorlog = kErrorLogToChat | kErrorLogToFile;
 
-// Reads "system.conf" over `config` and `errorlog`; what the file does not set stays as it is.
-void ReadSystemConfig(SystemConfig& config);
+// Reads "system.conf" over `config` and `errorlog`; what the file does not set stays as it is. Answers the settings
+// whose lines were too long to read, which keep their values.
+std::vector<std::string_view> ReadSystemConfig(SystemConfig& config);
 
 // Writes `config` and `errorlog` to "system.conf". A failed write leaves the old file whole.
 bool WriteSystemConfig(const SystemConfig& config);

@@ -3,9 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
 #include <utility>
 
+#include "common/plain_file.h"
 #include "common/safe_file.h"
 #include "common/text.h"
 #include "content/file_system.h"
@@ -35,13 +35,8 @@ bool EnsureFolder(std::wstring_view folder) {
 }
 
 // Empty when the file cannot be read.
-ByteBuffer ReadFileStart(std::wstring_view path, size_t max_size = kReplayHeadSize + kMaxReplayBodySize) {
-  if (!FileSystem::FileExists(path)) return {};
-  ByteBuffer bytes(max_size);
-  std::ifstream file(WideToUtf8(path), std::ios::binary);
-  file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(max_size));
-  bytes.resize(file.gcount());
-  return bytes;
+ByteBuffer ReadReplayStart(std::wstring_view path, size_t max_size = kReplayHeadSize + kMaxReplayBodySize) {
+  return ReadFileStart(WideToUtf8(path), max_size).value_or(ByteBuffer());
 }
 
 void WritePile(ByteWriter& writer, const std::vector<uint32_t>& codes) {
@@ -98,7 +93,10 @@ void ReplayFile::BeginRecording() {
   Clear();
   is_recording_ = true;
   raw_body_.reserve(kMaxReplayBodySize);
-  if (EnsureFolder(folder_)) file_.reset(std::fopen(WideToUtf8(LastReplayPath(folder_)).c_str(), "wbe"));
+  if (!EnsureFolder(folder_)) return;
+  Descriptor file = OpenPlainFileToWrite(WideToUtf8(LastReplayPath(folder_)), WriteMode::kTruncate);
+  if (file) file_.reset(fdopen(file.get(), "wb"));
+  if (file_) static_cast<void>(file.release());
 }
 
 void ReplayFile::WriteHeader(const ReplayFileHead& head) {
@@ -186,7 +184,7 @@ bool ReplayFile::SaveAs(std::wstring_view name) const {
 }
 
 bool ReplayFile::Open(std::wstring_view name) {
-  return Load(ReadFileStart(FileSystem::FileExists(name) ? std::wstring(name) : PathIn(folder_, name)));
+  return Load(ReadReplayStart(FileSystem::FileExists(name) ? std::wstring(name) : PathIn(folder_, name)));
 }
 
 bool ReplayFile::Load(ByteSpan file_bytes) {
@@ -215,14 +213,14 @@ bool ReplayFile::LoadBody(ByteSpan stored) {
 bool ReplayFile::LoadReceived(ByteSpan payload) {
   if (Load(payload)) return true;
   const auto sent = ParseRecord<ReplayFileHead>(payload);
-  const bool recorded_here = sent && Load(ReadFileStart(LastReplayPath(folder_))) && head_.seed == sent->seed &&
+  const bool recorded_here = sent && Load(ReadReplayStart(LastReplayPath(folder_))) && head_.seed == sent->seed &&
                              head_.start_time == sent->start_time && raw_body_.size() == sent->body_size;
   if (!recorded_here) Clear();
   return recorded_here;
 }
 
 bool ReplayFile::IsPlayable(std::wstring_view name, std::wstring_view folder) {
-  const auto head = ParseRecord<ReplayFileHead>(ReadFileStart(PathIn(folder, name), kReplayHeadSize));
+  const auto head = ParseRecord<ReplayFileHead>(ReadReplayStart(PathIn(folder, name), kReplayHeadSize));
   return head && head->version >= kOldestPlayableVersion &&
          (head->Has(RPF_UNBIASED_RANDOM) || head->version < kFirstUnbiasedVersion);
 }

@@ -1,9 +1,12 @@
 // The chat overlay, and the error log into which script errors also go.
+#include <unistd.h>
+
 #include <algorithm>
 #include <ctime>
-#include <fstream>
 #include <iomanip>
+#include <sstream>
 
+#include "common/plain_file.h"
 #include "common/text.h"
 #include "shell/audio_player.h"
 #include "shell/client_app.h"
@@ -65,7 +68,12 @@ void ClientApp::AppendErrorLog(std::string_view text) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  std::ofstream("error.log", std::ios::app) << std::put_time(&local, "[%Y-%m-%d %H:%M:%S]") << text << '\n';
+  std::ostringstream line;
+  line << std::put_time(&local, "[%Y-%m-%d %H:%M:%S]") << text << '\n';
+  const std::string bytes = std::move(line).str();
+  if (const Descriptor log = OpenPlainFileToWrite("error.log", WriteMode::kAppend)) {
+    static_cast<void>(write(log.get(), bytes.data(), bytes.size()));
+  }
 }
 
 }  // namespace vantor

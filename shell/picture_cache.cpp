@@ -45,7 +45,7 @@ dimension2du Scaled(const dimension2du& size, float x_factor, float y_factor) {
 ImageRef Decode(irr::IrrlichtDevice* device, const std::string& path) {
   const auto lock = LockEngineFiles();
   // Asking the driver to open a missing file would log it, through the main thread's event receiver.
-  const EngineRef<irr::io::IReadFile> file(device->getFileSystem()->createAndOpenFile(path.c_str()));
+  const EngineRef<irr::io::IReadFile> file(OpenThroughEngine(*device->getFileSystem(), path));
   return ImageRef(file ? device->getVideoDriver()->createImageFromFile(file.get()) : nullptr);
 }
 
@@ -234,7 +234,8 @@ PictureCache::Size PictureCache::FittedCardSize() const {
 
 PictureCache::Texture PictureCache::LoadTexture(const std::string& path) {
   const auto lock = LockEngineFiles();
-  return driver->getTexture(path.c_str());
+  const EngineRef<irr::io::IReadFile> file(OpenThroughEngine(*device->getFileSystem(), path));
+  return file ? driver->getTexture(file.get()) : nullptr;
 }
 
 PictureCache::Texture PictureCache::LoadScaledTexture(const std::string& path, Size size) {

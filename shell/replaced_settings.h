@@ -9,4 +9,7 @@ namespace vantor {
 // Logs "Could not <failed> as system.conf says; <done> with the defaults of <keys>." unless `keys` is empty.
 void LogReplacedSettings(std::string_view failed, std::string_view done, std::span<const std::string_view> keys);
 
+// Logs "Brought <keys> of system.conf within the screen." unless `keys` is empty.
+void LogFittedSettings(std::span<const std::string_view> keys);
+
 }  // namespace vantor

@@ -81,6 +81,13 @@ constexpr std::string_view kCrowdedPackageLine = "Skipped a package of over 65,5
 static_assert(kMaxPackageMembers == 65536);
 constexpr std::string_view kUnreadableMemberLine = "Skipped a file packed in a way this program cannot unpack (%)!";
 constexpr std::string_view kDamagedDatabaseLine = "Skipped a damaged card database (%)!";
+constexpr std::string_view kFullDatabaseLine =
+    "Stopped reading a card database at 200,000 cards or 32 Mi characters of text in all; the cards read before "
+    "stay (%)!";
+static_assert(CardDatabase::kMaxCards == 200'000 && CardDatabase::kMaxTextCharacters == size_t{32} << 20);
+constexpr std::string_view kUnreadLogLine =
+    "Read a card database without its write-ahead log, so the cards changed since the log was last merged are "
+    "missing (%)!";
 
 constexpr std::string_view kContentBoundLine =
     "Skipped the card databases and text tables from here on, past 1,000 such files or 256 MiB of them in all (%)!";
@@ -102,6 +109,12 @@ void LogSkipped(std::string_view line, std::string_view path) {
   ClientApp::AppendErrorLog(std::string(line.substr(0, name_at)).append(path).append(line.substr(name_at + 1)));
 }
 
+void LogCardFileRead(const CardDatabase::FileRead& read, std::string_view shown) {
+  if (read.end == CardDatabase::FileEnd::kDamaged) LogSkipped(kDamagedDatabaseLine, shown);
+  if (read.end == CardDatabase::FileEnd::kAtBound) LogSkipped(kFullDatabaseLine, shown);
+  if (read.log_left_out) LogSkipped(kUnreadLogLine, shown);
+}
+
 bool IsContentFile(const std::wstring& path) {
   return EndsWithIgnoringCase(path, L".cdb") || EndsWithIgnoringCase(path, L".conf");
 }
@@ -117,7 +130,7 @@ void LoadContentFile(const std::wstring& path, uint64_t size, std::string_view s
   }
   ++read.files;
   read.size += size;
-  if (EndsWithIgnoringCase(path, L".cdb") && !card_database.LoadCardFile(path)) LogSkipped(kDamagedDatabaseLine, shown);
+  if (EndsWithIgnoringCase(path, L".cdb")) LogCardFileRead(card_database.LoadCardFile(path), shown);
   if (EndsWithIgnoringCase(path, L".conf")) card_database.LoadStringStream(OpenEngineFile(path));
 }
 
@@ -171,7 +184,9 @@ bool ClientApp::StartUp(const StartOptions& start_options) {
 
   LoadBanLists(config);
   picture_cache.LoadStockTextures(width_ratio, height_ratio);
-  if (!card_database.LoadCardFile(L"cards.cdb")) return Fail("Failed to load card database (cards.cdb)!");
+  const CardDatabase::FileRead cards = card_database.LoadCardFile(L"cards.cdb");
+  if (cards.end == CardDatabase::FileEnd::kDamaged) return Fail("Failed to load card database (cards.cdb)!");
+  LogCardFileRead(cards, "cards.cdb");
   if (!card_database.LoadStringFile("strings.conf")) return Fail("Failed to load strings!");
   MountExpansions();
   if (!LoadFonts(*this)) return Fail("Failed to load font(s)!");
@@ -214,7 +229,10 @@ void ClientApp::MountExpansions() {
 }
 
 void ClientApp::LoadSystemConfig() {
-  ReadSystemConfig(config);
+  const std::vector<std::string_view> unread = ReadSystemConfig(config);
+  std::string keys;
+  for (const std::string_view key : unread) keys.append(keys.empty() ? "" : ", ").append(key);
+  if (!keys.empty()) AppendErrorLog("Could not read the lines of " + keys + " in system.conf, which are too long.");
   SetPreferExpansionScript(config.prefer_expansion_script);
 }
 

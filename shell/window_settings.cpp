@@ -1,5 +1,6 @@
 #include "shell/window_settings.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <string_view>
@@ -39,8 +40,8 @@ class WindowSettings {
     if (!has_driver) Replace(&SystemConfig::use_d3d, "use_d3d");
     if (config_.antialias > UINT8_MAX) Replace(&SystemConfig::antialias, "antialias");
     const Size room = headless_ ? kLargestScreen : UsableScreenSize().value_or(kLargestScreen);
-    if (!Fits(config_.window_width, room.Width)) Replace(&SystemConfig::window_width, "window_width");
-    if (!Fits(config_.window_height, room.Height)) Replace(&SystemConfig::window_height, "window_height");
+    FitSide(&SystemConfig::window_width, "window_width", room.Width);
+    FitSide(&SystemConfig::window_height, "window_height", room.Height);
   }
 
   // Whatever else kept the window from opening is given up one setting at a time, the one that shows least first.
@@ -52,10 +53,21 @@ class WindowSettings {
     return width || height;
   }
 
-  void LogReplaced() const { LogReplacedSettings("open the window", "opened it", replaced_); }
+  void LogReplaced() const {
+    LogReplacedSettings("open the window", "opened it", replaced_);
+    if (!fitted_.empty()) LogFittedSettings(fitted_);
+  }
 
  private:
-  static bool Fits(int32_t side, irr::u32 room) { return side > 0 && static_cast<irr::u32>(side) <= room; }
+  // A side past the screen is brought within it, so that the window keeps as much of the size asked for as it can.
+  void FitSide(int32_t SystemConfig::*side, std::string_view key, irr::u32 room) {
+    if (config_.*side <= 0) {
+      Replace(side, key);
+    } else if (static_cast<irr::u32>(config_.*side) > room) {
+      config_.*side = static_cast<int32_t>(std::min<irr::u32>(room, INT32_MAX));
+      fitted_.push_back(key);
+    }
+  }
 
   template <typename Value>
   bool Replace(Value SystemConfig::*setting, std::string_view key) {
@@ -69,6 +81,7 @@ class WindowSettings {
   const SystemConfig defaults_;
   bool headless_;
   std::vector<std::string_view> replaced_;
+  std::vector<std::string_view> fitted_;
 };
 
 }  // namespace

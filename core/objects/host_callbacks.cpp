@@ -1,7 +1,7 @@
 // The three callbacks through which every duel of the process reaches its host.
 #include <atomic>
-#include <fstream>
 
+#include "common/plain_file.h"
 #include "core/objects/core_api.h"
 #include "core/objects/duel.h"
 
@@ -17,14 +17,9 @@ std::atomic<LogHandlerFn> log_handler = DefaultLogHandler;
 }  // namespace
 
 std::optional<std::string> DefaultScriptLoader(const std::string& name) {
-  std::ifstream file(name, std::ios::binary);
-  if (!file) return std::nullopt;
-  std::string text(kScriptSizeLimit, '\0');
-  file.read(text.data(), kScriptSizeLimit);
-  const auto size = static_cast<size_t>(file.gcount());
-  if (file.bad() || size == kScriptSizeLimit) return std::nullopt;
-  text.resize(size);
-  return text;
+  const auto bytes = ReadWholeFile(name, kScriptSizeLimit - 1);
+  if (!bytes) return std::nullopt;
+  return std::string(bytes->begin(), bytes->end());
 }
 
 void DefaultCardProfileLoader(uint32_t /*code*/, CardProfile& /*profile*/) {}

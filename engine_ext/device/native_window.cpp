@@ -3,7 +3,14 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
+#include <X11/Xatom.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "common/engine_ref.h"
 
@@ -38,6 +45,70 @@ bool AdoptEngineVisual(irr::SIrrlichtCreationParameters parameters) {
 
 constexpr int kMainDisplay = 0;
 
+struct DisplayCloser {
+  void operator()(Display* display) const { XCloseDisplay(display); }
+};
+
+// Whether the window manager says that it tells the size of a frame before it makes one.
+bool ManagerTellsFrames(Display* display, Atom request) {
+  const Atom supported = XInternAtom(display, "_NET_SUPPORTED", True);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, left = 0;
+  unsigned char* data = nullptr;
+  if (supported == None || XGetWindowProperty(display, DefaultRootWindow(display), supported, 0, LONG_MAX, False,
+                                              XA_ATOM, &type, &format, &count, &left, &data) != Success) {
+    return false;
+  }
+  const std::unique_ptr<unsigned char, int (*)(void*)> owner(data, XFree);
+  const auto* atoms = reinterpret_cast<const Atom*>(data);
+  return data && format == 32 && std::find(atoms, atoms + count, request) != atoms + count;
+}
+
+// A window manager answers within a frame or two; one that never does costs no more than this at the start.
+constexpr auto kFrameAnswerWait = std::chrono::milliseconds(500);
+constexpr auto kFramePoll = std::chrono::milliseconds(5);
+
+// What the window manager's frame (the title bar and the borders) adds to a window's width and height. Nothing when
+// there is no window manager, or it does not say.
+irr::core::dimension2du FrameSize() {
+  const std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
+  if (!display) return {};
+  const Atom request = XInternAtom(display.get(), "_NET_REQUEST_FRAME_EXTENTS", True);
+  const Atom extents = XInternAtom(display.get(), "_NET_FRAME_EXTENTS", True);
+  if (request == None || extents == None || !ManagerTellsFrames(display.get(), request)) return {};
+  const Window root = DefaultRootWindow(display.get());
+  const Window probe = XCreateSimpleWindow(display.get(), root, 0, 0, 1, 1, 0, 0, 0);
+  XSelectInput(display.get(), probe, PropertyChangeMask);
+  XEvent ask{};
+  ask.xclient = {.type = ClientMessage, .window = probe, .message_type = request, .format = 32};
+  XSendEvent(display.get(), root, False, SubstructureRedirectMask | SubstructureNotifyMask, &ask);
+  XFlush(display.get());
+  irr::core::dimension2du frame;
+  XEvent answer{};
+  for (auto waited = std::chrono::milliseconds(0); waited < kFrameAnswerWait; waited += kFramePoll) {
+    if (!XCheckTypedWindowEvent(display.get(), probe, PropertyNotify, &answer)) {
+      std::this_thread::sleep_for(kFramePoll);
+      continue;
+    }
+    if (answer.xproperty.atom != extents) continue;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display.get(), probe, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count, &left,
+                           &data) == Success &&
+        data && format == 32 && count == 4) {
+      const auto* sides = reinterpret_cast<const long*>(data);  // left, right, top, bottom
+      frame.set(sides[0] + sides[1], sides[2] + sides[3]);
+    }
+    if (data) XFree(data);
+    break;
+  }
+  XDestroyWindow(display.get(), probe);
+  return frame;
+}
+
 }  // namespace
 
 std::optional<irr::core::dimension2du> UsableScreenSize() {
@@ -45,8 +116,10 @@ std::optional<irr::core::dimension2du> UsableScreenSize() {
   const SdlSubsystem video(SDL_INIT_VIDEO);
   SDL_Rect usable{};
   if (!video.started() || SDL_GetDisplayUsableBounds(kMainDisplay, &usable) != 0) return std::nullopt;
-  if (usable.w <= 0 || usable.h <= 0) return std::nullopt;
-  return irr::core::dimension2du(usable.w, usable.h);
+  // The frame that the window manager puts around the window must fit as well.
+  const irr::core::dimension2du frame = FrameSize();
+  if (usable.w <= static_cast<int>(frame.Width) || usable.h <= static_cast<int>(frame.Height)) return std::nullopt;
+  return irr::core::dimension2du(usable.w - frame.Width, usable.h - frame.Height);
 }
 
 bool NativeWindow::Open(irr::SIrrlichtCreationParameters& parameters) {

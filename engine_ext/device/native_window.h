@@ -9,8 +9,8 @@
 
 namespace vantor {
 
-// The room that the main screen leaves for a window, without the desktop's panels; none when there is no display or it
-// says nothing of its size.
+// The room that the main screen leaves for a window, without the desktop's panels and the frame that the window manager
+// puts around it; none when there is no display or it says nothing of its size.
 std::optional<irr::core::dimension2du> UsableScreenSize();
 
 class NativeWindow {

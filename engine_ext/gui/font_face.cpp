@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/engine_ref.h"
+#include "common/plain_file.h"
 #include "engine_ext/gui/utf16_string.h"
 
 namespace vantor {
@@ -52,20 +53,36 @@ FontFace::~FontFace() {
   if (face) FT_Done_Face(face);
 }
 
+// Fonts may come in an archive of expansions/, which holds the names that it lists before the disk does.
 const wchar_t* FontFace::LoadThrough(irr::io::IFileSystem* files) {
-  const EngineRef<irr::io::IReadFile> file(files->createAndOpenFile(file_name));
+  for (irr::u32 index = 0; index < files->getFileArchiveCount(); ++index) {
+    irr::io::IFileArchive* archive = files->getFileArchive(index);
+    if (archive->getFileList()->findFile(file_name) >= 0) return LoadFromArchive(*archive);
+  }
+  return LoadByPath();
+}
+
+const wchar_t* FontFace::LoadFromArchive(irr::io::IFileArchive& archive) {
+  const EngineRef<irr::io::IReadFile> file(archive.createAndOpenFile(file_name));
   // A folder opens too, and claims an absurd size.
-  const bool readable = file && file->getSize() >= 0 && file->getSize() <= std::numeric_limits<irr::s32>::max();
+  const bool readable = file && file->getSize() >= 0 && static_cast<size_t>(file->getSize()) <= kMaxFontFileSize;
   if (!readable) return L"Failed to open the file.";
   file_data.resize(file->getSize());
   file_data.resize(std::max(0, file->read(file_data.data(), file_data.size())));
-  const FT_Error error = FT_New_Memory_Face(library.get(), file_data.data(), file_data.size(), 0, &face);
-  return error ? L"FT_New_Memory_Face failed." : nullptr;
+  return LoadFace();
 }
 
 const wchar_t* FontFace::LoadByPath() {
   const std::string path = Utf16String().AppendUtf8(file_name.c_str()).ToUtf8();
-  return FT_New_Face(library.get(), path.c_str(), 0, &face) ? L"FT_New_Face failed." : nullptr;
+  auto bytes = ReadWholeFile(path, kMaxFontFileSize);
+  if (!bytes) return L"Failed to open the file.";
+  file_data = std::move(*bytes);
+  return LoadFace();
+}
+
+const wchar_t* FontFace::LoadFace() {
+  const FT_Error error = FT_New_Memory_Face(library.get(), file_data.data(), file_data.size(), 0, &face);
+  return error ? L"FT_New_Memory_Face failed." : nullptr;
 }
 
 FT_Face FontFace::AtSize(uint32_t pixel_size) {

@@ -5,6 +5,7 @@
 #include <ft2build.h>
 #include <irrlicht.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -12,6 +13,10 @@
 #include FT_FREETYPE_H
 
 namespace vantor {
+
+// The largest font files in use, collections of every weight of a script with tens of thousands of glyphs, hold some
+// 120 MB. A larger file is refused by its size, before any of it is read.
+inline constexpr size_t kMaxFontFileSize = size_t{128} << 20;
 
 void LogFontMessage(irr::ILogger* logger, const wchar_t* message);
 
@@ -31,9 +36,11 @@ class FontFace {
  private:
   FontFace(std::shared_ptr<FT_LibraryRec_> library, const irr::io::path& file_name);
 
-  // Each returns what went wrong, or null.
+  // Each returns what went wrong, or null. A file on disk is read only if it is a plain file.
   const wchar_t* LoadThrough(irr::io::IFileSystem* files);
   const wchar_t* LoadByPath();
+  const wchar_t* LoadFromArchive(irr::io::IFileArchive& archive);
+  const wchar_t* LoadFace();
 
   std::shared_ptr<FT_LibraryRec_> library;
   irr::io::path file_name;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -11,7 +12,9 @@
 #include <vector>
 
 #include "tests/support/files/ended_process.h"
+#include "tests/support/files/full_disk.h"
 #include "tests/support/files/locking_process.h"
+#include "tests/support/files/lockless_file_system.h"
 #include "tests/support/files/temp_folder.h"
 
 namespace vantor {
@@ -106,6 +109,54 @@ TEST(SafeFile, ASaveOutlastsTheCleanUpOfAnotherStart) {
   other_start.join();
   EXPECT_EQ(failed, 0);
   EXPECT_EQ(folder.Read("deck.ydk"), contents);
+}
+
+// What is in the folder besides `kept`: a save leaves nothing behind, whether it succeeds or fails.
+std::vector<std::string> LeftBeside(const TempFolder& folder, const std::string& kept) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+    if (entry.path().filename() != kept) names.push_back(entry.path().filename());
+  }
+  return names;
+}
+
+TEST(SafeFile, SavesWhereTheFileSystemHasNoLocks) {
+  for (const int error : {ENOLCK, EOPNOTSUPP, ENOSYS}) {
+    const TempFolder folder;
+    const LocklessFileSystem file_system(error);
+    ASSERT_TRUE(ReplaceFile(folder.PathOf("system.conf"), "saved")) << error;
+    EXPECT_EQ(folder.Read("system.conf"), "saved");
+    EXPECT_TRUE(LeftBeside(folder, "system.conf").empty());
+  }
+}
+
+TEST(SafeFile, WithoutLocksTheCleanUpJudgesByTheWritersProcess) {
+  const TempFolder folder;
+  const std::string ended = ".saving-" + std::to_string(EndedProcess()) + "-0";
+  const std::string running = ".saving-" + std::to_string(getppid()) + "-0";
+  folder.Write(ended, "half a deck");
+  folder.Write(running, "being saved");
+  const LocklessFileSystem file_system(ENOLCK);
+  RemoveAbandonedTemporaryFiles(folder.path());
+  EXPECT_FALSE(folder.Has(ended));
+  EXPECT_TRUE(folder.Has(running));
+}
+
+TEST(SafeFile, AFailedSaveLeavesNoTemporaryFile) {
+  const TempFolder folder;
+  folder.Write("deck.ydk", "old");
+  {
+    const LocklessFileSystem file_system(EIO);
+    EXPECT_FALSE(ReplaceFile(folder.PathOf("deck.ydk"), "new"));
+  }
+  std::filesystem::create_directory(folder.PathOf("folder"));
+  EXPECT_FALSE(ReplaceFile(folder.PathOf("folder"), "new"));
+  {
+    const FullDisk disk;
+    EXPECT_FALSE(ReplaceFile(folder.PathOf("deck.ydk"), std::string(64, 'x')));
+  }
+  EXPECT_EQ(folder.Read("deck.ydk"), "old");
+  EXPECT_EQ(LeftBeside(folder, "deck.ydk"), std::vector<std::string>{"folder"});
 }
 
 }  // namespace

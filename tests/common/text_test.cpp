@@ -34,7 +34,21 @@ TEST(Text, ABrokenSequenceEndsAtTheByteThatContinuesNothing) {
       {"Ra\xefssa, caf\xe9\xe9s, r\xf4le", L"Ra\uFFFDssa, caf\uFFFD\uFFFDs, r\uFFFDle"},  // past the ASCII block
       {"\xf0\x9f\x98x", L"\uFFFDx"},                                                      // three of four bytes
       {"\xe2\x86", L"\uFFFD"},                                                            // cut short by the end
-      {"\xc1\x81\xed\xa0\x80", L"A\xd800"},  // an overlong A and a surrogate
+  };
+  for (const auto& [utf8, wide] : cases) EXPECT_EQ(Utf8ToWide(utf8), wide) << testing::PrintToString(utf8);
+}
+
+TEST(Text, WhatNoCharacterIsEncodedAsIsReplacedWhole) {
+  const std::pair<std::string_view, std::wstring_view> cases[] = {
+      {"a\xc0\xaf"
+       "b",
+       L"a\uFFFDb"},                                          // an overlong "/", which would lead out of a folder
+      {"\xc1\x81", L"\uFFFD"},                                // an overlong A
+      {"\xe0\x80\xaf", L"\uFFFD"},                            // "/" again, in three bytes
+      {"\xf0\x8f\xbf\xbf", L"\uFFFD"},                        // the last of three bytes, in four
+      {"\xed\xa0\x80\xed\xbf\xbf", L"\uFFFD\uFFFD"},          // the first and last surrogate
+      {"\xf4\x90\x80\x80\xf7\xbf\xbf\xbf", L"\uFFFD\uFFFD"},  // past U+10FFFF
+      {"\xed\x9f\xbf\xee\x80\x80\xf4\x8f\xbf\xbf", L"\ud7ff\ue000\U0010FFFF"},  // their neighbours stay
   };
   for (const auto& [utf8, wide] : cases) EXPECT_EQ(Utf8ToWide(utf8), wide) << testing::PrintToString(utf8);
 }

@@ -145,7 +145,9 @@ TEST_F(CardFiles, TheStoreStopsAtItsBounds) {
     RunSql("many.cdb",
            "with recursive n(i) as (select 1 union all select i + 1 from n limit " + std::to_string(card_count) +
                ") insert into datas(id) select i from n; insert into texts(id) select id from datas; " + sql);
-    EXPECT_FALSE(store.LoadCardFile(L"many.cdb")) << kind;
+    const CardDatabase::FileRead read = store.LoadCardFile(L"many.cdb");
+    EXPECT_EQ(read.end, CardDatabase::FileEnd::kAtBound) << kind;
+    EXPECT_FALSE(read) << kind;
     EXPECT_LE(store.all_records().size(), CardDatabase::kMaxCards) << kind;
   }
 }
@@ -157,6 +159,24 @@ TEST_F(CardFiles, ReadsAFileLeftInWriteAheadMode) {
   std::filesystem::remove(folder.PathOf("wal.cdb-wal"));
   ASSERT_TRUE(cards.LoadCardFile(L"wal.cdb"));
   ExpectHolds(pool);
+  // A log that still holds changes is not read, and says so.
+  folder.Write("wal.cdb-wal", "frames");
+  const CardDatabase::FileRead read = cards.LoadCardFile(L"wal.cdb");
+  EXPECT_EQ(read.end, CardDatabase::FileEnd::kWhole);
+  EXPECT_TRUE(read.log_left_out);
+  ExpectHolds(pool);
+  folder.Write("wal.cdb-wal", "");
+  EXPECT_TRUE(cards.LoadCardFile(L"wal.cdb"));
+}
+
+TEST_F(CardFiles, AReplacedCardsTextCountsOnceAgainstTheBound) {
+  // Long texts on 3,000 cards take three quarters of the bound, so counted twice they would pass it.
+  WriteCardFile("long.cdb", {});
+  RunSql("long.cdb",
+         "with recursive n(i) as (select 1 union all select i + 1 from n limit 3000) insert into datas(id) select i "
+         "from n; insert into texts(id, description) select id, printf('%.*c', 8192, 'x') from datas");
+  for (int load = 0; load < 3; ++load) EXPECT_EQ(cards.LoadCardFile(L"long.cdb").end, CardDatabase::FileEnd::kWhole);
+  EXPECT_EQ(cards.all_texts().size(), 3000);
 }
 
 TEST_F(CardFiles, CutsLongTextsBetweenCharacters) {

@@ -9,6 +9,7 @@
 #include "content/file_system.h"
 #include "tests/content/content_test.h"
 #include "tests/support/content/zip_format.h"
+#include "tests/support/files/unread_pipe.h"
 
 namespace vantor {
 namespace {
@@ -179,6 +180,16 @@ TEST_F(Packages, MountedMembersAreFoundByTheirPaths) {
   EXPECT_EQ(ReadEngineFile("script/c100.lua"), "return 1");
   EXPECT_EQ(ReadEngineFile("pics/100.jpg"), "picture");
   EXPECT_EQ(ReadEngineFile("100.jpg"), std::nullopt);
+}
+
+TEST_F(Packages, APipeOrADeviceIsNoPackageAndNoFileOnDisk) {
+  UnreadPipe pipe(folder.PathOf("f.zip"));
+  for (const std::string& path : {pipe.path(), std::string("/dev/zero"), folder.path().string()}) {
+    EXPECT_EQ(ReadWhole(path).problem, PackageProblem::kDamaged) << path;
+    EXPECT_EQ(ReadEngineFile(path), std::nullopt) << path;
+  }
+  EXPECT_FALSE(pipe.HeldAReader());
+  EXPECT_EQ(ReadWhole(WriteAnew("a.zip", TwoMembers())).members.size(), 2);
 }
 
 // Every cut of some archives is damage; and with any byte set to a value that breaks lengths, whatever the package

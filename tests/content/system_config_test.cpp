@@ -98,9 +98,12 @@ TEST_F(Settings, TheDefaultsSurviveARoundTrip) {
 TEST_F(Settings, ValuesAreFittedToTheirSettings) {
   const std::pair<std::string, SystemConfig> cases[] = {
       {"use_d3d = 7\nuse_image_scale = -1", {.use_d3d = true, .use_image_scale = false}},
-      {"serverport = 65537", {.serverport = 1}},
+      {"serverport = 65537\nantialias = -1", {}},  // what the setting cannot hold
       {"default_rule = 3\ndefault_rule = -3", {}},
-      {"window_width = wide\nwindow_height =720px", {.window_width = 0, .window_height = 720}},
+      {"window_width = wide\nwindow_height =720px", {}},  // a number that does not read whole is none
+      {"window_width = 1e9\nwindow_height = 0x300\nuse_d3d = 1.5", {}},
+      {"window_width = 1e9\nwindow_width = 1024 \t", {.window_width = 1024}},
+      {"textfont = font.ttf 14pt", {}},
       {"lasthost = two words\nnickname = two words\r\n", {.lasthost = L"two", .nickname = L"two words"}},
       {"lastport = 123456789012345", {.lastport = L"123456789"}},
       {"gamename = " + std::string(30, 'g'), {.gamename = std::wstring(19, L'g')}},
@@ -110,6 +113,16 @@ TEST_F(Settings, ValuesAreFittedToTheirSettings) {
   for (const auto& [text, expected] : cases) EXPECT_EQ(Read(text), expected) << text.substr(0, 40);
   Read("errorlog = 258");
   EXPECT_EQ(errorlog, 2u);
+}
+
+TEST_F(Settings, ALineTooLongToReadIsNamed) {
+  folder.Write("system.conf", "textfont = ./" + std::string(10 << 20, 'f') +
+                                  ".ttf 16\nnickname = " + std::string(300, 'n') + "\nserverport = 7912\n");
+  SystemConfig config;
+  EXPECT_THAT(ReadSystemConfig(config), testing::ElementsAre("textfont"));
+  EXPECT_EQ(config.textfont, SystemConfig().textfont);
+  EXPECT_EQ(config.nickname, std::wstring(19, L'n'));
+  EXPECT_EQ(config.serverport, 7912);
 }
 
 TEST_F(Settings, ThePasswordIsReadButNeverWritten) {

@@ -3,9 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 
 #include "tests/support/files/temp_folder.h"
+#include "tests/support/files/unread_pipe.h"
 
 namespace vantor {
 namespace {
@@ -211,6 +213,24 @@ TEST_F(ReplayFileTest, NamesStayInTheFolderAndNothingIsOverwritten) {
   EXPECT_TRUE(ReplayFile::Rename(L"a.vtr", L"b.vtr"));
   EXPECT_EQ(folder_.Read("replay/b.vtr"), "a");
   EXPECT_EQ(folder_.Read("outside.vtr"), "x");
+}
+
+TEST_F(ReplayFileTest, TheRunningRecordingReplacesALinkInsteadOfWritingThroughIt) {
+  folder_.Write("outside.vtr", "kept");
+  std::filesystem::create_directory(folder_.PathOf("replay"));
+  std::filesystem::create_symlink("../outside.vtr", folder_.PathOf("replay/_LastReplay.vtr"));
+  Record({{1}});
+  EXPECT_EQ(folder_.Read("outside.vtr"), "kept");
+  EXPECT_FALSE(std::filesystem::is_symlink(folder_.PathOf("replay/_LastReplay.vtr")));
+  EXPECT_TRUE(reader_.Load(RunningRecording()));
+}
+
+TEST_F(ReplayFileTest, APipeAmongTheReplaysIsNoReplay) {
+  std::filesystem::create_directory(folder_.PathOf("replay"));
+  UnreadPipe pipe(folder_.PathOf("replay/f.vtr"));
+  EXPECT_FALSE(ReplayFile::IsPlayable(L"f.vtr"));
+  EXPECT_FALSE(reader_.Open(L"f.vtr"));
+  EXPECT_FALSE(pipe.HeldAReader());
 }
 
 }  // namespace

@@ -93,29 +93,31 @@ TEST_P(UnusableSettings, GiveWayAndTheProgramStarts) {
   for (const std::string& line : unusable.saved) EXPECT_THAT(game.Read("system.conf"), HasSubstr(line));
 }
 
-const std::vector<std::string> kDefaultSize = {"window_width = 1024\nwindow_height = 640\n"};
+const std::vector<std::string> kScreenSize = {"window_width = 1400\nwindow_height = 900\n"};
+constexpr char kFitted[] = "Brought window_width, window_height of system.conf within the screen.\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Program, UnusableSettings,
     testing::Values(
-        UnusableCase{"window_width = 2147483647\nwindow_height = 100000\n",
-                     "Could not open the window as system.conf says; opened it with the defaults of window_width, "
-                     "window_height.\n",
-                     kDefaultSize},
-        // Larger than the screen, which would cost gigabytes and many seconds at every start.
-        UnusableCase{"window_width = 16384\nwindow_height = 16384\n",
-                     "Could not open the window as system.conf says; opened it with the defaults of window_width, "
-                     "window_height.\n",
-                     kDefaultSize},
+        UnusableCase{"window_width = 2147483647\nwindow_height = 100000\n", kFitted, kScreenSize, 697, 509},
+        // Larger than the screen, which would cost gigabytes and many seconds at every start: the window takes all of
+        // the screen instead.
+        UnusableCase{"window_width = 16384\nwindow_height = 16384\n", kFitted, kScreenSize, 697, 509},
         UnusableCase{"window_width = 1280\nwindow_height = 1000\n",
-                     "Could not open the window as system.conf says; opened it with the defaults of window_height.\n",
-                     {"window_width = 1280\nwindow_height = 640\n"},
+                     "Brought window_height of system.conf within the screen.\n",
+                     {"window_width = 1280\nwindow_height = 900\n"},
                      638,
-                     385},
+                     509},
+        UnusableCase{"window_width = 0\nwindow_height = -5\n",
+                     "Could not open the window as system.conf says; opened it with the defaults of window_width, "
+                     "window_height.\n",
+                     {"window_width = 1024\nwindow_height = 640\n"}},
         UnusableCase{"window_width = 2147483647\nwindow_height = 100000\nuse_d3d = 1\n",
-                     "Could not open the window as system.conf says; opened it with the defaults of use_d3d, "
-                     "window_width, window_height.\n",
-                     {"use_d3d = 0\n"}},
+                     "Could not open the window as system.conf says; opened it with the defaults of use_d3d.\n"
+                     "Brought window_width, window_height of system.conf within the screen.\n",
+                     {"use_d3d = 0\n", kScreenSize[0]},
+                     697,
+                     509},
         UnusableCase{
             "use_d3d = 1\nantialias = 2\nwindow_width = 1280\nwindow_height = 800\n",
             "Could not open the window as system.conf says; opened it with the defaults of use_d3d.\n",

@@ -115,7 +115,9 @@ INSTANTIATE_TEST_SUITE_P(
                              14},
                     FontCase{TextFontLine("any.ttf", "0"), Replaced("textfont size, textfont"), L"", 14},
                     FontCase{TextFontLine("plain.ttf", "16"), Replaced("textfont"), L"", 16},
-                    FontCase{"numfont = gone.ttf\n", Replaced("numfont"), L"", 14}));
+                    FontCase{"numfont = gone.ttf\n", Replaced("numfont"), L"", 14},
+                    FontCase{TextFontLine("./" + std::string(10 << 20, 'f') + ".ttf", "16"),
+                             "Could not read the lines of textfont in system.conf, which are too long.\n", L"", 14}));
 
 TEST_F(StartUp, LoadsLooseExpansionsAndPackages) {
   const GeneratedCard card{.record = {.code = 990001},

@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <set>
 
+#include "engine_ext/gui/font_face.h"
 #include "tests/support/files/temp_folder.h"
+#include "tests/support/files/unread_pipe.h"
 #include "tests/support/window/test_screen.h"
 
 namespace vantor {
@@ -44,6 +46,19 @@ TEST_F(Font, RefusesWhatItCannotUse) {
   EXPECT_FALSE(Open("", 16));
   EXPECT_FALSE(Open(kCjkFont, 0));
   EXPECT_FALSE(Open(kCjkFont, 2000));  // fits no page
+}
+
+TEST_F(Font, APipeOrAFileTooLargeForAFontIsNeverRead) {
+  TempFolder folder;
+  UnreadPipe pipe(folder.PathOf("pipe.ttf"));
+  EXPECT_FALSE(Open(pipe.path(), 16));
+  EXPECT_FALSE(pipe.HeldAReader());
+  // A real font with a sparse tail, which the font library would take.
+  const std::string large = folder.PathOf("large.ttf");
+  std::filesystem::copy_file(kLatinFont, large);
+  EXPECT_TRUE(Open(large, 16));
+  std::filesystem::resize_file(large, kMaxFontFileSize + 1);
+  EXPECT_FALSE(Open(large, 16));
 }
 
 TEST_F(Font, SizesOfOneFileShareItsFaceUntilTheLastGoes) {

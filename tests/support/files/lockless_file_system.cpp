@@ -1,0 +1,31 @@
+#include "tests/support/files/lockless_file_system.h"
+
+#include <sys/file.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+
+namespace {
+
+std::atomic<int> lock_error = 0;
+
+}  // namespace
+
+// The program's own definition stands before the C library's for every caller in the process.
+extern "C" int flock(int fd, int operation) noexcept {
+  if (const int error = lock_error.load(); error != 0) {
+    errno = error;
+    return -1;
+  }
+  return static_cast<int>(syscall(SYS_flock, fd, operation));
+}
+
+namespace vantor {
+
+LocklessFileSystem::LocklessFileSystem(int error) { lock_error = error; }
+
+LocklessFileSystem::~LocklessFileSystem() { lock_error = 0; }
+
+}  // namespace vantor
