@@ -93,12 +93,6 @@ int SetMetatableWithoutCollectorFields(lua_State* state) {
   return CallOriginal(state);
 }
 
-void WrapGlobal(lua_State* state, const char* name, lua_CFunction wrapper) {
-  PushGlobal(state, name);
-  lua_pushcclosure(state, wrapper, 1);
-  PopIntoGlobal(state, name);
-}
-
 // Card scripts come from downloaded packages: they get no files, no finalizers, and no bytecode, which Lua does not
 // verify.
 void OpenStandardLibraries(lua_State* state) {
@@ -116,8 +110,8 @@ void OpenStandardLibraries(lua_State* state) {
   SortStably(state);
   ClearGlobal(state, "dofile");
   ClearGlobal(state, "loadfile");
-  WrapGlobal(state, "load", LoadTextOnly);
-  WrapGlobal(state, "setmetatable", SetMetatableWithoutCollectorFields);
+  WrapLibraryFunction(state, kBaseLibraryName, "load", LoadTextOnly);
+  WrapLibraryFunction(state, kBaseLibraryName, "setmetatable", SetMetatableWithoutCollectorFields);
 }
 
 void SeedScriptRandom(lua_State* state, uint32_t seed) {
@@ -135,6 +129,15 @@ void PushNewCardScriptTable(lua_State* state, ScriptRef card_library) {
   lua_setfield(state, -2, "__index");
   PushRefOrNil(state, card_library);
   PopIntoMetatable(state);
+}
+
+uint64_t SerialOf(const ScriptObject& object) {
+  switch (object.object_kind()) {
+    case ObjectKind::kCard: return static_cast<const DuelCard&>(object).card_id;
+    case ObjectKind::kEffect: return static_cast<const DuelEffect&>(object).serial;
+    case ObjectKind::kGroup: return static_cast<const DuelGroup&>(object).serial;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -212,7 +215,8 @@ void ScriptHost::LoadCardScript(lua_State* state, uint32_t code) {
 
 void ScriptHost::PushHandle(lua_State* state, ScriptObject& object) {
   const ScriptBudget::CoreAllocation core_allocation(budget);
-  object.handle_ = new (lua_newuserdatauv(state, sizeof(ScriptHandle), 0)) ScriptHandle{&object, object.object_kind()};
+  object.handle_ = new (lua_newuserdatauv(state, sizeof(ScriptHandle), 0))
+      ScriptHandle{&object, object.object_kind(), SerialOf(object)};
   object.script_ref = MakeScriptRef(state, -1);
 }
 

@@ -5,6 +5,7 @@
 #include <lua.hpp>
 
 #include "core/objects/duel.h"
+#include "core/script/host.h"
 #include "core/script/library_bounds.h"
 
 namespace vantor {
@@ -18,12 +19,12 @@ constexpr int kCounts = 3;
 // so one left by a collected value is never met again. The counts are kept apart from it, where no value of a script
 // can stand for one of their names.
 constexpr char kLastNumber[] = "last";
-// A condition, a filter or a value function runs as often as a host likes: a room runs more of them than its replay.
-// A value first written inside one gets a number below zero, for that call from the core only, and the numbers of the
-// duel go on as if it had never been written.
+// A host's query runs value functions and conditions as often as the host likes: a room runs more of them than its
+// replay. A value first written inside one gets a number below zero, for that query only, and the numbers of the duel
+// go on as if it had never been written.
 constexpr char kPassingNumbers[] = "passing";
 constexpr char kLastPassingNumber[] = "last passing";
-constexpr char kPassingCall[] = "passing call";
+constexpr char kPassingQuery[] = "passing query";
 
 // A number lives in a weak table, which the collector walks again at every cycle: a loop that gives out numbers costs
 // far more than its instructions.
@@ -48,23 +49,15 @@ void SetCount(lua_State* state, const char* name, lua_Integer count) {
   lua_rawset(state, lua_upvalueindex(kCounts));
 }
 
-void PushWeakTable(lua_State* state) {
-  lua_newtable(state);
-  lua_createtable(state, 0, 1);
-  lua_pushliteral(state, "k");
-  lua_setfield(state, -2, "__mode");
-  lua_setmetatable(state, -2);
-}
-
-// Pushes the table of the numbers given in the plain call in progress, made anew when another call has begun.
+// Pushes the table of the numbers given in the host's query in progress, made anew when another query has begun.
 void PushPassingNumbers(lua_State* state) {
-  const auto call = static_cast<lua_Integer>(GetDuelOfState(state).script_host.plain_calls_begun);
+  const auto query = static_cast<lua_Integer>(GetDuelOfState(state).script_host.host_queries_begun());
   lua_pushstring(state, kPassingNumbers);
-  if (CountAt(state, kPassingCall) == call && lua_rawget(state, lua_upvalueindex(kCounts)) == LUA_TTABLE) return;
+  if (CountAt(state, kPassingQuery) == query && lua_rawget(state, lua_upvalueindex(kCounts)) == LUA_TTABLE) return;
   lua_pop(state, 1);
-  SetCount(state, kPassingCall, call);
+  SetCount(state, kPassingQuery, query);
   SetCount(state, kLastPassingNumber, 0);
-  PushWeakTable(state);
+  PushWeakKeyedTable(state);
   lua_pushstring(state, kPassingNumbers);
   lua_pushvalue(state, -2);
   lua_rawset(state, lua_upvalueindex(kCounts));
@@ -94,13 +87,33 @@ lua_Integer NumberOf(lua_State* state, int index) {
   index = lua_absindex(state, index);
   const int numbers = lua_upvalueindex(kNumbers);
   if (const lua_Integer number = NumberIn(state, numbers, index)) return number;
-  if (GetDuelOfState(state).script_host.plain_call_depth == 0) return GiveNumber(state, numbers, index, kLastNumber, 1);
+  if (!GetDuelOfState(state).script_host.InHostQuery()) return GiveNumber(state, numbers, index, kLastNumber, 1);
   PushPassingNumbers(state);
   const int passing = lua_gettop(state);
   lua_Integer number = NumberIn(state, passing, index);
   if (number == 0) number = GiveNumber(state, passing, index, kLastPassingNumber, -1);
   lua_pop(state, 1);
   return number;
+}
+
+const char* KindName(ObjectKind kind) {
+  switch (kind) {
+    case ObjectKind::kCard: return "Card";
+    case ObjectKind::kEffect: return "Effect";
+    case ObjectKind::kGroup: return "Group";
+  }
+  return "userdata";
+}
+
+// A card, an effect or a group is written by its kind and the number that the core made it with, which it keeps when it
+// goes: the same text in a host's query as in the duel's course, and another for every object.
+lua_Integer NumberOrSerialOf(lua_State* state, int index, const char** kind) {
+  if (const ScriptHandle* handle = ToScriptHandle(state, index)) {
+    *kind = KindName(handle->kind);
+    return static_cast<lua_Integer>(handle->serial);
+  }
+  *kind = lua_typename(state, lua_type(state, index));
+  return NumberOf(state, index);
 }
 
 // Pushes the text of the value at `index`, as tostring makes it.
@@ -110,14 +123,14 @@ void PushText(lua_State* state, int index) {
     if (!lua_isstring(state, -1)) luaL_error(state, "'__tostring' must return a string");
     return;
   }
-  const int type = lua_type(state, index);
-  if (!HasAddress(type)) {
+  if (!HasAddress(lua_type(state, index))) {
     luaL_tolstring(state, index, nullptr);
     return;
   }
-  const lua_Integer number = NumberOf(state, index);
+  const char* kind = nullptr;
+  const lua_Integer number = NumberOrSerialOf(state, index, &kind);
   const int name_type = luaL_getmetafield(state, index, "__name");
-  const char* kind = name_type == LUA_TSTRING ? lua_tostring(state, -1) : lua_typename(state, type);
+  if (name_type == LUA_TSTRING) kind = lua_tostring(state, -1);
   lua_pushfstring(state, "%s: %I", kind, number);
   if (name_type != LUA_TNIL) lua_remove(state, -2);
 }
@@ -206,30 +219,23 @@ int StableFormat(lua_State* state) {
   return CallOriginal(state);
 }
 
-// Wraps the function at `name` of the table on top, with the tables of numbers and of counts below it.
-void Replace(lua_State* state, int numbers, const char* name, lua_CFunction replacement) {
-  lua_pushstring(state, name);
-  lua_pushstring(state, name);
-  lua_rawget(state, -3);
+// Wraps a library function, with the tables of numbers and of counts at `numbers` as its further upvalues.
+void Replace(lua_State* state, int numbers, const char* library, const char* name, lua_CFunction replacement) {
   lua_pushvalue(state, numbers);
   lua_pushvalue(state, numbers + 1);
-  lua_pushcclosure(state, replacement, 3);
-  lua_rawset(state, -3);
+  WrapLibraryFunction(state, library, name, replacement, 2);
 }
 
 }  // namespace
 
 void GiveValuesStableTexts(lua_State* state) {
-  PushWeakTable(state);
+  PushWeakKeyedTable(state);
   const int numbers = lua_gettop(state);
   lua_newtable(state);
-  lua_pushglobaltable(state);
-  Replace(state, numbers, "tostring", StableToString);
-  Replace(state, numbers, "print", StablePrint);
-  lua_pushliteral(state, LUA_STRLIBNAME);
-  lua_rawget(state, -2);
-  Replace(state, numbers, "format", StableFormat);
-  lua_pop(state, 4);
+  Replace(state, numbers, kBaseLibraryName, "tostring", StableToString);
+  Replace(state, numbers, kBaseLibraryName, "print", StablePrint);
+  Replace(state, numbers, LUA_STRLIBNAME, "format", StableFormat);
+  lua_pop(state, 2);
 }
 
 }  // namespace vantor

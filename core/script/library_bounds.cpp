@@ -21,7 +21,7 @@ namespace vantor {
 namespace {
 
 constexpr int64_t kMostWork = std::numeric_limits<int64_t>::max();
-constexpr char kBaseLibrary[] = "_G";
+constexpr const char* kBaseLibrary = kBaseLibraryName;
 
 // What one call will cost, in instructions, beyond the bytes of its string arguments.
 using WorkEstimate = int64_t (*)(lua_State*);
@@ -460,23 +460,16 @@ void PushLibrary(lua_State* state, const char* library) {
   lua_remove(state, -2);
 }
 
-// Scripts reach the string table also as the methods of every string.
-void Wrap(lua_State* state, const BoundFunction& function) {
-  PushLibrary(state, function.library);
-  lua_pushstring(state, function.name);
-  lua_pushstring(state, function.name);
-  lua_rawget(state, -3);
-  lua_pushcclosure(state, function.wrapper, 1);
-  lua_rawset(state, -3);
-  lua_pop(state, 1);
-}
-
-// Lua names a function in an argument error by where it finds it among the opened libraries. The tables that scripts
-// see will hold the wrappers, so the interpreter's record of the libraries keeps copies that hold the originals. The
-// base library goes in under the name that Lua leaves out of its messages.
+// Lua names a function in an argument error by where it finds it among the opened libraries, walking its record of
+// them in the order of their hashes, which differs in every process. So the record holds nothing but copies of the
+// libraries as they were opened, in which each function has one name, and no table that a script can reach: an alias
+// that a script made would otherwise name the function in one process and not in another. The copies hold the
+// originals, since the tables that scripts see will hold the wrappers. The base library goes in under the name that
+// Lua leaves out of its messages.
 void KeepOriginalNames(lua_State* state) {
-  luaL_getsubtable(state, LUA_REGISTRYINDEX, LUA_LOADED_TABLE);
-  for (const char* library : {kBaseLibrary, LUA_STRLIBNAME, LUA_UTF8LIBNAME, LUA_TABLIBNAME}) {
+  lua_newtable(state);
+  for (const char* library : {kBaseLibrary, LUA_STRLIBNAME, LUA_UTF8LIBNAME, LUA_TABLIBNAME, LUA_MATHLIBNAME}) {
+    lua_pushstring(state, library);
     lua_newtable(state);
     PushLibrary(state, library);
     for (lua_pushnil(state); lua_next(state, -2);) {
@@ -485,11 +478,9 @@ void KeepOriginalNames(lua_State* state) {
       lua_rawset(state, -5);
     }
     lua_pop(state, 1);
-    lua_pushstring(state, library);
-    lua_insert(state, -2);
     lua_rawset(state, -3);
   }
-  lua_pop(state, 1);
+  lua_setfield(state, LUA_REGISTRYINDEX, LUA_LOADED_TABLE);
 }
 
 struct CoreChunk {
@@ -525,6 +516,27 @@ int LoadChunk(lua_State* state, std::string_view chunk, const char* name) {
   return status;
 }
 
+void WrapLibraryFunction(lua_State* state, const char* library, const char* name, lua_CFunction wrapper,
+                         int extra_upvalues) {
+  PushLibrary(state, library);
+  lua_pushstring(state, name);
+  lua_rawget(state, -2);
+  lua_rotate(state, -2 - extra_upvalues, 2);  // The library and the original below the extra upvalues.
+  lua_pushcclosure(state, wrapper, 1 + extra_upvalues);
+  lua_pushstring(state, name);
+  lua_insert(state, -2);
+  lua_rawset(state, -3);
+  lua_pop(state, 1);
+}
+
+void PushWeakKeyedTable(lua_State* state) {
+  lua_newtable(state);
+  lua_createtable(state, 0, 1);
+  lua_pushliteral(state, "k");
+  lua_setfield(state, -2, "__mode");
+  lua_setmetatable(state, -2);
+}
+
 int CallOriginal(lua_State* state) {
   lua_pushvalue(state, lua_upvalueindex(1));
   lua_insert(state, 1);
@@ -534,7 +546,8 @@ int CallOriginal(lua_State* state) {
 
 void BoundLibraryWork(lua_State* state) {
   KeepOriginalNames(state);
-  for (const BoundFunction& function : kBoundFunctions) Wrap(state, function);
+  // Scripts reach the string table also as the methods of every string, so the wrappers go in the table itself.
+  for (const auto& [library, name, wrapper] : kBoundFunctions) WrapLibraryFunction(state, library, name, wrapper);
 }
 
 }  // namespace vantor

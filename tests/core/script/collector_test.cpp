@@ -22,7 +22,8 @@ TEST_F(SteadyCollector, NothingAScriptReadsDependsOnWhenTheCollectorRan) {
             end)");
   const std::pair<const char*, const char*> kCases[] = {
       {"CountAfter(10) == CountAfter(100000)", "true"},
-      {"collectgarbage('step', 1 << 20), collectgarbage('step')", "false false"},
+      {"collectgarbage('step', 1 << 20), collectgarbage('step')", "true true"},
+      {"(function() repeat until collectgarbage('step') return 'done' end)()", "done"},
       {"KeptAcrossCollections('k'), KeptAcrossCollections('v'), KeptAcrossCollections('kv')", "2 2 2"},
       {"getmetatable(setmetatable({}, {__mode = 'k', __index = {x = 1}})).__mode", "nil"},
       {"collectgarbage('stop'), collectgarbage('isrunning'), collectgarbage('generational'), collectgarbage()",
