@@ -17,6 +17,7 @@
 #include "core/script/identity.h"
 #include "core/script/key_order.h"
 #include "core/script/library_bounds.h"
+#include "core/script/metatables.h"
 #include "core/script/protected_calls.h"
 #include "core/script/random.h"
 #include "core/script/sort.h"
@@ -68,29 +69,10 @@ int LoadTextOnly(lua_State* state) {
   return CallOriginal(state);
 }
 
-// The collector would run a finalizer in the middle of whatever the core is doing, and could pull the field from under
-// it. Lua looks for one when a metatable is set, so that is when it has to be gone. A weak mode would let entries
-// vanish whenever the collector happens to run, which depends on all that was allocated before: a room, which runs
-// more scripts than its replay, would see other tables. The core's own weak tables are made without this.
-void DropCollectorFields(lua_State* state, int metatable) {
-  metatable = lua_absindex(state, metatable);
-  for (const char* field : {"__gc", "__mode"}) {
-    lua_pushstring(state, field);
-    lua_pushnil(state);
-    lua_rawset(state, metatable);
-  }
-}
-
 // Pops a table and makes it the metatable of the value below.
 void PopIntoMetatable(lua_State* state) {
   DropCollectorFields(state, -1);
   lua_setmetatable(state, -2);
-}
-
-int SetMetatableWithoutCollectorFields(lua_State* state) {
-  constexpr int kMetatableArgument = 2;
-  if (lua_istable(state, kMetatableArgument)) DropCollectorFields(state, kMetatableArgument);
-  return CallOriginal(state);
 }
 
 // Card scripts come from downloaded packages: they get no files, no finalizers, and no bytecode, which Lua does not
@@ -111,7 +93,7 @@ void OpenStandardLibraries(lua_State* state) {
   ClearGlobal(state, "dofile");
   ClearGlobal(state, "loadfile");
   WrapLibraryFunction(state, kBaseLibraryName, "load", LoadTextOnly);
-  WrapLibraryFunction(state, kBaseLibraryName, "setmetatable", SetMetatableWithoutCollectorFields);
+  KeepMetatablesStrong(state);
 }
 
 void SeedScriptRandom(lua_State* state, uint32_t seed) {

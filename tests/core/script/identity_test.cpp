@@ -22,9 +22,23 @@ TEST_F(StableScripts, ValuesAreWrittenWithNumbersInsteadOfAddresses) {
       {"tostring(named), string.format('%s', named)", "Thing: 3 Thing: 3"},
       {"tostring(setmetatable({}, {__tostring = function() return 'mine' end, __name = 'Other'}))", "mine"},
       {"tostring(Find(101)):match('^Card: %d+$') ~= nil", "true"},
+      // Every card that a filter sees is written as itself, and a group let go as it was.
+      {"SeenByFilter(), tostring(kept) == kept_text, tostring(kept) == tostring(Group.CreateGroup())", "3 true false"},
       {"tostring(nil), tostring(1.5), tostring('x'), tostring(false)", "nil 1.5 x false"},
   };
   Field(0, Monster(101));
+  Field(0, Monster(102));
+  Field(0, Monster(103));
+  RunLua(R"(kept = Group.CreateGroup()  kept_text = tostring(kept)
+            function SeenByFilter()
+              local texts, count = {}, 0
+              Duel.GetMatchingGroupCount(function(c)
+                if not texts[tostring(c)] then count = count + 1 end
+                texts[tostring(c)] = true
+                return true
+              end, 0, ZONE_MONSTER, 0, nil)
+              return count
+            end)");
   for (const auto& [lua, text] : kCases) EXPECT_EQ(Eval(lua), text) << lua;
   EXPECT_FALSE(RunLua("tostring(setmetatable({}, {__tostring = function() return {} end}))"));
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("'__tostring' must return a string")));
