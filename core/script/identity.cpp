@@ -1,10 +1,11 @@
 // Texts for values that Lua would write as their address: "table: 1", "function: 2", numbered per duel.
 #include "core/script/identity.h"
 
-#include <cstring>
 #include <lua.hpp>
+#include <string_view>
 
 #include "core/objects/duel.h"
+#include "core/script/format_conversions.h"
 #include "core/script/host.h"
 #include "core/script/library_bounds.h"
 
@@ -163,57 +164,32 @@ int StablePrint(lua_State* state) {
   return CallOriginal(state);
 }
 
-// One conversion of a format: where its letter is, and the argument it takes.
-struct Conversion {
-  size_t letter;
-  int argument;
-};
-
-constexpr char kFormatFlagsAndWidth[] = "-+ #0123456789.";
-
-// The conversion after the one that ended before `from`; its letter is at the end of the format when there is none.
-Conversion NextConversion(const char* format, size_t size, size_t from, int argument) {
-  for (size_t at = from; at < size; ++at) {
-    if (format[at] != '%') continue;
-    if (at + 1 < size && format[at + 1] == '%') {
-      ++at;
-      continue;
-    }
-    size_t letter = at + 1;
-    while (letter < size && std::strchr(kFormatFlagsAndWidth, format[letter]) && format[letter] != '\0') ++letter;
-    return {letter, argument + 1};
-  }
-  return {size, argument};
-}
-
 // %p becomes %s over the number's text, and %s over a value with an address takes the text that tostring gives it.
 // The original still checks every conversion and argument.
 int StableFormat(lua_State* state) {
   size_t size = 0;
-  const char* format = luaL_checklstring(state, 1, &size);
+  const char* text = luaL_checklstring(state, 1, &size);
+  const std::string_view format(text, size);
   const int arguments = lua_gettop(state);
   luaL_Buffer rewritten;
   luaL_buffinit(state, &rewritten);
   size_t copied = 0;
-  for (Conversion at = NextConversion(format, size, 0, 1); at.letter < size;
-       at = NextConversion(format, size, at.letter + 1, at.argument)) {
-    const char letter = format[at.letter];
-    if (letter != 'p' && letter != 's') continue;
-    if (at.argument > arguments) break;
-    const int argument = at.argument;
-    if (letter == 'p') {
-      luaL_addlstring(&rewritten, format + copied, at.letter - copied);
+  ForEachConversion(format, [&](const FormatConversion& conversion) {
+    const int argument = conversion.argument;
+    if (argument > arguments) return;
+    if (conversion.letter == 'p') {
+      luaL_addlstring(&rewritten, text + copied, conversion.letter_at - copied);
       luaL_addchar(&rewritten, 's');
-      copied = at.letter + 1;
+      copied = conversion.letter_at + 1;
       PushPointerText(state, argument);
-    } else if (HasAddress(lua_type(state, argument))) {
+    } else if (conversion.letter == 's' && HasAddress(lua_type(state, argument))) {
       PushText(state, argument);
     } else {
-      continue;
+      return;
     }
     lua_replace(state, argument);
-  }
-  luaL_addlstring(&rewritten, format + copied, size - copied);
+  });
+  luaL_addlstring(&rewritten, text + copied, size - copied);
   luaL_pushresult(&rewritten);
   lua_replace(state, 1);
   return CallOriginal(state);

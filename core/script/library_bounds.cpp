@@ -15,6 +15,7 @@
 
 #include "core/objects/duel.h"
 #include "core/script/compile_cost.h"
+#include "core/script/format_conversions.h"
 #include "core/script/patterns.h"
 
 namespace vantor {
@@ -139,9 +140,6 @@ int64_t PackedBytes(lua_State* state) {
   return Plus(bytes, size) / kMadeBytesPerInstruction;
 }
 
-// Lua takes two digits at most for a width or a precision of string.format.
-constexpr int64_t kLongestFormatItem = 1000;
-
 // Each conversion of string.format writes its item through the C library, at about ten instructions for each
 // character it makes: a number with a precision of 99, or a fixed-point number of 308 digits, takes microseconds. %q
 // writes its string a byte at a time, escaping each.
@@ -154,32 +152,15 @@ int64_t FormatWork(lua_State* state) {
   constexpr int64_t kFixedPointDigits = 309;  // Before the point, for the largest double.
   const std::string_view format = lua_type(state, 1) == LUA_TSTRING ? StringAt(state, 1) : std::string_view();
   int64_t work = 0;
-  int argument = 1;
-  for (size_t at = format.find('%'); at != std::string_view::npos; at = format.find('%', at)) {
-    if (++at < format.size() && format[at] == '%') {
-      ++at;
-      continue;
+  ForEachConversion(format, [&](const FormatConversion& conversion) {
+    const char letter = conversion.letter;
+    const int64_t precision = conversion.precision < 0 ? kDefaultPrecision : conversion.precision;
+    const int64_t digits = letter == 'f' || letter == 'F' ? kFixedPointDigits : kDigitsBesidePrecision;
+    work = Plus(work, kItemCost + kCharacterCost * std::max(conversion.width, precision + digits));
+    if (letter == 'q') {
+      work = Plus(work, Times(static_cast<int64_t>(StringSize(state, conversion.argument)), kQuotedByteCost));
     }
-    ++argument;
-    const auto number = [&format, &at] {
-      int64_t value = 0;
-      for (; at < format.size() && std::isdigit(static_cast<unsigned char>(format[at])); ++at) {
-        value = std::min<int64_t>(value * 10 + (format[at] - '0'), kLongestFormatItem);
-      }
-      return value;
-    };
-    while (at < format.size() && std::string_view("-+ #0").find(format[at]) != std::string_view::npos) ++at;
-    const int64_t width = number();
-    int64_t precision = kDefaultPrecision;
-    if (at < format.size() && format[at] == '.') {
-      ++at;
-      precision = number();
-    }
-    const char conversion = at < format.size() ? format[at] : '\0';
-    const int64_t digits = conversion == 'f' || conversion == 'F' ? kFixedPointDigits : kDigitsBesidePrecision;
-    work = Plus(work, kItemCost + kCharacterCost * std::max(width, precision + digits));
-    if (conversion == 'q') work = Plus(work, Times(static_cast<int64_t>(StringSize(state, argument)), kQuotedByteCost));
-  }
+  });
   return work;
 }
 
