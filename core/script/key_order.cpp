@@ -56,6 +56,7 @@ struct SortKey {
   lua_Number number = 0;
   const char* text = nullptr;
   size_t size = 0;
+  uint64_t prefix = 0;    // The first bytes of the text, in order: most comparisons end here, without reading the text.
   uint64_t serial = 0;    // Of a boolean, a card, an effect or a group.
   lua_Integer place = 0;  // Among the keys as they were gathered.
 };
@@ -75,6 +76,14 @@ KeyClass HandleClass(ObjectKind kind) {
   return KeyClass::kUnordered;
 }
 
+uint64_t PrefixOf(const char* text, size_t size) {
+  uint64_t prefix = 0;
+  for (size_t at = 0; at < sizeof(prefix); ++at) {
+    prefix = prefix << 8 | (at < size ? static_cast<unsigned char>(text[at]) : 0);
+  }
+  return prefix;
+}
+
 SortKey KeyAt(lua_State* state, int index, lua_Integer place) {
   SortKey key;
   key.place = place;
@@ -88,6 +97,7 @@ SortKey KeyAt(lua_State* state, int index, lua_Integer place) {
     case LUA_TSTRING:
       key.key_class = KeyClass::kString;
       key.text = lua_tolstring(state, index, &key.size);
+      key.prefix = PrefixOf(key.text, key.size);
       break;
     case LUA_TBOOLEAN:
       key.key_class = KeyClass::kBoolean;
@@ -115,7 +125,10 @@ bool NumberLess(const SortKey& a, const SortKey& b) {
 }
 
 bool TextLess(const SortKey& a, const SortKey& b) {
-  const int order = std::memcmp(a.text, b.text, std::min(a.size, b.size));
+  if (a.prefix != b.prefix) return a.prefix < b.prefix;
+  const size_t common = std::min(a.size, b.size);
+  const size_t compared = std::min(common, sizeof(a.prefix));
+  const int order = std::memcmp(a.text + compared, b.text + compared, common - compared);
   return order != 0 ? order < 0 : a.size < b.size;
 }
 
