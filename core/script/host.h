@@ -106,12 +106,8 @@ class ScriptHost {
   // coroutine's.
   lua_State* current_state;
   std::vector<ScriptParam> pending_params;
-  int no_op_count = 0;  // Script loads and plain calls in progress: actions are refused while there are any.
-  // Plain calls alone, without the loads: a host may make them any number of times, where a load of the same script
-  // comes at the same point of every run of the duel.
-  int plain_call_depth = 0;
-  uint64_t plain_calls_begun = 0;  // Outside any other.
-  int nesting_depth = 0;           // Plain calls and coroutines in progress: temporary groups last while there are any.
+  int no_op_count = 0;    // Script loads and plain calls in progress: actions are refused while there are any.
+  int nesting_depth = 0;  // Plain calls and coroutines in progress: temporary groups last while there are any.
 
   // What a host asks of the duel between its moves, such as describing cards to players and watchers, runs value
   // functions and conditions at moments of the host's own: a room asks more than its replay. Whatever the course of
@@ -146,11 +142,8 @@ class ScriptHost {
   // Around every run of scripts: the log counts its lines from the outermost.
   void EnterScripts();
   void LeaveScripts() { --running_depth_; }
-  void BeginPlainCall();
-  void EndPlainCall() {
-    --no_op_count;
-    --plain_call_depth;
-  }
+  void BeginPlainCall() { ++no_op_count; }
+  void EndPlainCall() { --no_op_count; }
 
   struct Coroutine {
     ScriptRef function;
