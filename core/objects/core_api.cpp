@@ -194,7 +194,7 @@ std::vector<uint8_t> CoreDescribeCard(DuelInstance* duel, uint8_t player, uint8_
   location &= ~ZONE_OVERLAY;
   if (IsPlayer(player) && ((location & ZONE_ONFIELD) != 0 || FindCards(duel, player, location))) {
     const SideAction action(duel);
-    const ScriptHost::HostQuery query(duel->script_host);
+    const ScriptHost::HostQuery host_asks(duel->script_host);
     Describe(record, duel->field->GetFieldCard(player, location, sequence), flags, use_cache);
   }
   return record;
@@ -205,7 +205,7 @@ std::vector<uint8_t> CoreDescribeZone(DuelInstance* duel, uint8_t player, uint8_
   ByteBuffer records;
   if (const CardVector* cards = FindCards(duel, player, location)) {
     const SideAction action(duel);
-    const ScriptHost::HostQuery query(duel->script_host);
+    const ScriptHost::HostQuery host_asks(duel->script_host);
     for (DuelCard* card : Snapshot(*cards)) Describe(records, card, flags, use_cache);
   }
   return records;
@@ -214,7 +214,7 @@ std::vector<uint8_t> CoreDescribeZone(DuelInstance* duel, uint8_t player, uint8_
 std::vector<uint8_t> CoreDescribeField(DuelInstance* duel) {
   ByteBuffer snapshot;
   const SideAction action(duel);
-  const ScriptHost::HostQuery query(duel->script_host);
+  const ScriptHost::HostQuery host_asks(duel->script_host);
   duel->field->WriteFieldSnapshot(snapshot);
   return snapshot;
 }
