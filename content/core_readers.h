@@ -16,10 +16,13 @@ inline constexpr size_t kMaxScriptFileSize = 0x20000;
 // A `CardProfileLoaderFn` that answers from `card_database`; an unknown code gives an all-zero profile.
 void ReadCardForCore(uint32_t code, CardProfile& profile);
 
-// A script looked for under its own name and under "expansions/". A card without effects has none, but one that is
-// there and cannot be read (too large, or the process has no descriptor left) would leave its card without them.
+// A script looked for under its own name and under "expansions/". A card without effects has none, and neither has
+// one whose script is too long: that is the script's fault, and every run of the duel meets it alike. But a script that
+// is there and cannot be read (the process has no descriptor left, or the disk fails) would leave its card without
+// them where another run of the duel would not.
 struct FoundScript {
   std::optional<std::string> text;
+  bool too_long = false;    // longer than kMaxScriptFileSize
   bool unreadable = false;  // there is such a file, but it gave no text
 };
 FoundScript FindScript(const std::string& name);

@@ -15,6 +15,7 @@ thread_local std::optional<std::string> unread_script;
 
 std::optional<std::string> ReadScriptOrTell(const std::string& name) {
   FoundScript script = FindScript(name);
+  if (script.too_long && thread_log_sink) thread_log_sink("the script " + name + " is too long to load");
   if (script.unreadable) {
     if (thread_log_sink) thread_log_sink("cannot read the script " + name);
     if (!unread_script) unread_script = name;

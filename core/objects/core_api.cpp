@@ -85,7 +85,10 @@ class SetupAction {
 
 class HostQuestion {
  public:
-  explicit HostQuestion(DuelInstance* duel) : duel_(*duel), side_(duel->script_host.budget) { duel_.EnterSideAction(); }
+  explicit HostQuestion(DuelInstance* duel)
+      : duel_(*duel), side_(duel->script_host.budget), host_asks_(duel->script_host) {
+    duel_.EnterSideAction();
+  }
   ~HostQuestion() { duel_.LeaveSideAction(); }
   HostQuestion(const HostQuestion&) = delete;
   HostQuestion& operator=(const HostQuestion&) = delete;
@@ -93,6 +96,7 @@ class HostQuestion {
  private:
   DuelInstance& duel_;
   ScriptBudget::SideAction side_;
+  ScriptHost::HostQuery host_asks_;
 };
 
 void Describe(ByteBuffer& out, DuelCard* card, uint32_t flags, bool use_cache) {

@@ -153,11 +153,6 @@ class ScriptHost::Call {
   int base_;
 };
 
-void ScriptHost::BeginPlainCall() {
-  ++no_op_count;
-  if (plain_call_depth++ == 0) ++plain_calls_begun;
-}
-
 void ScriptHost::LeaveCall() {
   if (--nesting_depth > 0) return;
   duel.ReleaseScriptGroups();

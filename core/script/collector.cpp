@@ -11,14 +11,15 @@ namespace {
 
 // Every option that collectgarbage knows, with the answer a script gets. None of them reaches the collector: it runs by
 // itself within the duel's memory cap, a forced collection would cost what the heap holds, which differs between a room
-// and its replay, and a script that stopped the collector would leave the scripts of every other card without room.
-enum class Answer { kZero, kFalse, kTrue, kMode };
+// and its replay, and a script that stopped the collector would leave the scripts of every other card without room. A
+// step says that it finished a cycle, so that a loop of steps until one does ends at once.
+enum class Answer { kZero, kTrue, kMode };
 struct Option {
   std::string_view name;
   Answer answer;
 };
 constexpr Option kOptions[] = {
-    {"collect", Answer::kZero},     {"count", Answer::kZero},        {"step", Answer::kFalse},
+    {"collect", Answer::kZero},     {"count", Answer::kZero},        {"step", Answer::kTrue},
     {"isrunning", Answer::kTrue},   {"stop", Answer::kZero},         {"restart", Answer::kZero},
     {"incremental", Answer::kMode}, {"generational", Answer::kMode}, {"setpause", Answer::kZero},
     {"setstepmul", Answer::kZero},
@@ -35,7 +36,6 @@ std::string_view OptionOf(lua_State* state) {
 void PushAnswer(lua_State* state, Answer answer) {
   switch (answer) {
     case Answer::kZero: return lua_pushinteger(state, 0);
-    case Answer::kFalse: return lua_pushboolean(state, false);
     case Answer::kTrue: return lua_pushboolean(state, true);
     case Answer::kMode: return lua_pushliteral(state, "incremental"), void();
   }
@@ -55,13 +55,7 @@ int SteadyCollectGarbage(lua_State* state) {
 }  // namespace
 
 void HideCollectorState(lua_State* state) {
-  lua_pushglobaltable(state);
-  lua_pushliteral(state, "collectgarbage");
-  lua_pushliteral(state, "collectgarbage");
-  lua_rawget(state, -3);
-  lua_pushcclosure(state, SteadyCollectGarbage, 1);
-  lua_rawset(state, -3);
-  lua_pop(state, 1);
+  WrapLibraryFunction(state, kBaseLibraryName, "collectgarbage", SteadyCollectGarbage);
 }
 
 }  // namespace vantor

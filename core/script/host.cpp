@@ -17,6 +17,7 @@
 #include "core/script/identity.h"
 #include "core/script/key_order.h"
 #include "core/script/library_bounds.h"
+#include "core/script/metatables.h"
 #include "core/script/protected_calls.h"
 #include "core/script/random.h"
 #include "core/script/sort.h"
@@ -68,35 +69,10 @@ int LoadTextOnly(lua_State* state) {
   return CallOriginal(state);
 }
 
-// The collector would run a finalizer in the middle of whatever the core is doing, and could pull the field from under
-// it. Lua looks for one when a metatable is set, so that is when it has to be gone. A weak mode would let entries
-// vanish whenever the collector happens to run, which depends on all that was allocated before: a room, which runs
-// more scripts than its replay, would see other tables. The core's own weak tables are made without this.
-void DropCollectorFields(lua_State* state, int metatable) {
-  metatable = lua_absindex(state, metatable);
-  for (const char* field : {"__gc", "__mode"}) {
-    lua_pushstring(state, field);
-    lua_pushnil(state);
-    lua_rawset(state, metatable);
-  }
-}
-
 // Pops a table and makes it the metatable of the value below.
 void PopIntoMetatable(lua_State* state) {
   DropCollectorFields(state, -1);
   lua_setmetatable(state, -2);
-}
-
-int SetMetatableWithoutCollectorFields(lua_State* state) {
-  constexpr int kMetatableArgument = 2;
-  if (lua_istable(state, kMetatableArgument)) DropCollectorFields(state, kMetatableArgument);
-  return CallOriginal(state);
-}
-
-void WrapGlobal(lua_State* state, const char* name, lua_CFunction wrapper) {
-  PushGlobal(state, name);
-  lua_pushcclosure(state, wrapper, 1);
-  PopIntoGlobal(state, name);
 }
 
 // Card scripts come from downloaded packages: they get no files, no finalizers, and no bytecode, which Lua does not
@@ -116,8 +92,8 @@ void OpenStandardLibraries(lua_State* state) {
   SortStably(state);
   ClearGlobal(state, "dofile");
   ClearGlobal(state, "loadfile");
-  WrapGlobal(state, "load", LoadTextOnly);
-  WrapGlobal(state, "setmetatable", SetMetatableWithoutCollectorFields);
+  WrapLibraryFunction(state, kBaseLibraryName, "load", LoadTextOnly);
+  KeepMetatablesStrong(state);
 }
 
 void SeedScriptRandom(lua_State* state, uint32_t seed) {
@@ -135,6 +111,15 @@ void PushNewCardScriptTable(lua_State* state, ScriptRef card_library) {
   lua_setfield(state, -2, "__index");
   PushRefOrNil(state, card_library);
   PopIntoMetatable(state);
+}
+
+uint64_t SerialOf(const ScriptObject& object) {
+  switch (object.object_kind()) {
+    case ObjectKind::kCard: return static_cast<const DuelCard&>(object).card_id;
+    case ObjectKind::kEffect: return static_cast<const DuelEffect&>(object).serial;
+    case ObjectKind::kGroup: return static_cast<const DuelGroup&>(object).serial;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -212,7 +197,8 @@ void ScriptHost::LoadCardScript(lua_State* state, uint32_t code) {
 
 void ScriptHost::PushHandle(lua_State* state, ScriptObject& object) {
   const ScriptBudget::CoreAllocation core_allocation(budget);
-  object.handle_ = new (lua_newuserdatauv(state, sizeof(ScriptHandle), 0)) ScriptHandle{&object, object.object_kind()};
+  object.handle_ = new (lua_newuserdatauv(state, sizeof(ScriptHandle), 0))
+      ScriptHandle{&object, object.object_kind(), SerialOf(object)};
   object.script_ref = MakeScriptRef(state, -1);
 }
 

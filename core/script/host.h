@@ -106,12 +106,27 @@ class ScriptHost {
   // coroutine's.
   lua_State* current_state;
   std::vector<ScriptParam> pending_params;
-  int no_op_count = 0;  // Script loads and plain calls in progress: actions are refused while there are any.
-  // Plain calls alone, without the loads: a host may make them any number of times, where a load of the same script
-  // comes at the same point of every run of the duel.
-  int plain_call_depth = 0;
-  uint64_t plain_calls_begun = 0;  // Outside any other.
-  int nesting_depth = 0;           // Plain calls and coroutines in progress: temporary groups last while there are any.
+  int no_op_count = 0;    // Script loads and plain calls in progress: actions are refused while there are any.
+  int nesting_depth = 0;  // Plain calls and coroutines in progress: temporary groups last while there are any.
+
+  // What a host asks of the duel between its moves, such as describing cards to players and watchers, runs value
+  // functions and conditions at moments of the host's own: a room asks more than its replay. Whatever the course of
+  // the duel runs, loads and setup included, comes at the same point of every run of it. While a query runs, a script
+  // may not draw random numbers, and what it is given to remember lasts only for the query.
+  class HostQuery {
+   public:
+    explicit HostQuery(ScriptHost& host) : host_(host) {
+      if (host_.host_query_depth_++ == 0) ++host_.host_queries_begun_;
+    }
+    ~HostQuery() { --host_.host_query_depth_; }
+    HostQuery(const HostQuery&) = delete;
+    HostQuery& operator=(const HostQuery&) = delete;
+
+   private:
+    ScriptHost& host_;
+  };
+  bool InHostQuery() const { return host_query_depth_ > 0; }
+  uint64_t host_queries_begun() const { return host_queries_begun_; }  // The outermost ones.
 
   // Whether the log takes a line of this kind now. A script can fail again and again within one call from the core,
   // once at each card that a filter of its looks at, or write a debug message in a loop, and each line costs the host
@@ -127,11 +142,8 @@ class ScriptHost {
   // Around every run of scripts: the log counts its lines from the outermost.
   void EnterScripts();
   void LeaveScripts() { --running_depth_; }
-  void BeginPlainCall();
-  void EndPlainCall() {
-    --no_op_count;
-    --plain_call_depth;
-  }
+  void BeginPlainCall() { ++no_op_count; }
+  void EndPlainCall() { --no_op_count; }
 
   struct Coroutine {
     ScriptRef function;
@@ -173,6 +185,8 @@ class ScriptHost {
   int card_scripts_loading_ = 0;
   int running_depth_ = 0;  // Loads, plain calls and resumed coroutines in progress, on the C++ stack.
   int lines_in_call_ = 0;  // Logged within the outermost of them.
+  int host_query_depth_ = 0;
+  uint64_t host_queries_begun_ = 0;
 };
 
 inline constexpr int kMostLogLinesInCall = 1000;

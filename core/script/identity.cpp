@@ -1,10 +1,12 @@
 // Texts for values that Lua would write as their address: "table: 1", "function: 2", numbered per duel.
 #include "core/script/identity.h"
 
-#include <cstring>
 #include <lua.hpp>
+#include <string_view>
 
 #include "core/objects/duel.h"
+#include "core/script/format_conversions.h"
+#include "core/script/host.h"
 #include "core/script/library_bounds.h"
 
 namespace vantor {
@@ -18,12 +20,12 @@ constexpr int kCounts = 3;
 // so one left by a collected value is never met again. The counts are kept apart from it, where no value of a script
 // can stand for one of their names.
 constexpr char kLastNumber[] = "last";
-// A condition, a filter or a value function runs as often as a host likes: a room runs more of them than its replay.
-// A value first written inside one gets a number below zero, for that call from the core only, and the numbers of the
-// duel go on as if it had never been written.
+// A host's query runs value functions and conditions as often as the host likes: a room runs more of them than its
+// replay. A value first written inside one gets a number below zero, for that query only, and the numbers of the duel
+// go on as if it had never been written.
 constexpr char kPassingNumbers[] = "passing";
 constexpr char kLastPassingNumber[] = "last passing";
-constexpr char kPassingCall[] = "passing call";
+constexpr char kPassingQuery[] = "passing query";
 
 // A number lives in a weak table, which the collector walks again at every cycle: a loop that gives out numbers costs
 // far more than its instructions.
@@ -48,23 +50,15 @@ void SetCount(lua_State* state, const char* name, lua_Integer count) {
   lua_rawset(state, lua_upvalueindex(kCounts));
 }
 
-void PushWeakTable(lua_State* state) {
-  lua_newtable(state);
-  lua_createtable(state, 0, 1);
-  lua_pushliteral(state, "k");
-  lua_setfield(state, -2, "__mode");
-  lua_setmetatable(state, -2);
-}
-
-// Pushes the table of the numbers given in the plain call in progress, made anew when another call has begun.
+// Pushes the table of the numbers given in the host's query in progress, made anew when another query has begun.
 void PushPassingNumbers(lua_State* state) {
-  const auto call = static_cast<lua_Integer>(GetDuelOfState(state).script_host.plain_calls_begun);
+  const auto query = static_cast<lua_Integer>(GetDuelOfState(state).script_host.host_queries_begun());
   lua_pushstring(state, kPassingNumbers);
-  if (CountAt(state, kPassingCall) == call && lua_rawget(state, lua_upvalueindex(kCounts)) == LUA_TTABLE) return;
+  if (CountAt(state, kPassingQuery) == query && lua_rawget(state, lua_upvalueindex(kCounts)) == LUA_TTABLE) return;
   lua_pop(state, 1);
-  SetCount(state, kPassingCall, call);
+  SetCount(state, kPassingQuery, query);
   SetCount(state, kLastPassingNumber, 0);
-  PushWeakTable(state);
+  PushWeakKeyedTable(state);
   lua_pushstring(state, kPassingNumbers);
   lua_pushvalue(state, -2);
   lua_rawset(state, lua_upvalueindex(kCounts));
@@ -94,13 +88,33 @@ lua_Integer NumberOf(lua_State* state, int index) {
   index = lua_absindex(state, index);
   const int numbers = lua_upvalueindex(kNumbers);
   if (const lua_Integer number = NumberIn(state, numbers, index)) return number;
-  if (GetDuelOfState(state).script_host.plain_call_depth == 0) return GiveNumber(state, numbers, index, kLastNumber, 1);
+  if (!GetDuelOfState(state).script_host.InHostQuery()) return GiveNumber(state, numbers, index, kLastNumber, 1);
   PushPassingNumbers(state);
   const int passing = lua_gettop(state);
   lua_Integer number = NumberIn(state, passing, index);
   if (number == 0) number = GiveNumber(state, passing, index, kLastPassingNumber, -1);
   lua_pop(state, 1);
   return number;
+}
+
+const char* KindName(ObjectKind kind) {
+  switch (kind) {
+    case ObjectKind::kCard: return "Card";
+    case ObjectKind::kEffect: return "Effect";
+    case ObjectKind::kGroup: return "Group";
+  }
+  return "userdata";
+}
+
+// A card, an effect or a group is written by its kind and the number that the core made it with, which it keeps when it
+// goes: the same text in a host's query as in the duel's course, and another for every object.
+lua_Integer NumberOrSerialOf(lua_State* state, int index, const char** kind) {
+  if (const ScriptHandle* handle = ToScriptHandle(state, index)) {
+    *kind = KindName(handle->kind);
+    return static_cast<lua_Integer>(handle->serial);
+  }
+  *kind = lua_typename(state, lua_type(state, index));
+  return NumberOf(state, index);
 }
 
 // Pushes the text of the value at `index`, as tostring makes it.
@@ -110,14 +124,14 @@ void PushText(lua_State* state, int index) {
     if (!lua_isstring(state, -1)) luaL_error(state, "'__tostring' must return a string");
     return;
   }
-  const int type = lua_type(state, index);
-  if (!HasAddress(type)) {
+  if (!HasAddress(lua_type(state, index))) {
     luaL_tolstring(state, index, nullptr);
     return;
   }
-  const lua_Integer number = NumberOf(state, index);
+  const char* kind = nullptr;
+  const lua_Integer number = NumberOrSerialOf(state, index, &kind);
   const int name_type = luaL_getmetafield(state, index, "__name");
-  const char* kind = name_type == LUA_TSTRING ? lua_tostring(state, -1) : lua_typename(state, type);
+  if (name_type == LUA_TSTRING) kind = lua_tostring(state, -1);
   lua_pushfstring(state, "%s: %I", kind, number);
   if (name_type != LUA_TNIL) lua_remove(state, -2);
 }
@@ -150,86 +164,54 @@ int StablePrint(lua_State* state) {
   return CallOriginal(state);
 }
 
-// One conversion of a format: where its letter is, and the argument it takes.
-struct Conversion {
-  size_t letter;
-  int argument;
-};
-
-constexpr char kFormatFlagsAndWidth[] = "-+ #0123456789.";
-
-// The conversion after the one that ended before `from`; its letter is at the end of the format when there is none.
-Conversion NextConversion(const char* format, size_t size, size_t from, int argument) {
-  for (size_t at = from; at < size; ++at) {
-    if (format[at] != '%') continue;
-    if (at + 1 < size && format[at + 1] == '%') {
-      ++at;
-      continue;
-    }
-    size_t letter = at + 1;
-    while (letter < size && std::strchr(kFormatFlagsAndWidth, format[letter]) && format[letter] != '\0') ++letter;
-    return {letter, argument + 1};
-  }
-  return {size, argument};
-}
-
 // %p becomes %s over the number's text, and %s over a value with an address takes the text that tostring gives it.
 // The original still checks every conversion and argument.
 int StableFormat(lua_State* state) {
   size_t size = 0;
-  const char* format = luaL_checklstring(state, 1, &size);
+  const char* text = luaL_checklstring(state, 1, &size);
+  const std::string_view format(text, size);
   const int arguments = lua_gettop(state);
   luaL_Buffer rewritten;
   luaL_buffinit(state, &rewritten);
   size_t copied = 0;
-  for (Conversion at = NextConversion(format, size, 0, 1); at.letter < size;
-       at = NextConversion(format, size, at.letter + 1, at.argument)) {
-    const char letter = format[at.letter];
-    if (letter != 'p' && letter != 's') continue;
-    if (at.argument > arguments) break;
-    const int argument = at.argument;
-    if (letter == 'p') {
-      luaL_addlstring(&rewritten, format + copied, at.letter - copied);
+  ForEachConversion(format, [&](const FormatConversion& conversion) {
+    const int argument = conversion.argument;
+    if (argument > arguments) return;
+    if (conversion.letter == 'p') {
+      luaL_addlstring(&rewritten, text + copied, conversion.letter_at - copied);
       luaL_addchar(&rewritten, 's');
-      copied = at.letter + 1;
+      copied = conversion.letter_at + 1;
       PushPointerText(state, argument);
-    } else if (HasAddress(lua_type(state, argument))) {
+    } else if (conversion.letter == 's' && HasAddress(lua_type(state, argument))) {
       PushText(state, argument);
     } else {
-      continue;
+      return;
     }
     lua_replace(state, argument);
-  }
-  luaL_addlstring(&rewritten, format + copied, size - copied);
+  });
+  luaL_addlstring(&rewritten, text + copied, size - copied);
   luaL_pushresult(&rewritten);
   lua_replace(state, 1);
   return CallOriginal(state);
 }
 
-// Wraps the function at `name` of the table on top, with the tables of numbers and of counts below it.
-void Replace(lua_State* state, int numbers, const char* name, lua_CFunction replacement) {
-  lua_pushstring(state, name);
-  lua_pushstring(state, name);
-  lua_rawget(state, -3);
+// Wraps a library function, with the tables of numbers and of counts at `numbers` as its further upvalues.
+void Replace(lua_State* state, int numbers, const char* library, const char* name, lua_CFunction replacement) {
   lua_pushvalue(state, numbers);
   lua_pushvalue(state, numbers + 1);
-  lua_pushcclosure(state, replacement, 3);
-  lua_rawset(state, -3);
+  WrapLibraryFunction(state, library, name, replacement, 2);
 }
 
 }  // namespace
 
 void GiveValuesStableTexts(lua_State* state) {
-  PushWeakTable(state);
+  PushWeakKeyedTable(state);
   const int numbers = lua_gettop(state);
   lua_newtable(state);
-  lua_pushglobaltable(state);
-  Replace(state, numbers, "tostring", StableToString);
-  Replace(state, numbers, "print", StablePrint);
-  lua_pushliteral(state, LUA_STRLIBNAME);
-  lua_rawget(state, -2);
-  Replace(state, numbers, "format", StableFormat);
-  lua_pop(state, 4);
+  Replace(state, numbers, kBaseLibraryName, "tostring", StableToString);
+  Replace(state, numbers, kBaseLibraryName, "print", StablePrint);
+  Replace(state, numbers, LUA_STRLIBNAME, "format", StableFormat);
+  lua_pop(state, 2);
 }
 
 }  // namespace vantor

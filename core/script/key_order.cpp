@@ -1,4 +1,10 @@
-// next and pairs over a sorted snapshot of a table's keys, kept for each table in a weak table.
+// next and pairs over an ordered snapshot of a table's keys.
+//
+// A traversal takes a snapshot of the table's keys, sorted, and walks it: each step gives the next key of the snapshot
+// that the table still holds, and the snapshot's record of places finds where a step goes on. A traversal that starts
+// while the table has a snapshot goes on from it, from its first key still held, so that a loop that takes the first
+// key and clears it again and again walks the snapshot once. Keys set since the snapshot come at its end, sorted: the
+// traversal looks for them once it has walked the snapshot, and the snapshot is dropped when the traversal finds none.
 #include "core/script/key_order.h"
 
 #include <algorithm>
@@ -7,21 +13,38 @@
 #include <cstring>
 #include <lua.hpp>
 
-#include "core/objects/card.h"
 #include "core/objects/duel.h"
-#include "core/objects/effect.h"
-#include "core/objects/group.h"
+#include "core/script/host.h"
 #include "core/script/library_bounds.h"
 
 namespace vantor {
 namespace {
 
-// The upvalue of next: snapshots by table, weakly keyed. That of pairs: next.
-constexpr int kSnapshots = 1;
+// The upvalues of next: the duel's snapshots by table, weakly keyed; those of the host's query in progress; and the
+// number of that query. The upvalue of pairs: next.
+constexpr int kCourseSnapshots = 1;
+constexpr int kQuerySnapshots = 2;
+constexpr int kQueryOfSnapshots = 3;
 constexpr int kNext = 1;
-// A snapshot holds the sorted keys at 1..n, and at this index the place of the key that the last step gave.
-constexpr lua_Integer kCursor = 0;
 
+// The arguments of next, and what it keeps above them: the store of snapshots, and the table's snapshot with its keys
+// and places.
+constexpr int kTable = 1;
+constexpr int kKey = 2;
+constexpr int kStoreSlot = 3;
+constexpr int kSnapshotSlot = 4;
+constexpr int kKeysSlot = 5;
+constexpr int kPlacesSlot = 6;
+
+// A snapshot is a userdata of this, whose user values are its keys in order, at 1..count, and the place of each key.
+struct Snapshot {
+  lua_Integer count = 0;
+  lua_Integer first_held = 1;  // Every key before it had left the table when a traversal last started.
+};
+constexpr int kKeysValue = 1;
+constexpr int kPlacesValue = 2;
+
+// How keys of each kind are ordered among themselves, and the kinds among each other.
 enum class KeyClass : uint8_t { kNumber, kString, kBoolean, kCard, kEffect, kGroup, kUnordered };
 
 // Everything that orders one key, read from it once. The text of a string key stays where Lua keeps it, since the
@@ -33,33 +56,37 @@ struct SortKey {
   lua_Number number = 0;
   const char* text = nullptr;
   size_t size = 0;
+  uint64_t prefix = 0;    // The first bytes of the text, in order: most comparisons end here, without reading the text.
   uint64_t serial = 0;    // Of a boolean, a card, an effect or a group.
-  lua_Integer place = 0;  // In Lua's order: keys of no order of their own keep it among themselves.
+  lua_Integer place = 0;  // Among the keys as they were gathered.
 };
 
-SortKey HandleKey(const ScriptHandle* handle) {
-  SortKey key;
-  const ScriptObject* object = handle ? handle->object : nullptr;
-  if (!object) return key;
-  switch (object->object_kind()) {
-    case ObjectKind::kCard:
-      key.key_class = KeyClass::kCard;
-      key.serial = static_cast<const DuelCard*>(object)->card_id;
-      break;
-    case ObjectKind::kEffect:
-      key.key_class = KeyClass::kEffect;
-      key.serial = static_cast<const DuelEffect*>(object)->serial;
-      break;
-    case ObjectKind::kGroup:
-      key.key_class = KeyClass::kGroup;
-      key.serial = static_cast<const DuelGroup*>(object)->serial;
-      break;
+ScriptHost& HostOf(lua_State* state) { return GetDuelOfState(state).script_host; }
+
+void Charge(lua_State* state, int64_t work) { HostOf(state).budget.ChargeWork(state, work); }
+
+// ---- Ordering keys ----
+
+KeyClass HandleClass(ObjectKind kind) {
+  switch (kind) {
+    case ObjectKind::kCard: return KeyClass::kCard;
+    case ObjectKind::kEffect: return KeyClass::kEffect;
+    case ObjectKind::kGroup: return KeyClass::kGroup;
   }
-  return key;
+  return KeyClass::kUnordered;
+}
+
+uint64_t PrefixOf(const char* text, size_t size) {
+  uint64_t prefix = 0;
+  for (size_t at = 0; at < sizeof(prefix); ++at) {
+    prefix = prefix << 8 | (at < size ? static_cast<unsigned char>(text[at]) : 0);
+  }
+  return prefix;
 }
 
 SortKey KeyAt(lua_State* state, int index, lua_Integer place) {
   SortKey key;
+  key.place = place;
   switch (lua_type(state, index)) {
     case LUA_TNUMBER:
       key.key_class = KeyClass::kNumber;
@@ -70,15 +97,21 @@ SortKey KeyAt(lua_State* state, int index, lua_Integer place) {
     case LUA_TSTRING:
       key.key_class = KeyClass::kString;
       key.text = lua_tolstring(state, index, &key.size);
+      key.prefix = PrefixOf(key.text, key.size);
       break;
     case LUA_TBOOLEAN:
       key.key_class = KeyClass::kBoolean;
       key.serial = lua_toboolean(state, index);
       break;
-    case LUA_TUSERDATA: key = HandleKey(ToScriptHandle(state, index)); break;
+    case LUA_TUSERDATA:
+      // A handle whose object has gone keeps its kind and number.
+      if (const ScriptHandle* handle = ToScriptHandle(state, index)) {
+        key.key_class = HandleClass(handle->kind);
+        key.serial = handle->serial;
+      }
+      break;
     default: break;
   }
-  key.place = place;
   return key;
 }
 
@@ -92,12 +125,15 @@ bool NumberLess(const SortKey& a, const SortKey& b) {
 }
 
 bool TextLess(const SortKey& a, const SortKey& b) {
-  const int order = std::memcmp(a.text, b.text, std::min(a.size, b.size));
+  if (a.prefix != b.prefix) return a.prefix < b.prefix;
+  const size_t common = std::min(a.size, b.size);
+  const size_t compared = std::min(common, sizeof(a.prefix));
+  const int order = std::memcmp(a.text + compared, b.text + compared, common - compared);
   return order != 0 ? order < 0 : a.size < b.size;
 }
 
-// Whether `a` comes before `b`, ignoring the places in Lua's order.
-bool ValueLess(const SortKey& a, const SortKey& b) {
+// Whether `a` comes before `b`. Keys of no order of their own keep the order in which they were gathered.
+bool KeyLess(const SortKey& a, const SortKey& b) {
   if (a.key_class != b.key_class) return a.key_class < b.key_class;
   switch (a.key_class) {
     case KeyClass::kNumber: return NumberLess(a, b);
@@ -107,152 +143,244 @@ bool ValueLess(const SortKey& a, const SortKey& b) {
   }
 }
 
-bool KeyLess(const SortKey& a, const SortKey& b) {
-  if (ValueLess(a, b)) return true;
-  return !ValueLess(b, a) && a.place < b.place;
+// A merge sort, bottom up, whose comparisons are bounded as SortWork counts them: in each pass, each comparison puts
+// one key in its place, and reads no more of two strings than the shorter holds.
+void MergeSort(SortKey* keys, SortKey* spare, lua_Integer count) {
+  SortKey* from = keys;
+  SortKey* to = spare;
+  for (lua_Integer width = 1; width < count; width *= 2) {
+    for (lua_Integer low = 0; low < count; low += 2 * width) {
+      const lua_Integer middle = std::min(low + width, count);
+      const lua_Integer high = std::min(low + 2 * width, count);
+      std::merge(from + low, from + middle, from + middle, from + high, to + low, KeyLess);
+    }
+    std::swap(from, to);
+  }
+  if (from != keys) std::copy(from, from + count, keys);
 }
 
-ScriptBudget& BudgetOf(lua_State* state) { return GetDuelOfState(state).script_host.budget; }
-
-// Sorting n keys: reading each, and about log n comparisons for each.
-int64_t SortWork(lua_Integer count) {
-  if (count == 0) return 0;
-  const auto comparisons = static_cast<int64_t>(std::bit_width(static_cast<lua_Unsigned>(count))) + 1;
-  return count * comparisons * kScriptElementCost;
+// The passes of the merge sort over `count` keys.
+int64_t MergePasses(lua_Integer count) {
+  return count <= 1 ? 0 : static_cast<int64_t>(std::bit_width(static_cast<lua_Unsigned>(count - 1)));
 }
 
-lua_Integer CountKeys(lua_State* state, int table) {
+// Sorting: moving each key in each pass, and reading, in each pass, at most every byte of the string keys.
+int64_t SortWork(lua_Integer count, int64_t text_bytes) {
+  const int64_t passes = MergePasses(count);
+  return count * (passes + 1) * kScriptElementCost + text_bytes / kScriptBytesPerInstruction * passes;
+}
+
+// ---- Making a snapshot ----
+
+// The keys of the table at `table` that `skip` does not hold at a place of `from` or later, in Lua's order, as an
+// array pushed on the stack. `skip` is 0 for none.
+lua_Integer PushKeysNotIn(lua_State* state, int table, int skip, lua_Integer from) {
+  lua_newtable(state);
+  const int found = lua_gettop(state);
   lua_Integer count = 0;
-  for (lua_pushnil(state); lua_next(state, table); lua_pop(state, 1)) ++count;
+  lua_Integer walked = 0;
+  for (lua_pushnil(state); lua_next(state, table); lua_pop(state, 1)) {
+    ++walked;
+    if (skip != 0) {
+      lua_pushvalue(state, -2);
+      const bool skipped = lua_rawget(state, skip) == LUA_TNUMBER && lua_tointeger(state, -1) >= from;
+      lua_pop(state, 1);
+      if (skipped) continue;
+    }
+    lua_pushvalue(state, -2);
+    lua_rawseti(state, found, ++count);
+  }
+  Charge(state, walked * kScriptElementCost);
   return count;
 }
 
-// Pushes the keys of the table at `table`, sorted. Nothing here may raise while the sort runs, and nothing that would
-// need freeing lives outside Lua's heap, whose collector frees it whatever is raised.
-void PushSortedKeys(lua_State* state, int table) {
-  const lua_Integer count = CountKeys(state, table);
-  BudgetOf(state).ChargeWork(state, SortWork(count));
-  lua_createtable(state, static_cast<int>(count), 0);
-  const int in_lua_order = lua_gettop(state);
-  auto* keys = static_cast<SortKey*>(lua_newuserdatauv(state, static_cast<size_t>(count) * sizeof(SortKey), 0));
-  // The collector may have cleared entries of a weak table since they were counted.
-  lua_Integer kept = 0;
-  for (lua_pushnil(state); lua_next(state, table); ++kept) {
+// Sorts the `count` keys of the array at `keys` in place. Nothing here raises once the sort has begun.
+void SortKeysOf(lua_State* state, int keys, lua_Integer count) {
+  auto* sort_keys =
+      static_cast<SortKey*>(lua_newuserdatauv(state, 2 * static_cast<size_t>(count) * sizeof(SortKey), 0));
+  int64_t text_bytes = 0;
+  for (lua_Integer at = 0; at < count; ++at) {
+    lua_rawgeti(state, keys, at + 1);
+    sort_keys[at] = KeyAt(state, -1, at + 1);
+    text_bytes += static_cast<int64_t>(sort_keys[at].size);
     lua_pop(state, 1);
-    if (kept == count) {
-      lua_pop(state, 1);
-      break;
-    }
-    lua_pushvalue(state, -1);
-    lua_rawseti(state, in_lua_order, kept + 1);
-    keys[kept] = KeyAt(state, -1, kept + 1);
   }
-  std::sort(keys, keys + kept, KeyLess);
-  lua_createtable(state, static_cast<int>(kept), 1);
-  for (lua_Integer at = 0; at < kept; ++at) {
-    lua_rawgeti(state, in_lua_order, keys[at].place);
+  Charge(state, SortWork(count, text_bytes));
+  MergeSort(sort_keys, sort_keys + count, count);
+  lua_createtable(state, static_cast<int>(count), 0);
+  for (lua_Integer at = 0; at < count; ++at) {
+    lua_rawgeti(state, keys, sort_keys[at].place);
     lua_rawseti(state, -2, at + 1);
   }
-  lua_replace(state, in_lua_order);
+  lua_replace(state, keys);
   lua_pop(state, 1);
 }
 
-// The first place in the snapshot at `snapshot` whose key is not before `key` (or, when `past`, comes after it).
-lua_Integer FirstPlaceFrom(lua_State* state, int snapshot, const SortKey& key, bool past, lua_Integer count) {
-  lua_Integer low = 1;
-  lua_Integer high = count + 1;
-  while (low < high) {
-    const lua_Integer middle = low + (high - low) / 2;
-    lua_rawgeti(state, snapshot, middle);
-    const SortKey there = KeyAt(state, -1, 0);
-    const bool beyond = past ? ValueLess(key, there) : !ValueLess(there, key);
+// Makes the snapshot at kSnapshotSlot hold the keys of the array at `keys`, its keys and places at kKeysSlot and
+// kPlacesSlot, and stores it for the table.
+void Install(lua_State* state, int keys, lua_Integer count, lua_Integer first_held) {
+  lua_createtable(state, 0, static_cast<int>(count));
+  const int places = lua_gettop(state);
+  for (lua_Integer at = 1; at <= count; ++at) {
+    lua_rawgeti(state, keys, at);
+    lua_pushinteger(state, at);
+    lua_rawset(state, places);
+  }
+  Charge(state, count * kScriptElementCost);
+  new (lua_newuserdatauv(state, sizeof(Snapshot), 2)) Snapshot{count, first_held};
+  lua_pushvalue(state, keys);
+  lua_setiuservalue(state, -2, kKeysValue);
+  lua_pushvalue(state, places);
+  lua_setiuservalue(state, -2, kPlacesValue);
+  lua_pushvalue(state, kTable);
+  lua_pushvalue(state, -2);
+  lua_rawset(state, kStoreSlot);
+  lua_settop(state, kStoreSlot);
+  lua_pushvalue(state, kTable);
+  lua_rawget(state, kStoreSlot);
+  lua_getiuservalue(state, kSnapshotSlot, kKeysValue);
+  lua_getiuservalue(state, kSnapshotSlot, kPlacesValue);
+}
+
+// ---- The store of snapshots ----
+
+// Pushes the store for the run in progress. A host's query has one of its own, dropped when the next query begins, so
+// that nothing a query walks changes where the duel's own traversals go on.
+void PushStore(lua_State* state) {
+  const ScriptHost& host = HostOf(state);
+  if (!host.InHostQuery()) {
+    lua_pushvalue(state, lua_upvalueindex(kCourseSnapshots));
+    return;
+  }
+  const auto query = static_cast<lua_Integer>(host.host_queries_begun());
+  if (lua_tointeger(state, lua_upvalueindex(kQueryOfSnapshots)) != query) {
+    PushWeakKeyedTable(state);
+    lua_replace(state, lua_upvalueindex(kQuerySnapshots));
+    lua_pushinteger(state, query);
+    lua_replace(state, lua_upvalueindex(kQueryOfSnapshots));
+  }
+  lua_pushvalue(state, lua_upvalueindex(kQuerySnapshots));
+}
+
+// Leaves the table's snapshot with its keys and places at kSnapshotSlot to kPlacesSlot, or nothing when it has none.
+Snapshot* OpenSnapshot(lua_State* state) {
+  lua_settop(state, kStoreSlot);
+  lua_pushvalue(state, kTable);
+  if (lua_rawget(state, kStoreSlot) != LUA_TUSERDATA) {
+    lua_settop(state, kStoreSlot);
+    return nullptr;
+  }
+  lua_getiuservalue(state, kSnapshotSlot, kKeysValue);
+  lua_getiuservalue(state, kSnapshotSlot, kPlacesValue);
+  return static_cast<Snapshot*>(lua_touserdata(state, kSnapshotSlot));
+}
+
+// A snapshot of every key of the table, sorted.
+Snapshot* TakeSnapshot(lua_State* state) {
+  lua_settop(state, kStoreSlot);
+  lua_pushnil(state);  // Held for the snapshot, and its keys and places.
+  lua_pushnil(state);
+  lua_pushnil(state);
+  const lua_Integer count = PushKeysNotIn(state, kTable, 0, 0);
+  SortKeysOf(state, lua_gettop(state), count);
+  Install(state, lua_gettop(state), count, 1);
+  return static_cast<Snapshot*>(lua_touserdata(state, kSnapshotSlot));
+}
+
+// After the snapshot's last key: the keys still held from its first held one on, then the keys set since, sorted.
+// Answers the place of the first of those, or 0 when there are none and the snapshot is dropped.
+lua_Integer TakeInKeysSetSince(lua_State* state, const Snapshot& snapshot) {
+  const lua_Integer added = PushKeysNotIn(state, kTable, kPlacesSlot, snapshot.first_held);
+  const int new_keys = lua_gettop(state);
+  if (added == 0) {
+    lua_pushvalue(state, kTable);
+    lua_pushnil(state);
+    lua_rawset(state, kStoreSlot);
+    return 0;
+  }
+  SortKeysOf(state, new_keys, added);
+  lua_newtable(state);
+  const int keys = lua_gettop(state);
+  lua_Integer count = 0;
+  for (lua_Integer at = snapshot.first_held; at <= snapshot.count; ++at) {
+    lua_rawgeti(state, kKeysSlot, at);
+    lua_pushvalue(state, -1);
+    const bool held = lua_rawget(state, kTable) != LUA_TNIL;
     lua_pop(state, 1);
-    if (beyond) {
-      high = middle;
+    if (held) {
+      lua_rawseti(state, keys, ++count);
     } else {
-      low = middle + 1;
+      lua_pop(state, 1);
     }
   }
-  return low;
-}
-
-// The place in the snapshot at `snapshot` of the first key after the key at `key`, found by its value. A key of no
-// order is looked for one by one among those; 0 when it is not there.
-lua_Integer PlaceAfter(lua_State* state, int snapshot, int key, lua_Integer count) {
-  const SortKey wanted = KeyAt(state, key, 0);
-  if (wanted.key_class != KeyClass::kUnordered) return FirstPlaceFrom(state, snapshot, wanted, true, count);
-  const lua_Integer first = FirstPlaceFrom(state, snapshot, wanted, false, count);
-  BudgetOf(state).ChargeWork(state, (count + 1 - first) * kScriptElementCost);
-  for (lua_Integer at = first; at <= count; ++at) {
-    lua_rawgeti(state, snapshot, at);
-    const bool found = lua_rawequal(state, -1, key);
-    lua_pop(state, 1);
-    if (found) return at + 1;
+  Charge(state, (snapshot.count - snapshot.first_held + 1) * kScriptElementCost);
+  const lua_Integer first_new = count + 1;
+  for (lua_Integer at = 1; at <= added; ++at) {
+    lua_rawgeti(state, new_keys, at);
+    lua_rawseti(state, keys, ++count);
   }
-  return 0;
+  Install(state, keys, count, 1);
+  return first_new;
 }
 
-// The place to go on from after the key at 2, or 0 when the snapshot does not hold it.
-lua_Integer PlaceToGoOn(lua_State* state, int snapshot, lua_Integer count) {
-  lua_rawgeti(state, snapshot, kCursor);
-  const lua_Integer cursor = lua_tointeger(state, -1);
+// ---- Stepping ----
+
+// The place of the first key from `place` on that the table still holds, or count + 1. Each key looked at is charged.
+lua_Integer FirstHeldFrom(lua_State* state, const Snapshot& snapshot, lua_Integer place) {
+  const lua_Integer start = place;
+  for (; place <= snapshot.count; ++place) {
+    lua_rawgeti(state, kKeysSlot, place);
+    const bool held = lua_rawget(state, kTable) != LUA_TNIL;
+    lua_pop(state, 1);
+    if (held) break;
+  }
+  Charge(state, (place - start + 1) * kScriptElementCost);
+  return place;
+}
+
+// The place in the snapshot of the key at kKey, or 0 when it is not there.
+lua_Integer PlaceOfKey(lua_State* state) {
+  lua_pushvalue(state, kKey);
+  const lua_Integer place = lua_rawget(state, kPlacesSlot) == LUA_TNUMBER ? lua_tointeger(state, -1) : 0;
   lua_pop(state, 1);
-  if (cursor >= 1 && cursor <= count) {
-    lua_rawgeti(state, snapshot, cursor);
-    const bool same = lua_rawequal(state, -1, 2);
-    lua_pop(state, 1);
-    if (same) return cursor + 1;
-  }
-  return PlaceAfter(state, snapshot, 2, count);
+  return place;
 }
 
-// Pushes the snapshot of the table at 1, made anew when `fresh`, or when there is none.
-void PushSnapshot(lua_State* state, bool fresh) {
-  const int snapshots = lua_upvalueindex(kSnapshots);
-  if (!fresh) {
-    lua_pushvalue(state, 1);
-    if (lua_rawget(state, snapshots) == LUA_TTABLE) return;
-    lua_pop(state, 1);
-  }
-  PushSortedKeys(state, 1);
-  lua_pushvalue(state, 1);
-  lua_pushvalue(state, -2);
-  lua_rawset(state, snapshots);
-}
-
-// Pushes the first key from `place` on that the table at 1 still holds, and its value; returns their count.
-int StepFrom(lua_State* state, int snapshot, lua_Integer place, lua_Integer count) {
-  for (; place <= count; ++place) {
-    lua_rawgeti(state, snapshot, place);
-    lua_pushvalue(state, -1);
-    if (lua_rawget(state, 1) != LUA_TNIL) break;
-    lua_pop(state, 2);
-  }
-  lua_pushinteger(state, place);
-  lua_rawseti(state, snapshot, kCursor);
-  if (place > count) {
-    lua_pushnil(state);
-    return 1;
-  }
+int PushKeyAndValue(lua_State* state, lua_Integer place) {
+  lua_rawgeti(state, kKeysSlot, place);
+  lua_pushvalue(state, -1);
+  lua_rawget(state, kTable);
   return 2;
 }
 
-int OrderedNext(lua_State* state) {
-  luaL_checktype(state, 1, LUA_TTABLE);
-  lua_settop(state, 2);
-  const bool starts = lua_isnil(state, 2);
-  PushSnapshot(state, starts);
-  auto count = static_cast<lua_Integer>(lua_rawlen(state, 3));
-  lua_Integer place = starts ? 1 : PlaceToGoOn(state, 3, count);
-  if (place == 0) {
-    // A key set during the traversal is not in its snapshot.
-    lua_pop(state, 1);
-    PushSnapshot(state, true);
-    count = static_cast<lua_Integer>(lua_rawlen(state, 3));
-    place = PlaceAfter(state, 3, 2, count);
-    if (place == 0) return luaL_error(state, "invalid key to 'next'");
+// Where a traversal goes on: from the first held key when it starts, else after the key it was given. A key that the
+// snapshot does not hold was set during the traversal, as Lua allows only of keys it already had: the traversal goes on
+// over a fresh snapshot.
+lua_Integer PlaceToGoOn(lua_State* state, Snapshot*& snapshot) {
+  if (lua_isnil(state, kKey)) {
+    if (!snapshot) snapshot = TakeSnapshot(state);
+    snapshot->first_held = FirstHeldFrom(state, *snapshot, snapshot->first_held);
+    return snapshot->first_held;
   }
-  return StepFrom(state, 3, place, count);
+  lua_Integer place = snapshot ? PlaceOfKey(state) : 0;
+  if (place == 0) {
+    snapshot = TakeSnapshot(state);
+    place = PlaceOfKey(state);
+    if (place == 0) luaL_error(state, "invalid key to 'next'");
+  }
+  return FirstHeldFrom(state, *snapshot, place + 1);
+}
+
+int OrderedNext(lua_State* state) {
+  luaL_checktype(state, kTable, LUA_TTABLE);
+  lua_settop(state, kKey);
+  PushStore(state);
+  Snapshot* snapshot = OpenSnapshot(state);
+  lua_Integer place = PlaceToGoOn(state, snapshot);
+  if (place > snapshot->count) place = TakeInKeysSetSince(state, *snapshot);
+  if (place != 0) return PushKeyAndValue(state, place);
+  lua_pushnil(state);
+  return 1;
 }
 
 int PairsFromMetamethod(lua_State*, int, lua_KContext) { return 3; }
@@ -275,12 +403,10 @@ int OrderedPairs(lua_State* state) {
 void OrderTableTraversal(lua_State* state) {
   lua_pushglobaltable(state);
   lua_pushliteral(state, "next");
-  lua_newtable(state);
-  lua_createtable(state, 0, 1);
-  lua_pushliteral(state, "k");
-  lua_setfield(state, -2, "__mode");
-  lua_setmetatable(state, -2);
-  lua_pushcclosure(state, OrderedNext, 1);
+  PushWeakKeyedTable(state);
+  PushWeakKeyedTable(state);
+  lua_pushinteger(state, 0);
+  lua_pushcclosure(state, OrderedNext, 3);
   lua_pushliteral(state, "pairs");
   lua_pushvalue(state, -2);
   lua_pushcclosure(state, OrderedPairs, 1);

@@ -1,17 +1,19 @@
 // The order in which next and pairs visit a table. Lua's own order follows the hash of each key, and both the string
 // hash seed and the address of an object differ in every process, so a script that took the "first" card of a table
 // could choose another card in the replay of its duel. Here keys come in an order of their values: numbers, then
-// strings by their bytes, then false and true, then cards, effects and groups in the order the core made them. Keys
-// with no such order (tables, functions) come last, in Lua's order, which is not the same from process to process.
+// strings by their bytes, then false and true, then cards, effects and groups in the order the core made them, even
+// once they have gone. Keys with no such order (tables, functions) come last, in Lua's order, which is not the same
+// from process to process.
 #pragma once
 
 struct lua_State;
 
 namespace vantor {
 
-// Replaces next and pairs. A traversal that starts with next(t, nil) sorts the keys of t once, charging the budget for
-// it; each step after that takes the next key that is still in the table, so that fields may be cleared meanwhile, as
-// Lua allows. __pairs is honoured.
+// Replaces next and pairs. A traversal sorts the keys of t once, charging the budget for the keys and the bytes it
+// compares; each step after that takes the next key that is still in the table, so that fields may be cleared
+// meanwhile, as Lua allows, and a traversal that starts again before the last one ended goes on over the same sort.
+// __pairs is honoured.
 void OrderTableTraversal(lua_State* state);
 
 }  // namespace vantor

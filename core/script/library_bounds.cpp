@@ -15,13 +15,14 @@
 
 #include "core/objects/duel.h"
 #include "core/script/compile_cost.h"
+#include "core/script/format_conversions.h"
 #include "core/script/patterns.h"
 
 namespace vantor {
 namespace {
 
 constexpr int64_t kMostWork = std::numeric_limits<int64_t>::max();
-constexpr char kBaseLibrary[] = "_G";
+constexpr const char* kBaseLibrary = kBaseLibraryName;
 
 // What one call will cost, in instructions, beyond the bytes of its string arguments.
 using WorkEstimate = int64_t (*)(lua_State*);
@@ -139,9 +140,6 @@ int64_t PackedBytes(lua_State* state) {
   return Plus(bytes, size) / kMadeBytesPerInstruction;
 }
 
-// Lua takes two digits at most for a width or a precision of string.format.
-constexpr int64_t kLongestFormatItem = 1000;
-
 // Each conversion of string.format writes its item through the C library, at about ten instructions for each
 // character it makes: a number with a precision of 99, or a fixed-point number of 308 digits, takes microseconds. %q
 // writes its string a byte at a time, escaping each.
@@ -154,32 +152,15 @@ int64_t FormatWork(lua_State* state) {
   constexpr int64_t kFixedPointDigits = 309;  // Before the point, for the largest double.
   const std::string_view format = lua_type(state, 1) == LUA_TSTRING ? StringAt(state, 1) : std::string_view();
   int64_t work = 0;
-  int argument = 1;
-  for (size_t at = format.find('%'); at != std::string_view::npos; at = format.find('%', at)) {
-    if (++at < format.size() && format[at] == '%') {
-      ++at;
-      continue;
+  ForEachConversion(format, [&](const FormatConversion& conversion) {
+    const char letter = conversion.letter;
+    const int64_t precision = conversion.precision < 0 ? kDefaultPrecision : conversion.precision;
+    const int64_t digits = letter == 'f' || letter == 'F' ? kFixedPointDigits : kDigitsBesidePrecision;
+    work = Plus(work, kItemCost + kCharacterCost * std::max(conversion.width, precision + digits));
+    if (letter == 'q') {
+      work = Plus(work, Times(static_cast<int64_t>(StringSize(state, conversion.argument)), kQuotedByteCost));
     }
-    ++argument;
-    const auto number = [&format, &at] {
-      int64_t value = 0;
-      for (; at < format.size() && std::isdigit(static_cast<unsigned char>(format[at])); ++at) {
-        value = std::min<int64_t>(value * 10 + (format[at] - '0'), kLongestFormatItem);
-      }
-      return value;
-    };
-    while (at < format.size() && std::string_view("-+ #0").find(format[at]) != std::string_view::npos) ++at;
-    const int64_t width = number();
-    int64_t precision = kDefaultPrecision;
-    if (at < format.size() && format[at] == '.') {
-      ++at;
-      precision = number();
-    }
-    const char conversion = at < format.size() ? format[at] : '\0';
-    const int64_t digits = conversion == 'f' || conversion == 'F' ? kFixedPointDigits : kDigitsBesidePrecision;
-    work = Plus(work, kItemCost + kCharacterCost * std::max(width, precision + digits));
-    if (conversion == 'q') work = Plus(work, Times(static_cast<int64_t>(StringSize(state, argument)), kQuotedByteCost));
-  }
+  });
   return work;
 }
 
@@ -460,23 +441,16 @@ void PushLibrary(lua_State* state, const char* library) {
   lua_remove(state, -2);
 }
 
-// Scripts reach the string table also as the methods of every string.
-void Wrap(lua_State* state, const BoundFunction& function) {
-  PushLibrary(state, function.library);
-  lua_pushstring(state, function.name);
-  lua_pushstring(state, function.name);
-  lua_rawget(state, -3);
-  lua_pushcclosure(state, function.wrapper, 1);
-  lua_rawset(state, -3);
-  lua_pop(state, 1);
-}
-
-// Lua names a function in an argument error by where it finds it among the opened libraries. The tables that scripts
-// see will hold the wrappers, so the interpreter's record of the libraries keeps copies that hold the originals. The
-// base library goes in under the name that Lua leaves out of its messages.
+// Lua names a function in an argument error by where it finds it among the opened libraries, walking its record of
+// them in the order of their hashes, which differs in every process. So the record holds nothing but copies of the
+// libraries as they were opened, in which each function has one name, and no table that a script can reach: an alias
+// that a script made would otherwise name the function in one process and not in another. The copies hold the
+// originals, since the tables that scripts see will hold the wrappers. The base library goes in under the name that
+// Lua leaves out of its messages.
 void KeepOriginalNames(lua_State* state) {
-  luaL_getsubtable(state, LUA_REGISTRYINDEX, LUA_LOADED_TABLE);
-  for (const char* library : {kBaseLibrary, LUA_STRLIBNAME, LUA_UTF8LIBNAME, LUA_TABLIBNAME}) {
+  lua_newtable(state);
+  for (const char* library : {kBaseLibrary, LUA_STRLIBNAME, LUA_UTF8LIBNAME, LUA_TABLIBNAME, LUA_MATHLIBNAME}) {
+    lua_pushstring(state, library);
     lua_newtable(state);
     PushLibrary(state, library);
     for (lua_pushnil(state); lua_next(state, -2);) {
@@ -485,11 +459,9 @@ void KeepOriginalNames(lua_State* state) {
       lua_rawset(state, -5);
     }
     lua_pop(state, 1);
-    lua_pushstring(state, library);
-    lua_insert(state, -2);
     lua_rawset(state, -3);
   }
-  lua_pop(state, 1);
+  lua_setfield(state, LUA_REGISTRYINDEX, LUA_LOADED_TABLE);
 }
 
 struct CoreChunk {
@@ -525,6 +497,27 @@ int LoadChunk(lua_State* state, std::string_view chunk, const char* name) {
   return status;
 }
 
+void WrapLibraryFunction(lua_State* state, const char* library, const char* name, lua_CFunction wrapper,
+                         int extra_upvalues) {
+  PushLibrary(state, library);
+  lua_pushstring(state, name);
+  lua_rawget(state, -2);
+  lua_rotate(state, -2 - extra_upvalues, 2);  // The library and the original below the extra upvalues.
+  lua_pushcclosure(state, wrapper, 1 + extra_upvalues);
+  lua_pushstring(state, name);
+  lua_insert(state, -2);
+  lua_rawset(state, -3);
+  lua_pop(state, 1);
+}
+
+void PushWeakKeyedTable(lua_State* state) {
+  lua_newtable(state);
+  lua_createtable(state, 0, 1);
+  lua_pushliteral(state, "k");
+  lua_setfield(state, -2, "__mode");
+  lua_setmetatable(state, -2);
+}
+
 int CallOriginal(lua_State* state) {
   lua_pushvalue(state, lua_upvalueindex(1));
   lua_insert(state, 1);
@@ -534,7 +527,8 @@ int CallOriginal(lua_State* state) {
 
 void BoundLibraryWork(lua_State* state) {
   KeepOriginalNames(state);
-  for (const BoundFunction& function : kBoundFunctions) Wrap(state, function);
+  // Scripts reach the string table also as the methods of every string, so the wrappers go in the table itself.
+  for (const auto& [library, name, wrapper] : kBoundFunctions) WrapLibraryFunction(state, library, name, wrapper);
 }
 
 }  // namespace vantor

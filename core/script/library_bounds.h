@@ -8,6 +8,7 @@
 #include <string_view>
 
 struct lua_State;
+using lua_CFunction = int (*)(lua_State*);
 
 namespace vantor {
 
@@ -38,7 +39,20 @@ void BoundLibraryWork(lua_State* state);
 // chunk leaves a message naming it.
 int LoadChunk(lua_State* state, std::string_view chunk, const char* name);
 
+// The name under which the base library's functions are wrapped: they are globals.
+inline constexpr char kBaseLibraryName[] = "_G";
+
+// Puts `wrapper` in the place of a function of an opened library, the original as its first upvalue, and the
+// `extra_upvalues` values on top of the stack, which it pops, after it. Raw accesses only, since nothing that opens the
+// libraries runs inside a protected call.
+void WrapLibraryFunction(lua_State* state, const char* library, const char* name, lua_CFunction wrapper,
+                         int extra_upvalues = 0);
+
 // For a wrapper: hands its arguments to the function that it stands in for, which is its first upvalue.
 int CallOriginal(lua_State* state);
+
+// Pushes a new table whose keys do not keep their values alive, for the core's own records of what scripts hold.
+// Scripts cannot make one: see the note on weak modes in host.cpp.
+void PushWeakKeyedTable(lua_State* state);
 
 }  // namespace vantor

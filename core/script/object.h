@@ -17,6 +17,9 @@ using ScriptRef = int32_t;
 struct ScriptHandle {
   ScriptObject* object;  // Null once the object is deleted.
   ObjectKind kind;
+  // The object's place in the order in which the core made those of its kind. Kept when the object goes, so that a
+  // stale handle is still ordered and written as it was.
+  uint64_t serial;
 };
 
 // Deleting an effect or a group takes it out of the game but leaves its memory with the duel, so a pointer left behind

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "core/constants/messages.h"
+#include "core/script/random.h"
 #include "core/scriptlib/duel_library.h"
 
 namespace vantor {
@@ -57,11 +58,9 @@ void SortDecktop(ActingCall& call, PlayerArg sorting_player, PlayerArg deck_play
   call.Yield();
 }
 
-// A shuffle draws from the duel's random numbers, which a condition or a value, run as often as a host likes, must not
-// do: a room describes the field to its players and its replay does not.
 template <uint32_t kLocation>
 void Shuffle(ScriptCall& call, PlayerArg player) {
-  call.CheckActionAllowed();
+  RefuseDrawInHostQuery(call.state);
   call.field().ShuffleLocation(player, kLocation);
 }
 
@@ -84,7 +83,7 @@ bool AreSetInOneRow(const CardSet& cards) {
 }
 
 void ShuffleSetCard(ScriptCall& call, DuelGroup* group) {
-  call.CheckActionAllowed();
+  RefuseDrawInHostQuery(call.state);
   const CardSet cards = group->cards;
   if (cards.size() < 2 || !AreSetInOneRow(cards)) return;
   DuelField& field = call.field();

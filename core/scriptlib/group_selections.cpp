@@ -7,6 +7,7 @@
 
 #include "core/constants/messages.h"
 #include "core/field/sum_checks.h"
+#include "core/script/random.h"
 #include "core/scriptlib/group_library.h"
 
 namespace vantor {
@@ -72,9 +73,8 @@ void SelectUnselect(ActingCall& call, DuelGroup* selectable, AnyArg second, Play
   call.Yield<PickedCardContinuation>();
 }
 
-// Like a shuffle, only an action may draw from the duel's random numbers.
 CardSet RandomSelect(ScriptCall& call, DuelGroup* group, uint8_t player, uint32_t wanted) {
-  call.CheckActionAllowed();
+  RefuseDrawInHostQuery(call.state);
   const CardVector members = Snapshot(group->cards);
   const size_t count = std::min<size_t>(wanted, members.size());
   if (count == 0) return {};

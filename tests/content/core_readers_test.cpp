@@ -46,6 +46,10 @@ TEST_F(CoreReaders, RefusesWhatIsMissingOrTooLarge) {
   EXPECT_EQ(ReadScriptForCore("./script/fits.lua").value_or("").size(), 0x20000u);
   const std::string refused[] = {"./script/large.lua", "./script/c9.lua", "./script", "", ".", std::string(245, 'n')};
   for (const std::string& name : refused) EXPECT_EQ(ReadScriptForCore(name), std::nullopt) << name;
+  // Too long is the script's fault, not a failure to read it.
+  EXPECT_TRUE(FindScript("./script/large.lua").too_long);
+  EXPECT_FALSE(FindScript("./script/large.lua").unreadable);
+  EXPECT_FALSE(FindScript("./script/fits.lua").too_long);
 }
 
 TEST_F(CoreReaders, ThreadsReadOneArchiveWithoutMixingUpItsScripts) {

@@ -175,7 +175,22 @@ TEST_F(InterruptedGame, ThinkingTooLongLoses) {
   }
 }
 
-// Whatever keeps a script from being read, the duel does not go on without it.
+// A shared script too long to load is the script's own fault, met alike by every run of the duel: it is logged, and
+// the duel goes on without it.
+TEST_F(InterruptedGame, AGameWhoseSharedScriptIsTooLongGoesOn) {
+  const std::string utility = folder_.Read("script/utility.lua");
+  folder_.Write("script/utility.lua", std::string(kMaxScriptFileSize + 1, '-'));
+  RoomRecord room;
+  Open({.room_mode = kRoomModeSingle}, room.Gather(HostedGame::DefaultOptions()));
+  game_->PlayToEnd();
+  game_->Stop();
+  folder_.Write("script/utility.lua", utility);
+  EXPECT_THAT(room.errors(), Contains("the script ./script/utility.lua is too long to load"));
+  EXPECT_THAT(room.errors(), testing::Not(Contains(testing::StartsWith("cannot read the script"))));
+  EXPECT_TRUE(std::ranges::any_of(players()[0].received, IsPromptPacket));
+}
+
+// When the host cannot read a script that is there, the duel does not go on without it.
 TEST_F(InterruptedGame, AGameWhoseScriptsCannotBeReadEndsAndSaysWhy) {
   const std::string utility = folder_.Read("script/utility.lua");
   // The script watchdog's thread starts with the first duel of the process, and the sanitizers' check of a new thread
@@ -183,8 +198,6 @@ TEST_F(InterruptedGame, AGameWhoseScriptsCannotBeReadEndsAndSaysWhy) {
   const DuelHandle first_duel(CoreCreateDuel(0));
   const std::pair<const char*, std::function<void(std::optional<FullDescriptorTable>&)>> causes[] = {
       {"no descriptor is left to read with", [](auto& table) { table.emplace(); }},
-      {"a script is too large",
-       [&](auto&) { folder_.Write("script/utility.lua", std::string(kMaxScriptFileSize + 1, '-')); }},
   };
   for (const auto& [cause, keep_from_reading] : causes) {
     SCOPED_TRACE(cause);

@@ -128,12 +128,40 @@ constexpr char kFirstKey[] = R"(
   end
 )";
 
+// The order of a table keyed by the groups and effects that an earlier activation made, which are gone by now: the
+// groups with the end of its call, the effects by their reset. Then it makes those of the next activation.
+constexpr char kLetGoOrder[] = R"(
+  let_go = let_go or {}
+  local function LetGoOrder()
+    local order = 0
+    for _, made in pairs(let_go) do order = (order * 7 + made) % 1000 end
+    for made = 1, 8 do let_go[Group.CreateGroup()] = made end
+    for made = 9, 16 do
+      local effect = Effect.GlobalEffect()
+      Duel.RegisterEffect(effect, 0)
+      effect:Reset()
+      let_go[effect] = made
+    end
+    return order
+  end
+)";
+
+// The text of an argument error, when the function it names goes by many names.
+constexpr char kAliasedError[] = R"(
+  for alias = 1, 24 do math['f' .. alias] = math.floor end
+  local function AliasedError()
+    local text, sum = select(2, pcall(math.floor)), 0
+    for at = 1, #text do sum = (sum * 31 + text:byte(at)) % 997 end
+    return sum
+  end
+)";
+
 // Its loop is ended by the instruction budget, and what it counted meanwhile is part of the damage that its next
-// activation deals; the rest comes from the text of a table, from the first of a table keyed by the field's cards, and
-// from what the collector would let a script see: the heap's size and what is left in a weak table. The room runs more
-// scripts than its replay. The count is the same on every machine only if every call from the core starts with the
-// same budget.
-const std::string kRunawayCard = std::string(kFirstKey) + R"(
+// activation deals; the rest comes from the text of a table, from the first of a table keyed by the field's cards, from
+// what the collector would let a script see: the heap's size and what is left in a weak table, and from the order of
+// let-go groups and effects and the text of an argument error. The room runs more scripts than its replay. The count is
+// the same on every machine only if every call from the core starts with the same budget.
+const std::string kRunawayCard = std::string(kFirstKey) + kLetGoOrder + kAliasedError + R"(
   count = count or 0
   seen = seen or setmetatable({}, {__mode = 'k'})
   local function Collected()
@@ -150,7 +178,8 @@ const std::string kRunawayCard = std::string(kFirstKey) + R"(
     Activation {
       effect = function(act)
         local address = tonumber(tostring({}):match('%x+$'), 16) or 0
-        Duel.Damage(act.rival, (count + address + Collected() + FirstCardCode(act.player)) % 1000 + 1, WHY_EFFECT)
+        local seen_by_script = count + address + Collected() + FirstCardCode(act.player) + LetGoOrder() + AliasedError()
+        Duel.Damage(act.rival, seen_by_script % 1000 + 1, WHY_EFFECT)
         local counted = 0
         while true do
           counted = counted + 1
@@ -185,7 +214,8 @@ TEST(OtherProcess, AHostedGameWithARunawayCardPlaysBackAlike) {
   EXPECT_TRUE(replayed == WithoutPrompts(room.messages())) << "the replay parts from its duel";
 }
 
-// It lets the text of a table and the order of pairs over names and over cards choose the position.
+// It lets the text of a table and the order of pairs over names and over cards choose the position, and shuffles and
+// picks at random as it lays the field.
 const std::string kChoosingPuzzle = std::string(kFirstKey) + R"(
   local names = {kiln = 71002, bellows = 71006, maul = 71013, newt = 71003, heron = 72004, sentry = 71002}
   local hand = {}
@@ -198,6 +228,10 @@ const std::string kChoosingPuzzle = std::string(kFirstKey) + R"(
     rival = {name = 'The Chooser', life = 1400, defenders = {72004}},
   }
   Duel.SetLP(1, 1400 + FirstKey(Duel.GetFieldGroup(0, ZONE_HAND, 0)):GetCode() % 1000)
+  Duel.ShuffleDeck(0)
+  Duel.ShuffleHand(0)
+  local picked = Duel.GetFieldGroup(0, ZONE_HAND, 0):RandomSelect(0, 1):GetFirst()
+  Duel.SetLP(0, Duel.GetLP(0) + picked:GetCode() % 100 + math.random(100))
 )";
 
 TEST(OtherProcess, APuzzleThatChoosesByTextsAndPairsPlaysBackAlike) {

@@ -14,7 +14,9 @@ namespace {
 
 using testing::Contains;
 using testing::ElementsAre;
+using testing::HasSubstr;
 using testing::IsEmpty;
+using testing::Not;
 
 constexpr wchar_t kPuzzle[] = L"1 Through the Wall.lua";
 
@@ -76,7 +78,8 @@ TEST_F(Puzzles, AScriptThatDoesNotLoadLeavesTheMenuAlone) {
   EXPECT_THAT(screen_.script_errors, ElementsAre(testing::HasSubstr("no such luck")));
 }
 
-TEST_F(Puzzles, AScriptThatCannotBeReadEndsThePuzzleBeforeItsFirstPrompt) {
+// A script too long to load is the script's own fault, met alike by every run of the puzzle: its card goes without it.
+TEST_F(Puzzles, AScriptThatIsTooLongIsLoggedAndThePuzzleGoesOn) {
   folder_.Write("script/c71002.lua", std::string(kMaxScriptFileSize + 1, '-'));  // a card of the puzzle
   int prompts = 0;
   screen_.on_prompt = [&, answer = screen_.on_prompt](const CoreMessage& message) {
@@ -84,8 +87,9 @@ TEST_F(Puzzles, AScriptThatCannotBeReadEndsThePuzzleBeforeItsFirstPrompt) {
     answer(message);
   };
   Play({.name = kPuzzle});
-  EXPECT_EQ(prompts, 0);
-  EXPECT_THAT(screen_.script_errors, Contains("cannot read the script ./script/c71002.lua"));
+  EXPECT_GT(prompts, 0);
+  EXPECT_THAT(screen_.script_errors, Contains("the script ./script/c71002.lua is too long to load"));
+  EXPECT_THAT(screen_.script_errors, Not(Contains(HasSubstr("cannot read"))));
 }
 
 TEST_F(Puzzles, TheCommandLineTakesAPathOrABareName) {

@@ -168,6 +168,15 @@ TEST_F(RunawayScripts, ACardScriptThatNeverLoadsLeavesACardWithoutEffects) {
   EXPECT_THAT(Monsters(0), ElementsAre(101));
 }
 
+// A chain is costly only within one expression: a file of many short ones compiles in milliseconds.
+TEST_F(RunawayScripts, ACardScriptOfManyShortExpressionsLoads) {
+  std::string lines = "local T, c = {}, true\n";
+  for (int line = 1; lines.size() < 120 * 1024; ++line) lines += "T.v" + std::to_string(line) + " = c and 1 or 2\n";
+  Hand(0, Monster(101).With(lines + "Debug.Message(T.v7)"));
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_THAT(debug_texts, ElementsAre("1"));
+}
+
 // Compiling a card script is charged too: a chain of `or` within the size of a card file would otherwise take a
 // second to compile, for each card of the kind.
 TEST_F(RunawayScripts, ACardScriptThatCompilesTooLongIsRefusedByName) {

@@ -10,8 +10,16 @@ using SteadyCollector = DuelTest;
 TEST_F(SteadyCollector, NothingAScriptReadsDependsOnWhenTheCollectorRan) {
   RunLua(R"(function Garbage(count) for i = 1, count do local _ = {i} end end
             function CountAfter(count) Garbage(count) return collectgarbage('count') end
-            function KeptAcrossCollections(mode)
-              local t = setmetatable({}, {__mode = mode})
+            -- The mode comes with the metatable, or after it, written, set raw, or through a metatable's metatable.
+            local function Weak(mode, late)
+              if not late then return setmetatable({}, {__mode = mode}) end
+              local mt = late == 'inherited' and setmetatable({}, {__index = {}}) or {}
+              local t = setmetatable({}, mt)
+              if late == 'raw' then rawset(mt, '__mode', mode) else mt.__mode = mode end
+              return t
+            end
+            function KeptAcrossCollections(mode, late)
+              local t = Weak(mode, late)
               t[1], t[{}] = {}, {}
               collectgarbage()
               Garbage(100000)
@@ -22,8 +30,13 @@ TEST_F(SteadyCollector, NothingAScriptReadsDependsOnWhenTheCollectorRan) {
             end)");
   const std::pair<const char*, const char*> kCases[] = {
       {"CountAfter(10) == CountAfter(100000)", "true"},
-      {"collectgarbage('step', 1 << 20), collectgarbage('step')", "false false"},
+      {"collectgarbage('step', 1 << 20), collectgarbage('step')", "true true"},
+      {"(function() repeat until collectgarbage('step') return 'done' end)()", "done"},
       {"KeptAcrossCollections('k'), KeptAcrossCollections('v'), KeptAcrossCollections('kv')", "2 2 2"},
+      {"KeptAcrossCollections('k', 'written'), KeptAcrossCollections('kv', 'raw')", "2 2"},
+      {"KeptAcrossCollections('k', 'inherited'), KeptAcrossCollections('v', 'inherited')", "2 2"},
+      {"(function() local mt = {} setmetatable({}, mt) mt.x = 1 return getmetatable(mt), rawget(mt, 'x') end)()",
+       "nil 1"},
       {"getmetatable(setmetatable({}, {__mode = 'k', __index = {x = 1}})).__mode", "nil"},
       {"collectgarbage('stop'), collectgarbage('isrunning'), collectgarbage('generational'), collectgarbage()",
        "0 true incremental 0"},

@@ -165,6 +165,18 @@ TEST_F(Scripts, AFailedCallLeavesNoArgumentsBehind) {
   EXPECT_THAT(host.CallForIntList(function), ElementsAre(1, 1, 2));
 }
 
+// A card's initial effects come at the same point of every run of the duel, as the loads of scripts do.
+TEST_F(Scripts, InitialEffectsMayShuffleAndDraw) {
+  Deck(0, Monster(102));
+  Deck(0, Monster(103));
+  Hand(0, Monster(104));
+  Hand(0, Monster(101).With(R"(Duel.ShuffleDeck(0)
+                               Duel.ShuffleHand(0)
+                               Note(Duel.GetFieldGroup(0, ZONE_DECK, 0):RandomSelect(0, 1):GetCount(), math.random(6) > 0))"));
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_THAT(debug_texts, ElementsAre("1 true"));
+}
+
 TEST(ScriptRandom, FollowsTheSeedWithoutDrawingFromTheDuel) {
   const auto roll = [](uint32_t seed) {
     TestTable table(seed);

@@ -21,10 +21,24 @@ TEST_F(StableScripts, ValuesAreWrittenWithNumbersInsteadOfAddresses) {
       {"string.format('%p %p %p %%p', 1, nil, true)", "(null) (null) (null) %p"},
       {"tostring(named), string.format('%s', named)", "Thing: 3 Thing: 3"},
       {"tostring(setmetatable({}, {__tostring = function() return 'mine' end, __name = 'Other'}))", "mine"},
-      {"tostring(Find(101)):match('^userdata: %d+$') ~= nil", "true"},
+      {"tostring(Find(101)):match('^Card: %d+$') ~= nil", "true"},
+      // Every card that a filter sees is written as itself, and a group let go as it was.
+      {"SeenByFilter(), tostring(kept) == kept_text, tostring(kept) == tostring(Group.CreateGroup())", "3 true false"},
       {"tostring(nil), tostring(1.5), tostring('x'), tostring(false)", "nil 1.5 x false"},
   };
   Field(0, Monster(101));
+  Field(0, Monster(102));
+  Field(0, Monster(103));
+  RunLua(R"(kept = Group.CreateGroup()  kept_text = tostring(kept)
+            function SeenByFilter()
+              local texts, count = {}, 0
+              Duel.GetMatchingGroupCount(function(c)
+                if not texts[tostring(c)] then count = count + 1 end
+                texts[tostring(c)] = true
+                return true
+              end, 0, ZONE_MONSTER, 0, nil)
+              return count
+            end)");
   for (const auto& [lua, text] : kCases) EXPECT_EQ(Eval(lua), text) << lua;
   EXPECT_FALSE(RunLua("tostring(setmetatable({}, {__tostring = function() return {} end}))"));
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("'__tostring' must return a string")));
@@ -67,10 +81,21 @@ TEST_F(StableScripts, PairsVisitsKeysInTheOrderOfTheirValuesAsLuaAllows) {
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("invalid key to 'next'")));
 }
 
+// Each traversal that walks to its end sorts anew, and the sort is charged for the keys and for the bytes it compares.
+// A loop that takes the first key and clears it walks one sort.
 TEST_F(StableScripts, SortingAHugeTableIsChargedToTheBudget) {
   RunLua("big = {}  for i = 1, 200000 do big['k' .. i] = i end");
-  EXPECT_FALSE(RunLua("for round = 1, 100 do for k in pairs(big) do break end end"));
-  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("the script ran too long")));
+  EXPECT_FALSE(RunLua("for round = 1, 2 do for k in pairs(big) do end end"));
+  RunLua("long, x = {}, string.rep('x', 1 << 19)");
+  for (int part = 0; part < 4; ++part) {
+    RunLua("for i = 1, 25 do long[x .. i .. ':" + std::to_string(part) + "'] = i end");
+  }
+  EXPECT_FALSE(RunLua("next(long)"));
+  EXPECT_THAT(TakeScriptErrors(),
+              ElementsAre(HasSubstr("the script ran too long"), HasSubstr("the script ran too long")));
+  EXPECT_TRUE(RunLua(R"(drained = {}  for i = 1, 50000 do drained[i], drained["k" .. i] = i, i end
+                        while next(drained) do drained[next(drained)] = nil end)"));
+  EXPECT_EQ(Eval("next(drained)"), "nil");
 }
 
 // Lua's own sort takes its pivot from the clock when a partition comes out lopsided, and moves equal elements about.
@@ -96,26 +121,28 @@ TEST_F(StableScripts, SortingKeepsEqualElementsInTheirOrder) {
   for (const auto& [lua, answer] : kCases) EXPECT_EQ(Eval(lua), answer) << lua;
 }
 
-// A host runs value functions and conditions as often as it likes: a room runs more of them than its replay. Whatever
-// they do must leave the texts and the random numbers that the duel's actions get as they were.
-TEST_F(StableScripts, WhatAValueFunctionDoesLeavesTheDuelsNumbersAlone) {
+// A host's query runs value functions and conditions as often as the host likes: a room runs more of them than its
+// replay. Whatever they do must leave the texts and the random numbers that the duel's course gets as they were.
+TEST_F(StableScripts, WhatAHostsQueryRunsLeavesTheDuelsNumbersAlone) {
   Field(0, Monster(101).With(R"(Add(c, {code = EFC_UPDATE_ATTACK, value = function(e, c)
                                           Note(tostring({}), tostring(c), tostring({}) ~= tostring({}))
                                           return 0
                                         end})
                                 Add(c, {code = EFC_UPDATE_DEFENSE, value = function() return math.random(6) end}))"));
   const std::string first = Eval("tostring({})");
+  const std::string card = Eval("tostring(Find(101))");
   debug_texts.clear();
-  for (int run = 0; run < 3; ++run) Eval("Find(101):GetAttack()");
-  EXPECT_THAT(debug_texts, Each(Eq("table: -1 userdata: -2 true")));
+  for (int run = 0; run < 3; ++run) CoreDescribeZone(duel(), 0, ZONE_MONSTER, QF_ATTACK, false);
+  EXPECT_THAT(debug_texts, Each(Eq("table: -1 " + card + " true")));
   EXPECT_EQ(Eval("tostring({})"), "table: " + std::to_string(std::stoi(first.substr(first.find(' ') + 1)) + 1));
-  Eval("Find(101):GetDefense()");
+  CoreDescribeZone(duel(), 0, ZONE_MONSTER, QF_DEFENSE, false);
   EXPECT_THAT(TakeScriptErrors(), AllOf(Not(IsEmpty()), Each(HasSubstr("Action is not allowed here."))));
   EXPECT_FALSE(RunLua("math.randomseed()"));
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("bad argument #1 to 'randomseed'")));
-  Resolve("math.randomseed(7)  Note(math.random(1 << 30))");
+  // The duel's course draws where it likes, in its conditions and values too.
+  Resolve("math.randomseed(7)  Note(math.random(1 << 30), Find(101):GetDefense() >= 0)");
   EXPECT_THAT(TakeScriptErrors(), IsEmpty());
-  EXPECT_THAT(debug_texts.back(), MatchesRegex("[0-9]+"));
+  EXPECT_THAT(debug_texts.back(), MatchesRegex("[0-9]+ true"));
 }
 
 }  // namespace

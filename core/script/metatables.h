@@ -1,0 +1,20 @@
+// What a script's metatable may hold. The collector would run a finalizer in the middle of whatever the core is doing,
+// and could pull the field from under it; a weak mode would let entries vanish whenever the collector happens to run,
+// which depends on all that was allocated before: a room, which runs more scripts than its replay, would see other
+// tables. So no metatable that a script sets keeps __gc or __mode, then or later.
+#pragma once
+
+struct lua_State;
+
+namespace vantor {
+
+// Removes __gc and __mode from the table at `metatable`, for a metatable that the core sets itself.
+void DropCollectorFields(lua_State* state, int metatable);
+
+// Wraps setmetatable, getmetatable and rawset. A table given as a metatable loses __gc and __mode, and a write of
+// either into it later is dropped: its own metatable, which scripts never see, takes the writes of new fields, or, when
+// it has a metatable of the script's, that metatable's __newindex does unless the script set one. The core's own weak
+// tables are made without setmetatable.
+void KeepMetatablesStrong(lua_State* state);
+
+}  // namespace vantor
