@@ -82,6 +82,21 @@ class SideAction {
   ScriptBudget::SideAction side_;
 };
 
+// A host's question about the duel, which its replay never asks: the duel must be as it was when the answer is given.
+class HostQuestion {
+ public:
+  explicit HostQuestion(DuelInstance* duel)
+      : action_(duel), duel_(*duel), outer_(std::exchange(duel->host_asking, true)) {}
+  ~HostQuestion() { duel_.host_asking = outer_; }
+  HostQuestion(const HostQuestion&) = delete;
+  HostQuestion& operator=(const HostQuestion&) = delete;
+
+ private:
+  SideAction action_;
+  DuelInstance& duel_;
+  bool outer_;
+};
+
 void Describe(ByteBuffer& out, DuelCard* card, uint32_t flags, bool use_cache) {
   if (card) {
     card->WriteQuery(out, flags, use_cache);
@@ -193,7 +208,7 @@ std::vector<uint8_t> CoreDescribeCard(DuelInstance* duel, uint8_t player, uint8_
   ByteBuffer record;
   location &= ~ZONE_OVERLAY;
   if (IsPlayer(player) && ((location & ZONE_ONFIELD) != 0 || FindCards(duel, player, location))) {
-    const SideAction action(duel);
+    const HostQuestion question(duel);
     Describe(record, duel->field->GetFieldCard(player, location, sequence), flags, use_cache);
   }
   return record;
@@ -203,7 +218,7 @@ std::vector<uint8_t> CoreDescribeZone(DuelInstance* duel, uint8_t player, uint8_
                                       bool use_cache) {
   ByteBuffer records;
   if (const CardVector* cards = FindCards(duel, player, location)) {
-    const SideAction action(duel);
+    const HostQuestion question(duel);
     for (DuelCard* card : Snapshot(*cards)) Describe(records, card, flags, use_cache);
   }
   return records;
@@ -211,7 +226,7 @@ std::vector<uint8_t> CoreDescribeZone(DuelInstance* duel, uint8_t player, uint8_
 
 std::vector<uint8_t> CoreDescribeField(DuelInstance* duel) {
   ByteBuffer snapshot;
-  const SideAction action(duel);
+  const HostQuestion question(duel);
   duel->field->WriteFieldSnapshot(snapshot);
   return snapshot;
 }

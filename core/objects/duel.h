@@ -114,6 +114,9 @@ class DuelInstance {
   EffectSet copy_discard_effects;  // Refused by a card that is copying effects, and deleted after the copy.
   // The state of the innermost library function that a script is calling, while there is one.
   lua_State* library_call_state = nullptr;
+  // While a host's question runs (what a card is now, for its players and watchers), which a replay never asks: the
+  // scripts it runs may look, and nothing they call may change the duel.
+  bool host_asking = false;
 
  private:
   void CreateField();
