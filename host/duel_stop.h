@@ -2,7 +2,8 @@
 // but the clock does not: when the clock had to end one, the duel could go on differently elsewhere, and no replay
 // could follow it. So it ends there, in the room and in its replay alike, with a word to the players that names the
 // card. Its replay records where, so that a replay ends at the same point with the same word, whether or not its own
-// clock fires there, and ends earlier, with the same word, when its own clock fires earlier.
+// clock fires there. A playback's own clock never stops the duel: where it fires first, that machine could not keep up
+// with the recorded duel, and the playback says so and ends.
 #pragma once
 
 #include <algorithm>

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "core/constants/cards.h"
+#include "core/script/budget.h"
+#include "core/script/watchdog.h"
 #include "tests/host/recording_screen.h"
 #include "tests/host/secrecy_audit.h"
 #include "tests/support/duel/prompt.h"
@@ -325,6 +327,43 @@ TEST(HostedScripts, ADuelThatTheClockStopsEndsThereInItsReplayToo) {
   ASSERT_TRUE(PlayBack(game.watcher().Payloads(DOWN_REPLAY_FILE).at(0), screen));
   EXPECT_THAT(screen.stopped_scripts, testing::ElementsAre(std::string(told[0].begin(), told[0].end())));
   EXPECT_TRUE(screen.messages == WithoutPrompts(room.messages())) << "the replay ends elsewhere";
+}
+
+// Each activation compares two equal long strings many times, one instruction each: slow, and yet far within the clock.
+// A machine that is too slow for it, here one whose clock is set short, cannot follow the duel that the room had, and
+// says so; it shows no stop, since the duel went on.
+TEST(HostedScripts, APlaybackThatCannotKeepUpSaysSoAndShowsNoStop) {
+  StarterGame folder;
+  folder.Write("script/c70001.lua", R"(
+    Abilities {
+      Activation {
+        effect = function(act)
+          local a, b = ('x'):rep(1 << 24), ('x'):rep(1 << 24)
+          local equal = 0
+          for _ = 1, 100 do
+            if a == b then equal = equal + 1 end
+          end
+          Duel.Recover(act.player, equal, WHY_EFFECT)
+        end,
+      },
+    })");
+  RoomRecord room;
+  HostedGame game({}, 1, room.Gather(HostedGame::DefaultOptions()));
+  game.PlayToEnd();
+  game.Stop();
+  ASSERT_THAT(room.errors(), testing::Not(testing::Contains(testing::HasSubstr("The duel was stopped"))));
+  ASSERT_FALSE(game.watcher().Messages(DMSG_WIN).empty());
+
+  RecordingScreen screen;
+  ScriptWatchdog::SetTimeLimitForTests(std::chrono::milliseconds(20));
+  const bool played = PlayBack(game.watcher().Payloads(DOWN_REPLAY_FILE).at(0), screen);
+  ScriptWatchdog::SetTimeLimitForTests(kScriptTimeLimit);
+  ASSERT_TRUE(played);
+  EXPECT_THAT(screen.stopped_scripts, testing::IsEmpty());
+  EXPECT_THAT(screen.notices, testing::Contains(testing::HasSubstr(L"cannot run the scripts of this replay")));
+  const std::vector<ByteBuffer> recorded = WithoutPrompts(room.messages());
+  ASSERT_LT(screen.messages.size(), recorded.size());
+  EXPECT_TRUE(std::equal(screen.messages.begin(), screen.messages.end(), recorded.begin()));
 }
 
 }  // namespace
