@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/packed_location.h"
 #include "core/constants/messages.h"
 
 namespace vantor {
@@ -24,6 +25,9 @@ struct DuelStop {
   // How many of the core's batches came after the last reply, or after the start, before the one that was stopped.
   uint32_t batches = 0;
   std::string script;  // the card or puzzle whose script ran too long
+  // Where that card lay, when it is a card's: the players are told its name only as they may know the card. A replay
+  // does not record it, since whoever plays one back sees every card.
+  std::optional<PackedLocation> card_place;
 };
 
 // The line that the log gets.

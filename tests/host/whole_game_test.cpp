@@ -320,6 +320,7 @@ TEST(HostedScripts, ADuelThatTheClockStopsEndsThereInItsReplayToo) {
   EXPECT_THAT(room.errors(), testing::Contains(testing::StartsWith("The duel was stopped: the script of ")));
   const std::vector<ByteBuffer> told = game.watcher().Payloads(DOWN_DUEL_STOPPED);
   ASSERT_EQ(told.size(), 1);
+  EXPECT_EQ(std::string(told[0].begin(), told[0].end()), "c70001") << "the face-up card, not the shared script";
   for (const NetPlayer& player : game.players) EXPECT_EQ(player.Payloads(DOWN_DUEL_STOPPED), told);
   EXPECT_TRUE(game.watcher().Messages(DMSG_WIN).empty());
 
@@ -327,6 +328,38 @@ TEST(HostedScripts, ADuelThatTheClockStopsEndsThereInItsReplayToo) {
   ASSERT_TRUE(PlayBack(game.watcher().Payloads(DOWN_REPLAY_FILE).at(0), screen));
   EXPECT_THAT(screen.stopped_scripts, testing::ElementsAre(std::string(told[0].begin(), told[0].end())));
   EXPECT_TRUE(screen.messages == WithoutPrompts(room.messages())) << "the replay ends elsewhere";
+}
+
+// The clock stops a rule that a card in a deck registered for the whole duel. The host and the replay name the card,
+// and nobody at the table learns which card of a deck it is.
+TEST(HostedScripts, AStoppedCardIsNamedOnlyToThoseWhoMayKnowIt) {
+  StarterGame folder;
+  folder.Write("script/c70001.lua", R"(
+    function self_table.initial_effect(card)
+      local rule = Effect.GlobalEffect()
+      rule:SetType(EFT_AREA | EFT_CONTINUOUS)
+      rule:SetCode(EVC_PHASE_START_BASE + STEP_STANDBY)
+      rule:SetCondition(function()
+        local a, b = ('x'):rep(10000000), ('x'):rep(10000000)
+        while a == b do end
+      end)
+      Duel.RegisterEffect(rule, 0)
+    end)");
+  RoomRecord room;
+  HostedGame game({}, 1, room.Gather(HostedGame::DefaultOptions()));
+  game.PlayToEnd();
+  game.Stop();
+  EXPECT_THAT(room.errors(), testing::Contains("The duel was stopped: the script of c70001 ran too long."));
+  const std::string hidden = "a hidden card";
+  EXPECT_THAT(game.watcher().Payloads(DOWN_DUEL_STOPPED),
+              testing::ElementsAre(ByteBuffer(hidden.begin(), hidden.end())));
+  for (const NetPlayer& player : game.players) {
+    EXPECT_THAT(player.Payloads(DOWN_DUEL_STOPPED), testing::SizeIs(1));
+  }
+
+  RecordingScreen screen;
+  ASSERT_TRUE(PlayBack(game.watcher().Payloads(DOWN_REPLAY_FILE).at(0), screen));
+  EXPECT_THAT(screen.stopped_scripts, testing::ElementsAre("c70001"));
 }
 
 // Each activation compares two equal long strings many times, one instruction each: slow, and yet far within the clock.
