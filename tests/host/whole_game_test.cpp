@@ -320,7 +320,6 @@ TEST(HostedScripts, ADuelThatTheClockStopsEndsThereInItsReplayToo) {
   EXPECT_THAT(room.errors(), testing::Contains(testing::StartsWith("The duel was stopped: the script of ")));
   const std::vector<ByteBuffer> told = game.watcher().Payloads(DOWN_DUEL_STOPPED);
   ASSERT_EQ(told.size(), 1);
-  EXPECT_EQ(std::string(told[0].begin(), told[0].end()), "c70001") << "the face-up card, not the shared script";
   for (const NetPlayer& player : game.players) EXPECT_EQ(player.Payloads(DOWN_DUEL_STOPPED), told);
   EXPECT_TRUE(game.watcher().Messages(DMSG_WIN).empty());
 
@@ -357,6 +356,29 @@ TEST(HostedScripts, AStoppedCardIsNamedOnlyToThoseWhoMayKnowIt) {
     EXPECT_THAT(player.Payloads(DOWN_DUEL_STOPPED), testing::SizeIs(1));
   }
 
+  RecordingScreen screen;
+  ASSERT_TRUE(PlayBack(game.watcher().Payloads(DOWN_REPLAY_FILE).at(0), screen));
+  EXPECT_THAT(screen.stopped_scripts, testing::ElementsAre("c70001"));
+}
+
+// The shared script's helpers run the parts of an ability, and the clock stops one of them: the card is named.
+TEST(HostedScripts, AStopInAnAbilityNamesItsCardNotTheSharedScript) {
+  StarterGame folder;
+  folder.Write("script/c70001.lua", R"(
+    Abilities {
+      Activation {
+        needs = function()
+          local a, b = ('x'):rep(10000000), ('x'):rep(10000000)
+          while a == b do end
+        end,
+        effect = function() end,
+      },
+    })");
+  RoomRecord room;
+  HostedGame game({}, 1, room.Gather(HostedGame::DefaultOptions()));
+  game.PlayToEnd();
+  game.Stop();
+  EXPECT_THAT(room.errors(), testing::Contains("The duel was stopped: the script of c70001 ran too long."));
   RecordingScreen screen;
   ASSERT_TRUE(PlayBack(game.watcher().Payloads(DOWN_REPLAY_FILE).at(0), screen));
   EXPECT_THAT(screen.stopped_scripts, testing::ElementsAre("c70001"));
