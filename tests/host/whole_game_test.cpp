@@ -384,9 +384,9 @@ TEST(HostedScripts, AStopInAnAbilityNamesItsCardNotTheSharedScript) {
   EXPECT_THAT(screen.stopped_scripts, testing::ElementsAre("c70001"));
 }
 
-// Each activation compares two equal long strings many times, one instruction each: slow, and yet far within the clock.
-// A machine that is too slow for it, here one whose clock is set short, cannot follow the duel that the room had, and
-// says so; it shows no stop, since the duel went on.
+// Each activation compares two equal long strings many times, one instruction each: slow, and yet within the clock,
+// which the room here gives plenty of time on any build. A machine that is too slow for it, here one whose clock is set
+// short, cannot follow the duel that the room had, and says so; it shows no stop, since the duel went on.
 TEST(HostedScripts, APlaybackThatCannotKeepUpSaysSoAndShowsNoStop) {
   StarterGame folder;
   folder.Write("script/c70001.lua", R"(
@@ -403,6 +403,7 @@ TEST(HostedScripts, APlaybackThatCannotKeepUpSaysSoAndShowsNoStop) {
       },
     })");
   RoomRecord room;
+  ScriptWatchdog::SetTimeLimitForTests(std::chrono::minutes(1));
   HostedGame game({}, 1, room.Gather(HostedGame::DefaultOptions()));
   game.PlayToEnd();
   game.Stop();
