@@ -2,7 +2,8 @@
 // but the clock does not: when the clock had to end one, the duel could go on differently elsewhere, and no replay
 // could follow it. So it ends there, in the room and in its replay alike, with a word to the players that names the
 // card. Its replay records where, so that a replay ends at the same point with the same word, whether or not its own
-// clock fires there, and ends earlier, with the same word, when its own clock fires earlier.
+// clock fires there. A playback's own clock never stops the duel: where it fires first, that machine could not keep up
+// with the recorded duel, and the playback says so and ends.
 #pragma once
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/packed_location.h"
 #include "core/constants/messages.h"
 
 namespace vantor {
@@ -23,6 +25,9 @@ struct DuelStop {
   // How many of the core's batches came after the last reply, or after the start, before the one that was stopped.
   uint32_t batches = 0;
   std::string script;  // the card or puzzle whose script ran too long
+  // Where that card lay, when it is a card's: the players are told its name only as they may know the card. A replay
+  // does not record it, since whoever plays one back sees every card.
+  std::optional<PackedLocation> card_place;
 };
 
 // The line that the log gets.

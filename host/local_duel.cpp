@@ -9,6 +9,10 @@
 namespace vantor {
 namespace {
 
+constexpr char kLostPaceLine[] =
+    "The playback ends here: this machine could not run a script as fast as the recorded duel needs. The duel did not "
+    "stop here.";
+
 bool IsShown(uint8_t type) {
   return IsCoreMessage(type) && type != DMSG_AI_NAME && type != DMSG_SHOW_HINT && type != DMSG_MATCH_WIN_BY_CARD;
 }
@@ -34,24 +38,30 @@ void LocalDuel::ReleaseThread(bool exit) {
   if (thread_.joinable()) thread_.join();
 }
 
-std::optional<DuelStop> LocalDuel::RunDuel(const std::function<bool(ByteSpan batch)>& play) {
+LocalDuel::Halt LocalDuel::RunDuel(const std::function<bool(ByteSpan batch)>& play) {
   for (bool over = false; !over;) {
     if (auto due = stops_.RecordedStopDue()) return EndByClock(std::move(*due));
     const uint32_t run_word = CoreAdvance(duel_.get());
     // The reader has logged the script; what followed would not be the duel that the cards make.
-    if (TakeUnreadScript()) return std::nullopt;
+    if (TakeUnreadScript()) return {};
     if (auto stop = stops_.AfterAdvance(run_word, [this] { return CoreGetStopReason(duel_.get()); })) {
-      return EndByClock(std::move(*stop));
+      // A clock decides only where it runs the duel first: a slower machine must not rewrite the recorded one.
+      return follows_recording_ ? LosePace() : EndByClock(std::move(*stop));
     }
     over = (run_word & RUN_DUEL_OVER) != 0;
-    if (!play(CoreTakeMessages(duel_.get()))) return std::nullopt;
+    if (!play(CoreTakeMessages(duel_.get()))) return {};
   }
-  return std::nullopt;
+  return {};
 }
 
-DuelStop LocalDuel::EndByClock(DuelStop stop) {
+LocalDuel::Halt LocalDuel::EndByClock(DuelStop stop) {
   screen_.AddScriptErrorLine(StopLogLine(stop));
-  return stop;
+  return {.stop = std::move(stop)};
+}
+
+LocalDuel::Halt LocalDuel::LosePace() {
+  screen_.AddScriptErrorLine(kLostPaceLine);
+  return {.lost_pace = true};
 }
 
 void LocalDuel::ShowMessage(ByteSpan message) {

@@ -18,11 +18,20 @@ namespace vantor {
 
 class LocalDuel {
  public:
+  // How RunDuel left a duel that has not come to its end, for the caller to tell once the screen may wait.
+  struct Halt {
+    std::optional<DuelStop> stop;  // The clock stopped the duel: a puzzle's own, or where a replay records it.
+    // In a playback, this machine's clock fired where the recorded duel went on. The playback cannot follow it, and
+    // must not show a stop that never happened.
+    bool lost_pace = false;
+  };
+
   // True from a successful Start until the thread has nothing more to do.
   bool IsRunning() const { return running_; }
 
  protected:
-  explicit LocalDuel(DuelScreen& screen) : screen_(screen) {}
+  // A playback `follows_recording`: only its file says where the clock stopped the duel.
+  LocalDuel(DuelScreen& screen, bool follows_recording) : screen_(screen), follows_recording_(follows_recording) {}
   ~LocalDuel() = default;
 
   // Only while not running.
@@ -32,9 +41,9 @@ class LocalDuel {
   void ReleaseThread(bool exit);
 
   // Advances the duel and hands each batch to `play` until that answers false or the core has nothing left to do.
-  // A batch may be empty. When the clock stops the duel, or it comes to the stop that `stops_` expects, the stop is
-  // logged and returned, for the caller to tell once the screen may wait.
-  std::optional<DuelStop> RunDuel(const std::function<bool(ByteSpan batch)>& play);
+  // A batch may be empty. When the clock stops the duel, or it comes to the stop that `stops_` expects, or a playback
+  // loses pace, that is logged and returned.
+  Halt RunDuel(const std::function<bool(ByteSpan batch)>& play);
   // Shows a message that needs no reply, then reloads the cards that it may have changed.
   void ShowMessage(ByteSpan message);
   void ReloadForPrompt(uint8_t type);
@@ -50,8 +59,10 @@ class LocalDuel {
   void ReloadVisibleZones();
   void ReloadAllZones();
   void ReloadCard(PackedLocation place);
-  DuelStop EndByClock(DuelStop stop);
+  Halt EndByClock(DuelStop stop);
+  Halt LosePace();
 
+  const bool follows_recording_;
   std::atomic<bool> running_ = false;
   std::thread thread_;
 };

@@ -70,7 +70,7 @@ void PuzzleMode::Run(const PuzzleRequest& request) {
   CoreStartDuel(duel_.get(), setup_.options);
   stops_ = {};
   if (playing) {
-    if (const auto stop = RunDuel([this](ByteSpan batch) { return PlayMessages(batch); })) {
+    if (const auto stop = RunDuel([this](ByteSpan batch) { return PlayMessages(batch); }).stop) {
       replay_.WriteStop(*stop);
       screen_.ReportStoppedDuel(stop->script);
     }

@@ -24,7 +24,7 @@ struct PuzzleRequest {
 class PuzzleMode : public LocalDuel {
  public:
   explicit PuzzleMode(DuelScreen& screen, std::wstring_view replay_folder = kReplayFolder)
-      : LocalDuel(screen), replay_(replay_folder) {}
+      : LocalDuel(screen, /*follows_recording=*/false), replay_(replay_folder) {}
   ~PuzzleMode() { Stop(true); }
 
   // On the main thread. False while another puzzle runs. When the script does not load, the screen stays as it is.

@@ -10,6 +10,9 @@ namespace vantor {
 namespace {
 
 constexpr std::wstring_view kRejectedReplyText = L"Error occurs.";
+constexpr std::wstring_view kLostPaceText =
+    L"This machine cannot run the scripts of this replay as fast as the recorded duel needs, so the playback ends "
+    L"here. The duel itself went on.";
 
 // Messages that only lead up to, or trail after, something worth a step of its own.
 constexpr uint8_t kUncountedMessages[] = {
@@ -75,11 +78,10 @@ void ReplayPlayer::Run() {
     screen_.BeginPlayback(*setup);
     SetFastForward(skip_turns_ > 0);
     for (bool ready = SetUpDuel(*setup); ready; ready = TakeStepBackRequest() && Restart(*setup)) {
-      const auto stop = RunDuel([this](ByteSpan batch) { return ObeyControls() && PlayMessages(batch, true); });
-      if (stop) {
-        SetFastForward(false);
-        screen_.ReportStoppedDuel(stop->script);
-      }
+      const Halt halt = RunDuel([this](ByteSpan batch) { return ObeyControls() && PlayMessages(batch, true); });
+      if (halt.stop || halt.lost_pace) SetFastForward(false);
+      if (halt.stop) screen_.ReportStoppedDuel(halt.stop->script);
+      if (halt.lost_pace) screen_.ShowNotice(kLostPaceText);
     }
   }
   Finish();

@@ -16,7 +16,7 @@ namespace vantor {
 class ReplayPlayer : public LocalDuel {
  public:
   explicit ReplayPlayer(DuelScreen& screen, std::wstring_view replay_folder = kReplayFolder)
-      : LocalDuel(screen), replay(replay_folder) {}
+      : LocalDuel(screen, /*follows_recording=*/true), replay(replay_folder) {}
   ~ReplayPlayer() { Stop(true); }
 
   // Plays `replay`, passing without display over everything before turn `start_turn` (0 shows it all). False while

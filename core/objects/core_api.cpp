@@ -199,6 +199,12 @@ std::string CoreGetLogText(DuelInstance* duel) { return duel->log_text; }
 
 std::string CoreGetStopReason(DuelInstance* duel) { return duel->script_host.budget.stop_reason(); }
 
+std::optional<PackedLocation> CoreGetStoppedCardPlace(DuelInstance* duel) {
+  const DuelCard* card = duel->script_host.stopped_card();
+  if (!duel->script_host.budget.stopped() || !card) return std::nullopt;
+  return card->GetPackedLocation();
+}
+
 void CoreSetReplyInt(DuelInstance* duel, int32_t value) { duel->SetReplyInt(value); }
 
 void CoreSetReplyBytes(DuelInstance* duel, std::span<const uint8_t> reply) { duel->SetReplyBytes(reply); }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/packed_location.h"
 #include "core/constants/messages.h"
 #include "core/objects/card_profile.h"
 
@@ -70,6 +71,8 @@ std::vector<uint8_t> CoreTakeMessages(DuelInstance* duel);
 std::string CoreGetLogText(DuelInstance* duel);
 // Once CoreAdvance has answered RUN_STOPPED: the card or puzzle whose script the clock stopped. Empty before.
 std::string CoreGetStopReason(DuelInstance* duel);
+// Then, when that script was a card's: where the card lies, so that a host names it only to those who may know it.
+std::optional<PackedLocation> CoreGetStoppedCardPlace(DuelInstance* duel);
 
 // Sets the first four bytes of the reply.
 void CoreSetReplyInt(DuelInstance* duel, int32_t value);

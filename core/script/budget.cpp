@@ -164,7 +164,7 @@ void ScriptBudget::EndCall() {
   call_number_.store(call + 1, std::memory_order_seq_cst);
   while (expiring_.load(std::memory_order_seq_cst)) std::this_thread::yield();
   // The clock ran out at the call's very end, before another instruction could fail.
-  if (expired_call_.load(std::memory_order_acquire) == call && !stopped_) Stop(kUnnamed);
+  if (expired_call_.load(std::memory_order_acquire) == call && !stopped_) Stop(namer_ ? namer_() : kUnnamed);
 }
 
 // Runs on the watchdog's thread. lua_sethook is the one function of Lua that may be called from outside the thread
@@ -215,7 +215,7 @@ void ScriptBudget::ChargeWork(lua_State* state, int64_t instructions) {
 
 void ScriptBudget::StopByClock(lua_State* state) {
   Arm(state, 1);
-  if (!stopped_) Stop(NameRunningScript(state));
+  if (!stopped_) Stop(namer_ ? namer_() : NameRunningScript(state));
   lua_pushfstring(state, kStopped, stop_reason_.c_str());
   lua_error(state);
   std::abort();  // lua_error does not return.

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
 
 struct lua_Debug;
@@ -128,6 +129,9 @@ class ScriptBudget {
   // puzzle's file). Every later call fails at once.
   bool stopped() const { return stopped_; }
   const std::string& stop_reason() const { return stop_reason_; }
+  // The host knows whose effect it called, and names the script that the clock stops. Without one, the outermost
+  // script function on the stack is named by its chunk.
+  void SetStopNamer(std::function<std::string()> namer) { namer_ = std::move(namer); }
 
   // For each library function that a script calls. Raises the script error once the budget is spent.
   void ChargeLibraryCall(lua_State* state) { ChargeWork(state, kScriptCallCost); }
@@ -199,6 +203,7 @@ class ScriptBudget {
   bool in_action_ = false;
   bool stopped_ = false;
   std::string stop_reason_;
+  std::function<std::string()> namer_;
   size_t heap_bytes_ = 0;
   size_t core_bytes_ = 0;  // Reserved for objects that the core keeps for scripts.
   size_t peak_heap_bytes_ = 0;

@@ -86,8 +86,13 @@ constexpr char kStackOverflow[] = "stack overflow";
 // One plain call, from pushing its function to reading its results.
 class ScriptHost::Call {
  public:
-  explicit Call(ScriptHost& host)
-      : host_(host), source_(host.current_state), state_(host.RunnableState()), base_(lua_gettop(state_)) {
+  // Without an owner, the call runs for its caller's.
+  explicit Call(ScriptHost& host, ScriptOwner owner = {})
+      : host_(host),
+        source_(host.current_state),
+        state_(host.RunnableState()),
+        base_(lua_gettop(state_)),
+        owner_(host.owners, owner) {
     host_.current_state = state_;
     host_.BeginPlainCall();
     host_.EnterScripts();
@@ -151,6 +156,7 @@ class ScriptHost::Call {
   SourceStack source_;
   lua_State* state_;
   int base_;
+  ScriptOwners::Scope owner_;
 };
 
 void ScriptHost::LeaveCall() {
@@ -172,17 +178,17 @@ void ScriptHost::EnterScripts() {
 }
 
 bool ScriptHost::RunCondition(ScriptRef function, ScriptParams params) {
-  Call call(*this);
+  Call call(*this, owners.OfRef(function));
   return call.RunFunction(function, params, 1) && lua_toboolean(call.state(), -1);
 }
 
 int32_t ScriptHost::RunForInt(ScriptRef function, ScriptParams params) {
-  Call call(*this);
+  Call call(*this, owners.OfRef(function));
   return call.RunFunction(function, params, 1) ? ToTruncatedInt(call.state(), -1) : 0;
 }
 
 std::vector<int32_t> ScriptHost::RunForIntList(ScriptRef function, ScriptParams params) {
-  Call call(*this);
+  Call call(*this, owners.OfRef(function));
   std::vector<int32_t> values;
   if (!call.RunFunction(function, params, LUA_MULTRET)) return values;
   for (int index = call.first_result(); index <= lua_gettop(call.state()); ++index) {
@@ -232,7 +238,7 @@ bool ScriptHost::CallFunction(ScriptRef function, size_t argument_count, int res
     return RefusePendingCall(caller + kWrongCount + " (" + std::to_string(argument_count) + " expected, " +
                              std::to_string(pending_params.size()) + " pushed)");
   }
-  Call call(*this);
+  Call call(*this, owners.OfRef(function));
   PushRefOrNil(call.state(), function);
   return RunPendingCall(call, caller, result_count);
 }
@@ -240,7 +246,7 @@ bool ScriptHost::CallFunction(ScriptRef function, size_t argument_count, int res
 bool ScriptHost::CallCardFunction(const DuelCard* card, const char* name, size_t argument_count, int result_count) {
   const std::string caller = "\"CallCardFunction\"(c" + std::to_string(card->profile.code) + "." + name + ")";
   if (argument_count != pending_params.size()) return RefusePendingCall(caller + kWrongCount);
-  Call call(*this);
+  Call call(*this, {.card = card, .code = card->GetOriginalCode()});
   PushCardObject(call.state(), card);
   ReplaceByField(budget, call.state(), name);
   return RunPendingCall(call, caller, result_count);
@@ -249,8 +255,8 @@ bool ScriptHost::CallCardFunction(const DuelCard* card, const char* name, size_t
 bool ScriptHost::CallCodeFunction(uint32_t code, const char* name, size_t argument_count, int result_count) {
   const std::string caller = "\"CallCodeFunction\"";
   if (argument_count != pending_params.size()) return RefusePendingCall(caller + kWrongCount);
-  Call call(*this);
-  LoadCardScript(call.state(), code);
+  Call call(*this, {.code = code});
+  LoadCardScript(call.state(), code, nullptr);
   ReplaceByField(budget, call.state(), name);
   return RunPendingCall(call, caller, result_count);
 }
@@ -269,7 +275,10 @@ bool ScriptHost::StartCoroutine(ScriptRef function) {
     lua_pop(state, 1);
     return RefusePendingCall(kCoroutineCaller + kNoFunction);
   }
-  coroutines_.push_back({function, thread, luaL_ref(state, LUA_REGISTRYINDEX)});
+  coroutines_.push_back({.function = function,
+                         .thread = thread,
+                         .thread_ref = luaL_ref(state, LUA_REGISTRYINDEX),
+                         .owner = owners.OfRef(function)});
   ++nesting_depth;
   return true;
 }
@@ -320,6 +329,7 @@ CoroutineResult ScriptHost::RunInnermostCoroutine() {
   ScriptBudget::Spent spent = coroutines_.back().spent;
   EnterScripts();
   {
+    const ScriptOwners::Scope owner(owners, coroutines_.back().owner);
     const ScriptBudget::Run run(budget, thread, spent);
     status = lua_resume(thread, main_state, argument_count, &result_count);
   }

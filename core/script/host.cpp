@@ -127,7 +127,14 @@ uint64_t SerialOf(const ScriptObject& object) {
 ScriptHost::ScriptHost(DuelInstance& owner, uint32_t seed)
     : duel(owner), main_state(NewState(budget)), current_state(main_state) {
   *static_cast<DuelInstance**>(lua_getextraspace(main_state)) = &duel;
+  budget.SetStopNamer([this] { return NameStoppedScript(); });
   OpenLibraries(seed);
+}
+
+std::string ScriptHost::NameStoppedScript() {
+  const ScriptOwner owner = owners.Running();
+  stopped_card_ = owner.card;
+  return owners.Name(owner);
 }
 
 ScriptHost::~ScriptHost() { lua_close(main_state); }
@@ -166,6 +173,7 @@ bool ScriptHost::LoadScript(const std::string& name) {
   EnterScripts();
   bool ran = false;
   {
+    const ScriptOwners::Scope owner(owners, card_scripts_loading_ > 0 ? card_script_owner_ : owners.ForFile(name));
     const ScriptBudget::Run run(budget, state);
     ran = LoadChunk(state, *text, name.c_str()) == LUA_OK && lua_pcall(state, 0, 0, 0) == LUA_OK;
   }
@@ -176,7 +184,7 @@ bool ScriptHost::LoadScript(const std::string& name) {
   return ran;
 }
 
-void ScriptHost::LoadCardScript(lua_State* state, uint32_t code) {
+void ScriptHost::LoadCardScript(lua_State* state, uint32_t code, const DuelCard* card) {
   const std::string name = "c" + std::to_string(code);
   if (PushGlobal(state, name.c_str()) == LUA_TTABLE) return;
   lua_pop(state, 1);
@@ -189,6 +197,7 @@ void ScriptHost::LoadCardScript(lua_State* state, uint32_t code) {
   lua_pushinteger(state, code);
   PopIntoGlobal(state, "self_code");
   ++card_scripts_loading_;
+  card_script_owner_ = {.card = card, .code = code};
   LoadScript("./script/" + name + ".lua");
   --card_scripts_loading_;
   ClearGlobal(state, "self_table");
@@ -220,7 +229,7 @@ void ScriptHost::RegisterCard(DuelCard* card) {
   lua_State* state = RunnableState();
   PushHandle(state, *card);
   // A variant, such as another artwork, shares the script of the card it varies.
-  LoadCardScript(state, card->GetOriginalCode());
+  LoadCardScript(state, card->GetOriginalCode(), card);
   PopIntoMetatable(state);
   lua_pop(state, 1);
   card->RunInitialEffect();
@@ -250,11 +259,15 @@ ScriptRef ScriptHost::CloneRef(ScriptRef ref) {
   lua_State* state = RunnableState();
   const ScriptBudget::CoreAllocation core_allocation(budget);
   PushRefOrNil(state, ref);
-  return luaL_ref(state, LUA_REGISTRYINDEX);
+  const ScriptRef copy = luaL_ref(state, LUA_REGISTRYINDEX);
+  owners.NoteCopiedRef(ref, copy);
+  return copy;
 }
 
 void ScriptHost::ReleaseRef(ScriptRef& ref) {
-  if (ref != 0) luaL_unref(RunnableState(), LUA_REGISTRYINDEX, std::exchange(ref, 0));
+  if (ref == 0) return;
+  owners.ForgetRef(ref);
+  luaL_unref(RunnableState(), LUA_REGISTRYINDEX, std::exchange(ref, 0));
 }
 
 void ScriptHost::LogErrorOnStack(lua_State* state) {
@@ -300,7 +313,9 @@ void PushRefOrNil(lua_State* state, ScriptRef ref) {
 ScriptRef MakeScriptRef(lua_State* state, int index) {
   if (lua_isnoneornil(state, index)) return 0;
   lua_pushvalue(state, index);
-  return luaL_ref(state, LUA_REGISTRYINDEX);
+  const ScriptRef ref = luaL_ref(state, LUA_REGISTRYINDEX);
+  GetDuelOfState(state).script_host.owners.NoteNewRef(ref);
+  return ref;
 }
 
 int32_t ToTruncatedInt(lua_State* state, int index) {

@@ -9,6 +9,7 @@
 #include "core/objects/core_api.h"
 #include "core/script/budget.h"
 #include "core/script/object.h"
+#include "core/script/owners.h"
 #include "core/script/param.h"
 
 struct lua_State;
@@ -99,8 +100,12 @@ class ScriptHost {
   // Drops values that a suspended library function left on the current stack for its processing unit.
   void PopValues(int count);
 
+  // Once the clock has stopped the duel: the card whose script it stopped, if a card's.
+  const DuelCard* stopped_card() const { return stopped_card_; }
+
   DuelInstance& duel;
   ScriptBudget budget;  // Before the interpreter, which allocates from it.
+  ScriptOwners owners;
   lua_State* const main_state;
   // Whose stack the indexes of filters and StackParam refer to: the running call's, else the innermost suspended
   // coroutine's.
@@ -150,12 +155,14 @@ class ScriptHost {
     lua_State* thread;
     ScriptRef thread_ref;       // Keeps the thread from the collector.
     ScriptBudget::Spent spent;  // Of the core's call, over every resume so far.
+    ScriptOwner owner;
   };
 
   void OpenLibraries(uint32_t seed);
+  std::string NameStoppedScript();
   lua_State* RunnableState() const;
   // Pushes the table of a card code's script, which is run the first time.
-  void LoadCardScript(lua_State* state, uint32_t code);
+  void LoadCardScript(lua_State* state, uint32_t code, const DuelCard* card);
   void PushHandle(lua_State* state, ScriptObject& object);
   void Register(ScriptObject& object, ScriptRef metatable);
   void Unregister(ScriptObject& object);
@@ -183,6 +190,8 @@ class ScriptHost {
   ScriptRef effect_library_ = 0;
   ScriptRef group_library_ = 0;
   int card_scripts_loading_ = 0;
+  ScriptOwner card_script_owner_;  // Of the card script that is loading.
+  const DuelCard* stopped_card_ = nullptr;
   int running_depth_ = 0;  // Loads, plain calls and resumed coroutines in progress, on the C++ stack.
   int lines_in_call_ = 0;  // Logged within the outermost of them.
   int host_query_depth_ = 0;

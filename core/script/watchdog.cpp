@@ -2,6 +2,8 @@
 // numbers its calls and actions, and the watchdog notes the time at which it first saw each number.
 #include "core/script/watchdog.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -23,6 +25,9 @@ using ProcessorTime = std::chrono::nanoseconds;
 // one interval short of the limit and the limit itself.
 constexpr std::chrono::milliseconds kLookInterval{100};
 constexpr ProcessorTime kCallLimit = kScriptTimeLimit - kLookInterval;
+// As tests may set them.
+std::atomic<ProcessorTime::rep> call_limit{kCallLimit.count()};
+std::atomic<ProcessorTime::rep> look_interval{ProcessorTime(kLookInterval).count()};
 
 struct Watched {
   ScriptBudget* budget;
@@ -62,7 +67,8 @@ void LookAt(Watched& watched) {
     watched.action_seen = *now;
   }
   if (watched.expired) return;
-  if (*now - watched.call_seen >= kCallLimit || *now - watched.action_seen >= kCallLimit) {
+  const ProcessorTime limit(call_limit.load(std::memory_order_relaxed));
+  if (*now - watched.call_seen >= limit || *now - watched.action_seen >= limit) {
     watched.budget->Expire(call);
     watched.expired = true;
   }
@@ -104,7 +110,7 @@ class Watchdog {
       if (watched_.empty()) {
         woken_.wait(lock);
       } else {
-        woken_.wait_for(lock, kLookInterval);
+        woken_.wait_for(lock, ProcessorTime(look_interval.load(std::memory_order_relaxed)));
       }
       for (Watched& watched : watched_) LookAt(watched);
     }
@@ -133,6 +139,13 @@ namespace ScriptWatchdog {
 void Watch(ScriptBudget& budget) { Watchdog::Get().Add(budget); }
 
 void Forget(ScriptBudget& budget) { Watchdog::Get().Remove(budget); }
+
+// A short limit is looked at as often: half of it is the interval, the other half the least a call is given.
+void SetTimeLimitForTests(std::chrono::milliseconds limit) {
+  const ProcessorTime interval = std::min<ProcessorTime>(kLookInterval, limit / 2);
+  look_interval.store(interval.count(), std::memory_order_relaxed);
+  call_limit.store((limit - interval).count(), std::memory_order_relaxed);
+}
 
 }  // namespace ScriptWatchdog
 }  // namespace vantor

@@ -3,6 +3,8 @@
 // duel's own thread can look at the clock then.
 #pragma once
 
+#include <chrono>
+
 namespace vantor {
 
 class ScriptBudget;
@@ -13,6 +15,10 @@ namespace ScriptWatchdog {
 // while none is watched, and is joined when the program ends.
 void Watch(ScriptBudget& budget);
 void Forget(ScriptBudget& budget);
+
+// For tests alone, which show what a slower machine would do: the processor time after which a call or an action is
+// ended, in place of kScriptTimeLimit, from the watchdog's next look on.
+void SetTimeLimitForTests(std::chrono::milliseconds limit);
 
 }  // namespace ScriptWatchdog
 }  // namespace vantor

@@ -4,11 +4,13 @@
 //       {"GetLevel", Bind<&DuelCard::GetLevel>},                     // A method: its object is the first argument.
 //       {"IsReleasable", Bind<IsReleasable>},                        // A function.
 //       {"GetOwner", [](DuelCard* card) { return card->owner; }},    // A lambda without captures.
+//       {"SetLP", Bind<SetLP>, kChangesDuel},                        // One that changes the duel.
 //   };
 #pragma once
 
 #include <array>
 #include <concepts>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <span>
@@ -105,15 +107,27 @@ int Bind(lua_State* state) {
   return binding::Invoke(state, Function);
 }
 
+// What a library function does to the duel. A host asks about the duel at moments of its own (a room describes the
+// cards to its players and watchers), and the value functions that its questions run are never run by a replay: a
+// function that changes the duel is refused there (see CheckDuelMayChange), whatever the card that calls it. Each entry
+// that changes anything a later step of the duel could see, its cards, effects, flags, labels, messages or randomness,
+// says so.
+enum class DuelUse : uint8_t { kReads, kChanges };
+inline constexpr DuelUse kChangesDuel = DuelUse::kChanges;
+
 struct LibraryFunction {
-  constexpr LibraryFunction(const char* script_name, lua_CFunction bound) : name(script_name), function(bound) {}
+  constexpr LibraryFunction(const char* script_name, lua_CFunction bound, DuelUse duel_use = DuelUse::kReads)
+      : name(script_name), function(bound), use(duel_use) {}
   template <typename Lambda>
   requires std::is_class_v<Lambda>
-  constexpr LibraryFunction(const char* script_name, Lambda)
-      : name(script_name), function([](lua_State* state) { return binding::Invoke(state, +Lambda{}); }) {}
+  constexpr LibraryFunction(const char* script_name, Lambda, DuelUse duel_use = DuelUse::kReads)
+      : name(script_name),
+        function([](lua_State* state) { return binding::Invoke(state, +Lambda{}); }),
+        use(duel_use) {}
 
   const char* name;
   lua_CFunction function;
+  DuelUse use;
 };
 
 // The functions of one topic. A library is made of one or more.

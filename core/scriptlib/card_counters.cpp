@@ -71,16 +71,16 @@ void RemoveOverlayCard(ActingCall& call, DuelCard* card, PlayerArg player, uint1
 }
 
 constexpr LibraryFunction kFunctions[] = {
-    {"AddCounter", Bind<AddCounter>},
-    {"RemoveCounter", Bind<RemoveCounter>},
+    {"AddCounter", Bind<AddCounter>, kChangesDuel},
+    {"RemoveCounter", Bind<RemoveCounter>, kChangesDuel},
     {"GetCounter", Bind<GetCounter>},
     {"IsCanAddCounter", Bind<IsCanAddCounter>},
     {"IsCanRemoveCounter", Bind<IsCanRemoveCounter>},
     {"IsCanHaveCounter", Bind<&DuelCard::IsCanHaveCounter>},
-    {"EnableCounterPermit", Bind<EnableCounterPermit>},
-    {"SetCounterLimit", Bind<SetCounterLimit>},
+    {"EnableCounterPermit", Bind<EnableCounterPermit>, kChangesDuel},
+    {"SetCounterLimit", Bind<SetCounterLimit>, kChangesDuel},
     {"CheckRemoveOverlayCard", Bind<CheckRemoveOverlayCard>},
-    {"RemoveOverlayCard", Bind<RemoveOverlayCard>},
+    {"RemoveOverlayCard", Bind<RemoveOverlayCard>, kChangesDuel},
 };
 
 }  // namespace

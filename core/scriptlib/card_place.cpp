@@ -80,7 +80,7 @@ constexpr LibraryFunction kFunctions[] = {
     {"IsControler", Bind<IsPlayerOf<Current<&CardSnapshot::controller>>>},
     {"IsPreviousControler", Bind<IsPlayerOf<Previous<&CardSnapshot::controller>>>},
 
-    {"SetReason", [](DuelCard* card, uint32_t reason) { card->current.reason = reason; }},
+    {"SetReason", [](DuelCard* card, uint32_t reason) { card->current.reason = reason; }, kChangesDuel},
     {"GetReason", Bind<Current<&CardSnapshot::reason>>},
     {"GetReasonCard", Bind<Current<&CardSnapshot::reason_card>>},
     {"GetReasonPlayer", Bind<Current<&CardSnapshot::reason_player>>},
@@ -137,10 +137,10 @@ constexpr LibraryFunction kFunctions[] = {
     {"GetColumnGroupCount", Bind<CountOf<&DuelCard::GetColumnGroup>>},
     {"IsAllColumn", Bind<&DuelCard::IsAllColumn>},
 
-    {"SetTurnCounter", Bind<&DuelCard::SetTurnCounter>},
+    {"SetTurnCounter", Bind<&DuelCard::SetTurnCounter>, kChangesDuel},
     {"GetTurnCounter", Bind<CardValue<&DuelCard::turn_counter>>},
-    {"SetHint", Bind<SetHint>},
-    {"ReverseInDeck", Bind<ReverseInDeck>},
+    {"SetHint", Bind<SetHint>, kChangesDuel},
+    {"ReverseInDeck", Bind<ReverseInDeck>, kChangesDuel},
 };
 
 }  // namespace

@@ -67,7 +67,7 @@ void CancelToGrave(DuelCard* card, Counted<bool, true> cancel) {
 }
 
 constexpr LibraryFunction kFunctions[] = {
-    {"SetMaterial", Bind<SetMaterial>},
+    {"SetMaterial", Bind<SetMaterial>, kChangesDuel},
     {"GetMaterial", Bind<CardValue<&DuelCard::materials>>},
     {"GetMaterialCount", Bind<CountOf<&DuelCard::materials>>},
 
@@ -94,8 +94,8 @@ constexpr LibraryFunction kFunctions[] = {
     {"GetAttackableTarget", Bind<GetAttackableTarget>},
     {"IsRelateToBattle", Bind<IsRelateToBattle>},
 
-    {"SetCardTarget", Bind<&DuelCard::SetCardTarget>},
-    {"CancelCardTarget", Bind<&DuelCard::CancelCardTarget>},
+    {"SetCardTarget", Bind<&DuelCard::SetCardTarget>, kChangesDuel},
+    {"CancelCardTarget", Bind<&DuelCard::CancelCardTarget>, kChangesDuel},
     {"GetCardTarget", Bind<CardValue<&DuelCard::targets>>},
     {"GetFirstCardTarget", Bind<GetFirstCardTarget>},
     {"GetCardTargetCount", Bind<CountOf<&DuelCard::targets>>},
@@ -103,15 +103,15 @@ constexpr LibraryFunction kFunctions[] = {
     {"GetOwnerTarget", Bind<CardValue<&DuelCard::targeted_by>>},
     {"GetOwnerTargetCount", Bind<CountOf<&DuelCard::targeted_by>>},
 
-    {"CreateRelation", Bind<&DuelCard::CreateRelation>},
-    {"ReleaseRelation", Bind<&DuelCard::ReleaseRelation>},
+    {"CreateRelation", Bind<&DuelCard::CreateRelation>, kChangesDuel},
+    {"ReleaseRelation", Bind<&DuelCard::ReleaseRelation>, kChangesDuel},
     {"IsRelateToCard", Bind<&DuelCard::IsRelateToCard>},
-    {"CreateEffectRelation", Bind<&DuelCard::CreateEffectRelation>},
-    {"ReleaseEffectRelation", Bind<&DuelCard::ReleaseEffectRelation>},
+    {"CreateEffectRelation", Bind<&DuelCard::CreateEffectRelation>, kChangesDuel},
+    {"ReleaseEffectRelation", Bind<&DuelCard::ReleaseEffectRelation>, kChangesDuel},
     {"IsRelateToEffect", Bind<&DuelCard::IsRelateToEffect>},
-    {"ClearEffectRelation", Bind<&DuelCard::ClearEffectRelation>},
+    {"ClearEffectRelation", Bind<&DuelCard::ClearEffectRelation>, kChangesDuel},
     {"IsRelateToChain", Bind<IsRelateToChain>},
-    {"CancelToGrave", Bind<CancelToGrave>},
+    {"CancelToGrave", Bind<CancelToGrave>, kChangesDuel},
 };
 
 }  // namespace

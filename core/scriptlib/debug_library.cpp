@@ -117,16 +117,16 @@ void WriteText(ScriptCall& call, std::string_view text) {
 
 constexpr LibraryFunction kFunctions[] = {
     {"Message", Bind<Message>},
-    {"AddCard", Bind<AddCard>},
-    {"SetPlayerInfo", Bind<SetPlayerInfo>},
-    {"PreSummon", Bind<PreSummon>},
-    {"PreEquip", Bind<PreEquip>},
-    {"PreSetTarget", Bind<&DuelCard::SetCardTarget>},
-    {"PreAddCounter", Bind<PreAddCounter>},
-    {"ReloadFieldBegin", Bind<ReloadFieldBegin>},
-    {"ReloadFieldEnd", Bind<ReloadFieldEnd>},
-    {"SetAIName", Bind<WriteText<DMSG_AI_NAME, kMaxAiNameLength>>},
-    {"ShowHint", Bind<WriteText<DMSG_SHOW_HINT, kMaxHintLength>>},
+    {"AddCard", Bind<AddCard>, kChangesDuel},
+    {"SetPlayerInfo", Bind<SetPlayerInfo>, kChangesDuel},
+    {"PreSummon", Bind<PreSummon>, kChangesDuel},
+    {"PreEquip", Bind<PreEquip>, kChangesDuel},
+    {"PreSetTarget", Bind<&DuelCard::SetCardTarget>, kChangesDuel},
+    {"PreAddCounter", Bind<PreAddCounter>, kChangesDuel},
+    {"ReloadFieldBegin", Bind<ReloadFieldBegin>, kChangesDuel},
+    {"ReloadFieldEnd", Bind<ReloadFieldEnd>, kChangesDuel},
+    {"SetAIName", Bind<WriteText<DMSG_AI_NAME, kMaxAiNameLength>>, kChangesDuel},
+    {"ShowHint", Bind<WriteText<DMSG_SHOW_HINT, kMaxHintLength>>, kChangesDuel},
 };
 
 }  // namespace

@@ -132,19 +132,20 @@ void SwapSequence(ScriptCall& call, DuelCard* a, DuelCard* b) {
 }
 
 constexpr LibraryFunction kFunctions[] = {
-    {"ConfirmDecktop", Bind<ConfirmDecktop>},
-    {"ConfirmExtratop", Bind<ConfirmExtratop>},
-    {"ConfirmCards", Bind<ConfirmCards>},
-    {"SortDecktop", Bind<SortDecktop>},
-    {"ShuffleDeck", Bind<Shuffle<ZONE_DECK>>},
-    {"ShuffleExtra", Bind<Shuffle<ZONE_EXTRA>>},
-    {"ShuffleHand", Bind<Shuffle<ZONE_HAND>>},
-    {"ShuffleSetCard", Bind<ShuffleSetCard>},
-    {"SwapDeckAndGrave", [](ActingCall& call, PlayerArg player) { call.field().SwapDeckAndGrave(player); }},
-    {"MoveSequence", Bind<MoveSequence>},
-    {"SwapSequence", Bind<SwapSequence>},
-    {"DisableShuffleCheck", Bind<SetFieldSwitch<&DuelField::shuffle_check_off>>},
-    {"PreserveSelectDeckSequence", Bind<SetFieldSwitch<&DuelField::preserve_deck_sequence>>},
+    {"ConfirmDecktop", Bind<ConfirmDecktop>, kChangesDuel},
+    {"ConfirmExtratop", Bind<ConfirmExtratop>, kChangesDuel},
+    {"ConfirmCards", Bind<ConfirmCards>, kChangesDuel},
+    {"SortDecktop", Bind<SortDecktop>, kChangesDuel},
+    {"ShuffleDeck", Bind<Shuffle<ZONE_DECK>>, kChangesDuel},
+    {"ShuffleExtra", Bind<Shuffle<ZONE_EXTRA>>, kChangesDuel},
+    {"ShuffleHand", Bind<Shuffle<ZONE_HAND>>, kChangesDuel},
+    {"ShuffleSetCard", Bind<ShuffleSetCard>, kChangesDuel},
+    {"SwapDeckAndGrave", [](ActingCall& call, PlayerArg player) { call.field().SwapDeckAndGrave(player); },
+     kChangesDuel},
+    {"MoveSequence", Bind<MoveSequence>, kChangesDuel},
+    {"SwapSequence", Bind<SwapSequence>, kChangesDuel},
+    {"DisableShuffleCheck", Bind<SetFieldSwitch<&DuelField::shuffle_check_off>>, kChangesDuel},
+    {"PreserveSelectDeckSequence", Bind<SetFieldSwitch<&DuelField::preserve_deck_sequence>>, kChangesDuel},
 };
 
 }  // namespace

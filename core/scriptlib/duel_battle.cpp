@@ -91,12 +91,12 @@ constexpr LibraryFunction kFunctions[] = {
     {"GetBattleMonster", Bind<GetBattleMonster>},
     {"IsDamageCalculated", Bind<FlowValue<&FlowState::damage_calculated>>},
     {"GetBattleDamage", [](ScriptCall& call, PlayerArg player) { return call.field().flow.battle_damage[player]; }},
-    {"ChangeBattleDamage", Bind<ChangeBattleDamage>},
-    {"ChangeAttacker", Bind<ChangeAttacker>},
-    {"ChangeAttackTarget", Bind<ChangeAttackTarget>},
-    {"NegateAttack", Bind<NegateAttack>},
-    {"ChainAttack", Bind<ChainAttack>},
-    {"CalculateDamage", Bind<CalculateDamage>},
+    {"ChangeBattleDamage", Bind<ChangeBattleDamage>, kChangesDuel},
+    {"ChangeAttacker", Bind<ChangeAttacker>, kChangesDuel},
+    {"ChangeAttackTarget", Bind<ChangeAttackTarget>, kChangesDuel},
+    {"NegateAttack", Bind<NegateAttack>, kChangesDuel},
+    {"ChainAttack", Bind<ChainAttack>, kChangesDuel},
+    {"CalculateDamage", Bind<CalculateDamage>, kChangesDuel},
 };
 
 }  // namespace

@@ -112,14 +112,18 @@ constexpr LibraryFunction kFunctions[] = {
     {"IsChainDisabled", Bind<IsChainDisabled>},
     {"CheckChainUniqueness", Bind<CheckChainUniqueness>},
 
-    {"SetChainLimit", Bind<AddChainLimit<&FlowState::chain_limits>>},
-    {"SetChainLimitTillChainEnd", Bind<AddChainLimit<&FlowState::chain_limits_till_end>>},
-    {"NegateActivation", [](ScriptCall& call, uint8_t number) { return call.field().NegateChainActivation(number); }},
-    {"NegateEffect", [](ScriptCall& call, uint8_t number,
-                        Counted<bool> force) { return call.field().NegateChainEffect(number, force); }},
-    {"NegateRelatedChain", Bind<NegateRelatedChain>},
-    {"ChangeChainOperation", Bind<ChangeChainOperation>},
-    {"Activate", [](ActingCall& call, DuelEffect* effect) { call.field().QueueActivateEffect(effect); }},
+    {"SetChainLimit", Bind<AddChainLimit<&FlowState::chain_limits>>, kChangesDuel},
+    {"SetChainLimitTillChainEnd", Bind<AddChainLimit<&FlowState::chain_limits_till_end>>, kChangesDuel},
+    {"NegateActivation", [](ScriptCall& call, uint8_t number) { return call.field().NegateChainActivation(number); },
+     kChangesDuel},
+    {"NegateEffect",
+     [](ScriptCall& call, uint8_t number, Counted<bool> force) {
+       return call.field().NegateChainEffect(number, force);
+     },
+     kChangesDuel},
+    {"NegateRelatedChain", Bind<NegateRelatedChain>, kChangesDuel},
+    {"ChangeChainOperation", Bind<ChangeChainOperation>, kChangesDuel},
+    {"Activate", [](ActingCall& call, DuelEffect* effect) { call.field().QueueActivateEffect(effect); }, kChangesDuel},
 };
 
 }  // namespace

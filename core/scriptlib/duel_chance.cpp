@@ -65,13 +65,13 @@ void RockPaperScissors(ActingCall& call, Counted<bool, true> repeat) {
 }
 
 constexpr LibraryFunction kFunctions[] = {
-    {"TossCoin", Bind<TossCoin>},
+    {"TossCoin", Bind<TossCoin>, kChangesDuel},
     {"GetCoinResult", Bind<GetCoinResult>},
-    {"SetCoinResult", Bind<SetCoinResult>},
-    {"TossDice", Bind<TossDice>},
+    {"SetCoinResult", Bind<SetCoinResult>, kChangesDuel},
+    {"TossDice", Bind<TossDice>, kChangesDuel},
     {"GetDiceResult", [](ScriptCall& call) { return DiceResults(call, kMaxDice); }},
-    {"SetDiceResult", Bind<SetDiceResult>},
-    {"RockPaperScissors", Bind<RockPaperScissors>},
+    {"SetDiceResult", Bind<SetDiceResult>, kChangesDuel},
+    {"RockPaperScissors", Bind<RockPaperScissors>, kChangesDuel},
 };
 
 }  // namespace

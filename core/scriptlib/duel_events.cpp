@@ -70,10 +70,14 @@ void AdjustAll(ActingCall& call) {
 }
 
 constexpr LibraryFunction kFunctions[] = {
-    {"CheckEvent", Bind<CheckEvent>},           {"CheckTiming", Bind<CheckTiming>},
-    {"RaiseEvent", Bind<RaiseEvent>},           {"RaiseSingleEvent", Bind<RaiseSingleEvent>},
-    {"BreakEffect", Bind<BreakEffect>},         {"Readjust", Bind<Readjust>},
-    {"AdjustInstantly", Bind<AdjustInstantly>}, {"AdjustAll", Bind<AdjustAll>},
+    {"CheckEvent", Bind<CheckEvent>},
+    {"CheckTiming", Bind<CheckTiming>},
+    {"RaiseEvent", Bind<RaiseEvent>, kChangesDuel},
+    {"RaiseSingleEvent", Bind<RaiseSingleEvent>, kChangesDuel},
+    {"BreakEffect", Bind<BreakEffect>, kChangesDuel},
+    {"Readjust", Bind<Readjust>, kChangesDuel},
+    {"AdjustInstantly", Bind<AdjustInstantly>, kChangesDuel},
+    {"AdjustAll", Bind<AdjustAll>, kChangesDuel},
 };
 
 }  // namespace

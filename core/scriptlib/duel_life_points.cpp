@@ -41,12 +41,12 @@ void PayLPCost(ActingCall& call, PlayerArg player, int32_t cost, Counted<bool> m
 
 constexpr LibraryFunction kFunctions[] = {
     {"GetLP", [](ScriptCall& call, PlayerArg player) { return call.field().players[player].lp; }},
-    {"SetLP", Bind<SetLP>},
-    {"Damage", Bind<Damage>},
-    {"Recover", Bind<Recover>},
-    {"RDComplete", Bind<RDComplete>},
+    {"SetLP", Bind<SetLP>, kChangesDuel},
+    {"Damage", Bind<Damage>, kChangesDuel},
+    {"Recover", Bind<Recover>, kChangesDuel},
+    {"RDComplete", Bind<RDComplete>, kChangesDuel},
     {"CheckLPCost", Bind<CheckLPCost>},
-    {"PayLPCost", Bind<PayLPCost>},
+    {"PayLPCost", Bind<PayLPCost>, kChangesDuel},
 };
 
 }  // namespace

@@ -124,24 +124,25 @@ constexpr LibraryFunction kFunctions[] = {
     {"GetFirstMatchingCard", Bind<GetFirstMatchingCard>},
     {"IsExistingMatchingCard", Bind<HasMatches<false>>},
     {"IsExistingTarget", Bind<HasMatches<true>>},
-    {"SelectMatchingCard", Bind<SelectMatchingCard>},
+    {"SelectMatchingCard", Bind<SelectMatchingCard>, kChangesDuel},
 
     {"GetReleaseGroup", Bind<GetReleaseGroup>},
     {"GetReleaseGroupCount", Bind<GetReleaseGroupCount>},
     {"CheckReleaseGroup", Bind<CheckReleaseGroup>},
     {"CheckReleaseGroupEx", Bind<CheckReleaseGroupEx>},
-    {"SelectReleaseGroup", Bind<SelectReleaseGroup>},
-    {"SelectReleaseGroupEx", Bind<SelectReleaseGroupEx>},
+    {"SelectReleaseGroup", Bind<SelectReleaseGroup>, kChangesDuel},
+    {"SelectReleaseGroupEx", Bind<SelectReleaseGroupEx>, kChangesDuel},
 
     {"GetTributeGroup", Bind<GetTributeGroup>},
     {"GetTributeCount", Bind<GetTributeCount>},
     {"CheckTribute", Bind<CheckTribute>},
-    {"SelectTribute", Bind<SelectTribute>},
+    {"SelectTribute", Bind<SelectTribute>, kChangesDuel},
 
     {"SetSelectedCard",
-     [](ScriptCall& call, CardsArg cards) { call.field().flow.forced_selection = Snapshot(cards.ToSet()); }},
+     [](ScriptCall& call, CardsArg cards) { call.field().flow.forced_selection = Snapshot(cards.ToSet()); },
+     kChangesDuel},
     {"GrabSelectedCard",
-     [](ScriptCall& call) { return ToCardSet(std::exchange(call.field().flow.forced_selection, {})); }},
+     [](ScriptCall& call) { return ToCardSet(std::exchange(call.field().flow.forced_selection, {})); }, kChangesDuel},
 };
 
 }  // namespace

@@ -191,31 +191,35 @@ void AnnounceCard(ActingCall& call, PlayerArg player, RestArgs words) {
 }
 
 constexpr LibraryFunction kFunctions[] = {
-    {"Hint", Bind<Hint>},
-    {"SelectEffectYesNo", Bind<SelectEffectYesNo>},
-    {"SelectYesNo", Bind<SelectYesNo>},
+    {"Hint", Bind<Hint>, kChangesDuel},
+    {"SelectEffectYesNo", Bind<SelectEffectYesNo>, kChangesDuel},
+    {"SelectYesNo", Bind<SelectYesNo>, kChangesDuel},
     {"SelectOption",
-     [](ActingCall& call, PlayerArg player, RestArgs texts) { AskForOption(call, player, texts.Integers()); }},
-    {"SelectPosition", Bind<SelectPosition>},
-    {"SelectDisableField", Bind<SelectDisableField>},
-    {"SelectField", Bind<SelectField>},
+     [](ActingCall& call, PlayerArg player, RestArgs texts) { AskForOption(call, player, texts.Integers()); },
+     kChangesDuel},
+    {"SelectPosition", Bind<SelectPosition>, kChangesDuel},
+    {"SelectDisableField", Bind<SelectDisableField>, kChangesDuel},
+    {"SelectField", Bind<SelectField>, kChangesDuel},
     // It asks nothing, but scripts may call it.
-    {"SelectSequence", [](ActingCall&) {}},
+    {"SelectSequence", [](ActingCall&) {}, kChangesDuel},
 
-    {"AnnounceRace", Bind<AnnounceBits<&DuelField::QueueAnnounceRace, RACE_ALL>>},
-    {"AnnounceAttribute", Bind<AnnounceBits<&DuelField::QueueAnnounceAttribute, ATTRIBUTE_ALL>>},
-    {"AnnounceLevel", Bind<AnnounceLevel>},
-    {"AnnounceCard", Bind<AnnounceCard>},
+    {"AnnounceRace", Bind<AnnounceBits<&DuelField::QueueAnnounceRace, RACE_ALL>>, kChangesDuel},
+    {"AnnounceAttribute", Bind<AnnounceBits<&DuelField::QueueAnnounceAttribute, ATTRIBUTE_ALL>>, kChangesDuel},
+    {"AnnounceLevel", Bind<AnnounceLevel>, kChangesDuel},
+    {"AnnounceCard", Bind<AnnounceCard>, kChangesDuel},
     {"AnnounceNumber",
-     [](ActingCall& call, PlayerArg player, OneOrMoreArgs numbers) { AskForNumber(call, player, numbers.Integers()); }},
+     [](ActingCall& call, PlayerArg player, OneOrMoreArgs numbers) { AskForNumber(call, player, numbers.Integers()); },
+     kChangesDuel},
     {"AnnounceType",
      [](ActingCall& call, PlayerArg player) {
        AskForOption(call, player, {kTextMonsterCard, kTextSpellCard, kTextTrapCard});
-     }},
+     },
+     kChangesDuel},
     {"AnnounceCoin",
      [](ActingCall& call, PlayerArg player) {
        AskForOption(call, player, {kTextHeads, kTextTails});
-     }},
+     },
+     kChangesDuel},
 };
 
 }  // namespace

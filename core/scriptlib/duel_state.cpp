@@ -169,9 +169,9 @@ void MajesticCopy(DuelCard* card, DuelCard* source) {
 }
 
 constexpr LibraryFunction kFunctions[] = {
-    {"EnableGlobalFlag", [](ScriptCall& call, uint32_t flags) { call.field().global_flags |= flags; }},
-    {"DisableSelfDestroyCheck", Bind<SetFieldSwitch<&DuelField::self_destroy_check_off>>},
-    {"Win", Bind<Win>},
+    {"EnableGlobalFlag", [](ScriptCall& call, uint32_t flags) { call.field().global_flags |= flags; }, kChangesDuel},
+    {"DisableSelfDestroyCheck", Bind<SetFieldSwitch<&DuelField::self_destroy_check_off>>, kChangesDuel},
+    {"Win", Bind<Win>, kChangesDuel},
     {"IsEnvironment", Bind<IsEnvironment>},
 
     {"IsTurnPlayer", [](ScriptCall& call, int64_t player) { return call.field().turn_player == player; }},
@@ -183,18 +183,21 @@ constexpr LibraryFunction kFunctions[] = {
     {"IsMainPhase", [](ScriptCall& call) { return (call.field().phase & (STEP_MAIN1 | STEP_MAIN2)) != 0; }},
     {"IsBattlePhase",
      [](ScriptCall& call) { return call.field().phase >= STEP_BATTLE_START && call.field().phase <= STEP_BATTLE; }},
-    {"SkipPhase", Bind<SkipPhase>},
+    {"SkipPhase", Bind<SkipPhase>, kChangesDuel},
     {"IsAbleToEnterBP", [](ScriptCall& call) { return call.field().IsAbleToEnterBP(); }},
 
-    {"RegisterEffect", Bind<RegisterEffect>},
+    {"RegisterEffect", Bind<RegisterEffect>, kChangesDuel},
     {"IsPlayerAffectedByEffect", Bind<IsPlayerAffectedByEffect>},
-    {"MajesticCopy", Bind<MajesticCopy>},
-    {"RegisterFlagEffect", Bind<RegisterFlagEffect>},
-    {"ResetFlagEffect", Bind<ResetFlagEffect>},
+    {"MajesticCopy", Bind<MajesticCopy>, kChangesDuel},
+    {"RegisterFlagEffect", Bind<RegisterFlagEffect>, kChangesDuel},
+    {"ResetFlagEffect", Bind<ResetFlagEffect>, kChangesDuel},
     {"GetFlagEffect",
      [](ScriptCall& call, PlayerArg player, uint32_t flag) { return FlagsOf(call, player, flag).size(); }},
-    {"SetFlagEffectLabel", [](ScriptCall& call, PlayerArg player, uint32_t flag,
-                              uint32_t label) { return SetFirstFlagLabel(FlagsOf(call, player, flag), label); }},
+    {"SetFlagEffectLabel",
+     [](ScriptCall& call, PlayerArg player, uint32_t flag, uint32_t label) {
+       return SetFirstFlagLabel(FlagsOf(call, player, flag), label);
+     },
+     kChangesDuel},
     {"GetFlagEffectLabel",
      [](ScriptCall& call, PlayerArg player, uint32_t flag) { PushFlagLabels(call, FlagsOf(call, player, flag)); }},
 
@@ -202,7 +205,7 @@ constexpr LibraryFunction kFunctions[] = {
     {"CheckPhaseActivity", Bind<FieldValue<&DuelField::phase_activity>>},
     {"GetBattledCount",
      [](ScriptCall& call, PlayerArg player) { return call.field().activity_counts.battles[player]; }},
-    {"AddCustomActivityCounter", Bind<AddCustomActivityCounter>},
+    {"AddCustomActivityCounter", Bind<AddCustomActivityCounter>, kChangesDuel},
     {"GetCustomActivityCount", Bind<GetCustomActivityCount>},
 };
 

@@ -163,21 +163,21 @@ void NegateSummon(ScriptCall& call, CardsArg targets) {
 }
 
 constexpr LibraryFunction kFunctions[] = {
-    {"Summon", Bind<SummonOrSet<&DuelField::QueueNormalSummon>>},
-    {"MSet", Bind<SummonOrSet<&DuelField::QueueMonsterSet>>},
-    {"SpecialSummonRule", Bind<SpecialSummonRule>},
-    {"SynchroSummon", Bind<SynchroSummon>},
-    {"XyzSummon", Bind<XyzSummon>},
-    {"LinkSummon", Bind<LinkSummon>},
-    {"SSet", Bind<SSet>},
-    {"SpecialSummon", Bind<SpecialSummon>},
-    {"SpecialSummonStep", Bind<SpecialSummonStep>},
-    {"SpecialSummonComplete", Bind<SpecialSummonComplete>},
-    {"CreateToken", Bind<CreateToken>},
-    {"IncreaseSummonedCount", Bind<IncreaseSummonedCount>},
+    {"Summon", Bind<SummonOrSet<&DuelField::QueueNormalSummon>>, kChangesDuel},
+    {"MSet", Bind<SummonOrSet<&DuelField::QueueMonsterSet>>, kChangesDuel},
+    {"SpecialSummonRule", Bind<SpecialSummonRule>, kChangesDuel},
+    {"SynchroSummon", Bind<SynchroSummon>, kChangesDuel},
+    {"XyzSummon", Bind<XyzSummon>, kChangesDuel},
+    {"LinkSummon", Bind<LinkSummon>, kChangesDuel},
+    {"SSet", Bind<SSet>, kChangesDuel},
+    {"SpecialSummon", Bind<SpecialSummon>, kChangesDuel},
+    {"SpecialSummonStep", Bind<SpecialSummonStep>, kChangesDuel},
+    {"SpecialSummonComplete", Bind<SpecialSummonComplete>, kChangesDuel},
+    {"CreateToken", Bind<CreateToken>, kChangesDuel},
+    {"IncreaseSummonedCount", Bind<IncreaseSummonedCount>, kChangesDuel},
     {"CheckSummonedCount", Bind<CheckSummonedCount>},
     {"IsSummonCancelable", Bind<FlowValue<&FlowState::summon_cancelable>>},
-    {"NegateSummon", Bind<NegateSummon>},
+    {"NegateSummon", Bind<NegateSummon>, kChangesDuel},
 };
 
 }  // namespace

@@ -107,28 +107,31 @@ void ClearOperationInfo(ActingCall& call, uint32_t number) {
 }
 
 constexpr LibraryFunction kFunctions[] = {
-    {"SelectTarget", Bind<SelectTarget>},
-    {"SetTargetCard", Bind<SetTargetCard>},
-    {"ClearTargetCard", Bind<ClearTargetCard>},
-    {"SetTargetPlayer", Bind<SetTargetPlayer>},
-    {"SetTargetParam", Bind<SetTargetParam>},
+    {"SelectTarget", Bind<SelectTarget>, kChangesDuel},
+    {"SetTargetCard", Bind<SetTargetCard>, kChangesDuel},
+    {"ClearTargetCard", Bind<ClearTargetCard>, kChangesDuel},
+    {"SetTargetPlayer", Bind<SetTargetPlayer>, kChangesDuel},
+    {"SetTargetParam", Bind<SetTargetParam>, kChangesDuel},
     {"GetFirstTarget", Bind<CurrentTargets>},
     {"GetTargetsRelateToChain", Bind<GetTargetsRelateToChain>},
-    {"HintSelection", [](DuelGroup* group) { std::ranges::for_each(group->cards, ShowAsTarget); }},
+    {"HintSelection", [](DuelGroup* group) { std::ranges::for_each(group->cards, ShowAsTarget); }, kChangesDuel},
 
     {"CheckChainTarget",
      [](ScriptCall& call, uint8_t number, DuelCard* card) { return call.field().CheckChainTarget(number, card); }},
     {"ChangeTargetCard",
-     [](ScriptCall& call, uint8_t number, DuelGroup* targets) { call.field().ReplaceChainTargets(number, targets); }},
+     [](ScriptCall& call, uint8_t number, DuelGroup* targets) { call.field().ReplaceChainTargets(number, targets); },
+     kChangesDuel},
     {"ChangeTargetPlayer",
-     [](ScriptCall& call, uint8_t number, PlayerArg player) { call.field().SetChainTargetPlayer(number, player); }},
+     [](ScriptCall& call, uint8_t number, PlayerArg player) { call.field().SetChainTargetPlayer(number, player); },
+     kChangesDuel},
     {"ChangeTargetParam",
-     [](ScriptCall& call, uint8_t number, int32_t param) { call.field().SetChainTargetParam(number, param); }},
+     [](ScriptCall& call, uint8_t number, int32_t param) { call.field().SetChainTargetParam(number, param); },
+     kChangesDuel},
 
-    {"SetOperationInfo", Bind<SetOperationInfo>},
+    {"SetOperationInfo", Bind<SetOperationInfo>, kChangesDuel},
     {"GetOperationInfo", Bind<GetOperationInfo>},
     {"GetOperationCount", Bind<GetOperationCount>},
-    {"ClearOperationInfo", Bind<ClearOperationInfo>},
+    {"ClearOperationInfo", Bind<ClearOperationInfo>, kChangesDuel},
 };
 
 }  // namespace

@@ -29,9 +29,11 @@ void DeleteGroup(DuelGroup* group) {
   group->duel.ReleaseGroupAfterCall(group);
 }
 
-// False for a group that the core holds. A change ends any GetFirst and GetNext walk.
+// False for a group that the core holds. A change ends any GetFirst and GetNext walk. A group that goes with the call
+// may change whenever, but one that a script keeps belongs to the duel.
 bool BeginChange(DuelGroup* group) {
   if (group->keep_alive == KeepAlive::kHeldByCore) return false;
+  if (group->keep_alive == KeepAlive::kKeptByScript) CheckDuelMayChange(group->duel.library_call_state);
   group->not_started = true;
   return true;
 }
@@ -93,8 +95,8 @@ constexpr LibraryFunction kFunctions[] = {
     {"CreateGroup", [] { return CardSet(); }},
     {"Clone", [](DuelGroup* group) { return group->cards; }},
     {"FromCards", Bind<FromCards>},
-    {"KeepAlive", Bind<KeepGroupAlive>},
-    {"DeleteGroup", Bind<DeleteGroup>},
+    {"KeepAlive", Bind<KeepGroupAlive>, kChangesDuel},
+    {"DeleteGroup", Bind<DeleteGroup>, kChangesDuel},
 
     {"Clear", Bind<Clear>},
     {"AddCard", Bind<AddCard>},

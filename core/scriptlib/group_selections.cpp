@@ -179,15 +179,15 @@ void SelectWithSumGreater(ActingCall& call, DuelGroup* group, PlayerArg player, 
 }
 
 constexpr LibraryFunction kFunctions[] = {
-    {"Select", Bind<Select>},
-    {"FilterSelect", Bind<FilterSelect>},
-    {"CancelableSelect", Bind<CancelableSelect>},
-    {"SelectUnselect", Bind<SelectUnselect>},
-    {"RandomSelect", Bind<RandomSelect>},
+    {"Select", Bind<Select>, kChangesDuel},
+    {"FilterSelect", Bind<FilterSelect>, kChangesDuel},
+    {"CancelableSelect", Bind<CancelableSelect>, kChangesDuel},
+    {"SelectUnselect", Bind<SelectUnselect>, kChangesDuel},
+    {"RandomSelect", Bind<RandomSelect>, kChangesDuel},
     {"CheckWithSumEqual", Bind<CheckWithSumEqual>},
     {"CheckWithSumGreater", Bind<CheckWithSumGreater>},
-    {"SelectWithSumEqual", Bind<SelectWithSumEqual>},
-    {"SelectWithSumGreater", Bind<SelectWithSumGreater>},
+    {"SelectWithSumEqual", Bind<SelectWithSumEqual>, kChangesDuel},
+    {"SelectWithSumGreater", Bind<SelectWithSumGreater>, kChangesDuel},
 };
 
 }  // namespace

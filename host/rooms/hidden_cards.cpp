@@ -167,6 +167,11 @@ ByteBuffer PromptForItsPlayer(ByteSpan prompt) {
   return censor.TakeCopy();
 }
 
+bool MayKnowCardAt(uint8_t viewer, PackedLocation place) {
+  if (!IsHiddenAt(place)) return true;
+  return viewer == place.controller && (place.location & ZONE_DECK) == 0;
+}
+
 std::optional<PackedLocation> PlaceInRecord(ByteSpan record) {
   ByteReader reader(record);
   reader.Skip(2 * kWord);  // length and flags

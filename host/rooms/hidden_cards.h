@@ -20,6 +20,10 @@ ByteBuffer CardSwapSeenBy(uint8_t viewer, ByteSpan message);
 // who puts cards in order is meant to see them, so DMSG_PROMPT_ORDER goes as it is.
 ByteBuffer PromptForItsPlayer(ByteSpan prompt);
 
+// Whether `viewer`, a duel player or PLAYER_NONE for the watchers, may know which card lies at `place`. Nobody knows
+// the cards of a deck, and only their controller a card in the hand or face-down.
+bool MayKnowCardAt(uint8_t viewer, PackedLocation place);
+
 // Where the card of a query record is; nothing for an empty slot. The record was made with QF_CODE and QF_PLACE.
 std::optional<PackedLocation> PlaceInRecord(ByteSpan record);
 

@@ -8,12 +8,21 @@
 #include "host/duel_setup.h"
 #include "host/room_server.h"
 #include "host/rooms/game_room.h"
+#include "host/rooms/hidden_cards.h"
 
 namespace vantor {
 namespace {
 
 // A client acknowledges its clock when it has played the animations before a prompt. Those are not thinking time.
 constexpr int kMaxForgivenSeconds = 9;
+
+constexpr std::string_view kHiddenCard = "a hidden card";
+
+std::string_view StoppedScriptSeenBy(const DuelStop& stop, uint8_t viewer) {
+  return !stop.card_place || MayKnowCardAt(viewer, *stop.card_place) ? std::string_view(stop.script) : kHiddenCard;
+}
+
+ByteSpan TextBytes(std::string_view text) { return {reinterpret_cast<const uint8_t*>(text.data()), text.size()}; }
 
 }  // namespace
 
@@ -22,6 +31,7 @@ void GameRoom::Pump() {
     const uint32_t run_word = CoreAdvance(duel_.get());
     if (const auto script = TakeUnreadScript()) return AbandonDuel(*script);
     if (auto stop = stops_.AfterAdvance(run_word, [this] { return CoreGetStopReason(duel_.get()); })) {
+      stop->card_place = CoreGetStoppedCardPlace(duel_.get());
       return StopDuel(*stop);
     }
     over = (run_word & RUN_DUEL_OVER) != 0;
@@ -75,8 +85,9 @@ void GameRoom::OnTurnTimer() {
 void GameRoom::StopDuel(const DuelStop& stop) {
   if (const LogSink& log = server_.options().log) log(StopLogLine(stop));
   replay_.WriteStop(stop);
-  Send(kEveryone, DOWN_DUEL_STOPPED,
-       ByteSpan(reinterpret_cast<const uint8_t*>(stop.script.data()), stop.script.size()));
+  for (const uint8_t player : {0, 1})
+    Send(Team(player), DOWN_DUEL_STOPPED, TextBytes(StoppedScriptSeenBy(stop, player)));
+  Send(kWatchers, DOWN_DUEL_STOPPED, TextBytes(StoppedScriptSeenBy(stop, PLAYER_NONE)));
   EndDuel(PLAYER_NONE);
 }
 

@@ -38,7 +38,7 @@ TEST(ClockStops, AReplayComesToTheRecordedStopOnlyAfterItsBatches) {
   const auto due = stops.RecordedStopDue();
   ASSERT_TRUE(due);
   EXPECT_EQ(due->script, "c70001");
-  // Its own clock may fire earlier, and then stops it there.
+  // Its own clock may fire earlier, which is told for the playback to judge.
   ClockStops earlier;
   earlier.Expect({.batches = 5, .script = "c70001"});
   EXPECT_EQ(earlier.AfterAdvance(RUN_DUEL_OVER | RUN_STOPPED, [] { return std::string("c70002"); })->script, "c70002");

@@ -119,5 +119,27 @@ TEST(HiddenCards, SumAndCounterPromptsDoNotNameOpposingCards) {
   EXPECT_EQ(PromptForItsPlayer(order), order);
 }
 
+// Who may know a card by where it lies: its controller, the rival, and the watchers.
+TEST(HiddenCards, ACardIsKnownAsItsPlaceShowsIt) {
+  struct Case {
+    PackedLocation place;
+    bool controller, rival, watchers;
+  };
+  const Case kCases[] = {
+      {{.controller = 0, .location = ZONE_MONSTER, .position = FACE_UP_ATTACK}, true, true, true},
+      {{.controller = 1, .location = ZONE_GRAVE, .position = FACE_UP}, true, true, true},
+      {{.controller = 0, .location = ZONE_HAND, .position = FACE_DOWN}, true, false, false},
+      {{.controller = 1, .location = ZONE_SPELL, .position = FACE_DOWN}, true, false, false},
+      {{.controller = 0, .location = ZONE_EXTRA, .position = FACE_DOWN_DEFENSE}, true, false, false},
+      {{.controller = 1, .location = ZONE_DECK, .position = FACE_DOWN_DEFENSE}, false, false, false},
+  };
+  for (const Case& known : kCases) {
+    const uint8_t controller = known.place.controller;
+    EXPECT_EQ(MayKnowCardAt(controller, known.place), known.controller) << known.place.Word();
+    EXPECT_EQ(MayKnowCardAt(1 - controller, known.place), known.rival) << known.place.Word();
+    EXPECT_EQ(MayKnowCardAt(PLAYER_NONE, known.place), known.watchers) << known.place.Word();
+  }
+}
+
 }  // namespace
 }  // namespace vantor

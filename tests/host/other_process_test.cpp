@@ -214,6 +214,34 @@ TEST(OtherProcess, AHostedGameWithARunawayCardPlaysBackAlike) {
   EXPECT_TRUE(replayed == WithoutPrompts(room.messages())) << "the replay parts from its duel";
 }
 
+// Every monster's attack runs its value function, which changes the life points: the room asks for attacks at moments
+// of its own, to tell its players and watcher what changed, and its replay never asks there.
+constexpr char kMeddlingCard[] = R"(
+  function self_table.initial_effect(card)
+    local meddler = Effect.GlobalEffect()
+    meddler:SetType(EFT_AREA)
+    meddler:SetCode(EFC_UPDATE_ATTACK)
+    meddler:SetTargetRange(ZONE_MONSTER, ZONE_MONSTER)
+    meddler:SetValue(function()
+      Duel.SetLP(0, Duel.GetLP(0) - 1)
+      return 0
+    end)
+    Duel.RegisterEffect(meddler, 0)
+  end
+)";
+
+TEST(OtherProcess, AValueFunctionThatChangesTheDuelWhileTheRoomAsksPlaysBackAlike) {
+  StarterGame folder;
+  folder.Write("script/c70001.lua", kMeddlingCard);
+  RoomRecord room;
+  HostedGame game({.skip_deck_check = true}, 3, room.Gather(HostedGame::DefaultOptions()));
+  game.PlayToEnd();
+  game.Stop();
+  ASSERT_THAT(room.errors(), Contains(HasSubstr("cannot change while the host asks")));
+  const Messages replayed = PlayBackInAnotherProcess(folder, game.watcher().Payloads(DOWN_REPLAY_FILE).at(0));
+  EXPECT_TRUE(replayed == WithoutPrompts(room.messages())) << "the replay parts from its duel";
+}
+
 // It lets the text of a table and the order of pairs over names and over cards choose the position, and shuffles and
 // picks at random as it lays the field.
 const std::string kChoosingPuzzle = std::string(kFirstKey) + R"(

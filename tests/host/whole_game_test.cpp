@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "core/constants/cards.h"
+#include "core/script/budget.h"
+#include "core/script/watchdog.h"
 #include "tests/host/recording_screen.h"
 #include "tests/host/secrecy_audit.h"
 #include "tests/support/duel/prompt.h"
@@ -325,6 +327,99 @@ TEST(HostedScripts, ADuelThatTheClockStopsEndsThereInItsReplayToo) {
   ASSERT_TRUE(PlayBack(game.watcher().Payloads(DOWN_REPLAY_FILE).at(0), screen));
   EXPECT_THAT(screen.stopped_scripts, testing::ElementsAre(std::string(told[0].begin(), told[0].end())));
   EXPECT_TRUE(screen.messages == WithoutPrompts(room.messages())) << "the replay ends elsewhere";
+}
+
+// The clock stops a rule that a card in a deck registered for the whole duel. The host and the replay name the card,
+// and nobody at the table learns which card of a deck it is.
+TEST(HostedScripts, AStoppedCardIsNamedOnlyToThoseWhoMayKnowIt) {
+  StarterGame folder;
+  folder.Write("script/c70001.lua", R"(
+    function self_table.initial_effect(card)
+      local rule = Effect.GlobalEffect()
+      rule:SetType(EFT_AREA | EFT_CONTINUOUS)
+      rule:SetCode(EVC_PHASE_START_BASE + STEP_STANDBY)
+      rule:SetCondition(function()
+        local a, b = ('x'):rep(10000000), ('x'):rep(10000000)
+        while a == b do end
+      end)
+      Duel.RegisterEffect(rule, 0)
+    end)");
+  RoomRecord room;
+  HostedGame game({}, 1, room.Gather(HostedGame::DefaultOptions()));
+  game.PlayToEnd();
+  game.Stop();
+  EXPECT_THAT(room.errors(), testing::Contains("The duel was stopped: the script of c70001 ran too long."));
+  const std::string hidden = "a hidden card";
+  EXPECT_THAT(game.watcher().Payloads(DOWN_DUEL_STOPPED),
+              testing::ElementsAre(ByteBuffer(hidden.begin(), hidden.end())));
+  for (const NetPlayer& player : game.players) {
+    EXPECT_THAT(player.Payloads(DOWN_DUEL_STOPPED), testing::SizeIs(1));
+  }
+
+  RecordingScreen screen;
+  ASSERT_TRUE(PlayBack(game.watcher().Payloads(DOWN_REPLAY_FILE).at(0), screen));
+  EXPECT_THAT(screen.stopped_scripts, testing::ElementsAre("c70001"));
+}
+
+// The shared script's helpers run the parts of an ability, and the clock stops one of them: the card is named.
+TEST(HostedScripts, AStopInAnAbilityNamesItsCardNotTheSharedScript) {
+  StarterGame folder;
+  folder.Write("script/c70001.lua", R"(
+    Abilities {
+      Activation {
+        needs = function()
+          local a, b = ('x'):rep(10000000), ('x'):rep(10000000)
+          while a == b do end
+        end,
+        effect = function() end,
+      },
+    })");
+  RoomRecord room;
+  HostedGame game({}, 1, room.Gather(HostedGame::DefaultOptions()));
+  game.PlayToEnd();
+  game.Stop();
+  EXPECT_THAT(room.errors(), testing::Contains("The duel was stopped: the script of c70001 ran too long."));
+  RecordingScreen screen;
+  ASSERT_TRUE(PlayBack(game.watcher().Payloads(DOWN_REPLAY_FILE).at(0), screen));
+  EXPECT_THAT(screen.stopped_scripts, testing::ElementsAre("c70001"));
+}
+
+// Each activation compares two equal long strings many times, one instruction each: slow, and yet within the clock,
+// which the room here gives plenty of time on any build. A machine that is too slow for it, here one whose clock is set
+// short, cannot follow the duel that the room had, and says so; it shows no stop, since the duel went on.
+TEST(HostedScripts, APlaybackThatCannotKeepUpSaysSoAndShowsNoStop) {
+  StarterGame folder;
+  folder.Write("script/c70001.lua", R"(
+    Abilities {
+      Activation {
+        effect = function(act)
+          local a, b = ('x'):rep(1 << 24), ('x'):rep(1 << 24)
+          local equal = 0
+          for _ = 1, 100 do
+            if a == b then equal = equal + 1 end
+          end
+          Duel.Recover(act.player, equal, WHY_EFFECT)
+        end,
+      },
+    })");
+  RoomRecord room;
+  ScriptWatchdog::SetTimeLimitForTests(std::chrono::minutes(1));
+  HostedGame game({}, 1, room.Gather(HostedGame::DefaultOptions()));
+  game.PlayToEnd();
+  game.Stop();
+  ASSERT_THAT(room.errors(), testing::Not(testing::Contains(testing::HasSubstr("The duel was stopped"))));
+  ASSERT_FALSE(game.watcher().Messages(DMSG_WIN).empty());
+
+  RecordingScreen screen;
+  ScriptWatchdog::SetTimeLimitForTests(std::chrono::milliseconds(20));
+  const bool played = PlayBack(game.watcher().Payloads(DOWN_REPLAY_FILE).at(0), screen);
+  ScriptWatchdog::SetTimeLimitForTests(kScriptTimeLimit);
+  ASSERT_TRUE(played);
+  EXPECT_THAT(screen.stopped_scripts, testing::IsEmpty());
+  EXPECT_THAT(screen.notices, testing::Contains(testing::HasSubstr(L"cannot run the scripts of this replay")));
+  const std::vector<ByteBuffer> recorded = WithoutPrompts(room.messages());
+  ASSERT_LT(screen.messages.size(), recorded.size());
+  EXPECT_TRUE(std::equal(screen.messages.begin(), screen.messages.end(), recorded.begin()));
 }
 
 }  // namespace

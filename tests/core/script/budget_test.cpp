@@ -316,6 +316,21 @@ TEST_F(RunawayScripts, AnActionOfManyLongInstructionsOutrunsTheClock) {
   EXPECT_EQ(CoreGetStopReason(duel()), "c101");
 }
 
+// The stop names the card whose effect ran, whatever the chunk that runs calls itself, and tells where the card lies.
+TEST_F(RunawayScripts, AStopNamesTheCardWhoseEffectRanAndWhereItLies) {
+  Hand(0, Monster(101).With(R"(
+    local loop = "local a, b = ('x'):rep(1e7), ('x'):rep(1e7)  while a == b do end"
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_HAND,
+            condition = load(loop, '@./script/c71003.lua')}))"));
+  EXPECT_THROW(Start(), std::runtime_error);
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(HasSubstr("c101"), HasSubstr("duel stops"))));
+  EXPECT_EQ(CoreGetStopReason(duel()), "c101");
+  const auto place = CoreGetStoppedCardPlace(duel());
+  ASSERT_TRUE(place);
+  EXPECT_EQ(place->controller, 0);
+  EXPECT_EQ(place->location, ZONE_HAND);
+}
+
 TEST_F(RunawayScripts, ACallThatCopiesLongListsOutrunsTheClock) {
   EXPECT_THROW(Resolve("local function g() end  local function f(...) while true do g(...) end end "
                        "f(table.unpack({}, 1, 200000))"),

@@ -12,6 +12,7 @@ namespace vantor {
 namespace {
 
 using ::testing::AnyOf;
+using ::testing::Each;
 using ActionOutputBounds = DuelTest;
 
 constexpr char kWroteTooMuch[] = "the action wrote more than the screens can show";
@@ -155,6 +156,8 @@ TEST_F(ActionOutputBounds, TheHostsQuestionsLeaveTheActionsCountAlone) {
   const ActionOutput after = duel()->action_output();
   EXPECT_EQ(after.messages, before.messages);
   EXPECT_EQ(after.bytes, before.bytes);
+  // Writing a hint changes what the players are shown, so the host's question refuses it as well.
+  EXPECT_THAT(TakeScriptErrors(), Each(HasSubstr("cannot change while the host asks")));
 }
 
 // Laying out a puzzle is part of the duel's course too.

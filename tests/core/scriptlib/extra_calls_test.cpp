@@ -24,8 +24,44 @@ TEST_F(ExtraCalls, AValueCannotDrawFromTheDuelsRandomNumbers) {
     const std::mt19937 random = duel()->random;
     CoreDescribeCard(duel(), 0, ZONE_MONSTER, 0, QF_ATTACK, false);
     EXPECT_TRUE(duel()->random == random) << lua;
-    EXPECT_THAT(TakeScriptErrors(), Contains(HasSubstr("Action is not allowed here."))) << lua;
+    EXPECT_THAT(TakeScriptErrors(), Contains(HasSubstr("cannot change while the host asks"))) << lua;
   }
+}
+
+// Whatever a host's question would change stays as it was, and the script is told why; a group that goes with the
+// call is the script's own, and the duel's own course may change all of it.
+TEST_F(ExtraCalls, AHostsQuestionChangesNothingOfTheDuel) {
+  Field(0, Monster(101).With("Add(c, {code = EFC_UPDATE_ATTACK, value = function() Extra()  return 100 end})"));
+  RunLua(R"(kept_group = Group.CreateGroup()
+            kept_group:KeepAlive()
+            kept_effect = Effect.GlobalEffect()
+            function Monster() return Duel.GetFieldCard(0, ZONE_MONSTER, 0) end)");
+  const char* const kCases[] = {
+      "Duel.SetLP(0, 1)",
+      "Debug.ShowHint('a hint')",
+      "kept_effect:SetLabel(7)",
+      "kept_group:AddCard(Monster())",
+      "Effect.CreateEffect(Monster())",
+      "Monster():RegisterFlagEffect(1, 0, 0, 1)",
+      "Duel.RaiseEvent(Monster(), EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)",
+  };
+  constexpr char kState[] = "Duel.GetLP(0), #kept_group, kept_effect:GetLabel(), Monster():GetFlagEffect(1)";
+  const std::string before = Eval(kState);
+  for (const char* lua : kCases) {
+    RunLua(std::string("function Extra() ") + lua + " end");
+    const size_t effects = duel()->effects.size();
+    CoreDescribeCard(duel(), 0, ZONE_MONSTER, 0, QF_ATTACK, false);
+    EXPECT_EQ(Eval(kState), before) << lua;
+    EXPECT_EQ(duel()->effects.size(), effects) << lua;
+    EXPECT_THAT(duel()->message_buffer, testing::IsEmpty()) << lua;
+    EXPECT_THAT(TakeScriptErrors(), Contains(HasSubstr("cannot change while the host asks"))) << lua;
+  }
+
+  RunLua("function Extra() Duel.GetFieldGroup(0, ZONE_MONSTER, 0):RemoveCard(Monster()) end");
+  CoreDescribeCard(duel(), 0, ZONE_MONSTER, 0, QF_ATTACK, false);
+  EXPECT_THAT(TakeScriptErrors(), testing::IsEmpty());
+  Resolve("Duel.SetLP(0, 1) kept_effect:SetLabel(7) kept_group:AddCard(Monster())");
+  EXPECT_EQ(Eval("Duel.GetLP(0), #kept_group, kept_effect:GetLabel()"), "1 1 7");
 }
 
 // pairs visits groups in the order they were made. Groups are made anew from those that calls gave up, and a host's

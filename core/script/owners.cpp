@@ -1,0 +1,48 @@
+#include "core/script/owners.h"
+
+#include <algorithm>
+#include <iterator>
+#include <string_view>
+
+namespace vantor {
+
+ScriptOwners::Scope::Scope(ScriptOwners& owners, ScriptOwner owner) : owners_(owners) {
+  owners_.running_.push_back(owner.known() ? owner : owners_.Running());
+}
+
+ScriptOwner ScriptOwners::ForFile(const std::string& name) {
+  auto found = std::ranges::find(files_, name);
+  if (found == files_.end()) found = files_.insert(files_.end(), name);
+  return {.file = static_cast<int>(std::distance(files_.begin(), found))};
+}
+
+void ScriptOwners::NoteNewRef(ScriptRef ref) {
+  if (ref <= 0) return;
+  const auto index = static_cast<size_t>(ref);
+  if (index >= by_ref_.size()) by_ref_.resize(index + 1);
+  by_ref_[index] = Running();
+}
+
+void ScriptOwners::NoteCopiedRef(ScriptRef from, ScriptRef to) {
+  const ScriptOwner owner = OfRef(from);
+  NoteNewRef(to);
+  if (to > 0) by_ref_[static_cast<size_t>(to)] = owner;
+}
+
+void ScriptOwners::ForgetRef(ScriptRef ref) {
+  if (ref > 0 && static_cast<size_t>(ref) < by_ref_.size()) by_ref_[static_cast<size_t>(ref)] = {};
+}
+
+ScriptOwner ScriptOwners::OfRef(ScriptRef ref) const {
+  return ref > 0 && static_cast<size_t>(ref) < by_ref_.size() ? by_ref_[static_cast<size_t>(ref)] : ScriptOwner();
+}
+
+std::string ScriptOwners::Name(const ScriptOwner& owner) const {
+  if (owner.code != 0) return "c" + std::to_string(owner.code);
+  if (owner.file < 0) return "a script";
+  std::string_view name = files_[static_cast<size_t>(owner.file)];
+  name.remove_prefix(std::min(name.size(), name.find_last_of('/') + 1));
+  return std::string(name);
+}
+
+}  // namespace vantor

@@ -1,0 +1,59 @@
+// Whose script a call from the core runs: the card whose effect, rule or own script it is, or the script file that a
+// host or the core loaded (a puzzle, a shared script). A stop by the clock is named from here, never from what the
+// running chunk calls itself, which its script chooses, nor from the shared script whose helper happens to run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/script/object.h"
+
+namespace vantor {
+
+class DuelCard;
+
+struct ScriptOwner {
+  const DuelCard* card = nullptr;  // Where it lies says who may know it.
+  uint32_t code = 0;               // Of the card's script.
+  int file = -1;                   // Else one of the loaded files.
+
+  bool known() const { return code != 0 || file >= 0; }
+};
+
+class ScriptOwners {
+ public:
+  // For as long as a call from the core runs. A call for nobody in particular, such as a filter that a library function
+  // calls, runs for its caller's owner.
+  class Scope {
+   public:
+    Scope(ScriptOwners& owners, ScriptOwner owner);
+    ~Scope() { owners_.running_.pop_back(); }
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+   private:
+    ScriptOwners& owners_;
+  };
+
+  // The innermost call's owner; nobody outside any.
+  ScriptOwner Running() const { return running_.empty() ? ScriptOwner() : running_.back(); }
+  ScriptOwner ForFile(const std::string& name);
+
+  // A function that a script hands to the core belongs to whoever's call made it, wherever its text came from: an
+  // effect that a card's script builds with a helper of the shared script is that card's.
+  void NoteNewRef(ScriptRef ref);
+  void NoteCopiedRef(ScriptRef from, ScriptRef to);
+  void ForgetRef(ScriptRef ref);
+  ScriptOwner OfRef(ScriptRef ref) const;
+
+  // "c10001" for a card's script, a file by its name without folders ("duel.lua"), and "a script" for nobody.
+  std::string Name(const ScriptOwner& owner) const;
+
+ private:
+  std::vector<ScriptOwner> running_;
+  std::vector<ScriptOwner> by_ref_;  // Indexed by reference.
+  std::vector<std::string> files_;
+};
+
+}  // namespace vantor
