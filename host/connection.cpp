@@ -18,8 +18,9 @@ timeval TimeValue(std::chrono::milliseconds span) {
 
 }  // namespace
 
-Connection::Connection(BufferEventHandle stream, Limits limits, Handlers handlers)
-    : stream_(std::move(stream)),
+Connection::Connection(Socket socket, BufferEventHandle stream, Limits limits, Handlers handlers)
+    : socket_(std::move(socket)),
+      stream_(std::move(stream)),
       limits_(limits),
       handlers_(std::move(handlers)),
       deadline_(bufferevent_get_base(stream_.get()), [this](short) { OnDeadline(); }),

@@ -26,7 +26,9 @@ class Connection {
     size_t max_unsent_bytes;
   };
 
-  Connection(BufferEventHandle stream, Limits limits, Handlers handlers);
+  // The stream reads and writes `socket`, which the connection closes as soon as it is destroyed: a stream that closed
+  // its own socket would do so only at the loop's next turn, and a crowd could fill the descriptor table in between.
+  Connection(Socket socket, BufferEventHandle stream, Limits limits, Handlers handlers);
 
   void Send(ByteSpan frame);
   // Delivers at once the packets that have arrived but wait to be read, for a caller that must know what the peer has
@@ -37,6 +39,8 @@ class Connection {
   // From now on no packet is delivered or sent. What was sent before still leaves, within the drain time.
   void Close();
   bool IsClosed() const { return state_ == State::kClosed; }
+  // Once it is being closed, however that came about.
+  bool IsLeaving() const { return state_ == State::kDraining || state_ == State::kClosed; }
   // What its buffers hold in both directions.
   size_t HeldBytes() const;
 
@@ -52,6 +56,7 @@ class Connection {
   void FinishClosing();
   size_t UnsentBytes() const;
 
+  Socket socket_;  // outlives the stream
   BufferEventHandle stream_;
   Limits limits_;
   const Handlers handlers_;

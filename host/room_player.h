@@ -38,6 +38,8 @@ class ChatAllowance {
 };
 
 struct RoomPlayer {
+  using Clock = std::chrono::steady_clock;
+
   bool InRoom() const { return seat != SEAT_NONE; }
   bool IsDuelist() const { return seat < kMaxSeats; }
   bool Accepts(uint8_t type) const {
@@ -50,6 +52,7 @@ struct RoomPlayer {
   uint8_t accepted_type = kAcceptAny;  // the one packet that the room waits for from this player
   bool may_host = false;               // whether its peer may create the room
   uint32_t peer_address = kAnyAddress;
+  Clock::time_point arrived;
   std::optional<LoopEvent> join_deadline;
   std::unique_ptr<Connection> connection;
 };

@@ -1,6 +1,7 @@
 #include "host/room_server.h"
 
 #include <malloc.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,7 +30,7 @@ constexpr size_t kNewcomersShare = 4;
 constexpr size_t kTrimAfterBytes = 1 << 20;
 
 size_t ConnectionCap(size_t wanted) {
-  const size_t free = FreeDescriptors();
+  const size_t free = FreeDescriptors(wanted + kReservedDescriptors);
   const size_t usable = free > kReservedDescriptors ? free - kReservedDescriptors : 0;
   return std::max(std::min(wanted, usable), kMinConnections);
 }
@@ -92,6 +93,7 @@ void RoomServer::RunLoop() {
   StopLanAnswer();
   current_room_.reset();
   players_.clear();
+  host_ = nullptr;
   listener_.reset();
   resume_accepting_event_.reset();
   cleanup_event_.reset();
@@ -111,10 +113,9 @@ size_t RoomServer::max_watchers() const {
   return share > kMaxSeats ? share - kMaxSeats : 0;
 }
 
+// Those who come later are still taken, to be told that they cannot join.
 void RoomServer::StopAccepting() {
   accepting_ = false;
-  resume_accepting_event_->Disarm();
-  evconnlistener_disable(listener_.get());
   StopLanAnswer();
 }
 
@@ -127,23 +128,22 @@ void RoomServer::OnAcceptFailed() {
 }
 
 void RoomServer::ResumeAccepting() {
-  if (accepting_ && listener_) evconnlistener_enable(listener_.get());
+  if (listener_) evconnlistener_enable(listener_.get());
 }
 
 void RoomServer::OnAccept(int socket, uint32_t peer_address) {
-  BufferEventHandle stream(MakeRoomFor(peer_address) ? bufferevent_socket_new(loop(), socket, BEV_OPT_CLOSE_ON_FREE)
-                                                     : nullptr);
-  if (!stream) {
-    evutil_closesocket(socket);
-    return;
-  }
+  Socket accepted(socket);
+  if (const auto refusal = RefusalAtTheDoor(peer_address)) return TurnAway(std::move(accepted), *refusal);
+  BufferEventHandle stream(bufferevent_socket_new(loop(), accepted.get(), 0));
+  if (!stream) return;
   RoomPlayer& player = *players_.emplace_back(std::make_unique<RoomPlayer>());
   player.peer_address = peer_address;
   player.may_host = options_.may_host && options_.may_host(peer_address);
+  player.arrived = RoomPlayer::Clock::now();
   const Connection::Limits limits{options_.drain_time, options_.frame_time, options_.stall_time,
                                   options_.max_watcher_unsent_bytes};
   player.connection = std::make_unique<Connection>(
-      std::move(stream), limits,
+      std::move(accepted), std::move(stream), limits,
       Connection::Handlers{.on_packet = [this, &player](const NetPacket& packet) { HandlePacket(player, packet); },
                            .on_lost = [this, &player] { OnConnectionLost(player); },
                            .on_closed = [this] { cleanup_event_->Trigger(); }});
@@ -153,19 +153,34 @@ void RoomServer::OnAccept(int socket, uint32_t peer_address) {
   player.join_deadline->Arm(options_.join_time);
 }
 
-// One address gets no more than its share. Beyond the cap, a newcomer takes the place of the connection that has waited
-// longest without joining: a crowd that never joins then cannot keep a player out, however fast it comes back, since
-// a player joins at once. Its request may not have been read yet, when the crowd's connections were taken in the same
-// turn of the loop as the player's, so what it has sent is read before it loses its place.
-bool RoomServer::MakeRoomFor(uint32_t peer_address) {
+// One address gets no more than its share, beside the host's own connection. The descriptors are counted at every
+// connection, since the program opens files all the time and may hold more than when the server began. Beyond the
+// cap, a newcomer takes the place of the connection that has waited longest without joining: a crowd that never joins
+// then cannot keep a player out, however fast it comes back, since a player joins at once.
+std::optional<uint32_t> RoomServer::RefusalAtTheDoor(uint32_t peer_address) {
+  if (!accepting_) return kJoinNotPossible;
+  ForgetClosed();
   const auto from_peer = std::ranges::count_if(players_, [&](const auto& player) {
-    return player->peer_address == peer_address && !player->connection->IsClosed();
+    return player->peer_address == peer_address && player.get() != host_ && !player->connection->IsClosed();
   });
-  if (static_cast<size_t>(from_peer) >= options_.max_connections_per_address) return false;
-  if (players_.size() < max_connections_) return true;
-  const auto not_in_room = [](const auto& player) { return !player->InRoom(); };
-  for (auto stranger = std::ranges::find_if(players_, not_in_room); stranger != players_.end();
-       stranger = std::ranges::find_if(players_, not_in_room)) {
+  if (static_cast<size_t>(from_peer) >= options_.max_connections_per_address) return kJoinNoPlace;
+  // The socket just taken is among the open ones already.
+  const size_t free = FreeDescriptors(kReservedDescriptors);
+  if (players_.size() < max_connections_ && free >= kReservedDescriptors) return std::nullopt;
+  if (free + 1 < kReservedDescriptors || !MakeRoom()) return kJoinNoPlace;
+  return std::nullopt;
+}
+
+// Only a connection that has waited longer than any client takes to ask gives its place away, so that a crowd cannot
+// push out a player whose request is on its way. The request may also have arrived unread, when the crowd's connections
+// were taken in the same turn of the loop as the player's, so what it has sent is read before it loses its place.
+bool RoomServer::MakeRoom() {
+  const auto now = RoomPlayer::Clock::now();
+  const auto may_go = [&](const auto& player) {
+    return !player->InRoom() && (player->connection->IsLeaving() || now - player->arrived >= options_.join_grace);
+  };
+  for (auto stranger = std::ranges::find_if(players_, may_go); stranger != players_.end();
+       stranger = std::ranges::find_if(players_, may_go)) {
     (*stranger)->connection->TakeWaitingInput();
     if ((*stranger)->InRoom()) continue;
     freed_since_trim_ += (*stranger)->connection->HeldBytes();
@@ -173,6 +188,20 @@ bool RoomServer::MakeRoomFor(uint32_t peer_address) {
     return true;
   }
   return false;
+}
+
+// A refused peer hears why. Its connection is new, so the refusal fits in what the system keeps for it. Whatever the
+// peer has sent already is taken first: closing a socket over unread input resets the connection, which can wipe out
+// the refusal before the peer reads it.
+void RoomServer::TurnAway(Socket socket, uint32_t code) {
+  constexpr int kUnreadLooks = 4;
+  const ByteBuffer frame = BuildFrame(DOWN_REFUSED, RecordBytes(RefusedMsg{REFUSE_JOIN, code}));
+  if (send(socket.get(), frame.data(), frame.size(), MSG_DONTWAIT) < 0) return;
+  std::array<uint8_t, kMaxFrameSize> unread{};
+  for (int look = 0; look < kUnreadLooks && recv(socket.get(), unread.data(), unread.size(), MSG_DONTWAIT) > 0;) {
+    ++look;
+  }
+  shutdown(socket.get(), SHUT_WR);
 }
 
 void RoomServer::OnConnectionLost(RoomPlayer& player) {
@@ -185,16 +214,20 @@ void RoomServer::ForgetClosedPlayers() {
   // After Shutdown the room still lists players who are about to be freed, so it goes first.
   const bool shut_down = !listener_;
   if (shut_down) current_room_.reset();
-  std::erase_if(players_, [this](const auto& player) {
-    if (!player->connection->IsClosed()) return false;
-    freed_since_trim_ += player->connection->HeldBytes();
-    return true;
-  });
+  ForgetClosed();
   if (freed_since_trim_ >= kTrimAfterBytes) {
     malloc_trim(0);
     freed_since_trim_ = 0;
   }
   if (shut_down && players_.empty()) event_base_loopbreak(loop());
+}
+
+void RoomServer::ForgetClosed() {
+  std::erase_if(players_, [this](const auto& player) {
+    if (!player->connection->IsClosed()) return false;
+    freed_since_trim_ += player->connection->HeldBytes();
+    return true;
+  });
 }
 
 void RoomServer::HandlePacket(RoomPlayer& sender, const NetPacket& packet) {
@@ -269,6 +302,7 @@ void RoomServer::CreateRoom(RoomPlayer& creator, HostRoomMsg request) {
     current_room_ = std::make_unique<TwoPlayerRoom>(*this, request);
   }
   StartLanAnswer();  // without it the room can still be joined by address
+  host_ = &creator;
   current_room_->JoinAsHost(creator);
 }
 

@@ -57,8 +57,11 @@ struct RoomServerOptions {
 
   // A connection that has not entered the room this long after it was made is closed.
   std::chrono::milliseconds join_time{5000};
-  // Connections in all, and from one address. The first is lowered to what the descriptor table leaves beside the
-  // program's own files, which keep kReservedDescriptors.
+  // Until then, a newcomer cannot take its place. A real client asks to join 1 to 21 ms after it has connected, and
+  // across the world its request takes a few hundred more to arrive.
+  std::chrono::milliseconds join_grace{500};
+  // Connections in all, and from one address besides the host's own. The first is lowered to what the descriptor table
+  // leaves beside the program's own files, which keep kReservedDescriptors, counted again at each connection.
   size_t max_connections = 256;
   size_t max_connections_per_address = 16;
 
@@ -111,11 +114,15 @@ class RoomServer {
  private:
   void RunLoop();
   void OnAccept(int socket, uint32_t peer_address);
-  bool MakeRoomFor(uint32_t peer_address);
+  // The code of the join refusal that the peer is sent, or nothing when it may come in.
+  std::optional<uint32_t> RefusalAtTheDoor(uint32_t peer_address);
+  bool MakeRoom();
+  static void TurnAway(Socket socket, uint32_t code);
   void OnAcceptFailed();
   void ResumeAccepting();
   void OnConnectionLost(RoomPlayer& player);
   void ForgetClosedPlayers();
+  void ForgetClosed();
 
   void HandlePacket(RoomPlayer& sender, const NetPacket& packet);
   void HandleMemberPacket(RoomPlayer& sender, const NetPacket& packet);
@@ -147,6 +154,7 @@ class RoomServer {
   std::array<ChatAllowance, kMaxSeats> seats_chat_;
   ChatAllowance watchers_chat_;
   std::vector<std::unique_ptr<RoomPlayer>> players_;  // in the order they came
+  const RoomPlayer* host_ = nullptr;
   std::unique_ptr<GameRoom> current_room_;
 };
 

@@ -1,6 +1,7 @@
 // Connections from strangers who do not play: crowds, dawdlers, peers that never read, and chat floods. None of them
 // may keep a player out, take the program's descriptors or hold the server's memory.
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -71,11 +72,23 @@ class Strangers : public testing::Test {
   std::deque<TestClient> clients_;
 };
 
+testing::AssertionResult TurnedAway(TestClient& client, uint32_t code) {
+  const auto refusal = client.AwaitRecord<RefusedMsg>(DOWN_REFUSED);
+  if (!refusal) return testing::AssertionFailure() << "no refusal came";
+  if (refusal->kind != REFUSE_JOIN || refusal->code != code) {
+    return testing::AssertionFailure() << "refused with " << int{refusal->kind} << "/" << refusal->code;
+  }
+  if (!client.AwaitEnd()) return testing::AssertionFailure() << "the connection stays open";
+  return testing::AssertionSuccess();
+}
+
 TEST_F(Strangers, ACrowdKeepsNeitherAPlayerOutNorTheScriptsFromTheDuel) {
   constexpr size_t kCrowd = 300;
   constexpr size_t kCrowdAddresses = 100;
-  constexpr size_t kConnectionsLeft = 100;  // beside the reserve, by the lowered limit
+  constexpr size_t kConnectionsLeft = 100;
+  constexpr size_t kOwnSockets = 16;  // the server's loop and listener, and the players' ends
   RoomServerOptions options = FixedOptions();
+  options.max_connections = kConnectionsLeft;
   options.join_time = std::chrono::minutes(1);  // the crowd stays for the whole game
   std::vector<ByteBuffer> undisturbed;
   {
@@ -85,11 +98,35 @@ TEST_F(Strangers, ACrowdKeepsNeitherAPlayerOutNorTheScriptsFromTheDuel) {
   }
   ASSERT_GT(Count(undisturbed, DMSG_CHAIN_RESOLVED), 0) << "the game shows nothing of the cards' scripts";
 
-  const LowDescriptorLimit limit(kReservedDescriptors + kConnectionsLeft);
+  const LowDescriptorLimit limit(kReservedDescriptors + kConnectionsLeft + kOwnSockets);
   std::optional<Crowd> crowd;
-  HostedGame game(kShortGame, 1, options, {}, [&](uint16_t port) { crowd.emplace(port, kCrowd, kCrowdAddresses); });
+  HostedGame game(kShortGame, 1, options, {}, [&](uint16_t port) {
+    crowd.emplace(port, kCrowd, kCrowdAddresses);
+    std::this_thread::sleep_for(options.join_grace);  // after which the crowd's places may be taken
+  });
   game.PlayToEnd();
   EXPECT_TRUE(game.players.front().Payloads(DOWN_DUEL_MSG) == undisturbed);
+}
+
+// The program opens files while the room runs, and those come out of what is left to the connections, not out of the
+// reserve.
+TEST_F(Strangers, FilesOpenedLaterLeaveTheReserveWhole) {
+  constexpr size_t kConnectionsLeft = 20;
+  constexpr size_t kOwnSockets = 8;  // the server's loop and listener, and the host's end
+  constexpr size_t kFilesOpenedLater = 15;
+  constexpr size_t kCrowd = 60;
+  RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
+  options.join_time = std::chrono::minutes(1);
+  const LowDescriptorLimit limit(kReservedDescriptors + kConnectionsLeft + kOwnSockets);
+  Open(options);
+  std::vector<Socket> files;
+  for (size_t file = 0; file < kFilesOpenedLater; ++file) files.emplace_back(open("/dev/null", O_RDONLY | O_CLOEXEC));
+  const Crowd crowd(server_->server_port(), kCrowd, kCrowd);
+  {
+    TestClient last(server_->server_port(), kLoopbackAddress + kCrowd + 1);  // which the server takes after the crowd
+    EXPECT_TRUE(TurnedAway(last, kJoinNoPlace));
+  }
+  EXPECT_GE(FreeDescriptors(kReservedDescriptors), kReservedDescriptors);
 }
 
 TEST_F(Strangers, ThoseWhoDoNotJoinOrFinishAFrameAreDropped) {
@@ -140,6 +177,7 @@ TEST_F(Strangers, OneAddressGetsItsShareAndANewcomerTakesTheLongestWaitingPlace)
   RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
   options.max_connections = 4;
   options.max_connections_per_address = 2;
+  options.join_grace = kQuiet / 2;
   Open(options);
 
   TestClient& longest_waiting = Connect(kBusyAddress);
@@ -155,6 +193,52 @@ TEST_F(Strangers, OneAddressGetsItsShareAndANewcomerTakesTheLongestWaitingPlace)
   EXPECT_EQ(newcomer.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, 1);
   EXPECT_FALSE(second.Receive(kQuiet));
   EXPECT_TRUE(second.IsConnected());
+}
+
+TEST_F(Strangers, OneAddressPastItsShareIsToldWhyAndTheHostIsNotCounted) {
+  constexpr uint32_t kHousehold = kLoopbackAddress + 20;
+  RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
+  options.max_connections_per_address = 2;
+  Open(options);
+  const std::pair<const char*, uint32_t> addresses[] = {{"the host's", kLoopbackAddress}, {"another", kHousehold}};
+  for (const auto& [whose, address] : addresses) {
+    SCOPED_TRACE(whose);
+    for (int guest = 0; guest < 2; ++guest) {
+      TestClient& client = Connect(address);
+      client.Enter(L"guest");
+      ASSERT_TRUE(client.Await(DOWN_YOUR_SEAT));
+    }
+    EXPECT_TRUE(TurnedAway(Connect(address), kJoinNoPlace));
+  }
+}
+
+TEST_F(Strangers, ThoseWhoComeDuringTheDuelAreToldSo) {
+  Open(LoopbackOptions(folder_.PathOf("replay")));
+  TestClient& guest = Connect();
+  guest.Enter(L"guest");
+  ASSERT_TRUE(guest.Await(DOWN_YOUR_SEAT));
+  for (TestClient* duelist : {&Host(), &guest}) duelist->Send(UP_READY_ON);
+  ASSERT_TRUE(guest.Await(DOWN_SEAT_STATE));
+  ASSERT_TRUE(guest.Await(DOWN_SEAT_STATE));
+  Host().Send(UP_BEGIN_DUEL);
+  ASSERT_TRUE(Host().Await(DOWN_ASK_HAND_SIGN));
+  EXPECT_TRUE(TurnedAway(Connect(kLoopbackAddress + 30), kJoinNotPossible));
+}
+
+// A real client asks a few milliseconds after it has connected, so a crowd that comes in between must not take its
+// place, however fast it comes.
+TEST_F(Strangers, ACrowdCannotPushOutAPlayerWhoseRequestIsOnItsWay) {
+  constexpr milliseconds kRequestOnItsWay{100};
+  constexpr size_t kCrowd = 8;
+  RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
+  options.max_connections = 4;
+  Open(options);
+  TestClient& player = Connect(kLoopbackAddress + 40);
+  for (uint32_t stranger = 0; stranger < kCrowd; ++stranger) Connect(kLoopbackAddress + 41 + stranger);
+  std::this_thread::sleep_for(kRequestOnItsWay);
+  player.Enter(L"player");
+  EXPECT_EQ(player.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value_or(YourSeatMsg{}).seat, 1);
+  EXPECT_TRUE(TurnedAway(clients_.back(), kJoinNoPlace));
 }
 
 // A crowd that pours in faster than the server takes connections is taken in one turn of its loop, the player's among
