@@ -64,6 +64,8 @@ struct RoomServerOptions {
   // leaves beside the program's own files, which keep kReservedDescriptors, counted again at each connection.
   size_t max_connections = 256;
   size_t max_connections_per_address = 16;
+  // How long a kicked player's address may not join again.
+  std::chrono::milliseconds kick_time{60000};
 
   // A seat's chat lines beyond a burst of this many are passed on one an interval; 0 passes them all. The watchers
   // share one such allowance, and a seat keeps its own when its player changes: the room passes every line on to

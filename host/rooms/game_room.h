@@ -128,6 +128,8 @@ class GameRoom {
   void ForEachReceiver(Audience audience, Visit visit);
 
   void Admit(RoomPlayer& player);
+  void KeepOut(uint32_t address);
+  bool WasKicked(uint32_t address) const;
   void SeatPlayer(RoomPlayer& player, uint8_t seat);
   void AddWatcher(RoomPlayer& player);
   void Release(RoomPlayer& player);
@@ -166,6 +168,12 @@ class GameRoom {
   const uint8_t team_size_;
   const RoomPlayer* host_ = nullptr;
   std::vector<RoomPlayer*> watchers_;
+  struct Kicked {
+    uint32_t address;
+    RoomPlayer::Clock::time_point until;
+  };
+  static constexpr size_t kMaxKickedAddresses = 64;
+  std::vector<Kicked> kicked_;           // oldest first
   std::array<uint8_t, 2> hand_signs_{};  // by team; 0 until shown
 
   DuelHandle duel_;

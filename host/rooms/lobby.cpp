@@ -1,5 +1,7 @@
 // Coming and going, seats, decks and ready states.
 
+#include <algorithm>
+
 #include "content/deck_store.h"
 #include "host/room_server.h"
 #include "host/rooms/game_room.h"
@@ -20,6 +22,9 @@ void GameRoom::Join(RoomPlayer& player, const EnterRoomMsg& request) {
     Leave(player);
   } else if (request.password != password_) {
     Refuse(player, REFUSE_JOIN, kJoinWrongPassword);
+  } else if (WasKicked(player.peer_address)) {
+    Refuse(player, REFUSE_JOIN, kJoinNotPossible);
+    Leave(player);
   } else if (FreeSeatFrom(0) == SEAT_NONE && watchers_.size() >= server_.max_watchers()) {
     Refuse(player, REFUSE_JOIN, kJoinNotPossible);
     Leave(player);
@@ -128,9 +133,28 @@ uint32_t GameRoom::DeckError(const Seat& seat) const {
   return deck_store.ValidateDeck(seat.deck, rules_.banlist_hash, rules_.card_pool);
 }
 
+// Whoever is kicked could come back at once and take the seat again, so its address stays out for a while, unless it
+// is the host's own, whose other clients the host sees to. The host alone kicks, which bounds the list, and the oldest
+// are let in again first.
 void GameRoom::Kick(const RoomPlayer& player, uint8_t seat) {
   if (&player != host_ || seat >= seats_.size()) return;
-  if (RoomPlayer* seated = seats_[seat].player; seated && seated != host_) Leave(*seated);
+  RoomPlayer* seated = seats_[seat].player;
+  if (!seated || seated == host_) return;
+  if (seated->peer_address != host_->peer_address) KeepOut(seated->peer_address);
+  Leave(*seated);
+}
+
+void GameRoom::KeepOut(uint32_t address) {
+  const auto now = RoomPlayer::Clock::now();
+  std::erase_if(kicked_, [&](const Kicked& kicked) { return kicked.until <= now; });
+  if (kicked_.size() >= kMaxKickedAddresses) kicked_.erase(kicked_.begin());
+  kicked_.push_back({address, now + server_.options().kick_time});
+}
+
+bool GameRoom::WasKicked(uint32_t address) const {
+  const auto now = RoomPlayer::Clock::now();
+  return std::ranges::any_of(kicked_,
+                             [&](const Kicked& kicked) { return kicked.address == address && kicked.until > now; });
 }
 
 void GameRoom::SubmitDeck(RoomPlayer& player, ByteSpan payload) {

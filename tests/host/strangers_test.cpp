@@ -261,6 +261,30 @@ TEST_F(Strangers, APlayerAmidACrowdThatArrivesAtOnceKeepsItsPlace) {
   EXPECT_EQ(player.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value_or(YourSeatMsg{}).seat, 1);
 }
 
+TEST_F(Strangers, AKickedStrangerStaysOutForAWhile) {
+  constexpr uint32_t kSquatter = kLoopbackAddress + 60;
+  RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
+  options.kick_time = milliseconds(1000);
+  Open(options);
+  TestClient& squatter = Connect(kSquatter);
+  squatter.Enter(L"squatter");
+  ASSERT_EQ(squatter.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, 1);
+  Host().SendByte(UP_KICK_SEAT, 1);
+  ASSERT_TRUE(squatter.AwaitEnd());
+
+  TestClient& again = Connect(kSquatter);
+  again.Enter(L"squatter");
+  EXPECT_TRUE(TurnedAway(again, kJoinNotPossible));
+  TestClient& player = Connect(kLoopbackAddress + 61);
+  player.Enter(L"player");
+  EXPECT_EQ(player.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, 1);
+
+  std::this_thread::sleep_for(options.kick_time);
+  TestClient& later = Connect(kSquatter);
+  later.Enter(L"squatter");
+  EXPECT_EQ(later.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, SEAT_WATCHER);
+}
+
 TEST_F(Strangers, WatchersLeavePlacesForNewcomersAndAPlayerTakesTheFreeSeat) {
   constexpr size_t kConnections = 12;
   constexpr size_t kWatchers = kConnections * 3 / 4 - kMaxSeats;
