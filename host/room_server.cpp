@@ -26,6 +26,8 @@ constexpr std::chrono::milliseconds kAcceptPause{100};
 constexpr size_t kMinConnections = kMaxSeats;
 // Of the connections, this part is kept for those who have not joined: 1 of 4.
 constexpr size_t kNewcomersShare = 4;
+// A watcher's own chat allowance passes this part of what the watchers share.
+constexpr int kWatchersPerChatAllowance = 4;
 // Glibc keeps what is freed for the next allocation; after a crowd's buffers that is held for nothing.
 constexpr size_t kTrimAfterBytes = 1 << 20;
 
@@ -269,15 +271,39 @@ void RoomServer::HandleMemberPacket(RoomPlayer& sender, const NetPacket& packet)
       return;
     case UP_CONCEDE: return room.Concede(sender);
     case UP_TIMER_ACK: return room.AckTimer(sender);
-    case UP_CHAT_LINE: {
-      ChatAllowance& allowance = sender.IsDuelist() ? seats_chat_[sender.seat] : watchers_chat_;
-      if (!allowance.Take(ChatAllowance::Clock::now(), options_.chat_burst, options_.chat_interval)) return;
-      if (const auto line = ParseRecord<ChatTextMsg>(payload)) room.Chat(sender, line->text);
+    case UP_CHAT_LINE:
+      if (const auto line = ParseRecord<ChatTextMsg>(payload); line && TakeChatAllowance(sender)) {
+        room.Chat(sender, line->text);
+      }
       return;
-    }
     default:
       if (room.stage() == STAGE_LOBBY) HandleLobbyPacket(sender, packet);
   }
+}
+
+// A seat keeps its allowance when its player changes. Each watcher has one of its own, a part of what the watchers
+// share, so that no watcher can spend it all; a crowd of them still chats at that one rate. A sender whose line is held
+// back is told so once, until a line of its passes again.
+bool RoomServer::TakeChatAllowance(RoomPlayer& sender) {
+  const auto now = ChatAllowance::Clock::now();
+  const int burst = options_.chat_burst;
+  const auto interval = options_.chat_interval;
+  bool passes = false;
+  if (sender.IsDuelist()) {
+    passes = seats_chat_[sender.seat].Take(now, burst, interval);
+  } else if (const int own_burst = std::max(1, burst / kWatchersPerChatAllowance);
+             sender.chat.Allows(now, own_burst, interval * kWatchersPerChatAllowance) &&
+             watchers_chat_.Allows(now, burst, interval)) {
+    sender.chat.Take(now, own_burst, interval * kWatchersPerChatAllowance);
+    passes = watchers_chat_.Take(now, burst, interval);
+  }
+  if (passes) {
+    sender.told_held_back = false;
+  } else if (!std::exchange(sender.told_held_back, true)) {
+    const ChatLineMsg notice{kChatFromServer, L"Your line was held back: the room passes on a few lines at a time."};
+    sender.connection->Send(BuildFrame(DOWN_CHAT_LINE, RecordBytes(notice)));
+  }
+  return passes;
 }
 
 void RoomServer::HandleLobbyPacket(RoomPlayer& sender, const NetPacket& packet) {

@@ -68,9 +68,10 @@ struct RoomServerOptions {
   std::chrono::milliseconds kick_time{60000};
 
   // A seat's chat lines beyond a burst of this many are passed on one an interval; 0 passes them all. The watchers
-  // share one such allowance, and a seat keeps its own when its player changes: the room passes every line on to
-  // everybody, so an allowance for each watcher, or for each newcomer, would let a crowd make the server write to every
-  // member as many lines as it has peers, or as fast as it can come back, and a duelist's link could not keep up.
+  // share one such allowance, within which each has a part of its own, and a seat keeps its own when its player
+  // changes: the room passes every line on to everybody, so a whole allowance for each watcher, or for each newcomer,
+  // would let a crowd make the server write to every member as many lines as it has peers, or as fast as it can come
+  // back, and a duelist's link could not keep up.
   int chat_burst = 8;
   std::chrono::milliseconds chat_interval{500};
 
@@ -129,6 +130,7 @@ class RoomServer {
   void HandlePacket(RoomPlayer& sender, const NetPacket& packet);
   void HandleMemberPacket(RoomPlayer& sender, const NetPacket& packet);
   void HandleLobbyPacket(RoomPlayer& sender, const NetPacket& packet);
+  bool TakeChatAllowance(RoomPlayer& sender);
   void CreateRoom(RoomPlayer& creator, HostRoomMsg request);
 
   bool StartLanAnswer();

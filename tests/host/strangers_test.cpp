@@ -381,6 +381,45 @@ TEST_F(Strangers, ACrowdOfWatchersChatsAtOneAllowance) {
   EXPECT_TRUE(Host().Await(DOWN_CHAT_LINE));
 }
 
+bool IsHeldBackNotice(const NetPacket& packet) {
+  return packet.type == DOWN_CHAT_LINE && ParseRecord<ChatLineMsg>(packet.payload).value().sender == kChatFromServer;
+}
+
+TEST_F(Strangers, AWatcherWhoFloodsChatLeavesTheOthersTheirLinesAndHearsOnce) {
+  constexpr int kFloodLines = 50;
+  constexpr int kLines = 3;
+  OpenWithChatAllowance();
+  TestClient& flooder = Connect(kLoopbackAddress + 70);
+  TestClient& other = Connect(kLoopbackAddress + 71);
+  TestClient& guest = Connect(kLoopbackAddress + 72);
+  for (TestClient* client : {&guest, &flooder, &other}) {
+    client->Enter(L"member");
+    ASSERT_TRUE(client->Await(DOWN_YOUR_SEAT));
+  }
+  const ByteBuffer spam = RecordBytes(ChatTextMsg{L"spam"});
+  for (int sent = 0; sent < kFloodLines; ++sent) flooder.Send(UP_CHAT_LINE, spam);
+  int notices = 0;
+  for (auto packet = flooder.Receive(); packet && !(notices += IsHeldBackNotice(*packet));) packet = flooder.Receive();
+  ASSERT_EQ(notices, 1) << "the flooder hears nothing of its lines held back";
+
+  const ByteBuffer hello = RecordBytes(ChatTextMsg{L"hello"});
+  for (int sent = 0; sent < kLines; ++sent) other.Send(UP_CHAT_LINE, hello);
+  other.Send(UP_EXIT_ROOM);
+  // Once the other watcher has gone, all its lines have been judged.
+  int heard = 0;
+  uint16_t watchers = 0;
+  for (auto packet = Host().Receive(); packet; packet = Host().Receive()) {
+    heard += packet->type == DOWN_CHAT_LINE && packet->payload == RecordBytes(ChatLineMsg{SEAT_WATCHER, L"hello"});
+    if (packet->type != DOWN_WATCHER_COUNT) continue;
+    const uint16_t count = ParseRecord<WatcherCountMsg>(packet->payload).value().count;
+    if (std::exchange(watchers, count) > count) break;
+  }
+  EXPECT_EQ(heard, kLines);
+  flooder.Send(UP_EXIT_ROOM);
+  while (auto packet = flooder.Receive()) notices += IsHeldBackNotice(*packet);
+  EXPECT_EQ(notices, 1);
+}
+
 // Were the allowance the player's, each newcomer to the free seat would bring a whole burst.
 TEST_F(Strangers, NewcomersInTurnInTheFreeSeatChatAtItsOneAllowance) {
   constexpr size_t kNewcomers = 12;
