@@ -18,10 +18,10 @@ namespace vantor {
 inline constexpr uint8_t kAcceptAny = 0;
 inline constexpr uint8_t kAcceptNone = 255;
 
-// The chat lines that one seat, one watcher or the watchers together may send: a burst at once, then one for each
-// interval that passes. The room passes every line on to everybody, so without this one peer could make the server
-// write its flood to all the others.
-class ChatAllowance {
+// What one seat, one peer or the room may do that everybody is told of, such as chat lines and moves between the seats
+// and the watchers: a burst at once, then one for each interval that passes. Without this one peer could make the
+// server write its flood to all the others.
+class Allowance {
  public:
   using Clock = std::chrono::steady_clock;
 
@@ -54,7 +54,8 @@ struct RoomPlayer {
   bool may_host = false;               // whether its peer may create the room
   uint32_t peer_address = kAnyAddress;
   Clock::time_point arrived;
-  ChatAllowance chat;           // a watcher's own, within what the watchers share
+  Allowance chat;               // a watcher's own, within what the watchers share
+  Allowance moves;              // in the lobby
   bool told_held_back = false;  // since its last line that was passed on
   std::optional<LoopEvent> join_deadline;
   std::unique_ptr<Connection> connection;

@@ -27,9 +27,13 @@ constexpr size_t kMinConnections = kMaxSeats;
 // Of the connections, this part is kept for those who have not joined: 1 of 4.
 constexpr size_t kNewcomersShare = 4;
 // A watcher's own chat allowance passes this part of what the watchers share.
-constexpr int kWatchersPerChatAllowance = 4;
+constexpr int kWatchersPerAllowance = 4;
 // Glibc keeps what is freed for the next allocation; after a crowd's buffers that is held for nothing.
 constexpr size_t kTrimAfterBytes = 1 << 20;
+
+bool IsLobbyMove(uint8_t type) {
+  return type == UP_TO_DUEL_SEAT || type == UP_TO_WATCHERS || type == UP_READY_ON || type == UP_READY_OFF;
+}
 
 size_t ConnectionCap(size_t wanted) {
   const size_t free = FreeDescriptors(wanted + kReservedDescriptors);
@@ -272,7 +276,7 @@ void RoomServer::HandleMemberPacket(RoomPlayer& sender, const NetPacket& packet)
     case UP_CONCEDE: return room.Concede(sender);
     case UP_TIMER_ACK: return room.AckTimer(sender);
     case UP_CHAT_LINE:
-      if (const auto line = ParseRecord<ChatTextMsg>(payload); line && TakeChatAllowance(sender)) {
+      if (const auto line = ParseRecord<ChatTextMsg>(payload); line && TakeAllowance(sender)) {
         room.Chat(sender, line->text);
       }
       return;
@@ -284,17 +288,17 @@ void RoomServer::HandleMemberPacket(RoomPlayer& sender, const NetPacket& packet)
 // A seat keeps its allowance when its player changes. Each watcher has one of its own, a part of what the watchers
 // share, so that no watcher can spend it all; a crowd of them still chats at that one rate. A sender whose line is held
 // back is told so once, until a line of its passes again.
-bool RoomServer::TakeChatAllowance(RoomPlayer& sender) {
-  const auto now = ChatAllowance::Clock::now();
+bool RoomServer::TakeAllowance(RoomPlayer& sender) {
+  const auto now = Allowance::Clock::now();
   const int burst = options_.chat_burst;
   const auto interval = options_.chat_interval;
   bool passes = false;
   if (sender.IsDuelist()) {
     passes = seats_chat_[sender.seat].Take(now, burst, interval);
-  } else if (const int own_burst = std::max(1, burst / kWatchersPerChatAllowance);
-             sender.chat.Allows(now, own_burst, interval * kWatchersPerChatAllowance) &&
+  } else if (const int own_burst = std::max(1, burst / kWatchersPerAllowance);
+             sender.chat.Allows(now, own_burst, interval * kWatchersPerAllowance) &&
              watchers_chat_.Allows(now, burst, interval)) {
-    sender.chat.Take(now, own_burst, interval * kWatchersPerChatAllowance);
+    sender.chat.Take(now, own_burst, interval * kWatchersPerAllowance);
     passes = watchers_chat_.Take(now, burst, interval);
   }
   if (passes) {
@@ -308,6 +312,10 @@ bool RoomServer::TakeChatAllowance(RoomPlayer& sender) {
 
 void RoomServer::HandleLobbyPacket(RoomPlayer& sender, const NetPacket& packet) {
   GameRoom& room = *current_room_;
+  if (IsLobbyMove(packet.type) &&
+      !sender.moves.Take(Allowance::Clock::now(), options_.move_burst, options_.move_interval)) {
+    return;
+  }
   switch (packet.type) {
     case UP_TO_DUEL_SEAT: return room.TakeDuelSeat(sender);
     case UP_TO_WATCHERS: return room.BecomeWatcher(sender);

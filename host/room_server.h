@@ -74,6 +74,15 @@ struct RoomServerOptions {
   // back, and a duelist's link could not keep up.
   int chat_burst = 8;
   std::chrono::milliseconds chat_interval{500};
+  // A player's moves in the lobby, to a seat, to the watchers, ready or not, beyond a burst of this many are taken one
+  // an interval and ignored in between; 0 takes them all.
+  int move_burst = 4;
+  std::chrono::milliseconds move_interval{1000};
+  // What everybody in the lobby is told of comings, goings and moves, beyond a burst of this many, goes out one telling
+  // an interval, which gives the latest state of each seat that has changed and the count of watchers; 0 tells each at
+  // once. A room's members then hear of a crowd of joiners, or of moves to and fro, at a steady rate.
+  int lobby_news_burst = 16;
+  std::chrono::milliseconds lobby_news_interval{250};
 
   // For an owner that audits the duel; either may be empty. The first sees each batch as the core wrote it, before it
   // is relayed. The second sees each duel message as it is sent to one seat or to SEAT_WATCHER; `duel` is null between
@@ -130,7 +139,7 @@ class RoomServer {
   void HandlePacket(RoomPlayer& sender, const NetPacket& packet);
   void HandleMemberPacket(RoomPlayer& sender, const NetPacket& packet);
   void HandleLobbyPacket(RoomPlayer& sender, const NetPacket& packet);
-  bool TakeChatAllowance(RoomPlayer& sender);
+  bool TakeAllowance(RoomPlayer& sender);
   void CreateRoom(RoomPlayer& creator, HostRoomMsg request);
 
   bool StartLanAnswer();
@@ -155,8 +164,8 @@ class RoomServer {
   std::optional<LoopEvent> lan_answer_event_;
   size_t max_connections_ = 0;
   size_t freed_since_trim_ = 0;  // bytes that closed connections held
-  std::array<ChatAllowance, kMaxSeats> seats_chat_;
-  ChatAllowance watchers_chat_;
+  std::array<Allowance, kMaxSeats> seats_chat_;
+  Allowance watchers_chat_;
   std::vector<std::unique_ptr<RoomPlayer>> players_;  // in the order they came
   const RoomPlayer* host_ = nullptr;
   std::unique_ptr<GameRoom> current_room_;

@@ -57,7 +57,7 @@ class Strangers : public testing::Test {
     ASSERT_TRUE(clients_.back().Await(DOWN_SEAT_TAKEN));
   }
   // With the chat allowance that a real room has, which the loopback options turn off.
-  void OpenWithChatAllowance() {
+  void OpenWithAllowance() {
     RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
     options.chat_interval = RoomServerOptions{}.chat_interval;
     Open(std::move(options));
@@ -311,9 +311,102 @@ TEST_F(Strangers, WatchersLeavePlacesForNewcomersAndAPlayerTakesTheFreeSeat) {
   EXPECT_EQ(player.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, 1);
 }
 
+// Whether the free seat holds somebody, as a member follows the lobby from what it is told.
+struct SeatView {
+  bool taken = false;
+  void Follow(const NetPacket& packet, uint8_t seat) {
+    if (packet.type == DOWN_SEAT_TAKEN) taken |= ParseRecord<SeatTakenMsg>(packet.payload).value().seat == seat;
+    const auto state = packet.type == DOWN_SEAT_STATE ? ParseRecord<SeatStateMsg>(packet.payload) : std::nullopt;
+    if (state && state->seat == seat && (state->change == PCHG_LEFT || state->change == PCHG_TO_WATCHERS))
+      taken = false;
+  }
+};
+
+TEST_F(Strangers, OnePlayerFlippingBetweenTheSeatAndTheWatchersIsToldToTheOthersAtTheRoomsRate) {
+  constexpr int kFlips = 2000;
+  constexpr size_t kWatchers = 3;
+  constexpr uint8_t kFreeSeat = 1;
+  const RoomServerOptions real;
+  const size_t frames_per_telling = 2 * 2 + 1;  // both seats, each with its ready state, and the count of watchers
+  RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
+  options.move_interval = real.move_interval;
+  options.lobby_news_interval = real.lobby_news_interval;
+  Open(options);
+  TestClient& flipper = Connect(kLoopbackAddress + 90);
+  flipper.Enter(L"flipper");
+  ASSERT_EQ(flipper.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, kFreeSeat);
+  std::vector<TestClient*> watchers;
+  for (size_t watcher = 0; watcher < kWatchers; ++watcher) {
+    watchers.push_back(&Connect(kLoopbackAddress + 80 + watcher));
+    watchers.back()->Enter(L"watcher");
+    ASSERT_EQ(watchers.back()->AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, SEAT_WATCHER);
+  }
+
+  const auto began = std::chrono::steady_clock::now();
+  for (int flip = 0; flip < kFlips; ++flip) flipper.Send(flip % 2 ? UP_TO_DUEL_SEAT : UP_TO_WATCHERS);
+  const ByteBuffer mark = RecordBytes(ChatTextMsg{L"done"});
+  flipper.Send(UP_CHAT_LINE, mark);  // which the server reads after every flip
+  uint8_t flipper_seat = kFreeSeat;
+  int moves = 0;
+  for (auto packet = flipper.Receive(); packet && packet->type != DOWN_CHAT_LINE; packet = flipper.Receive()) {
+    if (packet->type != DOWN_YOUR_SEAT) continue;
+    flipper_seat = ParseRecord<YourSeatMsg>(packet->payload).value().seat;
+    ++moves;
+  }
+  const auto refills = (std::chrono::steady_clock::now() - began) / real.move_interval;
+  EXPECT_LE(moves, real.move_burst + refills + 1);
+  for (TestClient* watcher : watchers) {
+    SeatView view{.taken = true};
+    size_t packets = 0;
+    for (auto packet = watcher->Receive(); packet && packet->type != DOWN_CHAT_LINE; packet = watcher->Receive()) {
+      view.Follow(*packet, kFreeSeat);
+      ++packets;
+    }
+    const auto tellings = (std::chrono::steady_clock::now() - began) / real.lobby_news_interval + 1;
+    EXPECT_LE(packets, real.lobby_news_burst + tellings * frames_per_telling);
+    // What was held back is told once the room's allowance allows, as it is then.
+    while (auto packet = watcher->Receive(2 * real.lobby_news_interval)) view.Follow(*packet, kFreeSeat);
+    EXPECT_EQ(view.taken, flipper_seat == kFreeSeat);
+  }
+}
+
+TEST_F(Strangers, ACrowdComingAndGoingIsToldToTheMembersAtTheRoomsRate) {
+  constexpr size_t kCrowd = 40;
+  const RoomServerOptions real;
+  const size_t frames_per_telling = 2 * 2 + 1;
+  RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
+  options.lobby_news_interval = real.lobby_news_interval;
+  Open(options);
+  TestClient& guest = Connect();
+  guest.Enter(L"guest");
+  ASSERT_TRUE(guest.Await(DOWN_YOUR_SEAT));
+  const auto began = std::chrono::steady_clock::now();
+  for (size_t stranger = 0; stranger < kCrowd; ++stranger) {
+    TestClient& client = Connect(kLoopbackAddress + 100 + stranger);
+    client.Enter(L"stranger");
+    client.Send(UP_EXIT_ROOM);
+    ASSERT_TRUE(client.AwaitEnd());
+  }
+  guest.Send(UP_CHAT_LINE, RecordBytes(ChatTextMsg{L"done"}));
+  size_t packets = 0;
+  std::optional<uint16_t> watchers;
+  const auto follow = [&](const NetPacket& packet) {
+    if (packet.type == DOWN_WATCHER_COUNT) watchers = ParseRecord<WatcherCountMsg>(packet.payload).value().count;
+  };
+  for (auto packet = Host().Receive(); packet && packet->type != DOWN_CHAT_LINE; packet = Host().Receive()) {
+    follow(*packet);
+    ++packets;
+  }
+  const auto tellings = (std::chrono::steady_clock::now() - began) / real.lobby_news_interval + 1;
+  EXPECT_LE(packets, real.lobby_news_burst + tellings * frames_per_telling);
+  // What was held back is told once the room's allowance allows, as it is then.
+  while (auto packet = Host().Receive(2 * real.lobby_news_interval)) follow(*packet);
+  EXPECT_EQ(watchers, 0);
+}
+
 TEST_F(Strangers, AFloodOfChatFromOnePeerIsPassedOnAtItsAllowance) {
   constexpr int kFloodLines = 50;
-  OpenWithChatAllowance();
+  OpenWithAllowance();
   TestClient& flooder = Connect();
   flooder.Enter(L"flooder");
   ASSERT_TRUE(flooder.Await(DOWN_YOUR_SEAT));
@@ -358,7 +451,7 @@ void ChatBurstAndLeave(TestClient& client) {
 // Were each watcher's allowance its own, the host would hear every watcher's burst: many times the room's.
 TEST_F(Strangers, ACrowdOfWatchersChatsAtOneAllowance) {
   constexpr size_t kWatchers = 12;
-  OpenWithChatAllowance();
+  OpenWithAllowance();
   TestClient& guest = Connect();
   guest.Enter(L"guest");
   ASSERT_EQ(guest.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, 1);
@@ -388,7 +481,7 @@ bool IsHeldBackNotice(const NetPacket& packet) {
 TEST_F(Strangers, AWatcherWhoFloodsChatLeavesTheOthersTheirLinesAndHearsOnce) {
   constexpr int kFloodLines = 50;
   constexpr int kLines = 3;
-  OpenWithChatAllowance();
+  OpenWithAllowance();
   TestClient& flooder = Connect(kLoopbackAddress + 70);
   TestClient& other = Connect(kLoopbackAddress + 71);
   TestClient& guest = Connect(kLoopbackAddress + 72);
@@ -423,7 +516,7 @@ TEST_F(Strangers, AWatcherWhoFloodsChatLeavesTheOthersTheirLinesAndHearsOnce) {
 // Were the allowance the player's, each newcomer to the free seat would bring a whole burst.
 TEST_F(Strangers, NewcomersInTurnInTheFreeSeatChatAtItsOneAllowance) {
   constexpr size_t kNewcomers = 12;
-  OpenWithChatAllowance();
+  OpenWithAllowance();
   const auto began = std::chrono::steady_clock::now();
   int lines = 0;
   for (size_t newcomer = 0; newcomer < kNewcomers; ++newcomer) {
