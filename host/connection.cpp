@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 
+#include <array>
 #include <utility>
 
 namespace vantor {
@@ -17,6 +18,14 @@ timeval TimeValue(std::chrono::milliseconds span) {
 }
 
 }  // namespace
+
+void SayLastWords(int socket, ByteSpan frame) {
+  constexpr int kUnreadLooks = 4;
+  if (send(socket, frame.data(), frame.size(), MSG_DONTWAIT) != static_cast<ssize_t>(frame.size())) return;
+  std::array<uint8_t, kMaxFrameSize> unread;
+  for (int look = 0; look < kUnreadLooks && recv(socket, unread.data(), unread.size(), MSG_DONTWAIT) > 0;) ++look;
+  shutdown(socket, SHUT_WR);
+}
 
 Connection::Connection(Socket socket, BufferEventHandle stream, Limits limits, Handlers handlers)
     : socket_(std::move(socket)),
@@ -66,6 +75,10 @@ void Connection::TakeWaitingInput() {
   evbuffer_read(input, bufferevent_getfd(stream_.get()), kMaxFrameSize);
   evbuffer_freeze(input, 0);
   OnReadable();
+}
+
+void Connection::SayLastWords(ByteSpan frame) {
+  if (state_ == State::kOpen && UnsentBytes() == 0) vantor::SayLastWords(socket_.get(), frame);
 }
 
 size_t Connection::HeldBytes() const {

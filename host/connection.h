@@ -11,6 +11,11 @@
 
 namespace vantor {
 
+// Sends `frame` on a socket that is about to be closed, without waiting, and takes what the peer has sent. Closing a
+// socket over unread input resets the connection, which can wipe out the frame before the peer reads it. A new
+// connection has room for a small frame in what the system keeps for it.
+void SayLastWords(int socket, ByteSpan frame);
+
 class Connection {
  public:
   // Each is called from the event loop, never from within Send or Close, and must not destroy the connection.
@@ -41,6 +46,8 @@ class Connection {
   bool IsClosed() const { return state_ == State::kClosed; }
   // Once it is being closed, however that came about.
   bool IsLeaving() const { return state_ == State::kDraining || state_ == State::kClosed; }
+  // For a connection that is destroyed at once, and has had nothing sent to it.
+  void SayLastWords(ByteSpan frame);
   // What its buffers hold in both directions.
   size_t HeldBytes() const;
 

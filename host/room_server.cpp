@@ -1,7 +1,6 @@
 #include "host/room_server.h"
 
 #include <malloc.h>
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <chrono>
@@ -30,6 +29,8 @@ constexpr size_t kNewcomersShare = 4;
 constexpr int kWatchersPerAllowance = 4;
 // Glibc keeps what is freed for the next allocation; after a crowd's buffers that is held for nothing.
 constexpr size_t kTrimAfterBytes = 1 << 20;
+
+ByteBuffer JoinRefusal(uint32_t code) { return BuildFrame(DOWN_REFUSED, RecordBytes(RefusedMsg{REFUSE_JOIN, code})); }
 
 bool IsLobbyMove(uint8_t type) {
   return type == UP_TO_DUEL_SEAT || type == UP_TO_WATCHERS || type == UP_READY_ON || type == UP_READY_OFF;
@@ -154,7 +155,9 @@ void RoomServer::OnAccept(int socket, uint32_t peer_address) {
                            .on_lost = [this, &player] { OnConnectionLost(player); },
                            .on_closed = [this] { cleanup_event_->Trigger(); }});
   player.join_deadline.emplace(loop(), [this, &player](short) {
-    if (!player.InRoom()) DropPlayer(player);
+    if (player.InRoom()) return;
+    player.connection->Send(JoinRefusal(kJoinNotPossible));
+    DropPlayer(player);
   });
   player.join_deadline->Arm(options_.join_time);
 }
@@ -189,6 +192,7 @@ bool RoomServer::MakeRoom() {
        stranger = std::ranges::find_if(players_, may_go)) {
     (*stranger)->connection->TakeWaitingInput();
     if ((*stranger)->InRoom()) continue;
+    (*stranger)->connection->SayLastWords(JoinRefusal(kJoinNoPlace));
     freed_since_trim_ += (*stranger)->connection->HeldBytes();
     players_.erase(stranger);  // it is not in the room, so nothing else knows it
     return true;
@@ -196,19 +200,8 @@ bool RoomServer::MakeRoom() {
   return false;
 }
 
-// A refused peer hears why. Its connection is new, so the refusal fits in what the system keeps for it. Whatever the
-// peer has sent already is taken first: closing a socket over unread input resets the connection, which can wipe out
-// the refusal before the peer reads it.
-void RoomServer::TurnAway(Socket socket, uint32_t code) {
-  constexpr int kUnreadLooks = 4;
-  const ByteBuffer frame = BuildFrame(DOWN_REFUSED, RecordBytes(RefusedMsg{REFUSE_JOIN, code}));
-  if (send(socket.get(), frame.data(), frame.size(), MSG_DONTWAIT) < 0) return;
-  std::array<uint8_t, kMaxFrameSize> unread{};
-  for (int look = 0; look < kUnreadLooks && recv(socket.get(), unread.data(), unread.size(), MSG_DONTWAIT) > 0;) {
-    ++look;
-  }
-  shutdown(socket.get(), SHUT_WR);
-}
+// A refused peer hears why.
+void RoomServer::TurnAway(Socket socket, uint32_t code) { SayLastWords(socket.get(), JoinRefusal(code)); }
 
 void RoomServer::OnConnectionLost(RoomPlayer& player) {
   if (player.InRoom()) current_room_->Leave(player);

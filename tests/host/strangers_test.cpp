@@ -166,6 +166,7 @@ TEST_F(Strangers, ThoseWhoDoNotJoinOrFinishAFrameAreDropped) {
     act(dawdler);
     EXPECT_TRUE(dawdler.AwaitEnd());
   }
+  EXPECT_TRUE(TurnedAway(Connect(), kJoinNotPossible)) << "one that says nothing hears why it goes";
   // A member who has joined may stay silent for as long as it likes.
   while (member.Receive(milliseconds(300))) continue;
   EXPECT_TRUE(member.IsConnected());
@@ -188,7 +189,7 @@ TEST_F(Strangers, OneAddressGetsItsShareAndANewcomerTakesTheLongestWaitingPlace)
 
   Connect(kLoopbackAddress + 10);  // the fourth connection
   TestClient& newcomer = Connect(kLoopbackAddress + 11);
-  EXPECT_TRUE(longest_waiting.AwaitEnd());
+  EXPECT_TRUE(TurnedAway(longest_waiting, kJoinNoPlace));
   newcomer.Enter(L"newcomer");
   EXPECT_EQ(newcomer.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, 1);
   EXPECT_FALSE(second.Receive(kQuiet));
