@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 
 #include <array>
+#include <cerrno>
 #include <utility>
 
 namespace vantor {
@@ -66,15 +67,17 @@ void Connection::Close() {
   if (UnsentBytes() == 0) OnOutputEmpty();
 }
 
-void Connection::TakeWaitingInput() {
-  if (state_ != State::kOpen) return;
+bool Connection::TakeWaitingInput() {
+  if (state_ != State::kOpen) return false;
   // The stream keeps the end of its input closed to all but its own reading, which this does in its place. An end of
   // the stream or an error is left for the loop to report, as it would have been without this.
   evbuffer* input = bufferevent_get_input(stream_.get());
   evbuffer_unfreeze(input, 0);
-  evbuffer_read(input, bufferevent_getfd(stream_.get()), kMaxFrameSize);
+  const int taken = evbuffer_read(input, bufferevent_getfd(stream_.get()), kMaxFrameSize);
+  const bool peer_left = taken == 0 || (taken < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
   evbuffer_freeze(input, 0);
   OnReadable();
+  return !peer_left;
 }
 
 void Connection::SayLastWords(ByteSpan frame) {

@@ -37,8 +37,8 @@ class Connection {
 
   void Send(ByteSpan frame);
   // Delivers at once the packets that have arrived but wait to be read, for a caller that must know what the peer has
-  // said so far.
-  void TakeWaitingInput();
+  // said so far. False when the peer has gone, or the connection is closing.
+  bool TakeWaitingInput();
   // A peer that lets more than this pile up unread counts as lost from its next packet on.
   void SetUnsentLimit(size_t bytes) { limits_.max_unsent_bytes = bytes; }
   // From now on no packet is delivered or sent. What was sent before still leaves, within the drain time.

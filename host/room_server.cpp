@@ -181,12 +181,18 @@ std::optional<uint32_t> RoomServer::RefusalAtTheDoor(uint32_t peer_address) {
 }
 
 // Only a connection that has waited longer than any client takes to ask gives its place away, so that a crowd cannot
-// push out a player whose request is on its way. The request may also have arrived unread, when the crowd's connections
-// were taken in the same turn of the loop as the player's, so what it has sent is read before it loses its place.
+// push out a player whose request is on its way, or one whose peer has gone already: a crowd that has just left is
+// taken from the system's queue all at once, and its end is read only at the loop's next turn. What a connection has
+// sent is read before it loses its place, since its request may have arrived unread when the crowd's connections were
+// taken in the same turn of the loop as the player's.
 bool RoomServer::MakeRoom() {
+  constexpr int kLooksForTheGone = 4;
   const auto now = RoomPlayer::Clock::now();
+  int looks = 0;
   const auto may_go = [&](const auto& player) {
-    return !player->InRoom() && (player->connection->IsLeaving() || now - player->arrived >= options_.join_grace);
+    if (player->InRoom()) return false;
+    if (player->connection->IsLeaving() || now - player->arrived >= options_.join_grace) return true;
+    return looks++ < kLooksForTheGone && !player->connection->TakeWaitingInput() && !player->InRoom();
   };
   for (auto stranger = std::ranges::find_if(players_, may_go); stranger != players_.end();
        stranger = std::ranges::find_if(players_, may_go)) {

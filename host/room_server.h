@@ -57,9 +57,10 @@ struct RoomServerOptions {
 
   // A connection that has not entered the room this long after it was made is closed.
   std::chrono::milliseconds join_time{5000};
-  // Until then, a newcomer cannot take its place. A real client asks to join 1 to 21 ms after it has connected, and
-  // across the world its request takes a few hundred more to arrive.
-  std::chrono::milliseconds join_grace{500};
+  // Until then, a newcomer cannot take its place. A real client asks to join 1 to 21 ms after it has connected, and its
+  // request follows on the heels of the connection's last handshake, however far away it is. Every place is held
+  // this long by a crowd that comes back faster than max_connections in this time, which then keeps newcomers out.
+  std::chrono::milliseconds join_grace{50};
   // Connections in all, and from one address besides the host's own. The first is lowered to what the descriptor table
   // leaves beside the program's own files, which keep kReservedDescriptors, counted again at each connection.
   size_t max_connections = 256;

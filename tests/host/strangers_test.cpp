@@ -229,7 +229,7 @@ TEST_F(Strangers, ThoseWhoComeDuringTheDuelAreToldSo) {
 // A real client asks a few milliseconds after it has connected, so a crowd that comes in between must not take its
 // place, however fast it comes.
 TEST_F(Strangers, ACrowdCannotPushOutAPlayerWhoseRequestIsOnItsWay) {
-  constexpr milliseconds kRequestOnItsWay{100};
+  constexpr milliseconds kRequestOnItsWay{20};  // as long as a real client takes at most
   constexpr size_t kCrowd = 8;
   RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
   options.max_connections = 4;
@@ -284,6 +284,27 @@ TEST_F(Strangers, AKickedStrangerStaysOutForAWhile) {
   TestClient& later = Connect(kSquatter);
   later.Enter(L"squatter");
   EXPECT_EQ(later.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, SEAT_WATCHER);
+}
+
+// A crowd that has just gone is taken from the system's queue with the player, before the loop has read its end: its
+// places are the player's all the same.
+TEST_F(Strangers, ACrowdThatHasGoneAlreadyDoesNotKeepAPlayerOut) {
+  constexpr uint32_t kLateAddress = kLoopbackAddress + 110;
+  constexpr size_t kCrowd = 4;
+  RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
+  options.max_connections = 4;
+  options.join_grace = std::chrono::minutes(1);
+  // Holds up the loop while the crowd comes and goes and the player comes, so that the system queues them all.
+  options.may_host = [](uint32_t peer_address) {
+    if (peer_address == kLateAddress) std::this_thread::sleep_for(milliseconds(300));
+    return peer_address == kLoopbackAddress;
+  };
+  Open(options);
+  Connect(kLateAddress);
+  for (uint32_t stranger = 0; stranger < kCrowd; ++stranger) Connect(kLoopbackAddress + 111 + stranger).Close();
+  TestClient& player = Connect(kLoopbackAddress + 120);
+  player.Enter(L"player");
+  EXPECT_EQ(player.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value_or(YourSeatMsg{}).seat, 1);
 }
 
 TEST_F(Strangers, WatchersLeavePlacesForNewcomersAndAPlayerTakesTheFreeSeat) {
