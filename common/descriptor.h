@@ -1,4 +1,4 @@
-// An open file, folder or socket of the system's, closed with its owner.
+// The owner of one of the system's file descriptors: a file, a folder or a socket, closed with its owner.
 #pragma once
 
 #include <unistd.h>
@@ -9,22 +9,25 @@ namespace vantor {
 
 class Descriptor {
  public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Descriptor() = default;
+  explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
+  Descriptor(Descriptor&& other) noexcept : descriptor_(std::exchange(other.descriptor_, kClosed)) {}
   Descriptor& operator=(Descriptor other) noexcept {
-    std::swap(fd_, other.fd_);
+    std::swap(descriptor_, other.descriptor_);
     return *this;
   }
   ~Descriptor() {
-    if (fd_ >= 0) close(fd_);
+    if (*this) close(descriptor_);
   }
 
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-  explicit operator bool() const { return fd_ >= 0; }
+  explicit operator bool() const { return descriptor_ >= 0; }
+  int get() const { return descriptor_; }
+  // Hands the descriptor to a new owner.
+  int release() { return std::exchange(descriptor_, kClosed); }
 
  private:
-  int fd_;
+  static constexpr int kClosed = -1;
+  int descriptor_ = kClosed;
 };
 
 }  // namespace vantor

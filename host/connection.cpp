@@ -2,6 +2,8 @@
 
 #include <sys/socket.h>
 
+#include <array>
+#include <cerrno>
 #include <utility>
 
 namespace vantor {
@@ -18,8 +20,17 @@ timeval TimeValue(std::chrono::milliseconds span) {
 
 }  // namespace
 
-Connection::Connection(BufferEventHandle stream, Limits limits, Handlers handlers)
-    : stream_(std::move(stream)),
+void SayLastWords(int socket, ByteSpan frame) {
+  constexpr int kUnreadLooks = 4;
+  if (send(socket, frame.data(), frame.size(), MSG_DONTWAIT) != static_cast<ssize_t>(frame.size())) return;
+  std::array<uint8_t, kMaxFrameSize> unread;
+  for (int look = 0; look < kUnreadLooks && recv(socket, unread.data(), unread.size(), MSG_DONTWAIT) > 0;) ++look;
+  shutdown(socket, SHUT_WR);
+}
+
+Connection::Connection(Socket socket, BufferEventHandle stream, Limits limits, Handlers handlers)
+    : socket_(std::move(socket)),
+      stream_(std::move(stream)),
       limits_(limits),
       handlers_(std::move(handlers)),
       deadline_(bufferevent_get_base(stream_.get()), [this](short) { OnDeadline(); }),
@@ -56,15 +67,21 @@ void Connection::Close() {
   if (UnsentBytes() == 0) OnOutputEmpty();
 }
 
-void Connection::TakeWaitingInput() {
-  if (state_ != State::kOpen) return;
+bool Connection::TakeWaitingInput() {
+  if (state_ != State::kOpen) return false;
   // The stream keeps the end of its input closed to all but its own reading, which this does in its place. An end of
   // the stream or an error is left for the loop to report, as it would have been without this.
   evbuffer* input = bufferevent_get_input(stream_.get());
   evbuffer_unfreeze(input, 0);
-  evbuffer_read(input, bufferevent_getfd(stream_.get()), kMaxFrameSize);
+  const int taken = evbuffer_read(input, bufferevent_getfd(stream_.get()), kMaxFrameSize);
+  const bool peer_left = taken == 0 || (taken < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
   evbuffer_freeze(input, 0);
   OnReadable();
+  return !peer_left;
+}
+
+void Connection::SayLastWords(ByteSpan frame) {
+  if (state_ == State::kOpen && UnsentBytes() == 0) vantor::SayLastWords(socket_.get(), frame);
 }
 
 size_t Connection::HeldBytes() const {

@@ -11,6 +11,11 @@
 
 namespace vantor {
 
+// Sends `frame` on a socket that is about to be closed, without waiting, and takes what the peer has sent. Closing a
+// socket over unread input resets the connection, which can wipe out the frame before the peer reads it. A new
+// connection has room for a small frame in what the system keeps for it.
+void SayLastWords(int socket, ByteSpan frame);
+
 class Connection {
  public:
   // Each is called from the event loop, never from within Send or Close, and must not destroy the connection.
@@ -26,17 +31,23 @@ class Connection {
     size_t max_unsent_bytes;
   };
 
-  Connection(BufferEventHandle stream, Limits limits, Handlers handlers);
+  // The stream reads and writes `socket`, which the connection closes as soon as it is destroyed: a stream that closed
+  // its own socket would do so only at the loop's next turn, and a crowd could fill the descriptor table in between.
+  Connection(Socket socket, BufferEventHandle stream, Limits limits, Handlers handlers);
 
   void Send(ByteSpan frame);
   // Delivers at once the packets that have arrived but wait to be read, for a caller that must know what the peer has
-  // said so far.
-  void TakeWaitingInput();
+  // said so far. False when the peer has gone, or the connection is closing.
+  bool TakeWaitingInput();
   // A peer that lets more than this pile up unread counts as lost from its next packet on.
   void SetUnsentLimit(size_t bytes) { limits_.max_unsent_bytes = bytes; }
   // From now on no packet is delivered or sent. What was sent before still leaves, within the drain time.
   void Close();
   bool IsClosed() const { return state_ == State::kClosed; }
+  // Once it is being closed, however that came about.
+  bool IsLeaving() const { return state_ == State::kDraining || state_ == State::kClosed; }
+  // For a connection that is destroyed at once, and has had nothing sent to it.
+  void SayLastWords(ByteSpan frame);
   // What its buffers hold in both directions.
   size_t HeldBytes() const;
 
@@ -52,6 +63,7 @@ class Connection {
   void FinishClosing();
   size_t UnsentBytes() const;
 
+  Socket socket_;  // outlives the stream
   BufferEventHandle stream_;
   Limits limits_;
   const Handlers handlers_;

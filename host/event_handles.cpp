@@ -2,13 +2,16 @@
 
 #include <event2/thread.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <csignal>
-#include <filesystem>
+#include <limits>
 #include <mutex>
 #include <new>
 
@@ -16,6 +19,9 @@ namespace vantor {
 namespace {
 
 constexpr size_t kMaxDatagramSize = 256;
+// A look at the descriptor table takes this many numbers at once: far fewer than a table's limit, which a look may not
+// pass, usually holds.
+constexpr size_t kDescriptorsPerLook = 256;
 
 void SwitchOn(int socket, int level, int option) {
   const int on = 1;
@@ -57,10 +63,6 @@ bool LoopEvent::IsArmed() const { return event_pending(event_.get(), EV_TIMEOUT 
 
 void LoopEvent::Trigger() { event_active(event_.get(), 0, 0); }
 
-Socket::~Socket() {
-  if (*this) close(descriptor_);
-}
-
 sockaddr_in Endpoint::ToSocketAddress() const {
   sockaddr_in result{};
   result.sin_family = AF_INET;
@@ -84,18 +86,25 @@ void DisableSendDelay(int socket) { SwitchOn(socket, IPPROTO_TCP, TCP_NODELAY); 
 
 void LimitSendBuffer(int socket, int bytes) { setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof(bytes)); }
 
-size_t FreeDescriptors() {
+size_t FreeDescriptors(size_t enough) {
   rlimit limit{};
   if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
-  size_t open = 0;
-  std::error_code error;
-  // Listing the folder takes a descriptor of its own, which is counted among the open ones.
-  for (std::filesystem::directory_iterator entry("/proc/self/fd", error);
-       !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
-    ++open;
+  const int top = static_cast<int>(std::min<rlim_t>(limit.rlim_cur, std::numeric_limits<int>::max()));
+  std::array<pollfd, kDescriptorsPerLook> look{};
+  size_t free = 0;
+  for (int end = top; end > 0 && free < enough;) {
+    const int first = std::max(0, end - static_cast<int>(look.size()));
+    const auto count = static_cast<nfds_t>(end - first);
+    for (int number = first; number < end; ++number) look[number - first] = {number, 0, 0};
+    if (poll(look.data(), count, 0) < 0) {
+      if (errno == EINTR) continue;
+      return free;
+    }
+    free += std::ranges::count_if(look.begin(), look.begin() + count,
+                                  [](const pollfd& entry) { return (entry.revents & POLLNVAL) != 0; });
+    end = first;
   }
-  if (error) return 0;
-  return limit.rlim_cur > open ? limit.rlim_cur - open : 0;
+  return free;
 }
 
 std::optional<NetPacket> TakePacket(evbuffer* input, size_t frame_limit) {

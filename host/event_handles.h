@@ -16,6 +16,7 @@
 #include <optional>
 #include <utility>
 
+#include "common/descriptor.h"
 #include "host/protocol.h"
 
 namespace vantor {
@@ -65,24 +66,8 @@ class LoopEvent {
   std::unique_ptr<event, FreeWith<event_free>> event_;
 };
 
-class Socket {
- public:
-  Socket() = default;
-  explicit Socket(int descriptor) : descriptor_(descriptor) {}
-  Socket(Socket&& other) noexcept : descriptor_(std::exchange(other.descriptor_, kClosed)) {}
-  Socket& operator=(Socket other) noexcept {
-    std::swap(descriptor_, other.descriptor_);
-    return *this;
-  }
-  ~Socket();
-
-  explicit operator bool() const { return descriptor_ != kClosed; }
-  int get() const { return descriptor_; }
-
- private:
-  static constexpr int kClosed = -1;
-  int descriptor_ = kClosed;
-};
+// A socket is closed like any other descriptor.
+using Socket = Descriptor;
 
 inline constexpr uint32_t kAnyAddress = 0;
 inline constexpr uint32_t kLoopbackAddress = 0x7f000001;
@@ -115,8 +100,10 @@ void DisableSendDelay(int socket);
 // speed to megabytes, for a peer that never reads as much as for any other.
 void LimitSendBuffer(int socket, int bytes);
 
-// How many more descriptors this process may open.
-size_t FreeDescriptors();
+// How many more descriptors this process may open, counted up to `enough`. The system hands out the lowest free number,
+// so the free ones lie mostly at the top of the table, where the count begins: it looks at every number only when the
+// table is nearly full, and needs no listing of the open ones, which not every system has.
+size_t FreeDescriptors(size_t enough);
 
 // Removes the next whole frame from a connection's input. Empty frames, and frames of more than `frame_limit` bytes,
 // are passed over.

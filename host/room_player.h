@@ -18,18 +18,19 @@ namespace vantor {
 inline constexpr uint8_t kAcceptAny = 0;
 inline constexpr uint8_t kAcceptNone = 255;
 
-// The chat lines that one seat, or the watchers together, may send: a burst at once, then one for each interval that
-// passes. The room passes every line on to everybody, so without this one peer could make the server write its flood
-// to all the others.
-class ChatAllowance {
+// What one seat, one peer or the room may do that everybody is told of, such as chat lines and moves between the seats
+// and the watchers: a burst at once, then one for each interval that passes. Without this one peer could make the
+// server write its flood to all the others.
+class Allowance {
  public:
   using Clock = std::chrono::steady_clock;
 
+  bool Allows(Clock::time_point now, int burst, std::chrono::milliseconds interval) const {
+    return interval.count() <= 0 || std::max(next_, now) - now < interval * burst;
+  }
   bool Take(Clock::time_point now, int burst, std::chrono::milliseconds interval) {
-    if (interval.count() <= 0) return true;
-    const Clock::time_point start = std::max(next_, now);
-    if (start - now >= interval * burst) return false;
-    next_ = start + interval;
+    if (!Allows(now, burst, interval)) return false;
+    if (interval.count() > 0) next_ = std::max(next_, now) + interval;
     return true;
   }
 
@@ -38,6 +39,8 @@ class ChatAllowance {
 };
 
 struct RoomPlayer {
+  using Clock = std::chrono::steady_clock;
+
   bool InRoom() const { return seat != SEAT_NONE; }
   bool IsDuelist() const { return seat < kMaxSeats; }
   bool Accepts(uint8_t type) const {
@@ -50,6 +53,10 @@ struct RoomPlayer {
   uint8_t accepted_type = kAcceptAny;  // the one packet that the room waits for from this player
   bool may_host = false;               // whether its peer may create the room
   uint32_t peer_address = kAnyAddress;
+  Clock::time_point arrived;
+  Allowance chat;               // a watcher's own, within what the watchers share
+  Allowance moves;              // in the lobby
+  bool told_held_back = false;  // since its last line that was passed on
   std::optional<LoopEvent> join_deadline;
   std::unique_ptr<Connection> connection;
 };

@@ -25,11 +25,19 @@ constexpr std::chrono::milliseconds kAcceptPause{100};
 constexpr size_t kMinConnections = kMaxSeats;
 // Of the connections, this part is kept for those who have not joined: 1 of 4.
 constexpr size_t kNewcomersShare = 4;
+// A watcher's own chat allowance passes this part of what the watchers share.
+constexpr int kWatchersPerAllowance = 4;
 // Glibc keeps what is freed for the next allocation; after a crowd's buffers that is held for nothing.
 constexpr size_t kTrimAfterBytes = 1 << 20;
 
+ByteBuffer JoinRefusal(uint32_t code) { return BuildFrame(DOWN_REFUSED, RecordBytes(RefusedMsg{REFUSE_JOIN, code})); }
+
+bool IsLobbyMove(uint8_t type) {
+  return type == UP_TO_DUEL_SEAT || type == UP_TO_WATCHERS || type == UP_READY_ON || type == UP_READY_OFF;
+}
+
 size_t ConnectionCap(size_t wanted) {
-  const size_t free = FreeDescriptors();
+  const size_t free = FreeDescriptors(wanted + kReservedDescriptors);
   const size_t usable = free > kReservedDescriptors ? free - kReservedDescriptors : 0;
   return std::max(std::min(wanted, usable), kMinConnections);
 }
@@ -92,6 +100,7 @@ void RoomServer::RunLoop() {
   StopLanAnswer();
   current_room_.reset();
   players_.clear();
+  host_ = nullptr;
   listener_.reset();
   resume_accepting_event_.reset();
   cleanup_event_.reset();
@@ -111,10 +120,9 @@ size_t RoomServer::max_watchers() const {
   return share > kMaxSeats ? share - kMaxSeats : 0;
 }
 
+// Those who come later are still taken, to be told that they cannot join.
 void RoomServer::StopAccepting() {
   accepting_ = false;
-  resume_accepting_event_->Disarm();
-  evconnlistener_disable(listener_.get());
   StopLanAnswer();
 }
 
@@ -127,53 +135,79 @@ void RoomServer::OnAcceptFailed() {
 }
 
 void RoomServer::ResumeAccepting() {
-  if (accepting_ && listener_) evconnlistener_enable(listener_.get());
+  if (listener_) evconnlistener_enable(listener_.get());
 }
 
 void RoomServer::OnAccept(int socket, uint32_t peer_address) {
-  BufferEventHandle stream(MakeRoomFor(peer_address) ? bufferevent_socket_new(loop(), socket, BEV_OPT_CLOSE_ON_FREE)
-                                                     : nullptr);
-  if (!stream) {
-    evutil_closesocket(socket);
-    return;
-  }
+  Socket accepted(socket);
+  if (const auto refusal = RefusalAtTheDoor(peer_address)) return TurnAway(std::move(accepted), *refusal);
+  BufferEventHandle stream(bufferevent_socket_new(loop(), accepted.get(), 0));
+  if (!stream) return;
   RoomPlayer& player = *players_.emplace_back(std::make_unique<RoomPlayer>());
   player.peer_address = peer_address;
   player.may_host = options_.may_host && options_.may_host(peer_address);
+  player.arrived = RoomPlayer::Clock::now();
   const Connection::Limits limits{options_.drain_time, options_.frame_time, options_.stall_time,
                                   options_.max_watcher_unsent_bytes};
   player.connection = std::make_unique<Connection>(
-      std::move(stream), limits,
+      std::move(accepted), std::move(stream), limits,
       Connection::Handlers{.on_packet = [this, &player](const NetPacket& packet) { HandlePacket(player, packet); },
                            .on_lost = [this, &player] { OnConnectionLost(player); },
                            .on_closed = [this] { cleanup_event_->Trigger(); }});
   player.join_deadline.emplace(loop(), [this, &player](short) {
-    if (!player.InRoom()) DropPlayer(player);
+    if (player.InRoom()) return;
+    player.connection->Send(JoinRefusal(kJoinNotPossible));
+    DropPlayer(player);
   });
   player.join_deadline->Arm(options_.join_time);
 }
 
-// One address gets no more than its share. Beyond the cap, a newcomer takes the place of the connection that has waited
-// longest without joining: a crowd that never joins then cannot keep a player out, however fast it comes back, since
-// a player joins at once. Its request may not have been read yet, when the crowd's connections were taken in the same
-// turn of the loop as the player's, so what it has sent is read before it loses its place.
-bool RoomServer::MakeRoomFor(uint32_t peer_address) {
+// One address gets no more than its share, beside the host's own connection. The descriptors are counted at every
+// connection, since the program opens files all the time and may hold more than when the server began. Beyond the
+// cap, a newcomer takes the place of the connection that has waited longest without joining: a crowd that never joins
+// then cannot keep a player out, however fast it comes back, since a player joins at once.
+std::optional<uint32_t> RoomServer::RefusalAtTheDoor(uint32_t peer_address) {
+  if (!accepting_) return kJoinNotPossible;
+  ForgetClosed();
   const auto from_peer = std::ranges::count_if(players_, [&](const auto& player) {
-    return player->peer_address == peer_address && !player->connection->IsClosed();
+    return player->peer_address == peer_address && player.get() != host_ && !player->connection->IsClosed();
   });
-  if (static_cast<size_t>(from_peer) >= options_.max_connections_per_address) return false;
-  if (players_.size() < max_connections_) return true;
-  const auto not_in_room = [](const auto& player) { return !player->InRoom(); };
-  for (auto stranger = std::ranges::find_if(players_, not_in_room); stranger != players_.end();
-       stranger = std::ranges::find_if(players_, not_in_room)) {
+  if (static_cast<size_t>(from_peer) >= options_.max_connections_per_address) return kJoinNoPlace;
+  // The socket just taken is among the open ones already.
+  const size_t free = FreeDescriptors(kReservedDescriptors);
+  if (players_.size() < max_connections_ && free >= kReservedDescriptors) return std::nullopt;
+  if (free + 1 < kReservedDescriptors || !MakeRoom()) return kJoinNoPlace;
+  return std::nullopt;
+}
+
+// Only a connection that has waited longer than any client takes to ask gives its place away, so that a crowd cannot
+// push out a player whose request is on its way, or one whose peer has gone already: a crowd that has just left is
+// taken from the system's queue all at once, and its end is read only at the loop's next turn. What a connection has
+// sent is read before it loses its place, since its request may have arrived unread when the crowd's connections were
+// taken in the same turn of the loop as the player's.
+bool RoomServer::MakeRoom() {
+  constexpr int kLooksForTheGone = 4;
+  const auto now = RoomPlayer::Clock::now();
+  int looks = 0;
+  const auto may_go = [&](const auto& player) {
+    if (player->InRoom()) return false;
+    if (player->connection->IsLeaving() || now - player->arrived >= options_.join_grace) return true;
+    return looks++ < kLooksForTheGone && !player->connection->TakeWaitingInput() && !player->InRoom();
+  };
+  for (auto stranger = std::ranges::find_if(players_, may_go); stranger != players_.end();
+       stranger = std::ranges::find_if(players_, may_go)) {
     (*stranger)->connection->TakeWaitingInput();
     if ((*stranger)->InRoom()) continue;
+    (*stranger)->connection->SayLastWords(JoinRefusal(kJoinNoPlace));
     freed_since_trim_ += (*stranger)->connection->HeldBytes();
     players_.erase(stranger);  // it is not in the room, so nothing else knows it
     return true;
   }
   return false;
 }
+
+// A refused peer hears why.
+void RoomServer::TurnAway(Socket socket, uint32_t code) { SayLastWords(socket.get(), JoinRefusal(code)); }
 
 void RoomServer::OnConnectionLost(RoomPlayer& player) {
   if (player.InRoom()) current_room_->Leave(player);
@@ -185,16 +219,20 @@ void RoomServer::ForgetClosedPlayers() {
   // After Shutdown the room still lists players who are about to be freed, so it goes first.
   const bool shut_down = !listener_;
   if (shut_down) current_room_.reset();
-  std::erase_if(players_, [this](const auto& player) {
-    if (!player->connection->IsClosed()) return false;
-    freed_since_trim_ += player->connection->HeldBytes();
-    return true;
-  });
+  ForgetClosed();
   if (freed_since_trim_ >= kTrimAfterBytes) {
     malloc_trim(0);
     freed_since_trim_ = 0;
   }
   if (shut_down && players_.empty()) event_base_loopbreak(loop());
+}
+
+void RoomServer::ForgetClosed() {
+  std::erase_if(players_, [this](const auto& player) {
+    if (!player->connection->IsClosed()) return false;
+    freed_since_trim_ += player->connection->HeldBytes();
+    return true;
+  });
 }
 
 void RoomServer::HandlePacket(RoomPlayer& sender, const NetPacket& packet) {
@@ -236,19 +274,47 @@ void RoomServer::HandleMemberPacket(RoomPlayer& sender, const NetPacket& packet)
       return;
     case UP_CONCEDE: return room.Concede(sender);
     case UP_TIMER_ACK: return room.AckTimer(sender);
-    case UP_CHAT_LINE: {
-      ChatAllowance& allowance = sender.IsDuelist() ? seats_chat_[sender.seat] : watchers_chat_;
-      if (!allowance.Take(ChatAllowance::Clock::now(), options_.chat_burst, options_.chat_interval)) return;
-      if (const auto line = ParseRecord<ChatTextMsg>(payload)) room.Chat(sender, line->text);
+    case UP_CHAT_LINE:
+      if (const auto line = ParseRecord<ChatTextMsg>(payload); line && TakeAllowance(sender)) {
+        room.Chat(sender, line->text);
+      }
       return;
-    }
     default:
       if (room.stage() == STAGE_LOBBY) HandleLobbyPacket(sender, packet);
   }
 }
 
+// A seat keeps its allowance when its player changes. Each watcher has one of its own, a part of what the watchers
+// share, so that no watcher can spend it all; a crowd of them still chats at that one rate. A sender whose line is held
+// back is told so once, until a line of its passes again.
+bool RoomServer::TakeAllowance(RoomPlayer& sender) {
+  const auto now = Allowance::Clock::now();
+  const int burst = options_.chat_burst;
+  const auto interval = options_.chat_interval;
+  bool passes = false;
+  if (sender.IsDuelist()) {
+    passes = seats_chat_[sender.seat].Take(now, burst, interval);
+  } else if (const int own_burst = std::max(1, burst / kWatchersPerAllowance);
+             sender.chat.Allows(now, own_burst, interval * kWatchersPerAllowance) &&
+             watchers_chat_.Allows(now, burst, interval)) {
+    sender.chat.Take(now, own_burst, interval * kWatchersPerAllowance);
+    passes = watchers_chat_.Take(now, burst, interval);
+  }
+  if (passes) {
+    sender.told_held_back = false;
+  } else if (!std::exchange(sender.told_held_back, true)) {
+    const ChatLineMsg notice{kChatFromServer, L"Your line was held back: the room passes on a few lines at a time."};
+    sender.connection->Send(BuildFrame(DOWN_CHAT_LINE, RecordBytes(notice)));
+  }
+  return passes;
+}
+
 void RoomServer::HandleLobbyPacket(RoomPlayer& sender, const NetPacket& packet) {
   GameRoom& room = *current_room_;
+  if (IsLobbyMove(packet.type) &&
+      !sender.moves.Take(Allowance::Clock::now(), options_.move_burst, options_.move_interval)) {
+    return;
+  }
   switch (packet.type) {
     case UP_TO_DUEL_SEAT: return room.TakeDuelSeat(sender);
     case UP_TO_WATCHERS: return room.BecomeWatcher(sender);
@@ -269,6 +335,7 @@ void RoomServer::CreateRoom(RoomPlayer& creator, HostRoomMsg request) {
     current_room_ = std::make_unique<TwoPlayerRoom>(*this, request);
   }
   StartLanAnswer();  // without it the room can still be joined by address
+  host_ = &creator;
   current_room_->JoinAsHost(creator);
 }
 

@@ -57,17 +57,33 @@ struct RoomServerOptions {
 
   // A connection that has not entered the room this long after it was made is closed.
   std::chrono::milliseconds join_time{5000};
-  // Connections in all, and from one address. The first is lowered to what the descriptor table leaves beside the
-  // program's own files, which keep kReservedDescriptors.
+  // Until then, a newcomer cannot take its place. A real client asks to join 1 to 21 ms after it has connected, and its
+  // request follows on the heels of the connection's last handshake, however far away it is. Every place is held
+  // this long by a crowd that comes back faster than max_connections in this time, which then keeps newcomers out.
+  std::chrono::milliseconds join_grace{50};
+  // Connections in all, and from one address besides the host's own. The first is lowered to what the descriptor table
+  // leaves beside the program's own files, which keep kReservedDescriptors, counted again at each connection.
   size_t max_connections = 256;
   size_t max_connections_per_address = 16;
+  // How long a kicked player's address may not join again.
+  std::chrono::milliseconds kick_time{60000};
 
   // A seat's chat lines beyond a burst of this many are passed on one an interval; 0 passes them all. The watchers
-  // share one such allowance, and a seat keeps its own when its player changes: the room passes every line on to
-  // everybody, so an allowance for each watcher, or for each newcomer, would let a crowd make the server write to every
-  // member as many lines as it has peers, or as fast as it can come back, and a duelist's link could not keep up.
+  // share one such allowance, within which each has a part of its own, and a seat keeps its own when its player
+  // changes: the room passes every line on to everybody, so a whole allowance for each watcher, or for each newcomer,
+  // would let a crowd make the server write to every member as many lines as it has peers, or as fast as it can come
+  // back, and a duelist's link could not keep up.
   int chat_burst = 8;
   std::chrono::milliseconds chat_interval{500};
+  // A player's moves in the lobby, to a seat, to the watchers, ready or not, beyond a burst of this many are taken one
+  // an interval and ignored in between; 0 takes them all.
+  int move_burst = 4;
+  std::chrono::milliseconds move_interval{1000};
+  // What everybody in the lobby is told of comings, goings and moves, beyond a burst of this many, goes out one telling
+  // an interval, which gives the latest state of each seat that has changed and the count of watchers; 0 tells each at
+  // once. A room's members then hear of a crowd of joiners, or of moves to and fro, at a steady rate.
+  int lobby_news_burst = 16;
+  std::chrono::milliseconds lobby_news_interval{250};
 
   // For an owner that audits the duel; either may be empty. The first sees each batch as the core wrote it, before it
   // is relayed. The second sees each duel message as it is sent to one seat or to SEAT_WATCHER; `duel` is null between
@@ -111,15 +127,20 @@ class RoomServer {
  private:
   void RunLoop();
   void OnAccept(int socket, uint32_t peer_address);
-  bool MakeRoomFor(uint32_t peer_address);
+  // The code of the join refusal that the peer is sent, or nothing when it may come in.
+  std::optional<uint32_t> RefusalAtTheDoor(uint32_t peer_address);
+  bool MakeRoom();
+  static void TurnAway(Socket socket, uint32_t code);
   void OnAcceptFailed();
   void ResumeAccepting();
   void OnConnectionLost(RoomPlayer& player);
   void ForgetClosedPlayers();
+  void ForgetClosed();
 
   void HandlePacket(RoomPlayer& sender, const NetPacket& packet);
   void HandleMemberPacket(RoomPlayer& sender, const NetPacket& packet);
   void HandleLobbyPacket(RoomPlayer& sender, const NetPacket& packet);
+  bool TakeAllowance(RoomPlayer& sender);
   void CreateRoom(RoomPlayer& creator, HostRoomMsg request);
 
   bool StartLanAnswer();
@@ -144,9 +165,10 @@ class RoomServer {
   std::optional<LoopEvent> lan_answer_event_;
   size_t max_connections_ = 0;
   size_t freed_since_trim_ = 0;  // bytes that closed connections held
-  std::array<ChatAllowance, kMaxSeats> seats_chat_;
-  ChatAllowance watchers_chat_;
+  std::array<Allowance, kMaxSeats> seats_chat_;
+  Allowance watchers_chat_;
   std::vector<std::unique_ptr<RoomPlayer>> players_;  // in the order they came
+  const RoomPlayer* host_ = nullptr;
   std::unique_ptr<GameRoom> current_room_;
 };
 

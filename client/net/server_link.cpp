@@ -182,8 +182,8 @@ void Link::OnJoinTimeout() {
 void Link::OnLost(bool closed_by_server) {
   ScreenHold hold;
   ClientApp& app = hold.app;
-  if (!(link_state & LINK_IN_ROOM)) {
-    ReportFailedConnection(link_state == LINK_STARTED ? SystemText(kTextCannotConnect) : L"");
+  if (link_state == LINK_STARTED) {
+    ReportFailedConnection(SystemText(kTextCannotConnect));
   } else if (hold.screen.duel_running || app.deck_editing) {
     hold.CloseDuelScreen();
     ReturnFromRoomDuel();

@@ -27,6 +27,7 @@ std::vector<uint32_t> CodesOf(const DeckList::Cards& cards) {
 void GameRoom::BeginDuel(const RoomPlayer& player) {
   if (&player != host_ || !AllReady()) return;
   server_.StopAccepting();
+  TellWhatWaited();
   Send(kEveryone, DOWN_DUEL_BEGIN);
   for (RoomPlayer* watcher : watchers_) watcher->accepted_type = UP_EXIT_ROOM;
   SendDeckCounts();

@@ -15,6 +15,7 @@ GameRoom::GameRoom(RoomServer& server, const HostRoomMsg& settings, uint8_t team
       room_name_(settings.room_name),
       password_(settings.password),
       team_size_(team_size),
+      news_timer_(server.loop(), [this](short) { OnNewsTimer(); }),
       replay_(server.options().replay_folder),
       turn_timer_(server.loop(), LoopEvent::kNoSocket, EV_PERSIST, [this](short) { OnTurnTimer(); }) {}
 
@@ -68,7 +69,7 @@ void GameRoom::Refuse(RoomPlayer& player, uint8_t kind, uint32_t code) {
 }
 
 void GameRoom::SendSeatState(Audience audience, uint8_t seat, uint8_t change) {
-  Send(audience, DOWN_SEAT_STATE, RecordBytes(SeatStateMsg{seat, change}));
+  Send(audience, DOWN_SEAT_STATE, SeatState(seat, change));
 }
 
 void GameRoom::SendYourSeat(RoomPlayer& player) {

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -100,8 +102,12 @@ class GameRoom {
   void Send(Audience audience, uint8_t type, ByteSpan payload = {});
   static void SendToRoomPlayer(RoomPlayer& player, uint8_t type, ByteSpan payload = {});
   static void Refuse(RoomPlayer& player, uint8_t kind, uint32_t code);
+  static ByteBuffer SeatState(uint8_t seat, uint8_t change) { return RecordBytes(SeatStateMsg{seat, change}); }
   void SendSeatState(Audience audience, uint8_t seat, uint8_t change);
   void SendYourSeat(RoomPlayer& player);
+  // What everybody is told of the lobby. Past the room's allowance, it waits and is told as the latest state instead.
+  void TellOfSeats(std::initializer_list<uint8_t> seats, uint8_t type, ByteSpan payload);
+
   void SendMessage(Audience audience, ByteSpan message);
   // The insiders get the message, and everybody else its public copy.
   void SendPrivately(Audience insiders, ByteSpan message);
@@ -128,6 +134,13 @@ class GameRoom {
   void ForEachReceiver(Audience audience, Visit visit);
 
   void Admit(RoomPlayer& player);
+  void TellWatcherCount();
+  bool MayTellAtOnce();
+  void OnNewsTimer();
+  // At once: before the duel begins, everybody has to know who plays it.
+  void TellWhatWaited();
+  void KeepOut(uint32_t address);
+  bool WasKicked(uint32_t address) const;
   void SeatPlayer(RoomPlayer& player, uint8_t seat);
   void AddWatcher(RoomPlayer& player);
   void Release(RoomPlayer& player);
@@ -166,6 +179,16 @@ class GameRoom {
   const uint8_t team_size_;
   const RoomPlayer* host_ = nullptr;
   std::vector<RoomPlayer*> watchers_;
+  struct Kicked {
+    uint32_t address;
+    RoomPlayer::Clock::time_point until;
+  };
+  static constexpr size_t kMaxKickedAddresses = 64;
+  std::vector<Kicked> kicked_;  // oldest first
+  Allowance news_;
+  std::bitset<kMaxSeats> untold_seats_;
+  bool untold_watcher_count_ = false;
+  LoopEvent news_timer_;
   std::array<uint8_t, 2> hand_signs_{};  // by team; 0 until shown
 
   DuelHandle duel_;

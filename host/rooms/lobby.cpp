@@ -1,5 +1,7 @@
 // Coming and going, seats, decks and ready states.
 
+#include <algorithm>
+
 #include "content/deck_store.h"
 #include "host/room_server.h"
 #include "host/rooms/game_room.h"
@@ -20,6 +22,9 @@ void GameRoom::Join(RoomPlayer& player, const EnterRoomMsg& request) {
     Leave(player);
   } else if (request.password != password_) {
     Refuse(player, REFUSE_JOIN, kJoinWrongPassword);
+  } else if (WasKicked(player.peer_address)) {
+    Refuse(player, REFUSE_JOIN, kJoinNotPossible);
+    Leave(player);
   } else if (FreeSeatFrom(0) == SEAT_NONE && watchers_.size() >= server_.max_watchers()) {
     Refuse(player, REFUSE_JOIN, kJoinNotPossible);
     Leave(player);
@@ -30,11 +35,11 @@ void GameRoom::Join(RoomPlayer& player, const EnterRoomMsg& request) {
 
 void GameRoom::Admit(RoomPlayer& player) {
   if (const uint8_t seat = FreeSeatFrom(0); seat != SEAT_NONE) {
-    Send(kEveryone, DOWN_SEAT_TAKEN, RecordBytes(SeatTakenMsg{player.name, seat}));
+    TellOfSeats({seat}, DOWN_SEAT_TAKEN, RecordBytes(SeatTakenMsg{player.name, seat}));
     SeatPlayer(player, seat);
   } else {
     AddWatcher(player);
-    Send(kEveryone, DOWN_WATCHER_COUNT, WatcherCount());
+    TellWatcherCount();
   }
   DescribeRoomTo(player);
 }
@@ -84,9 +89,56 @@ void GameRoom::Leave(RoomPlayer& player) {
   }
   const uint8_t seat = player.seat;
   Release(player);
-  if (stage_ == STAGE_LOBBY && seat == SEAT_WATCHER) Send(kEveryone, DOWN_WATCHER_COUNT, WatcherCount());
-  if (stage_ == STAGE_LOBBY && seat < kMaxSeats) SendSeatState(kEveryone, seat, PCHG_LEFT);
+  if (stage_ == STAGE_LOBBY && seat == SEAT_WATCHER) TellWatcherCount();
+  if (stage_ == STAGE_LOBBY && seat < kMaxSeats) TellOfSeats({seat}, DOWN_SEAT_STATE, SeatState(seat, PCHG_LEFT));
   server_.DropPlayer(player);
+}
+
+void GameRoom::TellOfSeats(std::initializer_list<uint8_t> seats, uint8_t type, ByteSpan payload) {
+  if (MayTellAtOnce()) return Send(kEveryone, type, payload);
+  for (const uint8_t seat : seats) untold_seats_.set(seat);
+}
+
+void GameRoom::TellWatcherCount() {
+  if (MayTellAtOnce()) return Send(kEveryone, DOWN_WATCHER_COUNT, WatcherCount());
+  untold_watcher_count_ = true;
+}
+
+// While anything waits, what follows it waits too, so that nothing told at once is undone by what is told later.
+bool GameRoom::MayTellAtOnce() {
+  const RoomServerOptions& options = server_.options();
+  const auto now = Allowance::Clock::now();
+  if (untold_seats_.none() && !untold_watcher_count_ &&
+      news_.Take(now, options.lobby_news_burst, options.lobby_news_interval)) {
+    return true;
+  }
+  if (!news_timer_.IsArmed()) news_timer_.Arm(options.lobby_news_interval);
+  return false;
+}
+
+void GameRoom::OnNewsTimer() {
+  const RoomServerOptions& options = server_.options();
+  if (!news_.Take(Allowance::Clock::now(), options.lobby_news_burst, options.lobby_news_interval)) {
+    return news_timer_.Arm(options.lobby_news_interval);
+  }
+  TellWhatWaited();
+}
+
+// Each seat that has changed is told as it is now, and so is the count of watchers.
+void GameRoom::TellWhatWaited() {
+  for (uint8_t seat = 0; seat < seats_.size(); ++seat) {
+    if (!untold_seats_.test(seat)) continue;
+    if (const RoomPlayer* seated = seats_[seat].player) {
+      Send(kEveryone, DOWN_SEAT_TAKEN, RecordBytes(SeatTakenMsg{seated->name, seat}));
+      SendSeatState(kEveryone, seat, seats_[seat].ready ? PCHG_READY : PCHG_NOT_READY);
+    } else {
+      SendSeatState(kEveryone, seat, PCHG_LEFT);
+    }
+  }
+  if (untold_watcher_count_) Send(kEveryone, DOWN_WATCHER_COUNT, WatcherCount());
+  untold_seats_.reset();
+  untold_watcher_count_ = false;
+  news_timer_.Disarm();
 }
 
 void GameRoom::Chat(const RoomPlayer& player, const std::wstring& text) {
@@ -98,14 +150,20 @@ void GameRoom::TakeDuelSeat(RoomPlayer& player) {
   if (player.seat != SEAT_WATCHER || seat == SEAT_NONE) return;
   Release(player);
   SeatPlayer(player, seat);
-  Send(kEveryone, DOWN_SEAT_TAKEN, RecordBytes(SeatTakenMsg{player.name, seat}));
-  Send(kEveryone, DOWN_WATCHER_COUNT, WatcherCount());
+  TellOfSeats({seat}, DOWN_SEAT_TAKEN, RecordBytes(SeatTakenMsg{player.name, seat}));
+  TellWatcherCount();
   SendYourSeat(player);
 }
 
 void GameRoom::BecomeWatcher(RoomPlayer& player) {
   if (!player.IsDuelist()) return;
-  SendSeatState(kEveryone, player.seat, PCHG_TO_WATCHERS);  // clients count the new watcher themselves
+  // Clients count the new watcher themselves; a later telling gives them the count.
+  if (MayTellAtOnce()) {
+    SendSeatState(kEveryone, player.seat, PCHG_TO_WATCHERS);
+  } else {
+    untold_seats_.set(player.seat);
+    untold_watcher_count_ = true;
+  }
   Release(player);
   AddWatcher(player);
   SendYourSeat(player);
@@ -119,7 +177,7 @@ void GameRoom::SetReady(RoomPlayer& player, bool is_ready) {
     return Refuse(player, REFUSE_DECK, error);
   }
   seat.ready = is_ready;
-  SendSeatState(kEveryone, player.seat, is_ready ? PCHG_READY : PCHG_NOT_READY);
+  TellOfSeats({player.seat}, DOWN_SEAT_STATE, SeatState(player.seat, is_ready ? PCHG_READY : PCHG_NOT_READY));
 }
 
 uint32_t GameRoom::DeckError(const Seat& seat) const {
@@ -128,9 +186,28 @@ uint32_t GameRoom::DeckError(const Seat& seat) const {
   return deck_store.ValidateDeck(seat.deck, rules_.banlist_hash, rules_.card_pool);
 }
 
+// Whoever is kicked could come back at once and take the seat again, so its address stays out for a while, unless it
+// is the host's own, whose other clients the host sees to. The host alone kicks, which bounds the list, and the oldest
+// are let in again first.
 void GameRoom::Kick(const RoomPlayer& player, uint8_t seat) {
   if (&player != host_ || seat >= seats_.size()) return;
-  if (RoomPlayer* seated = seats_[seat].player; seated && seated != host_) Leave(*seated);
+  RoomPlayer* seated = seats_[seat].player;
+  if (!seated || seated == host_) return;
+  if (seated->peer_address != host_->peer_address) KeepOut(seated->peer_address);
+  Leave(*seated);
+}
+
+void GameRoom::KeepOut(uint32_t address) {
+  const auto now = RoomPlayer::Clock::now();
+  std::erase_if(kicked_, [&](const Kicked& kicked) { return kicked.until <= now; });
+  if (kicked_.size() >= kMaxKickedAddresses) kicked_.erase(kicked_.begin());
+  kicked_.push_back({address, now + server_.options().kick_time});
+}
+
+bool GameRoom::WasKicked(uint32_t address) const {
+  const auto now = RoomPlayer::Clock::now();
+  return std::ranges::any_of(kicked_,
+                             [&](const Kicked& kicked) { return kicked.address == address && kicked.until > now; });
 }
 
 void GameRoom::SubmitDeck(RoomPlayer& player, ByteSpan payload) {

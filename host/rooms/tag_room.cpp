@@ -21,7 +21,7 @@ void TagRoom::TakeDuelSeat(RoomPlayer& player) {
   if (!player.IsDuelist()) return GameRoom::TakeDuelSeat(player);
   const uint8_t seat = FreeSeatFrom(player.seat);
   if (seat == SEAT_NONE || seats_[player.seat].ready) return;
-  SendSeatState(kEveryone, player.seat, seat);
+  TellOfSeats({player.seat, seat}, DOWN_SEAT_STATE, SeatState(player.seat, seat));
   std::swap(seats_[player.seat], seats_[seat]);
   player.seat = seat;
   SendYourSeat(player);

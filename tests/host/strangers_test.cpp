@@ -1,6 +1,7 @@
 // Connections from strangers who do not play: crowds, dawdlers, peers that never read, and chat floods. None of them
 // may keep a player out, take the program's descriptors or hold the server's memory.
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -56,7 +57,7 @@ class Strangers : public testing::Test {
     ASSERT_TRUE(clients_.back().Await(DOWN_SEAT_TAKEN));
   }
   // With the chat allowance that a real room has, which the loopback options turn off.
-  void OpenWithChatAllowance() {
+  void OpenWithAllowance() {
     RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
     options.chat_interval = RoomServerOptions{}.chat_interval;
     Open(std::move(options));
@@ -71,11 +72,23 @@ class Strangers : public testing::Test {
   std::deque<TestClient> clients_;
 };
 
+testing::AssertionResult TurnedAway(TestClient& client, uint32_t code) {
+  const auto refusal = client.AwaitRecord<RefusedMsg>(DOWN_REFUSED);
+  if (!refusal) return testing::AssertionFailure() << "no refusal came";
+  if (refusal->kind != REFUSE_JOIN || refusal->code != code) {
+    return testing::AssertionFailure() << "refused with " << int{refusal->kind} << "/" << refusal->code;
+  }
+  if (!client.AwaitEnd()) return testing::AssertionFailure() << "the connection stays open";
+  return testing::AssertionSuccess();
+}
+
 TEST_F(Strangers, ACrowdKeepsNeitherAPlayerOutNorTheScriptsFromTheDuel) {
   constexpr size_t kCrowd = 300;
   constexpr size_t kCrowdAddresses = 100;
-  constexpr size_t kConnectionsLeft = 100;  // beside the reserve, by the lowered limit
+  constexpr size_t kConnectionsLeft = 100;
+  constexpr size_t kOwnSockets = 16;  // the server's loop and listener, and the players' ends
   RoomServerOptions options = FixedOptions();
+  options.max_connections = kConnectionsLeft;
   options.join_time = std::chrono::minutes(1);  // the crowd stays for the whole game
   std::vector<ByteBuffer> undisturbed;
   {
@@ -85,11 +98,35 @@ TEST_F(Strangers, ACrowdKeepsNeitherAPlayerOutNorTheScriptsFromTheDuel) {
   }
   ASSERT_GT(Count(undisturbed, DMSG_CHAIN_RESOLVED), 0) << "the game shows nothing of the cards' scripts";
 
-  const LowDescriptorLimit limit(kReservedDescriptors + kConnectionsLeft);
+  const LowDescriptorLimit limit(kReservedDescriptors + kConnectionsLeft + kOwnSockets);
   std::optional<Crowd> crowd;
-  HostedGame game(kShortGame, 1, options, {}, [&](uint16_t port) { crowd.emplace(port, kCrowd, kCrowdAddresses); });
+  HostedGame game(kShortGame, 1, options, {}, [&](uint16_t port) {
+    crowd.emplace(port, kCrowd, kCrowdAddresses);
+    std::this_thread::sleep_for(options.join_grace);  // after which the crowd's places may be taken
+  });
   game.PlayToEnd();
   EXPECT_TRUE(game.players.front().Payloads(DOWN_DUEL_MSG) == undisturbed);
+}
+
+// The program opens files while the room runs, and those come out of what is left to the connections, not out of the
+// reserve.
+TEST_F(Strangers, FilesOpenedLaterLeaveTheReserveWhole) {
+  constexpr size_t kConnectionsLeft = 20;
+  constexpr size_t kOwnSockets = 8;  // the server's loop and listener, and the host's end
+  constexpr size_t kFilesOpenedLater = 15;
+  constexpr size_t kCrowd = 60;
+  RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
+  options.join_time = std::chrono::minutes(1);
+  const LowDescriptorLimit limit(kReservedDescriptors + kConnectionsLeft + kOwnSockets);
+  Open(options);
+  std::vector<Socket> files;
+  for (size_t file = 0; file < kFilesOpenedLater; ++file) files.emplace_back(open("/dev/null", O_RDONLY | O_CLOEXEC));
+  const Crowd crowd(server_->server_port(), kCrowd, kCrowd);
+  {
+    TestClient last(server_->server_port(), kLoopbackAddress + kCrowd + 1);  // which the server takes after the crowd
+    EXPECT_TRUE(TurnedAway(last, kJoinNoPlace));
+  }
+  EXPECT_GE(FreeDescriptors(kReservedDescriptors), kReservedDescriptors);
 }
 
 TEST_F(Strangers, ThoseWhoDoNotJoinOrFinishAFrameAreDropped) {
@@ -129,6 +166,7 @@ TEST_F(Strangers, ThoseWhoDoNotJoinOrFinishAFrameAreDropped) {
     act(dawdler);
     EXPECT_TRUE(dawdler.AwaitEnd());
   }
+  EXPECT_TRUE(TurnedAway(Connect(), kJoinNotPossible)) << "one that says nothing hears why it goes";
   // A member who has joined may stay silent for as long as it likes.
   while (member.Receive(milliseconds(300))) continue;
   EXPECT_TRUE(member.IsConnected());
@@ -140,6 +178,7 @@ TEST_F(Strangers, OneAddressGetsItsShareAndANewcomerTakesTheLongestWaitingPlace)
   RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
   options.max_connections = 4;
   options.max_connections_per_address = 2;
+  options.join_grace = kQuiet / 2;
   Open(options);
 
   TestClient& longest_waiting = Connect(kBusyAddress);
@@ -150,11 +189,57 @@ TEST_F(Strangers, OneAddressGetsItsShareAndANewcomerTakesTheLongestWaitingPlace)
 
   Connect(kLoopbackAddress + 10);  // the fourth connection
   TestClient& newcomer = Connect(kLoopbackAddress + 11);
-  EXPECT_TRUE(longest_waiting.AwaitEnd());
+  EXPECT_TRUE(TurnedAway(longest_waiting, kJoinNoPlace));
   newcomer.Enter(L"newcomer");
   EXPECT_EQ(newcomer.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, 1);
   EXPECT_FALSE(second.Receive(kQuiet));
   EXPECT_TRUE(second.IsConnected());
+}
+
+TEST_F(Strangers, OneAddressPastItsShareIsToldWhyAndTheHostIsNotCounted) {
+  constexpr uint32_t kHousehold = kLoopbackAddress + 20;
+  RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
+  options.max_connections_per_address = 2;
+  Open(options);
+  const std::pair<const char*, uint32_t> addresses[] = {{"the host's", kLoopbackAddress}, {"another", kHousehold}};
+  for (const auto& [whose, address] : addresses) {
+    SCOPED_TRACE(whose);
+    for (int guest = 0; guest < 2; ++guest) {
+      TestClient& client = Connect(address);
+      client.Enter(L"guest");
+      ASSERT_TRUE(client.Await(DOWN_YOUR_SEAT));
+    }
+    EXPECT_TRUE(TurnedAway(Connect(address), kJoinNoPlace));
+  }
+}
+
+TEST_F(Strangers, ThoseWhoComeDuringTheDuelAreToldSo) {
+  Open(LoopbackOptions(folder_.PathOf("replay")));
+  TestClient& guest = Connect();
+  guest.Enter(L"guest");
+  ASSERT_TRUE(guest.Await(DOWN_YOUR_SEAT));
+  for (TestClient* duelist : {&Host(), &guest}) duelist->Send(UP_READY_ON);
+  ASSERT_TRUE(guest.Await(DOWN_SEAT_STATE));
+  ASSERT_TRUE(guest.Await(DOWN_SEAT_STATE));
+  Host().Send(UP_BEGIN_DUEL);
+  ASSERT_TRUE(Host().Await(DOWN_ASK_HAND_SIGN));
+  EXPECT_TRUE(TurnedAway(Connect(kLoopbackAddress + 30), kJoinNotPossible));
+}
+
+// A real client asks a few milliseconds after it has connected, so a crowd that comes in between must not take its
+// place, however fast it comes.
+TEST_F(Strangers, ACrowdCannotPushOutAPlayerWhoseRequestIsOnItsWay) {
+  constexpr milliseconds kRequestOnItsWay{20};  // as long as a real client takes at most
+  constexpr size_t kCrowd = 8;
+  RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
+  options.max_connections = 4;
+  Open(options);
+  TestClient& player = Connect(kLoopbackAddress + 40);
+  for (uint32_t stranger = 0; stranger < kCrowd; ++stranger) Connect(kLoopbackAddress + 41 + stranger);
+  std::this_thread::sleep_for(kRequestOnItsWay);
+  player.Enter(L"player");
+  EXPECT_EQ(player.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value_or(YourSeatMsg{}).seat, 1);
+  EXPECT_TRUE(TurnedAway(clients_.back(), kJoinNoPlace));
 }
 
 // A crowd that pours in faster than the server takes connections is taken in one turn of its loop, the player's among
@@ -174,6 +259,51 @@ TEST_F(Strangers, APlayerAmidACrowdThatArrivesAtOnceKeepsItsPlace) {
   TestClient& player = Connect(kLoopbackAddress + 1);
   player.Enter(L"player");
   for (uint32_t stranger = 0; stranger < kCrowd; ++stranger) Connect(kLoopbackAddress + 2 + stranger);
+  EXPECT_EQ(player.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value_or(YourSeatMsg{}).seat, 1);
+}
+
+TEST_F(Strangers, AKickedStrangerStaysOutForAWhile) {
+  constexpr uint32_t kSquatter = kLoopbackAddress + 60;
+  RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
+  options.kick_time = milliseconds(1000);
+  Open(options);
+  TestClient& squatter = Connect(kSquatter);
+  squatter.Enter(L"squatter");
+  ASSERT_EQ(squatter.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, 1);
+  Host().SendByte(UP_KICK_SEAT, 1);
+  ASSERT_TRUE(squatter.AwaitEnd());
+
+  TestClient& again = Connect(kSquatter);
+  again.Enter(L"squatter");
+  EXPECT_TRUE(TurnedAway(again, kJoinNotPossible));
+  TestClient& player = Connect(kLoopbackAddress + 61);
+  player.Enter(L"player");
+  EXPECT_EQ(player.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, 1);
+
+  std::this_thread::sleep_for(options.kick_time);
+  TestClient& later = Connect(kSquatter);
+  later.Enter(L"squatter");
+  EXPECT_EQ(later.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, SEAT_WATCHER);
+}
+
+// A crowd that has just gone is taken from the system's queue with the player, before the loop has read its end: its
+// places are the player's all the same.
+TEST_F(Strangers, ACrowdThatHasGoneAlreadyDoesNotKeepAPlayerOut) {
+  constexpr uint32_t kLateAddress = kLoopbackAddress + 110;
+  constexpr size_t kCrowd = 4;
+  RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
+  options.max_connections = 4;
+  options.join_grace = std::chrono::minutes(1);
+  // Holds up the loop while the crowd comes and goes and the player comes, so that the system queues them all.
+  options.may_host = [](uint32_t peer_address) {
+    if (peer_address == kLateAddress) std::this_thread::sleep_for(milliseconds(300));
+    return peer_address == kLoopbackAddress;
+  };
+  Open(options);
+  Connect(kLateAddress);
+  for (uint32_t stranger = 0; stranger < kCrowd; ++stranger) Connect(kLoopbackAddress + 111 + stranger).Close();
+  TestClient& player = Connect(kLoopbackAddress + 120);
+  player.Enter(L"player");
   EXPECT_EQ(player.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value_or(YourSeatMsg{}).seat, 1);
 }
 
@@ -203,9 +333,102 @@ TEST_F(Strangers, WatchersLeavePlacesForNewcomersAndAPlayerTakesTheFreeSeat) {
   EXPECT_EQ(player.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, 1);
 }
 
+// Whether the free seat holds somebody, as a member follows the lobby from what it is told.
+struct SeatView {
+  bool taken = false;
+  void Follow(const NetPacket& packet, uint8_t seat) {
+    if (packet.type == DOWN_SEAT_TAKEN) taken |= ParseRecord<SeatTakenMsg>(packet.payload).value().seat == seat;
+    const auto state = packet.type == DOWN_SEAT_STATE ? ParseRecord<SeatStateMsg>(packet.payload) : std::nullopt;
+    if (state && state->seat == seat && (state->change == PCHG_LEFT || state->change == PCHG_TO_WATCHERS))
+      taken = false;
+  }
+};
+
+TEST_F(Strangers, OnePlayerFlippingBetweenTheSeatAndTheWatchersIsToldToTheOthersAtTheRoomsRate) {
+  constexpr int kFlips = 2000;
+  constexpr size_t kWatchers = 3;
+  constexpr uint8_t kFreeSeat = 1;
+  const RoomServerOptions real;
+  const size_t frames_per_telling = 2 * 2 + 1;  // both seats, each with its ready state, and the count of watchers
+  RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
+  options.move_interval = real.move_interval;
+  options.lobby_news_interval = real.lobby_news_interval;
+  Open(options);
+  TestClient& flipper = Connect(kLoopbackAddress + 90);
+  flipper.Enter(L"flipper");
+  ASSERT_EQ(flipper.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, kFreeSeat);
+  std::vector<TestClient*> watchers;
+  for (size_t watcher = 0; watcher < kWatchers; ++watcher) {
+    watchers.push_back(&Connect(kLoopbackAddress + 80 + watcher));
+    watchers.back()->Enter(L"watcher");
+    ASSERT_EQ(watchers.back()->AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, SEAT_WATCHER);
+  }
+
+  const auto began = std::chrono::steady_clock::now();
+  for (int flip = 0; flip < kFlips; ++flip) flipper.Send(flip % 2 ? UP_TO_DUEL_SEAT : UP_TO_WATCHERS);
+  const ByteBuffer mark = RecordBytes(ChatTextMsg{L"done"});
+  flipper.Send(UP_CHAT_LINE, mark);  // which the server reads after every flip
+  uint8_t flipper_seat = kFreeSeat;
+  int moves = 0;
+  for (auto packet = flipper.Receive(); packet && packet->type != DOWN_CHAT_LINE; packet = flipper.Receive()) {
+    if (packet->type != DOWN_YOUR_SEAT) continue;
+    flipper_seat = ParseRecord<YourSeatMsg>(packet->payload).value().seat;
+    ++moves;
+  }
+  const auto refills = (std::chrono::steady_clock::now() - began) / real.move_interval;
+  EXPECT_LE(moves, real.move_burst + refills + 1);
+  for (TestClient* watcher : watchers) {
+    SeatView view{.taken = true};
+    size_t packets = 0;
+    for (auto packet = watcher->Receive(); packet && packet->type != DOWN_CHAT_LINE; packet = watcher->Receive()) {
+      view.Follow(*packet, kFreeSeat);
+      ++packets;
+    }
+    const auto tellings = (std::chrono::steady_clock::now() - began) / real.lobby_news_interval + 1;
+    EXPECT_LE(packets, real.lobby_news_burst + tellings * frames_per_telling);
+    // What was held back is told once the room's allowance allows, as it is then.
+    while (auto packet = watcher->Receive(2 * real.lobby_news_interval)) view.Follow(*packet, kFreeSeat);
+    EXPECT_EQ(view.taken, flipper_seat == kFreeSeat);
+  }
+}
+
+TEST_F(Strangers, ACrowdComingAndGoingIsToldToTheMembersAtTheRoomsRate) {
+  constexpr size_t kCrowd = 40;
+  const RoomServerOptions real;
+  const size_t frames_per_telling = 2 * 2 + 1;
+  RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
+  options.lobby_news_interval = real.lobby_news_interval;
+  Open(options);
+  TestClient& guest = Connect();
+  guest.Enter(L"guest");
+  ASSERT_TRUE(guest.Await(DOWN_YOUR_SEAT));
+  const auto began = std::chrono::steady_clock::now();
+  for (size_t stranger = 0; stranger < kCrowd; ++stranger) {
+    TestClient& client = Connect(kLoopbackAddress + 100 + stranger);
+    client.Enter(L"stranger");
+    client.Send(UP_EXIT_ROOM);
+    ASSERT_TRUE(client.AwaitEnd());
+  }
+  guest.Send(UP_CHAT_LINE, RecordBytes(ChatTextMsg{L"done"}));
+  size_t packets = 0;
+  std::optional<uint16_t> watchers;
+  const auto follow = [&](const NetPacket& packet) {
+    if (packet.type == DOWN_WATCHER_COUNT) watchers = ParseRecord<WatcherCountMsg>(packet.payload).value().count;
+  };
+  for (auto packet = Host().Receive(); packet && packet->type != DOWN_CHAT_LINE; packet = Host().Receive()) {
+    follow(*packet);
+    ++packets;
+  }
+  const auto tellings = (std::chrono::steady_clock::now() - began) / real.lobby_news_interval + 1;
+  EXPECT_LE(packets, real.lobby_news_burst + tellings * frames_per_telling);
+  // What was held back is told once the room's allowance allows, as it is then.
+  while (auto packet = Host().Receive(2 * real.lobby_news_interval)) follow(*packet);
+  EXPECT_EQ(watchers, 0);
+}
+
 TEST_F(Strangers, AFloodOfChatFromOnePeerIsPassedOnAtItsAllowance) {
   constexpr int kFloodLines = 50;
-  OpenWithChatAllowance();
+  OpenWithAllowance();
   TestClient& flooder = Connect();
   flooder.Enter(L"flooder");
   ASSERT_TRUE(flooder.Await(DOWN_YOUR_SEAT));
@@ -250,7 +473,7 @@ void ChatBurstAndLeave(TestClient& client) {
 // Were each watcher's allowance its own, the host would hear every watcher's burst: many times the room's.
 TEST_F(Strangers, ACrowdOfWatchersChatsAtOneAllowance) {
   constexpr size_t kWatchers = 12;
-  OpenWithChatAllowance();
+  OpenWithAllowance();
   TestClient& guest = Connect();
   guest.Enter(L"guest");
   ASSERT_EQ(guest.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, 1);
@@ -273,10 +496,49 @@ TEST_F(Strangers, ACrowdOfWatchersChatsAtOneAllowance) {
   EXPECT_TRUE(Host().Await(DOWN_CHAT_LINE));
 }
 
+bool IsHeldBackNotice(const NetPacket& packet) {
+  return packet.type == DOWN_CHAT_LINE && ParseRecord<ChatLineMsg>(packet.payload).value().sender == kChatFromServer;
+}
+
+TEST_F(Strangers, AWatcherWhoFloodsChatLeavesTheOthersTheirLinesAndHearsOnce) {
+  constexpr int kFloodLines = 50;
+  constexpr int kLines = 3;
+  OpenWithAllowance();
+  TestClient& flooder = Connect(kLoopbackAddress + 70);
+  TestClient& other = Connect(kLoopbackAddress + 71);
+  TestClient& guest = Connect(kLoopbackAddress + 72);
+  for (TestClient* client : {&guest, &flooder, &other}) {
+    client->Enter(L"member");
+    ASSERT_TRUE(client->Await(DOWN_YOUR_SEAT));
+  }
+  const ByteBuffer spam = RecordBytes(ChatTextMsg{L"spam"});
+  for (int sent = 0; sent < kFloodLines; ++sent) flooder.Send(UP_CHAT_LINE, spam);
+  int notices = 0;
+  for (auto packet = flooder.Receive(); packet && !(notices += IsHeldBackNotice(*packet));) packet = flooder.Receive();
+  ASSERT_EQ(notices, 1) << "the flooder hears nothing of its lines held back";
+
+  const ByteBuffer hello = RecordBytes(ChatTextMsg{L"hello"});
+  for (int sent = 0; sent < kLines; ++sent) other.Send(UP_CHAT_LINE, hello);
+  other.Send(UP_EXIT_ROOM);
+  // Once the other watcher has gone, all its lines have been judged.
+  int heard = 0;
+  uint16_t watchers = 0;
+  for (auto packet = Host().Receive(); packet; packet = Host().Receive()) {
+    heard += packet->type == DOWN_CHAT_LINE && packet->payload == RecordBytes(ChatLineMsg{SEAT_WATCHER, L"hello"});
+    if (packet->type != DOWN_WATCHER_COUNT) continue;
+    const uint16_t count = ParseRecord<WatcherCountMsg>(packet->payload).value().count;
+    if (std::exchange(watchers, count) > count) break;
+  }
+  EXPECT_EQ(heard, kLines);
+  flooder.Send(UP_EXIT_ROOM);
+  while (auto packet = flooder.Receive()) notices += IsHeldBackNotice(*packet);
+  EXPECT_EQ(notices, 1);
+}
+
 // Were the allowance the player's, each newcomer to the free seat would bring a whole burst.
 TEST_F(Strangers, NewcomersInTurnInTheFreeSeatChatAtItsOneAllowance) {
   constexpr size_t kNewcomers = 12;
-  OpenWithChatAllowance();
+  OpenWithAllowance();
   const auto began = std::chrono::steady_clock::now();
   int lines = 0;
   for (size_t newcomer = 0; newcomer < kNewcomers; ++newcomer) {

@@ -84,6 +84,10 @@ TEST_F(Link, EveryWayOfLosingTheServerEndsAtTheLanWindow) {
   TestClient refusing = Accept();
   refusing.Send(DOWN_REFUSED, RecordBytes(RefusedMsg{REFUSE_JOIN, kJoinNotPossible}));
   ExpectBackAtTheLanWindow(kTextFirstJoinRefusal);
+  Accept().Send(DOWN_REFUSED, RecordBytes(RefusedMsg{REFUSE_JOIN, kJoinNoPlace}));
+  ExpectBackAtTheLanWindow(static_cast<SystemStringId>(kTextFirstJoinRefusal + kJoinNoPlace));
+  Accept().Close();  // without a word
+  ExpectBackAtTheLanWindow(kTextConnectionClosed);
 
   // The room is gone before the LAN window has faded out.
   Accept().Send(DOWN_ROOM_RULES, RecordBytes(RoomRules()));

@@ -24,11 +24,14 @@ Socket ConnectToLoopback(uint16_t port, uint32_t local_address) {
 }  // namespace
 
 RoomServerOptions LoopbackOptions(const std::string& replay_folder) {
-  // Tests wait for their own chat lines to know that the server has read what they sent before them.
+  // Tests wait for their own chat lines to know that the server has read what they sent before them, and for what they
+  // are told of the lobby to know what it has done.
   return {.listen_address = kLoopbackAddress,
           .lan_probe_port = 0,
           .replay_folder = Utf8ToWide(replay_folder),
-          .chat_interval = std::chrono::milliseconds(0)};
+          .chat_interval = std::chrono::milliseconds(0),
+          .move_interval = std::chrono::milliseconds(0),
+          .lobby_news_interval = std::chrono::milliseconds(0)};
 }
 
 TestClient::TestClient(uint16_t port, uint32_t local_address) : TestClient(ConnectToLoopback(port, local_address)) {}
