@@ -13,6 +13,9 @@ void PlaceWindows(ClientApp& app) {
   app.controls.Layout(app, app.config);
   app.options.Layout(app, app.skin_font.get());
   app.info.Layout(app);
+  // The buttons of the left panel that a prompt needs: those for the chain and the one that cancels.
+  app.prompts.Layout(app, Rect(app.controls.chain_never_button->getAbsolutePosition().UpperLeftCorner,
+                               app.controls.cancel_or_finish_button->getAbsolutePosition().LowerRightCorner));
   app.PlaceChatBar();
 }
 
