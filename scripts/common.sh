@@ -26,3 +26,14 @@ build() {
 run_tests() {
   ctest --test-dir "build/$1" --output-on-failure --no-tests=error --parallel "$(nproc)" "${@:2}"
 }
+
+# quiet_build PRESET LOG [TARGET...]: as build, with its lines kept in LOG and shown only when it fails.
+quiet_build() {
+  local log=$2
+  mkdir -p "$(dirname "$log")"
+  if ! build "$1" "${@:3}" >"$log" 2>&1; then
+    tail -n 40 "$log"
+    echo "The build failed; all its output is in $log" >&2
+    return 1
+  fi
+}

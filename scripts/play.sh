@@ -4,6 +4,9 @@
 source "$(dirname "$0")/common.sh"
 
 install_missing_packages
-build release vantor vantor_data
+echo "Building (the first time takes a few minutes; the build's output goes to build/release/play-build.log)"
+quiet_build release build/release/play-build.log vantor vantor_data
 cmake --install build/release --prefix play >/dev/null
+echo "The build is done. The game folder is $PWD/play: your decks, replays and settings stay there."
+echo "Starting the program."
 exec play/vantor "$@"

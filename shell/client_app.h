@@ -136,6 +136,7 @@ class ClientApp : public ScreenScale {
   int MapPlayerSlot(int seat) const;  // an index into `player_names`, with kOwnSlotBit for the user's own seat
   int OpposingSlot(int seat) const;
   const std::wstring& SideName(int side) const;
+  std::wstring ShownSideName(int side) const;  // with a stand-in for an empty name
 
   // Hooks that the desktop client has no use for: its window is resized by its frame, and shows names as they come.
   void ApplyScaleChoice(float /*scale*/) {}
@@ -244,8 +245,8 @@ class ClientApp : public ScreenScale {
   irr::scene::ISceneManager* scene_manager = nullptr;
   irr::scene::ICameraSceneNode* camera = nullptr;
   irr::gui::IGUIEnvironment* gui_environment = nullptr;
-  // All but `skin_font` are replaced when the window changes size, so nobody keeps them across frames; buttons
-  // whose captions take `text_font` are given the new one then.
+  // They are replaced when the window changes size, so nobody keeps them across frames; the skin is given the new
+  // `skin_font` then.
   EngineRef<CGUITrueTypeFont> skin_font;
   EngineRef<CGUITrueTypeFont> text_font;
   EngineRef<CGUITrueTypeFont> number_font;

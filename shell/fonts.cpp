@@ -1,5 +1,6 @@
 #include "shell/fonts.h"
 
+#include <algorithm>
 #include <span>
 #include <string>
 #include <string_view>
@@ -116,6 +117,16 @@ void ResizeFonts(ClientApp& app) {
   resize(app.small_number_font, app.config.numfont, ratio > 0.75 ? scaled(kSmallNumberSize) : 9);
   resize(app.large_number_font, app.config.numfont, scaled(kLargeNumberSize));
   resize(app.text_font, app.config.textfont, ratio > 0.642 ? scaled(app.config.textfont_size) : 9);
+  const int skin_size = SkinFontSize(app.config.textfont_size, app.width_ratio, app.height_ratio);
+  if (skin_size != static_cast<int>(app.skin_font->PixelSize())) {
+    resize(app.skin_font, app.config.textfont, skin_size);
+    app.gui_environment->getSkin()->setFont(app.skin_font.get());
+  }
+}
+
+int SkinFontSize(int configured_size, float width_ratio, float height_ratio) {
+  const float ratio = std::min({width_ratio, height_ratio, 1.0f});
+  return std::max(static_cast<int>(static_cast<float>(configured_size) * ratio), kSmallestTextSize);
 }
 
 }  // namespace vantor

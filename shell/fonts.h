@@ -13,4 +13,8 @@ bool LoadFonts(ClientApp& app);
 // A font that cannot be made in its new size keeps the old one.
 void ResizeFonts(ClientApp& app);
 
+// The windows' own font keeps its size in a window larger than the design, where their captions have room to spare,
+// and shrinks with a smaller one, whose buttons and labels shrink too.
+int SkinFontSize(int configured_size, float width_ratio, float height_ratio);
+
 }  // namespace vantor

@@ -95,6 +95,7 @@ void DrawFrame(ClientApp& app) {
   {
     const auto lock = app.LockGui();
     FollowWindowSize(app);
+    app.controls.FitHint(app, app.skin_font.get());
     AdvanceCounters(app);
     DrawActiveScreen(app);
     app.StepWindowFades();

@@ -1,6 +1,8 @@
 // Where duel players and room seats appear on the screen.
 #include "client/net/server_link.h"
+#include "content/card_database.h"
 #include "shell/client_app.h"
+#include "shell/system_strings.h"
 
 namespace vantor {
 
@@ -35,6 +37,12 @@ const std::wstring& ClientApp::SideName(int side) const {
   const int entry = side == 0 ? 0 : 1;
   const bool partner_plays = screen_info.four_player && screen_info.tag_partner_active[entry];
   return screen_info.player_names[entry + (partner_plays ? kFirstPartnerEntry : 0)];
+}
+
+// A player who has given no name, as the settings start, still has a word under the life points.
+std::wstring ClientApp::ShownSideName(int side) const {
+  const std::wstring& name = SideName(side);
+  return name.empty() ? card_database.SystemString(kTextUnnamedDuelist) : name;
 }
 
 }  // namespace vantor

@@ -124,6 +124,7 @@ enum SystemStringId : uint32_t {
   kTextRuleSet = 1236,
   kTextTurnTime = 1237,
   kTextPuzzleDeckAppend = 1238,
+  kTextUnnamedDuelist = 1239,
   kTextFirstDuelMode = 1244,
   kTextStandardRules = 1247,
   kTextCustomRules = 1248,

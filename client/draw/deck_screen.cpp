@@ -160,8 +160,11 @@ void ClientApp::DrawDeckThumbnail(const CardRecord& card, Point position, const 
   };
   video_driver->draw2DImage(thumbnail, place({0, 0, kThumbnailWidth, kThumbnailHeight}),
                             Rect(Point(), thumbnail->getOriginalSize()));
+  // On the picture's upper right corner, clear of the name above it and the level at its left.
+  constexpr int kLimitSize = 16, kNameBand = 10;
   if (const auto limit = limits.find(card.CountedCode()); limit != limits.end()) {
-    draw_mark(LimitMark(limit->second), {0, 0, 20, 20});
+    draw_mark(LimitMark(limit->second),
+              {kThumbnailWidth - kLimitSize - 1, kNameBand, kThumbnailWidth - 1, kNameBand + kLimitSize});
   }
   draw_mark(PoolMarkOf(*this, card), {7, 50, 37, 65});
 }

@@ -29,13 +29,15 @@ constexpr MonsterTextPlace kMonsterTexts[2][MONSTER_SLOT_COUNT] = {
      {833, 416, 793, 356},
      {589, 338, 563, 291},
      {743, 338, 712, 291}},
-    {{803, 235, 779, 272},
-     {735, 235, 708, 272},
-     {667, 235, 637, 272},
-     {599, 235, 566, 272},
-     {531, 235, 495, 272},
-     {739, 291, 710, 338},
-     {593, 291, 555, 338}},
+    // As on the near side: the values hang over the card's lower edge and the level over its upper one, so that
+    // neither hides the card.
+    {{803, 273, 779, 232},
+     {735, 273, 708, 232},
+     {667, 273, 637, 232},
+     {599, 273, 566, 232},
+     {531, 273, 495, 232},
+     {739, 338, 710, 291},
+     {593, 338, 555, 291}},
 };
 
 struct ScalePlace {
@@ -57,13 +59,14 @@ struct PileCountPlace {
   uint32_t location;
   Rect rects[2];  // by layout
 };
+// A count stands beside its pile, on the side away from the zones, where no other card lies.
 const PileCountPlace kPileCounts[] = {
     {kLocalSide, ZONE_DECK, {{908, 563, 1023, 553}, {908, 563, 1023, 553}}},
-    {kLocalSide, ZONE_GRAVE, {{837, 376, 986, 381}, {870, 457, 1004, 462}}},
-    {kLocalSide, ZONE_REMOVED, {{1015, 376, 959, 381}, {837, 376, 986, 381}}},
-    {kOpponentSide, ZONE_DECK, {{465, 208, 483, 233}, {465, 208, 483, 233}}},
-    {kOpponentSide, ZONE_GRAVE, {{420, 311, 464, 282}, {455, 250, 464, 300}}},
-    {kOpponentSide, ZONE_REMOVED, {{300, 311, 445, 341}, {420, 311, 464, 282}}},
+    {kLocalSide, ZONE_GRAVE, {{837, 376, 986, 381}, {960, 420, 990, 425}}},
+    {kLocalSide, ZONE_REMOVED, {{1015, 376, 959, 381}, {943, 348, 973, 353}}},
+    {kOpponentSide, ZONE_DECK, {{465, 208, 483, 233}, {420, 172, 450, 177}}},
+    {kOpponentSide, ZONE_GRAVE, {{420, 311, 464, 282}, {410, 226, 440, 231}}},
+    {kOpponentSide, ZONE_REMOVED, {{300, 311, 445, 341}, {395, 280, 425, 285}}},
 };
 const Rect kExtraCounts[] = {{320, 563, 373, 553}, {808, 208, 900, 233}};
 const Rect kFaceUpExtraCounts[] = {{340, 563, 393, 553}, {828, 208, 920, 233}};

@@ -11,8 +11,11 @@ void PlaceWindows(ClientApp& app) {
   app.window_layout.Apply(app);
   app.search.Layout();
   app.controls.Layout(app, app.config);
-  app.options.Layout(app);
+  app.options.Layout(app, app.skin_font.get());
   app.info.Layout(app);
+  // The buttons of the left panel that a prompt needs: those for the chain and the one that cancels.
+  app.prompts.Layout(app, Rect(app.controls.chain_never_button->getAbsolutePosition().UpperLeftCorner,
+                               app.controls.cancel_or_finish_button->getAbsolutePosition().LowerRightCorner));
   app.PlaceChatBar();
 }
 
@@ -29,21 +32,6 @@ void PlaceWindowsAndFades(ClientApp& app) {
   }
 }
 
-// A caption that the skin's font would cut at the button's edges takes the text font, which shrinks with the window.
-void FitButtonCaptions(const ClientApp& app, irr::gui::IGUIElement* element) {
-  constexpr int kCaptionMargin = 6;
-  for (irr::gui::IGUIElement* child : element->getChildren()) FitButtonCaptions(app, child);
-  if (element->getType() != irr::gui::EGUIET_BUTTON) return;
-  auto* button = static_cast<irr::gui::IGUIButton*>(element);
-  const auto width_in = [button](irr::gui::IGUIFont* font) {
-    return static_cast<int>(font->getDimension(button->getText()).Width);
-  };
-  const int room = button->getRelativePosition().getWidth() - kCaptionMargin;
-  const bool shrinks =
-      width_in(app.skin_font.get()) > room && width_in(app.text_font.get()) < width_in(app.skin_font.get());
-  button->setOverrideFont(shrinks ? app.text_font.get() : nullptr);
-}
-
 }  // namespace
 
 void ClientApp::Relayout() {
@@ -55,7 +43,6 @@ void ClientApp::Relayout() {
   picture_cache.ClearAll();
   picture_cache.ReloadSizedTextures(width_ratio, height_ratio);
   PlaceWindowsAndFades(*this);
-  FitButtonCaptions(*this, gui_environment->getRootGUIElement());
   if (shown_card_code != 0) {
     FillCardPanel(shown_card_code, /*force=*/true);
   } else {

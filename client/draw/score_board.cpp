@@ -103,7 +103,8 @@ void DrawClocks(ClientApp& app) {
 }
 
 void DrawName(ClientApp& app, int side) {
-  const wchar_t* name = app.SideName(side).c_str();
+  const std::wstring shown = app.ShownSideName(side);
+  const wchar_t* name = shown.c_str();
   Rect rect = app.ScaleRect(kNames[side]);
   if (side == kOpponentSide) rect.UpperLeftCorner.X -= app.text_font->getDimension(name).Width;
   app.text_font->draw(name, rect, kInkWhite);

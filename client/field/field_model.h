@@ -126,6 +126,9 @@ struct PointerState {
   CardView* menu_card = nullptr;
   // The card whose tip stands beside the pointer, and where the pointer stood: the tip follows the card's changes.
   CardView* tipped_card = nullptr;
+  // Where the tipped card lay when the pointer came to it: a move takes the tip away with it.
+  int tipped_controller = 0;
+  uint32_t tipped_location = 0;
   irr::core::vector2di tip_pointer;
   CardViewList viewer_cards;
   // The window last popped up. While it is visible the field takes no clicks.

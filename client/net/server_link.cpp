@@ -14,6 +14,7 @@
 
 #include "client/net/backlog.h"
 #include "client/net/hello.h"
+#include "client/net/pending_reply.h"
 #include "client/net/screen_hold.h"
 #include "client/net/start_window.h"
 #include "host/duel_setup.h"
@@ -179,12 +180,28 @@ void Link::OnJoinTimeout() {
   ServerLink::EndLoop();
 }
 
+// The player learns what happened first, and then the duel ends as any other does.
+void EndLostDuel(ScreenHold& hold) {
+  ClientApp& app = hold.app;
+  AbandonPrompt();
+  app.controls.field_hint_text->setVisible(false);
+  app.HideChainButtons();
+  app.engine_device->setEventReceiver(&hold.field);  // only the field's receiver closes a notice
+  hold.ShowNotice(SystemText(kTextConnectionLost));
+  ServerLink::OfferHeldReplay(hold);
+  hold.CloseDuelScreen();
+  ReturnFromRoomDuel();
+  app.ExitIfDone();
+}
+
 void Link::OnLost(bool closed_by_server) {
   ScreenHold hold;
   ClientApp& app = hold.app;
   if (link_state == LINK_STARTED) {
     ReportFailedConnection(SystemText(kTextCannotConnect));
-  } else if (hold.screen.duel_running || app.deck_editing) {
+  } else if (hold.screen.duel_running) {
+    EndLostDuel(hold);
+  } else if (app.deck_editing) {
     hold.CloseDuelScreen();
     ReturnFromRoomDuel();
     app.ShowErrorBox(SystemText(kTextConnectionLost));
@@ -206,6 +223,7 @@ Socket StartConnecting(Endpoint server) {
 
 void RunLinkThread(Link& running) {
   link_of_this_thread = &running;
+  ServerLink::ForgetHeldReplay();
   running.RunLoop();
   const std::lock_guard lock(link_mutex);
   active_link.reset();

@@ -9,6 +9,8 @@
 
 namespace vantor {
 
+class ScreenHold;
+
 class ServerLink {
  public:
   ServerLink() = delete;
@@ -25,6 +27,9 @@ class ServerLink {
   static bool IsActive();
   // One packet from the server, its type byte first. Called without `gui_mutex`.
   static void HandlePacket(std::span<const uint8_t> packet);
+  // The replay of a duel that has just ended is offered with the next packet, or here when the connection is lost.
+  static void OfferHeldReplay(ScreenHold& hold);
+  static void ForgetHeldReplay();
 
   // For the packet handlers. Without a connection they do nothing.
   static void MarkInRoom();

@@ -1,5 +1,6 @@
 // The table of server packets, and those that lead into a duel, accompany it and end it.
 #include <algorithm>
+#include <memory>
 
 #include "client/net/analyser/analyser.h"
 #include "client/net/pending_reply.h"
@@ -113,18 +114,19 @@ void OnDuelOver(ScreenHold& hold) {
   app.ExitIfDone();
 }
 
+// The replay comes just before whatever ends the duel, and is offered as that arrives, so that a room that vanishes
+// after sending it says so before the offer. Only the link's thread touches it.
+std::unique_ptr<ReplayFile> held_replay;
+
 void OnReplayFile(ScreenHold& hold, ByteSpan payload) {
   if (!ParseRecord<ReplayFileHead>(payload)) return;
   hold.app.controls.phase_bar->setVisible(false);
+  hold.app.controls.field_hint_text->setVisible(false);  // nobody is waited for any more
   HideConcedeButton(hold);
   hold.app.HideChainButtons();
-  ReplayFile replay;
-  if (!replay.LoadReceived(payload)) return hold.ShowNotice(SystemText(kTextReplayCut));
-
-  const auto name = AskForReplayName(hold, replay.head().RecordedAt());
-  // The host's own server has kept the last replay already.
-  if (!name && ServerLink::link_is_host) return;
-  if (!replay.SaveAs(name ? *name : kLastReplayName) && name) hold.ShowNotice(SystemText(kTextSaveFailed));
+  auto replay = std::make_unique<ReplayFile>();
+  if (!replay->LoadReceived(payload)) return hold.ShowNotice(SystemText(kTextReplayCut));
+  held_replay = std::move(replay);
 }
 
 void OnTimeLeft(ScreenHold& hold, const TimeLeftMsg& packet) {
@@ -202,8 +204,23 @@ constexpr PacketHandler kHandlers[] = {
 
 }  // namespace
 
+void ServerLink::OfferHeldReplay(ScreenHold& hold) {
+  const std::unique_ptr<ReplayFile> replay = std::move(held_replay);
+  if (!replay) return;
+  const auto name = AskForReplayName(hold, replay->head().RecordedAt());
+  // The host's own server has kept the last replay already.
+  if (!name && ServerLink::link_is_host) return;
+  if (!replay->SaveAs(name ? *name : kLastReplayName) && name) hold.ShowNotice(SystemText(kTextSaveFailed));
+}
+
+void ServerLink::ForgetHeldReplay() { held_replay.reset(); }
+
 void ServerLink::HandlePacket(std::span<const uint8_t> packet) {
   if (packet.empty()) return;
+  if (held_replay && packet.front() != DOWN_REPLAY_FILE) {
+    ScreenHold hold;
+    OfferHeldReplay(hold);
+  }
   const ByteSpan payload = packet.subspan(1);
   if (packet.front() == DOWN_DUEL_MSG) {
     if (IsDuelOnScreen()) AnalyzeDuelMessage(payload);

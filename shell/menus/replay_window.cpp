@@ -40,7 +40,9 @@ std::wstring Description(ReplayFile& replay) {
   const int team_size = replay.head().Has(RPF_FOUR_PLAYERS) ? 2 : 1;
   for (int seat = 0; seat < 2 * team_size; ++seat) {
     if (seat == team_size) text << L"===VS===\n";
-    text << replay.ReadName() << L'\n';
+    const std::wstring name = replay.ReadName();
+    // A player who gave no name, as in a puzzle played under the first settings, would leave a blank line.
+    text << (name.empty() ? card_database.SystemString(kTextUnnamedDuelist) : name.c_str()) << L'\n';
   }
   return text.str();
 }

@@ -1,9 +1,32 @@
 #include "shell/windows/duel_controls.h"
 
+#include <algorithm>
+
 #include "content/system_config.h"
+#include "engine_ext/gui/true_type_font.h"
+#include "shell/text_wrap.h"
 #include "shell/windows/widget_builder.h"
 
 namespace vantor {
+namespace {
+
+constexpr int kHintPadding = 8;  // on each side of the text
+
+}  // namespace
+
+int HintBarLineWidth(const ScreenScale& scale) {
+  return scale.ScaleRect(0, 0, kDesignWidth, kDesignHeight).getWidth() - 2 * (kScreenEdgeMargin + kHintPadding);
+}
+
+Rect HintBarRect(const Rect& design, int text_width, int lines, int line_height, const ScreenScale& scale) {
+  const int width = std::min(text_width, HintBarLineWidth(scale)) + 2 * kHintPadding;
+  const int height = std::max(design.getHeight(), lines * line_height + kHintPadding);
+  if (width <= design.getWidth() && lines <= 1) return design;
+  const int left = design.getCenter().X - std::max(width, design.getWidth()) / 2;
+  const Rect wide(left, design.UpperLeftCorner.Y, left + std::max(width, design.getWidth()),
+                  design.UpperLeftCorner.Y + height);
+  return KeptOnScreen(wide, scale);
+}
 
 void DuelControls::Build(const WidgetBuilder& screen) {
   const WidgetBuilder stretched = screen.Placed(Placement::kStretched);
@@ -11,6 +34,7 @@ void DuelControls::Build(const WidgetBuilder& screen) {
   BuildPhaseBar(screen.In(phase_bar).Placed(Placement::kStretched));
 
   field_hint_text = screen.Plate({500, 60, 820, 90}, 0xc0ffffff);
+  field_hint_text->setWordWrap(true);  // only once the bar is as wide as the screen
   command_menu_window = screen.Window({10, 10, 110, 179});
   command_menu_window->setDrawTitlebar(false);
   BuildCommandMenu(screen.In(command_menu_window));
@@ -34,6 +58,18 @@ void DuelControls::Build(const WidgetBuilder& screen) {
   SetVisible({phase_bar, field_hint_text, field_swap_button, chain_never_button, chain_always_button,
               chain_possible_button, shuffle_hand_button, cancel_or_finish_button, quit_screen_button},
              false);
+}
+
+void DuelControls::FitHint(const ScreenScale& scale, CGUITrueTypeFont* font) {
+  const wchar_t* text = field_hint_text->getText();
+  if (!field_hint_text->isVisible() || field_hint_fitted == text) return;
+  field_hint_fitted = text;
+  const int line_width = HintBarLineWidth(scale);
+  const int text_width = static_cast<int>(font->getDimension(text).Width);
+  const std::wstring wrapped = text_width > line_width ? WrapTextToWidth(nullptr, line_width, font, text) : L"";
+  const int lines = static_cast<int>(std::ranges::count(wrapped, L'\n')) + 1;
+  const int line_height = static_cast<int>(font->getDimension(L"A").Height);
+  field_hint_text->setRelativePosition(HintBarRect(field_hint_design, text_width, lines, line_height, scale));
 }
 
 void DuelControls::BuildPhaseBar(const WidgetBuilder& add) {
@@ -74,8 +110,10 @@ void DuelControls::BuildPlaybackBar(const WidgetBuilder& add) {
 
 void DuelControls::Layout(const ScreenScale& scale, const SystemConfig& config) {
   const float half_width = 160 * scale.width_ratio;
-  field_hint_text->setRelativePosition(
-      scale.ScaleRectKeepSize(static_cast<int>(660 - half_width), 60, static_cast<int>(660 + half_width), 90));
+  field_hint_design =
+      scale.ScaleRectKeepSize(static_cast<int>(660 - half_width), 60, static_cast<int>(660 + half_width), 90);
+  field_hint_text->setRelativePosition(field_hint_design);
+  field_hint_fitted.clear();
   if (!config.resize_popup_menu) return;
 
   // The menu stacks the buttons that it needs, and sets its own height, when it opens.

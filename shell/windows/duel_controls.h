@@ -1,13 +1,25 @@
 // The bars, buttons and tips that lie on the duel screen itself.
 #pragma once
 
+#include <string>
+
+#include "client/draw/screen_scale.h"
 #include "shell/windows/widgets.h"
 
 namespace vantor {
 
+// Where the hint bar shows a text of `text_width` pixels in `lines` lines: in the bar as designed, or in one that is
+// as wide as the text, about the same centre and inside the screen. A text wider than the screen wraps, and the bar
+// then takes the screen's width and grows down to hold the lines.
+Rect HintBarRect(const Rect& design, int text_width, int lines, int line_height, const ScreenScale& scale);
+// The widest text that the hint bar holds in one line.
+int HintBarLineWidth(const ScreenScale& scale);
+
 struct DuelControls {
   void Build(const WidgetBuilder& screen);
   void Layout(const ScreenScale& scale, const SystemConfig& config);
+  // Fits the hint bar to its present text, which `font` draws; called every frame, as many places change the text.
+  void FitHint(const ScreenScale& scale, CGUITrueTypeFont* font);
 
   irr::gui::IGUIStaticText* phase_bar = nullptr;
   irr::gui::IGUIButton* phase_current_button = nullptr;
@@ -47,6 +59,8 @@ struct DuelControls {
   irr::gui::IGUIButton* quit_screen_button = nullptr;
 
   irr::gui::IGUIStaticText* field_hint_text = nullptr;
+  Rect field_hint_design;          // its place at this window size, for a short text
+  std::wstring field_hint_fitted;  // the text that its place was last fitted to
   irr::gui::IGUIStaticText* hover_tip_text = nullptr;
 
  private:

@@ -1,5 +1,7 @@
 #include "shell/windows/info_panels.h"
 
+#include <algorithm>
+
 #include "shell/windows/widget_builder.h"
 
 namespace vantor {
@@ -38,6 +40,22 @@ void InfoPanels::Layout(const ScreenScale& scale) {
   card_picture_frame->setRelativePosition(scale.CardImageRect(1, 1, 20, 18));
   card_picture_image->setRelativePosition(scale.CardImageRect(10, 9, 0, 0));
   card_name_text->setRelativePosition(Rect(10, 10, static_cast<int>(300 * scale.width_ratio - 13), 32));
+  PlaceLogButton(scale);
+}
+
+// The tab's header keeps its height while the tab shrinks, so the button is set from the tab's bottom, in its middle,
+// and the list takes what is left above it.
+void InfoPanels::PlaceLogButton(const ScreenScale& scale) {
+  constexpr int kWidth = 100, kHeight = 25, kMargin = 5;
+  const Rect page = log_wipe_button->getParent()->getRelativePosition();
+  const int width = static_cast<int>(kWidth * scale.width_ratio);
+  const int height = std::min(static_cast<int>(kHeight * scale.height_ratio), kHeight);
+  const int left = (page.getWidth() - width) / 2;
+  const int bottom = page.getHeight() - kMargin;
+  log_wipe_button->setRelativePosition(Rect(left, bottom - height, left + width, bottom));
+  Rect list = duel_log_list->getRelativePosition();
+  list.LowerRightCorner.Y = std::min(list.LowerRightCorner.Y, bottom - height - kMargin);
+  duel_log_list->setRelativePosition(list);
 }
 
 }  // namespace vantor

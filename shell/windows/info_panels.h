@@ -8,6 +8,7 @@ namespace vantor {
 struct InfoPanels {
   void Build(const WidgetBuilder& screen);
   void Layout(const ScreenScale& scale);
+  void PlaceLogButton(const ScreenScale& scale);
 
   irr::gui::IGUIStaticText* card_picture_frame = nullptr;
   irr::gui::IGUIImage* card_picture_image = nullptr;

@@ -1,6 +1,10 @@
 #include "shell/windows/option_panels.h"
 
+#include <algorithm>
+
 #include "content/system_config.h"
+#include "engine_ext/gui/true_type_font.h"
+#include "shell/text_wrap.h"
 #include "shell/windows/widget_builder.h"
 
 namespace vantor {
@@ -53,6 +57,12 @@ void OptionPanels::Build(const WidgetBuilder& screen, IGUITabControl* tabs, cons
   options_panel2_scroll = screen.In(options_panel2->getParent()).Scroll(scroll_rect, GID_PANEL2_SCROLL);
   BuildGeneralOptions(screen.In(options_panel2), config);
   BuildSoundOptions(screen.In(options_panel2), config);
+  for (IGUIWindow* panel : {options_panel1, options_panel2}) {
+    for (IGUIElement* child : panel->getChildren()) {
+      if (child->getType() == EGUIET_CHECK_BOX)
+        captions_.emplace_back(static_cast<IGUICheckBox*>(child), child->getText());
+    }
+  }
 }
 
 void OptionPanels::BuildDuelOptions(const WidgetBuilder& add, const SystemConfig& config) {
@@ -81,7 +91,7 @@ void OptionPanels::BuildGeneralOptions(const WidgetBuilder& add, const SystemCon
   opt_prefer_expansion_script_check =
       add.Check(Row(6), kTextPreferExpansionScripts, config.prefer_expansion_script, GID_SET_PREFER_EXPANSION_SCRIPT);
 
-  add.Label({23, 213, 110, 238}, kTextWindowSize);
+  opt_window_size_label = add.Label({23, 213, 110, 238}, kTextWindowSize);
   for (int i = 0; i < std::ssize(opt_scale_buttons); ++i) {
     opt_scale_buttons[i] =
         add.Button(Rect(115, 210, 145, 235) + Point(35 * i, 0), GID_SCALE_080 + i, NthText(kTextFirstWindowSize, i));
@@ -102,7 +112,7 @@ void OptionPanels::BuildSoundOptions(const WidgetBuilder& add, const SystemConfi
   options_panel2_last = opt_audio_extra_check;
 }
 
-void OptionPanels::Layout(const ScreenScale& scale) {
+void OptionPanels::Layout(const ScreenScale& scale, CGUITrueTypeFont* font) {
   for (IGUIScrollBar* volume : {opt_sound_volume_scroll, opt_music_volume_scroll}) {
     Rect rect = volume->getRelativePosition();
     rect.LowerRightCorner.X = static_cast<int>(300 * scale.width_ratio + 20) - 70;
@@ -110,6 +120,37 @@ void OptionPanels::Layout(const ScreenScale& scale) {
   }
   LayoutPanel(scale, options_panel1, options_panel1_scroll, options_panel1_last);
   LayoutPanel(scale, options_panel2, options_panel2_scroll, options_panel2_last);
+  for (IGUIWindow* panel : {options_panel1, options_panel2}) WrapCaptions(panel, font);
+  PlaceScaleButtons(font);
+}
+
+// In a panel narrower than designed, the window size buttons share what the label leaves of their row.
+void OptionPanels::PlaceScaleButtons(CGUITrueTypeFont* font) {
+  constexpr int kDesignLeft = 115, kDesignRight = 250, kGap = 5, kTop = 210, kBottom = 235;
+  const int count = static_cast<int>(opt_scale_buttons.size());
+  const int panel_width = options_panel2->getRelativePosition().getWidth();
+  const Rect label = opt_window_size_label->getRelativePosition();
+  const int label_end =
+      label.UpperLeftCorner.X + static_cast<int>(font->getDimension(opt_window_size_label->getText()).Width);
+  const bool narrow = panel_width < kDesignRight;
+  const int left = narrow ? std::min(kDesignLeft, label_end + kGap) : kDesignLeft;
+  const int right = narrow ? panel_width - 2 : kDesignRight;
+  const int pitch = (right - left + kGap) / count;
+  for (int i = 0; i < count; ++i) {
+    opt_scale_buttons[i]->setRelativePosition(Rect(left + pitch * i, kTop, left + pitch * (i + 1) - kGap, kBottom));
+  }
+}
+
+// A narrow panel cuts its boxes off at its edge, so their captions break into two lines before it.
+void OptionPanels::WrapCaptions(IGUIElement* panel, CGUITrueTypeFont* font) const {
+  constexpr int kBoxWidth = 23;
+  const int panel_width = panel->getRelativePosition().getWidth();
+  for (const auto& [check, caption] : captions_) {
+    if (check->getParent() != panel) continue;
+    const Rect box = check->getRelativePosition();
+    const int room = std::min(box.LowerRightCorner.X, panel_width) - box.UpperLeftCorner.X - kBoxWidth;
+    WrapTextToWidth(check, std::max(room, 1), font, caption);
+  }
 }
 
 void OptionPanels::HideSoundControls() {

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <array>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "shell/windows/widgets.h"
 
@@ -9,7 +12,8 @@ namespace vantor {
 
 struct OptionPanels {
   void Build(const WidgetBuilder& screen, irr::gui::IGUITabControl* tabs, const SystemConfig& config);
-  void Layout(const ScreenScale& scale);
+  // Captions that would pass the panel's edge are wrapped in `font`, the font that draws them.
+  void Layout(const ScreenScale& scale, CGUITrueTypeFont* font);
   void HideSoundControls();
   // Copies the settings that live in their check box alone while the program runs.
   void StoreInto(SystemConfig& config) const;
@@ -37,6 +41,7 @@ struct OptionPanels {
   irr::gui::IGUICheckBox* opt_auto_search_check = nullptr;
   irr::gui::IGUICheckBox* opt_multiple_keywords_check = nullptr;
   irr::gui::IGUICheckBox* opt_prefer_expansion_script_check = nullptr;
+  irr::gui::IGUIStaticText* opt_window_size_label = nullptr;
   std::array<irr::gui::IGUIButton*, 4> opt_scale_buttons{};
   irr::gui::IGUICheckBox* opt_use_lflist_check = nullptr;
   irr::gui::IGUIComboBox* opt_lflist_combo = nullptr;
@@ -47,9 +52,14 @@ struct OptionPanels {
   irr::gui::IGUICheckBox* opt_audio_extra_check = nullptr;
 
  private:
+  void WrapCaptions(irr::gui::IGUIElement* panel, CGUITrueTypeFont* font) const;
+  void PlaceScaleButtons(CGUITrueTypeFont* font);
   void BuildDuelOptions(const WidgetBuilder& add, const SystemConfig& config);
   void BuildGeneralOptions(const WidgetBuilder& add, const SystemConfig& config);
   void BuildSoundOptions(const WidgetBuilder& add, const SystemConfig& config);
+
+  // Each box with its caption in one line, as built.
+  std::vector<std::pair<irr::gui::IGUICheckBox*, std::wstring>> captions_;
 };
 
 }  // namespace vantor

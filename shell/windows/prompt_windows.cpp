@@ -1,5 +1,7 @@
 #include "shell/windows/prompt_windows.h"
 
+#include <algorithm>
+
 #include <string>
 
 #include "content/card_database.h"
@@ -131,6 +133,18 @@ void PromptWindows::BuildAnnounceWindows(const WidgetBuilder& screen) {
     race_checks[bit] = race.Check(GridCell({10, 25, 115, 50}, {105, 25}, kColumns, bit),
                                   card_database.RaceText(1u << bit), false, GID_ANNOUNCE_RACE);
   }
+}
+
+// In a small window the card picker is wider than the field beside the left panel. It then stands beside the panel
+// where there is room, or else below the panel's buttons, as far as the screen allows.
+void PromptWindows::Layout(const ScreenScale& scale, const Rect& panel_buttons) {
+  const Rect screen = scale.ScaleRect(0, 0, kDesignWidth, kDesignHeight);
+  Rect place = card_pick_window->getRelativePosition();
+  if (place.UpperLeftCorner.X >= panel_buttons.LowerRightCorner.X) return;
+  const bool fits_beside = screen.getWidth() - place.getWidth() >= panel_buttons.LowerRightCorner.X;
+  place += fits_beside ? Point(panel_buttons.LowerRightCorner.X - place.UpperLeftCorner.X, 0)
+                       : Point(0, std::max(panel_buttons.LowerRightCorner.Y - place.UpperLeftCorner.Y, 0));
+  card_pick_window->setRelativePosition(KeptOnScreen(place, scale));
 }
 
 std::span<CGUIPictureButton* const> PromptWindows::PictureButtonsOf(const IGUIElement* window) const {

@@ -8,6 +8,7 @@
 namespace vantor {
 
 class CGUIPictureButton;
+class CGUITrueTypeFont;
 class ScreenScale;
 class WidgetBuilder;
 struct SystemConfig;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "shell/windows/duel_controls.h"
+
 namespace vantor {
 namespace {
 
@@ -25,6 +27,24 @@ TEST(ScreenScale, CardsKeepTheirProportionsInAnyWindow) {
   EXPECT_EQ(narrow.CardImageRect(1, 1, 20, 18), Rect(0, 0, 153, 215));
   const ScreenScale collapsed{0, 0};
   EXPECT_EQ(collapsed.UnscalePoint(5, 5), Point(0, 0));
+}
+
+// The smallest window: its hint bar is 250 pixels wide at (390, 43), and a line of the bar holds 768 pixels.
+TEST(HintBar, GrowsToItsTextAndWrapsOnlyPastTheScreen) {
+  const ScreenScale small{0.78125f, 0.78125f};
+  const Rect design(390, 43, 640, 73);
+  struct Case {
+    int text_width, lines;
+    Rect bar;
+  };
+  for (const auto& [text_width, lines, bar] : {
+           Case{200, 1, design}, Case{300, 1, Rect(357, 43, 673, 73)},  // about the same centre
+           Case{700, 1, Rect(84, 43, 800, 73)},                         // kept on the screen
+           Case{1500, 3, Rect(16, 43, 800, 93)},                        // as wide as a line, as high as the lines
+       }) {
+    EXPECT_EQ(HintBarRect(design, text_width, lines, 14, small), bar) << text_width;
+  }
+  EXPECT_EQ(HintBarLineWidth(small), 768);
 }
 
 }  // namespace

@@ -39,16 +39,25 @@ TEST_F(StartUp, ShowsTheMainMenuAndNothingElse) {
   EXPECT_TRUE(app.lobby.host_password_edit->isPasswordBox());
 }
 
-TEST_F(StartUp, EveryCaptionIsWordedAndFits) {
+// Whatever the window's size, each caption fits what shows of its element, in the font that draws it: the
+// screen's, the deck builder's and the settings tabs' alike.
+class Captions : public AppTest, public testing::WithParamInterface<irr::core::dimension2du> {};
+
+TEST_P(Captions, AreWordedAndFit) {
   ASSERT_TRUE(Start("enable_bot_mode = 1\n"));
+  app.deck_editor->Open();
+  Resize(GetParam().Width, GetParam().Height);
   const auto expect_fits = [this](const std::wstring& text, int room) {
     EXPECT_EQ(text.find(MISSING_TEXT), std::wstring::npos);
     EXPECT_LE(static_cast<int>(app.skin_font->getDimension(text.c_str()).Width), room) << testing::PrintToString(text);
   };
   constexpr int kBoxOrArrow = 23;
   ForEachElement(app.gui_environment->getRootGUIElement(), [&](IGUIElement& element) {
-    const int width = element.getRelativePosition().getWidth();
-    if (element.isSubElement()) return;
+    if (element.isSubElement() || element.getParent() == nullptr) return;
+    // A parent cuts its children off at its edges.
+    Rect shown = element.getAbsolutePosition();
+    shown.clipAgainst(element.getParent()->getAbsoluteClippingRect());
+    const int width = element.getType() == EGUIET_WINDOW ? element.getRelativePosition().getWidth() : shown.getWidth();
     if (element.getType() == EGUIET_COMBO_BOX) {
       const auto& combo = static_cast<IGUIComboBox&>(element);
       for (irr::u32 item = 0; item < combo.getItemCount(); ++item)
@@ -58,6 +67,10 @@ TEST_F(StartUp, EveryCaptionIsWordedAndFits) {
     }
   });
 }
+
+INSTANTIATE_TEST_SUITE_P(StartUp, Captions,
+                         testing::Values(irr::core::dimension2du(1024, 640), irr::core::dimension2du(800, 500),
+                                         irr::core::dimension2du(1280, 800)));
 
 TEST_F(StartUp, AMissingCardDatabaseIsLoggedWithTheTime) {
   std::filesystem::remove("cards.cdb");

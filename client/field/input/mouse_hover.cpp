@@ -91,10 +91,12 @@ void OnPointerMoved(FieldView& field, const MouseInput& mouse) {
   HoverCard(field, card);
   if (card && card->code != 0 && !(card->location & kPileLocations)) {
     field.tipped_card = card;
+    field.tipped_controller = card->controller;
+    field.tipped_location = card->location;
     field.tip_pointer = Point(mouse.X, mouse.Y);
     ShowTip(FieldCardTip(*card), field.tip_pointer, TipSide::kAbove);
   } else if (const int side = PlayerAreaAt(point); !covered && field.hover_location == 0 && side != kNoSide) {
-    ShowTip(client_app->SideName(side) + PlayerTipLines(field, client_app->screen_info, side), {mouse.X, mouse.Y},
+    ShowTip(client_app->ShownSideName(side) + PlayerTipLines(field, client_app->screen_info, side), {mouse.X, mouse.Y},
             TipSide::kBelow);
   }
 }
@@ -107,9 +109,11 @@ void RefreshCardTip(FieldView& field) {
   const bool covered = std::ranges::any_of(WindowsOverField(field), [&place](const irr::gui::IGUIElement* window) {
     return window && window->isVisible() && window->getAbsolutePosition().isRectCollided(place);
   });
-  // A life point change is drawn below the tips, and matters more.
-  const bool hides = covered || !client_app->lp_change_text.empty() || card != field.hovered_card || card->code == 0 ||
-                     (card->location & kPileLocations) || !tip->isVisible();
+  // A life point change is drawn below the tips, and matters more. The card stays the hovered one when it moves, say
+  // back to a hand, until the pointer moves too.
+  const bool moved = card->location != field.tipped_location || card->controller != field.tipped_controller;
+  const bool hides = covered || moved || !client_app->lp_change_text.empty() || card != field.hovered_card ||
+                     card->code == 0 || !tip->isVisible();
   if (hides) {
     tip->setVisible(false);
     field.tipped_card = nullptr;

@@ -14,6 +14,7 @@
 #include "client/net/pending_reply.h"
 #include "content/card_database.h"
 #include "core/constants/messages.h"
+#include "host/replay_file.h"
 #include "tests/client/net/net_fixture.h"
 #include "tests/support/host/test_client.h"
 
@@ -30,6 +31,15 @@ Socket BoundSocket(int type) {
 bool AwaitInput(const Socket& socket) {
   pollfd watched = {socket.get(), POLLIN, 0};
   return poll(&watched, 1, kClientPatience.count()) == 1;
+}
+
+ByteBuffer SomeReplay() {
+  ReplayFile replay;
+  replay.BeginRecording();
+  replay.WriteHeader(ReplayFileHead{});
+  replay.WriteSetup(DuelSetup{.names = {L"Ada", L"Ben"}});
+  replay.EndRecording();
+  return replay.FileBytes();
 }
 
 class Link : public NetTest {
@@ -62,10 +72,10 @@ class Link : public NetTest {
 
   static bool HasEnded() { return !ServerLink::IsActive(); }
 
-  void ExpectBackAtTheLanWindow(SystemStringId text) {
+  void ExpectBackAtTheLanWindow(std::optional<SystemStringId> text) {
     ASSERT_TRUE(DrawUntil(HasEnded));
     Settle();
-    ExpectMessage(text);
+    if (text) ExpectMessage(*text);
     EXPECT_TRUE(app->lobby.lan_window->isVisible());
     EXPECT_TRUE(app->lobby.lan_join_button->isEnabled());
     EXPECT_FALSE(app->lobby.room_window->isVisible());
@@ -94,8 +104,21 @@ TEST_F(Link, EveryWayOfLosingTheServerEndsAtTheLanWindow) {
   ASSERT_TRUE(Eventually(HasEnded));
   ExpectBackAtTheLanWindow(kTextConnectionClosed);
 
-  EnterDuel().Close();
-  ExpectBackAtTheLanWindow(kTextConnectionLost);
+  // A duel that is cut off says so on its own screen, and then offers the replay that came before, as the end of any
+  // other duel would.
+  TestClient vanishing = EnterDuel();
+  vanishing.Send(DOWN_REPLAY_FILE, SomeReplay());
+  vanishing.Close();
+  // The field takes no click while any window fades, a brief hint of the duel's start among them.
+  ASSERT_TRUE(DrawUntil([this] { return app->dialogs.notice_window->isVisible() && app->window_fades.empty(); }));
+  EXPECT_STREQ(app->dialogs.notice_text->getText(), card_database.SystemString(kTextConnectionLost));
+  EXPECT_FALSE(app->dialogs.text_input_window->isVisible());
+  EXPECT_FALSE(app->controls.field_hint_text->isVisible());
+  Click(app->dialogs.notice_close_button);
+  ASSERT_TRUE(DrawUntil([this] { return app->dialogs.text_input_window->isVisible(); }));
+  Settle();
+  Click(app->dialogs.text_input_cancel_button);
+  ExpectBackAtTheLanWindow(std::nullopt);
 }
 
 TEST_F(Link, AServerThatNeverAdmitsUsIsGivenUp) {
