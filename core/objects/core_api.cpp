@@ -72,14 +72,23 @@ void DealPartnerHand(PlayerState& side, uint8_t player) {
   }
 }
 
-// Setting up a duel, and a host's question between two steps of it, may run scripts too: each is an action of its
-// own, apart from the duel's.
-class SideAction {
+// Setting up a duel may run scripts: each setup call is an action of its own.
+class Setup {
  public:
-  explicit SideAction(DuelInstance* duel) : side_(duel->script_host.budget) {}
+  explicit Setup(DuelInstance* duel) : setup_(duel->script_host.budget) {}
 
  private:
-  ScriptBudget::SideAction side_;
+  ScriptBudget::Setup setup_;
+};
+
+// A host's question between two steps of the duel may run scripts too, which the duel's replay never runs: they spend
+// from a budget apart from the duel's.
+class HostQuery {
+ public:
+  explicit HostQuery(DuelInstance* duel) : query_(duel->script_host.budget) {}
+
+ private:
+  ScriptBudget::HostQuery query_;
 };
 
 void Describe(ByteBuffer& out, DuelCard* card, uint32_t flags, bool use_cache) {
@@ -113,7 +122,7 @@ void CoreSetPlayerParams(DuelInstance* duel, int32_t player, int32_t life_points
 
 void CorePlaceCard(DuelInstance* duel, uint32_t code, uint8_t owner, uint8_t player, uint8_t location, uint8_t sequence,
                    uint8_t position) {
-  const SideAction action(duel);
+  const Setup setup(duel);
   DuelField& field = *duel->field;
   if (!IsPlayer(owner) || !FindCards(duel, player, location)) return;
   if (!field.CheckLocation(player, location, sequence)) return;
@@ -131,7 +140,7 @@ void CorePlaceCard(DuelInstance* duel, uint32_t code, uint8_t owner, uint8_t pla
 
 void CoreAddPartnerCard(DuelInstance* duel, uint32_t code, uint8_t player, uint8_t location) {
   if (!IsPlayer(player) || (location != ZONE_DECK && location != ZONE_EXTRA)) return;
-  const SideAction action(duel);
+  const Setup setup(duel);
   DuelCard* card = duel->CreateCard(code);
   card->owner = player;
   PlayerState& side = duel->field->players[player];
@@ -140,7 +149,7 @@ void CoreAddPartnerCard(DuelInstance* duel, uint32_t code, uint8_t player, uint8
 }
 
 bool CoreLoadScript(DuelInstance* duel, const std::string& name) {
-  const SideAction action(duel);
+  const Setup setup(duel);
   return duel->script_host.LoadScript(name);
 }
 
@@ -165,7 +174,11 @@ uint32_t CoreAdvance(DuelInstance* duel) {
   if (!budget.in_action()) budget.StartAction();
   const size_t reported = duel->message_buffer.size();
   uint32_t result = 0;
-  while (result == 0 && !budget.stopped()) result = duel->field->ProcessUnits();
+  {
+    // The clock may run out while the core itself works, and the duel then stops between two of its steps.
+    const ScriptBudget::CoreWork work(budget);
+    while (result == 0 && !budget.StopsAtSafePoint()) result = duel->field->ProcessUnits();
+  }
   if ((result & (RUN_NEEDS_REPLY | RUN_DUEL_OVER)) != 0) budget.EndAction();
   if (!budget.stopped()) return result;
   // What this batch wrote came from a state that a replay on another machine may never reach.
@@ -193,7 +206,7 @@ std::vector<uint8_t> CoreDescribeCard(DuelInstance* duel, uint8_t player, uint8_
   ByteBuffer record;
   location &= ~ZONE_OVERLAY;
   if (IsPlayer(player) && ((location & ZONE_ONFIELD) != 0 || FindCards(duel, player, location))) {
-    const SideAction action(duel);
+    const HostQuery query(duel);
     Describe(record, duel->field->GetFieldCard(player, location, sequence), flags, use_cache);
   }
   return record;
@@ -203,7 +216,7 @@ std::vector<uint8_t> CoreDescribeZone(DuelInstance* duel, uint8_t player, uint8_
                                       bool use_cache) {
   ByteBuffer records;
   if (const CardVector* cards = FindCards(duel, player, location)) {
-    const SideAction action(duel);
+    const HostQuery query(duel);
     for (DuelCard* card : Snapshot(*cards)) Describe(records, card, flags, use_cache);
   }
   return records;
@@ -211,7 +224,7 @@ std::vector<uint8_t> CoreDescribeZone(DuelInstance* duel, uint8_t player, uint8_
 
 std::vector<uint8_t> CoreDescribeField(DuelInstance* duel) {
   ByteBuffer snapshot;
-  const SideAction action(duel);
+  const HostQuery query(duel);
   duel->field->WriteFieldSnapshot(snapshot);
   return snapshot;
 }

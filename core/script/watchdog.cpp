@@ -1,5 +1,5 @@
-// The watchdog looks at every watched budget ten times a second. It reads no clock on the duels' threads: each budget
-// numbers its calls and actions, and the watchdog notes the time at which it first saw each number.
+// The watchdog looks at every watched budget ten times a second. Each budget numbers its calls and actions: the
+// watchdog notes the time at which it first saw a call, and reads the time that the duel's thread gives each action.
 #include "core/script/watchdog.h"
 
 #include <chrono>
@@ -19,8 +19,8 @@ namespace {
 
 using ProcessorTime = std::chrono::nanoseconds;
 
-// A call, or an action, may have begun up to one interval before the watchdog first saw it, so it is expired at between
-// one interval short of the limit and the limit itself.
+// A call may have begun up to one interval before the watchdog first saw it, so it is expired at between one interval
+// short of the limit and the limit itself.
 constexpr std::chrono::milliseconds kLookInterval{100};
 constexpr ProcessorTime kCallLimit = kScriptTimeLimit - kLookInterval;
 
@@ -28,13 +28,12 @@ struct Watched {
   ScriptBudget* budget;
   uint32_t call = 0;
   ProcessorTime call_seen{};  // The running thread's processor time when the watchdog first saw the call.
-  uint32_t action = 0;
-  ProcessorTime action_seen{};
-  bool expired = false;  // The call in progress has been expired.
-  bool timed = false;    // The times above have been taken: a new budget's first numbers are new as well.
+  uint32_t expired_call = 0;
+  uint32_t expired_action = 0;
+  bool timed = false;  // The call's time above has been taken: a new budget's first number is new as well.
 };
 
-bool InCall(uint32_t call) { return call % 2 == 1; }
+bool InProgress(uint32_t number) { return number % 2 == 1; }
 
 // The time that a thread has run. Nothing, once the thread has ended.
 std::optional<ProcessorTime> TimeRunBy(clockid_t clock) {
@@ -43,29 +42,36 @@ std::optional<ProcessorTime> TimeRunBy(clockid_t clock) {
   return std::chrono::seconds(time.tv_sec) + ProcessorTime(time.tv_nsec);
 }
 
+// A call is timed from when the watchdog first saw it.
+void LookAtCall(Watched& watched) {
+  const uint32_t call = watched.budget->call_number();
+  if (!InProgress(call) || watched.expired_call == call) return;
+  const std::optional<ProcessorTime> now = TimeRunBy(watched.budget->running_clock());
+  if (!now) return;
+  if (!std::exchange(watched.timed, true) || call != watched.call) {
+    watched.call = call;
+    watched.call_seen = *now;
+  }
+  if (*now - watched.call_seen < kCallLimit) return;
+  watched.budget->ExpireCall(call);
+  watched.expired_call = call;
+}
+
+// An action adds up, exactly, the time of the core's work in it, its scripts' and its own.
+void LookAtAction(Watched& watched) {
+  const uint32_t action = watched.budget->action_number();
+  if (!InProgress(action) || watched.expired_action == action) return;
+  const std::optional<ProcessorTime> spent = watched.budget->ActionTime();
+  if (!spent || *spent < kScriptTimeLimit) return;
+  watched.budget->ExpireAction(action);
+  watched.expired_action = action;
+}
+
 // The duel's thread is timed by the processor time it has had, so that a machine that is busy with other work does not
 // stop a duel that would have gone on.
 void LookAt(Watched& watched) {
-  const uint32_t call = watched.budget->call_number();
-  if (!InCall(call)) return;
-  const uint32_t action = watched.budget->action_number();
-  const std::optional<ProcessorTime> now = TimeRunBy(watched.budget->running_clock());
-  if (!now) return;
-  const bool first = !std::exchange(watched.timed, true);
-  if (first || call != watched.call) {
-    watched.call = call;
-    watched.call_seen = *now;
-    watched.expired = false;
-  }
-  if (first || action != watched.action) {
-    watched.action = action;
-    watched.action_seen = *now;
-  }
-  if (watched.expired) return;
-  if (*now - watched.call_seen >= kCallLimit || *now - watched.action_seen >= kCallLimit) {
-    watched.budget->Expire(call);
-    watched.expired = true;
-  }
+  LookAtCall(watched);
+  LookAtAction(watched);
 }
 
 class Watchdog {

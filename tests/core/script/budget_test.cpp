@@ -87,7 +87,13 @@ TEST_F(RunawayScripts, AnOperationThatNeverEndsFailsAndTheDuelGoesOn) {
       {"('a'):rep(10000000):find('^' .. ('b*'):rep(2000))", kSearchTooLong},
       // An iteration tries every start: its caret is a plain character, which anchors nothing.
       {"for _ in (('^' .. ('a'):rep(30)):rep(20000)):gmatch('^' .. ('a*'):rep(4) .. 'b') do end", kSearchTooLong},
-      {"local block, hoard = ('x'):rep(1 << 24), {}  for i = 1, 64 do hoard[i] = block .. i end", kNoMemory},
+      // Each byte asked of the allocator is charged: a hoard of long strings spends the budget long before the cap.
+      {"local block, hoard = ('x'):rep(1 << 24), {}  for i = 1, 64 do hoard[i] = block .. i end", kTooLong},
+      {"while true do local a, b = {}, {} end", kTooLong},
+      {"local s = ''  while true do s = s .. 'x' end", kTooLong},
+      {"local t = {}  while true do t[#t + 1] = {} end", kTooLong},
+      // Lua measures and copies the name of every chunk it loads.
+      {"local name = ('x'):rep(1 << 24)  while true do load('return 1', name) end", kTooLong},
   };
   for (const auto& [lua, error] : kCases) {
     Resolve(lua);
@@ -100,16 +106,49 @@ TEST_F(RunawayScripts, AnOperationThatNeverEndsFailsAndTheDuelGoesOn) {
 }
 
 // Where a runaway stops must not depend on what ran before it on the same thread: the room and its replay run different
-// calls in between.
+// calls in between, and their collectors run at different moments, shrinking stacks and the table of strings.
 TEST_F(RunawayScripts, ARunawayStopsAtTheSameCountWhateverRanBefore) {
-  std::vector<std::string> counts;
-  for (const int warm_up : {0, 1, 7, 300}) {
-    RunLua("for i = 1, " + std::to_string(warm_up) + " do end");
-    EXPECT_FALSE(RunLua("count = 0  while true do count = count + 1 end"));
-    EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kTooLong)));
-    counts.push_back(Eval("count"));
+  const char* kRunaways[] = {
+      "count = 0  while true do count = count + 1 end",
+      "count = 0  local function deep(n) if n > 0 then return deep(n - 1) .. 'x' end return '' end "
+      "while true do count = count + 1  local t, s = {count}, deep(40) .. count  local name = 'k' .. count % 100 end",
+  };
+  const char* kWarmUps[] = {
+      "for i = 1, 7 do end",
+      "collectgarbage()",
+      "local function deep(n) if n > 0 then return 1 + deep(n - 1) end return 0 end  deep(150)",
+      "for i = 1, 20000 do local _ = 'k' .. i end",
+      "garbage = {}  for i = 1, 3000 do garbage[i] = {tostring(i)} end  garbage = nil",
+  };
+  for (const char* runaway : kRunaways) {
+    std::vector<std::string> counts;
+    for (const char* warm_up : kWarmUps) {
+      RunLua(warm_up);
+      EXPECT_FALSE(RunLua(runaway));
+      EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kTooLong)));
+      counts.push_back(Eval("count"));
+    }
+    EXPECT_THAT(counts, Each(counts.front())) << runaway;
   }
-  EXPECT_THAT(counts, Each(counts.front())) << counts.front();
+}
+
+// A call is charged for the bytes it asks for, so a loop that makes a long string at every turn stops after as many
+// turns as its budget has bytes.
+TEST_F(RunawayScripts, ALoopThatAllocatesIsChargedItsBytes) {
+  constexpr int kBytesATurn = 1000;
+  EXPECT_FALSE(RunLua("count = 0  local s = ('x'):rep(" + std::to_string(kBytesATurn) +
+                      ")  while true do count = count + 1  local _ = s .. count end"));
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kTooLong)));
+  EXPECT_LE(std::stoll(Eval("count")), kScriptInstructionBudget / (kBytesATurn * kScriptInstructionsPerByte));
+}
+
+// Within its budget, no call can pass the cap, but a hoard that many calls build up meets it.
+TEST_F(RunawayScripts, AHoardOfManyCallsMeetsTheCap) {
+  RunLua("hoard = {}");
+  for (int call = 0; call < 40; ++call) RunLua("hoard[#hoard + 1] = ('x'):rep(1 << 23) .. #hoard");
+  EXPECT_THAT(TakeScriptErrors(), Contains(HasSubstr(kNoMemory)));
+  EXPECT_LE(duel()->script_host.budget.peak_heap_bytes(), kScriptMemoryCap);
+  EXPECT_EQ(Eval("Duel.GetLP(0)"), "8000");
 }
 
 // Sixty effects that each spend a call's budget at one phase: the action as a whole stops after a few of them, and
