@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "core/constants/effect_codes.h"
+#include "core/constants/messages.h"
 #include "core/field/field.h"
+#include "core/objects/core_api.h"
 #include "core/objects/duel.h"
 #include "tests/support/duel/duel_test.h"
 
@@ -20,6 +22,7 @@ using ::testing::Each;
 
 constexpr char kTooLong[] = "the script ran too long";
 constexpr char kActionTooLong[] = "the scripts of this action ran too long";
+constexpr char kHostTooLong[] = "the scripts that answer the host ran too long";
 constexpr char kSearchTooLong[] = "the pattern could search this text for too long";
 constexpr char kNoMemory[] = "not enough memory";
 constexpr char kChunkTooLarge[] = "the chunk is too large to compile";
@@ -205,6 +208,26 @@ TEST_F(RunawayScripts, ACardScriptThatNeverLoadsLeavesACardWithoutEffects) {
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kTooLong)));
   Summon(101);
   EXPECT_THAT(Monsters(0), ElementsAre(101));
+}
+
+// The host asks its own questions (a room describes cards for its watchers), which a replay never asks: together they
+// spend one budget until the next reply, and once it is spent they answer without running scripts.
+TEST_F(RunawayScripts, TheHostsQuestionsShareOneBudgetUntilTheNextReply) {
+  Field(0, Monster(101).With(R"(Add(c, {code = EFC_UPDATE_ATTACK,
+                                        value = function() asked = (asked or 0) + 1  while true do end end}))"));
+  Start();
+  TakeScriptErrors();
+  const auto ask_the_host = [&] {
+    const int before = std::stoi(Eval("asked or 0"));
+    for (int query = 0; query < 10; ++query) CoreDescribeCard(duel(), 0, ZONE_MONSTER, 0, QF_ATTACK, false);
+    return std::stoi(Eval("asked or 0")) - before;
+  };
+  EXPECT_EQ(ask_the_host(), 1);
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kHostTooLong)));
+  EndTurn();
+  TakeScriptErrors();
+  EXPECT_EQ(ask_the_host(), 1);
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kHostTooLong)));
 }
 
 // Compiling a card script is charged too: a chain of `or` within the size of a card file would otherwise take a
