@@ -95,6 +95,8 @@ TEST_F(RunawayScripts, AnOperationThatNeverEndsFailsAndTheDuelGoesOn) {
       {"while true do local a, b = {}, {} end", kTooLong},
       {"local s = ''  while true do s = s .. 'x' end", kTooLong},
       {"local t = {}  while true do t[#t + 1] = {} end", kTooLong},
+      // An error's position is put before its message, which is copied with it.
+      {"local s = ('x'):rep(1 << 24)  while true do pcall(function() error(s) end) end", kTooLong},
       // Lua measures and copies the name of every chunk it loads.
       {"local name = ('x'):rep(1 << 24)  while true do load('return 1', name) end", kTooLong},
   };
