@@ -174,11 +174,8 @@ uint32_t CoreAdvance(DuelInstance* duel) {
   if (!budget.in_action()) budget.StartAction();
   const size_t reported = duel->message_buffer.size();
   uint32_t result = 0;
-  {
-    // The clock may run out while the core itself works, and the duel then stops between two of its steps.
-    const ScriptBudget::CoreWork work(budget);
-    while (result == 0 && !budget.StopsAtSafePoint()) result = duel->field->ProcessUnits();
-  }
+  // The clock may run out while the core itself works, and the duel then stops between two of its steps.
+  while (result == 0 && !budget.StopsAtSafePoint()) result = duel->field->ProcessUnits();
   if ((result & (RUN_NEEDS_REPLY | RUN_DUEL_OVER)) != 0) budget.EndAction();
   if (!budget.stopped()) return result;
   // What this batch wrote came from a state that a replay on another machine may never reach.

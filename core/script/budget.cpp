@@ -73,12 +73,6 @@ clockid_t ThisThreadClock() {
   return clock;
 }
 
-std::optional<int64_t> NanosecondsRunBy(clockid_t clock) {
-  timespec time{};
-  if (clock_gettime(clock, &time) != 0) return std::nullopt;
-  return int64_t{time.tv_sec} * 1'000'000'000 + time.tv_nsec;
-}
-
 // The bytes that a request of the interpreter's is charged for: what a call asks for the tables, functions, long
 // strings and buffers it makes. `old_size` is, for a new block, the kind of its object. New vectors (a table's first
 // array or a new hash part, a call's record, a thread's stack) are left out, since the collector's timing decides some
@@ -144,7 +138,6 @@ void ScriptBudget::Arm(lua_State* state, int interval) const {
 void ScriptBudget::StartAction() {
   if (action_.open) EndAction();
   clock_.thread_clock.store(ThisThreadClock(), std::memory_order_relaxed);
-  clock_.action_nanoseconds.store(0, std::memory_order_relaxed);
   action_.pool = {.limit = action_.pool.limit};
   action_.open = true;
   host_queries_ = {.limit = host_queries_.limit};
@@ -158,7 +151,6 @@ void ScriptBudget::EndAction() {
 
 ScriptBudget::Setup::Setup(ScriptBudget& budget)
     : budget_(budget),
-      work_(budget),
       action_used_(budget.action_.pool.used),
       refusal_logged_(budget.action_.pool.refusal_logged),
       in_action_(budget.action_.open) {
@@ -183,35 +175,6 @@ bool ScriptBudget::ShouldLogError() {
 }
 
 // --- The clock ---
-
-// The thread's own processor time is read as the core's work begins and ends, a few times for each reply, so that
-// the watchdog can add up the action's time exactly, however short each piece is.
-void ScriptBudget::BeginCoreWork() {
-  if (clock_.work_depth++ > 0) return;
-  clock_.thread_clock.store(ThisThreadClock(), std::memory_order_relaxed);
-  clock_.work_started_at.store(NanosecondsRunBy(ThisThreadClock()).value_or(-1), std::memory_order_release);
-}
-
-void ScriptBudget::EndCoreWork() {
-  if (--clock_.work_depth > 0) return;
-  const int64_t started = clock_.work_started_at.load(std::memory_order_relaxed);
-  const std::optional<int64_t> now = NanosecondsRunBy(ThisThreadClock());
-  // The watchdog reads the sum only after it has seen that no work is in progress.
-  clock_.work_started_at.store(-1, std::memory_order_release);
-  if (started < 0 || !now) return;
-  const int64_t before = clock_.action_nanoseconds.load(std::memory_order_relaxed);
-  clock_.action_nanoseconds.store(before + (*now - started), std::memory_order_release);
-}
-
-// Runs on the watchdog's thread. The work in progress must be the same one before and after the clock is read.
-std::optional<std::chrono::nanoseconds> ScriptBudget::ActionTime() const {
-  const int64_t before = clock_.action_nanoseconds.load(std::memory_order_acquire);
-  const int64_t started = clock_.work_started_at.load(std::memory_order_acquire);
-  if (started < 0) return std::nullopt;
-  const std::optional<int64_t> now = NanosecondsRunBy(clock_.thread_clock.load(std::memory_order_relaxed));
-  if (!now || clock_.work_started_at.load(std::memory_order_acquire) != started) return std::nullopt;
-  return std::chrono::nanoseconds(before + std::max<int64_t>(*now - started, 0));
-}
 
 bool ScriptBudget::ClockRanOut() const {
   const uint32_t call = clock_.call_number.load(std::memory_order_relaxed);
@@ -272,7 +235,6 @@ void ScriptBudget::Leave(Spent* coroutine) {
 }
 
 void ScriptBudget::BeginCall() {
-  clock_.thread_clock.store(ThisThreadClock(), std::memory_order_relaxed);
   clock_.call_number.store(clock_.call_number.load(std::memory_order_relaxed) + 1, std::memory_order_release);
 }
 

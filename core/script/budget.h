@@ -14,7 +14,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
-#include <optional>
 #include <string>
 #include <unordered_set>
 
@@ -23,9 +22,9 @@ struct lua_State;
 
 namespace vantor {
 
-// The longest call of the starter set, over its puzzles and 10,000 random duels, is charged about 1.2 million
-// instructions (loading the shared script, whose compiling is charged for its worst case, and whose functions and
-// tables are charged for their bytes): this is over forty times that. A plain loop spends it in about 0.15 seconds,
+// The longest call of the starter set, over its puzzles and 10,000 random duels, is charged about 854,000 instructions
+// (loading the shared script, whose compiling is charged for its worst case), the bytes it allocates included: this
+// is over fifty times that. A plain loop spends it in about 0.15 seconds,
 // and one that makes a table or a string at every turn sooner, so that a runaway ends as a script error and the duel
 // goes on.
 inline constexpr int64_t kScriptInstructionBudget = 50'000'000;
@@ -33,7 +32,7 @@ inline constexpr int64_t kScriptInstructionBudget = 50'000'000;
 // until it asks the next question, over all the batches it writes on the way; a setup call is an action of its own. A
 // card may register any number of effects, and each of them may spend a call's budget; this keeps the whole action to
 // about half a second of plain script time. The largest action of the starter set, over the same duels, spends about
-// 2.5 million.
+// 2.1 million.
 inline constexpr int64_t kScriptActionBudget = 150'000'000;
 // What all the host's questions between two replies may spend together: a room asks them at moments of its own
 // (refreshes, descriptions for watchers), which its replay does not, so they never touch the duel's action, and once
@@ -118,21 +117,8 @@ class ScriptBudget {
   void EndAction();
   bool in_action() const { return action_.open; }
 
-  // The core's own work for the duel, in which scripts may run: its time counts on the action's clock, whether the
-  // core or a script has the processor. Between two of these the thread is the host's.
-  class CoreWork {
-   public:
-    explicit CoreWork(ScriptBudget& budget) : budget_(budget) { budget_.BeginCoreWork(); }
-    ~CoreWork() { budget_.EndCoreWork(); }
-    CoreWork(const CoreWork&) = delete;
-    CoreWork& operator=(const CoreWork&) = delete;
-
-   private:
-    ScriptBudget& budget_;
-  };
-
   // A call that sets the duel up (placing a card, loading a puzzle) is an action of its own, whose spending is set
-  // aside when it ends; within an action, its time still counts on the action's clock.
+  // aside when it ends. Its scripts are timed by the call's clock; the core's own work in it is short.
   class Setup {
    public:
     explicit Setup(ScriptBudget& budget);
@@ -142,7 +128,6 @@ class ScriptBudget {
 
    private:
     ScriptBudget& budget_;
-    CoreWork work_;
     int64_t action_used_;
     bool refusal_logged_;
     bool in_action_;
@@ -153,14 +138,13 @@ class ScriptBudget {
   // that what the host asks, which a replay does not, cannot change the duel's course.
   class HostQuery {
    public:
-    explicit HostQuery(ScriptBudget& budget) : budget_(budget), work_(budget) { ++budget_.host_query_depth_; }
+    explicit HostQuery(ScriptBudget& budget) : budget_(budget) { ++budget_.host_query_depth_; }
     ~HostQuery() { --budget_.host_query_depth_; }
     HostQuery(const HostQuery&) = delete;
     HostQuery& operator=(const HostQuery&) = delete;
 
    private:
     ScriptBudget& budget_;
-    CoreWork work_;
   };
   // Whether the scripts running now answer a question of the host's: they must not change the duel.
   bool in_host_query() const { return host_query_depth_ > 0; }
@@ -219,9 +203,6 @@ class ScriptBudget {
   uint32_t action_number() const { return clock_.action_number.load(std::memory_order_acquire); }
   // The processor clock of the thread that runs the action in progress.
   clockid_t running_clock() const { return clock_.thread_clock.load(std::memory_order_relaxed); }
-  // The processor time that the action in progress has had in the core's work; nothing while the thread is between
-  // two pieces of it, or when it cannot be read.
-  std::optional<std::chrono::nanoseconds> ActionTime() const;
   void ExpireCall(uint32_t call) { clock_.expired_call.store(call, std::memory_order_release); }
   void ExpireAction(uint32_t action) { clock_.expired_action.store(action, std::memory_order_release); }
 
@@ -256,16 +237,13 @@ class ScriptBudget {
     // runs, so their growth is never charged.
     std::unordered_set<uintptr_t> structure;
   };
-  // Shared with the watchdog's thread, which reads the numbers and times, and may expire the call or the action.
+  // Shared with the watchdog's thread, which reads the numbers and the clock, and may expire the call or the action.
   struct Clock {
     std::atomic<uint32_t> call_number{0};
     std::atomic<uint32_t> action_number{0};
     std::atomic<clockid_t> thread_clock{0};
-    std::atomic<int64_t> action_nanoseconds{0};  // Of the core's work that has ended, in the action in progress.
-    std::atomic<int64_t> work_started_at{-1};    // The thread's time when the core's work in progress began.
-    std::atomic<uint32_t> expired_call{0};       // Never odd unless the watchdog has expired that call.
-    std::atomic<uint32_t> expired_action{0};     // Likewise for actions.
-    int work_depth = 0;                          // The duel's thread's own.
+    std::atomic<uint32_t> expired_call{0};    // Never odd unless the watchdog has expired that call.
+    std::atomic<uint32_t> expired_action{0};  // Likewise for actions.
   };
 
   static void* Allocate(void* budget, void* block, size_t old_size, size_t new_size);
@@ -275,8 +253,6 @@ class ScriptBudget {
   void Leave(Spent* coroutine);
   void BeginCall();
   void EndCall();
-  void BeginCoreWork();
-  void EndCoreWork();
   Pool& pool() { return in_host_query() ? host_queries_ : action_.pool; }
   bool Charge(int64_t instructions);
   void ChargeAllocation(bool grows, size_t old_size, size_t new_size);

@@ -1,5 +1,5 @@
-// The watchdog looks at every watched budget ten times a second. Each budget numbers its calls and actions: the
-// watchdog notes the time at which it first saw a call, and reads the time that the duel's thread gives each action.
+// The watchdog looks at every watched budget ten times a second. It reads no clock on the duels' threads: each budget
+// numbers its calls and actions, and the watchdog notes the time at which it first saw each number.
 #include "core/script/watchdog.h"
 
 #include <chrono>
@@ -19,8 +19,8 @@ namespace {
 
 using ProcessorTime = std::chrono::nanoseconds;
 
-// A call may have begun up to one interval before the watchdog first saw it, so it is expired at between one interval
-// short of the limit and the limit itself.
+// A call, or an action, may have begun up to one interval before the watchdog first saw it, so it is expired at between
+// one interval short of the limit and the limit itself.
 constexpr std::chrono::milliseconds kLookInterval{100};
 constexpr ProcessorTime kCallLimit = kScriptTimeLimit - kLookInterval;
 
@@ -28,9 +28,12 @@ struct Watched {
   ScriptBudget* budget;
   uint32_t call = 0;
   ProcessorTime call_seen{};  // The running thread's processor time when the watchdog first saw the call.
+  uint32_t action = 0;
+  ProcessorTime action_seen{};
   uint32_t expired_call = 0;
   uint32_t expired_action = 0;
-  bool timed = false;  // The call's time above has been taken: a new budget's first number is new as well.
+  bool call_timed = false;  // The times above have been taken: a new budget's first numbers are new as well.
+  bool action_timed = false;
 };
 
 bool InProgress(uint32_t number) { return number % 2 == 1; }
@@ -48,7 +51,7 @@ void LookAtCall(Watched& watched) {
   if (!InProgress(call) || watched.expired_call == call) return;
   const std::optional<ProcessorTime> now = TimeRunBy(watched.budget->running_clock());
   if (!now) return;
-  if (!std::exchange(watched.timed, true) || call != watched.call) {
+  if (!std::exchange(watched.call_timed, true) || call != watched.call) {
     watched.call = call;
     watched.call_seen = *now;
   }
@@ -57,12 +60,18 @@ void LookAtCall(Watched& watched) {
   watched.expired_call = call;
 }
 
-// An action adds up, exactly, the time of the core's work in it, its scripts' and its own.
+// An action is timed from when the watchdog first saw it to its end, whatever its thread does meanwhile: its scripts,
+// the core's own work for them, and the host's handling of the batches between.
 void LookAtAction(Watched& watched) {
   const uint32_t action = watched.budget->action_number();
   if (!InProgress(action) || watched.expired_action == action) return;
-  const std::optional<ProcessorTime> spent = watched.budget->ActionTime();
-  if (!spent || *spent < kScriptTimeLimit) return;
+  const std::optional<ProcessorTime> now = TimeRunBy(watched.budget->running_clock());
+  if (!now) return;
+  if (!std::exchange(watched.action_timed, true) || action != watched.action) {
+    watched.action = action;
+    watched.action_seen = *now;
+  }
+  if (*now - watched.action_seen < kCallLimit) return;
   watched.budget->ExpireAction(action);
   watched.expired_action = action;
 }

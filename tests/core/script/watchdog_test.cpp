@@ -1,7 +1,4 @@
-// The clock of an action: it counts the core's own work as well as its scripts', and nothing of the host's.
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
+// The clock of an action: it counts the core's own work as well as its scripts'.
 #include <chrono>
 #include <ctime>
 #include <thread>
@@ -31,7 +28,6 @@ void Work(std::chrono::nanoseconds how_long) {
 
 // Waits, idle, for the watchdog's next looks.
 bool StopsWithin(ScriptBudget& budget, std::chrono::milliseconds wait) {
-  const ScriptBudget::CoreWork work(budget);
   for (auto waited = 0ms; waited < wait; waited += 10ms) {
     if (budget.StopsAtSafePoint()) return true;
     std::this_thread::sleep_for(10ms);
@@ -39,31 +35,23 @@ bool StopsWithin(ScriptBudget& budget, std::chrono::milliseconds wait) {
   return budget.StopsAtSafePoint();
 }
 
-TEST(ActionClock, CountsTheCoresWorkAndNotTheHosts) {
-  ScriptBudget budget;
-  budget.StartAction();
-  Work(300ms);  // the host's, between two batches
-  {
-    const ScriptBudget::CoreWork work(budget);
-    EXPECT_LT(*budget.ActionTime(), 100ms);
-    Work(300ms);
-    EXPECT_GE(*budget.ActionTime(), 300ms);
-  }
-  EXPECT_EQ(budget.ActionTime(), std::nullopt);
-  EXPECT_FALSE(StopsWithin(budget, 300ms));
-}
-
-// Each piece of work is shorter than the watchdog's look, so that only an exact sum sees them.
-TEST(ActionClock, AnActionOfManyShortPiecesOfWorkStopsByTheClock) {
+// No script runs: the action's time is the core's own work, in pieces shorter than the watchdog's look.
+TEST(ActionClock, TheCoresOwnWorkStopsTheActionByTheClock) {
   ScriptBudget budget;
   budget.StartAction();
   constexpr int kPieces = 24;
-  for (int piece = 0; piece < kPieces; ++piece) {
-    const ScriptBudget::CoreWork work(budget);
-    Work(kScriptTimeLimit / (kPieces - 4));
-  }
+  for (int piece = 0; piece < kPieces; ++piece) Work(kScriptTimeLimit / (kPieces - 4));
   EXPECT_TRUE(StopsWithin(budget, 1s));
   EXPECT_TRUE(budget.stopped());
+}
+
+// Waiting for the next reply is no part of an action.
+TEST(ActionClock, StopsNothingBetweenActions) {
+  ScriptBudget budget;
+  budget.StartAction();
+  budget.EndAction();
+  Work(kScriptTimeLimit + 300ms);
+  EXPECT_FALSE(StopsWithin(budget, 300ms));
 }
 
 using ClockStops = DuelTest;
