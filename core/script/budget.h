@@ -22,7 +22,7 @@ struct lua_State;
 
 namespace vantor {
 
-// The longest call of the starter set, over its puzzles and 10,000 random duels, is charged about 854,000 instructions
+// The longest call of the starter set, over its puzzles and 10,000 random duels, is charged about 911,000 instructions
 // (loading the shared script, whose compiling is charged for its worst case), the bytes it allocates included: this
 // is over fifty times that. A plain loop spends it in about 0.15 seconds,
 // and one that makes a table or a string at every turn sooner, so that a runaway ends as a script error and the duel
@@ -32,7 +32,7 @@ inline constexpr int64_t kScriptInstructionBudget = 50'000'000;
 // until it asks the next question, over all the batches it writes on the way; a setup call is an action of its own. A
 // card may register any number of effects, and each of them may spend a call's budget; this keeps the whole action to
 // about half a second of plain script time. The largest action of the starter set, over the same duels, spends about
-// 2.1 million.
+// 2.2 million.
 inline constexpr int64_t kScriptActionBudget = 150'000'000;
 // What all the host's questions between two replies may spend together: a room asks them at moments of its own
 // (refreshes, descriptions for watchers), which its replay does not, so they never touch the duel's action, and once
