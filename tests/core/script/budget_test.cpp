@@ -19,6 +19,9 @@ using RunawayScripts = DuelTest;
 using ::testing::AllOf;
 using ::testing::AnyOf;
 using ::testing::Each;
+using ::testing::Le;
+using ::testing::SizeIs;
+using ::testing::StartsWith;
 
 constexpr char kTooLong[] = "the script ran too long";
 constexpr char kActionTooLong[] = "the scripts of this action ran too long";
@@ -26,6 +29,7 @@ constexpr char kHostTooLong[] = "the scripts that answer the host ran too long";
 constexpr char kSearchTooLong[] = "the pattern could search this text for too long";
 constexpr char kNoMemory[] = "not enough memory";
 constexpr char kChunkTooLarge[] = "the chunk is too large to compile";
+constexpr size_t kLongestShownName = 256;
 
 TEST_F(RunawayScripts, AnOperationThatNeverEndsFailsAndTheDuelGoesOn) {
   Field(0, Monster(101).With("Add(c, {code = 1000, condition = function() return true end})"));
@@ -369,6 +373,18 @@ TEST_F(RunawayScripts, AnActionOfManyLongInstructionsOutrunsTheClock) {
   EXPECT_THROW(Start(), std::runtime_error);
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("duel stops")));
   EXPECT_EQ(CoreGetStopReason(duel()), "c101");
+}
+
+// A chunk may be given any name: the stop shows it as Lua shortens it.
+TEST_F(RunawayScripts, AStopShowsALongChunkNameCut) {
+  Field(0, Monster(101).With(R"(local condition = load("local a, b = ('x'):rep(5e6), ('x'):rep(5e6) "
+                                                     .. "return function() while a == b do end end",
+                                                     "=" .. ("n"):rep(1e6))()
+                                Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY,
+                                        range = ZONE_MONSTER, condition = condition}))"));
+  EXPECT_THROW(Start(), std::runtime_error);
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("duel stops")));
+  EXPECT_THAT(CoreGetStopReason(duel()), AllOf(StartsWith("nnn"), SizeIs(Le(kLongestShownName))));
 }
 
 TEST_F(RunawayScripts, ACallThatCopiesLongListsOutrunsTheClock) {
