@@ -42,8 +42,8 @@ double SecondsToPlay(uint32_t seed) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// What the scripts' instruction budget costs. Each seed is played with the hook and without it, in turns, so that both
-// meet the same duels and the same machine.
+// What the scripts' budget costs: its hook and every charge, the bytes they allocate included. Each seed is played with
+// the hook and without it, in turns, so that both meet the same duels and the same machine.
 void RandomDuelsWithAndWithoutTheBudget(benchmark::State& state) {
   CompareWithAndWithoutTheHook(state, 1, SecondsToPlay);
 }
@@ -78,9 +78,9 @@ void TakePuzzleFigures(ScriptFigures& figures) {
 }
 
 // The most that the starter set's scripts spend: the longest call from the core and the largest action (everything the
-// core does between two prompts), in instructions, the largest heap of one duel's interpreter, the most messages, bytes
-// and events of one action, and the most cards of one duel. Each is shown beside the bound set over it, which must stay
-// far above it.
+// core does between two prompts), in instructions and the bytes they allocate, the largest heap of one duel's
+// interpreter, the most messages, bytes and events of one action, and the most cards of one duel. Each is shown beside
+// the budget or cap set over it, which must stay far above it.
 void ScriptSpending(benchmark::State& state) {
   ScriptFigures figures;
   TakePuzzleFigures(figures);
@@ -91,8 +91,11 @@ void ScriptSpending(benchmark::State& state) {
     figures.Take(*duel.duel());
   }
   state.counters["longest_call_instructions"] = figures.longest_call;
+  state.counters["call_budget"] = static_cast<double>(kScriptInstructionBudget);
   state.counters["largest_action_instructions"] = figures.largest_action;
+  state.counters["action_budget"] = static_cast<double>(kScriptActionBudget);
   state.counters["largest_heap_bytes"] = Bytes(figures.largest_heap);
+  state.counters["memory_cap"] = Bytes(static_cast<double>(kScriptMemoryCap));
   state.counters["largest_action_messages"] = static_cast<double>(figures.largest_output.messages);
   state.counters["action_message_cap"] = static_cast<double>(kActionMessageCap);
   state.counters["largest_action_bytes"] = Bytes(static_cast<double>(figures.largest_output.bytes));

@@ -1,5 +1,5 @@
-// Weighs the scripts' instruction budget: the same work with its hook and without it, in turns, so that both meet the
-// same machine.
+// Weighs the scripts' budget: the same work with its hook and charges and without them, in turns, so that both meet
+// the same machine.
 #pragma once
 
 #include <benchmark/benchmark.h>

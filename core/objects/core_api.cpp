@@ -72,31 +72,28 @@ void DealPartnerHand(PlayerState& side, uint8_t player) {
   }
 }
 
-// Setting up a duel, and a host's question between two steps of it, may run scripts too: each is an action of its
-// own for the budget, apart from the duel's. Setting up is part of the duel's course, which its replay repeats, and
-// what it writes counts as an action's; a question is not, and what it writes counts for nothing.
-class SetupAction {
+// Setting up a duel may run scripts: each setup call is an action of its own for the budget, apart from the duel's.
+// Setting up is part of the duel's course, which its replay repeats, and what it writes counts as an action's.
+class Setup {
  public:
-  explicit SetupAction(DuelInstance* duel) : side_(duel->script_host.budget) { duel->StartActionOutput(); }
+  explicit Setup(DuelInstance* duel) : setup_(duel->script_host.budget) { duel->StartActionOutput(); }
 
  private:
-  ScriptBudget::SideAction side_;
+  ScriptBudget::Setup setup_;
 };
 
+// A host's question between two steps of the duel may run scripts too, which the duel's replay never runs: they spend
+// from a budget apart from the duel's, may change nothing, and what they write counts for nothing.
 class HostQuestion {
  public:
-  explicit HostQuestion(DuelInstance* duel)
-      : duel_(*duel), side_(duel->script_host.budget), host_asks_(duel->script_host) {
-    duel_.EnterSideAction();
-  }
+  explicit HostQuestion(DuelInstance* duel) : duel_(*duel), query_(duel->script_host) { duel_.EnterSideAction(); }
   ~HostQuestion() { duel_.LeaveSideAction(); }
   HostQuestion(const HostQuestion&) = delete;
   HostQuestion& operator=(const HostQuestion&) = delete;
 
  private:
   DuelInstance& duel_;
-  ScriptBudget::SideAction side_;
-  ScriptHost::HostQuery host_asks_;
+  ScriptHost::HostQuery query_;
 };
 
 void Describe(ByteBuffer& out, DuelCard* card, uint32_t flags, bool use_cache) {
@@ -130,7 +127,7 @@ void CoreSetPlayerParams(DuelInstance* duel, int32_t player, int32_t life_points
 
 void CorePlaceCard(DuelInstance* duel, uint32_t code, uint8_t owner, uint8_t player, uint8_t location, uint8_t sequence,
                    uint8_t position) {
-  const SetupAction action(duel);
+  const Setup setup(duel);
   DuelField& field = *duel->field;
   if (!IsPlayer(owner) || !FindCards(duel, player, location)) return;
   if (!field.CheckLocation(player, location, sequence)) return;
@@ -148,7 +145,7 @@ void CorePlaceCard(DuelInstance* duel, uint32_t code, uint8_t owner, uint8_t pla
 
 void CoreAddPartnerCard(DuelInstance* duel, uint32_t code, uint8_t player, uint8_t location) {
   if (!IsPlayer(player) || (location != ZONE_DECK && location != ZONE_EXTRA)) return;
-  const SetupAction action(duel);
+  const Setup setup(duel);
   DuelCard* card = duel->CreateCard(code);
   card->owner = player;
   PlayerState& side = duel->field->players[player];
@@ -157,7 +154,7 @@ void CoreAddPartnerCard(DuelInstance* duel, uint32_t code, uint8_t player, uint8
 }
 
 bool CoreLoadScript(DuelInstance* duel, const std::string& name) {
-  const SetupAction action(duel);
+  const Setup setup(duel);
   return duel->script_host.LoadScript(name);
 }
 
@@ -185,7 +182,8 @@ uint32_t CoreAdvance(DuelInstance* duel) {
   }
   const size_t reported = duel->message_buffer.size();
   uint32_t result = 0;
-  while (result == 0 && !budget.stopped()) result = duel->field->ProcessUnits();
+  // The clock may run out while the core itself works, and the duel then stops between two of its steps.
+  while (result == 0 && !budget.StopsAtSafePoint()) result = duel->field->ProcessUnits();
   if ((result & (RUN_NEEDS_REPLY | RUN_DUEL_OVER)) != 0) budget.EndAction();
   if (!budget.stopped()) return result;
   // What this batch wrote came from a state that a replay on another machine may never reach.

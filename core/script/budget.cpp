@@ -1,4 +1,4 @@
-// The instruction hook and the capped allocator of a duel's interpreter.
+// The instruction hook, the charges, and the capped allocator of a duel's interpreter.
 #include "core/script/budget.h"
 
 #include <pthread.h>
@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <lua.hpp>
 #include <string_view>
-#include <thread>
 #include <utility>
 
 #include "core/script/watchdog.h"
@@ -20,8 +19,22 @@ std::atomic<bool> hook_enabled{true};
 
 constexpr char kSpent[] = "the script ran too long";
 constexpr char kActionSpent[] = "the scripts of this action ran too long";
+constexpr char kHostQueriesSpent[] = "the scripts that answer the host ran too long until the next reply";
 constexpr char kStopped[] = "%s: the script ran too long by the clock, and the duel stops";
 constexpr char kUnnamed[] = "a script";
+// A chunk's name longer than this is shown as Lua shortens it.
+constexpr size_t kLongestShownSource = 256;
+
+// What Lua passes, in place of the old size, for a new block of an object of its own that the Lua header leaves out.
+constexpr size_t kUpvalueKind = LUA_NUMTYPES;
+constexpr size_t kPrototypeKind = LUA_NUMTYPES + 1;
+// A short string is interned: whether making one allocates depends on whether the collector has freed its twin yet.
+// Strings are charged from this size on, well past the longest that Lua interns.
+constexpr size_t kSmallestChargedString = 128;
+// The stack that a thread begins with is larger than this.
+constexpr size_t kSmallestStack = 256;
+
+bool Odd(uint32_t number) { return number % 2 == 1; }
 
 // Lua calls this for an error that no protected call catches, and aborts when it returns.
 int ReportPanic(lua_State* state) {
@@ -36,7 +49,8 @@ std::string NameRunningScript(lua_State* state) {
   std::string source;
   lua_Debug record;
   for (int level = 0; lua_getstack(state, level, &record) != 0; ++level) {
-    if (lua_getinfo(state, "S", &record) != 0 && record.what != std::string_view("C")) source = record.source;
+    if (lua_getinfo(state, "S", &record) == 0 || record.what == std::string_view("C")) continue;
+    source = record.srclen <= kLongestShownSource ? record.source : record.short_src;
   }
   if (source.empty()) return kUnnamed;
   std::string_view name(source);
@@ -59,11 +73,28 @@ clockid_t ThisThreadClock() {
   return clock;
 }
 
+// The bytes that a request of the interpreter's is charged for: what a call asks for the tables, functions, long
+// strings and buffers it makes. `old_size` is, for a new block, the kind of its object. New vectors (a table's first
+// array or a new hash part, a call's record, a thread's stack) are left out, since the collector's timing decides some
+// of them; each is made by an instruction, which is charged.
+size_t ChargedBytes(bool grows, size_t old_size, size_t new_size) {
+  if (grows) return new_size > old_size ? new_size - old_size : 0;
+  switch (old_size) {
+    case LUA_TSTRING: return new_size >= kSmallestChargedString ? new_size : 0;
+    case LUA_TTABLE:
+    case LUA_TFUNCTION:
+    case LUA_TUSERDATA:
+    case kUpvalueKind:
+    case kPrototypeKind: return new_size;
+    default: return 0;
+  }
+}
+
 }  // namespace
 
 ScriptBudget::ScriptBudget(int64_t instructions, int64_t action, size_t memory_cap)
-    : instructions_(instructions), action_instructions_(action), memory_cap_(memory_cap) {
-  running_clock_.store(ThisThreadClock(), std::memory_order_relaxed);
+    : instructions_(instructions), action_{.pool = {.limit = action}}, memory_cap_(memory_cap) {
+  clock_.thread_clock.store(ThisThreadClock(), std::memory_order_relaxed);
   ScriptWatchdog::Watch(*this);
 }
 
@@ -71,16 +102,26 @@ ScriptBudget::~ScriptBudget() { ScriptWatchdog::Forget(*this); }
 
 void ScriptBudget::EnableHook(bool enabled) { hook_enabled = enabled; }
 
+// The blocks that the interpreter makes for itself as it opens, and a thread's stack, are its structure.
 lua_State* ScriptBudget::NewState() {
+  memory_.making_thread = true;
   lua_State* state = lua_newstate(Allocate, this);
+  memory_.making_thread = false;
   if (state) {
     lua_atpanic(state, ReportPanic);
-    Watch(state);
+    Arm(state, kScriptHookInterval);
   }
   return state;
 }
 
-void ScriptBudget::Watch(lua_State* thread) { Arm(thread, kScriptHookInterval); }
+lua_State* ScriptBudget::NewThread(lua_State* state) {
+  const CoreAllocation core_allocation(*this);
+  memory_.making_thread = true;
+  lua_State* thread = lua_newthread(state);
+  memory_.making_thread = false;
+  Arm(thread, kScriptHookInterval);
+  return thread;
+}
 
 void ScriptBudget::Arm(lua_State* state, int interval) const {
   if (hook_enabled) {
@@ -90,50 +131,91 @@ void ScriptBudget::Arm(lua_State* state, int interval) const {
   }
 }
 
+// --- Actions, setup calls and the host's questions ---
+
 // A duel is used by one thread at a time, which may change between two actions: the scripts of an action run on the
 // thread that began it.
 void ScriptBudget::StartAction() {
-  running_clock_.store(ThisThreadClock(), std::memory_order_relaxed);
-  action_used_ = 0;
-  in_action_ = true;
-  if (!stopped_) refusal_logged_ = false;
-  action_number_.store(action_number_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+  if (action_.open) EndAction();
+  clock_.thread_clock.store(ThisThreadClock(), std::memory_order_relaxed);
+  action_.pool = {.limit = action_.pool.limit};
+  action_.open = true;
+  host_queries_ = {.limit = host_queries_.limit};
+  clock_.action_number.store(clock_.action_number.load(std::memory_order_relaxed) + 1, std::memory_order_release);
 }
 
-ScriptBudget::SideAction::SideAction(ScriptBudget& budget)
+void ScriptBudget::EndAction() {
+  if (!std::exchange(action_.open, false)) return;
+  clock_.action_number.store(clock_.action_number.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+}
+
+ScriptBudget::Setup::Setup(ScriptBudget& budget)
     : budget_(budget),
-      action_used_(budget.action_used_),
-      refusal_logged_(budget.refusal_logged_),
-      in_action_(budget.in_action_) {
+      action_used_(budget.action_.pool.used),
+      refusal_logged_(budget.action_.pool.refusal_logged),
+      in_action_(budget.action_.open) {
   if (!in_action_) {
     budget_.StartAction();
     return;
   }
-  budget_.action_used_ = 0;
-  if (!budget_.stopped_) budget_.refusal_logged_ = false;
+  budget_.action_.pool.used = 0;
+  budget_.action_.pool.refusal_logged = false;
 }
 
-ScriptBudget::SideAction::~SideAction() {
-  budget_.action_used_ = action_used_;
-  budget_.in_action_ = in_action_;
-  if (!budget_.stopped_) budget_.refusal_logged_ = refusal_logged_;
+ScriptBudget::Setup::~Setup() {
+  if (!in_action_) budget_.EndAction();
+  budget_.action_.pool.used = action_used_;
+  budget_.action_.pool.refusal_logged = refusal_logged_;
 }
 
 bool ScriptBudget::ShouldLogError() {
-  const bool refusing = stopped_ || action_used_ >= action_instructions_;
-  return !refusing || !std::exchange(refusal_logged_, true);
+  if (stopped_) return !std::exchange(stop_logged_, true);
+  Pool& spending = pool();
+  return !spending.spent() || !std::exchange(spending.refusal_logged, true);
 }
 
+// --- The clock ---
+
+bool ScriptBudget::ClockRanOut() const {
+  const uint32_t call = clock_.call_number.load(std::memory_order_relaxed);
+  const uint32_t action = clock_.action_number.load(std::memory_order_relaxed);
+  return (Odd(call) && clock_.expired_call.load(std::memory_order_acquire) == call) ||
+         (Odd(action) && clock_.expired_action.load(std::memory_order_acquire) == action);
+}
+
+bool ScriptBudget::StopsAtSafePoint() {
+  if (!stopped_ && ClockRanOut()) Stop(NameStopped());
+  return stopped_;
+}
+
+// The error that says so is logged even when a budget was spent before.
+std::string ScriptBudget::NameStopped() const { return namer_ ? namer_() : kUnnamed; }
+
+void ScriptBudget::Stop(std::string reason) {
+  stopped_ = true;
+  stop_reason_ = std::move(reason);
+  stop_logged_ = false;
+}
+
+[[noreturn]] void ScriptBudget::StopByClock(lua_State* state) {
+  Arm(state, 1);
+  if (!stopped_) Stop(namer_ ? namer_() : NameRunningScript(state));
+  lua_pushfstring(state, kStopped, stop_reason_.c_str());
+  lua_error(state);
+  std::abort();  // lua_error does not return.
+}
+
+// --- Calls ---
+
 void ScriptBudget::Enter(lua_State* state, Spent* coroutine) {
-  if (depth_++ > 0) {
+  if (call_.depth++ > 0) {
     if (!Charge(kScriptCallCost)) Arm(state, 1);
     return;
   }
   const bool resumed = coroutine && coroutine->begun;
-  used_ = resumed ? coroutine->instructions : 0;
-  spent_ = false;
+  call_ = {.depth = 1, .used = resumed ? coroutine->instructions : 0, .state = state};
   if (coroutine) coroutine->begun = true;
-  BeginCall(state);
+  BeginCall();
   // A fresh call counts from a fresh countdown, and a resumed coroutine goes on with its thread's own. With the hook
   // off, the benchmark weighs calls that never set it.
   if (!hook_enabled) {
@@ -145,118 +227,116 @@ void ScriptBudget::Enter(lua_State* state, Spent* coroutine) {
 }
 
 void ScriptBudget::Leave(Spent* coroutine) {
-  if (--depth_ > 0) return;
+  if (--call_.depth > 0) return;
   EndCall();
-  largest_call_ = std::max(largest_call_, used_);
-  largest_action_ = std::max(largest_action_, action_used_);
-  if (coroutine) coroutine->instructions = used_;
-  spent_ = false;
+  largest_call_ = std::max(largest_call_, call_.used);
+  if (!in_host_query()) largest_action_ = std::max(largest_action_, action_.pool.used);
+  if (coroutine) coroutine->instructions = call_.used;
+  call_.spent = false;
+  call_.state = nullptr;
 }
 
-void ScriptBudget::BeginCall(lua_State* state) {
-  running_state_.store(state, std::memory_order_relaxed);
-  call_number_.store(call_number_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+void ScriptBudget::BeginCall() {
+  clock_.call_number.store(clock_.call_number.load(std::memory_order_relaxed) + 1, std::memory_order_release);
 }
 
-// The watchdog must be done with the call's thread before the core may let the thread go.
 void ScriptBudget::EndCall() {
-  const uint32_t call = call_number_.load(std::memory_order_relaxed);
-  call_number_.store(call + 1, std::memory_order_seq_cst);
-  while (expiring_.load(std::memory_order_seq_cst)) std::this_thread::yield();
+  const uint32_t call = clock_.call_number.load(std::memory_order_relaxed);
+  clock_.call_number.store(call + 1, std::memory_order_release);
   // The clock ran out at the call's very end, before another instruction could fail.
-  if (expired_call_.load(std::memory_order_acquire) == call && !stopped_) Stop(namer_ ? namer_() : kUnnamed);
+  if (clock_.expired_call.load(std::memory_order_acquire) == call && !stopped_) Stop(NameStopped());
 }
 
-// Runs on the watchdog's thread. lua_sethook is the one function of Lua that may be called from outside the thread
-// that runs it: the next instruction then calls the hook, which sees the call expired.
-void ScriptBudget::Expire(uint32_t call) {
-  expiring_.store(true, std::memory_order_seq_cst);
-  if (call_number_.load(std::memory_order_seq_cst) == call) {
-    expired_call_.store(call, std::memory_order_release);
-    if (hook_enabled) lua_sethook(running_state_.load(std::memory_order_relaxed), CountHook, LUA_MASKCOUNT, 1);
-  }
-  expiring_.store(false, std::memory_order_seq_cst);
-}
+// --- Charges ---
 
-// The error that says so is logged even when the action's budget was spent before.
-void ScriptBudget::Stop(std::string reason) {
-  stopped_ = true;
-  stop_reason_ = std::move(reason);
-  refusal_logged_ = false;
-}
-
-bool ScriptBudget::IsExpired() const {
-  return expired_call_.load(std::memory_order_acquire) == call_number_.load(std::memory_order_relaxed);
-}
-
-// Answers whether some budget is left, of the call's and of the action's.
+// Answers whether some budget is left, of the call's and of its pool's.
 bool ScriptBudget::Charge(int64_t instructions) {
-  if (spent_ || stopped_) return false;
+  if (call_.spent || stopped_) return false;
+  Pool& spending = pool();
   // A charge for work in C can be any size: it must not wrap the count.
-  const int64_t left = std::min(instructions_ - used_, action_instructions_ - action_used_);
-  spent_ = instructions >= left;
-  const int64_t charged = spent_ ? std::max<int64_t>(left, 0) : instructions;
-  used_ += charged;
-  action_used_ += charged;
-  return !spent_;
+  const int64_t left = std::min(instructions_ - call_.used, spending.limit - spending.used);
+  call_.spent = instructions >= left;
+  const int64_t charged = call_.spent ? std::max<int64_t>(left, 0) : instructions;
+  call_.used += charged;
+  spending.used += charged;
+  return !call_.spent;
 }
 
-void ScriptBudget::RaiseSpent(lua_State* state) {
+[[noreturn]] void ScriptBudget::RaiseSpent(lua_State* state) {
   Arm(state, 1);
-  luaL_error(state, action_used_ >= action_instructions_ ? kActionSpent : kSpent);
+  const char* message = kSpent;
+  if (pool().spent()) message = in_host_query() ? kHostQueriesSpent : kActionSpent;
+  luaL_error(state, message);
   std::abort();  // luaL_error does not return.
 }
 
 void ScriptBudget::ChargeWork(lua_State* state, int64_t instructions) {
-  if (depth_ == 0 || !hook_enabled || Charge(instructions)) return;
-  if (IsExpired() || stopped_) StopByClock(state);
+  if (call_.depth == 0 || !hook_enabled || Charge(instructions)) return;
+  if (ClockRanOut() || stopped_) StopByClock(state);
   RaiseSpent(state);
 }
 
-void ScriptBudget::StopByClock(lua_State* state) {
-  Arm(state, 1);
-  if (!stopped_) Stop(namer_ ? namer_() : NameRunningScript(state));
-  lua_pushfstring(state, kStopped, stop_reason_.c_str());
-  lua_error(state);
-  std::abort();  // lua_error does not return.
+// The allocator cannot raise an error: once a request has spent the budget, the call's next instruction does.
+void ScriptBudget::ChargeAllocation(bool grows, size_t old_size, size_t new_size) {
+  if (call_.depth == 0 || memory_.core_allocations > 0 || !hook_enabled || call_.spent) return;
+  const size_t bytes = ChargedBytes(grows, old_size, new_size);
+  if (bytes == 0) return;
+  const auto instructions = static_cast<int64_t>(std::min(bytes, kScriptMemoryCap)) * kScriptInstructionsPerByte;
+  if (!Charge(instructions)) Arm(call_.state, 1);
 }
 
 void ScriptBudget::CountHook(lua_State* state, lua_Debug*) {
   void* owner = nullptr;
   lua_getallocf(state, &owner);
   ScriptBudget& budget = *static_cast<ScriptBudget*>(owner);
-  if (budget.IsExpired() || budget.stopped_) budget.StopByClock(state);
+  if (budget.stopped_ || budget.ClockRanOut()) budget.StopByClock(state);
   if (budget.Charge(kScriptHookInterval)) return;
   budget.RaiseSpent(state);
 }
 
-size_t ScriptBudget::MemoryLeft() const { return memory_cap_ - std::min(heap_bytes_ + core_bytes_, memory_cap_); }
+// --- Memory ---
+
+size_t ScriptBudget::MemoryLeft() const {
+  return memory_cap_ - std::min(memory_.heap_bytes + memory_.core_bytes, memory_cap_);
+}
 
 void ScriptBudget::ReserveCoreMemory(lua_State* state, size_t bytes) {
-  if (depth_ > 0 && bytes > MemoryLeft()) luaL_error(state, "not enough memory");
-  core_bytes_ += bytes;
+  if (call_.depth > 0 && bytes > MemoryLeft()) luaL_error(state, "not enough memory");
+  memory_.core_bytes += bytes;
 }
 
 bool ScriptBudget::RefusesGrowth(size_t old_size, size_t new_size) const {
   // Outside a script the core is pushing its own arguments, and a refusal there would have nobody to catch it.
-  if (depth_ == 0 || core_allocations_ > 0 || new_size <= old_size) return false;
+  if (call_.depth == 0 || memory_.core_allocations > 0 || new_size <= old_size) return false;
   return new_size - old_size > MemoryLeft();
 }
 
 void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t new_size) {
   ScriptBudget& budget = *static_cast<ScriptBudget*>(owner);
-  // For a new block Lua passes the kind of object in place of its old size.
-  if (!block) old_size = 0;
+  const auto address = reinterpret_cast<uintptr_t>(block);
+  std::unordered_set<uintptr_t>& structure = budget.memory_.structure;
   if (new_size == 0) {
+    // Of the structure, only a stack is freed before the interpreter closes.
+    if (block && old_size >= kSmallestStack) structure.erase(address);
     std::free(block);
-    budget.heap_bytes_ -= old_size;
+    budget.memory_.heap_bytes -= block ? old_size : 0;
     return nullptr;
   }
+  // For a new block Lua passes the kind of object in place of its old size.
+  const size_t kind = block ? 0 : old_size;
+  if (!block) old_size = 0;
   if (budget.RefusesGrowth(old_size, new_size)) return nullptr;
+  // The interpreter's stacks and string table move as they grow and shrink, and their growth follows the collector.
+  const bool structural = block ? structure.contains(address) : budget.memory_.making_thread && kind == 0;
+  if (!structural) budget.ChargeAllocation(block != nullptr, block ? old_size : kind, new_size);
   void* moved = std::realloc(block, new_size);
   if (!moved) return nullptr;
-  budget.heap_bytes_ += new_size - old_size;  // Wraps correctly when the block shrinks.
-  budget.peak_heap_bytes_ = std::max(budget.peak_heap_bytes_, budget.heap_bytes_);
+  if (structural) {
+    structure.erase(address);
+    structure.insert(reinterpret_cast<uintptr_t>(moved));
+  }
+  budget.memory_.heap_bytes += new_size - old_size;  // Wraps correctly when the block shrinks.
+  budget.memory_.peak_heap_bytes = std::max(budget.memory_.peak_heap_bytes, budget.memory_.heap_bytes);
   return moved;
 }
 

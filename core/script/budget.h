@@ -5,7 +5,7 @@
 // The instruction budgets decide the same way on every machine: running out of one is a script error like any other,
 // and the duel goes on. Each call from the core starts counting afresh, whatever ran before it on its thread, and a
 // coroutine goes on from exactly its own count when it is resumed, so where a runaway stops depends on nothing but its
-// own work. Only the clock can decide differently elsewhere; when it ends a call, the duel stops (see RUN_STOPPED).
+// own work. Only the clock can decide differently elsewhere; when it runs out, the duel stops (see RUN_STOPPED).
 #pragma once
 
 #include <algorithm>
@@ -16,34 +16,47 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <unordered_set>
 
 struct lua_Debug;
 struct lua_State;
 
 namespace vantor {
 
-// The longest call of the starter set, over its puzzles and 10,000 random duels, is charged about 854,000 instructions
-// (loading the shared script, whose compiling is charged for its worst case): this is over fifty times that. A plain
-// loop spends it in about 0.15 seconds, and one that makes a table at every turn in well under the clock's limit, so
-// that a runaway ends as a script error and the duel goes on.
+// The longest call of the starter set, over its puzzles and 10,000 random duels, is charged about 911,000 instructions
+// (loading the shared script, whose compiling is charged for its worst case), the bytes it allocates included: this
+// is over fifty times that. A plain loop spends it in about 0.15 seconds,
+// and one that makes a table or a string at every turn sooner, so that a runaway ends as a script error and the duel
+// goes on.
 inline constexpr int64_t kScriptInstructionBudget = 50'000'000;
 // What all the calls of one player's action may spend together: everything the core does from a reply (or the start)
-// until it asks the next question, over all the batches it writes on the way; a host's query or setup call is an action
-// of its own. A card may register any number of effects, and each of them may spend a call's budget; this keeps the
-// whole action to about half a second of plain script time. The largest action of the starter set, over the same duels,
-// spends about 2.1 million.
+// until it asks the next question, over all the batches it writes on the way; a setup call is an action of its own. A
+// card may register any number of effects, and each of them may spend a call's budget; this keeps the whole action to
+// about half a second of plain script time. The largest action of the starter set, over the same duels, spends about
+// 2.2 million.
 inline constexpr int64_t kScriptActionBudget = 150'000'000;
+// What all the host's questions between two replies may spend together: a room asks them at moments of its own
+// (refreshes, descriptions for watchers), which its replay does not, so they never touch the duel's action, and once
+// they have spent this they answer without scripts until the next reply. Real questions run a few value functions.
+inline constexpr int64_t kScriptHostQueryBudget = 10'000'000;
+// What a call is charged for each byte that it asks of the interpreter's allocator, in instructions. Making a table or
+// a long string costs far more than an instruction, and without this a loop that allocates at every turn would spend
+// its budget only after seconds. At one instruction a byte, such a loop ends in well under a tenth of a second.
+inline constexpr int64_t kScriptInstructionsPerByte = 1;
 // The largest heap of a duel's interpreter over the same duels is about 0.9 MB.
 inline constexpr size_t kScriptMemoryCap = size_t{256} << 20;
 // A few single instructions do work that grows with their operands without allocating: comparing two long strings
 // that are equal, or a call that copies a long list of values. The budgets cannot weigh them, so a watchdog ends a call
-// from the core, or an action, that has had this much of its thread's processor time (on a machine busy with other
-// work, a stop by the wall clock would come sooner than on the same machine at rest). No real call comes near it: the
-// longest takes about a millisecond, and the budgets of a call and an action are spent in about 0.3 and 1 second.
+// from the core, or an action (scripts and the core's own work for it alike), that has had this much of its thread's
+// processor time (on a machine busy with other work, a stop by the wall clock would come sooner than on the same
+// machine at rest). No real call comes near it: the longest takes about a millisecond, and the budgets of a call and
+// an action are spent in about 0.3 and 1 second.
 //
-// A build with the address sanitizer does the core's own work several times slower, while the budgets count it the
-// same, so its clock allows as many times more.
-#if defined(__SANITIZE_ADDRESS__)
+// A build with a sanitizer does the core's own work several times slower, while the budgets count it the same, so its
+// clock allows as many times more. The thread sanitizer slows the interpreter most.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr int kSlowBuildFactor = 10;
+#elif defined(__SANITIZE_ADDRESS__)
 inline constexpr int kSlowBuildFactor = 5;
 #else
 inline constexpr int kSlowBuildFactor = 1;
@@ -69,8 +82,9 @@ class ScriptBudget {
   // A new interpreter that allocates from this budget and watches its instructions. The caller closes it, before the
   // budget goes.
   lua_State* NewState();
-  // Threads that the core makes are watched as well: the hook belongs to each thread.
-  void Watch(lua_State* thread);
+  // A thread for a coroutine of the core's, watched as well (the hook belongs to each thread), and left on `state`'s
+  // stack.
+  lua_State* NewThread(lua_State* state);
 
   // What a coroutine has spent of its call's budget, kept with it from one resume to the next: the core's call is the
   // whole of it, however often it yields.
@@ -99,21 +113,19 @@ class ScriptBudget {
   };
 
   // The core begins an action, which lasts until the duel asks for a reply or ends: the calls from here on share a
-  // fresh action budget and action clock.
+  // fresh action budget and action clock. A reply also begins a fresh budget for the host's questions.
   void StartAction();
-  void EndAction() { in_action_ = false; }
-  bool in_action() const { return in_action_; }
+  void EndAction();
+  bool in_action() const { return action_.open; }
 
-  // The host may ask something of the duel in the middle of an action, between two of its batches (a room describes
-  // the cards that a message moved), or between two actions. Such a question is an action of its own for the budget,
-  // whose spending is set aside for as long as it lasts, so that what the host asks, which a replay does not, cannot
-  // change where the duel's own action runs out. Within an action, its time still counts on the action's clock.
-  class SideAction {
+  // A call that sets the duel up (placing a card, loading a puzzle) is an action of its own, whose spending is set
+  // aside when it ends. Its scripts are timed by the call's clock; the core's own work in it is short.
+  class Setup {
    public:
-    explicit SideAction(ScriptBudget& budget);
-    ~SideAction();
-    SideAction(const SideAction&) = delete;
-    SideAction& operator=(const SideAction&) = delete;
+    explicit Setup(ScriptBudget& budget);
+    ~Setup();
+    Setup(const Setup&) = delete;
+    Setup& operator=(const Setup&) = delete;
 
    private:
     ScriptBudget& budget_;
@@ -121,17 +133,37 @@ class ScriptBudget {
     bool refusal_logged_;
     bool in_action_;
   };
-  // Once the action's budget is spent, or the clock has stopped the duel, every call fails at once: only the first of
-  // those errors is worth a line in the log. Answers whether this one is.
+
+  // The host asks something of the duel (a room describes the cards that a message moved), between two batches of an
+  // action or between two actions. Its scripts spend from the budget of the host's questions, never the action's, so
+  // that what the host asks, which a replay does not, cannot change the duel's course.
+  class HostQuery {
+   public:
+    explicit HostQuery(ScriptBudget& budget) : budget_(budget) { ++budget_.host_query_depth_; }
+    ~HostQuery() { --budget_.host_query_depth_; }
+    HostQuery(const HostQuery&) = delete;
+    HostQuery& operator=(const HostQuery&) = delete;
+
+   private:
+    ScriptBudget& budget_;
+  };
+  // Whether the scripts running now answer a question of the host's: they must not change the duel.
+  bool in_host_query() const { return host_query_depth_ > 0; }
+
+  // Once the budget of the action or of the host's questions is spent, or the clock has stopped the duel, every call
+  // fails at once: only the first of those errors is worth a line in the log. Answers whether this one is.
   bool ShouldLogError();
 
-  // Whether the clock has ended a call, and then the script that it ended, as the log names it ("c10001", or the
+  // Whether the clock has stopped the duel, and then the script that it stopped, as the log names it ("c10001", or the
   // puzzle's file). Every later call fails at once.
   bool stopped() const { return stopped_; }
   const std::string& stop_reason() const { return stop_reason_; }
   // The host knows whose effect it called, and names the script that the clock stops. Without one, the outermost
   // script function on the stack is named by its chunk.
   void SetStopNamer(std::function<std::string()> namer) { namer_ = std::move(namer); }
+  // For the core between two of its steps, where it may stop safely: whether the duel stops, now or before, because
+  // the clock has run out, while the core worked or a script ran.
+  bool StopsAtSafePoint();
 
   // For each library function that a script calls. Raises the script error once the budget is spent.
   void ChargeLibraryCall(lua_State* state) { ChargeWork(state, kScriptCallCost); }
@@ -143,14 +175,15 @@ class ScriptBudget {
   // counts against the cap as well. Reserving raises the script error when the cap would be passed; the bytes are
   // released when the object goes.
   void ReserveCoreMemory(lua_State* state, size_t bytes);
-  void ReleaseCoreMemory(size_t bytes) { core_bytes_ -= std::min(bytes, core_bytes_); }
+  void ReleaseCoreMemory(size_t bytes) { memory_.core_bytes -= std::min(bytes, memory_.core_bytes); }
 
-  // The core's own handles and references are never refused memory: a failure half-way would leave an object that the
-  // core holds without its handle. They are few, and scripts cannot make them grow beyond the duel's cards.
+  // The core's own handles and references are never refused memory, nor charged for it: a failure half-way would
+  // leave an object that the core holds without its handle. They are few, and scripts cannot make them grow beyond
+  // the duel's cards.
   class CoreAllocation {
    public:
-    explicit CoreAllocation(ScriptBudget& budget) : budget_(budget) { ++budget_.core_allocations_; }
-    ~CoreAllocation() { --budget_.core_allocations_; }
+    explicit CoreAllocation(ScriptBudget& budget) : budget_(budget) { ++budget_.memory_.core_allocations; }
+    ~CoreAllocation() { --budget_.memory_.core_allocations; }
     CoreAllocation(const CoreAllocation&) = delete;
     CoreAllocation& operator=(const CoreAllocation&) = delete;
 
@@ -159,64 +192,96 @@ class ScriptBudget {
   };
 
   // Figures, over the life of the interpreter. Calls and actions are counted to the nearest kScriptHookInterval.
-  size_t heap_bytes() const { return heap_bytes_; }
-  size_t peak_heap_bytes() const { return peak_heap_bytes_; }
+  size_t heap_bytes() const { return memory_.heap_bytes; }
+  size_t peak_heap_bytes() const { return memory_.peak_heap_bytes; }
   int64_t largest_call() const { return largest_call_; }
   int64_t largest_action() const { return largest_action_; }
 
-  // Only the benchmark turns the hook off, to weigh what it costs. It counts from the next call from the core.
+  // Only the benchmark turns the hook and the charges off, to weigh what they cost. It counts from the next call from
+  // the core.
   static void EnableHook(bool enabled);
 
-  // For the watchdog's thread. A call from the core is in progress while the call number is odd, and an action lasts
-  // while its number stays. Expiring a call that is still in progress makes its next instruction fail.
-  uint32_t call_number() const { return call_number_.load(std::memory_order_acquire); }
-  uint32_t action_number() const { return action_number_.load(std::memory_order_acquire); }
+  // For the watchdog's thread. A call from the core is in progress while the call number is odd, and an action while
+  // the action number is. Expiring a call or an action still in progress makes it fail by the clock.
+  uint32_t call_number() const { return clock_.call_number.load(std::memory_order_acquire); }
+  uint32_t action_number() const { return clock_.action_number.load(std::memory_order_acquire); }
   // The processor clock of the thread that runs the action in progress.
-  clockid_t running_clock() const { return running_clock_.load(std::memory_order_relaxed); }
-  void Expire(uint32_t call);
+  clockid_t running_clock() const { return clock_.thread_clock.load(std::memory_order_relaxed); }
+  void ExpireCall(uint32_t call) { clock_.expired_call.store(call, std::memory_order_release); }
+  void ExpireAction(uint32_t action) { clock_.expired_action.store(action, std::memory_order_release); }
 
  private:
+  // The core's call into scripts in progress, with the calls it makes back into them.
+  struct Call {
+    int depth = 0;  // Calls into scripts in progress; the first is the core's.
+    int64_t used = 0;
+    bool spent = false;
+    lua_State* state = nullptr;  // The thread that the core called.
+  };
+  // What a run of calls spends together: the calls of one action, or the host's questions between two replies.
+  struct Pool {
+    int64_t limit;
+    int64_t used = 0;
+    bool refusal_logged = false;  // Once spent, its refusals are logged once.
+
+    bool spent() const { return used >= limit; }
+  };
+  struct Action {
+    Pool pool;
+    bool open = false;
+  };
+  // The interpreter's heap, and what the core keeps for scripts beside it.
+  struct Memory {
+    size_t heap_bytes = 0;
+    size_t core_bytes = 0;  // Reserved for objects that the core keeps for scripts.
+    size_t peak_heap_bytes = 0;
+    int core_allocations = 0;
+    bool making_thread = false;
+    // The stacks and string table of the interpreter: their size follows the collector, which shrinks them when it
+    // runs, so their growth is never charged.
+    std::unordered_set<uintptr_t> structure;
+  };
+  // Shared with the watchdog's thread, which reads the numbers and the clock, and may expire the call or the action.
+  struct Clock {
+    std::atomic<uint32_t> call_number{0};
+    std::atomic<uint32_t> action_number{0};
+    std::atomic<clockid_t> thread_clock{0};
+    std::atomic<uint32_t> expired_call{0};    // Never odd unless the watchdog has expired that call.
+    std::atomic<uint32_t> expired_action{0};  // Likewise for actions.
+  };
+
   static void* Allocate(void* budget, void* block, size_t old_size, size_t new_size);
   static void CountHook(lua_State* state, lua_Debug* record);
+  void Arm(lua_State* state, int interval) const;
   void Enter(lua_State* state, Spent* coroutine);
   void Leave(Spent* coroutine);
-  void BeginCall(lua_State* state);
+  void BeginCall();
   void EndCall();
-  void Arm(lua_State* state, int interval) const;
+  Pool& pool() { return in_host_query() ? host_queries_ : action_.pool; }
   bool Charge(int64_t instructions);
+  void ChargeAllocation(bool grows, size_t old_size, size_t new_size);
   [[noreturn]] void RaiseSpent(lua_State* state);
-  bool IsExpired() const;
+  bool ClockRanOut() const;
   [[noreturn]] void StopByClock(lua_State* state);
   void Stop(std::string reason);
+  std::string NameStopped() const;
   size_t MemoryLeft() const;
   bool RefusesGrowth(size_t old_size, size_t new_size) const;
 
   const int64_t instructions_;
-  const int64_t action_instructions_;
+  Call call_;
+  Action action_;
   const size_t memory_cap_;
-  int depth_ = 0;  // Calls into scripts in progress; the first is the core's.
-  int core_allocations_ = 0;
-  int64_t used_ = 0;         // By the core's call in progress.
-  int64_t action_used_ = 0;  // By the calls of the action in progress.
-  bool spent_ = false;
-  bool refusal_logged_ = false;
-  bool in_action_ = false;
+  Pool host_queries_{kScriptHostQueryBudget};
+  int host_query_depth_ = 0;
+  Memory memory_;
+  Clock clock_;
   bool stopped_ = false;
+  bool stop_logged_ = false;
   std::string stop_reason_;
   std::function<std::string()> namer_;
-  size_t heap_bytes_ = 0;
-  size_t core_bytes_ = 0;  // Reserved for objects that the core keeps for scripts.
-  size_t peak_heap_bytes_ = 0;
   int64_t largest_call_ = 0;
   int64_t largest_action_ = 0;
-
-  // Shared with the watchdog's thread, which reads the numbers and may expire the call in progress.
-  std::atomic<uint32_t> call_number_{0};
-  std::atomic<uint32_t> action_number_{0};
-  std::atomic<lua_State*> running_state_{nullptr};
-  std::atomic<clockid_t> running_clock_{0};
-  std::atomic<uint32_t> expired_call_{0};  // Never odd unless the watchdog has expired that call.
-  std::atomic<bool> expiring_{false};
 };
 
 }  // namespace vantor

@@ -269,8 +269,7 @@ bool ScriptHost::StartCoroutine(ScriptRef function) {
   if (FindCoroutine(function) != coroutines_.end()) return RefusePendingCall("recursive event trigger detected.");
   lua_State* state = RunnableState();
   const ScriptBudget::CoreAllocation core_allocation(budget);
-  lua_State* thread = lua_newthread(state);
-  budget.Watch(thread);
+  lua_State* thread = budget.NewThread(state);
   if (lua_rawgeti(thread, LUA_REGISTRYINDEX, function) != LUA_TFUNCTION) {
     lua_pop(state, 1);
     return RefusePendingCall(kCoroutineCaller + kNoFunction);

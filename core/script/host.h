@@ -120,17 +120,17 @@ class ScriptHost {
   // may not draw random numbers, and what it is given to remember lasts only for the query.
   class HostQuery {
    public:
-    explicit HostQuery(ScriptHost& host) : host_(host) {
-      if (host_.host_query_depth_++ == 0) ++host_.host_queries_begun_;
+    explicit HostQuery(ScriptHost& host) : outermost_(!host.InHostQuery()), budget_(host.budget) {
+      if (outermost_) ++host.host_queries_begun_;
     }
-    ~HostQuery() { --host_.host_query_depth_; }
     HostQuery(const HostQuery&) = delete;
     HostQuery& operator=(const HostQuery&) = delete;
 
    private:
-    ScriptHost& host_;
+    bool outermost_;
+    ScriptBudget::HostQuery budget_;  // The host's questions between two replies share a budget of their own.
   };
-  bool InHostQuery() const { return host_query_depth_ > 0; }
+  bool InHostQuery() const { return budget.in_host_query(); }
   uint64_t host_queries_begun() const { return host_queries_begun_; }  // The outermost ones.
 
   // Whether the log takes a line of this kind now. A script can fail again and again within one call from the core,
@@ -194,7 +194,6 @@ class ScriptHost {
   const DuelCard* stopped_card_ = nullptr;
   int running_depth_ = 0;  // Loads, plain calls and resumed coroutines in progress, on the C++ stack.
   int lines_in_call_ = 0;  // Logged within the outermost of them.
-  int host_query_depth_ = 0;
   uint64_t host_queries_begun_ = 0;
 };
 

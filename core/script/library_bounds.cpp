@@ -271,6 +271,10 @@ int ChargedLoad(lua_State* state) {
     lua_pushvalue(state, 1);  // What load names a chunk given as a string.
     lua_replace(state, kChunkName);
   }
+  // Lua measures the name, compares it with the one it made last, and copies it into the new function.
+  if (lua_type(state, kChunkName) == LUA_TSTRING) {
+    ChargeCall(state, static_cast<int64_t>(StringSize(state, kChunkName)) * kScriptInstructionsPerByte);
+  }
   lua_pushvalue(state, 1);
   lua_pushboolean(state, false);
   lua_pushcclosure(state, ReadChargedChunk, 2);

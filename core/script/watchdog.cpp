@@ -29,17 +29,21 @@ constexpr ProcessorTime kCallLimit = kScriptTimeLimit - kLookInterval;
 std::atomic<ProcessorTime::rep> call_limit{kCallLimit.count()};
 std::atomic<ProcessorTime::rep> look_interval{ProcessorTime(kLookInterval).count()};
 
+ProcessorTime CallLimit() { return ProcessorTime(call_limit.load(std::memory_order_relaxed)); }
+
 struct Watched {
   ScriptBudget* budget;
   uint32_t call = 0;
   ProcessorTime call_seen{};  // The running thread's processor time when the watchdog first saw the call.
   uint32_t action = 0;
   ProcessorTime action_seen{};
-  bool expired = false;  // The call in progress has been expired.
-  bool timed = false;    // The times above have been taken: a new budget's first numbers are new as well.
+  uint32_t expired_call = 0;
+  uint32_t expired_action = 0;
+  bool call_timed = false;  // The times above have been taken: a new budget's first numbers are new as well.
+  bool action_timed = false;
 };
 
-bool InCall(uint32_t call) { return call % 2 == 1; }
+bool InProgress(uint32_t number) { return number % 2 == 1; }
 
 // The time that a thread has run. Nothing, once the thread has ended.
 std::optional<ProcessorTime> TimeRunBy(clockid_t clock) {
@@ -48,30 +52,42 @@ std::optional<ProcessorTime> TimeRunBy(clockid_t clock) {
   return std::chrono::seconds(time.tv_sec) + ProcessorTime(time.tv_nsec);
 }
 
-// The duel's thread is timed by the processor time it has had, so that a machine that is busy with other work does not
-// stop a duel that would have gone on.
-void LookAt(Watched& watched) {
+// A call is timed from when the watchdog first saw it.
+void LookAtCall(Watched& watched) {
   const uint32_t call = watched.budget->call_number();
-  if (!InCall(call)) return;
-  const uint32_t action = watched.budget->action_number();
+  if (!InProgress(call) || watched.expired_call == call) return;
   const std::optional<ProcessorTime> now = TimeRunBy(watched.budget->running_clock());
   if (!now) return;
-  const bool first = !std::exchange(watched.timed, true);
-  if (first || call != watched.call) {
+  if (!std::exchange(watched.call_timed, true) || call != watched.call) {
     watched.call = call;
     watched.call_seen = *now;
-    watched.expired = false;
   }
-  if (first || action != watched.action) {
+  if (*now - watched.call_seen < CallLimit()) return;
+  watched.budget->ExpireCall(call);
+  watched.expired_call = call;
+}
+
+// An action is timed from when the watchdog first saw it to its end, whatever its thread does meanwhile: its scripts,
+// the core's own work for them, and the host's handling of the batches between.
+void LookAtAction(Watched& watched) {
+  const uint32_t action = watched.budget->action_number();
+  if (!InProgress(action) || watched.expired_action == action) return;
+  const std::optional<ProcessorTime> now = TimeRunBy(watched.budget->running_clock());
+  if (!now) return;
+  if (!std::exchange(watched.action_timed, true) || action != watched.action) {
     watched.action = action;
     watched.action_seen = *now;
   }
-  if (watched.expired) return;
-  const ProcessorTime limit(call_limit.load(std::memory_order_relaxed));
-  if (*now - watched.call_seen >= limit || *now - watched.action_seen >= limit) {
-    watched.budget->Expire(call);
-    watched.expired = true;
-  }
+  if (*now - watched.action_seen < CallLimit()) return;
+  watched.budget->ExpireAction(action);
+  watched.expired_action = action;
+}
+
+// The duel's thread is timed by the processor time it has had, so that a machine that is busy with other work does not
+// stop a duel that would have gone on.
+void LookAt(Watched& watched) {
+  LookAtCall(watched);
+  LookAtAction(watched);
 }
 
 class Watchdog {

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "core/constants/effect_codes.h"
+#include "core/constants/messages.h"
 #include "core/field/field.h"
+#include "core/objects/core_api.h"
 #include "core/objects/duel.h"
 #include "tests/support/duel/duel_test.h"
 
@@ -17,12 +19,18 @@ using RunawayScripts = DuelTest;
 using ::testing::AllOf;
 using ::testing::AnyOf;
 using ::testing::Each;
+using ::testing::Eq;
+using ::testing::Le;
+using ::testing::SizeIs;
+using ::testing::StartsWith;
 
 constexpr char kTooLong[] = "the script ran too long";
 constexpr char kActionTooLong[] = "the scripts of this action ran too long";
+constexpr char kHostTooLong[] = "the scripts that answer the host ran too long";
 constexpr char kSearchTooLong[] = "the pattern could search this text for too long";
 constexpr char kNoMemory[] = "not enough memory";
 constexpr char kChunkTooLarge[] = "the chunk is too large to compile";
+constexpr size_t kLongestShownName = 256;
 
 TEST_F(RunawayScripts, AnOperationThatNeverEndsFailsAndTheDuelGoesOn) {
   Field(0, Monster(101).With("Add(c, {code = 1000, condition = function() return true end})"));
@@ -87,7 +95,15 @@ TEST_F(RunawayScripts, AnOperationThatNeverEndsFailsAndTheDuelGoesOn) {
       {"('a'):rep(10000000):find('^' .. ('b*'):rep(2000))", kSearchTooLong},
       // An iteration tries every start: its caret is a plain character, which anchors nothing.
       {"for _ in (('^' .. ('a'):rep(30)):rep(20000)):gmatch('^' .. ('a*'):rep(4) .. 'b') do end", kSearchTooLong},
-      {"local block, hoard = ('x'):rep(1 << 24), {}  for i = 1, 64 do hoard[i] = block .. i end", kNoMemory},
+      // Each byte asked of the allocator is charged: a hoard of long strings spends the budget long before the cap.
+      {"local block, hoard = ('x'):rep(1 << 24), {}  for i = 1, 64 do hoard[i] = block .. i end", kTooLong},
+      {"while true do local a, b = {}, {} end", kTooLong},
+      {"local s = ''  while true do s = s .. 'x' end", kTooLong},
+      {"local t = {}  while true do t[#t + 1] = {} end", kTooLong},
+      // An error's position is put before its message, which is copied with it.
+      {"local s = ('x'):rep(1 << 24)  while true do pcall(function() error(s) end) end", kTooLong},
+      // Lua measures and copies the name of every chunk it loads.
+      {"local name = ('x'):rep(1 << 24)  while true do load('return 1', name) end", kTooLong},
   };
   for (const auto& [lua, error] : kCases) {
     Resolve(lua);
@@ -100,16 +116,49 @@ TEST_F(RunawayScripts, AnOperationThatNeverEndsFailsAndTheDuelGoesOn) {
 }
 
 // Where a runaway stops must not depend on what ran before it on the same thread: the room and its replay run different
-// calls in between.
+// calls in between, and their collectors run at different moments, shrinking stacks and the table of strings.
 TEST_F(RunawayScripts, ARunawayStopsAtTheSameCountWhateverRanBefore) {
-  std::vector<std::string> counts;
-  for (const int warm_up : {0, 1, 7, 300}) {
-    RunLua("for i = 1, " + std::to_string(warm_up) + " do end");
-    EXPECT_FALSE(RunLua("count = 0  while true do count = count + 1 end"));
-    EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kTooLong)));
-    counts.push_back(Eval("count"));
+  const char* kRunaways[] = {
+      "count = 0  while true do count = count + 1 end",
+      "count = 0  local function deep(n) if n > 0 then return deep(n - 1) .. 'x' end return '' end "
+      "while true do count = count + 1  local t, s = {count}, deep(40) .. count  local name = 'k' .. count % 100 end",
+  };
+  const char* kWarmUps[] = {
+      "for i = 1, 7 do end",
+      "collectgarbage()",
+      "local function deep(n) if n > 0 then return 1 + deep(n - 1) end return 0 end  deep(150)",
+      "for i = 1, 20000 do local _ = 'k' .. i end",
+      "garbage = {}  for i = 1, 3000 do garbage[i] = {tostring(i)} end  garbage = nil",
+  };
+  for (const char* runaway : kRunaways) {
+    std::vector<std::string> counts;
+    for (const char* warm_up : kWarmUps) {
+      RunLua(warm_up);
+      EXPECT_FALSE(RunLua(runaway));
+      EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kTooLong)));
+      counts.push_back(Eval("count"));
+    }
+    EXPECT_THAT(counts, Each(counts.front())) << runaway;
   }
-  EXPECT_THAT(counts, Each(counts.front())) << counts.front();
+}
+
+// A call is charged for the bytes it asks for, so a loop that makes a long string at every turn stops after as many
+// turns as its budget has bytes.
+TEST_F(RunawayScripts, ALoopThatAllocatesIsChargedItsBytes) {
+  constexpr int kBytesATurn = 1000;
+  EXPECT_FALSE(RunLua("count = 0  local s = ('x'):rep(" + std::to_string(kBytesATurn) +
+                      ")  while true do count = count + 1  local _ = s .. count end"));
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kTooLong)));
+  EXPECT_LE(std::stoll(Eval("count")), kScriptInstructionBudget / (kBytesATurn * kScriptInstructionsPerByte));
+}
+
+// Within its budget, no call can pass the cap, but a hoard that many calls build up meets it.
+TEST_F(RunawayScripts, AHoardOfManyCallsMeetsTheCap) {
+  RunLua("hoard = {}");
+  for (int call = 0; call < 40; ++call) RunLua("hoard[#hoard + 1] = ('x'):rep(1 << 23) .. #hoard");
+  EXPECT_THAT(TakeScriptErrors(), Contains(HasSubstr(kNoMemory)));
+  EXPECT_LE(duel()->script_host.budget.peak_heap_bytes(), kScriptMemoryCap);
+  EXPECT_EQ(Eval("Duel.GetLP(0)"), "8000");
 }
 
 // Sixty effects that each spend a call's budget at one phase: the action as a whole stops after a few of them, and
@@ -175,6 +224,26 @@ TEST_F(RunawayScripts, ACardScriptOfManyShortExpressionsLoads) {
   Hand(0, Monster(101).With(lines + "Debug.Message(T.v7)"));
   EXPECT_THAT(TakeScriptErrors(), IsEmpty());
   EXPECT_THAT(debug_texts, ElementsAre("1"));
+}
+
+// The host asks its own questions (a room describes cards for its watchers), which a replay never asks: together they
+// spend one budget until the next reply, and once it is spent they answer without running scripts.
+TEST_F(RunawayScripts, TheHostsQuestionsShareOneBudgetUntilTheNextReply) {
+  Field(0, Monster(101).With(R"(Add(c, {code = EFC_UPDATE_ATTACK,
+                                        value = function() asked = (asked or 0) + 1  while true do end end}))"));
+  Start();
+  TakeScriptErrors();
+  const auto ask_the_host = [&] {
+    const int before = std::stoi(Eval("asked or 0"));
+    for (int query = 0; query < 10; ++query) CoreDescribeCard(duel(), 0, ZONE_MONSTER, 0, QF_ATTACK, false);
+    return std::stoi(Eval("asked or 0")) - before;
+  };
+  EXPECT_EQ(ask_the_host(), 1);
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kHostTooLong)));
+  EndTurn();
+  TakeScriptErrors();
+  EXPECT_EQ(ask_the_host(), 1);
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kHostTooLong)));
 }
 
 // Compiling a card script is charged too: a chain of `or` within the size of a card file would otherwise take a
@@ -329,6 +398,18 @@ TEST_F(RunawayScripts, AStopNamesTheCardWhoseEffectRanAndWhereItLies) {
   ASSERT_TRUE(place);
   EXPECT_EQ(place->controller, 0);
   EXPECT_EQ(place->location, ZONE_HAND);
+}
+
+// A chunk may be given any name, and the stop names the card whose effect it is, not that name.
+TEST_F(RunawayScripts, AStopShowsALongChunkNameCut) {
+  Field(0, Monster(101).With(R"(local condition = load("local a, b = ('x'):rep(5e6), ('x'):rep(5e6) "
+                                                     .. "return function() while a == b do end end",
+                                                     "=" .. ("n"):rep(1e6))()
+                                Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY,
+                                        range = ZONE_MONSTER, condition = condition}))"));
+  EXPECT_THROW(Start(), std::runtime_error);
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("duel stops")));
+  EXPECT_THAT(CoreGetStopReason(duel()), AllOf(Eq("c101"), SizeIs(Le(kLongestShownName))));
 }
 
 TEST_F(RunawayScripts, ACallThatCopiesLongListsOutrunsTheClock) {

@@ -1,0 +1,74 @@
+// The clock of an action: it counts the core's own work as well as its scripts'.
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+#include "core/objects/core_api.h"
+#include "core/objects/duel.h"
+#include "core/script/budget.h"
+#include "tests/support/duel/duel_test.h"
+
+namespace vantor {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::chrono::nanoseconds ThreadTime() {
+  timespec time{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+  return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
+}
+
+// Keeps the processor busy, as the core's work or the host's would.
+void Work(std::chrono::nanoseconds how_long) {
+  const auto until = ThreadTime() + how_long;
+  while (ThreadTime() < until) {
+  }
+}
+
+// Waits, idle, for the watchdog's next looks.
+bool StopsWithin(ScriptBudget& budget, std::chrono::milliseconds wait) {
+  for (auto waited = 0ms; waited < wait; waited += 10ms) {
+    if (budget.StopsAtSafePoint()) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return budget.StopsAtSafePoint();
+}
+
+// No script runs: the action's time is the core's own work, in pieces shorter than the watchdog's look.
+TEST(ActionClock, TheCoresOwnWorkStopsTheActionByTheClock) {
+  ScriptBudget budget;
+  budget.StartAction();
+  constexpr int kPieces = 24;
+  for (int piece = 0; piece < kPieces; ++piece) Work(kScriptTimeLimit / (kPieces - 4));
+  EXPECT_TRUE(StopsWithin(budget, 1s));
+  EXPECT_TRUE(budget.stopped());
+}
+
+// Waiting for the next reply is no part of an action.
+TEST(ActionClock, StopsNothingBetweenActions) {
+  ScriptBudget budget;
+  budget.StartAction();
+  budget.EndAction();
+  Work(kScriptTimeLimit + 300ms);
+  EXPECT_FALSE(StopsWithin(budget, 300ms));
+}
+
+using ClockStops = DuelTest;
+
+// The clock may run out while the core works between two scripts: the duel stops at the core's next step, as it does
+// when the clock ends a script.
+TEST_F(ClockStops, AnActionThatRunsOutInTheCoresWorkStopsTheDuelAtItsNextStep) {
+  Start();
+  ScriptBudget& budget = duel()->script_host.budget;
+  budget.StartAction();
+  budget.ExpireAction(budget.action_number());
+  EXPECT_EQ(CoreAdvance(duel()) & (RUN_STOPPED | RUN_DUEL_OVER), RUN_STOPPED | RUN_DUEL_OVER);
+  EXPECT_FALSE(CoreGetStopReason(duel()).empty());
+  EXPECT_FALSE(RunLua("Note('after the stop')"));
+  EXPECT_THAT(debug_texts, ::testing::IsEmpty());
+  EXPECT_THAT(TakeScriptErrors(), ::testing::ElementsAre(::testing::HasSubstr("the duel stops")));
+}
+
+}  // namespace
+}  // namespace vantor
