@@ -286,6 +286,25 @@ TEST_F(Strangers, AKickedStrangerStaysOutForAWhile) {
   EXPECT_EQ(later.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, SEAT_WATCHER);
 }
 
+// The squatter's other connections, among the watchers, are from the kicked address too: none of them takes the seat.
+TEST_F(Strangers, AKickedStrangersWatchersCannotTakeTheFreedSeat) {
+  constexpr uint32_t kSquatter = kLoopbackAddress + 62;
+  Open(LoopbackOptions(folder_.PathOf("replay")));
+  TestClient& squatter = Connect(kSquatter);
+  squatter.Enter(L"squatter");
+  ASSERT_EQ(squatter.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, 1);
+  TestClient& watcher = Connect(kSquatter);
+  watcher.Enter(L"squatter");
+  ASSERT_EQ(watcher.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, SEAT_WATCHER);
+  Host().SendByte(UP_KICK_SEAT, 1);
+  ASSERT_TRUE(squatter.AwaitEnd());
+
+  watcher.Send(UP_TO_DUEL_SEAT);
+  TestClient& player = Connect(kLoopbackAddress + 63);
+  player.Enter(L"player");
+  EXPECT_EQ(player.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, 1);
+}
+
 // A crowd that has just gone is taken from the system's queue with the player, before the loop has read its end: its
 // places are the player's all the same.
 TEST_F(Strangers, ACrowdThatHasGoneAlreadyDoesNotKeepAPlayerOut) {
