@@ -33,6 +33,8 @@ class Allowance {
     if (interval.count() > 0) next_ = std::max(next_, now) + interval;
     return true;
   }
+  // Once whole again it says nothing that a new allowance would not.
+  bool IsWhole(Clock::time_point now) const { return next_ <= now; }
 
  private:
   Clock::time_point next_{};  // once the allowance is whole again
@@ -54,7 +56,6 @@ struct RoomPlayer {
   bool may_host = false;               // whether its peer may create the room
   uint32_t peer_address = kAnyAddress;
   Clock::time_point arrived;
-  Allowance chat;               // a watcher's own, within what the watchers share
   Allowance moves;              // in the lobby
   bool told_held_back = false;  // since its last line that was passed on
   std::optional<LoopEvent> join_deadline;

@@ -284,9 +284,10 @@ void RoomServer::HandleMemberPacket(RoomPlayer& sender, const NetPacket& packet)
   }
 }
 
-// A seat keeps its allowance when its player changes. Each watcher has one of its own, a part of what the watchers
-// share, so that no watcher can spend it all; a crowd of them still chats at that one rate. A sender whose line is held
-// back is told so once, until a line of its passes again.
+// A seat keeps its allowance when its player changes. Each watcher's address has one of its own, a part of what the
+// watchers share, so that no watcher can spend it all, neither by opening more connections nor by coming back; a crowd
+// of them still chats at that one rate. A sender whose line is held back is told so once, until a line of its passes
+// again.
 bool RoomServer::TakeAllowance(RoomPlayer& sender) {
   const auto now = Allowance::Clock::now();
   const int burst = options_.chat_burst;
@@ -294,11 +295,8 @@ bool RoomServer::TakeAllowance(RoomPlayer& sender) {
   bool passes = false;
   if (sender.IsDuelist()) {
     passes = seats_chat_[sender.seat].Take(now, burst, interval);
-  } else if (const int own_burst = std::max(1, burst / kWatchersPerAllowance);
-             sender.chat.Allows(now, own_burst, interval * kWatchersPerAllowance) &&
-             watchers_chat_.Allows(now, burst, interval)) {
-    sender.chat.Take(now, own_burst, interval * kWatchersPerAllowance);
-    passes = watchers_chat_.Take(now, burst, interval);
+  } else {
+    passes = TakeWatcherAllowance(sender.peer_address, now);
   }
   if (passes) {
     sender.told_held_back = false;
@@ -307,6 +305,19 @@ bool RoomServer::TakeAllowance(RoomPlayer& sender) {
     sender.connection->Send(BuildFrame(DOWN_CHAT_LINE, RecordBytes(notice)));
   }
   return passes;
+}
+
+bool RoomServer::TakeWatcherAllowance(uint32_t peer_address, Allowance::Clock::time_point now) {
+  const int burst = options_.chat_burst;
+  const auto interval = options_.chat_interval;
+  const int own_burst = std::max(1, burst / kWatchersPerAllowance);
+  const auto own_interval = interval * kWatchersPerAllowance;
+  // One for each address that has chatted lately, so no more than there are connections.
+  std::erase_if(watcher_chat_by_address_, [&](const auto& entry) { return entry.second.IsWhole(now); });
+  Allowance& own = watcher_chat_by_address_[peer_address];
+  if (!own.Allows(now, own_burst, own_interval) || !watchers_chat_.Allows(now, burst, interval)) return false;
+  own.Take(now, own_burst, own_interval);
+  return watchers_chat_.Take(now, burst, interval);
 }
 
 void RoomServer::HandleLobbyPacket(RoomPlayer& sender, const NetPacket& packet) {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "host/duel_setup.h"
@@ -69,7 +70,7 @@ struct RoomServerOptions {
   std::chrono::milliseconds kick_time{60000};
 
   // A seat's chat lines beyond a burst of this many are passed on one an interval; 0 passes them all. The watchers
-  // share one such allowance, within which each has a part of its own, and a seat keeps its own when its player
+  // share one such allowance, within which each address has a part of its own, and a seat keeps its own when its player
   // changes: the room passes every line on to everybody, so a whole allowance for each watcher, or for each newcomer,
   // would let a crowd make the server write to every member as many lines as it has peers, or as fast as it can come
   // back, and a duelist's link could not keep up.
@@ -141,6 +142,7 @@ class RoomServer {
   void HandleMemberPacket(RoomPlayer& sender, const NetPacket& packet);
   void HandleLobbyPacket(RoomPlayer& sender, const NetPacket& packet);
   bool TakeAllowance(RoomPlayer& sender);
+  bool TakeWatcherAllowance(uint32_t peer_address, Allowance::Clock::time_point now);
   void CreateRoom(RoomPlayer& creator, HostRoomMsg request);
 
   bool StartLanAnswer();
@@ -167,6 +169,8 @@ class RoomServer {
   size_t freed_since_trim_ = 0;  // bytes that closed connections held
   std::array<Allowance, kMaxSeats> seats_chat_;
   Allowance watchers_chat_;
+  // A watcher's own part, kept by its address: a peer's other connections, and one that comes back, share it.
+  std::unordered_map<uint32_t, Allowance> watcher_chat_by_address_;
   std::vector<std::unique_ptr<RoomPlayer>> players_;  // in the order they came
   const RoomPlayer* host_ = nullptr;
   std::unique_ptr<GameRoom> current_room_;

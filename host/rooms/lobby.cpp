@@ -145,9 +145,10 @@ void GameRoom::Chat(const RoomPlayer& player, const std::wstring& text) {
   Send(kEveryone, DOWN_CHAT_LINE, RecordBytes(ChatLineMsg{player.seat, text}));
 }
 
+// A kicked stranger's other connections may still be among the watchers, and would take the freed seat at once.
 void GameRoom::TakeDuelSeat(RoomPlayer& player) {
   const uint8_t seat = FreeSeatFrom(0);
-  if (player.seat != SEAT_WATCHER || seat == SEAT_NONE) return;
+  if (player.seat != SEAT_WATCHER || seat == SEAT_NONE || WasKicked(player.peer_address)) return;
   Release(player);
   SeatPlayer(player, seat);
   TellOfSeats({seat}, DOWN_SEAT_TAKEN, RecordBytes(SeatTakenMsg{player.name, seat}));

@@ -286,6 +286,25 @@ TEST_F(Strangers, AKickedStrangerStaysOutForAWhile) {
   EXPECT_EQ(later.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, SEAT_WATCHER);
 }
 
+// The squatter's other connections, among the watchers, are from the kicked address too: none of them takes the seat.
+TEST_F(Strangers, AKickedStrangersWatchersCannotTakeTheFreedSeat) {
+  constexpr uint32_t kSquatter = kLoopbackAddress + 62;
+  Open(LoopbackOptions(folder_.PathOf("replay")));
+  TestClient& squatter = Connect(kSquatter);
+  squatter.Enter(L"squatter");
+  ASSERT_EQ(squatter.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, 1);
+  TestClient& watcher = Connect(kSquatter);
+  watcher.Enter(L"squatter");
+  ASSERT_EQ(watcher.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, SEAT_WATCHER);
+  Host().SendByte(UP_KICK_SEAT, 1);
+  ASSERT_TRUE(squatter.AwaitEnd());
+
+  watcher.Send(UP_TO_DUEL_SEAT);
+  TestClient& player = Connect(kLoopbackAddress + 63);
+  player.Enter(L"player");
+  EXPECT_EQ(player.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, 1);
+}
+
 // A crowd that has just gone is taken from the system's queue with the player, before the loop has read its end: its
 // places are the player's all the same.
 TEST_F(Strangers, ACrowdThatHasGoneAlreadyDoesNotKeepAPlayerOut) {
@@ -533,6 +552,43 @@ TEST_F(Strangers, AWatcherWhoFloodsChatLeavesTheOthersTheirLinesAndHearsOnce) {
   flooder.Send(UP_EXIT_ROOM);
   while (auto packet = flooder.Receive()) notices += IsHeldBackNotice(*packet);
   EXPECT_EQ(notices, 1);
+}
+
+// Were a watcher's part its connection's, a flooder would take a new one each time it came back.
+TEST_F(Strangers, AWatcherWhoComesBackToFloodChatLeavesTheOthersTheirLines) {
+  constexpr uint32_t kFlooder = kLoopbackAddress + 73;
+  constexpr int kComebacks = 6;
+  constexpr int kFloodLines = 20;
+  constexpr int kLines = 3;
+  OpenWithAllowance();
+  TestClient& guest = Connect(kLoopbackAddress + 74);
+  TestClient& other = Connect(kLoopbackAddress + 75);
+  for (TestClient* client : {&guest, &other}) {
+    client->Enter(L"member");
+    ASSERT_TRUE(client->Await(DOWN_YOUR_SEAT));
+  }
+  const ByteBuffer spam = RecordBytes(ChatTextMsg{L"spam"});
+  for (int comeback = 0; comeback < kComebacks; ++comeback) {
+    TestClient& flooder = Connect(kFlooder);
+    flooder.Enter(L"flooder");
+    ASSERT_EQ(flooder.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, SEAT_WATCHER);
+    for (int sent = 0; sent < kFloodLines; ++sent) flooder.Send(UP_CHAT_LINE, spam);
+    bool told = false;
+    for (auto packet = flooder.Receive(); packet && !(told = IsHeldBackNotice(*packet));) packet = flooder.Receive();
+    ASSERT_TRUE(told);
+    flooder.Close();
+  }
+
+  const ByteBuffer hello = RecordBytes(ChatTextMsg{L"hello"});
+  for (int sent = 0; sent < kLines; ++sent) other.Send(UP_CHAT_LINE, hello);
+  other.Send(UP_EXIT_ROOM);
+  // Once the other watcher has gone, all its lines have been judged.
+  int heard = 0;
+  for (auto packet = Host().Receive(); packet; packet = Host().Receive()) {
+    heard += packet->type == DOWN_CHAT_LINE && packet->payload == RecordBytes(ChatLineMsg{SEAT_WATCHER, L"hello"});
+    if (packet->type == DOWN_WATCHER_COUNT && ParseRecord<WatcherCountMsg>(packet->payload).value().count == 0) break;
+  }
+  EXPECT_EQ(heard, kLines);
 }
 
 // Were the allowance the player's, each newcomer to the free seat would bring a whole burst.
