@@ -39,15 +39,25 @@ constexpr mode_t kNewFileMode = 0666;
 
 }  // namespace
 
+// A file with a second name, perhaps outside the game folder, is another's file as much as ours.
+bool HasOtherNames(const Descriptor& file) {
+  struct stat status {};
+  return file && fstat(file.get(), &status) == 0 && status.st_nlink > 1;
+}
+
 Descriptor OpenPlainFileToWrite(const std::string& path, WriteMode mode) {
   if (path.find('\0') != path.npos) return Descriptor();
-  const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
-                    (mode == WriteMode::kAppend ? O_APPEND : O_TRUNC);
+  // Truncated only once it is known to be ours alone: opening with O_TRUNC would empty the file behind a second name.
+  const int flags =
+      O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (mode == WriteMode::kAppend ? O_APPEND : 0);
   Descriptor file(open(path.c_str(), flags, kNewFileMode));
-  if (!file && errno == ELOOP && unlink(path.c_str()) == 0) {
-    file = Descriptor(open(path.c_str(), flags | O_EXCL, kNewFileMode));
+  const bool linked = file ? HasOtherNames(file) : errno == ELOOP;
+  if (linked) {
+    file = Descriptor();
+    if (unlink(path.c_str()) == 0) file = Descriptor(open(path.c_str(), flags | O_EXCL, kNewFileMode));
   }
-  return IsPlain(file) ? Blocking(std::move(file)) : Descriptor();
+  if (!IsPlain(file) || (mode == WriteMode::kTruncate && ftruncate(file.get(), 0) != 0)) return Descriptor();
+  return Blocking(std::move(file));
 }
 
 Descriptor OpenPlainFile(const std::string& path) {

@@ -16,8 +16,9 @@ Descriptor OpenPlainFile(const std::string& path);
 
 enum class WriteMode { kTruncate, kAppend };
 
-// A plain file opened for writing, made when it is missing. A symbolic link in its place is replaced by the file, never
-// followed, so that nothing outside the game folder is written; a pipe or a device is not opened.
+// A plain file opened for writing, made when it is missing. A symbolic link or a second name of another file in its
+// place is replaced by a new file, never written through, so that nothing outside the game folder is written; a pipe or
+// a device is not opened.
 Descriptor OpenPlainFileToWrite(const std::string& path, WriteMode mode);
 
 // The size of an open file; none when it cannot be told.

@@ -18,8 +18,6 @@ constexpr char kConfigPath[] = "system.conf";
 
 // The kinds of setting. Each reads its value from the rest of a line and gives the text to write for it.
 
-int64_t NumberOrZero(LineScanner& value) { return value.Decimal().value_or(0); }
-
 // A number that does not read whole, such as "1e9" or "720px", or that its setting cannot hold, is no value for the
 // setting, which keeps the one it had: read in part, it would stand for another number.
 template <typename Integer>
@@ -37,8 +35,10 @@ std::string OneLine(std::wstring_view text, size_t max_length) {
 struct Flag {
   bool SystemConfig::*member;
 
-  void Read(LineScanner value, SystemConfig& config) const {
-    if (const auto number = WholeNumber<int64_t>(value)) config.*member = *number > 0;
+  bool Read(LineScanner value, SystemConfig& config) const {
+    const auto number = WholeNumber<int64_t>(value);
+    if (number) config.*member = *number > 0;
+    return number.has_value();
   }
   std::string Write(const SystemConfig& config) const { return config.*member ? "1" : "0"; }
 };
@@ -47,8 +47,10 @@ template <typename Integer>
 struct Number {
   Integer SystemConfig::*member;
 
-  void Read(LineScanner value, SystemConfig& config) const {
-    if (const auto number = WholeNumber<Integer>(value)) config.*member = *number;
+  bool Read(LineScanner value, SystemConfig& config) const {
+    const auto number = WholeNumber<Integer>(value);
+    if (number) config.*member = *number;
+    return number.has_value();
   }
   std::string Write(const SystemConfig& config) const { return std::to_string(config.*member); }
 };
@@ -58,20 +60,22 @@ struct Text {
   size_t max_length;
   std::string_view (LineScanner::*extent)();  // one word, or the rest of the line
 
-  void Read(LineScanner value, SystemConfig& config) const {
+  bool Read(LineScanner value, SystemConfig& config) const {
     config.*member = Utf8ToWide((value.*extent)()).substr(0, max_length);
+    return true;
   }
   std::string Write(const SystemConfig& config) const { return OneLine(config.*member, max_length); }
 };
 
 struct TextFont {
-  void Read(LineScanner value, SystemConfig& config) const {
+  bool Read(LineScanner value, SystemConfig& config) const {
     const std::string_view path = value.Word();
     // A size past any that a number can hold is still a size, which the fonts refuse by name.
     const auto size = WholeNumber<int64_t>(value);
-    if (!size) return;
+    if (!size) return false;
     config.textfont = Utf8ToWide(path);
     config.textfont_size = static_cast<int32_t>(std::clamp<int64_t>(*size, INT32_MIN, INT32_MAX));
+    return true;
   }
   std::string Write(const SystemConfig& config) const {
     return OneLine(config.textfont, SystemConfig::kMaxFontPathLength) + " " + std::to_string(config.textfont_size);
@@ -80,9 +84,10 @@ struct TextFont {
 
 // The newest rule is saved as 0, so that a player who uses it also gets its successor.
 struct DefaultRule {
-  void Read(LineScanner value, SystemConfig& config) const {
-    const auto rule = static_cast<int32_t>(NumberOrZero(value));
-    config.default_rule = rule < 1 ? SystemConfig::kNewestRule : rule;
+  bool Read(LineScanner value, SystemConfig& config) const {
+    const auto rule = WholeNumber<int32_t>(value);
+    if (rule) config.default_rule = *rule < 1 ? SystemConfig::kNewestRule : *rule;
+    return rule.has_value();
   }
   std::string Write(const SystemConfig& config) const {
     return std::to_string(config.default_rule == SystemConfig::kNewestRule ? 0 : config.default_rule);
@@ -90,7 +95,12 @@ struct DefaultRule {
 };
 
 struct ErrorLog {
-  void Read(LineScanner value, SystemConfig&) const { errorlog = static_cast<uint8_t>(NumberOrZero(value)); }
+  // Only the low bits are switches, so a larger number still says which are on.
+  bool Read(LineScanner value, SystemConfig&) const {
+    const auto switches = WholeNumber<int64_t>(value);
+    if (switches) errorlog = static_cast<uint8_t>(*switches);
+    return switches.has_value();
+  }
   std::string Write(const SystemConfig&) const { return std::to_string(errorlog); }
 };
 
@@ -161,30 +171,43 @@ constexpr Setting kSettings[] = {
     {"resize_popup_menu", Flag{&Config::resize_popup_menu}},
 };
 
-// The setting of the line, when it has one.
-const Setting* ReadLine(std::string_view line, SystemConfig& config) {
+struct ReadSetting {
+  const Setting* setting = nullptr;  // none for a comment or an unknown key
+  bool taken = false;
+};
+
+ReadSetting ReadLine(std::string_view line, SystemConfig& config) {
   LineScanner scanner(line);
   const std::string_view key = scanner.Word();
-  if (!scanner.Take('=') || scanner.Text().empty()) return nullptr;
+  if (!scanner.Take('=') || scanner.Text().empty()) return {};
   for (const Setting& setting : kSettings) {
     if (setting.key != key) continue;
-    std::visit([&](const auto& kind) { kind.Read(scanner, config); }, setting.kind);
-    return &setting;
+    return {&setting, std::visit([&](const auto& kind) { return kind.Read(scanner, config); }, setting.kind)};
   }
-  return nullptr;
+  return {};
+}
+
+// Each setting is named once, however many of its lines a file repeats.
+void AddOnce(std::vector<std::string_view>& keys, std::string_view key) {
+  if (std::ranges::find(keys, key) == keys.end()) keys.push_back(key);
 }
 
 }  // namespace
 
-std::vector<std::string_view> ReadSystemConfig(SystemConfig& config) {
+UnreadSettings ReadSystemConfig(SystemConfig& config) {
   const std::string text = ReadTextFile(kConfigPath).value_or("");
-  std::vector<std::string_view> unread;
+  UnreadSettings unread;
   for (const std::string_view line : SplitLines(text)) {
     // A line cut at the bound may have lost what its setting needs, such as the size after a font's path.
     const bool cut = line.size() >= kMaxLineSize;
     const SystemConfig before = cut ? config : SystemConfig();
-    const Setting* setting = ReadLine(line, config);
-    if (cut && setting && config == before) unread.push_back(setting->key);
+    const auto [setting, taken] = ReadLine(line, config);
+    if (!setting) continue;
+    if (cut && config == before) {
+      AddOnce(unread.too_long, setting->key);
+    } else if (!taken) {
+      AddOnce(unread.bad_values, setting->key);
+    }
   }
   return unread;
 }

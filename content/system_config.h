@@ -81,9 +81,16 @@ inline constexpr uint32_t kErrorLogToChat = 0x1;
 inline constexpr uint32_t kErrorLogToFile = 0x2;
 inline uint32_t errorlog = kErrorLogToChat | kErrorLogToFile;
 
-// Reads "system.conf" over `config` and `errorlog`; what the file does not set stays as it is. Answers the settings
-// whose lines were too long to read, which keep their values.
-std::vector<std::string_view> ReadSystemConfig(SystemConfig& config);
+// The settings of "system.conf" whose lines gave no value; each keeps the one it had.
+struct UnreadSettings {
+  std::vector<std::string_view> too_long;    // the line was too long to read
+  std::vector<std::string_view> bad_values;  // a number that does not read whole or that the setting cannot hold
+
+  bool operator==(const UnreadSettings&) const = default;
+};
+
+// Reads "system.conf" over `config` and `errorlog`; what the file does not set stays as it is.
+UnreadSettings ReadSystemConfig(SystemConfig& config);
 
 // Writes `config` and `errorlog` to "system.conf". A failed write leaves the old file whole.
 bool WriteSystemConfig(const SystemConfig& config);

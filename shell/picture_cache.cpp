@@ -7,6 +7,7 @@
 
 #include "content/file_system.h"
 #include "shell/image_resampling.h"
+#include "shell/picture_header.h"
 #include "shell/thumbnail_loader.h"
 
 namespace vantor {
@@ -41,11 +42,22 @@ dimension2du Scaled(const dimension2du& size, float x_factor, float y_factor) {
   return dimension2du(std::max(1.0f, size.Width * x_factor), std::max(1.0f, size.Height * y_factor));
 }
 
+// A picture for the engine to decode, when it is a JPEG or PNG of a size that can be decoded. Asking the driver to open
+// a missing file would log it, through the main thread's event receiver.
+EngineRef<irr::io::IReadFile> OpenPicture(irr::IrrlichtDevice* device, const std::string& path) {
+  EngineRef<irr::io::IReadFile> file(OpenThroughEngine(*device->getFileSystem(), path));
+  if (!file) return file;
+  std::vector<uint8_t> start(std::min<size_t>(kPictureHeaderBytes, std::max<long>(file->getSize(), 0)));
+  const irr::s32 read = file->read(start.data(), static_cast<irr::u32>(start.size()));
+  start.resize(std::max<irr::s32>(read, 0));
+  if (!IsDecodablePicture(start) || !file->seek(0)) return nullptr;
+  return file;
+}
+
 // Safe on any thread. The lock covers the decoding too, because the engine's JPEG loader keeps state of its own.
 ImageRef Decode(irr::IrrlichtDevice* device, const std::string& path) {
   const auto lock = LockEngineFiles();
-  // Asking the driver to open a missing file would log it, through the main thread's event receiver.
-  const EngineRef<irr::io::IReadFile> file(OpenThroughEngine(*device->getFileSystem(), path));
+  const EngineRef<irr::io::IReadFile> file = OpenPicture(device, path);
   return ImageRef(file ? device->getVideoDriver()->createImageFromFile(file.get()) : nullptr);
 }
 
@@ -234,7 +246,7 @@ PictureCache::Size PictureCache::FittedCardSize() const {
 
 PictureCache::Texture PictureCache::LoadTexture(const std::string& path) {
   const auto lock = LockEngineFiles();
-  const EngineRef<irr::io::IReadFile> file(OpenThroughEngine(*device->getFileSystem(), path));
+  const EngineRef<irr::io::IReadFile> file = OpenPicture(device, path);
   return file ? driver->getTexture(file.get()) : nullptr;
 }
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <iostream>
 #include <new>
+#include <span>
 #include <system_error>
 
 #include "common/safe_file.h"
@@ -169,6 +170,12 @@ void RemoveAbandonedSaves() {
   RemoveAbandonedTemporaryFiles("./deck", /*subfolder_depth=*/1);
 }
 
+std::string KeyList(std::span<const std::string_view> keys) {
+  std::string list;
+  for (const std::string_view key : keys) list.append(list.empty() ? "" : ", ").append(key);
+  return list;
+}
+
 }  // namespace
 
 bool ClientApp::StartUp(const StartOptions& start_options) {
@@ -229,10 +236,13 @@ void ClientApp::MountExpansions() {
 }
 
 void ClientApp::LoadSystemConfig() {
-  const std::vector<std::string_view> unread = ReadSystemConfig(config);
-  std::string keys;
-  for (const std::string_view key : unread) keys.append(keys.empty() ? "" : ", ").append(key);
-  if (!keys.empty()) AppendErrorLog("Could not read the lines of " + keys + " in system.conf, which are too long.");
+  const UnreadSettings unread = ReadSystemConfig(config);
+  if (const std::string keys = KeyList(unread.too_long); !keys.empty()) {
+    AppendErrorLog("Could not read the lines of " + keys + " in system.conf, which are too long.");
+  }
+  if (const std::string keys = KeyList(unread.bad_values); !keys.empty()) {
+    AppendErrorLog("Ignored " + keys + " in system.conf, whose values are not whole numbers that fit.");
+  }
   SetPreferExpansionScript(config.prefer_expansion_script);
 }
 

@@ -16,33 +16,6 @@ constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 constexpr char32_t SwapBytes(char32_t value) { return __builtin_bswap32(value); }
 bool IsNonCharacter(char16_t unit) { return unit >= 0xFDD0 && unit <= 0xFDEF; }
-bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-// The length of the sequence that a byte begins; 0 when it begins none.
-size_t SequenceLength(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if (lead < 0xC2 || lead >= 0xF8) return 0;
-  return std::countl_one(lead);
-}
-
-struct Decoded {
-  char32_t code_point;
-  size_t length;
-};
-
-Decoded DecodeFirst(std::string_view bytes) {
-  const unsigned char lead = bytes.front();
-  const size_t length = SequenceLength(lead);
-  if (length == 0) return {kReplacementCharacter, 1};
-  if (length == 1) return {lead, 1};
-  if (length > bytes.size()) return {kReplacementCharacter, bytes.size()};
-  char32_t code_point = lead & (0x7F >> length);
-  for (size_t i = 1; i < length; ++i) {
-    if (!IsContinuation(bytes[i])) return {kReplacementCharacter, i == 3 ? 2u : 1u};
-    code_point = code_point << 6 | (bytes[i] & 0x3F);
-  }
-  return {code_point, length};
-}
 
 // The text with its zero byte, as far as both lie within the limit.
 std::string_view BytesWithin(const char* text, size_t limit) {
@@ -57,13 +30,11 @@ Utf16String& Utf16String::AppendUtf8(const char* text, size_t limit) {
   if (!text) return *this;
   std::string_view bytes = BytesWithin(text, limit);
   if (bytes.starts_with(kUtf8Mark)) bytes.remove_prefix(kUtf8Mark.size());
+  // The program's one decoder, which replaces an overlong form, a surrogate and a code point past the last.
+  const std::wstring decoded = Utf8ToWide(bytes);
   const size_t start = units.size();
-  units.reserve(start + bytes.size());
-  while (!bytes.empty()) {
-    const auto [code_point, length] = DecodeFirst(bytes);
-    AppendCodePoint(code_point);
-    bytes.remove_prefix(length);
-  }
+  units.reserve(start + 2 * decoded.size());
+  for (const wchar_t code_point : decoded) AppendCodePoint(code_point);
   Validate(start);
   return *this;
 }

@@ -2,6 +2,7 @@
 #include <string>
 #include <utility>
 
+#include "common/plain_file.h"
 #include "common/text.h"
 #include "common/wide_format.h"
 #include "content/card_database.h"
@@ -30,13 +31,19 @@ const BotEntry* SelectedBot(const ClientApp& app) {
   return index < 0 ? nullptr : &app.bot_entries[index];
 }
 
+// A puzzle's description stands at its top, and a puzzle larger than a script may be never runs: a file of gigabytes
+// in the puzzle folder would otherwise be read whole each time it is selected.
+constexpr size_t kPuzzleDescriptionBytes = 128 * 1024;
+
 }  // namespace
 
 void DescribePuzzle(ClientApp& app) {
   const auto name = SelectedName(app.solo.puzzle_list);
   if (!name) return;
-  const auto script = ReadTextFile(WideToUtf8(FormatWide(L"%ls/%ls", kPuzzleFolder, *name)));
-  ShowInfo(app, app.solo.puzzle_info_text, PuzzleDescription(script.value_or("")));
+  const auto start = ReadFileStart(WideToUtf8(FormatWide(L"%ls/%ls", kPuzzleFolder, *name)), kPuzzleDescriptionBytes)
+                         .value_or(ByteBuffer());
+  ShowInfo(app, app.solo.puzzle_info_text,
+           PuzzleDescription(std::string_view(reinterpret_cast<const char*>(start.data()), start.size())));
 }
 
 void StartPuzzle(ClientApp& app) {

@@ -42,5 +42,33 @@ TEST(PlainFile, AFileTooLargeIsRefusedByItsSize) {
   EXPECT_EQ(ReadFileStart(path, 4), (ByteBuffer(4, 0)));
 }
 
+// Neither a symbolic link nor a second name of a file outside lets a write reach that file.
+TEST(PlainFile, AWriteReplacesALinkInItsPlace) {
+  const TempFolder folder;
+  const std::string outside = folder.Write("outside", "the user's own");
+  for (const WriteMode mode : {WriteMode::kTruncate, WriteMode::kAppend}) {
+    for (const bool hard : {false, true}) {
+      const std::string path = folder.PathOf(hard ? "hard.log" : "soft.log");
+      std::filesystem::remove(path);
+      hard ? std::filesystem::create_hard_link(outside, path) : std::filesystem::create_symlink(outside, path);
+      {
+        const Descriptor file = OpenPlainFileToWrite(path, mode);
+        ASSERT_TRUE(file) << path;
+        EXPECT_EQ(write(file.get(), "new", 3), 3);
+      }
+      EXPECT_EQ(folder.Read("outside"), "the user's own") << path;
+      EXPECT_FALSE(std::filesystem::is_symlink(path));
+      EXPECT_EQ(std::filesystem::hard_link_count(path), 1u);
+      EXPECT_EQ(folder.Read(std::filesystem::path(path).filename().string()), "new");
+    }
+  }
+  const std::string kept = folder.Write("kept.log", "old ");
+  EXPECT_EQ(write(OpenPlainFileToWrite(kept, WriteMode::kAppend).get(), "new", 3), 3);
+  EXPECT_EQ(write(OpenPlainFileToWrite(folder.Write("cut.log", "a longer text"), WriteMode::kTruncate).get(), "new", 3),
+            3);
+  EXPECT_EQ(folder.Read("kept.log"), "old new");
+  EXPECT_EQ(folder.Read("cut.log"), "new");
+}
+
 }  // namespace
 }  // namespace vantor

@@ -115,11 +115,24 @@ TEST_F(Settings, ValuesAreFittedToTheirSettings) {
   EXPECT_EQ(errorlog, 2u);
 }
 
+// The player learns which settings gave way, each once however often the file repeats it.
+TEST_F(Settings, AValueThatIsNoWholeNumberIsNamed) {
+  folder.Write("system.conf",
+               "window_width = 1e9\nwindow_width = 1e9\nwindow_height = 720px\nserverport = 65537\n"
+               "default_rule = x\nerrorlog = 3 \nnickname = 1e9\ntextfont = a.ttf 14pt\nuse_d3d = 1\n");
+  SystemConfig config;
+  const UnreadSettings unread = ReadSystemConfig(config);
+  EXPECT_THAT(unread.bad_values,
+              testing::ElementsAre("window_width", "window_height", "serverport", "default_rule", "textfont"));
+  EXPECT_TRUE(unread.too_long.empty());
+  EXPECT_EQ(config, (SystemConfig{.use_d3d = true, .nickname = L"1e9"}));
+}
+
 TEST_F(Settings, ALineTooLongToReadIsNamed) {
   folder.Write("system.conf", "textfont = ./" + std::string(10 << 20, 'f') +
                                   ".ttf 16\nnickname = " + std::string(300, 'n') + "\nserverport = 7912\n");
   SystemConfig config;
-  EXPECT_THAT(ReadSystemConfig(config), testing::ElementsAre("textfont"));
+  EXPECT_EQ(ReadSystemConfig(config), (UnreadSettings{.too_long = {"textfont"}, .bad_values = {}}));
   EXPECT_EQ(config.textfont, SystemConfig().textfont);
   EXPECT_EQ(config.nickname, std::wstring(19, L'n'));
   EXPECT_EQ(config.serverport, 7912);

@@ -106,6 +106,22 @@ TEST_F(Pictures, AMissingOrBrokenPictureIsUnknownUntilItIsForgotten) {
   EXPECT_EQ(ColourOf(cache.CardPicture(2)), kBlue);
 }
 
+// A header that claims more pixels than any picture holds is refused before the engine makes room for them, and so is
+// a kind of picture whose header is not read.
+TEST_F(Pictures, APictureThatClaimsTooManyPixelsIsUnknown) {
+  Save("pics/4.jpg", kRed);
+  std::string bytes = folder.Read("pics/4.jpg");
+  const size_t frame = bytes.find("\xFF\xC0");
+  ASSERT_NE(frame, std::string::npos);
+  bytes.replace(frame + 5, 4, "\x3E\x80\x3E\x80");  // 16000 x 16000
+  folder.Write("pics/4.jpg", bytes);
+  driver->writeImageToFile(MakeImage(30, 50, kRed).get(), folder.Write("pics/5.bmp", "").c_str());
+  std::filesystem::rename("pics/5.bmp", "pics/5.jpg");
+  Start();
+  for (const uint32_t code : {4, 5}) EXPECT_EQ(cache.CardPicture(code), cache.unknown_picture) << code;
+  EXPECT_EQ(ColourOf(cache.CardPicture(1)), kRed);
+}
+
 TEST_F(Pictures, WithoutScalingFilesKeepTheirSizeAndTheZoomStaysApart) {
   Save("pics/thumbnail/2.jpg", kBlue);
   Start(/*use_image_scale=*/false);

@@ -13,14 +13,15 @@ TEST(Utf16String, DecodesUtf8AndReplacesWhatItCannot) {
       {nullptr, u""},
       {"\xEF\xBB\xBFZ", u"Z"},
       {"\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80", u"\u00E9\u4E2D\U0001F600"},
-      {"\xEF\xBBZ", u"\uFFFD\uFFFDZ"},
+      {"\xEF\xBBZ", u"\uFFFDZ"},
       {"\xE3Z", u"\uFFFDZ"},
-      {"\xE3\x81", u"\uFFFD\uFFFD"},
+      {"\xE3\x81", u"\uFFFD"},
       {"\xC3", u"\uFFFD"},
-      {"\xED\xA0\x80", u"\uFFFD"},        // a high surrogate alone
-      {"\xED\xB0\x80Z", u"\uFFFDZ"},      // a low one
-      {"\xF7\xBF\xBF\xBFZ", u"\uFFFDZ"},  // beyond U+10FFFF
-      {"Y\xE0\x80\x80Z", u"Y"},           // an overlong zero ends the text
+      {"\xED\xA0\x80", u"\uFFFD"},                                      // a high surrogate alone
+      {"\xED\xB0\x80Z", u"\uFFFDZ"},                                    // a low one
+      {"\xF7\xBF\xBF\xBFZ", u"\uFFFDZ"},                                // beyond U+10FFFF
+      {"Y\xE0\x80\x80Z", u"Y\uFFFDZ"},                                  // an overlong zero, which would end the text
+      {"\xC0\xAF\xE0\x80\xAF\xF0\x80\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},  // each an overlong slash
   };
   for (const auto& [bytes, units] : cases) {
     EXPECT_EQ(std::u16string(Utf16String().AppendUtf8(bytes).Units()), units) << testing::PrintToString(bytes);
