@@ -25,6 +25,11 @@ constexpr int kKeyArgument = 2;
 constexpr int kValueArgument = 3;
 constexpr int kMetatableArgument = 2;
 
+// Copying a field into a stand-in, as the table grows, measured; charged as the copy goes, so that a metatable of
+// millions of fields is stopped on the way.
+constexpr int64_t kStandInFieldCost = 100;
+constexpr int64_t kFieldsPerCharge = 1024;
+
 // The upvalue of a stand-in's __newindex: the __newindex of the script's table, or nil.
 constexpr int kScriptNewIndex = 1;
 
@@ -81,14 +86,16 @@ int ForwardAllButCollectorFields(lua_State* state) {
 void PushStandIn(lua_State* state, int index) {
   index = lua_absindex(state, index);
   lua_newtable(state);
+  ScriptBudget& budget = GetDuelOfState(state).script_host.budget;
   int64_t fields = 0;
-  for (lua_pushnil(state); lua_next(state, index); lua_pop(state, 1), ++fields) {
+  for (lua_pushnil(state); lua_next(state, index); lua_pop(state, 1)) {
+    if (++fields % kFieldsPerCharge == 0) budget.ChargeWork(state, kFieldsPerCharge * kStandInFieldCost);
     if (IsCollectorField(state, -2)) continue;
     lua_pushvalue(state, -2);
     lua_pushvalue(state, -2);
     lua_rawset(state, -5);
   }
-  GetDuelOfState(state).script_host.budget.ChargeWork(state, fields * kScriptElementCost);
+  budget.ChargeWork(state, fields % kFieldsPerCharge * kStandInFieldCost);
   lua_pushliteral(state, "__newindex");
   lua_pushliteral(state, "__newindex");
   lua_rawget(state, index);

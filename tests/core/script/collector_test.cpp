@@ -67,5 +67,14 @@ TEST_F(SteadyCollector, NothingAScriptReadsDependsOnWhenTheCollectorRan) {
   for (const auto& [lua, answer] : kCases) EXPECT_EQ(Eval(lua), answer) << lua;
 }
 
+// The copy that keeps a metatable's metatable out of a script's reach is charged field by field: copying a large one
+// again and again fails as a script that ran too long, long before the clock.
+TEST_F(SteadyCollector, CopyingAMetatablesMetatableIsChargedAsItGoes) {
+  EXPECT_FALSE(RunLua(R"(local big = {}
+                         for i = 1, 100000 do big['f' .. i] = i end
+                         while true do setmetatable({}, setmetatable({}, big)) end)"));
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(HasSubstr("the script ran too long"), Not(HasSubstr("stops")))));
+}
+
 }  // namespace
 }  // namespace vantor
