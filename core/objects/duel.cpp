@@ -126,20 +126,27 @@ DuelGroup* DuelInstance::CreateGroup() {
 DuelGroup* DuelInstance::MakeGroup(size_t reserved_bytes) {
   DuelGroup* group = nullptr;
   if (spare_groups_.empty()) {
-    group = groups.emplace_back(std::make_unique<DuelGroup>(*this, groups_made_)).get();
+    group = groups.emplace_back(std::make_unique<DuelGroup>(*this, NextGroupSerial())).get();
   } else {
     group = spare_groups_.back();
     spare_groups_.pop_back();
     group->cards.clear();
     group->keep_alive = KeepAlive::kTemporary;
-    group->serial = groups_made_;
+    group->serial = NextGroupSerial();
   }
   group->reserved_bytes = reserved_bytes;
   group->reserved_as_kept = false;
-  ++groups_made_;
   if (script_host.nesting_depth > 0) script_groups_.push_back(group);
   script_host.RegisterGroup(group);
   return group;
+}
+
+// Written as a signed number, a serial from a query reads -1, -2, ...
+uint64_t DuelInstance::NextGroupSerial() {
+  if (!script_host.InHostQuery()) return groups_made_++;
+  const uint64_t query = script_host.host_queries_begun();
+  if (std::exchange(query_of_groups_, query) != query) query_groups_made_ = 0;
+  return -++query_groups_made_;
 }
 
 DuelGroup* DuelInstance::CreateGroupOfCard(DuelCard* card) { return CreateGroupOfSet({card}); }

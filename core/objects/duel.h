@@ -178,6 +178,7 @@ class DuelInstance {
  private:
   void CreateField();
   DuelGroup* MakeGroup(size_t reserved_bytes);
+  uint64_t NextGroupSerial();
   bool ReserveObjectMemory(size_t bytes, bool kept);
   void ReleaseObjectMemory(size_t bytes, bool kept);
 
@@ -186,6 +187,10 @@ class DuelInstance {
   size_t object_bytes_ = 0;               // Reserved by ReserveObjectMemory.
   size_t kept_bytes_ = 0;                 // The part of it for objects that outlast the call.
   uint64_t groups_made_ = 0;
+  // A host's query makes groups as often as the host asks, a room more than its replay: they are numbered below zero,
+  // for that query only, and the duel's own groups go on as if they had never been made.
+  uint64_t query_groups_made_ = 0;
+  uint64_t query_of_groups_ = 0;
   int64_t action_messages_ = 0;
   int64_t action_events_ = 0;
   uint64_t bytes_taken_ = 0;        // By the host, over the duel.

@@ -4,6 +4,8 @@
 #include <lua.hpp>
 #include <string_view>
 
+#include "core/objects/duel.h"
+#include "core/script/host.h"
 #include "core/script/library_bounds.h"
 
 namespace vantor {
@@ -12,13 +14,24 @@ namespace {
 constexpr const char* kCollectorFields[] = {"__gc", "__mode"};
 
 // The upvalues of the wrappers, after the original: the guard, which is the metatable of every metatable that has
-// none of its own, and the tables given as metatables, weakly keyed.
+// none of its own; the tables given as metatables, weakly keyed; and the stand-ins, each keyed to the script's table
+// that it stands in for.
 constexpr int kGuard = 2;
 constexpr int kMetatables = 3;
+constexpr int kStandIns = 4;
 
 constexpr int kTableArgument = 1;
 constexpr int kKeyArgument = 2;
+constexpr int kValueArgument = 3;
 constexpr int kMetatableArgument = 2;
+
+// Copying a field into a stand-in, as the table grows, measured; charged as the copy goes, so that a metatable of
+// millions of fields is stopped on the way.
+constexpr int64_t kStandInFieldCost = 100;
+constexpr int64_t kFieldsPerCharge = 1024;
+
+// The upvalue of a stand-in's __newindex: the __newindex of the script's table, or nil.
+constexpr int kScriptNewIndex = 1;
 
 bool IsCollectorField(lua_State* state, int index) {
   if (lua_type(state, index) != LUA_TSTRING) return false;
@@ -30,23 +43,71 @@ bool IsCollectorField(lua_State* state, int index) {
   return false;
 }
 
-bool IsMetatable(lua_State* state, int index) {
+bool IsIn(lua_State* state, int upvalue, int index) {
   lua_pushvalue(state, index);
-  const bool known = lua_rawget(state, lua_upvalueindex(kMetatables)) != LUA_TNIL;
+  const bool known = lua_rawget(state, lua_upvalueindex(upvalue)) != LUA_TNIL;
   lua_pop(state, 1);
   return known;
 }
 
-// The __newindex of the guard, and of a script's metatable of a metatable: a write goes in as it would without it.
+bool IsMetatable(lua_State* state, int index) { return IsIn(state, kMetatables, index); }
+
+// The __newindex of the guard: a write goes in as it would without it.
 int WriteAllButCollectorFields(lua_State* state) {
   if (IsCollectorField(state, kKeyArgument)) return 0;
-  lua_settop(state, 3);
+  lua_settop(state, kValueArgument);
   lua_rawset(state, kTableArgument);
   return 0;
 }
 
-// Sees that a write of a new field into the metatable at `index` passes a __newindex: the guard's, when it has no
-// metatable, else its metatable's.
+// The __newindex of a stand-in: a write goes where the script's __newindex sends it, or in.
+int ForwardAllButCollectorFields(lua_State* state) {
+  if (IsCollectorField(state, kKeyArgument)) return 0;
+  lua_settop(state, kValueArgument);
+  const int handler = lua_upvalueindex(kScriptNewIndex);
+  if (lua_isnil(state, handler)) {
+    lua_rawset(state, kTableArgument);
+  } else if (lua_isfunction(state, handler)) {
+    lua_pushvalue(state, handler);
+    lua_insert(state, kTableArgument);
+    lua_call(state, 3, 0);
+  } else {
+    lua_pushvalue(state, handler);
+    lua_replace(state, kTableArgument);
+    lua_settable(state, kTableArgument);
+  }
+  return 0;
+}
+
+// Pushes a stand-in for the script's table at `index`: a copy of its fields, without __gc and __mode, whose __newindex
+// no script can reach. A metatable that had the script's table itself as its metatable would lose its guard as soon as
+// the script cleared that table's __newindex, and could then be given a weak mode. The copy is taken once: fields the
+// script sets in its table later are not seen, while the tables they name (an __index, say) are shared.
+void PushStandIn(lua_State* state, int index) {
+  index = lua_absindex(state, index);
+  lua_newtable(state);
+  ScriptBudget& budget = GetDuelOfState(state).script_host.budget;
+  int64_t fields = 0;
+  for (lua_pushnil(state); lua_next(state, index); lua_pop(state, 1)) {
+    if (++fields % kFieldsPerCharge == 0) budget.ChargeWork(state, kFieldsPerCharge * kStandInFieldCost);
+    if (IsCollectorField(state, -2)) continue;
+    lua_pushvalue(state, -2);
+    lua_pushvalue(state, -2);
+    lua_rawset(state, -5);
+  }
+  budget.ChargeWork(state, fields % kFieldsPerCharge * kStandInFieldCost);
+  lua_pushliteral(state, "__newindex");
+  lua_pushliteral(state, "__newindex");
+  lua_rawget(state, index);
+  lua_pushcclosure(state, ForwardAllButCollectorFields, 1);
+  lua_rawset(state, -3);
+  lua_pushvalue(state, -1);
+  lua_pushvalue(state, index);
+  lua_rawset(state, lua_upvalueindex(kStandIns));
+}
+
+// Sees that a write of a new field into the metatable at `index` passes a __newindex of the core's: the guard's, when
+// it has no metatable, else that of a stand-in for its metatable.
 void Guard(lua_State* state, int index) {
   index = lua_absindex(state, index);
   lua_pushvalue(state, index);
@@ -57,13 +118,13 @@ void Guard(lua_State* state, int index) {
     lua_setmetatable(state, index);
     return;
   }
-  lua_pushliteral(state, "__newindex");
-  if (lua_rawget(state, -2) == LUA_TNIL) {
-    lua_pushliteral(state, "__newindex");
-    lua_pushcfunction(state, WriteAllButCollectorFields);
-    lua_rawset(state, -4);
+  if (lua_rawequal(state, -1, lua_upvalueindex(kGuard)) || IsIn(state, kStandIns, -1)) {
+    lua_pop(state, 1);
+    return;
   }
-  lua_pop(state, 2);
+  PushStandIn(state, -1);
+  lua_setmetatable(state, index);
+  lua_pop(state, 1);
 }
 
 // A metatable given a metatable of its own, or none, is guarded again.
@@ -82,10 +143,16 @@ int SetMetatable(lua_State* state) {
   return 1;
 }
 
-// The guard is the core's: scripts see a metatable without a metatable as they made it.
+// The guard and the stand-ins are the core's: scripts see a metatable without a metatable as they made it, and a
+// metatable's metatable as the table they gave.
 int GetMetatable(lua_State* state) {
   CallOriginal(state);
-  if (lua_rawequal(state, -1, lua_upvalueindex(kGuard))) lua_pushnil(state);
+  if (lua_rawequal(state, -1, lua_upvalueindex(kGuard))) {
+    lua_pushnil(state);
+  } else if (lua_istable(state, -1)) {
+    lua_pushvalue(state, -1);
+    if (lua_rawget(state, lua_upvalueindex(kStandIns)) == LUA_TNIL) lua_pop(state, 1);
+  }
   return 1;
 }
 
@@ -98,10 +165,10 @@ int RawSet(lua_State* state) {
   return CallOriginal(state);
 }
 
-void Wrap(lua_State* state, const char* name, lua_CFunction wrapper, int guard, int metatables) {
-  lua_pushvalue(state, guard);
-  lua_pushvalue(state, metatables);
-  WrapLibraryFunction(state, kBaseLibraryName, name, wrapper, 2);
+// The guard's table, the metatables' and the stand-ins' are at `guard` and the two places above it.
+void Wrap(lua_State* state, const char* name, lua_CFunction wrapper, int guard) {
+  for (int upvalue = 0; upvalue < 3; ++upvalue) lua_pushvalue(state, guard + upvalue);
+  WrapLibraryFunction(state, kBaseLibraryName, name, wrapper, 3);
 }
 
 }  // namespace
@@ -120,12 +187,12 @@ void KeepMetatablesStrong(lua_State* state) {
   lua_pushcfunction(state, WriteAllButCollectorFields);
   lua_setfield(state, -2, "__newindex");
   const int guard = lua_gettop(state);
-  PushWeakKeyedTable(state);
-  const int metatables = lua_gettop(state);
-  Wrap(state, "setmetatable", SetMetatable, guard, metatables);
-  Wrap(state, "getmetatable", GetMetatable, guard, metatables);
-  Wrap(state, "rawset", RawSet, guard, metatables);
-  lua_pop(state, 2);
+  PushWeakKeyedTable(state);  // The metatables.
+  PushWeakKeyedTable(state);  // The stand-ins.
+  Wrap(state, "setmetatable", SetMetatable, guard);
+  Wrap(state, "getmetatable", GetMetatable, guard);
+  Wrap(state, "rawset", RawSet, guard);
+  lua_pop(state, 3);
 }
 
 }  // namespace vantor

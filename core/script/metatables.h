@@ -13,7 +13,8 @@ void DropCollectorFields(lua_State* state, int metatable);
 
 // Wraps setmetatable, getmetatable and rawset. A table given as a metatable loses __gc and __mode, and a write of
 // either into it later is dropped: its own metatable, which scripts never see, takes the writes of new fields, or, when
-// it has a metatable of the script's, that metatable's __newindex does unless the script set one. The core's own weak
+// the script gave it a metatable, a copy of that metatable does, made as it becomes a metatable's, whose __newindex
+// sends the other writes where the script's would. getmetatable answers the script's table. The core's own weak
 // tables are made without setmetatable.
 void KeepMetatablesStrong(lua_State* state);
 

@@ -10,11 +10,16 @@ using SteadyCollector = DuelTest;
 TEST_F(SteadyCollector, NothingAScriptReadsDependsOnWhenTheCollectorRan) {
   RunLua(R"(function Garbage(count) for i = 1, count do local _ = {i} end end
             function CountAfter(count) Garbage(count) return collectgarbage('count') end
-            -- The mode comes with the metatable, or after it, written, set raw, or through a metatable's metatable.
+            -- The mode comes with the metatable, or after it, written, set raw, or through a metatable's metatable,
+            -- whose __newindex the script clears first.
             local function Weak(mode, late)
               if not late then return setmetatable({}, {__mode = mode}) end
-              local mt = late == 'inherited' and setmetatable({}, {__index = {}}) or {}
+              local inherited = late == 'inherited' or late == 'unguarded'
+              local outer = {__index = {}}
+              local mt = inherited and setmetatable({}, outer) or {}
               local t = setmetatable({}, mt)
+              if late == 'reparented' then setmetatable(mt, outer) end
+              if late == 'unguarded' or late == 'reparented' then outer.__newindex = nil end
               if late == 'raw' then rawset(mt, '__mode', mode) else mt.__mode = mode end
               return t
             end
@@ -35,6 +40,23 @@ TEST_F(SteadyCollector, NothingAScriptReadsDependsOnWhenTheCollectorRan) {
       {"KeptAcrossCollections('k'), KeptAcrossCollections('v'), KeptAcrossCollections('kv')", "2 2 2"},
       {"KeptAcrossCollections('k', 'written'), KeptAcrossCollections('kv', 'raw')", "2 2"},
       {"KeptAcrossCollections('k', 'inherited'), KeptAcrossCollections('v', 'inherited')", "2 2"},
+      {"KeptAcrossCollections('k', 'unguarded'), KeptAcrossCollections('kv', 'reparented')", "2 2"},
+      // A metatable's metatable still works as the script wrote it, and is the one that the script gave.
+      {R"((function()
+            local Base = {Greet = function() return 'hi' end}
+            Base.__index = Base
+            local outer = {__index = Base, __call = function(class) return setmetatable({}, class) end}
+            local Class = setmetatable({}, outer)
+            Class.__index = Class
+            local object = Class()
+            Class.Name = 'class'
+            local log = {}
+            setmetatable(Class, {__index = Base, __newindex = function(_, k) log[#log + 1] = k end})
+            Class.Late, Class.__mode = 1, 'k'
+            return object.Greet(), object.Name, getmetatable(object) == Class, table.concat(log, ','),
+                   rawget(Class, 'Late'), rawget(Class, '__mode')
+          end)())",
+       "hi class true Late nil nil"},
       {"(function() local mt = {} setmetatable({}, mt) mt.x = 1 return getmetatable(mt), rawget(mt, 'x') end)()",
        "nil 1"},
       {"getmetatable(setmetatable({}, {__mode = 'k', __index = {x = 1}})).__mode", "nil"},
@@ -43,6 +65,15 @@ TEST_F(SteadyCollector, NothingAScriptReadsDependsOnWhenTheCollectorRan) {
       {"(pcall(collectgarbage, 'bogus'))", "false"},
   };
   for (const auto& [lua, answer] : kCases) EXPECT_EQ(Eval(lua), answer) << lua;
+}
+
+// The copy that keeps a metatable's metatable out of a script's reach is charged field by field: copying a large one
+// again and again fails as a script that ran too long, long before the clock.
+TEST_F(SteadyCollector, CopyingAMetatablesMetatableIsChargedAsItGoes) {
+  EXPECT_FALSE(RunLua(R"(local big = {}
+                         for i = 1, 100000 do big['f' .. i] = i end
+                         while true do setmetatable({}, setmetatable({}, big)) end)"));
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(HasSubstr("the script ran too long"), Not(HasSubstr("stops")))));
 }
 
 }  // namespace

@@ -125,16 +125,21 @@ TEST_F(StableScripts, SortingKeepsEqualElementsInTheirOrder) {
 // replay. Whatever they do must leave the texts and the random numbers that the duel's course gets as they were.
 TEST_F(StableScripts, WhatAHostsQueryRunsLeavesTheDuelsNumbersAlone) {
   Field(0, Monster(101).With(R"(Add(c, {code = EFC_UPDATE_ATTACK, value = function(e, c)
-                                          Note(tostring({}), tostring(c), tostring({}) ~= tostring({}))
+                                          Note(tostring({}), tostring(c), tostring({}) ~= tostring({}),
+                                               tostring(Group.CreateGroup()), tostring(Duel.GetMatchingGroup(nil, 0,
+                                               ZONE_MONSTER, 0, nil)))
                                           return 0
                                         end})
                                 Add(c, {code = EFC_UPDATE_DEFENSE, value = function() return math.random(6) end}))"));
+  const auto number_after = [](const std::string& text) { return std::stoi(text.substr(text.find(' ') + 1)) + 1; };
   const std::string first = Eval("tostring({})");
   const std::string card = Eval("tostring(Find(101))");
+  const std::string first_group = Eval("tostring(Group.CreateGroup())");
   debug_texts.clear();
   for (int run = 0; run < 3; ++run) CoreDescribeZone(duel(), 0, ZONE_MONSTER, QF_ATTACK, false);
-  EXPECT_THAT(debug_texts, Each(Eq("table: -1 " + card + " true")));
-  EXPECT_EQ(Eval("tostring({})"), "table: " + std::to_string(std::stoi(first.substr(first.find(' ') + 1)) + 1));
+  EXPECT_THAT(debug_texts, Each(Eq("table: -1 " + card + " true Group: -1 Group: -2")));
+  EXPECT_EQ(Eval("tostring({})"), "table: " + std::to_string(number_after(first)));
+  EXPECT_EQ(Eval("tostring(Group.CreateGroup())"), "Group: " + std::to_string(number_after(first_group)));
   CoreDescribeZone(duel(), 0, ZONE_MONSTER, QF_DEFENSE, false);
   EXPECT_THAT(TakeScriptErrors(), AllOf(Not(IsEmpty()), Each(HasSubstr("Action is not allowed here."))));
   EXPECT_FALSE(RunLua("math.randomseed()"));
