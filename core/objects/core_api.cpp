@@ -89,7 +89,10 @@ class HostQuestion {
       : duel_(*duel), side_(duel->script_host.budget), host_asks_(duel->script_host) {
     duel_.EnterSideAction();
   }
-  ~HostQuestion() { duel_.LeaveSideAction(); }
+  ~HostQuestion() {
+    duel_.RestoreWalksAfterHostQuery();
+    duel_.LeaveSideAction();
+  }
   HostQuestion(const HostQuestion&) = delete;
   HostQuestion& operator=(const HostQuestion&) = delete;
 

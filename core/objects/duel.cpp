@@ -126,17 +126,21 @@ DuelGroup* DuelInstance::CreateGroup() {
 DuelGroup* DuelInstance::MakeGroup(size_t reserved_bytes) {
   DuelGroup* group = nullptr;
   if (spare_groups_.empty()) {
-    group = groups.emplace_back(std::make_unique<DuelGroup>(*this, groups_made_)).get();
+    group = groups.emplace_back(std::make_unique<DuelGroup>(*this, 0)).get();
   } else {
     group = spare_groups_.back();
     spare_groups_.pop_back();
     group->cards.clear();
     group->keep_alive = KeepAlive::kTemporary;
-    group->serial = groups_made_;
   }
   group->reserved_bytes = reserved_bytes;
   group->reserved_as_kept = false;
-  ++groups_made_;
+  group->made_in_host_query = script_host.InHostQuery();
+  if (group->made_in_host_query) {
+    group->serial = std::numeric_limits<uint64_t>::max() - groups_made_in_host_queries_++;
+  } else {
+    group->serial = groups_made_++;
+  }
   if (script_host.nesting_depth > 0) script_groups_.push_back(group);
   script_host.RegisterGroup(group);
   return group;
@@ -179,6 +183,21 @@ void DuelInstance::DeleteGroup(DuelGroup* group) {
 void DuelInstance::ReleaseGroupAfterCall(DuelGroup* group) {
   group->keep_alive = KeepAlive::kTemporary;
   script_groups_.push_back(group);
+}
+
+void DuelInstance::NoteWalkInHostQuery(DuelGroup* group) {
+  if (!script_host.InHostQuery() || group->made_in_host_query) return;
+  if (std::ranges::any_of(walks_before_host_query_, [&](const GroupWalk& walk) { return walk.group == group; })) return;
+  walks_before_host_query_.push_back({.group = group, .cursor = group->cursor, .not_started = group->not_started});
+}
+
+void DuelInstance::RestoreWalksAfterHostQuery() {
+  for (const GroupWalk& walk : walks_before_host_query_) {
+    if (walk.group->IsDeleted()) continue;
+    walk.group->cursor = walk.cursor;
+    walk.group->not_started = walk.not_started;
+  }
+  walks_before_host_query_.clear();
 }
 
 void DuelInstance::ReleaseScriptGroups() {

@@ -102,6 +102,10 @@ class DuelInstance {
   void DeleteGroup(DuelGroup* group);
   // Makes the group temporary: it goes when the outermost script call ends.
   void ReleaseGroupAfterCall(DuelGroup* group);
+  // A host's query may walk a group of the duel's, whose walk the duel's course may be in the middle of: the walk is
+  // put back as it was when the query ends.
+  void NoteWalkInHostQuery(DuelGroup* group);
+  void RestoreWalksAfterHostQuery();
 
   DuelEffect* CreateEffect();
   // An EFT_OWN_CARD effect, still to be registered on a card.
@@ -186,6 +190,13 @@ class DuelInstance {
   size_t object_bytes_ = 0;               // Reserved by ReserveObjectMemory.
   size_t kept_bytes_ = 0;                 // The part of it for objects that outlast the call.
   uint64_t groups_made_ = 0;
+  uint64_t groups_made_in_host_queries_ = 0;  // Numbered down from the top, so that the duel's own keep their numbers.
+  struct GroupWalk {
+    DuelGroup* group;
+    DuelCard* cursor;
+    bool not_started;
+  };
+  std::vector<GroupWalk> walks_before_host_query_;
   int64_t action_messages_ = 0;
   int64_t action_events_ = 0;
   uint64_t bytes_taken_ = 0;        // By the host, over the duel.
