@@ -90,7 +90,7 @@ class HostQuestion {
     duel_.EnterSideAction();
   }
   ~HostQuestion() {
-    duel_.RestoreWalksAfterHostQuery();
+    duel_.EndHostQuery();
     duel_.LeaveSideAction();
   }
   HostQuestion(const HostQuestion&) = delete;

@@ -191,13 +191,21 @@ void DuelInstance::NoteWalkInHostQuery(DuelGroup* group) {
   walks_before_host_query_.push_back({.group = group, .cursor = group->cursor, .not_started = group->not_started});
 }
 
-void DuelInstance::RestoreWalksAfterHostQuery() {
+void DuelInstance::EndHostQuery() {
   for (const GroupWalk& walk : walks_before_host_query_) {
     if (walk.group->IsDeleted()) continue;
     walk.group->cursor = walk.cursor;
     walk.group->not_started = walk.not_started;
   }
   walks_before_host_query_.clear();
+  std::erase_if(script_groups_, [this](DuelGroup* group) {
+    if (!group->made_in_host_query) return false;
+    if (group->keep_alive == KeepAlive::kTemporary && !group->IsDeleted()) {
+      DeleteGroup(group);
+      spare_groups_.push_back(group);
+    }
+    return true;
+  });
 }
 
 void DuelInstance::ReleaseScriptGroups() {

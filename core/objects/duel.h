@@ -105,7 +105,9 @@ class DuelInstance {
   // A host's query may walk a group of the duel's, whose walk the duel's course may be in the middle of: the walk is
   // put back as it was when the query ends.
   void NoteWalkInHostQuery(DuelGroup* group);
-  void RestoreWalksAfterHostQuery();
+  // Puts the walks back, and lets the query's own groups go even while a call of the duel waits for a reply, so that
+  // what they take of the scripts' memory is never missed by the duel's course.
+  void EndHostQuery();
 
   DuelEffect* CreateEffect();
   // An EFT_OWN_CARD effect, still to be registered on a card.

@@ -107,5 +107,26 @@ TEST_F(ExtraCalls, AHostsQuestionLeavesTheNumbersOfGroupsAndTheirWalksAsTheyWere
   EXPECT_EQ(debug_texts[1], debug_texts[0]) << "the host asked in the second round";
 }
 
+// While an operation waits for its player, its groups are the duel's; the query's own go when it ends.
+TEST_F(ExtraCalls, AHostsQuestionWhileAnOperationWaitsLeavesTheOperationsGroupsAlone) {
+  Field(0, Monster(101).With("Add(c, {code = EFC_UPDATE_ATTACK, value = function() Extra() return 1 end})"));
+  Field(0, Monster(102));
+  RunLua(R"(function Extra()
+              made = Group.CreateGroup()
+              waiting:GetFirst()
+              waiting:GetNext()
+              waiting:GetNext()
+              waiting:Clear()
+            end)");
+  Resolve(R"(waiting = Duel.GetFieldGroup(0, ZONE_MONSTER, 0)
+             waiting:GetFirst()
+             Duel.SelectYesNo(0, 0)
+             Note(#waiting, waiting:GetNext() ~= nil, pcall(Group.GetCount, made)))");
+  CoreDescribeCard(duel(), 0, ZONE_MONSTER, 0, QF_ATTACK, false);
+  EXPECT_THAT(TakeScriptErrors(), Contains(HasSubstr("cannot change while the host asks")));
+  Yes();
+  EXPECT_THAT(debug_texts, ElementsAre("2 true false Parameter 1 refers to a deleted object."));
+}
+
 }  // namespace
 }  // namespace vantor
