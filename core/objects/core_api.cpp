@@ -87,7 +87,10 @@ class Setup {
 class HostQuestion {
  public:
   explicit HostQuestion(DuelInstance* duel) : duel_(*duel), query_(duel->script_host) { duel_.EnterSideAction(); }
-  ~HostQuestion() { duel_.LeaveSideAction(); }
+  ~HostQuestion() {
+    duel_.EndHostQuery();
+    duel_.LeaveSideAction();
+  }
   HostQuestion(const HostQuestion&) = delete;
   HostQuestion& operator=(const HostQuestion&) = delete;
 

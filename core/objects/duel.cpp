@@ -136,6 +136,7 @@ DuelGroup* DuelInstance::MakeGroup(size_t reserved_bytes) {
   }
   group->reserved_bytes = reserved_bytes;
   group->reserved_as_kept = false;
+  group->made_in_host_query = script_host.InHostQuery();
   if (script_host.nesting_depth > 0) script_groups_.push_back(group);
   script_host.RegisterGroup(group);
   return group;
@@ -186,6 +187,29 @@ void DuelInstance::DeleteGroup(DuelGroup* group) {
 void DuelInstance::ReleaseGroupAfterCall(DuelGroup* group) {
   group->keep_alive = KeepAlive::kTemporary;
   script_groups_.push_back(group);
+}
+
+void DuelInstance::NoteWalkInHostQuery(DuelGroup* group) {
+  if (!script_host.InHostQuery() || group->made_in_host_query) return;
+  if (std::ranges::any_of(walks_before_host_query_, [&](const GroupWalk& walk) { return walk.group == group; })) return;
+  walks_before_host_query_.push_back({.group = group, .cursor = group->cursor, .not_started = group->not_started});
+}
+
+void DuelInstance::EndHostQuery() {
+  for (const GroupWalk& walk : walks_before_host_query_) {
+    if (walk.group->IsDeleted()) continue;
+    walk.group->cursor = walk.cursor;
+    walk.group->not_started = walk.not_started;
+  }
+  walks_before_host_query_.clear();
+  std::erase_if(script_groups_, [this](DuelGroup* group) {
+    if (!group->made_in_host_query) return false;
+    if (group->keep_alive == KeepAlive::kTemporary && !group->IsDeleted()) {
+      DeleteGroup(group);
+      spare_groups_.push_back(group);
+    }
+    return true;
+  });
 }
 
 void DuelInstance::ReleaseScriptGroups() {

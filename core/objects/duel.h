@@ -102,6 +102,12 @@ class DuelInstance {
   void DeleteGroup(DuelGroup* group);
   // Makes the group temporary: it goes when the outermost script call ends.
   void ReleaseGroupAfterCall(DuelGroup* group);
+  // A host's query may walk a group of the duel's, whose walk the duel's course may be in the middle of: the walk is
+  // put back as it was when the query ends.
+  void NoteWalkInHostQuery(DuelGroup* group);
+  // Puts the walks back, and lets the query's own groups go even while a call of the duel waits for a reply, so that
+  // what they take of the scripts' memory is never missed by the duel's course.
+  void EndHostQuery();
 
   DuelEffect* CreateEffect();
   // An EFT_OWN_CARD effect, still to be registered on a card.
@@ -191,6 +197,12 @@ class DuelInstance {
   // for that query only, and the duel's own groups go on as if they had never been made.
   uint64_t query_groups_made_ = 0;
   uint64_t query_of_groups_ = 0;
+  struct GroupWalk {
+    DuelGroup* group;
+    DuelCard* cursor;
+    bool not_started;
+  };
+  std::vector<GroupWalk> walks_before_host_query_;
   int64_t action_messages_ = 0;
   int64_t action_events_ = 0;
   uint64_t bytes_taken_ = 0;        // By the host, over the duel.

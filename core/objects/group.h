@@ -35,7 +35,9 @@ class DuelGroup : public ScriptObject {
   // A card rather than an iterator, so that no change of the members can leave it dangling.
   DuelCard* cursor = nullptr;
   KeepAlive keep_alive = KeepAlive::kTemporary;
-  bool not_started = true;    // Until GetFirst, and again after a script changed the members.
+  bool not_started = true;  // Until GetFirst, and again after a script changed the members.
+  // Made while a host asked about the duel: its own to change, numbered apart from the duel's groups.
+  bool made_in_host_query = false;
   size_t reserved_bytes = 0;  // Of the scripts' memory, for the group and its members; released when it is deleted.
   bool reserved_as_kept = false;
 };

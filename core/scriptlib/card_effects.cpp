@@ -186,7 +186,7 @@ constexpr LibraryFunction kFunctions[] = {
     {"EnableDualState", Bind<EnableDualState>, kChangesDuel},
 
     {"AddMonsterAttribute", Bind<AddMonsterAttribute>, kChangesDuel},
-    {"AssumeProperty", Bind<&DuelCard::AssumeProperty>},
+    {"AssumeProperty", Bind<&DuelCard::AssumeProperty>, kChangesDuel},
     {"SetUniqueOnField", Bind<SetUniqueOnField>, kChangesDuel},
     {"CheckUniqueOnField", Bind<CheckUniqueOnField>},
 };

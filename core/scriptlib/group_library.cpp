@@ -29,11 +29,11 @@ void DeleteGroup(DuelGroup* group) {
   group->duel.ReleaseGroupAfterCall(group);
 }
 
-// False for a group that the core holds. A change ends any GetFirst and GetNext walk. A group that goes with the call
-// may change whenever, but one that a script keeps belongs to the duel.
+// False for a group that the core holds. A change ends any GetFirst and GetNext walk. A host's query may change only
+// the groups that it made: any other, kept or made by a call that waits for a reply, belongs to the duel's course.
 bool BeginChange(DuelGroup* group) {
   if (group->keep_alive == KeepAlive::kHeldByCore) return false;
-  if (group->keep_alive == KeepAlive::kKeptByScript) CheckDuelMayChange(group->duel.library_call_state);
+  if (!group->made_in_host_query) CheckDuelMayChange(group->duel.library_call_state);
   group->not_started = true;
   return true;
 }
@@ -72,10 +72,14 @@ void Remove(ScriptCall& call, DuelGroup* group, FunctionArg function, OrNil<Duel
   });
 }
 
-DuelCard* GetFirst(GlancedGroup group) { return group->GetFirst(); }
+DuelCard* GetFirst(GlancedGroup group) {
+  group->duel.NoteWalkInHostQuery(group.group);
+  return group->GetFirst();
+}
 
 DuelCard* GetNext(ScriptCall& call, GlancedGroup group) {
   if (group->not_started) call.Raise("Called Group.GetNext without calling Group.GetFirst first.");
+  group->duel.NoteWalkInHostQuery(group.group);
   return group->GetNext();
 }
 

@@ -35,17 +35,21 @@ TEST_F(ExtraCalls, AHostsQuestionChangesNothingOfTheDuel) {
   RunLua(R"(kept_group = Group.CreateGroup()
             kept_group:KeepAlive()
             kept_effect = Effect.GlobalEffect()
+            loose_group = Group.CreateGroup()
             function Monster() return Duel.GetFieldCard(0, ZONE_MONSTER, 0) end)");
   const char* const kCases[] = {
       "Duel.SetLP(0, 1)",
       "Debug.ShowHint('a hint')",
       "kept_effect:SetLabel(7)",
       "kept_group:AddCard(Monster())",
+      "loose_group:AddCard(Monster())",
       "Effect.CreateEffect(Monster())",
       "Monster():RegisterFlagEffect(1, 0, 0, 1)",
+      "Monster():AssumeProperty(APROP_LEVEL, 12)",
       "Duel.RaiseEvent(Monster(), EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)",
   };
-  constexpr char kState[] = "Duel.GetLP(0), #kept_group, kept_effect:GetLabel(), Monster():GetFlagEffect(1)";
+  constexpr char kState[] =
+      "Duel.GetLP(0), #kept_group, #loose_group, kept_effect:GetLabel(), Monster():GetFlagEffect(1)";
   const std::string before = Eval(kState);
   for (const char* lua : kCases) {
     RunLua(std::string("function Extra() ") + lua + " end");
@@ -80,6 +84,48 @@ TEST_F(ExtraCalls, GroupsComeInTheOrderTheyWereMadeWhateverAHostDescribed) {
     Resolve(kMakeTwo);
   }
   EXPECT_THAT(debug_texts, testing::Each("first second"));
+}
+
+// A group's text and a walk over its members go on in the duel's course as if the host had never asked.
+TEST_F(ExtraCalls, AHostsQuestionLeavesTheNumbersOfGroupsAndTheirWalksAsTheyWere) {
+  Field(0, Monster(101).With("Add(c, {code = EFC_UPDATE_ATTACK, value = function() Extra() return 1 end})"));
+  Field(0, Monster(102));
+  RunLua(R"(walked = Duel.GetFieldGroup(0, ZONE_MONSTER, 0)
+            walked:KeepAlive()
+            function Extra() Group.CreateGroup() walked:GetFirst() walked:GetNext() walked:GetNext() end)");
+  constexpr char kStart[] = "last = tonumber(tostring(Group.CreateGroup()):match('%d+')) walked:GetFirst()";
+  constexpr char kGoOn[] = R"(local made = tonumber(tostring(Group.CreateGroup()):match('%d+'))
+                              Note(made - last, walked:GetNext() ~= nil))";
+  for (const bool described : {false, true}) {
+    Resolve(kStart);
+    if (described) CoreDescribeCard(duel(), 0, ZONE_MONSTER, 0, QF_ATTACK, false);
+    Resolve(kGoOn);
+  }
+  EXPECT_THAT(TakeScriptErrors(), testing::IsEmpty());
+  ASSERT_EQ(debug_texts.size(), 2U);
+  EXPECT_THAT(debug_texts[0], testing::EndsWith(" true"));
+  EXPECT_EQ(debug_texts[1], debug_texts[0]) << "the host asked in the second round";
+}
+
+// While an operation waits for its player, its groups are the duel's; the query's own go when it ends.
+TEST_F(ExtraCalls, AHostsQuestionWhileAnOperationWaitsLeavesTheOperationsGroupsAlone) {
+  Field(0, Monster(101).With("Add(c, {code = EFC_UPDATE_ATTACK, value = function() Extra() return 1 end})"));
+  Field(0, Monster(102));
+  RunLua(R"(function Extra()
+              made = Group.CreateGroup()
+              waiting:GetFirst()
+              waiting:GetNext()
+              waiting:GetNext()
+              waiting:Clear()
+            end)");
+  Resolve(R"(waiting = Duel.GetFieldGroup(0, ZONE_MONSTER, 0)
+             waiting:GetFirst()
+             Duel.SelectYesNo(0, 0)
+             Note(#waiting, waiting:GetNext() ~= nil, pcall(Group.GetCount, made)))");
+  CoreDescribeCard(duel(), 0, ZONE_MONSTER, 0, QF_ATTACK, false);
+  EXPECT_THAT(TakeScriptErrors(), Contains(HasSubstr("cannot change while the host asks")));
+  Yes();
+  EXPECT_THAT(debug_texts, ElementsAre("2 true false Parameter 1 refers to a deleted object."));
 }
 
 }  // namespace
