@@ -131,6 +131,25 @@ INSTANTIATE_TEST_SUITE_P(
         "local xyz = Find(101)  while true do Duel.Overlay(xyz, pile)  Duel.Remove(pile, FACE_UP, WHY_EFFECT) end",
         "local xyz = Find(101)  while true do Duel.CheckXyzMaterial(xyz, nil, 4, 2, 2, pile) end"));
 
+// A long list of extra arguments costs its length wherever the core goes through it again: a filter is handed a copy
+// for every card, and a declaration looks each level up in the levels left out.
+constexpr char kLongArgumentList[] = "local long = {}  for i = 1, 100000 do long[i] = i end ";
+
+TEST_F(ActionOutputBounds, AFilterWithALongListOfArgumentsPaysForEveryCopy) {
+  Field(0, Monster(101));
+  Resolve(kFullBanishment + std::string(kLongArgumentList) +
+          "local all = function() return true end  while true do pile:Filter(all, nil, table.unpack(long)) end");
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kTooLong)));
+  EXPECT_FALSE(duel()->script_host.budget.stopped());
+}
+
+TEST_F(ActionOutputBounds, ADeclarationLeavingOutALongListOfLevelsIsAskedAtOnce) {
+  Field(0, Monster(101));
+  Resolve(kLongArgumentList + std::string("Duel.AnnounceLevel(tp, 1, 2000000, table.unpack(long))"));
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_EQ(Asked().type, DMSG_PROMPT_NUMBER);
+}
+
 // A step through a group costs what a step does, not what a walk through the whole group would.
 TEST_F(ActionOutputBounds, AStepThroughAGroupCostsAStep) {
   Field(0, Monster(101));
