@@ -214,5 +214,9 @@ void PushRefOrNil(lua_State* state, ScriptRef ref);
 ScriptRef MakeScriptRef(lua_State* state, int index);
 // A value as an effect's value reads it: booleans as 0 or 1, fractions cut off, anything but a number 0.
 int32_t ToTruncatedInt(lua_State* state, int index);
+// The value as an integer, as Lua reads it, except that a string too long for any numeral reads as 0 unscanned: Lua
+// looks through the whole of a string for a number in it, and a script may pass one of megabytes at every call.
+int64_t ToInteger(lua_State* state, int index);
+double ToNumber(lua_State* state, int index);
 
 }  // namespace vantor

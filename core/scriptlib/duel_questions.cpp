@@ -167,7 +167,7 @@ std::vector<uint32_t> SortedExclusions(const RestArgs& excluded) {
   std::vector<uint32_t> levels;
   for (const int position : excluded.Positions()) {
     if (!lua_isnil(excluded.state, position)) {
-      levels.push_back(static_cast<uint32_t>(lua_tointeger(excluded.state, position)));
+      levels.push_back(static_cast<uint32_t>(ToInteger(excluded.state, position)));
     }
   }
   std::ranges::sort(levels);

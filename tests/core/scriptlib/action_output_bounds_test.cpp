@@ -150,6 +150,23 @@ TEST_F(ActionOutputBounds, ADeclarationLeavingOutALongListOfLevelsIsAskedAtOnce)
   EXPECT_EQ(Asked().type, DMSG_PROMPT_NUMBER);
 }
 
+// A script's string of megabytes, handed over at every call: the core looks at no more of it than it keeps, and reads
+// no number out of it, so that the loop ends by its budget and not by the clock.
+class LongStrings : public DuelTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LongStrings, CostOnlyWhatIsKept) {
+  Field(0, Monster(101));
+  Resolve(std::string("local s = ('x'):rep(16 * 1024 * 1024)  ") + GetParam());
+  EXPECT_THAT(TakeScriptErrors(), Contains(HasSubstr(kTooLong)));
+  EXPECT_FALSE(duel()->script_host.budget.stopped());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, LongStrings,
+    ::testing::Values("while true do Debug.Message(s) end", "while true do pcall(Debug.SetAIName, s) end",
+                      "while true do pcall(Duel.GetLP, s) end",
+                      "local f = function() return s end  while true do Group.FromCards(Find(101)):GetSum(f) end"));
+
 // A step through a group costs what a step does, not what a walk through the whole group would.
 TEST_F(ActionOutputBounds, AStepThroughAGroupCostsAStep) {
   Field(0, Monster(101));
