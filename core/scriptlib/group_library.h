@@ -18,11 +18,15 @@ class CardFunction {
 
   bool Accepts(const DuelCard* card) const {
     ChargeExtraArgs();
-    return host_.CallFilter(card, position_, extra_count_);
+    const bool accepted = host_.CallFilter(card, position_, extra_count_);
+    host_.ChargeFailedCalls();
+    return accepted;
   }
   int32_t ValueOf(const DuelCard* card) const {
     ChargeExtraArgs();
-    return host_.CallFilterForInt(card, position_, extra_count_);
+    const int32_t value = host_.CallFilterForInt(card, position_, extra_count_);
+    host_.ChargeFailedCalls();
+    return value;
   }
 
  private:

@@ -167,6 +167,17 @@ INSTANTIATE_TEST_SUITE_P(
                       "while true do pcall(Duel.GetLP, s) end",
                       "local f = function() return s end  while true do Group.FromCards(Find(101)):GetSum(f) end"));
 
+// A filter that fails for every card of a large group unwinds the interpreter for each: that is charged, and a loop of
+// such walks ends by its budget.
+TEST_F(ActionOutputBounds, AFilterThatFailsForEveryCardPaysForEachFailure) {
+  Field(0, Monster(101));
+  Resolve(kFullBanishment + std::string("local f = function() return nil + 1 end  while true do pile:GetSum(f) end"));
+  const Texts errors = TakeScriptErrors();
+  ASSERT_FALSE(errors.empty());
+  EXPECT_THAT(errors.back(), HasSubstr(kTooLong));
+  EXPECT_FALSE(duel()->script_host.budget.stopped());
+}
+
 // A step through a group costs what a step does, not what a walk through the whole group would.
 TEST_F(ActionOutputBounds, AStepThroughAGroupCostsAStep) {
   Field(0, Monster(101));
