@@ -280,7 +280,9 @@ void DuelInstance::Log(LogKind kind, std::string_view text) {
       break;
     case ScriptHost::LogLine::kLeaveOut: return;
   }
-  log_text = text.substr(0, std::min(text.find('\0'), kMaxLogLength));
+  // Only the part that is kept is looked at: a script may hand over megabytes.
+  text = text.substr(0, kMaxLogLength);
+  log_text = text.substr(0, text.find('\0'));
   CallLogHandler(this, kind);
 }
 

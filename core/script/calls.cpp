@@ -11,6 +11,9 @@
 namespace vantor {
 namespace {
 
+// What a failed call costs, in instructions, beyond those it ran: as much as a resumed coroutine.
+constexpr int64_t kFailedCallWork = 2000;
+
 // The stack that StackParam indexes refer to, with its height before anything was pushed for the call.
 class SourceStack {
  public:
@@ -143,6 +146,7 @@ class ScriptHost::Call {
   bool Protect(int result_count) {
     const ScriptBudget::Run run(host_.budget, state_);
     if (lua_pcall(state_, lua_gettop(state_) - first_result(), result_count, 0) == LUA_OK) return true;
+    if (host_.duel.library_call_state) ++host_.failed_calls_;
     host_.LogErrorOnStack(state_);
     return false;
   }
@@ -158,6 +162,10 @@ class ScriptHost::Call {
   int base_;
   ScriptOwners::Scope owner_;
 };
+
+void ScriptHost::ChargeFailedCalls() {
+  if (failed_calls_ > 0) duel.ChargeScriptWork(std::exchange(failed_calls_, 0) * kFailedCallWork);
+}
 
 void ScriptHost::LeaveCall() {
   if (--nesting_depth > 0) return;

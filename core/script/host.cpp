@@ -277,11 +277,15 @@ void ScriptHost::LogErrorOnStack(lua_State* state) {
   }
   // Turning a number into text allocates, and no protected call would catch a refusal here.
   const ScriptBudget::CoreAllocation core_allocation(budget);
-  const char* message = lua_tostring(state, -1);
-  const std::string text =
-      message ? message : std::string("(error object is a ") + luaL_typename(state, -1) + " value)";
+  size_t length = 0;
+  const char* message = lua_tolstring(state, -1, &length);
+  // The log keeps the start of the message only, which a script may make megabytes long: it is not copied whole.
+  if (message) {
+    duel.Log(LogKind::kScriptError, std::string_view(message, length));
+  } else {
+    duel.Log(LogKind::kScriptError, std::string("(error object is a ") + luaL_typename(state, -1) + " value)");
+  }
   lua_pop(state, 1);
-  duel.Log(LogKind::kScriptError, text);
 }
 
 DuelInstance& GetDuelOfState(lua_State* state) { return **static_cast<DuelInstance**>(lua_getextraspace(state)); }
@@ -318,10 +322,29 @@ ScriptRef MakeScriptRef(lua_State* state, int index) {
   return ref;
 }
 
+namespace {
+
+// Far longer than any numeral that means a number: Lua itself reads no fraction of more than 200 characters.
+constexpr size_t kLongestNumeral = 256;
+
+bool IsTooLongForANumeral(lua_State* state, int index) {
+  return lua_type(state, index) == LUA_TSTRING && lua_rawlen(state, index) > kLongestNumeral;
+}
+
+}  // namespace
+
+int64_t ToInteger(lua_State* state, int index) {
+  return IsTooLongForANumeral(state, index) ? 0 : lua_tointeger(state, index);
+}
+
+double ToNumber(lua_State* state, int index) {
+  return IsTooLongForANumeral(state, index) ? 0 : lua_tonumber(state, index);
+}
+
 int32_t ToTruncatedInt(lua_State* state, int index) {
   if (lua_isinteger(state, index)) return static_cast<int32_t>(lua_tointeger(state, index));
   if (lua_isboolean(state, index)) return lua_toboolean(state, index);
-  const lua_Number whole = std::trunc(lua_tonumber(state, index));
+  const lua_Number whole = std::trunc(ToNumber(state, index));
   lua_Integer integer = 0;
   return lua_numbertointeger(whole, &integer) ? static_cast<int32_t>(integer) : 0;
 }

@@ -114,6 +114,11 @@ class ScriptHost {
   int no_op_count = 0;    // Script loads and plain calls in progress: actions are refused while there are any.
   int nesting_depth = 0;  // Plain calls and coroutines in progress: temporary groups last while there are any.
 
+  // A call that fails unwinds the interpreter and has its error text built and logged: far more work than the
+  // instructions it ran. The calls that failed within a library function are charged to it once they have ended (the
+  // charge may fail the library function, which must not happen while a failed call is still unwinding).
+  void ChargeFailedCalls();
+
   // What a host asks of the duel between its moves, such as describing cards to players and watchers, runs value
   // functions and conditions at moments of the host's own: a room asks more than its replay. Whatever the course of
   // the duel runs, loads and setup included, comes at the same point of every run of it. While a query runs, a script
@@ -195,6 +200,7 @@ class ScriptHost {
   int running_depth_ = 0;  // Loads, plain calls and resumed coroutines in progress, on the C++ stack.
   int lines_in_call_ = 0;  // Logged within the outermost of them.
   uint64_t host_queries_begun_ = 0;
+  int64_t failed_calls_ = 0;  // Within library functions, not charged yet.
 };
 
 inline constexpr int kMostLogLinesInCall = 1000;
@@ -213,5 +219,9 @@ void PushRefOrNil(lua_State* state, ScriptRef ref);
 ScriptRef MakeScriptRef(lua_State* state, int index);
 // A value as an effect's value reads it: booleans as 0 or 1, fractions cut off, anything but a number 0.
 int32_t ToTruncatedInt(lua_State* state, int index);
+// The value as an integer, as Lua reads it, except that a string too long for any numeral reads as 0 unscanned: Lua
+// looks through the whole of a string for a number in it, and a script may pass one of megabytes at every call.
+int64_t ToInteger(lua_State* state, int index);
+double ToNumber(lua_State* state, int index);
 
 }  // namespace vantor

@@ -22,7 +22,9 @@ void Message(ScriptCall& call) {
   lua_getglobal(state, "tostring");
   lua_pushvalue(state, -2);
   lua_pcall(state, 1, 1, 0);
-  call.duel.Log(LogKind::kDebugMessage, lua_isstring(state, -1) ? lua_tostring(state, -1) : luaL_typename(state, -1));
+  size_t length = 0;
+  const char* text = lua_isstring(state, -1) ? lua_tolstring(state, -1, &length) : nullptr;
+  call.duel.Log(LogKind::kDebugMessage, text ? std::string_view(text, length) : luaL_typename(state, -1));
 }
 
 void Place(DuelCard* card, uint8_t player, uint32_t location, uint8_t sequence, uint8_t position) {
@@ -110,6 +112,7 @@ void ReloadFieldEnd(ScriptCall& call) {
 template <uint8_t kMessage, size_t kMaxLength>
 void WriteText(ScriptCall& call, std::string_view text) {
   text = text.substr(0, kMaxLength);
+  text = text.substr(0, text.find('\0'));
   ByteWriter message = call.duel.Write(kMessage).U16(static_cast<uint32_t>(text.size()));
   for (const char byte : text) message.U8(static_cast<uint8_t>(byte));
   message.U8(0);

@@ -7,7 +7,7 @@
 namespace vantor {
 
 int32_t ReadAmount(const ScriptCall& call, AnyArg amount) {
-  const lua_Number number = lua_tonumber(call.state, amount.position);
+  const lua_Number number = ToNumber(call.state, amount.position);
   constexpr lua_Number kTooLarge = std::numeric_limits<int32_t>::max() + 1.0;
   return number > 0 && number < kTooLarge ? static_cast<int32_t>(number) : 0;
 }

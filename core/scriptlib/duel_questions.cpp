@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <bit>
 #include <limits>
+#include <vector>
 
 #include "core/constants/messages.h"
 #include "core/flow/prompt_texts.h"
@@ -160,12 +161,26 @@ void AskForNumber(ScriptCall& call, uint8_t player, std::vector<uint32_t> number
   call.Yield<NumberContinuation>();
 }
 
+// The levels left out, sorted once: each level offered is looked up in them, and a long list of them would otherwise
+// be walked again for every level it holds.
+std::vector<uint32_t> SortedExclusions(const RestArgs& excluded) {
+  std::vector<uint32_t> levels;
+  for (const int position : excluded.Positions()) {
+    if (!lua_isnil(excluded.state, position)) {
+      levels.push_back(static_cast<uint32_t>(ToInteger(excluded.state, position)));
+    }
+  }
+  std::ranges::sort(levels);
+  return levels;
+}
+
 void AnnounceLevel(ActingCall& call, PlayerArg player, NilAble<int32_t, kLowestLevel> from,
                    NilAble<int32_t, kHighestLevel> to, RestArgs excluded) {
   const auto [lowest, highest] = std::minmax(from.value, to.value);
+  const std::vector<uint32_t> left_out = SortedExclusions(excluded);
   std::vector<uint32_t> levels;
   for (int64_t level = lowest; level <= highest && levels.size() < kMostOptions; ++level) {
-    if (!excluded.Contains(level)) levels.push_back(level);
+    if (!std::ranges::binary_search(left_out, static_cast<uint32_t>(level))) levels.push_back(level);
   }
   AskForNumber(call, player, std::move(levels));
 }

@@ -16,10 +16,23 @@ class CardFunction {
   CardFunction(ScriptCall& call, FunctionArg function, const RestArgs& extra)
       : host_(call.duel.script_host), position_(function.position), extra_count_(extra.count) {}
 
-  bool Accepts(const DuelCard* card) const { return host_.CallFilter(card, position_, extra_count_); }
-  int32_t ValueOf(const DuelCard* card) const { return host_.CallFilterForInt(card, position_, extra_count_); }
+  bool Accepts(const DuelCard* card) const {
+    ChargeExtraArgs();
+    const bool accepted = host_.CallFilter(card, position_, extra_count_);
+    host_.ChargeFailedCalls();
+    return accepted;
+  }
+  int32_t ValueOf(const DuelCard* card) const {
+    ChargeExtraArgs();
+    const int32_t value = host_.CallFilterForInt(card, position_, extra_count_);
+    host_.ChargeFailedCalls();
+    return value;
+  }
 
  private:
+  // The extra arguments are copied for every card that the function is asked about.
+  void ChargeExtraArgs() const { host_.duel.ChargeScriptWork(extra_count_); }
+
   ScriptHost& host_;
   int position_;
   int extra_count_;

@@ -27,7 +27,7 @@ bool ExclusionArg::Excludes(const DuelCard* candidate) const {
 
 std::vector<uint32_t> RestArgs::Integers() const {
   std::vector<uint32_t> integers;
-  for (const int position : Positions()) integers.push_back(static_cast<uint32_t>(lua_tointeger(state, position)));
+  for (const int position : Positions()) integers.push_back(static_cast<uint32_t>(ToInteger(state, position)));
   return integers;
 }
 
@@ -41,7 +41,9 @@ void ReadArg(const ScriptCall& call, int position, bool& out) {
 
 void ReadArg(const ScriptCall& call, int position, std::string_view& out) {
   call.CheckArgType(SPARAM_STRING, position);
-  out = lua_tostring(call.state, position);
+  size_t length = 0;
+  const char* text = lua_tolstring(call.state, position, &length);
+  out = std::string_view(text, length);
 }
 
 void ReadArg(const ScriptCall& call, int position, DuelCard*& out) { out = ReadLiveObject<DuelCard>(call, position); }

@@ -1,7 +1,7 @@
 // The parameter types of library functions, and how each is read from a script's argument. Besides the types below:
 //   any integer type   never checked: what is no whole number reads as 0, and the rest is cut to the type's width
 //   bool               never checked: only nil and false read as false
-//   std::string_view   a string or a number, up to its first zero byte
+//   std::string_view   a string or a number, whole, with any zero bytes in it
 //   DuelCard*, DuelEffect*, DuelGroup*   a live object of that kind, never null
 #pragma once
 
@@ -67,7 +67,7 @@ struct RestArgs {
   template <typename Test>
   bool AnyOf(Test test) const {
     return std::ranges::any_of(Positions(), [&](int position) {
-      return !lua_isnil(state, position) && test(static_cast<uint32_t>(lua_tointeger(state, position)));
+      return !lua_isnil(state, position) && test(static_cast<uint32_t>(ToInteger(state, position)));
     });
   }
   bool Contains(uint32_t wanted) const;
@@ -114,7 +114,7 @@ inline CardFilter MakeCardFilter(FunctionArg function, ExclusionArg excluded, co
 // One overload for each parameter type; another type needs no more than another overload.
 template <std::integral Integer>
 void ReadArg(const ScriptCall& call, int position, Integer& out) {
-  out = position <= call.arg_count ? static_cast<Integer>(lua_tointeger(call.state, position)) : Integer{0};
+  out = position <= call.arg_count ? static_cast<Integer>(ToInteger(call.state, position)) : Integer{0};
 }
 void ReadArg(const ScriptCall& call, int position, bool& out);
 void ReadArg(const ScriptCall& call, int position, std::string_view& out);

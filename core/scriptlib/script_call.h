@@ -44,6 +44,7 @@ class ScriptCall {
       : state(calling_state), duel(GetDuelOfState(calling_state)), arg_count(lua_gettop(calling_state)) {
     duel.script_host.budget.ChargeLibraryCall(calling_state);
     duel.ChargeActionOutput(calling_state);
+    duel.script_host.ChargeFailedCalls();
     outer_call_state_ = std::exchange(duel.library_call_state, calling_state);
   }
   // Runs also when the call raises or yields: the interpreter unwinds both as exceptions.

@@ -131,6 +131,53 @@ INSTANTIATE_TEST_SUITE_P(
         "local xyz = Find(101)  while true do Duel.Overlay(xyz, pile)  Duel.Remove(pile, FACE_UP, WHY_EFFECT) end",
         "local xyz = Find(101)  while true do Duel.CheckXyzMaterial(xyz, nil, 4, 2, 2, pile) end"));
 
+// A long list of extra arguments costs its length wherever the core goes through it again: a filter is handed a copy
+// for every card, and a declaration looks each level up in the levels left out.
+constexpr char kLongArgumentList[] = "local long = {}  for i = 1, 100000 do long[i] = i end ";
+
+TEST_F(ActionOutputBounds, AFilterWithALongListOfArgumentsPaysForEveryCopy) {
+  Field(0, Monster(101));
+  Resolve(kFullBanishment + std::string(kLongArgumentList) +
+          "local all = function() return true end  while true do pile:Filter(all, nil, table.unpack(long)) end");
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kTooLong)));
+  EXPECT_FALSE(duel()->script_host.budget.stopped());
+}
+
+TEST_F(ActionOutputBounds, ADeclarationLeavingOutALongListOfLevelsIsAskedAtOnce) {
+  Field(0, Monster(101));
+  Resolve(kLongArgumentList + std::string("Duel.AnnounceLevel(tp, 1, 2000000, table.unpack(long))"));
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_EQ(Asked().type, DMSG_PROMPT_NUMBER);
+}
+
+// A script's string of megabytes, handed over at every call: the core looks at no more of it than it keeps, and reads
+// no number out of it, so that the loop ends by its budget and not by the clock.
+class LongStrings : public DuelTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LongStrings, CostOnlyWhatIsKept) {
+  Field(0, Monster(101));
+  Resolve(std::string("local s = ('x'):rep(16 * 1024 * 1024)  ") + GetParam());
+  EXPECT_THAT(TakeScriptErrors(), Contains(HasSubstr(kTooLong)));
+  EXPECT_FALSE(duel()->script_host.budget.stopped());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, LongStrings,
+    ::testing::Values("while true do Debug.Message(s) end", "while true do pcall(Debug.SetAIName, s) end",
+                      "while true do pcall(Duel.GetLP, s) end",
+                      "local f = function() return s end  while true do Group.FromCards(Find(101)):GetSum(f) end"));
+
+// A filter that fails for every card of a large group unwinds the interpreter for each: that is charged, and a loop of
+// such walks ends by its budget.
+TEST_F(ActionOutputBounds, AFilterThatFailsForEveryCardPaysForEachFailure) {
+  Field(0, Monster(101));
+  Resolve(kFullBanishment + std::string("local f = function() return nil + 1 end  while true do pile:GetSum(f) end"));
+  const Texts errors = TakeScriptErrors();
+  ASSERT_FALSE(errors.empty());
+  EXPECT_THAT(errors.back(), HasSubstr(kTooLong));
+  EXPECT_FALSE(duel()->script_host.budget.stopped());
+}
+
 // A step through a group costs what a step does, not what a walk through the whole group would.
 TEST_F(ActionOutputBounds, AStepThroughAGroupCostsAStep) {
   Field(0, Monster(101));
