@@ -7,6 +7,9 @@
 namespace vantor {
 namespace {
 
+// What a wait for the player counts towards the backlog: about the time it takes to read a notice and close it.
+constexpr int kFramesOfAReply = 60;
+
 thread_local int64_t frames_waited = 0;
 thread_local bool catching_up = false;
 
@@ -44,6 +47,9 @@ void ScreenHold::Wait(int frames) {
 void ScreenHold::WaitFor(EventFlag& flag) {
   // No button can set the flag before the lock is released, so no click is lost.
   flag.Clear();
+  // Catching up, the window stays open with the newest of what it shows, and the messages go on.
+  if (catching_up) return;
+  frames_waited += kFramesOfAReply;
   Unlocked([&flag] { flag.Wait(); });
 }
 

@@ -144,9 +144,14 @@ void Link::OnReadable() {
   if (count <= 0) return OnLost(count == 0);
   while (auto packet = TakePacket(received_.get(), kClientFrameLimit)) {
     if (!Expects(packet->type)) continue;
-    if (packet->type == DOWN_DUEL_MSG) KeepUp();
+    const bool duel_message = packet->type == DOWN_DUEL_MSG;
+    if (duel_message) KeepUp();
+    // Only duel messages catch up: the end of a duel, with its notice and its replay to save, waits for the player.
+    const bool catching_up = IsCatchingUpOnThisThread();
+    if (!duel_message) CatchUpOnThisThread(false);
     packet->payload.insert(packet->payload.begin(), packet->type);
     ServerLink::HandlePacket(packet->payload);
+    CatchUpOnThisThread(catching_up);
   }
 }
 

@@ -225,6 +225,33 @@ TEST_F(Link, APileOfMessagesIsShownWithoutItsAnimations) {
   EXPECT_TRUE(shown.equals(monster->place_xyz, 0.01f));
 }
 
+// Notices that each ask for a click, piled up: the player closes a few of them and then meets the duel behind them.
+TEST_F(Link, APileOfNoticesHoldsThePlayerForAFewClicks) {
+  constexpr int kPile = 2000;
+  TestClient server = EnterDuel();
+  server.Send(DOWN_DUEL_MSG, BusyField());
+  ByteBuffer stream;
+  for (int i = 0; i < kPile; ++i) {
+    ByteWriter(stream).Bytes(
+        BuildFrame(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_HINT).U8({HINT_NOTICE_TEXT, 0}).U32(i))));
+  }
+  ByteWriter(stream).Bytes(
+      BuildFrame(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_PROMPT_YESNO).U8(0).U32(kTextAskUseEffect))));
+  server.SendRaw(stream);
+
+  int frames = 0;
+  const auto close_or_done = [&] {
+    if (IsPromptOpen() || ++frames > 10 * kPile) return true;
+    if (app->dialogs.notice_window->isVisible()) {
+      app->dialogs.notice_window->setVisible(false);
+      app->user_reply_flag.Set();
+    }
+    return false;
+  };
+  ASSERT_TRUE(DrawUntil(close_or_done));
+  EXPECT_LT(frames, kPile / 10);
+}
+
 TEST_F(Link, ARoomsNumbersPastTheirTextsReadAsUnknown) {
   constexpr uint8_t kNoSuchMode = 7;
   TestClient server = Accept();
