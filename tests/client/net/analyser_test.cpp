@@ -7,6 +7,7 @@
 #include "client/net/pending_reply.h"
 #include "common/text.h"
 #include "core/constants/messages.h"
+#include "host/message_fields.h"
 #include "tests/client/net/net_fixture.h"
 #include "tests/support/duel/duel_message.h"
 
@@ -225,14 +226,19 @@ TEST_F(Analyser, APromptsWindowClosesWhenTheNextMessageArrives) {
       {Message(DMSG_PROMPT_NUMBER).U8({0, 2}).U32(1).U32(12), app->prompts.announce_number_window},
       {Message(DMSG_PROMPT_YESNO).U8(0).U32(kTextAskUseEffect), app->dialogs.query_window},
   };
+  // Also those after which the player still waits, and a type that the client does not play.
+  const ByteBuffer next_messages[] = {Message(DMSG_NEW_TURN).U8(0), Message(DMSG_WAITING),
+                                      Message(kReservedListMessage)};
   for (const auto& [prompt, window] : prompts) {
-    SCOPED_TRACE(MessageName(prompt.front()));
-    EXPECT_FALSE(Play(prompt));
-    Settle();
-    ASSERT_TRUE(window->isVisible());
-    Play(Message(DMSG_NEW_TURN).U8(0));
-    Settle();
-    EXPECT_FALSE(window->isVisible());
+    for (const ByteBuffer& next : next_messages) {
+      SCOPED_TRACE(MessageName(prompt.front()) + " then message " + std::to_string(next.front()));
+      EXPECT_FALSE(Play(prompt));
+      Settle();
+      ASSERT_TRUE(window->isVisible());
+      Play(next);
+      Settle();
+      EXPECT_FALSE(window->isVisible());
+    }
   }
 }
 
