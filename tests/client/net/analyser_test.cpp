@@ -275,6 +275,27 @@ TEST_F(Analyser, ACardAndAPlayerHoldABoundedNumberOfHints) {
   EXPECT_EQ(card.desc_hints.size(), kMost);
 }
 
+// Each kind is a line of the card's tip. Counters come one message at a time and as a whole list in a card's update.
+TEST_F(Analyser, ACardHoldsABoundedNumberOfCounterKinds) {
+  constexpr uint16_t kMost = CardView::kMostCounterKinds;
+  const auto counters = [](uint8_t type, uint16_t kind) {
+    return Message(type).U8({static_cast<uint8_t>(kind), static_cast<uint8_t>(kind >> 8), 0, ZONE_MONSTER, 0, 1, 0});
+  };
+  const CardView& card = *field().monster_slots[0][0];
+  for (uint16_t kind = 1; kind <= 2 * kMost; ++kind) Play(counters(DMSG_COUNTER_ADDED, kind));
+  EXPECT_EQ(card.counter_table.size(), kMost);
+  Play(counters(DMSG_COUNTER_REMOVED, 1));
+  Play(counters(DMSG_COUNTER_ADDED, 2 * kMost));
+  EXPECT_TRUE(card.counter_table.contains(2 * kMost));
+
+  constexpr uint32_t kListed = 4 * kMost;
+  Message update = Message(DMSG_CARD_UPDATE).U8({0, ZONE_MONSTER, 0}).U32((3 + kListed) * 4).U32(QF_COUNTERS);
+  update.U32(kListed);
+  for (uint32_t kind = 1000; kind < 1000 + kListed; ++kind) update.U32(kind | 1u << 16);
+  Play(update);
+  EXPECT_EQ(card.counter_table.size(), kMost);
+}
+
 TEST_F(Analyser, ADieOfAnyNumberIsLoggedAsThatNumber) {
   Play(Message(DMSG_DICE_RESULT).U8({0, 2, 6, 255}));
   irr::gui::IGUIListBox& log = *app->info.duel_log_list;
