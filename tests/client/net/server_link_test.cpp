@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <optional>
+#include <ranges>
 #include <thread>
 
 #include "client/net/backlog.h"
@@ -20,9 +22,9 @@
 namespace vantor {
 namespace {
 
-Socket BoundSocket(int type) {
+Socket BoundSocket(int type, uint32_t host = kLoopbackAddress) {
   Socket bound(socket(AF_INET, type | SOCK_CLOEXEC, 0));
-  const sockaddr_in address = Endpoint{kLoopbackAddress, 0}.ToSocketAddress();
+  const sockaddr_in address = Endpoint{host, 0}.ToSocketAddress();
   EXPECT_EQ(bind(bound.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
   return bound;
 }
@@ -297,15 +299,39 @@ TEST_F(Lan, NoStrangerKeepsTheSearchGoingOrFillsTheList) {
   EXPECT_FALSE(gave_up);
   noise.request_stop();
 
+  // Each stranger answers for many ports, from an address of its own, and the real room answers last.
   LanSearch::Probe();
   constexpr uint8_t kNoSuchMode = 7;
-  for (uint16_t port = 1; port <= 2 * LanSearch::kMostRooms; ++port) {
-    answer(RecordBytes(LanRoomAnswer{.port = port, .rules = {.room_mode = kNoSuchMode}}));
+  constexpr uint32_t kStrangers = 2 * LanSearch::kMostRooms / LanSearch::kMostRoomsPerAddress;
+  constexpr uint16_t kPorts = 2 * LanSearch::kMostRooms;
+  for (uint32_t stranger = 1; stranger <= kStrangers; ++stranger) {
+    const Socket socket = BoundSocket(SOCK_DGRAM, kLoopbackAddress + stranger);
+    for (uint16_t port = 1; port <= kPorts; ++port) {
+      const LanRoomAnswer fake = {.port = port, .rules = {.room_mode = kNoSuchMode}};
+      SendDatagram(socket, {kLoopbackAddress, LanSearch::options.answer_port}, RecordBytes(fake));
+    }
   }
   ASSERT_TRUE(DrawUntil([] { return !LanSearch::IsSearching(); }));
   ASSERT_EQ(app->lobby.lan_room_list->getItemCount(), LanSearch::kMostRooms);
+  std::map<uint32_t, ptrdiff_t> rooms_by_address;
+  for (const LanRoomAnswer& listed : LanSearch::lan_rooms) ++rooms_by_address[listed.address];
+  EXPECT_EQ(std::ranges::max(rooms_by_address | std::views::values), LanSearch::kMostRoomsPerAddress);
   const std::wstring_view line = app->lobby.lan_room_list->getListItem(0);
   EXPECT_EQ(line.find(card_database.SystemString(kTextFirstDuelMode + kNoSuchMode)), std::wstring_view::npos);
+}
+
+TEST_F(Lan, AStrangerAnsweringForManyPortsLeavesRoomForTheRealHost) {
+  port_taker = {};
+  LanSearch::Probe();
+  const Socket stranger = BoundSocket(SOCK_DGRAM, kLoopbackAddress + 1);
+  for (uint16_t port = 1; port <= 2 * LanSearch::kMostRooms; ++port) {
+    SendDatagram(stranger, {kLoopbackAddress, LanSearch::options.answer_port},
+                 RecordBytes(LanRoomAnswer{.port = port}));
+  }
+  SendDatagram(room, {kLoopbackAddress, LanSearch::options.answer_port}, RecordBytes(LanRoomAnswer{.port = 1}));
+  ASSERT_TRUE(DrawUntil([] { return !LanSearch::IsSearching(); }));
+  ASSERT_EQ(LanSearch::lan_rooms.size(), LanSearch::kMostRoomsPerAddress + 1);
+  EXPECT_EQ(LanSearch::lan_rooms.back().address, kLoopbackAddress);
 }
 
 TEST_F(Lan, AFailedSearchCanBeTriedAgainAndListsEachRoomOnce) {
