@@ -227,6 +227,21 @@ TEST_F(Link, APileOfMessagesIsShownWithoutItsAnimations) {
   EXPECT_TRUE(shown.equals(monster->place_xyz, 0.01f));
 }
 
+// One message that names a card again and again, each time to be shown with a wait of its own.
+TEST_F(Link, AMessageThatWaitsForEachOfItsCardsIsCutShort) {
+  constexpr uint8_t kMostListed = UINT8_MAX;
+  TestClient server = EnterDuel();
+  server.Send(DOWN_DUEL_MSG, BusyField());
+  Message targeted = Message(DMSG_CARDS_TARGETED).U8(kMostListed);
+  for (int i = 0; i < kMostListed; ++i) targeted.U8({0, ZONE_MONSTER, 0, FACE_UP_ATTACK});
+  server.Send(DOWN_DUEL_MSG, ByteBuffer(targeted));
+  server.Send(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_PROMPT_YESNO).U8(0).U32(kTextAskUseEffect)));
+
+  int frames = 0;
+  ASSERT_TRUE(DrawUntil([&] { return ++frames > 10 * Backlog::kMostFramesBehind || IsPromptOpen(); }));
+  EXPECT_LT(frames, 2 * Backlog::kMostFramesBehind);
+}
+
 // Notices that each ask for a click, piled up: the player closes a few of them and then meets the duel behind them.
 TEST_F(Link, APileOfNoticesHoldsThePlayerForAFewClicks) {
   constexpr int kPile = 2000;
