@@ -296,6 +296,20 @@ TEST_F(Analyser, ACardHoldsABoundedNumberOfCounterKinds) {
   EXPECT_EQ(card.counter_table.size(), kMost);
 }
 
+// Tokens made without end, into a pile and under a monster.
+TEST_F(Analyser, AFieldHoldsABoundedNumberOfCards) {
+  const auto token_to = [](PackedLocation to) { return Message(DMSG_MOVE).U32(1).U32(0).U32(to.Word()).U32(0); };
+  const PackedLocation grave = {0, ZONE_GRAVE, 0, FACE_UP_ATTACK};
+  const PackedLocation material = {0, ZONE_MONSTER | ZONE_OVERLAY, 0, FACE_UP_ATTACK};
+  for (size_t card = 0; card < FieldModel::kMostCards; ++card) {
+    Play(token_to(grave));
+    Play(token_to(material));
+  }
+  EXPECT_EQ(AllCards().size(), FieldModel::kMostCards);
+  EXPECT_GT(field().grave_pile[0].size(), FieldModel::kMostCards / 3);
+  EXPECT_GT(field().monster_slots[0][0]->attached_cards.size(), FieldModel::kMostCards / 3);
+}
+
 TEST_F(Analyser, ADieOfAnyNumberIsLoggedAsThatNumber) {
   Play(Message(DMSG_DICE_RESULT).U8({0, 2, 6, 255}));
   irr::gui::IGUIListBox& log = *app->info.duel_log_list;
