@@ -37,6 +37,15 @@ WindowFade FadeOf(IGUIElement* element, const Rect& full) {
   return fade;
 }
 
+// A window fades one way at a time: a new fade takes the place of the one under way, whose reply goes at once. Messages
+// played without waiting may open and close a window any number of times between two frames.
+WindowFade& StartFade(ClientApp& app, const WindowFade& fade) {
+  const auto under_way = std::ranges::find(app.window_fades, fade.element, &WindowFade::element);
+  if (under_way == app.window_fades.end()) return app.window_fades.emplace_back(fade);
+  if (std::exchange(under_way->send_reply_when_closed, false)) SendPendingReply();
+  return *under_way = fade;
+}
+
 // Card pictures are not clipped, and would spill out of a window that is changing size.
 void ShowPictures(const ClientApp& app, const IGUIElement* window, bool shown) {
   for (CGUIPictureButton* button : app.prompts.PictureButtonsOf(window)) button->ToggleImageDrawing(shown);
@@ -80,7 +89,7 @@ WindowFade& ClientApp::ShowWithFade(IGUIElement* element, int auto_close_frames)
   ShowPictures(*this, element, false);
   element->setRelativePosition(Rect(centre, centre));
   element->setVisible(true);
-  return window_fades.emplace_back(fade);
+  return StartFade(*this, fade);
 }
 
 WindowFade& ClientApp::PopupWithFade(IGUIElement* element, int auto_close_frames) {
@@ -102,24 +111,21 @@ void ClientApp::HideWithFade(IGUIElement* element, bool send_reply_when_closed) 
   }
   WindowFade fade = FadeOf(element, FullRectOf(*this, element));
   fade.send_reply_when_closed = send_reply_when_closed;
-  window_fades.push_back(fade);
+  StartFade(*this, fade);
 }
 
 void ClientApp::StepWindowFades() {
   for (const auto& [button, code] : queued_button_pictures) button->setImage(picture_cache.CardPicture(code));
   queued_button_pictures.clear();
 
-  // An automatic close appends its fade during this walk, and so takes its first step in the same frame.
+  // An automatic close turns the window's own fade around, which takes its first step in the same frame.
   for (auto fade = window_fades.begin(); fade != window_fades.end();) {
     if (fade->frames_left == 0 && fade->auto_close_frames == 0) {
       fade = window_fades.erase(fade);
       continue;
     }
-    if (fade->frames_left > 0) {
-      AdvanceFade(*this, *fade);
-    } else if (--fade->auto_close_frames == 0) {
-      HideWithFade(fade->element);
-    }
+    if (fade->frames_left == 0 && --fade->auto_close_frames == 0) HideWithFade(fade->element);
+    if (fade->frames_left > 0) AdvanceFade(*this, *fade);
     ++fade;
   }
   gui_environment->drawAll();

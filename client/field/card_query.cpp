@@ -90,7 +90,8 @@ void ApplyLinks(CardView& card, const FieldModel& field, uint32_t flags, ByteRea
   }
   for (uint32_t left = read_count(QF_COUNTERS); left > 0; --left) {
     const int16_t counter_type = reader.ReadI16();
-    card.counter_table[counter_type] = reader.ReadI16();
+    const int16_t count = reader.ReadI16();
+    if (int32_t* held = card.CounterCount(counter_type)) *held = count;
   }
 }
 

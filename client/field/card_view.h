@@ -61,6 +61,14 @@ struct CardViewInfo {
   uint32_t link_marker = 0;
   uint32_t status = 0;
   std::map<int32_t, int32_t> counter_table;  // Counter type to count.
+  // Each kind of counter is a line of the card's tip, built again at every frame while the pointer rests on the card. A
+  // card carries a kind or two; those past this many are left out.
+  static constexpr size_t kMostCounterKinds = 16;
+  // Where the count of a kind goes, or null when the card already holds as many other kinds as it may.
+  int32_t* CounterCount(int32_t type) {
+    if (counter_table.size() >= kMostCounterKinds && !counter_table.contains(type)) return nullptr;
+    return &counter_table[type];
+  }
 
   std::wstring attack_text;
   std::wstring defense_text;

@@ -143,6 +143,10 @@ class FieldModel : public PromptState, public PointerState {
 
   // Ownership. The model owns every card view from NewCard to DeleteCard or ResetField.
   CardView& NewCard();
+  // A duel of four players holds a few hundred cards, tokens and all. Every move and frame walks a pile, so a duel
+  // message brings no card into a field that holds this many.
+  static constexpr size_t kMostCards = 2048;
+  bool IsFull() const { return cards_.size() >= kMostCards; }
   // Takes the card out of its container, forgets it in every list, link and chain entry, and destroys it.
   void DeleteCard(CardView& card);
   void ResetField();

@@ -1,7 +1,8 @@
 // How far the screen may fall behind the duel messages that have arrived. A host may send any number of messages at
 // once, and each of them shown with its animation could keep the player from the duel for hours. Once a run of messages
 // with more waiting behind them has taken `kMostFramesBehind` frames, those that wait are played without animations,
-// until the screen has caught up and shows the field as it stands.
+// until the screen has caught up and shows the field as it stands. A single message that waits as long by itself, one
+// wait for each of the cards it names, plays the rest of it without them.
 #pragma once
 
 #include <cstdint>

@@ -65,7 +65,10 @@ bool ListRoom(const LanRoomAnswer& room) {
   const auto same_room = [&room](const LanRoomAnswer& listed) {
     return listed.address == room.address && listed.port == room.port;
   };
+  const auto same_address = [&room](const LanRoomAnswer& listed) { return listed.address == room.address; };
   if (std::ranges::any_of(LanSearch::lan_rooms, same_room)) return true;
+  // One machine that answers for many ports would otherwise fill the list before the rooms of others have answered.
+  if (std::ranges::count_if(LanSearch::lan_rooms, same_address) >= LanSearch::kMostRoomsPerAddress) return true;
   LanSearch::lan_rooms.push_back(room);
   client_app->lobby.lan_room_list->addItem(ListLine(room).c_str());
   return LanSearch::lan_rooms.size() < LanSearch::kMostRooms;

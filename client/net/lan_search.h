@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -32,6 +33,8 @@ class LanSearch {
 
   // A network holds a handful of rooms. Answers past this many end the search.
   static constexpr size_t kMostRooms = 100;
+  // A machine hosts one room, or a few run side by side; what else it answers is left out.
+  static constexpr ptrdiff_t kMostRoomsPerAddress = 4;
 
   static inline LanSearchOptions options;
   // One for each line of the list, with the address that it came from.

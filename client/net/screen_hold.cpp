@@ -1,5 +1,8 @@
 #include "client/net/screen_hold.h"
 
+#include <optional>
+
+#include "client/net/backlog.h"
 #include "client/net/server_link.h"
 #include "host/protocol.h"
 #include "shell/text_wrap.h"
@@ -7,8 +10,22 @@
 namespace vantor {
 namespace {
 
+// What a wait for the player counts towards the backlog: about the time it takes to read a notice and close it.
+constexpr int kFramesOfAReply = 60;
+
 thread_local int64_t frames_waited = 0;
 thread_local bool catching_up = false;
+// The frames waited when the duel message being played began; none outside a duel message.
+thread_local std::optional<int64_t> message_began;
+
+// Counts a wait that is about to begin, and tells whether it is to be skipped. A message may ask for a wait for each of
+// the cards it names: once it has waited as long as a backlog may, the rest of it is played without them.
+bool SkipsWait(int64_t frames) {
+  if (catching_up) return true;
+  frames_waited += frames;
+  if (message_began && frames_waited - *message_began > Backlog::kMostFramesBehind) catching_up = true;
+  return catching_up;
+}
 
 void StopIfLinkEnded() {
   if (ServerLink::IsEndingOnThisThread()) throw LinkEnded();
@@ -36,14 +53,15 @@ void ScreenHold::Sound(SoundEffect effect) const {
 }
 
 void ScreenHold::Wait(int frames) {
-  if (catching_up) return;
-  frames_waited += frames;
+  if (SkipsWait(frames)) return;
   Unlocked([this, frames] { app.WaitFrames(frames); });
 }
 
 void ScreenHold::WaitFor(EventFlag& flag) {
   // No button can set the flag before the lock is released, so no click is lost.
   flag.Clear();
+  // Catching up, the window stays open with the newest of what it shows, and the messages go on.
+  if (SkipsWait(kFramesOfAReply)) return;
   Unlocked([&flag] { flag.Wait(); });
 }
 
@@ -95,7 +113,15 @@ int64_t FramesWaitedOnThisThread() { return frames_waited; }
 
 bool IsCatchingUpOnThisThread() { return catching_up; }
 
-void CatchUpOnThisThread(bool catch_up) { catching_up = catch_up; }
+void CatchUpOnThisThread(bool catch_up) {
+  catching_up = catch_up;
+  message_began.reset();
+}
+
+void BeginDuelMessageOnThisThread(bool catch_up) {
+  catching_up = catch_up;
+  message_began = frames_waited;
+}
 
 void SkipMessageWaits(bool skip) {
   ClientApp& app = *client_app;

@@ -67,6 +67,8 @@ void SkipMessageWaits(bool skip);
 int64_t FramesWaitedOnThisThread();
 bool IsCatchingUpOnThisThread();
 void CatchUpOnThisThread(bool catching_up);
+// The same before each duel message, which also catches up once it has waited too long by itself.
+void BeginDuelMessageOnThisThread(bool catching_up);
 
 // A system string, with its conversions filled in.
 template <typename... Arguments>

@@ -26,6 +26,14 @@ namespace {
 
 constexpr std::chrono::seconds kJoinTimeout(5);
 
+// Only duel messages catch up: the end of a duel, with its notice and its replay to save, waits for the player.
+void PlayInFull(ByteSpan packet) {
+  const bool catching_up = IsCatchingUpOnThisThread();
+  CatchUpOnThisThread(false);
+  ServerLink::HandlePacket(packet);
+  CatchUpOnThisThread(catching_up);
+}
+
 // A player sends a few bytes for each of the server's questions, and a deck of a few hundred bytes at most, so anything
 // that the socket cannot take at once is gone within one read of the server's. A server that leaves this much unread
 // has stopped reading, and the link is lost.
@@ -145,9 +153,13 @@ void Link::OnReadable() {
   if (count <= 0) return OnLost(count == 0);
   while (auto packet = TakePacket(received_.get(), kClientFrameLimit)) {
     if (!Expects(packet->type)) continue;
-    if (packet->type == DOWN_DUEL_MSG) KeepUp();
     packet->payload.insert(packet->payload.begin(), packet->type);
-    ServerLink::HandlePacket(packet->payload);
+    if (packet->type == DOWN_DUEL_MSG) {
+      KeepUp();
+      ServerLink::HandlePacket(packet->payload);
+    } else {
+      PlayInFull(packet->payload);
+    }
   }
 }
 
@@ -165,7 +177,7 @@ void Link::KeepUp() {
   const ScreenHold hold;
   const bool behind = backlog_.IsBehind(more_waiting, FramesWaitedOnThisThread());
   if (IsCatchingUpOnThisThread() && !behind) hold.field.RelayoutAll();
-  CatchUpOnThisThread(behind);
+  BeginDuelMessageOnThisThread(behind);
 }
 
 void Link::OnWritable() {

@@ -50,6 +50,28 @@ TEST_F(Frames, TheReplyLeavesWhenItsWindowHasClosed) {
   SetReplySink({});
 }
 
+// Messages played without waiting may open and close a window any number of times between two frames. A reply that
+// waited for the window to close goes when the window turns around.
+TEST_F(Frames, AWindowOpenedAndClosedBetweenTwoFramesHasOneFade) {
+  int replies = 0;
+  SetReplySink([&replies](auto) { ++replies; });
+  OpenPrompt();
+  SetPendingReplyInt(1);
+  app.ShowWithFade(window);
+  app.HideWithFade(window, /*send_reply_when_closed=*/true);
+  for (int time = 0; time < 1000; ++time) {
+    app.ShowWithFade(window);
+    app.HideWithFade(window);
+  }
+  EXPECT_EQ(app.window_fades.size(), 1u);
+  EXPECT_EQ(replies, 1);
+  app.ShowWithFade(window);
+  Step(10);
+  EXPECT_EQ(EdgesOf(window), kOpen);
+  EXPECT_TRUE(window->isVisible());
+  SetReplySink({});
+}
+
 TEST_F(Frames, AHintClosesByItself) {
   app.ShowBriefHint(L"Saved.");
   Step(38);

@@ -38,24 +38,31 @@ std::array<irr::gui::IGUIWindow*, 10> WindowsOfPrompts(const ClientApp& app) {
           app.dialogs.query_window};
 }
 
-void ClearWaitingScreen(ScreenHold& hold) {
-  ClientApp& app = hold.app;
-  app.wait_text_counter = kWaitTextOff;
-  app.controls.field_hint_text->setVisible(false);
+void ClosePromptWindows(ScreenHold& hold) {
   bool closed = false;
-  for (irr::gui::IGUIWindow* window : WindowsOfPrompts(app)) {
+  for (irr::gui::IGUIWindow* window : WindowsOfPrompts(hold.app)) {
     if (!window->isVisible()) continue;
-    app.HideWithFade(window);
+    hold.app.HideWithFade(window);
     closed = true;
   }
   if (closed) hold.Wait(kWindowFadeWait);
 }
 
+void ClearWaitingText(ClientApp& app) {
+  app.wait_text_counter = kWaitTextOff;
+  app.controls.field_hint_text->setVisible(false);
+}
+
+// Every message closes what a prompt left open, whatever its type; those that keep the player waiting keep the text
+// that says so.
 void PrepareScreen(ScreenHold& hold, uint8_t type) {
   hold.screen.message_type = type;
   AbandonPrompt();
   hold.field.CloseCommandMenus();
-  if (!hold.screen.replay_playing && type != DMSG_WAITING && type != kReservedListMessage) ClearWaitingScreen(hold);
+  if (!hold.screen.replay_playing) {
+    ClosePromptWindows(hold);
+    if (type != DMSG_WAITING && type != kReservedListMessage) ClearWaitingText(hold.app);
+  }
   if (hold.screen.timer_side == kOpponentSide) hold.screen.timer_side = kTimerStopped;
   if (TakeSideSwapRequest()) hold.field.SwapSides();
 }

@@ -59,9 +59,10 @@ void OnCounters(DuelMessage& m) {
   CardView* card = m.CardAt(m.ReadShortPlace());
   const int64_t count = m.ReadI16();
   if (!m.ok()) return;
-  int32_t& held = card->counter_table[type];
-  held = static_cast<int32_t>(std::clamp<int64_t>(held + (Added ? count : -count), 0, INT32_MAX));
-  if (held == 0) card->counter_table.erase(type);
+  int32_t* held = card->CounterCount(type);
+  if (!held) return;
+  *held = static_cast<int32_t>(std::clamp<int64_t>(*held + (Added ? count : -count), 0, INT32_MAX));
+  if (*held == 0) card->counter_table.erase(type);
   if (m.FastForward()) return;
 
   m.Sound(Added ? SFX_COUNTER_ADDED : SFX_COUNTER_REMOVED);

@@ -65,6 +65,7 @@ void MoveFromOldPlace(DuelMessage& m, const CardMove& move) {
 }
 
 void EnterDuel(DuelMessage& m, const CardMove& move) {
+  if (m.field.IsFull()) return;
   CardView& card = m.field.NewCard();
   card.AssignCode(move.code);
   if (move.host) {

@@ -7,6 +7,7 @@
 #include "client/net/pending_reply.h"
 #include "common/text.h"
 #include "core/constants/messages.h"
+#include "host/message_fields.h"
 #include "tests/client/net/net_fixture.h"
 #include "tests/support/duel/duel_message.h"
 
@@ -225,14 +226,19 @@ TEST_F(Analyser, APromptsWindowClosesWhenTheNextMessageArrives) {
       {Message(DMSG_PROMPT_NUMBER).U8({0, 2}).U32(1).U32(12), app->prompts.announce_number_window},
       {Message(DMSG_PROMPT_YESNO).U8(0).U32(kTextAskUseEffect), app->dialogs.query_window},
   };
+  // Also those after which the player still waits, and a type that the client does not play.
+  const ByteBuffer next_messages[] = {Message(DMSG_NEW_TURN).U8(0), Message(DMSG_WAITING),
+                                      Message(kReservedListMessage)};
   for (const auto& [prompt, window] : prompts) {
-    SCOPED_TRACE(MessageName(prompt.front()));
-    EXPECT_FALSE(Play(prompt));
-    Settle();
-    ASSERT_TRUE(window->isVisible());
-    Play(Message(DMSG_NEW_TURN).U8(0));
-    Settle();
-    EXPECT_FALSE(window->isVisible());
+    for (const ByteBuffer& next : next_messages) {
+      SCOPED_TRACE(MessageName(prompt.front()) + " then message " + std::to_string(next.front()));
+      EXPECT_FALSE(Play(prompt));
+      Settle();
+      ASSERT_TRUE(window->isVisible());
+      Play(next);
+      Settle();
+      EXPECT_FALSE(window->isVisible());
+    }
   }
 }
 
@@ -267,6 +273,41 @@ TEST_F(Analyser, ACardAndAPlayerHoldABoundedNumberOfHints) {
   Play(card_hint(CARD_HINT_DESCRIPTION_ADDED, 2 * kMost));
   EXPECT_TRUE(card.desc_hints.contains(2 * kMost));
   EXPECT_EQ(card.desc_hints.size(), kMost);
+}
+
+// Each kind is a line of the card's tip. Counters come one message at a time and as a whole list in a card's update.
+TEST_F(Analyser, ACardHoldsABoundedNumberOfCounterKinds) {
+  constexpr uint16_t kMost = CardView::kMostCounterKinds;
+  const auto counters = [](uint8_t type, uint16_t kind) {
+    return Message(type).U8({static_cast<uint8_t>(kind), static_cast<uint8_t>(kind >> 8), 0, ZONE_MONSTER, 0, 1, 0});
+  };
+  const CardView& card = *field().monster_slots[0][0];
+  for (uint16_t kind = 1; kind <= 2 * kMost; ++kind) Play(counters(DMSG_COUNTER_ADDED, kind));
+  EXPECT_EQ(card.counter_table.size(), kMost);
+  Play(counters(DMSG_COUNTER_REMOVED, 1));
+  Play(counters(DMSG_COUNTER_ADDED, 2 * kMost));
+  EXPECT_TRUE(card.counter_table.contains(2 * kMost));
+
+  constexpr uint32_t kListed = 4 * kMost;
+  Message update = Message(DMSG_CARD_UPDATE).U8({0, ZONE_MONSTER, 0}).U32((3 + kListed) * 4).U32(QF_COUNTERS);
+  update.U32(kListed);
+  for (uint32_t kind = 1000; kind < 1000 + kListed; ++kind) update.U32(kind | 1u << 16);
+  Play(update);
+  EXPECT_EQ(card.counter_table.size(), kMost);
+}
+
+// Tokens made without end, into a pile and under a monster.
+TEST_F(Analyser, AFieldHoldsABoundedNumberOfCards) {
+  const auto token_to = [](PackedLocation to) { return Message(DMSG_MOVE).U32(1).U32(0).U32(to.Word()).U32(0); };
+  const PackedLocation grave = {0, ZONE_GRAVE, 0, FACE_UP_ATTACK};
+  const PackedLocation material = {0, ZONE_MONSTER | ZONE_OVERLAY, 0, FACE_UP_ATTACK};
+  for (size_t card = 0; card < FieldModel::kMostCards; ++card) {
+    Play(token_to(grave));
+    Play(token_to(material));
+  }
+  EXPECT_EQ(AllCards().size(), FieldModel::kMostCards);
+  EXPECT_GT(field().grave_pile[0].size(), FieldModel::kMostCards / 3);
+  EXPECT_GT(field().monster_slots[0][0]->attached_cards.size(), FieldModel::kMostCards / 3);
 }
 
 TEST_F(Analyser, ADieOfAnyNumberIsLoggedAsThatNumber) {

@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <optional>
+#include <ranges>
 #include <thread>
 
 #include "client/net/backlog.h"
@@ -21,9 +23,9 @@
 namespace vantor {
 namespace {
 
-Socket BoundSocket(int type) {
+Socket BoundSocket(int type, uint32_t host = kLoopbackAddress) {
   Socket bound(socket(AF_INET, type | SOCK_CLOEXEC, 0));
-  const sockaddr_in address = Endpoint{kLoopbackAddress, 0}.ToSocketAddress();
+  const sockaddr_in address = Endpoint{host, 0}.ToSocketAddress();
   EXPECT_EQ(bind(bound.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
   return bound;
 }
@@ -252,6 +254,50 @@ TEST_F(Link, APileOfMessagesIsShownWithoutItsAnimations) {
   EXPECT_TRUE(shown.equals(monster->place_xyz, 0.01f));
 }
 
+// One message that names a card again and again, each time to be shown with a wait of its own.
+TEST_F(Link, AMessageThatWaitsForEachOfItsCardsIsCutShort) {
+  constexpr uint8_t kMostListed = UINT8_MAX;
+  TestClient server = EnterDuel();
+  server.Send(DOWN_DUEL_MSG, BusyField());
+  Message targeted = Message(DMSG_CARDS_TARGETED).U8(kMostListed);
+  for (int i = 0; i < kMostListed; ++i) targeted.U8({0, ZONE_MONSTER, 0, FACE_UP_ATTACK});
+  server.Send(DOWN_DUEL_MSG, ByteBuffer(targeted));
+  server.Send(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_PROMPT_YESNO).U8(0).U32(kTextAskUseEffect)));
+
+  int frames = 0;
+  ASSERT_TRUE(DrawUntil([&] { return ++frames > 10 * Backlog::kMostFramesBehind || IsPromptOpen(); }));
+  EXPECT_LT(frames, 2 * Backlog::kMostFramesBehind);
+}
+
+// Notices that each ask for a click, piled up: the player closes a few of them and then meets the duel behind them.
+TEST_F(Link, APileOfNoticesHoldsThePlayerForAFewClicks) {
+  constexpr int kPile = 2000;
+  TestClient server = EnterDuel();
+  server.Send(DOWN_DUEL_MSG, BusyField());
+  ByteBuffer stream;
+  for (int i = 0; i < kPile; ++i) {
+    ByteWriter(stream).Bytes(
+        BuildFrame(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_HINT).U8({HINT_NOTICE_TEXT, 0}).U32(i))));
+  }
+  ByteWriter(stream).Bytes(
+      BuildFrame(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_PROMPT_YESNO).U8(0).U32(kTextAskUseEffect))));
+  server.SendRaw(stream);
+
+  // The player closes a few dozen at most, then no more: the prompt behind the pile opens all the same.
+  constexpr int kMostClicks = 50;
+  int clicks = 0;
+  const auto close_or_done = [&] {
+    if (IsPromptOpen()) return true;
+    if (app->dialogs.notice_window->isVisible() && clicks < kMostClicks) {
+      ++clicks;
+      app->dialogs.notice_window->setVisible(false);
+      app->user_reply_flag.Set();
+    }
+    return false;
+  };
+  EXPECT_TRUE(DrawUntil(close_or_done));
+}
+
 TEST_F(Link, ARoomsNumbersPastTheirTextsReadAsUnknown) {
   constexpr uint8_t kNoSuchMode = 7;
   TestClient server = Accept();
@@ -297,15 +343,39 @@ TEST_F(Lan, NoStrangerKeepsTheSearchGoingOrFillsTheList) {
   EXPECT_FALSE(gave_up);
   noise.request_stop();
 
+  // Each stranger answers for many ports, from an address of its own, and the real room answers last.
   LanSearch::Probe();
   constexpr uint8_t kNoSuchMode = 7;
-  for (uint16_t port = 1; port <= 2 * LanSearch::kMostRooms; ++port) {
-    answer(RecordBytes(LanRoomAnswer{.port = port, .rules = {.room_mode = kNoSuchMode}}));
+  constexpr uint32_t kStrangers = 2 * LanSearch::kMostRooms / LanSearch::kMostRoomsPerAddress;
+  constexpr uint16_t kPorts = 2 * LanSearch::kMostRooms;
+  for (uint32_t stranger = 1; stranger <= kStrangers; ++stranger) {
+    const Socket socket = BoundSocket(SOCK_DGRAM, kLoopbackAddress + stranger);
+    for (uint16_t port = 1; port <= kPorts; ++port) {
+      const LanRoomAnswer fake = {.port = port, .rules = {.room_mode = kNoSuchMode}};
+      SendDatagram(socket, {kLoopbackAddress, LanSearch::options.answer_port}, RecordBytes(fake));
+    }
   }
   ASSERT_TRUE(DrawUntil([] { return !LanSearch::IsSearching(); }));
   ASSERT_EQ(app->lobby.lan_room_list->getItemCount(), LanSearch::kMostRooms);
+  std::map<uint32_t, ptrdiff_t> rooms_by_address;
+  for (const LanRoomAnswer& listed : LanSearch::lan_rooms) ++rooms_by_address[listed.address];
+  EXPECT_EQ(std::ranges::max(rooms_by_address | std::views::values), LanSearch::kMostRoomsPerAddress);
   const std::wstring_view line = app->lobby.lan_room_list->getListItem(0);
   EXPECT_EQ(line.find(card_database.SystemString(kTextFirstDuelMode + kNoSuchMode)), std::wstring_view::npos);
+}
+
+TEST_F(Lan, AStrangerAnsweringForManyPortsLeavesRoomForTheRealHost) {
+  port_taker = {};
+  LanSearch::Probe();
+  const Socket stranger = BoundSocket(SOCK_DGRAM, kLoopbackAddress + 1);
+  for (uint16_t port = 1; port <= 2 * LanSearch::kMostRooms; ++port) {
+    SendDatagram(stranger, {kLoopbackAddress, LanSearch::options.answer_port},
+                 RecordBytes(LanRoomAnswer{.port = port}));
+  }
+  SendDatagram(room, {kLoopbackAddress, LanSearch::options.answer_port}, RecordBytes(LanRoomAnswer{.port = 1}));
+  ASSERT_TRUE(DrawUntil([] { return !LanSearch::IsSearching(); }));
+  ASSERT_EQ(LanSearch::lan_rooms.size(), LanSearch::kMostRoomsPerAddress + 1);
+  EXPECT_EQ(LanSearch::lan_rooms.back().address, kLoopbackAddress);
 }
 
 TEST_F(Lan, AFailedSearchCanBeTriedAgainAndListsEachRoomOnce) {
