@@ -29,8 +29,9 @@ constexpr size_t kLongestShownSource = 256;
 constexpr size_t kUpvalueKind = LUA_NUMTYPES;
 constexpr size_t kPrototypeKind = LUA_NUMTYPES + 1;
 // A short string is interned: whether making one allocates depends on whether the collector has freed its twin yet.
-// Strings are charged from this size on, well past the longest that Lua interns.
-constexpr size_t kSmallestChargedString = 128;
+// Lua interns strings of up to 40 bytes, whose blocks (a header of 24 bytes, the bytes and a terminator) take at most
+// 65: every longer block is a string of its own, made afresh each time it is asked for.
+constexpr size_t kSmallestChargedString = 66;
 // The stack that a thread begins with is larger than this.
 constexpr size_t kSmallestStack = 256;
 
@@ -73,10 +74,11 @@ clockid_t ThisThreadClock() {
   return clock;
 }
 
-// The bytes that a request of the interpreter's is charged for: what a call asks for the tables, functions, long
-// strings and buffers it makes. `old_size` is, for a new block, the kind of its object. New vectors (a table's first
-// array or a new hash part, a call's record, a thread's stack) are left out, since the collector's timing decides some
-// of them; each is made by an instruction, which is charged.
+// The bytes that a request of the interpreter's is charged for: what a call asks for the tables, functions, strings
+// that are not interned and buffers it makes. `old_size` is, for a new block, the kind of its object. New vectors (a
+// table's first array or a new hash part, a call's record, a thread's stack, which moves to a new vector as it grows
+// or shrinks) are left out, since the collector's timing decides some of them; each is made by an instruction, which
+// is charged.
 size_t ChargedBytes(bool grows, size_t old_size, size_t new_size) {
   if (grows) return new_size > old_size ? new_size - old_size : 0;
   switch (old_size) {

@@ -100,6 +100,9 @@ TEST_F(RunawayScripts, AnOperationThatNeverEndsFailsAndTheDuelGoesOn) {
       {"while true do local a, b = {}, {} end", kTooLong},
       {"local s = ''  while true do s = s .. 'x' end", kTooLong},
       {"local t = {}  while true do t[#t + 1] = {} end", kTooLong},
+      // Strings past the longest that Lua interns are made afresh each time, and charged, however short.
+      {"local t, s = {}, ('x'):rep(95)  for i = 1, 1e9 do t[i] = s .. i end", kTooLong},
+      {"local s = ('x'):rep(41)  while true do local _ = s .. 'y' end", kTooLong},
       // An error's position is put before its message, which is copied with it.
       {"local s = ('x'):rep(1 << 24)  while true do pcall(function() error(s) end) end", kTooLong},
       // Lua measures and copies the name of every chunk it loads.
