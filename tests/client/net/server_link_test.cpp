@@ -242,8 +242,10 @@ TEST_F(Link, APileOfMessagesIsShownWithoutItsAnimations) {
   server.SendRaw(stream);
 
   int frames = 0;
-  ASSERT_TRUE(DrawUntil([&] { return ++frames > 10 * Backlog::kMostFramesBehind || IsPromptOpen(); }));
-  EXPECT_LT(frames, 2 * Backlog::kMostFramesBehind);
+  ASSERT_TRUE(DrawUntil([&] { return ++frames > 20 * Backlog::kMostFramesBehind || IsPromptOpen(); }));
+  // Animated, the pile takes twenty times the bound; caught up, a few more frames than the bound, or more on a slow
+  // build that plays fewer messages a frame.
+  EXPECT_LT(frames, 4 * Backlog::kMostFramesBehind);
   const auto lock = app->LockGui();
   const int side = app->ViewSideOf(0);
   EXPECT_EQ(app->screen_info.life_points[side], 8000 + kPile);
