@@ -14,9 +14,15 @@ namespace {
 
 using namespace irr::gui;
 
-// The card pick window and the card view window are laid out alike.
+// The card pick window and the card view window are laid out alike. Where the room below the left panel is too
+// short for them, the OK button stands beside a shorter scroll bar, which saves the row below the cards.
 const Rect kCardWindow(320, 100, 1000, 400);
 const Rect kCardOkButton(300, 265, 380, 290);
+const Rect kCardScroll(30, 235, 650, 255);
+const Rect kShortCardOkButton(570, 232, 650, 257);
+const Rect kShortCardScroll(30, 235, 560, 255);
+constexpr int kShortCardWindowHeight = 265;
+const Rect kPositionWindow(340, 200, 935, 410);
 
 void AddCardSlots(const WidgetBuilder& add, int first_id, std::array<IGUIStaticText*, kCardSlots>& labels,
                   std::array<CGUIPictureButton*, kCardSlots>& cards) {
@@ -29,9 +35,39 @@ void AddCardSlots(const WidgetBuilder& add, int first_id, std::array<IGUIStaticT
 
 // Its position counts ten to a card.
 IGUIScrollBar* AddCardScroll(const WidgetBuilder& add, int id) {
-  IGUIScrollBar* scroll = add.Scroll({30, 235, 650, 255}, id, /*large_step=*/50);
+  IGUIScrollBar* scroll = add.Scroll(kCardScroll, id, /*large_step=*/50);
   scroll->setSmallStep(10);
   return scroll;
+}
+
+// In a small window a prompt may be wider than the field beside the left panel. It then stands beside the panel
+// where there is room, or else below the panel's buttons, and is cut to the height left there, but never below
+// `least_height`.
+Rect ClearOfPanel(Rect place, const Rect& screen, const Rect& panel_buttons, int least_height) {
+  if (place.UpperLeftCorner.X >= panel_buttons.LowerRightCorner.X) return place;
+  if (screen.getWidth() - place.getWidth() >= panel_buttons.LowerRightCorner.X) {
+    return place + Point(panel_buttons.LowerRightCorner.X - place.UpperLeftCorner.X, 0);
+  }
+  place += Point(0, std::max(panel_buttons.LowerRightCorner.Y - place.UpperLeftCorner.Y, 0));
+  const int room = screen.LowerRightCorner.Y - place.UpperLeftCorner.Y;
+  place.LowerRightCorner.Y = place.UpperLeftCorner.Y + std::max(std::min(room, place.getHeight()), least_height);
+  return place;
+}
+
+Rect KeptSizeOnScreen(const Rect& design, const ScreenScale& scale) {
+  return KeptOnScreen(scale.ScaleRectKeepSize(design.UpperLeftCorner.X, design.UpperLeftCorner.Y,
+                                              design.LowerRightCorner.X, design.LowerRightCorner.Y),
+                      scale);
+}
+
+void PlaceCardWindow(IGUIWindow* window, IGUIScrollBar* scroll, IGUIButton* ok, const ScreenScale& scale,
+                     const Rect& panel_buttons) {
+  const Rect screen = scale.ScaleRect(0, 0, kDesignWidth, kDesignHeight);
+  const Rect place = ClearOfPanel(KeptSizeOnScreen(kCardWindow, scale), screen, panel_buttons, kShortCardWindowHeight);
+  const bool is_short = place.getHeight() < kCardWindow.getHeight();
+  scroll->setRelativePosition(is_short ? kShortCardScroll : kCardScroll);
+  ok->setRelativePosition(is_short ? kShortCardOkButton : kCardOkButton);
+  window->setRelativePosition(KeptOnScreen(place, scale));
 }
 
 }  // namespace
@@ -78,7 +114,7 @@ void PromptWindows::BuildQuestionWindows(const WidgetBuilder& screen) {
 }
 
 void PromptWindows::BuildCardWindows(const WidgetBuilder& screen) {
-  position_window = screen.Window({340, 200, 935, 410}, kTextChoosePosition);
+  position_window = screen.Window(kPositionWindow, kTextChoosePosition);
   const WidgetBuilder position = screen.In(position_window);
   for (int i = 0; i < std::ssize(position_buttons); ++i) {
     const int id = GID_POS_UP_ATTACK + i;
@@ -135,16 +171,13 @@ void PromptWindows::BuildAnnounceWindows(const WidgetBuilder& screen) {
   }
 }
 
-// In a small window the card picker is wider than the field beside the left panel. It then stands beside the panel
-// where there is room, or else below the panel's buttons, as far as the screen allows.
 void PromptWindows::Layout(const ScreenScale& scale, const Rect& panel_buttons) {
+  PlaceCardWindow(card_pick_window, pick_scroll, pick_ok_button, scale, panel_buttons);
+  PlaceCardWindow(card_view_window, view_scroll, view_ok_button, scale, panel_buttons);
   const Rect screen = scale.ScaleRect(0, 0, kDesignWidth, kDesignHeight);
-  Rect place = card_pick_window->getRelativePosition();
-  if (place.UpperLeftCorner.X >= panel_buttons.LowerRightCorner.X) return;
-  const bool fits_beside = screen.getWidth() - place.getWidth() >= panel_buttons.LowerRightCorner.X;
-  place += fits_beside ? Point(panel_buttons.LowerRightCorner.X - place.UpperLeftCorner.X, 0)
-                       : Point(0, std::max(panel_buttons.LowerRightCorner.Y - place.UpperLeftCorner.Y, 0));
-  card_pick_window->setRelativePosition(KeptOnScreen(place, scale));
+  const Rect position = KeptSizeOnScreen(kPositionWindow, scale);
+  position_window->setRelativePosition(
+      KeptOnScreen(ClearOfPanel(position, screen, panel_buttons, position.getHeight()), scale));
 }
 
 std::span<CGUIPictureButton* const> PromptWindows::PictureButtonsOf(const IGUIElement* window) const {

@@ -15,7 +15,8 @@ inline constexpr int kCardSlots = 5;
 
 struct PromptWindows {
   void Build(const WidgetBuilder& screen);
-  // Keeps the card picker off the buttons of the left panel, which end at `panel_buttons` on the screen.
+  // Keeps the card windows and the position window off the buttons of the left panel, which end at
+  // `panel_buttons` on the screen.
   void Layout(const ScreenScale& scale, const Rect& panel_buttons);
   // Empty for a window that shows no cards.
   std::span<CGUIPictureButton* const> PictureButtonsOf(const irr::gui::IGUIElement* window) const;

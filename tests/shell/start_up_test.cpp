@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <map>
 #include <regex>
 
 #include "common/text.h"
@@ -69,6 +70,42 @@ TEST_P(Captions, AreWordedAndFit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StartUp, Captions,
+                         testing::Values(irr::core::dimension2du(1024, 640), irr::core::dimension2du(800, 500),
+                                         irr::core::dimension2du(1280, 800)));
+
+// A prompt leaves the left panel's chain and cancel buttons in view, and still shows whole what it is made of.
+class Prompts : public AppTest, public testing::WithParamInterface<irr::core::dimension2du> {};
+
+TEST_P(Prompts, LeaveThePanelButtonsInViewAndShowWhole) {
+  ASSERT_TRUE(Start());
+  Resize(GetParam().Width, GetParam().Height);
+  const Rect screen(0, 0, static_cast<int>(GetParam().Width), static_cast<int>(GetParam().Height));
+  const DuelControls& controls = app.controls;
+  const std::map<std::string, IGUIElement*> windows = {{"card pick", app.prompts.card_pick_window},
+                                                       {"card view", app.prompts.card_view_window},
+                                                       {"position", app.prompts.position_window}};
+  for (const auto& [name, window] : windows) {
+    const Rect placed = window->getAbsolutePosition();
+    Rect on_screen = placed;
+    on_screen.clipAgainst(screen);
+    EXPECT_EQ(on_screen, placed) << name;
+    for (const IGUIElement* button : {controls.chain_never_button, controls.chain_always_button,
+                                      controls.chain_possible_button, controls.cancel_or_finish_button}) {
+      EXPECT_FALSE(placed.isRectCollided(button->getAbsolutePosition())) << name << " covers " << button->getText();
+    }
+    for (const IGUIElement* child : window->getChildren()) {
+      if (child->isSubElement()) continue;
+      Rect shown = child->getAbsolutePosition();
+      shown.clipAgainst(placed);
+      EXPECT_EQ(shown, child->getAbsolutePosition()) << name << " cuts off " << child->getID();
+    }
+  }
+  if (GetParam().Width >= kDesignWidth) {
+    EXPECT_EQ(app.prompts.card_pick_window->getRelativePosition().getSize(), irr::core::dimension2di(680, 300));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(StartUp, Prompts,
                          testing::Values(irr::core::dimension2du(1024, 640), irr::core::dimension2du(800, 500),
                                          irr::core::dimension2du(1280, 800)));
 
