@@ -320,6 +320,7 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
   if (new_size == 0) {
     // Of the structure, only a stack is freed before the interpreter closes.
     if (block && old_size >= kSmallestStack) structure.erase(address);
+    if (block) budget.creation_order_.Freed(block);
     std::free(block);
     budget.memory_.heap_bytes -= block ? old_size : 0;
     return nullptr;
@@ -333,6 +334,7 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
   if (!structural) budget.ChargeAllocation(block != nullptr, block ? old_size : kind, new_size);
   void* moved = std::realloc(block, new_size);
   if (!moved) return nullptr;
+  if (!block) budget.creation_order_.Made(moved, kind, budget.in_host_query());
   if (structural) {
     structure.erase(address);
     structure.insert(reinterpret_cast<uintptr_t>(moved));

@@ -18,6 +18,8 @@
 #include <string>
 #include <unordered_set>
 
+#include "core/script/creation_order.h"
+
 struct lua_Debug;
 struct lua_State;
 
@@ -197,6 +199,9 @@ class ScriptBudget {
   int64_t largest_call() const { return largest_call_; }
   int64_t largest_action() const { return largest_action_; }
 
+  // The order in which the interpreter made the tables and functions that are alive.
+  const CreationOrder& creation_order() const { return creation_order_; }
+
   // Only the benchmark turns the hook and the charges off, to weigh what they cost. It counts from the next call from
   // the core.
   static void EnableHook(bool enabled);
@@ -275,6 +280,7 @@ class ScriptBudget {
   Pool host_queries_{kScriptHostQueryBudget};
   int host_query_depth_ = 0;
   Memory memory_;
+  CreationOrder creation_order_;
   Clock clock_;
   bool stopped_ = false;
   bool stop_logged_ = false;

@@ -14,6 +14,7 @@
 #include <lua.hpp>
 
 #include "core/objects/duel.h"
+#include "core/script/creation_order.h"
 #include "core/script/host.h"
 #include "core/script/library_bounds.h"
 
@@ -45,7 +46,7 @@ constexpr int kKeysValue = 1;
 constexpr int kPlacesValue = 2;
 
 // How keys of each kind are ordered among themselves, and the kinds among each other.
-enum class KeyClass : uint8_t { kNumber, kString, kBoolean, kCard, kEffect, kGroup, kUnordered };
+enum class KeyClass : uint8_t { kNumber, kString, kBoolean, kCard, kEffect, kGroup, kMade, kUnordered };
 
 // Everything that orders one key, read from it once. The text of a string key stays where Lua keeps it, since the
 // table holds the string for as long as the sort runs.
@@ -57,7 +58,7 @@ struct SortKey {
   const char* text = nullptr;
   size_t size = 0;
   uint64_t prefix = 0;    // The first bytes of the text, in order: most comparisons end here, without reading the text.
-  uint64_t serial = 0;    // Of a boolean, a card, an effect or a group.
+  uint64_t serial = 0;    // Of a boolean, a card, an effect, a group, or a table or function the interpreter made.
   lua_Integer place = 0;  // Among the keys as they were gathered.
 };
 
@@ -84,7 +85,7 @@ uint64_t PrefixOf(const char* text, size_t size) {
   return prefix;
 }
 
-SortKey KeyAt(lua_State* state, int index, lua_Integer place) {
+SortKey KeyAt(lua_State* state, int index, lua_Integer place, const CreationOrder& made) {
   SortKey key;
   key.place = place;
   switch (lua_type(state, index)) {
@@ -109,6 +110,11 @@ SortKey KeyAt(lua_State* state, int index, lua_Integer place) {
         key.key_class = HandleClass(handle->kind);
         key.serial = handle->serial;
       }
+      break;
+    case LUA_TTABLE:
+    case LUA_TFUNCTION:
+      key.serial = made.NumberOf(lua_topointer(state, index));
+      if (key.serial != CreationOrder::kUnnumbered) key.key_class = KeyClass::kMade;
       break;
     default: break;
   }
@@ -198,10 +204,11 @@ lua_Integer PushKeysNotIn(lua_State* state, int table, int skip, lua_Integer fro
 void SortKeysOf(lua_State* state, int keys, lua_Integer count) {
   auto* sort_keys =
       static_cast<SortKey*>(lua_newuserdatauv(state, 2 * static_cast<size_t>(count) * sizeof(SortKey), 0));
+  const CreationOrder& made = HostOf(state).budget.creation_order();
   int64_t text_bytes = 0;
   for (lua_Integer at = 0; at < count; ++at) {
     lua_rawgeti(state, keys, at + 1);
-    sort_keys[at] = KeyAt(state, -1, at + 1);
+    sort_keys[at] = KeyAt(state, -1, at + 1, made);
     text_bytes += static_cast<int64_t>(sort_keys[at].size);
     lua_pop(state, 1);
   }

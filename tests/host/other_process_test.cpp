@@ -146,6 +146,19 @@ constexpr char kLetGoOrder[] = R"(
   end
 )";
 
+// The order of a table keyed by tables and functions that its call makes, after whatever the process allocated before.
+constexpr char kMadeOrder[] = R"(
+  local function MadeOrder()
+    local by_made, order = {}, 0
+    for made = 1, 8 do
+      by_made[{}] = made
+      by_made[function() return made end] = made + 8
+    end
+    for _, made in pairs(by_made) do order = (order * 17 + made) % 1000 end
+    return order
+  end
+)";
+
 // The text of an argument error, when the function it names goes by many names.
 constexpr char kAliasedError[] = R"(
   for alias = 1, 24 do math['f' .. alias] = math.floor end
@@ -159,9 +172,10 @@ constexpr char kAliasedError[] = R"(
 // Its loop is ended by the instruction budget, and what it counted meanwhile is part of the damage that its next
 // activation deals; the rest comes from the text of a table, from the first of a table keyed by the field's cards, from
 // what the collector would let a script see: the heap's size and what is left in a weak table, and from the order of
-// let-go groups and effects and the text of an argument error. The room runs more scripts than its replay. The count is
-// the same on every machine only if every call from the core starts with the same budget.
-const std::string kRunawayCard = std::string(kFirstKey) + kLetGoOrder + kAliasedError + R"(
+// let-go groups and effects, that of a table keyed by the tables and functions of its call, and the text of an argument
+// error. The room runs more scripts than its replay. The count is the same on every machine only if every call from the
+// core starts with the same budget.
+const std::string kRunawayCard = std::string(kFirstKey) + kLetGoOrder + kMadeOrder + kAliasedError + R"(
   count = count or 0
   seen = seen or setmetatable({}, {__mode = 'k'})
   local function Collected()
@@ -178,7 +192,8 @@ const std::string kRunawayCard = std::string(kFirstKey) + kLetGoOrder + kAliased
     Activation {
       effect = function(act)
         local address = tonumber(tostring({}):match('%x+$'), 16) or 0
-        local seen_by_script = count + address + Collected() + FirstCardCode(act.player) + LetGoOrder() + AliasedError()
+        local seen_by_script = count + address + Collected() + FirstCardCode(act.player) + LetGoOrder() + MadeOrder() +
+                               AliasedError()
         Duel.Damage(act.rival, seen_by_script % 1000 + 1, WHY_EFFECT)
         local counted = 0
         while true do

@@ -1,0 +1,74 @@
+// Numbers by address, in a table of open addressing that a free can look into at little cost.
+#include "core/script/creation_order.h"
+
+#include <bit>
+#include <lua.hpp>
+
+namespace vantor {
+namespace {
+
+constexpr size_t kFirstSlots = 1024;
+// A multiplier of Fibonacci hashing: it spreads addresses that differ only in their low bits over the whole table.
+constexpr uint64_t kSpread = 0x9E3779B97F4A7C15ULL;
+// Blocks are aligned to at least this, so these low bits of an address say nothing.
+constexpr int kAlignmentBits = 4;
+
+}  // namespace
+
+// Lua names a table or a closure, of Lua or of C, by its basic type when it asks for the block. A light C function
+// has no block.
+bool CreationOrder::IsNumbered(size_t kind) { return kind == LUA_TTABLE || kind == LUA_TFUNCTION; }
+
+size_t CreationOrder::Home(uintptr_t address) const {
+  const int bits = std::countr_zero(slots_.size());
+  return static_cast<size_t>((static_cast<uint64_t>(address >> kAlignmentBits) * kSpread) >> (64 - bits));
+}
+
+// The slot that holds `address`, or the empty slot where it would go.
+size_t CreationOrder::Find(uintptr_t address) const {
+  const size_t mask = slots_.size() - 1;
+  size_t at = Home(address);
+  while (slots_[at].address != 0 && slots_[at].address != address) at = (at + 1) & mask;
+  return at;
+}
+
+uint64_t CreationOrder::NumberOf(const void* object) const {
+  if (count_ == 0) return kUnnumbered;
+  const Slot& slot = slots_[Find(reinterpret_cast<uintptr_t>(object))];
+  return slot.address != 0 ? slot.number : kUnnumbered;
+}
+
+void CreationOrder::Number(const void* block, bool for_host) {
+  if ((count_ + 1) * 2 > slots_.size()) Grow();
+  const auto address = reinterpret_cast<uintptr_t>(block);
+  Slot& slot = slots_[Find(address)];
+  if (slot.address == 0) ++count_;
+  slot = {address, for_host ? next_for_host_-- : next_++};
+}
+
+// Closes the gap that the slot leaves, so that every probe still meets its address before an empty slot.
+void CreationOrder::Forget(const void* block) {
+  const size_t mask = slots_.size() - 1;
+  size_t gap = Find(reinterpret_cast<uintptr_t>(block));
+  if (slots_[gap].address == 0) return;
+  --count_;
+  for (size_t at = (gap + 1) & mask; slots_[at].address != 0; at = (at + 1) & mask) {
+    const size_t home = Home(slots_[at].address);
+    // The entry may move back to the gap only when its home is not between the gap and itself, cyclically.
+    const bool home_after_gap = ((at - home) & mask) < ((at - gap) & mask);
+    if (home_after_gap) continue;
+    slots_[gap] = slots_[at];
+    gap = at;
+  }
+  slots_[gap] = {};
+}
+
+void CreationOrder::Grow() {
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(old.empty() ? kFirstSlots : old.size() * 2, Slot{});
+  for (const Slot& slot : old) {
+    if (slot.address != 0) slots_[Find(slot.address)] = slot;
+  }
+}
+
+}  // namespace vantor

@@ -1,0 +1,52 @@
+// The order in which a duel's interpreter made its tables and functions. Their addresses differ from process to
+// process, and even in one process with every allocation made before them, so nothing a script sees may follow those;
+// this order is the same wherever the duel is played, as long as the duel's own scripts and core run alike.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace vantor {
+
+class CreationOrder {
+ public:
+  // No table or function has this number.
+  static constexpr uint64_t kUnnumbered = 0;
+
+  // For each new block of the interpreter's, with the kind of object that Lua says it is for. A table or a function
+  // made while the host asks something takes a number from a range of its own, counted down from the top, so that
+  // what a room asks and its replay does not leaves the numbers of the duel's own objects alike.
+  void Made(const void* block, size_t kind, bool for_host) {
+    if (IsNumbered(kind)) Number(block, for_host);
+  }
+  // For each block freed: its number, if it had one, is forgotten, and an object made later at its address has its own.
+  void Freed(const void* block) {
+    if (count_ != 0) Forget(block);
+  }
+  // The number of the table or function at `object`, or kUnnumbered for one the interpreter did not make (a light C
+  // function).
+  uint64_t NumberOf(const void* object) const;
+
+ private:
+  struct Slot {
+    uintptr_t address = 0;  // 0 for an empty slot.
+    uint64_t number = 0;
+  };
+
+  static bool IsNumbered(size_t kind);
+  void Number(const void* block, bool for_host);
+  void Forget(const void* block);
+  void Grow();
+  size_t Home(uintptr_t address) const;
+  size_t Find(uintptr_t address) const;
+
+  // Open addressing with linear probing, at most half full: a free of a block that has no number, the common case,
+  // ends at the first empty slot.
+  std::vector<Slot> slots_;
+  size_t count_ = 0;
+  uint64_t next_ = 1;
+  uint64_t next_for_host_ = UINT64_MAX;
+};
+
+}  // namespace vantor
