@@ -75,10 +75,10 @@ clockid_t ThisThreadClock() {
 }
 
 // The bytes that a request of the interpreter's is charged for: what a call asks for the tables, functions, strings
-// that are not interned and buffers it makes. `old_size` is, for a new block, the kind of its object. New vectors (a
-// table's first array or a new hash part, a call's record, a thread's stack, which moves to a new vector as it grows
-// or shrinks) are left out, since the collector's timing decides some of them; each is made by an instruction, which
-// is charged.
+// that are not interned and buffers it makes. `old_size` is, for a new block, the kind of its object. A new vector (a
+// table's first array or a new hash part, a buffer, a thread's stack, which moves to a new vector as it grows or
+// shrinks) has no kind: a large one is charged once the allocator knows it is no stack that moved, and a small one is
+// left to the instruction that made it.
 size_t ChargedBytes(bool grows, size_t old_size, size_t new_size) {
   if (grows) return new_size > old_size ? new_size - old_size : 0;
   switch (old_size) {
@@ -230,6 +230,7 @@ void ScriptBudget::Enter(lua_State* state, Spent* coroutine) {
 
 void ScriptBudget::Leave(Spent* coroutine) {
   if (--call_.depth > 0) return;
+  SettleFreshBlock();
   EndCall();
   largest_call_ = std::max(largest_call_, call_.used);
   if (!in_host_query()) largest_action_ = std::max(largest_action_, action_.pool.used);
@@ -251,8 +252,14 @@ void ScriptBudget::EndCall() {
 
 // --- Charges ---
 
-// Answers whether some budget is left, of the call's and of its pool's.
+// Answers whether some budget is left, of the call's and of its pool's. Whatever looks at the count first settles the
+// charge of the last new block, so that it sees the same count wherever the collector's work came in between.
 bool ScriptBudget::Charge(int64_t instructions) {
+  SettleFreshBlock();
+  return Spend(instructions);
+}
+
+bool ScriptBudget::Spend(int64_t instructions) {
   if (call_.spent || stopped_) return false;
   Pool& spending = pool();
   // A charge for work in C can be any size: it must not wrap the count.
@@ -279,8 +286,17 @@ void ScriptBudget::ChargeWork(lua_State* state, int64_t instructions) {
 }
 
 // The allocator cannot raise an error: once a request has spent the budget, the call's next instruction does.
+bool ScriptBudget::ChargesAllocations() const {
+  return call_.depth > 0 && memory_.core_allocations == 0 && hook_enabled && !call_.spent;
+}
+
+int64_t ScriptBudget::FreshBlockCharge(size_t bytes) const {
+  if (!ChargesAllocations()) return 0;
+  return static_cast<int64_t>(std::min(bytes, kScriptMemoryCap)) * kScriptInstructionsPerByte;
+}
+
 void ScriptBudget::ChargeAllocation(bool grows, size_t old_size, size_t new_size) {
-  if (call_.depth == 0 || memory_.core_allocations > 0 || !hook_enabled || call_.spent) return;
+  if (!ChargesAllocations()) return;
   const size_t bytes = ChargedBytes(grows, old_size, new_size);
   if (bytes == 0) return;
   const auto instructions = static_cast<int64_t>(std::min(bytes, kScriptMemoryCap)) * kScriptInstructionsPerByte;
@@ -294,6 +310,13 @@ void ScriptBudget::CountHook(lua_State* state, lua_Debug*) {
   if (budget.stopped_ || budget.ClockRanOut()) budget.StopByClock(state);
   if (budget.Charge(kScriptHookInterval)) return;
   budget.RaiseSpent(state);
+}
+
+// A settled charge only counts: what looks at the count next raises the error, at a point that is the same in every
+// run of the duel.
+void ScriptBudget::SettleFreshBlock() {
+  memory_.fresh_block = 0;
+  if (const int64_t instructions = std::exchange(memory_.fresh_instructions, 0)) Spend(instructions);
 }
 
 // --- Memory ---
@@ -317,6 +340,15 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
   ScriptBudget& budget = *static_cast<ScriptBudget*>(owner);
   const auto address = reinterpret_cast<uintptr_t>(block);
   std::unordered_set<uintptr_t>& structure = budget.memory_.structure;
+  if (budget.memory_.fresh_block != 0) {
+    if (new_size == 0 && block && structure.contains(address)) {
+      // The stack has moved to the last new block: that is structure, never charged.
+      structure.insert(std::exchange(budget.memory_.fresh_block, 0));
+      budget.memory_.fresh_instructions = 0;
+    } else {
+      budget.SettleFreshBlock();
+    }
+  }
   if (new_size == 0) {
     // Of the structure, only a stack is freed before the interpreter closes.
     if (block && old_size >= kSmallestStack) structure.erase(address);
@@ -331,13 +363,19 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
   if (budget.RefusesGrowth(old_size, new_size)) return nullptr;
   // The interpreter's stacks and string table move as they grow and shrink, and their growth follows the collector.
   const bool structural = block ? structure.contains(address) : budget.memory_.making_thread && kind == 0;
-  if (!structural) budget.ChargeAllocation(block != nullptr, block ? old_size : kind, new_size);
+  // A new block of no kind may be a stack that moves, or a table's new hash part or array, which is charged.
+  const bool fresh = !block && kind == 0 && !structural && new_size >= kSmallestStack;
+  if (!structural && !fresh) budget.ChargeAllocation(block != nullptr, block ? old_size : kind, new_size);
   void* moved = std::realloc(block, new_size);
   if (!moved) return nullptr;
   if (!block) budget.creation_order_.Made(moved, kind, budget.in_host_query());
   if (structural) {
     structure.erase(address);
     structure.insert(reinterpret_cast<uintptr_t>(moved));
+  }
+  if (fresh) {
+    budget.memory_.fresh_block = reinterpret_cast<uintptr_t>(moved);
+    budget.memory_.fresh_instructions = budget.FreshBlockCharge(new_size);
   }
   budget.memory_.heap_bytes += new_size - old_size;  // Wraps correctly when the block shrinks.
   budget.memory_.peak_heap_bytes = std::max(budget.memory_.peak_heap_bytes, budget.memory_.heap_bytes);

@@ -245,6 +245,11 @@ class ScriptBudget {
     // The stacks and string table of the interpreter: their size follows the collector, which shrinks them when it
     // runs, so their growth is never charged.
     std::unordered_set<uintptr_t> structure;
+    // The last new block of no kind, and what it is to be charged. Lua moves a stack by making its new block and then
+    // freeing the old one, and that alone tells a stack from the hash part or array that a table grows: the charge
+    // waits for the interpreter's next word to the allocator, or for the next charge, whichever comes first.
+    uintptr_t fresh_block = 0;
+    int64_t fresh_instructions = 0;
   };
   // Shared with the watchdog's thread, which reads the numbers and the clock, and may expire the call or the action.
   struct Clock {
@@ -264,6 +269,10 @@ class ScriptBudget {
   void EndCall();
   Pool& pool() { return in_host_query() ? host_queries_ : action_.pool; }
   bool Charge(int64_t instructions);
+  bool Spend(int64_t instructions);
+  void SettleFreshBlock();
+  bool ChargesAllocations() const;
+  int64_t FreshBlockCharge(size_t bytes) const;
   void ChargeAllocation(bool grows, size_t old_size, size_t new_size);
   [[noreturn]] void RaiseSpent(lua_State* state);
   bool ClockRanOut() const;

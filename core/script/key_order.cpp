@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <lua.hpp>
+#include <utility>
 
 #include "core/objects/duel.h"
 #include "core/script/creation_order.h"
@@ -49,17 +50,20 @@ constexpr int kPlacesValue = 2;
 enum class KeyClass : uint8_t { kNumber, kString, kBoolean, kCard, kEffect, kGroup, kMade, kUnordered };
 
 // Everything that orders one key, read from it once. The text of a string key stays where Lua keeps it, since the
-// table holds the string for as long as the sort runs.
+// table holds the string for as long as the sort runs. A sort holds two of these a key, whose memory the script pays
+// for: they are kept small.
 struct SortKey {
-  KeyClass key_class = KeyClass::kUnordered;
-  bool is_integer = false;
-  lua_Integer integer = 0;
-  lua_Number number = 0;
   const char* text = nullptr;
   size_t size = 0;
-  uint64_t prefix = 0;    // The first bytes of the text, in order: most comparisons end here, without reading the text.
-  uint64_t serial = 0;    // Of a boolean, a card, an effect, a group, or a table or function the interpreter made.
-  lua_Integer place = 0;  // Among the keys as they were gathered.
+  uint64_t prefix = 0;  // The first bytes of the text, in order: most comparisons end here, without reading the text.
+  union {
+    lua_Integer integer = 0;
+    lua_Number number;
+    uint64_t serial;  // Of a boolean, a card, an effect, a group, or a table or function the interpreter made.
+  };
+  uint32_t place = 0;  // Among the keys as they were gathered, from 1; 0 once the key is back in its array.
+  KeyClass key_class = KeyClass::kUnordered;
+  bool is_integer = false;
 };
 
 ScriptHost& HostOf(lua_State* state) { return GetDuelOfState(state).script_host; }
@@ -87,13 +91,16 @@ uint64_t PrefixOf(const char* text, size_t size) {
 
 SortKey KeyAt(lua_State* state, int index, lua_Integer place, const CreationOrder& made) {
   SortKey key;
-  key.place = place;
+  key.place = static_cast<uint32_t>(place);
   switch (lua_type(state, index)) {
     case LUA_TNUMBER:
       key.key_class = KeyClass::kNumber;
       key.is_integer = lua_isinteger(state, index);
-      key.integer = lua_tointeger(state, index);
-      key.number = lua_tonumber(state, index);
+      if (key.is_integer) {
+        key.integer = lua_tointeger(state, index);
+      } else {
+        key.number = lua_tonumber(state, index);
+      }
       break;
     case LUA_TSTRING:
       key.key_class = KeyClass::kString;
@@ -200,6 +207,25 @@ lua_Integer PushKeysNotIn(lua_State* state, int table, int skip, lua_Integer fro
   return count;
 }
 
+// Moves the keys of the array at `keys` to the places that the sorted `sort_keys` give them, one cycle of the
+// permutation at a time, so that the sort makes no second array.
+void PermuteKeys(lua_State* state, int keys, SortKey* sort_keys, lua_Integer count) {
+  for (lua_Integer start = 0; start < count; ++start) {
+    if (sort_keys[start].place == 0) continue;
+    lua_rawgeti(state, keys, start + 1);
+    for (lua_Integer at = start;;) {
+      const lua_Integer from = std::exchange(sort_keys[at].place, 0);
+      if (from == start + 1) {
+        lua_rawseti(state, keys, at + 1);
+        break;
+      }
+      lua_rawgeti(state, keys, from);
+      lua_rawseti(state, keys, at + 1);
+      at = from - 1;
+    }
+  }
+}
+
 // Sorts the `count` keys of the array at `keys` in place. Nothing here raises once the sort has begun.
 void SortKeysOf(lua_State* state, int keys, lua_Integer count) {
   auto* sort_keys =
@@ -214,12 +240,7 @@ void SortKeysOf(lua_State* state, int keys, lua_Integer count) {
   }
   Charge(state, SortWork(count, text_bytes));
   MergeSort(sort_keys, sort_keys + count, count);
-  lua_createtable(state, static_cast<int>(count), 0);
-  for (lua_Integer at = 0; at < count; ++at) {
-    lua_rawgeti(state, keys, sort_keys[at].place);
-    lua_rawseti(state, -2, at + 1);
-  }
-  lua_replace(state, keys);
+  PermuteKeys(state, keys, sort_keys, count);
   lua_pop(state, 1);
 }
 

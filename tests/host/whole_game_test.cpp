@@ -308,7 +308,7 @@ TEST(HostedScripts, ADuelThatTheClockStopsEndsThereInItsReplayToo) {
     Abilities {
       Activation {
         effect = function(act)
-          local a, b = ('x'):rep(10000000), ('x'):rep(10000000)
+          local a, b = ('x'):rep(3000000), ('x'):rep(3000000)
           while a == b do end
         end,
       },
@@ -339,7 +339,7 @@ TEST(HostedScripts, AStoppedCardIsNamedOnlyToThoseWhoMayKnowIt) {
       rule:SetType(EFT_AREA | EFT_CONTINUOUS)
       rule:SetCode(EVC_PHASE_START_BASE + STEP_STANDBY)
       rule:SetCondition(function()
-        local a, b = ('x'):rep(10000000), ('x'):rep(10000000)
+        local a, b = ('x'):rep(3000000), ('x'):rep(3000000)
         while a == b do end
       end)
       Duel.RegisterEffect(rule, 0)
@@ -368,7 +368,7 @@ TEST(HostedScripts, AStopInAnAbilityNamesItsCardNotTheSharedScript) {
     Abilities {
       Activation {
         needs = function()
-          local a, b = ('x'):rep(10000000), ('x'):rep(10000000)
+          local a, b = ('x'):rep(3000000), ('x'):rep(3000000)
           while a == b do end
         end,
         effect = function() end,
@@ -393,9 +393,9 @@ TEST(HostedScripts, APlaybackThatCannotKeepUpSaysSoAndShowsNoStop) {
     Abilities {
       Activation {
         effect = function(act)
-          local a, b = ('x'):rep(1 << 24), ('x'):rep(1 << 24)
+          local a, b = ('x'):rep(1 << 22), ('x'):rep(1 << 22)
           local equal = 0
-          for _ = 1, 100 do
+          for _ = 1, 400 do
             if a == b then equal = equal + 1 end
           end
           Duel.Recover(act.player, equal, WHY_EFFECT)

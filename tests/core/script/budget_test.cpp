@@ -100,6 +100,9 @@ TEST_F(RunawayScripts, AnOperationThatNeverEndsFailsAndTheDuelGoesOn) {
       {"while true do local a, b = {}, {} end", kTooLong},
       {"local s = ''  while true do s = s .. 'x' end", kTooLong},
       {"local t = {}  while true do t[#t + 1] = {} end", kTooLong},
+      // A table grown by interned keys asks for ever larger hash parts, each a new block.
+      {"local t = {} local i = 0 while true do i = i + 1 t['k' .. i] = i end", kTooLong},
+      {"local t = {} local i = 0 while true do i = i + 1 t[i .. ''] = true end", kTooLong},
       // Strings past the longest that Lua interns are made afresh each time, and charged, however short.
       {"local t, s = {}, ('x'):rep(95)  for i = 1, 1e9 do t[i] = s .. i end", kTooLong},
       {"local s = ('x'):rep(41)  while true do local _ = s .. 'y' end", kTooLong},
@@ -360,7 +363,7 @@ TEST_F(RunawayScripts, AMisusedLibraryFunctionIsNamedInItsError) {
 // on the machine: the duel stops there, in the room and in its replay alike, with what the batch wrote dropped.
 TEST_F(RunawayScripts, AnInstructionThatOutrunsTheClockStopsTheDuel) {
   EXPECT_THROW(Resolve(R"(Duel.SetLP(1, 100)
-                          local a, b = ('x'):rep(1e7), ('x'):rep(1e7)  while a == b do end)"),
+                          local a, b = ('x'):rep(3e6), ('x'):rep(3e6)  while a == b do end)"),
                std::runtime_error);
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(HasSubstr(kTooLong), HasSubstr("c2"), HasSubstr("duel stops"))));
   EXPECT_THAT(TakeEvents({DMSG_LP_SET}), IsEmpty());
@@ -375,8 +378,8 @@ TEST_F(RunawayScripts, AnInstructionThatOutrunsTheClockStopsTheDuel) {
 TEST_F(RunawayScripts, AnActionOfManyLongInstructionsOutrunsTheClock) {
   // Each call compares for a tenth of the clock's limit or so, well short of it on a slow machine, and the sixty
   // together for well past it on a fast one.
-  const std::string compares = std::to_string(200 * kSlowBuildFactor);
-  Field(0, Monster(101).With(R"(local a, b = ('x'):rep(1e7), ('x'):rep(1e7)
+  const std::string compares = std::to_string(700 * kSlowBuildFactor);
+  Field(0, Monster(101).With(R"(local a, b = ('x'):rep(3e6), ('x'):rep(3e6)
                                 for i = 1, 60 do
                                   Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY,
                                           range = ZONE_MONSTER,
@@ -391,7 +394,7 @@ TEST_F(RunawayScripts, AnActionOfManyLongInstructionsOutrunsTheClock) {
 // The stop names the card whose effect ran, whatever the chunk that runs calls itself, and tells where the card lies.
 TEST_F(RunawayScripts, AStopNamesTheCardWhoseEffectRanAndWhereItLies) {
   Hand(0, Monster(101).With(R"(
-    local loop = "local a, b = ('x'):rep(1e7), ('x'):rep(1e7)  while a == b do end"
+    local loop = "local a, b = ('x'):rep(3e6), ('x'):rep(3e6)  while a == b do end"
     Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_HAND,
             condition = load(loop, '@./script/c71003.lua')}))"));
   EXPECT_THROW(Start(), std::runtime_error);
