@@ -217,7 +217,10 @@ TEST_F(Lobby, APeerThatNeverReadsIsDropped) {
     bool dropped = false;
     for (int sent = 0; sent < 100000 && !dropped; ++sent) {
       Host().Send(UP_CHAT_LINE, line);
-      dropped = Host().Receive() == NetPacket{DOWN_SEAT_STATE, {0x10 | PCHG_LEFT}};
+      // The host takes all that has come for it, or it would fall behind on a slow build and be dropped itself.
+      for (auto packet = Host().Receive(); packet; packet = Host().Receive(std::chrono::milliseconds(0))) {
+        dropped = dropped || *packet == NetPacket{DOWN_SEAT_STATE, {0x10 | PCHG_LEFT}};
+      }
     }
     EXPECT_TRUE(dropped);
   }
