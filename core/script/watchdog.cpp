@@ -31,16 +31,18 @@ std::atomic<ProcessorTime::rep> look_interval{ProcessorTime(kLookInterval).count
 
 ProcessorTime CallLimit() { return ProcessorTime(call_limit.load(std::memory_order_relaxed)); }
 
+// A call, or an action, as the watchdog follows it: each is numbered by its budget, odd while it is in progress.
+struct Span {
+  uint32_t number = 0;
+  ProcessorTime seen{};  // The running thread's processor time when the watchdog first saw this number.
+  uint32_t expired = 0;
+  bool timed = false;  // The time above has been taken: a new budget's first numbers are new as well.
+};
+
 struct Watched {
   ScriptBudget* budget;
-  uint32_t call = 0;
-  ProcessorTime call_seen{};  // The running thread's processor time when the watchdog first saw the call.
-  uint32_t action = 0;
-  ProcessorTime action_seen{};
-  uint32_t expired_call = 0;
-  uint32_t expired_action = 0;
-  bool call_timed = false;  // The times above have been taken: a new budget's first numbers are new as well.
-  bool action_timed = false;
+  Span call;
+  Span action;
 };
 
 bool InProgress(uint32_t number) { return number % 2 == 1; }
@@ -52,42 +54,30 @@ std::optional<ProcessorTime> TimeRunBy(clockid_t clock) {
   return std::chrono::seconds(time.tv_sec) + ProcessorTime(time.tv_nsec);
 }
 
-// A call is timed from when the watchdog first saw it.
-void LookAtCall(Watched& watched) {
-  const uint32_t call = watched.budget->call_number();
-  if (!InProgress(call) || watched.expired_call == call) return;
-  const std::optional<ProcessorTime> now = TimeRunBy(watched.budget->running_clock());
-  if (!now) return;
-  if (!std::exchange(watched.call_timed, true) || call != watched.call) {
-    watched.call = call;
-    watched.call_seen = *now;
+// A span is timed from when the watchdog first saw its number to its end, whatever its thread does meanwhile. Answers
+// whether it has now run out.
+bool RunsOut(Span& span, uint32_t number, clockid_t clock) {
+  if (!InProgress(number) || span.expired == number) return false;
+  const std::optional<ProcessorTime> now = TimeRunBy(clock);
+  if (!now) return false;
+  if (!std::exchange(span.timed, true) || number != span.number) {
+    span.number = number;
+    span.seen = *now;
   }
-  if (*now - watched.call_seen < CallLimit()) return;
-  watched.budget->ExpireCall(call);
-  watched.expired_call = call;
-}
-
-// An action is timed from when the watchdog first saw it to its end, whatever its thread does meanwhile: its scripts,
-// the core's own work for them, and the host's handling of the batches between.
-void LookAtAction(Watched& watched) {
-  const uint32_t action = watched.budget->action_number();
-  if (!InProgress(action) || watched.expired_action == action) return;
-  const std::optional<ProcessorTime> now = TimeRunBy(watched.budget->running_clock());
-  if (!now) return;
-  if (!std::exchange(watched.action_timed, true) || action != watched.action) {
-    watched.action = action;
-    watched.action_seen = *now;
-  }
-  if (*now - watched.action_seen < CallLimit()) return;
-  watched.budget->ExpireAction(action);
-  watched.expired_action = action;
+  if (*now - span.seen < CallLimit()) return false;
+  span.expired = number;
+  return true;
 }
 
 // The duel's thread is timed by the processor time it has had, so that a machine that is busy with other work does not
-// stop a duel that would have gone on.
+// stop a duel that would have gone on. An action's time counts its scripts, the core's own work for them, and the
+// host's handling of the batches between.
 void LookAt(Watched& watched) {
-  LookAtCall(watched);
-  LookAtAction(watched);
+  ScriptBudget& budget = *watched.budget;
+  const uint32_t call = budget.call_number();
+  if (RunsOut(watched.call, call, budget.running_clock())) budget.ExpireCall(call);
+  const uint32_t action = budget.action_number();
+  if (RunsOut(watched.action, action, budget.running_clock())) budget.ExpireAction(action);
 }
 
 class Watchdog {
