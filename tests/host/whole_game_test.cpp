@@ -329,6 +329,16 @@ TEST(HostedScripts, ADuelThatTheClockStopsEndsThereInItsReplayToo) {
   EXPECT_TRUE(screen.messages == WithoutPrompts(room.messages())) << "the replay ends elsewhere";
 }
 
+// Plays the game to where the clock stops it, and checks that the room and the game's replay name card 70001.
+void PlayUntilTheClockStopsCard70001(HostedGame& game, const RoomRecord& room) {
+  game.PlayToEnd();
+  game.Stop();
+  EXPECT_THAT(room.errors(), testing::Contains("The duel was stopped: the script of c70001 ran too long."));
+  RecordingScreen screen;
+  ASSERT_TRUE(PlayBack(game.watcher().Payloads(DOWN_REPLAY_FILE).at(0), screen));
+  EXPECT_THAT(screen.stopped_scripts, testing::ElementsAre("c70001"));
+}
+
 // The clock stops a rule that a card in a deck registered for the whole duel. The host and the replay name the card,
 // and nobody at the table learns which card of a deck it is.
 TEST(HostedScripts, AStoppedCardIsNamedOnlyToThoseWhoMayKnowIt) {
@@ -346,19 +356,13 @@ TEST(HostedScripts, AStoppedCardIsNamedOnlyToThoseWhoMayKnowIt) {
     end)");
   RoomRecord room;
   HostedGame game({}, 1, room.Gather(HostedGame::DefaultOptions()));
-  game.PlayToEnd();
-  game.Stop();
-  EXPECT_THAT(room.errors(), testing::Contains("The duel was stopped: the script of c70001 ran too long."));
+  PlayUntilTheClockStopsCard70001(game, room);
   const std::string hidden = "a hidden card";
   EXPECT_THAT(game.watcher().Payloads(DOWN_DUEL_STOPPED),
               testing::ElementsAre(ByteBuffer(hidden.begin(), hidden.end())));
   for (const NetPlayer& player : game.players) {
     EXPECT_THAT(player.Payloads(DOWN_DUEL_STOPPED), testing::SizeIs(1));
   }
-
-  RecordingScreen screen;
-  ASSERT_TRUE(PlayBack(game.watcher().Payloads(DOWN_REPLAY_FILE).at(0), screen));
-  EXPECT_THAT(screen.stopped_scripts, testing::ElementsAre("c70001"));
 }
 
 // The shared script's helpers run the parts of an ability, and the clock stops one of them: the card is named.
@@ -376,12 +380,7 @@ TEST(HostedScripts, AStopInAnAbilityNamesItsCardNotTheSharedScript) {
     })");
   RoomRecord room;
   HostedGame game({}, 1, room.Gather(HostedGame::DefaultOptions()));
-  game.PlayToEnd();
-  game.Stop();
-  EXPECT_THAT(room.errors(), testing::Contains("The duel was stopped: the script of c70001 ran too long."));
-  RecordingScreen screen;
-  ASSERT_TRUE(PlayBack(game.watcher().Payloads(DOWN_REPLAY_FILE).at(0), screen));
-  EXPECT_THAT(screen.stopped_scripts, testing::ElementsAre("c70001"));
+  PlayUntilTheClockStopsCard70001(game, room);
 }
 
 // Each activation compares two equal long strings many times, one instruction each: slow, and yet within the clock,
