@@ -16,6 +16,7 @@ GameRoom::GameRoom(RoomServer& server, const HostRoomMsg& settings, uint8_t team
       password_(settings.password),
       team_size_(team_size),
       news_timer_(server.loop(), [this](short) { OnNewsTimer(); }),
+      ready_timer_(server.loop(), [this](short) { OnReadyTimer(); }),
       replay_(server.options().replay_folder),
       turn_timer_(server.loop(), LoopEvent::kNoSocket, EV_PERSIST, [this](short) { OnTurnTimer(); }) {}
 

@@ -52,7 +52,8 @@ class GameRoom {
   // Only in STAGE_LOBBY.
   virtual void TakeDuelSeat(RoomPlayer& player);
   void BecomeWatcher(RoomPlayer& player);
-  void SetReady(RoomPlayer& player, bool is_ready);
+  // The player's latest wish counts: past the player's allowance of moves, it waits until the allowance permits.
+  void WishReady(RoomPlayer& player, bool is_ready);
   void Kick(const RoomPlayer& player, uint8_t seat);
   void BeginDuel(const RoomPlayer& player);
 
@@ -68,6 +69,7 @@ class GameRoom {
   struct Seat {
     RoomPlayer* player = nullptr;
     bool ready = false;
+    bool ready_wished = false;  // and waits for the player's allowance
     DeckList deck;
     uint32_t unknown_code = 0;  // of the last submitted card that the database does not have
   };
@@ -137,6 +139,9 @@ class GameRoom {
   void TellWatcherCount();
   bool MayTellAtOnce();
   void OnNewsTimer();
+  void SetReady(RoomPlayer& player, bool is_ready);
+  void ArmReadyTimer();
+  void OnReadyTimer();
   // At once: before the duel begins, everybody has to know who plays it.
   void TellWhatWaited();
   void KeepOut(uint32_t address);
@@ -189,6 +194,7 @@ class GameRoom {
   std::bitset<kMaxSeats> untold_seats_;
   bool untold_watcher_count_ = false;
   LoopEvent news_timer_;
+  LoopEvent ready_timer_;                // for the wishes that wait
   std::array<uint8_t, 2> hand_signs_{};  // by team; 0 until shown
 
   DuelHandle duel_;
