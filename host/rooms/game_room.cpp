@@ -84,6 +84,13 @@ void GameRoom::SendMessage(Audience audience, ByteSpan message) {
   Send(audience, DOWN_DUEL_MSG, message);
 }
 
+void GameRoom::SendStop(Audience audience, std::string_view named) {
+  if (const auto& audit = server_.options().on_stop_told) {
+    ForEachReceiver(audience, [&](const RoomPlayer& player) { audit(duel_.get(), player.seat, named); });
+  }
+  Send(audience, DOWN_DUEL_STOPPED, {reinterpret_cast<const uint8_t*>(named.data()), named.size()});
+}
+
 void GameRoom::SendPrivately(Audience insiders, ByteSpan message) {
   SendMessage(insiders, message);
   SendMessage(~insiders, PublicCopy(message));

@@ -9,7 +9,9 @@
 #include <bitset>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "content/deck_list.h"
@@ -114,6 +116,8 @@ class GameRoom {
   // The insiders get the message, and everybody else its public copy.
   void SendPrivately(Audience insiders, ByteSpan message);
   void SendWin(Audience audience, uint8_t winner, uint8_t reason);
+  // The name of the card whose script the clock stopped, or that it is hidden.
+  void SendStop(Audience audience, std::string_view named);
 
   void AskTurnOrder(uint8_t team);
   void RestartTurnClocks();
@@ -173,6 +177,7 @@ class GameRoom {
   void RelayPrompt(ByteSpan prompt);
   void RelayReport(ByteSpan message);
   Audience HintAudience(ByteSpan hint) const;
+  void SendHeldCaption(ByteSpan next_message);
   void RelayCardSwap(ByteSpan message);
   void RefreshAfter(ByteSpan message);
   void ResendField();
@@ -198,6 +203,11 @@ class GameRoom {
   std::array<uint8_t, 2> hand_signs_{};  // by team; 0 until shown
 
   DuelHandle duel_;
+  struct HeldCaption {
+    Audience audience;
+    ByteBuffer message;
+  };
+  std::optional<HeldCaption> held_caption_;  // until the message after it comes
   ReplayFile replay_;
   ClockStops stops_;  // of `duel_`
   uint8_t answering_player_ = 0;

@@ -39,6 +39,9 @@ void SecrecyAudit::Attach(RoomServerOptions& options) {
     ++messages_checked;
     if (duel) OnSent(*duel, seat, message);
   };
+  options.on_stop_told = [this](DuelInstance* duel, uint8_t seat, std::string_view named) {
+    if (duel) OnStopTold(*duel, seat, named);
+  };
 }
 
 void SecrecyAudit::BeginDuel(DuelInstance& duel) {
@@ -73,6 +76,14 @@ void SecrecyAudit::OnSent(DuelInstance& duel, uint8_t seat, ByteSpan bytes) {
     if (card == after_batch_.end() || may_know(card->second) || may_know(before_batch_[code])) continue;
     leaks.push_back("seat " + std::to_string(seat) + " learns " + std::to_string(code) + " from " + message.Text());
   }
+}
+
+void SecrecyAudit::OnStopTold(const DuelInstance& duel, uint8_t seat, std::string_view named) {
+  ++stops_told;
+  const DuelCard* card = duel.script_host.stopped_card();
+  if (!card || named == "a hidden card" || ViewersOf(*card).always >> seat & 1) return;
+  leaks.push_back("seat " + std::to_string(seat) + " is told that " + std::string(named) + " stopped at location " +
+                  std::to_string(card->current.location));
 }
 
 SecrecyAudit::Knowledge SecrecyAudit::Survey(DuelInstance& duel) const {
