@@ -181,7 +181,8 @@ class GameRoom {
   void RelayCardSwap(ByteSpan message);
   void RefreshAfter(ByteSpan message);
   void ResendField();
-  void ResendCard(PackedLocation place);
+  // Unless its controller may not know the card there, which then learns no more than everybody else.
+  void ResendCard(PackedLocation place, bool controller_may_know = true);
 
   RoomServer& server_;
   const std::wstring room_name_;

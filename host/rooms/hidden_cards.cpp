@@ -183,6 +183,11 @@ ByteBuffer CaptionForItsChooser(ByteSpan caption, ByteSpan next_message) {
   return censor.TakeCopy();
 }
 
+bool MayKnowMovedCard(ByteSpan move) {
+  const auto [from, to] = MoveFields::Of(move);
+  return !(to.location & ZONE_DECK) || MayKnowCardAt(to.controller, from);
+}
+
 bool MayKnowCardAt(uint8_t viewer, PackedLocation place) {
   if (!IsHiddenAt(place)) return true;
   return viewer == place.controller && (place.location & ZONE_DECK) == 0;

@@ -25,6 +25,10 @@ ByteBuffer PromptForItsPlayer(ByteSpan prompt);
 // the chooser is told no name. Any other caption goes as it is.
 ByteBuffer CaptionForItsChooser(ByteSpan caption, ByteSpan next_message);
 
+// Whether the controller of the place where DMSG_MOVE puts its card may know the card: not when it goes into a deck
+// from where that player could not see it, such as the opponent's hand or the middle of the player's own deck.
+bool MayKnowMovedCard(ByteSpan move);
+
 // Whether `viewer`, a duel player or PLAYER_NONE for the watchers, may know which card lies at `place`. Nobody knows
 // the cards of a deck, and only their controller a card in the hand or face-down.
 bool MayKnowCardAt(uint8_t viewer, PackedLocation place);

@@ -68,7 +68,10 @@ void GameRoom::RelayReport(ByteSpan message) {
     case DMSG_HAND_SHUFFLED:
     case DMSG_EXTRA_SHUFFLED:
     case DMSG_DRAW: return SendPrivately(ActiveDuelist(PlayerOf(message)), message);
-    case DMSG_MOVE: return SendPrivately(ActiveDuelist(MoveFields::Of(message).to.controller), message);
+    case DMSG_MOVE: {
+      const Audience holder = ActiveDuelist(MoveFields::Of(message).to.controller);
+      return SendPrivately(MayKnowMovedCard(message) ? holder : kNobody, message);
+    }
     case DMSG_POSITION_CHANGE:
     case DMSG_SPECIAL_SUMMONING: return SendPrivately(Team(PlaceOf(message).controller), message);
     case DMSG_CARD_SET: return SendPrivately(kNobody, message);

@@ -35,7 +35,6 @@ class SecrecyAudit {
     uint32_t always = 0;
     uint32_t when_choosing = 0;  // a player looks through its own deck to choose from it
     uint32_t when_placing = 0;   // whoever takes control of a monster is told what it chooses a zone for
-    uint32_t when_returned = 0;  // an owner sees its card come back into its piles
   };
   using Knowledge = std::map<uint32_t, Viewers>;  // by code
 

@@ -206,6 +206,11 @@ constexpr char kTrickster[] = R"(
         Duel.MoveToField(monster, act.player, act.rival, ZONE_MONSTER, FACE_DOWN_DEFENSE, true)
       end
     end,
+    function(act)
+      local top = Duel.GetDecktopGroup(act.rival, 1)
+      if Duel.SendtoHand(top, act.player, WHY_EFFECT) > 0 then Duel.SendtoDeck(top, nil, SEQ_DECK_SHUFFLE, WHY_EFFECT) end
+    end,
+    function(act) Duel.SendtoDeck(Some(act, Own(ZONE_DECK)), nil, SEQ_DECK_TOP, WHY_EFFECT) end,
   }
   Abilities {
     Activation {
