@@ -20,13 +20,17 @@ inline constexpr uint8_t kAcceptNone = 255;
 
 // What one seat, one peer or the room may do that everybody is told of, such as chat lines and moves between the seats
 // and the watchers: a burst at once, then one for each interval that passes. Without this one peer could make the
-// server write its flood to all the others.
+// server write its flood to all the others. A burst is at least one.
 class Allowance {
  public:
   using Clock = std::chrono::steady_clock;
 
   bool Allows(Clock::time_point now, int burst, std::chrono::milliseconds interval) const {
-    return interval.count() <= 0 || std::max(next_, now) - now < interval * burst;
+    return interval.count() <= 0 || now >= AllowsFrom(burst, interval);
+  }
+  // Once the burst has been spent, the next is allowed a whole interval after the last.
+  Clock::time_point AllowsFrom(int burst, std::chrono::milliseconds interval) const {
+    return next_ - interval * (std::max(burst, 1) - 1);
   }
   bool Take(Clock::time_point now, int burst, std::chrono::milliseconds interval) {
     if (!Allows(now, burst, interval)) return false;

@@ -32,9 +32,7 @@ constexpr size_t kTrimAfterBytes = 1 << 20;
 
 ByteBuffer JoinRefusal(uint32_t code) { return BuildFrame(DOWN_REFUSED, RecordBytes(RefusedMsg{REFUSE_JOIN, code})); }
 
-bool IsLobbyMove(uint8_t type) {
-  return type == UP_TO_DUEL_SEAT || type == UP_TO_WATCHERS || type == UP_READY_ON || type == UP_READY_OFF;
-}
+bool IsLobbyMove(uint8_t type) { return type == UP_TO_DUEL_SEAT || type == UP_TO_WATCHERS; }
 
 size_t ConnectionCap(size_t wanted) {
   const size_t free = FreeDescriptors(wanted + kReservedDescriptors);
@@ -310,7 +308,8 @@ bool RoomServer::TakeAllowance(RoomPlayer& sender) {
 bool RoomServer::TakeWatcherAllowance(uint32_t peer_address, Allowance::Clock::time_point now) {
   const int burst = options_.chat_burst;
   const auto interval = options_.chat_interval;
-  const int own_burst = std::max(1, burst / kWatchersPerAllowance);
+  // Three lines at once with the default burst, as many as a watcher could say before the allowance was exact.
+  const int own_burst = burst / kWatchersPerAllowance + 1;
   const auto own_interval = interval * kWatchersPerAllowance;
   // One for each address that has chatted lately, so no more than there are connections.
   std::erase_if(watcher_chat_by_address_, [&](const auto& entry) { return entry.second.IsWhole(now); });
@@ -330,7 +329,7 @@ void RoomServer::HandleLobbyPacket(RoomPlayer& sender, const NetPacket& packet) 
     case UP_TO_DUEL_SEAT: return room.TakeDuelSeat(sender);
     case UP_TO_WATCHERS: return room.BecomeWatcher(sender);
     case UP_READY_ON:
-    case UP_READY_OFF: return room.SetReady(sender, packet.type == UP_READY_ON);
+    case UP_READY_OFF: return room.WishReady(sender, packet.type == UP_READY_ON);
     case UP_KICK_SEAT:
       if (!packet.payload.empty()) room.Kick(sender, packet.payload.front());
       return;

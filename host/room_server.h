@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -91,6 +92,8 @@ struct RoomServerOptions {
   // duels. Describing cards through the core's interface would disturb the query cache: read them directly.
   std::function<void(DuelInstance* duel, ByteSpan batch)> on_batch;
   std::function<void(DuelInstance* duel, uint8_t seat, ByteSpan message)> on_message_sent;
+  // And what each seat or SEAT_WATCHER is told of a duel that the clock has stopped, while the duel still stands.
+  std::function<void(DuelInstance* duel, uint8_t seat, std::string_view named)> on_stop_told;
 };
 
 class RoomServer {

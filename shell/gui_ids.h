@@ -22,6 +22,7 @@ enum GuiId : int {
   GID_HOSTSETUP_OK = 114,
   GID_HOSTSETUP_BACK = 115,
   GID_LAN_RESCAN = 116,
+  GID_CONNECTION_FAILED_BOX = 117,  // its closing ends an action of the command line
 
   // Room window
   GID_ROOM_TO_DUELIST = 120,

@@ -47,10 +47,11 @@ void SwapPlayers(DuelScreenInfo& screen) {
 
 FieldModel::FieldModel(DuelScreenInfo& screen_info) : screen_(screen_info) { ResetField(); }
 
-CardView& FieldModel::NewCard() {
+CardView* FieldModel::NewCard() {
+  if (IsFull()) return nullptr;
   auto card = std::make_unique<CardView>(*this);
   const CardView* key = card.get();
-  return *cards_.emplace(key, std::move(card)).first->second;
+  return cards_.emplace(key, std::move(card)).first->second.get();
 }
 
 void FieldModel::DeleteCard(CardView& card) {
@@ -110,8 +111,8 @@ void FieldModel::ResetField() {
 void FieldModel::SetupPiles(int side, int deck_count, int extra_count) {
   for (const auto& [location, count] : {std::pair(ZONE_DECK, deck_count), std::pair(ZONE_EXTRA, extra_count)}) {
     CardViewList* pile = Container(side, location);
-    for (int i = 0; pile && i < count && std::cmp_less(pile->size(), kLargestPile); ++i) {
-      CardView& card = NewCard();
+    for (int i = 0; pile && i < count && std::cmp_less(pile->size(), kLargestPile) && !IsFull(); ++i) {
+      CardView& card = *NewCard();
       card.owner = card.controller = side;
       card.location = location;
       card.sequence = static_cast<int>(pile->size());

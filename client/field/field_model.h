@@ -4,6 +4,7 @@
 
 #include <irrlicht.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
@@ -142,11 +143,13 @@ class FieldModel : public PromptState, public PointerState {
   FieldModel& operator=(const FieldModel&) = delete;
 
   // Ownership. The model owns every card view from NewCard to DeleteCard or ResetField.
-  CardView& NewCard();
-  // A duel of four players holds a few hundred cards, tokens and all. Every move and frame walks a pile, so a duel
-  // message brings no card into a field that holds this many.
+  // A duel of four players holds a few hundred cards, tokens and all. Every move and frame walks a pile, so no card
+  // comes into a field that holds this many: NewCard gives null.
   static constexpr size_t kMostCards = 2048;
+  CardView* NewCard();
   bool IsFull() const { return cards_.size() >= kMostCards; }
+  // Whether `added` cards more would fit.
+  bool HasRoomFor(size_t added) const { return added <= kMostCards - std::min(cards_.size(), kMostCards); }
   // Takes the card out of its container, forgets it in every list, link and chain entry, and destroys it.
   void DeleteCard(CardView& card);
   void ResetField();

@@ -89,7 +89,8 @@ class Search {
   void OnDatagram() {
     const auto datagram = ReceiveDatagram(socket_);
     auto room = datagram ? ParseRecord<LanRoomAnswer>(datagram->bytes) : std::nullopt;
-    if (!room) return;
+    // Nobody can join a room on port 0.
+    if (!room || room->port == 0) return;
     room->address = datagram->source.address;
     if (!ListRoom(*room)) End();
   }

@@ -25,11 +25,13 @@ void ShowStartWindow() {
 }
 
 void ReportFailedConnection(const std::wstring& text) {
-  client_app->HideWithFade(client_app->lobby.room_window);
-  client_app->controls.chat_window->setVisible(false);
+  ClientApp& app = *client_app;
+  app.HideWithFade(app.lobby.room_window);
+  app.controls.chat_window->setVisible(false);
   EnableConnectButtons();
   ShowStartWindow();
-  if (!text.empty()) client_app->ShowErrorBox(text);
+  if (text.empty()) return app.ExitIfDone();
+  app.ShowErrorBox(text, GID_CONNECTION_FAILED_BOX);
 }
 
 void ReturnFromRoomDuel() {

@@ -11,7 +11,7 @@ void EnableConnectButtons();
 // Unless it is shown already.
 void ShowStartWindow();
 // Takes the room away and does both, since a connection made from the command line has no window behind it. Shows the
-// text unless it is empty.
+// text unless it is empty. An action of the command line is over then: the program ends once the text has been read.
 void ReportFailedConnection(const std::wstring& text);
 // Hands the screen back to the menus, once the duel screen has been torn down.
 void ReturnFromRoomDuel();

@@ -16,6 +16,7 @@ GameRoom::GameRoom(RoomServer& server, const HostRoomMsg& settings, uint8_t team
       password_(settings.password),
       team_size_(team_size),
       news_timer_(server.loop(), [this](short) { OnNewsTimer(); }),
+      ready_timer_(server.loop(), [this](short) { OnReadyTimer(); }),
       replay_(server.options().replay_folder),
       turn_timer_(server.loop(), LoopEvent::kNoSocket, EV_PERSIST, [this](short) { OnTurnTimer(); }) {}
 
@@ -81,6 +82,13 @@ void GameRoom::SendMessage(Audience audience, ByteSpan message) {
     ForEachReceiver(audience, [&](const RoomPlayer& player) { audit(duel_.get(), player.seat, message); });
   }
   Send(audience, DOWN_DUEL_MSG, message);
+}
+
+void GameRoom::SendStop(Audience audience, std::string_view named) {
+  if (const auto& audit = server_.options().on_stop_told) {
+    ForEachReceiver(audience, [&](const RoomPlayer& player) { audit(duel_.get(), player.seat, named); });
+  }
+  Send(audience, DOWN_DUEL_STOPPED, {reinterpret_cast<const uint8_t*>(named.data()), named.size()});
 }
 
 void GameRoom::SendPrivately(Audience insiders, ByteSpan message) {

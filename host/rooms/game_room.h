@@ -9,7 +9,9 @@
 #include <bitset>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "content/deck_list.h"
@@ -52,7 +54,8 @@ class GameRoom {
   // Only in STAGE_LOBBY.
   virtual void TakeDuelSeat(RoomPlayer& player);
   void BecomeWatcher(RoomPlayer& player);
-  void SetReady(RoomPlayer& player, bool is_ready);
+  // The player's latest wish counts: past the player's allowance of moves, it waits until the allowance permits.
+  void WishReady(RoomPlayer& player, bool is_ready);
   void Kick(const RoomPlayer& player, uint8_t seat);
   void BeginDuel(const RoomPlayer& player);
 
@@ -68,6 +71,7 @@ class GameRoom {
   struct Seat {
     RoomPlayer* player = nullptr;
     bool ready = false;
+    bool ready_wished = false;  // and waits for the player's allowance
     DeckList deck;
     uint32_t unknown_code = 0;  // of the last submitted card that the database does not have
   };
@@ -112,6 +116,8 @@ class GameRoom {
   // The insiders get the message, and everybody else its public copy.
   void SendPrivately(Audience insiders, ByteSpan message);
   void SendWin(Audience audience, uint8_t winner, uint8_t reason);
+  // The name of the card whose script the clock stopped, or that it is hidden.
+  void SendStop(Audience audience, std::string_view named);
 
   void AskTurnOrder(uint8_t team);
   void RestartTurnClocks();
@@ -137,6 +143,9 @@ class GameRoom {
   void TellWatcherCount();
   bool MayTellAtOnce();
   void OnNewsTimer();
+  void SetReady(RoomPlayer& player, bool is_ready);
+  void ArmReadyTimer();
+  void OnReadyTimer();
   // At once: before the duel begins, everybody has to know who plays it.
   void TellWhatWaited();
   void KeepOut(uint32_t address);
@@ -168,10 +177,12 @@ class GameRoom {
   void RelayPrompt(ByteSpan prompt);
   void RelayReport(ByteSpan message);
   Audience HintAudience(ByteSpan hint) const;
+  void SendHeldCaption(ByteSpan next_message);
   void RelayCardSwap(ByteSpan message);
   void RefreshAfter(ByteSpan message);
   void ResendField();
-  void ResendCard(PackedLocation place);
+  // Unless its controller may not know the card there, which then learns no more than everybody else.
+  void ResendCard(PackedLocation place, bool controller_may_know = true);
 
   RoomServer& server_;
   const std::wstring room_name_;
@@ -189,9 +200,15 @@ class GameRoom {
   std::bitset<kMaxSeats> untold_seats_;
   bool untold_watcher_count_ = false;
   LoopEvent news_timer_;
+  LoopEvent ready_timer_;                // for the wishes that wait
   std::array<uint8_t, 2> hand_signs_{};  // by team; 0 until shown
 
   DuelHandle duel_;
+  struct HeldCaption {
+    Audience audience;
+    ByteBuffer message;
+  };
+  std::optional<HeldCaption> held_caption_;  // until the message after it comes
   ReplayFile replay_;
   ClockStops stops_;  // of `duel_`
   uint8_t answering_player_ = 0;

@@ -167,9 +167,35 @@ ByteBuffer PromptForItsPlayer(ByteSpan prompt) {
   return censor.TakeCopy();
 }
 
+ByteBuffer CaptionForItsChooser(ByteSpan caption, ByteSpan next_message) {
+  Censor censor(caption);
+  const auto [kind, chooser] = HintFields::Of(caption);
+  if (kind != HINT_SELECT_TEXT || next_message.empty() || next_message.front() != DMSG_PROMPT_ZONE) {
+    return censor.TakeCopy();
+  }
+  ByteReader prompt = BodyOf(next_message);
+  prompt.Skip(2);  // player and count
+  const uint32_t offered = ~prompt.ReadU32();
+  if (prompt.ok() && PromptedPlayer(next_message) == chooser && (offered & ZMASK_OWN_SIDE) == 0) {
+    censor.body().Skip(2);  // kind and player
+    censor.HideAll();
+  }
+  return censor.TakeCopy();
+}
+
+bool MayKnowMovedCard(ByteSpan move) {
+  const auto [from, to] = MoveFields::Of(move);
+  return !(to.location & ZONE_DECK) || MayKnowCardAt(to.controller, from);
+}
+
 bool MayKnowCardAt(uint8_t viewer, PackedLocation place) {
   if (!IsHiddenAt(place)) return true;
   return viewer == place.controller && (place.location & ZONE_DECK) == 0;
+}
+
+bool WaitingPartnerMayKnowCardAt(uint8_t viewer, PackedLocation place) {
+  if (!IsHiddenAt(place)) return true;
+  return viewer == place.controller && (place.location & (ZONE_ONFIELD | ZONE_REMOVED)) != 0;
 }
 
 std::optional<PackedLocation> PlaceInRecord(ByteSpan record) {

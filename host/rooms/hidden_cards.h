@@ -20,9 +20,20 @@ ByteBuffer CardSwapSeenBy(uint8_t viewer, ByteSpan message);
 // who puts cards in order is meant to see them, so DMSG_PROMPT_ORDER goes as it is.
 ByteBuffer PromptForItsPlayer(ByteSpan prompt);
 
+// The caption of a zone prompt names the card to be placed. Where it is placed on the other side alone, the card may
+// come from where its chooser could not see it, such as the top of the opponent's deck to be set there face-down, so
+// the chooser is told no name. Any other caption goes as it is.
+ByteBuffer CaptionForItsChooser(ByteSpan caption, ByteSpan next_message);
+
+// Whether the controller of the place where DMSG_MOVE puts its card may know the card: not when it goes into a deck
+// from where that player could not see it, such as the opponent's hand or the middle of the player's own deck.
+bool MayKnowMovedCard(ByteSpan move);
+
 // Whether `viewer`, a duel player or PLAYER_NONE for the watchers, may know which card lies at `place`. Nobody knows
 // the cards of a deck, and only their controller a card in the hand or face-down.
 bool MayKnowCardAt(uint8_t viewer, PackedLocation place);
+// The same for a tag duelist whose partner plays now: it shares its team's field, not the hand or the Extra Deck.
+bool WaitingPartnerMayKnowCardAt(uint8_t viewer, PackedLocation place);
 
 // Where the card of a query record is; nothing for an empty slot. The record was made with QF_CODE and QF_PLACE.
 std::optional<PackedLocation> PlaceInRecord(ByteSpan record);

@@ -170,6 +170,45 @@ void GameRoom::BecomeWatcher(RoomPlayer& player) {
   SendYourSeat(player);
 }
 
+// Readying checks the deck, so it spends the player's allowance of moves. A player who clicks faster than that ends as
+// it last asked, once the allowance permits. Withdrawing never waits: the host could start the duel meanwhile.
+void GameRoom::WishReady(RoomPlayer& player, bool is_ready) {
+  if (!player.IsDuelist()) return;
+  Seat& seat = seats_[player.seat];
+  seat.ready_wished = false;
+  if (!is_ready || seat.ready) return SetReady(player, is_ready);
+  const RoomServerOptions& options = server_.options();
+  if (player.moves.Take(Allowance::Clock::now(), options.move_burst, options.move_interval)) {
+    return SetReady(player, true);
+  }
+  seat.ready_wished = true;
+  ArmReadyTimer();
+}
+
+void GameRoom::ArmReadyTimer() {
+  const RoomServerOptions& options = server_.options();
+  auto first = Allowance::Clock::time_point::max();
+  for (const Seat& seat : seats_) {
+    if (!seat.ready_wished) continue;
+    first = std::min(first, seat.player->moves.AllowsFrom(options.move_burst, options.move_interval));
+  }
+  if (first == Allowance::Clock::time_point::max()) return ready_timer_.Disarm();
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(first - Allowance::Clock::now());
+  ready_timer_.Arm(std::max(wait, std::chrono::milliseconds(1)));
+}
+
+void GameRoom::OnReadyTimer() {
+  const RoomServerOptions& options = server_.options();
+  const auto now = Allowance::Clock::now();
+  // A wish leaves with its player, and keeps the duel from starting until it is granted.
+  for (Seat& seat : seats_) {
+    if (!seat.ready_wished || !seat.player->moves.Take(now, options.move_burst, options.move_interval)) continue;
+    seat.ready_wished = false;
+    SetReady(*seat.player, true);
+  }
+  ArmReadyTimer();
+}
+
 void GameRoom::SetReady(RoomPlayer& player, bool is_ready) {
   if (!player.IsDuelist() || seats_[player.seat].ready == is_ready) return;
   Seat& seat = seats_[player.seat];

@@ -16,7 +16,7 @@ void GameRoom::RefreshAfter(ByteSpan message) {
     case DMSG_SET_CARDS_SHUFFLED:
       return ResendZones(body.ReadU8() == ZONE_MONSTER ? ZONE_MONSTER : ZONE_SPELL, kPileQuery, false);
     case DMSG_MOVE:
-      if (const auto move = MoveFields::Of(message); move.EntersZone()) ResendCard(move.to);
+      if (const auto move = MoveFields::Of(message); move.EntersZone()) ResendCard(move.to, MayKnowMovedCard(message));
       return;
     case DMSG_POSITION_CHANGE:
       if (const auto change = PositionChangeFields::Of(message);
@@ -64,11 +64,12 @@ void GameRoom::ResendZone(uint8_t player, uint8_t location, uint32_t query_mask,
   }
 }
 
-void GameRoom::ResendCard(PackedLocation place) {
+void GameRoom::ResendCard(PackedLocation place, bool controller_may_know) {
   const auto record =
       CoreDescribeCard(duel_.get(), place.controller, place.location, place.sequence, kCardQuery, false);
   ByteBuffer message;
   ByteWriter(message).U8(DMSG_CARD_UPDATE).U8(place.controller).U8(place.location).U8(place.sequence).Bytes(record);
+  if (!controller_may_know) return SendMessage(kEveryone, PublicCopy(message));
   if (const auto described = PlaceInRecord(record)) {
     SendCardUpdate(*described, message);
   } else {

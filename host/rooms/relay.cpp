@@ -1,6 +1,9 @@
 // Who receives each of the core's messages. Clients show whatever they are sent, so a card is hidden here or not at
 // all.
 
+#include <optional>
+#include <utility>
+
 #include "host/message_fields.h"
 #include "host/message_length.h"
 #include "host/rooms/game_room.h"
@@ -22,6 +25,12 @@ bool RevealsFromDeck(ByteSpan message) {
 bool GameRoom::RelayMessages(ByteSpan batch) {
   for (const ByteSpan message : SplitBatch(batch)) {
     const uint8_t type = message.front();
+    SendHeldCaption(message);
+    // What a caption may say depends on the prompt after it, which the core may write in its next batch.
+    if (type == DMSG_HINT && HintFields::Of(message).kind == HINT_SELECT_TEXT) {
+      held_caption_ = {HintAudience(message), ByteBuffer(message.begin(), message.end())};
+      continue;
+    }
     if (IsPrompt(type)) {
       RelayPrompt(message);
       return false;
@@ -59,7 +68,10 @@ void GameRoom::RelayReport(ByteSpan message) {
     case DMSG_HAND_SHUFFLED:
     case DMSG_EXTRA_SHUFFLED:
     case DMSG_DRAW: return SendPrivately(ActiveDuelist(PlayerOf(message)), message);
-    case DMSG_MOVE: return SendPrivately(ActiveDuelist(MoveFields::Of(message).to.controller), message);
+    case DMSG_MOVE: {
+      const Audience holder = ActiveDuelist(MoveFields::Of(message).to.controller);
+      return SendPrivately(MayKnowMovedCard(message) ? holder : kNobody, message);
+    }
     case DMSG_POSITION_CHANGE:
     case DMSG_SPECIAL_SUMMONING: return SendPrivately(Team(PlaceOf(message).controller), message);
     case DMSG_CARD_SET: return SendPrivately(kNobody, message);
@@ -75,6 +87,12 @@ void GameRoom::RelayReport(ByteSpan message) {
     default:
       if (IsCoreMessage(message.front())) SendMessage(kEveryone, message);
   }
+}
+
+void GameRoom::SendHeldCaption(ByteSpan next_message) {
+  if (!held_caption_) return;
+  const HeldCaption caption = *std::exchange(held_caption_, std::nullopt);
+  SendMessage(caption.audience, CaptionForItsChooser(caption.message, next_message));
 }
 
 Audience GameRoom::HintAudience(ByteSpan hint) const {

@@ -18,11 +18,9 @@ constexpr int kMaxForgivenSeconds = 9;
 
 constexpr std::string_view kHiddenCard = "a hidden card";
 
-std::string_view StoppedScriptSeenBy(const DuelStop& stop, uint8_t viewer) {
-  return !stop.card_place || MayKnowCardAt(viewer, *stop.card_place) ? std::string_view(stop.script) : kHiddenCard;
+std::string_view StoppedScriptSeenBy(const DuelStop& stop, bool (*may_know)(uint8_t, PackedLocation), uint8_t viewer) {
+  return !stop.card_place || may_know(viewer, *stop.card_place) ? std::string_view(stop.script) : kHiddenCard;
 }
-
-ByteSpan TextBytes(std::string_view text) { return {reinterpret_cast<const uint8_t*>(text.data()), text.size()}; }
 
 }  // namespace
 
@@ -85,9 +83,12 @@ void GameRoom::OnTurnTimer() {
 void GameRoom::StopDuel(const DuelStop& stop) {
   if (const LogSink& log = server_.options().log) log(StopLogLine(stop));
   replay_.WriteStop(stop);
-  for (const uint8_t player : {0, 1})
-    Send(Team(player), DOWN_DUEL_STOPPED, TextBytes(StoppedScriptSeenBy(stop, player)));
-  Send(kWatchers, DOWN_DUEL_STOPPED, TextBytes(StoppedScriptSeenBy(stop, PLAYER_NONE)));
+  for (const uint8_t player : {0, 1}) {
+    const Audience holder = ActiveDuelist(player);
+    SendStop(holder, StoppedScriptSeenBy(stop, MayKnowCardAt, player));
+    SendStop(Team(player) & ~holder, StoppedScriptSeenBy(stop, WaitingPartnerMayKnowCardAt, player));
+  }
+  SendStop(kWatchers, StoppedScriptSeenBy(stop, MayKnowCardAt, PLAYER_NONE));
   EndDuel(PLAYER_NONE);
 }
 
@@ -101,6 +102,7 @@ void GameRoom::FinishDuel() {
   replay_.EndRecording();
   Send(kEveryone, DOWN_REPLAY_FILE, replay_.FileBytes());
   duel_.reset();
+  held_caption_.reset();
   turn_timer_.Disarm();
 }
 

@@ -91,7 +91,7 @@ bool OpenOwnRoom(ClientApp& app) {
     if (ServerLink::Connect(kLoopbackAddress, server.server_port(), /*create=*/true)) return true;
     server.Stop();
   }
-  app.ShowErrorBox(card_database.SystemString(kTextNetworkError));
+  app.ShowErrorBox(card_database.SystemString(kTextNetworkError), GID_CONNECTION_FAILED_BOX);
   return false;
 }
 

@@ -93,6 +93,10 @@ bool MenuEventReceiver::OnEvent(const irr::SEvent& event) {
     case irr::gui::EGET_CHECKBOX_CHANGED:
       if (caller.getID() == GID_ROOM_READY_MARK) OnReadyMark(app, static_cast<irr::gui::IGUICheckBox&>(caller));
       break;
+    case irr::gui::EGET_MESSAGEBOX_OK:
+    case irr::gui::EGET_MESSAGEBOX_CANCEL:
+      if (caller.getID() == GID_CONNECTION_FAILED_BOX) app.ExitIfDone();
+      break;
     default: break;
   }
   return false;

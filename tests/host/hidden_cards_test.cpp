@@ -119,25 +119,61 @@ TEST(HiddenCards, SumAndCounterPromptsDoNotNameOpposingCards) {
   EXPECT_EQ(PromptForItsPlayer(order), order);
 }
 
-// Who may know a card by where it lies: its controller, the rival, and the watchers.
+// Who may know a card by where it lies: its controller, a tag partner who waits for its turn, the rival, and the
+// watchers.
 TEST(HiddenCards, ACardIsKnownAsItsPlaceShowsIt) {
   struct Case {
     PackedLocation place;
-    bool controller, rival, watchers;
+    bool controller, waiting_partner, rival, watchers;
   };
   const Case kCases[] = {
-      {{.controller = 0, .location = ZONE_MONSTER, .position = FACE_UP_ATTACK}, true, true, true},
-      {{.controller = 1, .location = ZONE_GRAVE, .position = FACE_UP}, true, true, true},
-      {{.controller = 0, .location = ZONE_HAND, .position = FACE_DOWN}, true, false, false},
-      {{.controller = 1, .location = ZONE_SPELL, .position = FACE_DOWN}, true, false, false},
-      {{.controller = 0, .location = ZONE_EXTRA, .position = FACE_DOWN_DEFENSE}, true, false, false},
-      {{.controller = 1, .location = ZONE_DECK, .position = FACE_DOWN_DEFENSE}, false, false, false},
+      {{.controller = 0, .location = ZONE_MONSTER, .position = FACE_UP_ATTACK}, true, true, true, true},
+      {{.controller = 1, .location = ZONE_GRAVE, .position = FACE_UP}, true, true, true, true},
+      {{.controller = 0, .location = ZONE_HAND, .position = FACE_DOWN}, true, false, false, false},
+      {{.controller = 1, .location = ZONE_SPELL, .position = FACE_DOWN}, true, true, false, false},
+      {{.controller = 0, .location = ZONE_REMOVED, .position = FACE_DOWN}, true, true, false, false},
+      {{.controller = 0, .location = ZONE_EXTRA, .position = FACE_DOWN_DEFENSE}, true, false, false, false},
+      {{.controller = 1, .location = ZONE_EXTRA, .position = FACE_UP_DEFENSE}, true, true, true, true},
+      {{.controller = 1, .location = ZONE_DECK, .position = FACE_DOWN_DEFENSE}, false, false, false, false},
   };
   for (const Case& known : kCases) {
     const uint8_t controller = known.place.controller;
     EXPECT_EQ(MayKnowCardAt(controller, known.place), known.controller) << known.place.Word();
+    EXPECT_EQ(WaitingPartnerMayKnowCardAt(controller, known.place), known.waiting_partner) << known.place.Word();
     EXPECT_EQ(MayKnowCardAt(1 - controller, known.place), known.rival) << known.place.Word();
     EXPECT_EQ(MayKnowCardAt(PLAYER_NONE, known.place), known.watchers) << known.place.Word();
+  }
+}
+
+// The caption before a zone prompt is the code of the card to be placed. Placed on the chooser's other side alone, the
+// card may be one that the chooser has never seen.
+TEST(HiddenCards, AZoneCaptionNamesNoCardToBePlacedOnTheOtherSide) {
+  const auto caption = [](uint8_t player, uint32_t value) {
+    return Message({DMSG_HINT, HINT_SELECT_TEXT, player}, {value});
+  };
+  const auto zone_prompt = [](uint8_t player, uint32_t offered) {
+    return Message({DMSG_PROMPT_ZONE, player, 1}, {~offered});
+  };
+  constexpr uint32_t kOwnMonsterZone = 1u << 2;
+  constexpr uint32_t kOtherMonsterZone = kOwnMonsterZone << ZMASK_OPPONENT_SHIFT;
+  const struct {
+    ByteBuffer hint, next;
+    uint32_t named;
+  } cases[] = {
+      {caption(0, kCode), zone_prompt(0, kOtherMonsterZone), 0},
+      {caption(1, kCode), zone_prompt(1, kOtherMonsterZone << ZMASK_SPELL_SHIFT), 0},
+      {caption(0, kCode), zone_prompt(0, kOwnMonsterZone), kCode},
+      {caption(0, kCode), zone_prompt(0, kOwnMonsterZone | kOtherMonsterZone), kCode},
+      {caption(0, kCode), Message({DMSG_PROMPT_ZONE_DISABLE, 0, 1}, {~kOtherMonsterZone}), kCode},
+      {caption(0, kCode), Message({DMSG_PROMPT_CARDS, 0, 0, 1, 1, 0}, {}), kCode},
+      {caption(0, kCode), {}, kCode},
+      {Message({DMSG_HINT, HINT_CARD_CODE, 0}, {kCode}), zone_prompt(0, kOtherMonsterZone), kCode},
+  };
+  for (const auto& [hint, next, named] : cases) {
+    SCOPED_TRACE(::testing::PrintToString(next));
+    ByteBuffer seen = hint;
+    std::copy_n(Message({}, {named}).begin(), sizeof(named), seen.end() - sizeof(named));
+    EXPECT_EQ(CaptionForItsChooser(hint, next), seen);
   }
 }
 

@@ -140,6 +140,45 @@ TEST_F(Lobby, AnIllegalDeckIsRefusedOnReadying) {
   EXPECT_TRUE(Host().Await(DOWN_REFUSED));
 }
 
+// A player clicks Ready and Not ready faster than the room's allowance of moves. The room follows its last click,
+// once the allowance permits, and the host can start the duel only when that was Ready.
+TEST_F(Lobby, APlayersLastReadyClickCountsHoweverFastItClicks) {
+  const RoomServerOptions real;
+  const auto packets_until_settled = [](TestClient& client) {
+    const std::wstring mark = L"settled";
+    client.Send(UP_CHAT_LINE, RecordBytes(ChatTextMsg{mark}));
+    std::vector<uint8_t> types;
+    for (auto packet = client.Receive(); packet; packet = client.Receive()) {
+      const auto line = packet->type == DOWN_CHAT_LINE ? ParseRecord<ChatLineMsg>(packet->payload) : std::nullopt;
+      if (line && line->text == mark) break;
+      types.push_back(packet->type);
+    }
+    return types;
+  };
+  for (const int clicks : {real.move_burst + 2, 2 * real.move_burst + 3}) {
+    SCOPED_TRACE(clicks);
+    clients_.clear();
+    server_.reset();
+    RoomServerOptions options = Options();
+    options.move_interval = real.move_interval;
+    Open(kRoomModeSingle, options);
+    TestClient& guest = Join(1);
+    Host().Send(UP_READY_ON);
+    Settle(Host());
+    for (int click = 0; click < clicks; ++click) guest.Send(click % 2 ? UP_READY_OFF : UP_READY_ON);
+    const bool last_wish = clicks % 2 == 1;
+    // What the host is told of the guest's seat, until nothing has come for longer than the allowance takes to refill.
+    bool shown_ready = false;
+    while (const auto packet = Host().Receive(2 * real.move_interval)) {
+      const auto state = packet->type == DOWN_SEAT_STATE ? ParseRecord<SeatStateMsg>(packet->payload) : std::nullopt;
+      if (state && state->seat == 1) shown_ready = state->change == PCHG_READY;
+    }
+    EXPECT_EQ(shown_ready, last_wish);
+    Host().Send(UP_BEGIN_DUEL);
+    EXPECT_EQ(std::ranges::count(packets_until_settled(Host()), DOWN_ASK_HAND_SIGN), last_wish ? 1 : 0);
+  }
+}
+
 TEST_F(Lobby, SeatsAreVacatedAndTakenAgain) {
   Open(kRoomModeTag);
   for (const uint8_t seat : {uint8_t{1}, uint8_t{2}, uint8_t{3}, SEAT_WATCHER}) Join(seat);

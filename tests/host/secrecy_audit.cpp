@@ -39,6 +39,9 @@ void SecrecyAudit::Attach(RoomServerOptions& options) {
     ++messages_checked;
     if (duel) OnSent(*duel, seat, message);
   };
+  options.on_stop_told = [this](DuelInstance* duel, uint8_t seat, std::string_view named) {
+    if (duel) OnStopTold(*duel, seat, named);
+  };
 }
 
 void SecrecyAudit::BeginDuel(DuelInstance& duel) {
@@ -63,8 +66,6 @@ void SecrecyAudit::OnSent(DuelInstance& duel, uint8_t seat, ByteSpan bytes) {
     uint32_t allowed = viewers.always;
     if (IsCaption(bytes) || ParsePrompt(message)) allowed |= viewers.when_choosing;
     if (IsCaption(bytes)) allowed |= viewers.when_placing;
-    if (message.type == DMSG_CARD_UPDATE) allowed |= viewers.when_returned;
-    if (message.type == DMSG_MOVE) allowed |= viewers.when_returned;
     return allowed >> seat & 1;
   };
   for (size_t offset = 1; offset + sizeof(uint32_t) <= bytes.size(); ++offset) {
@@ -73,6 +74,14 @@ void SecrecyAudit::OnSent(DuelInstance& duel, uint8_t seat, ByteSpan bytes) {
     if (card == after_batch_.end() || may_know(card->second) || may_know(before_batch_[code])) continue;
     leaks.push_back("seat " + std::to_string(seat) + " learns " + std::to_string(code) + " from " + message.Text());
   }
+}
+
+void SecrecyAudit::OnStopTold(const DuelInstance& duel, uint8_t seat, std::string_view named) {
+  ++stops_told;
+  const DuelCard* card = duel.script_host.stopped_card();
+  if (!card || named == "a hidden card" || ViewersOf(*card).always >> seat & 1) return;
+  leaks.push_back("seat " + std::to_string(seat) + " is told that " + std::string(named) + " stopped at location " +
+                  std::to_string(card->current.location));
 }
 
 SecrecyAudit::Knowledge SecrecyAudit::Survey(DuelInstance& duel) const {
@@ -85,7 +94,6 @@ SecrecyAudit::Knowledge SecrecyAudit::Survey(DuelInstance& duel) const {
       known.always |= viewers.always;
       known.when_choosing |= viewers.when_choosing;
       known.when_placing |= viewers.when_placing;
-      known.when_returned |= viewers.when_returned;
     }
   }
   return knowledge;
@@ -98,9 +106,9 @@ SecrecyAudit::Viewers SecrecyAudit::ViewersOf(const DuelCard& card) const {
   const auto team_of = [this](uint8_t side) { return ((1u << team_size_) - 1) << side * team_size_; };
   const uint32_t team = team_of(player);
   if (card.IsLocation(ZONE_MONSTER)) {
-    return {.always = team, .when_placing = 1u << holder_[1 - player], .when_returned = team_of(card.owner)};
+    return {.always = team, .when_placing = 1u << holder_[1 - player]};
   }
-  if (card.IsLocation(ZONE_SPELL | ZONE_REMOVED)) return {.always = team, .when_returned = team_of(card.owner)};
+  if (card.IsLocation(ZONE_SPELL | ZONE_REMOVED)) return {.always = team};
   if (IsWaitingWithPartner(card)) return {};
   const uint32_t holder = 1u << holder_[player];
   if (card.IsLocation(ZONE_DECK)) return {.when_choosing = holder};

@@ -23,6 +23,7 @@ namespace vantor {
 namespace {
 
 using testing::IsEmpty;
+using testing::Not;
 using testing::UnorderedElementsAreArray;
 
 class WholeGame : public testing::Test {
@@ -32,12 +33,15 @@ class WholeGame : public testing::Test {
     audit_.emplace(rules.room_mode == kRoomModeTag);
     RoomServerOptions options = HostedGame::DefaultOptions();
     audit_->Attach(options);
-    options.log = [](const std::string& error) { ADD_FAILURE() << error; };
+    options.log = [this](const std::string& error) {
+      const bool stop = error.starts_with("The duel was stopped: ") || error.ends_with("and the duel stops");
+      if (!stops_expected_ || !stop) ADD_FAILURE() << error;
+    };
     game_.emplace(rules, seed, options, adjust);
   }
 
-  // Plays seeds 1 to `last_seed`, in single and tag rooms by turns, with decks around the card that `script` makes of
-  // code 70001; `check` looks at each game after the audit.
+  // Plays seeds 1 to `last_seed`, in single, tag and match rooms by turns, with decks around the card that `script`
+  // makes of code 70001; `check` looks at each game after the audit.
   void PlayAroundScriptedCard(const char* script, uint32_t last_seed, const std::function<void()>& check);
 
   void PlayAndCheck() {
@@ -50,7 +54,8 @@ class WholeGame : public testing::Test {
       EXPECT_TRUE(player.game_over());
       EXPECT_THAT(player.Payloads(DOWN_REFUSED), IsEmpty());
       EXPECT_EQ(player.Payloads(DOWN_REPLAY_FILE), Replays());
-      EXPECT_EQ(player.Messages(DMSG_WIN).size(), audit_->duels.size());
+      // Each duel ends with a win, or with the clock's stop.
+      EXPECT_EQ(player.Messages(DMSG_WIN).size() + player.Payloads(DOWN_DUEL_STOPPED).size(), audit_->duels.size());
       received += player.Payloads(DOWN_DUEL_MSG).size();
     }
     EXPECT_EQ(received, audit_->messages_checked);
@@ -83,6 +88,7 @@ class WholeGame : public testing::Test {
   }
 
   StarterGame folder_;
+  bool stops_expected_ = false;
   std::optional<SecrecyAudit> audit_;
   std::optional<HostedGame> game_;
 };
@@ -162,7 +168,8 @@ void WholeGame::PlayAroundScriptedCard(const char* script, uint32_t last_seed, c
   folder_.Write("script/c70001.lua", script);
   for (uint32_t seed = 1; seed <= last_seed; ++seed) {
     SCOPED_TRACE(seed);
-    const RoomRules rules{.room_mode = seed % 2 ? kRoomModeSingle : kRoomModeTag, .skip_deck_check = true};
+    constexpr uint8_t kModes[] = {kRoomModeMatch, kRoomModeSingle, kRoomModeTag};
+    const RoomRules rules{.room_mode = kModes[seed % 3], .skip_deck_check = true};
     Open(rules, seed, DecksAround(rules, kScriptedCode));
     PlayAndCheck();
     check();
@@ -193,6 +200,17 @@ constexpr char kTrickster[] = R"(
       local own, theirs = Some(act, Own(ZONE_MONSTER, FaceDown)), Some(act, Theirs(ZONE_MONSTER, FaceDown))
       if #own + #theirs == 2 then Duel.SwapControl(own:GetFirst(), theirs:GetFirst()) end
     end,
+    function(act)
+      local monster = Some(act, Theirs(ZONE_DECK, OfType(CTYPE_MONSTER))):GetFirst()
+      if monster and Duel.GetLocationCount(act.rival, ZONE_MONSTER) > 0 then
+        Duel.MoveToField(monster, act.player, act.rival, ZONE_MONSTER, FACE_DOWN_DEFENSE, true)
+      end
+    end,
+    function(act)
+      local top = Duel.GetDecktopGroup(act.rival, 1)
+      if Duel.SendtoHand(top, act.player, WHY_EFFECT) > 0 then Duel.SendtoDeck(top, nil, SEQ_DECK_SHUFFLE, WHY_EFFECT) end
+    end,
+    function(act) Duel.SendtoDeck(Some(act, Own(ZONE_DECK)), nil, SEQ_DECK_TOP, WHY_EFFECT) end,
   }
   Abilities {
     Activation {
@@ -208,6 +226,31 @@ constexpr char kTrickster[] = R"(
 TEST_F(WholeGame, CardsThatAreHandledFaceDownStaySecret) {
   PlayAroundScriptedCard(kTrickster, 6,
                          [this] { EXPECT_THAT(game_->watcher().Messages(DMSG_COIN_RESULT), testing::Not(IsEmpty())); });
+}
+
+// A rule that every copy of the card registers runs at each standby phase, and the clock stops it for the first copy
+// that it finds in a hand. A tag duelist whose partner plays must not learn which card of the team's hand it was.
+constexpr char kStopperInTheHand[] = R"(
+  function self_table.initial_effect(card)
+    local rule = Effect.GlobalEffect()
+    rule:SetType(EFT_AREA | EFT_CONTINUOUS)
+    rule:SetCode(EVC_PHASE_START_BASE + STEP_STANDBY)
+    rule:SetCondition(function()
+      if not card:IsLocation(ZONE_HAND) then return false end
+      local a, b = ('x'):rep(3000000), ('x'):rep(3000000)
+      while a == b do end
+    end)
+    Duel.RegisterEffect(rule, 0)
+  end
+)";
+
+TEST_F(WholeGame, AStoppedCardIsNamedOnlyToTheSeatsThatMayKnowWhereItLies) {
+  ScriptWatchdog::SetTimeLimitForTests(std::chrono::milliseconds(200));
+  stops_expected_ = true;
+  PlayAroundScriptedCard(kStopperInTheHand, 3,
+                         [this] { EXPECT_THAT(game_->watcher().Payloads(DOWN_DUEL_STOPPED), Not(IsEmpty())); });
+  ScriptWatchdog::SetTimeLimitForTests(kScriptTimeLimit);
+  EXPECT_GT(audit_->stops_told, 0);
 }
 
 // Sets a monster from the opponent's deck on the opponent's field, then asks for monsters whose levels reach 1: the

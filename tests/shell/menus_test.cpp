@@ -153,17 +153,33 @@ TEST_F(BotMenu, ADeckWithAQuoteInItsPathIsRefused) {
 
 using LanMenu = ScreenTest;
 
-TEST_F(LanMenu, AFailedActionOfTheCommandLineBringsAWindowBack) {
+// The program waits for the reason to be read, and then ends as the action is over; with -k it brings a window back.
+TEST_F(LanMenu, AFailedActionOfTheCommandLineEndsOnceItsReasonIsRead) {
   RoomServer rival({.listen_address = kLoopbackAddress});
   ASSERT_TRUE(rival.Start(0));
-  Start("serverport = " + std::to_string(rival.server_port()) + "\n", {"-c"});
-  ExpectMessage(kTextNetworkError);
-  EXPECT_TRUE(app->lobby.lan_window->isVisible());
-
+  const std::string taken_port = "serverport = " + std::to_string(rival.server_port()) + "\n";
   // Its first 15 characters are an address. The rest is no name, so no name server is asked.
-  Start("", {"-h", "127.100.100.100..", "-j"});
-  ExpectMessage(kTextUnknownHost);
-  EXPECT_TRUE(app->lobby.lan_window->isVisible());
+  const std::vector<std::string> unknown_host = {"-h", "127.100.100.100..", "-j"};
+  const struct {
+    std::string settings;
+    std::vector<std::string> arguments;
+    SystemStringId reason;
+  } cases[] = {
+      {taken_port, {"-c"}, kTextNetworkError},
+      {"", unknown_host, kTextUnknownHost},
+  };
+  for (const auto& [settings, arguments, reason] : cases) {
+    for (const bool keep_running : {false, true}) {
+      SCOPED_TRACE(::testing::PrintToString(arguments) + (keep_running ? " -k" : ""));
+      std::vector<std::string> words = arguments;
+      if (keep_running) words.insert(words.begin(), "-k");
+      Start(settings, words);
+      for (int frame = 0; frame < 60; ++frame) ASSERT_TRUE(app->StepFrame());
+      ExpectMessage(reason);
+      EXPECT_EQ(app->StepFrame(), keep_running);
+      EXPECT_TRUE(app->lobby.lan_window->isVisible());
+    }
+  }
 }
 
 }  // namespace

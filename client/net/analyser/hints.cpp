@@ -1,5 +1,6 @@
 // Hints: texts and pictures for the player, and the notes that stay on a card or a player.
 #include <algorithm>
+#include <cstdint>
 #include <map>
 
 #include "client/net/analyser/duel_message.h"
@@ -54,10 +55,18 @@ void OnHint(DuelMessage& m) {
   }
 }
 
+// A removal of what was never added, or was left out once the list was full, changes nothing.
 void CountDescription(std::map<int32_t, int32_t>& hints, int32_t description, bool added) {
-  const bool full = hints.size() >= CardView::kMostDescriptionHints;
-  if (added && full && !hints.contains(description)) return;
-  if ((hints[description] += added ? 1 : -1) == 0) hints.erase(description);
+  const auto entry = hints.find(description);
+  if (!added) {
+    if (entry != hints.end() && --entry->second == 0) hints.erase(entry);
+    return;
+  }
+  if (entry != hints.end()) {
+    if (entry->second < INT32_MAX) ++entry->second;
+  } else if (hints.size() < CardView::kMostDescriptionHints) {
+    hints.emplace(description, 1);
+  }
 }
 
 void ShowTurnCounter(DuelMessage& m, CardView& card) {

@@ -65,8 +65,9 @@ void MoveFromOldPlace(DuelMessage& m, const CardMove& move) {
 }
 
 void EnterDuel(DuelMessage& m, const CardMove& move) {
-  if (m.field.IsFull()) return;
-  CardView& card = m.field.NewCard();
+  CardView* made = m.field.NewCard();
+  if (!made) return;
+  CardView& card = *made;
   card.AssignCode(move.code);
   if (move.host) {
     card.owner = card.controller = move.side;

@@ -9,12 +9,14 @@ namespace {
 
 constexpr uint8_t kPartnersOwn[] = {ZONE_DECK, ZONE_HAND, ZONE_EXTRA};
 
-// The cards that stay keep their codes.
+// The cards that stay keep their codes. A full field leaves the pile short.
 void Resize(FieldModel& field, int side, uint8_t location, size_t size) {
   CardViewList& cards = *field.Container(side, location);
   while (cards.size() > size) field.DeleteCard(*cards.back());
   while (cards.size() < size) {
-    CardView& card = field.NewCard();
+    CardView* made = field.NewCard();
+    if (!made) return;
+    CardView& card = *made;
     card.controller = side;
     card.location = location;
     card.sequence = static_cast<int>(cards.size());
@@ -56,11 +58,15 @@ void OnPartnersSwapped(DuelMessage& m) {
   const uint32_t top_code = m.ReadU32();
   const auto hand_codes = m.ReadEach(hand_count, &DuelMessage::ReadU32);
   const auto extra_codes = m.ReadEach(extra_count, &DuelMessage::ReadU32);
+  size_t leaving = 0;
+  for (const uint8_t location : kPartnersOwn) leaving += m.field.CardCount(side, location);
+  const size_t coming = size_t{deck_count} + hand_count + extra_count;
+  m.Require(coming <= leaving || m.field.HasRoomFor(coming - leaving));
   if (!m.ok() || face_up_count > extra_count) return;
 
   SlideAway(m, side);
   Resize(m.field, side, ZONE_DECK, deck_count);
-  if (deck_count > 0) m.field.deck_pile[side].back()->code = top_code;
+  if (!m.field.deck_pile[side].empty()) m.field.deck_pile[side].back()->code = top_code;
   ReplaceCards(m.field, side, ZONE_HAND, hand_codes);
   ReplaceCards(m.field, side, ZONE_EXTRA, extra_codes);
   m.field.extra_face_up_count[side] = face_up_count;
@@ -102,14 +108,22 @@ SideSnapshot ReadSideSnapshot(DuelMessage& m) {
   return side;
 }
 
+size_t CardsIn(const SideSnapshot& snapshot) {
+  size_t count = 0;
+  for (const SideSnapshot::Placed& placed : snapshot.on_field) count += 1 + placed.materials;
+  for (const SideSnapshot::Pile& pile : snapshot.piles) count += pile.size;
+  return count;
+}
+
+// Called only for a snapshot that fits the field.
 void BuildSide(DuelMessage& m, int side, const SideSnapshot& snapshot) {
   m.SetLifePoints(side, snapshot.life_points);
   for (const SideSnapshot::Placed& placed : snapshot.on_field) {
-    CardView& card = m.field.NewCard();
+    CardView& card = *m.field.NewCard();
     card.position = placed.position;
     m.field.InsertCard(card, side, placed.location, placed.sequence);
     for (int i = 0; i < placed.materials; ++i) {
-      CardView& material = m.field.NewCard();
+      CardView& material = *m.field.NewCard();
       material.owner = material.controller = side;
       m.field.AttachMaterial(card, material);
     }
@@ -122,6 +136,7 @@ void OnFieldSnapshot(DuelMessage& m) {
   const uint8_t rule = m.ReadU8();
   const std::array players = {ReadSideSnapshot(m), ReadSideSnapshot(m)};
   const std::vector<LinkRecord> links = m.ReadList(ReadLinkRecord);
+  m.Require(CardsIn(players[0]) + CardsIn(players[1]) <= FieldModel::kMostCards);
   if (!m.ok()) return;
 
   m.field.ResetField();

@@ -44,7 +44,7 @@ TEST_F(Containers, PlacesThatDoNotExistOrAreTakenChangeNothing) {
   EXPECT_EQ(field.FindCard(0, ZONE_MONSTER | ZONE_OVERLAY, 3, 0), nullptr);
   EXPECT_EQ(field.FindPlayerCard(2, ZONE_MONSTER, 2), nullptr);
 
-  CardView& card = field.NewCard();
+  CardView& card = *field.NewCard();
   EXPECT_FALSE(field.InsertCard(card, 0, ZONE_MONSTER, 2));
   for (const auto& [side, location, sequence] :
        {std::array{2, 4, 0}, {-1, 4, 0}, {0, 4, 7}, {0, 8, 8}, {0, 4, -1}, {0, 6, 0}, {0, 0, 0}, {0, 0x80, 0}}) {

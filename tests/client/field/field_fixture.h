@@ -14,7 +14,7 @@ class FieldModelTest : public testing::Test {
  protected:
   // On top of a pile, at the right of a hand, or into `slot`.
   CardView& Put(int side, uint32_t location, int slot = 1, uint32_t position = FACE_UP_ATTACK) {
-    CardView& card = field.NewCard();
+    CardView& card = *field.NewCard();
     card.owner = side;
     card.position = position;
     EXPECT_TRUE(field.InsertCard(card, side, location, slot));
@@ -23,7 +23,7 @@ class FieldModelTest : public testing::Test {
   }
 
   CardView& PutUnder(CardView& host) {
-    CardView& card = field.NewCard();
+    CardView& card = *field.NewCard();
     card.owner = card.controller = host.controller;
     field.AttachMaterial(host, card);
     field.PlaceCard(card);

@@ -275,6 +275,28 @@ TEST_F(Analyser, ACardAndAPlayerHoldABoundedNumberOfHints) {
   EXPECT_EQ(card.desc_hints.size(), kMost);
 }
 
+// A host takes away hints that it never gave, and one twice that it gave once.
+TEST_F(Analyser, TakingAwayAHintThatIsNotThereLeavesNone) {
+  constexpr uint32_t kGiven = 7;
+  const auto card_hint = [](uint8_t kind, uint32_t description) {
+    return Message(DMSG_CARD_HINT).U8({0, ZONE_MONSTER, 0, 0, kind}).U32(description);
+  };
+  const auto player_hint = [](uint8_t kind, uint32_t description) {
+    return Message(DMSG_PLAYER_HINT).U8({0, kind}).U32(description);
+  };
+  Play(card_hint(CARD_HINT_DESCRIPTION_ADDED, kGiven));
+  Play(player_hint(PLAYER_HINT_DESCRIPTION_ADDED, kGiven));
+  for (uint32_t description = 1; description <= 4 * CardView::kMostDescriptionHints; ++description) {
+    Play(card_hint(CARD_HINT_DESCRIPTION_REMOVED, description));
+    Play(player_hint(PLAYER_HINT_DESCRIPTION_REMOVED, description));
+  }
+  const CardView& card = *field().monster_slots[0][0];
+  EXPECT_THAT(card.desc_hints, IsEmpty());
+  EXPECT_THAT(field().player_desc_hints[kLocalSide], IsEmpty());
+  Play(card_hint(CARD_HINT_DESCRIPTION_ADDED, kGiven));
+  EXPECT_THAT(card.desc_hints, ElementsAre(std::pair<const int32_t, int32_t>(kGiven, 1)));
+}
+
 // Each kind is a line of the card's tip. Counters come one message at a time and as a whole list in a card's update.
 TEST_F(Analyser, ACardHoldsABoundedNumberOfCounterKinds) {
   constexpr uint16_t kMost = CardView::kMostCounterKinds;
@@ -308,6 +330,33 @@ TEST_F(Analyser, AFieldHoldsABoundedNumberOfCards) {
   EXPECT_EQ(AllCards().size(), FieldModel::kMostCards);
   EXPECT_GT(field().grave_pile[0].size(), FieldModel::kMostCards / 3);
   EXPECT_GT(field().monster_slots[0][0]->attached_cards.size(), FieldModel::kMostCards / 3);
+}
+
+// Messages that set whole piles at once, and would bring the field past its bound, are refused as they stand: a
+// snapshot of full monster zones and piles, and partners with the largest piles on a field of many tokens.
+TEST_F(Analyser, NoRebuildBringsTheFieldPastItsBound) {
+  Message snapshot = Message(DMSG_FIELD_SNAPSHOT).U8(5);
+  for (int player = 0; player < 2; ++player) {
+    snapshot.U32(8000);
+    for (int slot = 0; slot < MONSTER_SLOT_COUNT; ++slot) snapshot.U8({1, FACE_UP_ATTACK, 255});
+    for (int slot = 0; slot < SPELL_SLOT_COUNT; ++slot) snapshot.U8(0);
+    snapshot.U8({255, 255, 255, 255, 255, 0});
+  }
+  const auto before = DescribeField();
+  Play(snapshot.U8(0));
+  EXPECT_EQ(DescribeField(), before);
+
+  constexpr uint8_t kMostInPile = 255;
+  for (int token = 0; token < 600; ++token) {
+    Play(Message(DMSG_MOVE).U32(1).U32(0).U32(PackedLocation{0, ZONE_GRAVE, 0, FACE_UP_ATTACK}.Word()).U32(0));
+  }
+  for (const uint8_t side : {0, 1}) {
+    Message swap = Message(DMSG_PARTNERS_SWAPPED).U8({side, kMostInPile, kMostInPile, 0, kMostInPile}).U32(0);
+    for (int code = 0; code < 2 * kMostInPile; ++code) swap.U32(code);
+    Play(swap);
+  }
+  EXPECT_LE(AllCards().size(), FieldModel::kMostCards);
+  EXPECT_EQ(field().hand_row[kOpponentSide].size(), 10u) << "a swap past the bound changed the field";
 }
 
 TEST_F(Analyser, ADieOfAnyNumberIsLoggedAsThatNumber) {

@@ -380,7 +380,7 @@ TEST_F(Lan, AStrangerAnsweringForManyPortsLeavesRoomForTheRealHost) {
   EXPECT_EQ(LanSearch::lan_rooms.back().address, kLoopbackAddress);
 }
 
-TEST_F(Lan, AFailedSearchCanBeTriedAgainAndListsEachRoomOnce) {
+TEST_F(Lan, AFailedSearchCanBeTriedAgainAndListsEachJoinableRoomOnce) {
   LanSearch::Probe();
   ASSERT_FALSE(LanSearch::IsSearching());
   EXPECT_TRUE(app->lobby.lan_rescan_button->isEnabled());
@@ -393,7 +393,9 @@ TEST_F(Lan, AFailedSearchCanBeTriedAgainAndListsEachRoomOnce) {
   const ByteBuffer second = RecordBytes(LanRoomAnswer{.port = 2, .room_name = L"second"});
   ByteBuffer other_version = RecordBytes(LanRoomAnswer{.port = 3});
   ++other_version[2];
-  for (const ByteBuffer& answer : {first, first, other_version, ByteBuffer(second.begin(), second.end() - 1), second}) {
+  const ByteBuffer no_port = RecordBytes(LanRoomAnswer{.port = 0, .room_name = L"nowhere"});
+  for (const ByteBuffer& answer :
+       {first, first, other_version, no_port, ByteBuffer(second.begin(), second.end() - 1), second}) {
     SendDatagram(room, {kLoopbackAddress, LanSearch::options.answer_port}, answer);
   }
 
