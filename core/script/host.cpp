@@ -17,6 +17,7 @@
 #include "core/script/identity.h"
 #include "core/script/key_order.h"
 #include "core/script/library_bounds.h"
+#include "core/script/library_order.h"
 #include "core/script/metatables.h"
 #include "core/script/protected_calls.h"
 #include "core/script/random.h"
@@ -148,6 +149,7 @@ void ScriptHost::OpenLibraries(uint32_t seed) {
   OpenGroupLibrary(main_state);
   OpenDuelLibrary(main_state);
   OpenDebugLibrary(main_state);
+  RankLibraryFunctions(main_state);
   card_library_ = RefToGlobal(main_state, "Card");
   effect_library_ = RefToGlobal(main_state, "Effect");
   group_library_ = RefToGlobal(main_state, "Group");

@@ -257,9 +257,17 @@ TEST(OtherProcess, AValueFunctionThatChangesTheDuelWhileTheRoomAsksPlaysBackAlik
   EXPECT_TRUE(replayed == WithoutPrompts(room.messages())) << "the replay parts from its duel";
 }
 
-// It lets the text of a table and the order of pairs over names and over cards choose the position, and shuffles and
-// picks at random as it lays the field.
+// It lets the text of a table and the order of pairs over names, over cards, over the cards and a group of a laying
+// that a second laying let go beside those of the second, and over library functions choose the position, and
+// shuffles and picks at random as it lays the field.
 const std::string kChoosingPuzzle = std::string(kFirstKey) + R"(
+  local laid = {}
+  Debug.ReloadFieldBegin(DOPT_FIRST_TURN_BATTLE)
+  for at = 1, 4 do laid[Debug.AddCard(71002, 0, 0, ZONE_HAND, 0, FACE_DOWN, true)] = at end
+  laid[Group.CreateGroup()] = 5
+  Debug.ReloadFieldEnd()
+  local library = {math.floor, math.abs, string.len, type, Duel.GetLP, Card.GetCode, Group.CreateGroup, Debug.Message}
+  for at, library_function in ipairs(library) do laid[library_function] = 10 + at end
   local names = {kiln = 71002, bellows = 71006, maul = 71013, newt = 71003, heron = 72004, sentry = 71002}
   local hand = {}
   for _, code in pairs(names) do hand[#hand + 1] = code end
@@ -271,6 +279,17 @@ const std::string kChoosingPuzzle = std::string(kFirstKey) + R"(
     rival = {name = 'The Chooser', life = 1400, defenders = {72004}},
   }
   Duel.SetLP(1, 1400 + FirstKey(Duel.GetFieldGroup(0, ZONE_HAND, 0)):GetCode() % 1000)
+  local held, at = Duel.GetFieldGroup(0, ZONE_HAND, 0), 20
+  local card = held:GetFirst()
+  while card do
+    at = at + 1
+    laid[card] = at
+    card = held:GetNext()
+  end
+  laid[Group.CreateGroup()] = 30
+  local order = 0
+  for _, at in pairs(laid) do order = (order * 7 + at) % 1000 end
+  Duel.SetLP(0, Duel.GetLP(0) + order)
   Duel.ShuffleDeck(0)
   Duel.ShuffleHand(0)
   local picked = Duel.GetFieldGroup(0, ZONE_HAND, 0):RandomSelect(0, 1):GetFirst()
