@@ -17,7 +17,7 @@
 #include "core/objects/card_set.h"
 #include "core/objects/core_api.h"
 #include "core/objects/effect_list.h"
-#include "core/script/host.h"
+#include "core/objects/script_host.h"
 
 namespace vantor {
 

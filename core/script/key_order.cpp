@@ -14,11 +14,11 @@
 #include <lua.hpp>
 #include <utility>
 
-#include "core/objects/duel.h"
+#include "core/script/budget.h"
 #include "core/script/creation_order.h"
-#include "core/script/host.h"
 #include "core/script/library_bounds.h"
 #include "core/script/library_order.h"
+#include "core/script/object.h"
 
 namespace vantor {
 namespace {
@@ -67,9 +67,7 @@ struct SortKey {
   bool is_integer = false;
 };
 
-ScriptHost& HostOf(lua_State* state) { return GetDuelOfState(state).script_host; }
-
-void Charge(lua_State* state, int64_t work) { HostOf(state).budget.ChargeWork(state, work); }
+void Charge(lua_State* state, int64_t work) { ScriptBudget::Of(state).ChargeWork(state, work); }
 
 // ---- Ordering keys ----
 
@@ -237,7 +235,7 @@ void PermuteKeys(lua_State* state, int keys, SortKey* sort_keys, lua_Integer cou
 void SortKeysOf(lua_State* state, int keys, lua_Integer count) {
   auto* sort_keys =
       static_cast<SortKey*>(lua_newuserdatauv(state, 2 * static_cast<size_t>(count) * sizeof(SortKey), 0));
-  const CreationOrder& made = HostOf(state).budget.creation_order();
+  const CreationOrder& made = ScriptBudget::Of(state).creation_order();
   int64_t text_bytes = 0;
   for (lua_Integer at = 0; at < count; ++at) {
     lua_rawgeti(state, keys, at + 1);
@@ -282,12 +280,12 @@ void Install(lua_State* state, int keys, lua_Integer count, lua_Integer first_he
 // Pushes the store for the run in progress. A host's query has one of its own, dropped when the next query begins, so
 // that nothing a query walks changes where the duel's own traversals go on.
 void PushStore(lua_State* state) {
-  const ScriptHost& host = HostOf(state);
-  if (!host.InHostQuery()) {
+  const ScriptBudget& budget = ScriptBudget::Of(state);
+  if (!budget.in_host_query()) {
     lua_pushvalue(state, lua_upvalueindex(kCourseSnapshots));
     return;
   }
-  const auto query = static_cast<lua_Integer>(host.host_queries_begun());
+  const auto query = static_cast<lua_Integer>(budget.host_queries_begun());
   if (lua_tointeger(state, lua_upvalueindex(kQueryOfSnapshots)) != query) {
     PushWeakKeyedTable(state);
     lua_replace(state, lua_upvalueindex(kQuerySnapshots));

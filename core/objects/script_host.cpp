@@ -2,7 +2,7 @@
 //
 // The code here runs outside any protected call, so it touches globals with raw accesses only: a metamethod that a
 // script has planted could otherwise raise an error with nobody to catch it.
-#include "core/script/host.h"
+#include "core/objects/script_host.h"
 
 #include <cmath>
 #include <lua.hpp>
@@ -291,12 +291,6 @@ void ScriptHost::LogErrorOnStack(lua_State* state) {
 }
 
 DuelInstance& GetDuelOfState(lua_State* state) { return **static_cast<DuelInstance**>(lua_getextraspace(state)); }
-
-const ScriptHandle* ToScriptHandle(lua_State* state, int index) {
-  // Scripts cannot make userdata, so every one they hold is a handle.
-  if (lua_type(state, index) != LUA_TUSERDATA) return nullptr;
-  return static_cast<const ScriptHandle*>(lua_touserdata(state, index));
-}
 
 void PushScriptObject(lua_State* state, const ScriptObject* object) {
   PushRefOrNil(state, object ? object->script_ref : 0);
