@@ -70,7 +70,7 @@ DuelCard* DuelInstance::CreateCard(uint32_t code) {
   CardProfile profile = code != 0 ? CallCardProfileLoader(code) : CardProfile();
   profile.code = code;
   // The id comes before the script, which may already put the card into a group.
-  const auto id = static_cast<uint32_t>(cards.size() + 1);
+  const auto id = static_cast<uint32_t>(++cards_made_);
   DuelCard* card = cards.emplace_back(std::make_unique<DuelCard>(*this, id, profile)).get();
   most_cards_ = std::max(most_cards_, cards.size());
   script_host.RegisterCard(card);
@@ -223,7 +223,7 @@ void DuelInstance::ReleaseScriptGroups() {
 
 DuelEffect* DuelInstance::CreateEffect() {
   ReserveKeptObject(kEffectMemory);
-  const auto serial = static_cast<uint32_t>(effects.size() + 1);
+  const auto serial = static_cast<uint32_t>(++effects_made_);
   DuelEffect* effect = effects.emplace_back(std::make_unique<DuelEffect>(*this, serial)).get();
   script_host.RegisterEffect(effect);
   return effect;
@@ -259,7 +259,6 @@ void DuelInstance::ReloadFieldBegin() {
   spare_groups_.clear();
   cards.clear();
   groups.clear();
-  groups_made_ = 0;
   effects.clear();
   // Cards and effects are kept until the duel ends, or until now.
   ReleaseObjectMemory(object_bytes_, /*kept=*/true);

@@ -17,7 +17,7 @@
 #include "core/objects/card_set.h"
 #include "core/objects/core_api.h"
 #include "core/objects/effect_list.h"
-#include "core/script/host.h"
+#include "core/objects/script_host.h"
 
 namespace vantor {
 
@@ -192,6 +192,10 @@ class DuelInstance {
   std::vector<DuelGroup*> spare_groups_;  // Released temporary groups, ready for use again.
   size_t object_bytes_ = 0;               // Reserved by ReserveObjectMemory.
   size_t kept_bytes_ = 0;                 // The part of it for objects that outlast the call.
+  // What the duel has made of each kind, which numbers the next. A reload of the field goes on counting: a handle that
+  // a script kept from before it must never be taken for one of the new objects.
+  uint64_t cards_made_ = 0;
+  uint64_t effects_made_ = 0;
   uint64_t groups_made_ = 0;
   // A host's query makes groups as often as the host asks, a room more than its replay: they are numbered below zero,
   // for that query only, and the duel's own groups go on as if they had never been made.

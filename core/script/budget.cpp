@@ -116,6 +116,12 @@ lua_State* ScriptBudget::NewState() {
   return state;
 }
 
+ScriptBudget& ScriptBudget::Of(lua_State* state) {
+  void* owner = nullptr;
+  lua_getallocf(state, &owner);
+  return *static_cast<ScriptBudget*>(owner);
+}
+
 lua_State* ScriptBudget::NewThread(lua_State* state) {
   const CoreAllocation core_allocation(*this);
   memory_.making_thread = true;

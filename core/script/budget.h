@@ -84,6 +84,8 @@ class ScriptBudget {
   // A new interpreter that allocates from this budget and watches its instructions. The caller closes it, before the
   // budget goes.
   lua_State* NewState();
+  // The budget of the interpreter that `state` is a thread of.
+  static ScriptBudget& Of(lua_State* state);
   // A thread for a coroutine of the core's, watched as well (the hook belongs to each thread), and left on `state`'s
   // stack.
   lua_State* NewThread(lua_State* state);
@@ -141,7 +143,9 @@ class ScriptBudget {
   // that what the host asks, which a replay does not, cannot change the duel's course.
   class HostQuery {
    public:
-    explicit HostQuery(ScriptBudget& budget) : budget_(budget) { ++budget_.host_query_depth_; }
+    explicit HostQuery(ScriptBudget& budget) : budget_(budget) {
+      if (budget_.host_query_depth_++ == 0) ++budget_.host_queries_begun_;
+    }
     ~HostQuery() { --budget_.host_query_depth_; }
     HostQuery(const HostQuery&) = delete;
     HostQuery& operator=(const HostQuery&) = delete;
@@ -151,6 +155,9 @@ class ScriptBudget {
   };
   // Whether the scripts running now answer a question of the host's: they must not change the duel.
   bool in_host_query() const { return host_query_depth_ > 0; }
+  // How many outermost questions of the host's have begun, over the life of the interpreter: what a script is given to
+  // remember in one lasts until the next begins.
+  uint64_t host_queries_begun() const { return host_queries_begun_; }
 
   // Once the budget of the action or of the host's questions is spent, or the clock has stopped the duel, every call
   // fails at once: only the first of those errors is worth a line in the log. Answers whether this one is.
@@ -288,6 +295,7 @@ class ScriptBudget {
   const size_t memory_cap_;
   Pool host_queries_{kScriptHostQueryBudget};
   int host_query_depth_ = 0;
+  uint64_t host_queries_begun_ = 0;
   Memory memory_;
   CreationOrder creation_order_;
   Clock clock_;

@@ -15,9 +15,11 @@ constexpr int kAlignmentBits = 4;
 
 }  // namespace
 
-// Lua names a table or a closure, of Lua or of C, by its basic type when it asks for the block. A light C function
-// has no block.
-bool CreationOrder::IsNumbered(size_t kind) { return kind == LUA_TTABLE || kind == LUA_TFUNCTION; }
+// Lua names a table, a closure, of Lua or of C, or a thread by its basic type when it asks for the block. A light C
+// function has no block.
+bool CreationOrder::IsNumbered(size_t kind) {
+  return kind == LUA_TTABLE || kind == LUA_TFUNCTION || kind == LUA_TTHREAD;
+}
 
 size_t CreationOrder::Home(uintptr_t address) const {
   const int bits = std::countr_zero(slots_.size());

@@ -1,6 +1,6 @@
-// The order in which a duel's interpreter made its tables and functions. Their addresses differ from process to
-// process, and even in one process with every allocation made before them, so nothing a script sees may follow those;
-// this order is the same wherever the duel is played, as long as the duel's own scripts and core run alike.
+// The order in which a duel's interpreter made its tables, functions and threads. Their addresses differ from process
+// to process, and even in one process with every allocation made before them, so nothing a script sees may follow
+// those; this order is the same wherever the duel is played, as long as the duel's own scripts and core run alike.
 #pragma once
 
 #include <cstddef>
@@ -11,12 +11,12 @@ namespace vantor {
 
 class CreationOrder {
  public:
-  // No table or function has this number.
+  // No table, function or thread has this number.
   static constexpr uint64_t kUnnumbered = 0;
 
-  // For each new block of the interpreter's, with the kind of object that Lua says it is for. A table or a function
-  // made while the host asks something takes a number from a range of its own, counted down from the top, so that
-  // what a room asks and its replay does not leaves the numbers of the duel's own objects alike.
+  // For each new block of the interpreter's, with the kind of object that Lua says it is for. An object made while the
+  // host asks something takes a number from a range of its own, counted down from the top, so that what a room asks and
+  // its replay does not leaves the numbers of the duel's own objects alike.
   void Made(const void* block, size_t kind, bool for_host) {
     if (IsNumbered(kind)) Number(block, for_host);
   }
@@ -24,8 +24,8 @@ class CreationOrder {
   void Freed(const void* block) {
     if (count_ != 0) Forget(block);
   }
-  // The number of the table or function at `object`, or kUnnumbered for one the interpreter did not make (a light C
-  // function).
+  // The number of the table, function or thread at `object`, or kUnnumbered for one the interpreter did not make (a
+  // library's C function that Lua keeps as its bare address).
   uint64_t NumberOf(const void* object) const;
 
  private:

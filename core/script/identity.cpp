@@ -4,10 +4,10 @@
 #include <lua.hpp>
 #include <string_view>
 
-#include "core/objects/duel.h"
+#include "core/script/budget.h"
 #include "core/script/format_conversions.h"
-#include "core/script/host.h"
 #include "core/script/library_bounds.h"
+#include "core/script/object.h"
 
 namespace vantor {
 namespace {
@@ -52,7 +52,7 @@ void SetCount(lua_State* state, const char* name, lua_Integer count) {
 
 // Pushes the table of the numbers given in the host's query in progress, made anew when another query has begun.
 void PushPassingNumbers(lua_State* state) {
-  const auto query = static_cast<lua_Integer>(GetDuelOfState(state).script_host.host_queries_begun());
+  const auto query = static_cast<lua_Integer>(ScriptBudget::Of(state).host_queries_begun());
   lua_pushstring(state, kPassingNumbers);
   if (CountAt(state, kPassingQuery) == query && lua_rawget(state, lua_upvalueindex(kCounts)) == LUA_TTABLE) return;
   lua_pop(state, 1);
@@ -74,7 +74,7 @@ lua_Integer NumberIn(lua_State* state, int numbers, int index) {
 }
 
 lua_Integer GiveNumber(lua_State* state, int numbers, int index, const char* last, lua_Integer step) {
-  GetDuelOfState(state).script_host.budget.ChargeWork(state, kGivingANumberCost);
+  ScriptBudget::Of(state).ChargeWork(state, kGivingANumberCost);
   const lua_Integer number = CountAt(state, last) + step;
   SetCount(state, last, number);
   lua_pushvalue(state, index);
@@ -88,7 +88,7 @@ lua_Integer NumberOf(lua_State* state, int index) {
   index = lua_absindex(state, index);
   const int numbers = lua_upvalueindex(kNumbers);
   if (const lua_Integer number = NumberIn(state, numbers, index)) return number;
-  if (!GetDuelOfState(state).script_host.InHostQuery()) return GiveNumber(state, numbers, index, kLastNumber, 1);
+  if (!ScriptBudget::Of(state).in_host_query()) return GiveNumber(state, numbers, index, kLastNumber, 1);
   PushPassingNumbers(state);
   const int passing = lua_gettop(state);
   lua_Integer number = NumberIn(state, passing, index);

@@ -14,10 +14,11 @@
 #include <lua.hpp>
 #include <utility>
 
-#include "core/objects/duel.h"
+#include "core/script/budget.h"
 #include "core/script/creation_order.h"
-#include "core/script/host.h"
 #include "core/script/library_bounds.h"
+#include "core/script/library_order.h"
+#include "core/script/object.h"
 
 namespace vantor {
 namespace {
@@ -47,7 +48,7 @@ constexpr int kKeysValue = 1;
 constexpr int kPlacesValue = 2;
 
 // How keys of each kind are ordered among themselves, and the kinds among each other.
-enum class KeyClass : uint8_t { kNumber, kString, kBoolean, kCard, kEffect, kGroup, kMade, kUnordered };
+enum class KeyClass : uint8_t { kNumber, kString, kBoolean, kCard, kEffect, kGroup, kMade, kLibrary, kUnordered };
 
 // Everything that orders one key, read from it once. The text of a string key stays where Lua keeps it, since the
 // table holds the string for as long as the sort runs. A sort holds two of these a key, whose memory the script pays
@@ -59,16 +60,14 @@ struct SortKey {
   union {
     lua_Integer integer = 0;
     lua_Number number;
-    uint64_t serial;  // Of a boolean, a card, an effect, a group, or a table or function the interpreter made.
+    uint64_t serial;  // Of a boolean, a card, an effect, a group, what the interpreter made, or a library function.
   };
   uint32_t place = 0;  // Among the keys as they were gathered, from 1; 0 once the key is back in its array.
   KeyClass key_class = KeyClass::kUnordered;
   bool is_integer = false;
 };
 
-ScriptHost& HostOf(lua_State* state) { return GetDuelOfState(state).script_host; }
-
-void Charge(lua_State* state, int64_t work) { HostOf(state).budget.ChargeWork(state, work); }
+void Charge(lua_State* state, int64_t work) { ScriptBudget::Of(state).ChargeWork(state, work); }
 
 // ---- Ordering keys ----
 
@@ -120,8 +119,14 @@ SortKey KeyAt(lua_State* state, int index, lua_Integer place, const CreationOrde
       break;
     case LUA_TTABLE:
     case LUA_TFUNCTION:
+    case LUA_TTHREAD:
       key.serial = made.NumberOf(lua_topointer(state, index));
-      if (key.serial != CreationOrder::kUnnumbered) key.key_class = KeyClass::kMade;
+      if (key.serial != CreationOrder::kUnnumbered) {
+        key.key_class = KeyClass::kMade;
+      } else if (const uint32_t rank = LibraryFunctionRank(lua_topointer(state, index))) {
+        key.key_class = KeyClass::kLibrary;
+        key.serial = rank;
+      }
       break;
     default: break;
   }
@@ -230,7 +235,7 @@ void PermuteKeys(lua_State* state, int keys, SortKey* sort_keys, lua_Integer cou
 void SortKeysOf(lua_State* state, int keys, lua_Integer count) {
   auto* sort_keys =
       static_cast<SortKey*>(lua_newuserdatauv(state, 2 * static_cast<size_t>(count) * sizeof(SortKey), 0));
-  const CreationOrder& made = HostOf(state).budget.creation_order();
+  const CreationOrder& made = ScriptBudget::Of(state).creation_order();
   int64_t text_bytes = 0;
   for (lua_Integer at = 0; at < count; ++at) {
     lua_rawgeti(state, keys, at + 1);
@@ -275,12 +280,12 @@ void Install(lua_State* state, int keys, lua_Integer count, lua_Integer first_he
 // Pushes the store for the run in progress. A host's query has one of its own, dropped when the next query begins, so
 // that nothing a query walks changes where the duel's own traversals go on.
 void PushStore(lua_State* state) {
-  const ScriptHost& host = HostOf(state);
-  if (!host.InHostQuery()) {
+  const ScriptBudget& budget = ScriptBudget::Of(state);
+  if (!budget.in_host_query()) {
     lua_pushvalue(state, lua_upvalueindex(kCourseSnapshots));
     return;
   }
-  const auto query = static_cast<lua_Integer>(host.host_queries_begun());
+  const auto query = static_cast<lua_Integer>(budget.host_queries_begun());
   if (lua_tointeger(state, lua_upvalueindex(kQueryOfSnapshots)) != query) {
     PushWeakKeyedTable(state);
     lua_replace(state, lua_upvalueindex(kQuerySnapshots));

@@ -2,9 +2,10 @@
 // hash seed and the address of an object differ in every process, so a script that took the "first" card of a table
 // could choose another card in the replay of its duel. Here keys come in an order of their values: numbers, then
 // strings by their bytes, then false and true, then cards, effects and groups in the order the core made them, even
-// once they have gone, then tables and functions in the order the interpreter made them. Keys with no such order (light
-// C functions, coroutines, userdata of the libraries) come last, in Lua's order, which is not the same from process to
-// process.
+// once they have gone, then tables, functions and threads in the order the interpreter made them, then the libraries'
+// C functions that have no block of their own, by their rank among the libraries' functions. Every userdata that a
+// script holds is a handle, and no script can come by a thread or a light userdata; a light userdata, which is nothing
+// but an address, would come last, in Lua's order, which is not the same from process to process.
 #pragma once
 
 struct lua_State;

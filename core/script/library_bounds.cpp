@@ -13,7 +13,7 @@
 #include <string_view>
 #include <utility>
 
-#include "core/objects/duel.h"
+#include "core/script/budget.h"
 #include "core/script/compile_cost.h"
 #include "core/script/format_conversions.h"
 #include "core/script/patterns.h"
@@ -29,7 +29,7 @@ using WorkEstimate = int64_t (*)(lua_State*);
 // How many elements one call will touch.
 using ElementCount = int64_t (*)(lua_State*);
 
-ScriptBudget& BudgetOf(lua_State* state) { return GetDuelOfState(state).script_host.budget; }
+ScriptBudget& BudgetOf(lua_State* state) { return ScriptBudget::Of(state); }
 
 int64_t Times(int64_t count, int64_t cost) { return cost > 0 && count > kMostWork / cost ? kMostWork : count * cost; }
 

@@ -4,8 +4,7 @@
 #include <lua.hpp>
 #include <string_view>
 
-#include "core/objects/duel.h"
-#include "core/script/host.h"
+#include "core/script/budget.h"
 #include "core/script/library_bounds.h"
 
 namespace vantor {
@@ -86,7 +85,7 @@ int ForwardAllButCollectorFields(lua_State* state) {
 void PushStandIn(lua_State* state, int index) {
   index = lua_absindex(state, index);
   lua_newtable(state);
-  ScriptBudget& budget = GetDuelOfState(state).script_host.budget;
+  ScriptBudget& budget = ScriptBudget::Of(state);
   int64_t fields = 0;
   for (lua_pushnil(state); lua_next(state, index); lua_pop(state, 1)) {
     if (++fields % kFieldsPerCharge == 0) budget.ChargeWork(state, kFieldsPerCharge * kStandInFieldCost);

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+struct lua_State;
+
 namespace vantor {
 
 class DuelInstance;
@@ -21,6 +23,9 @@ struct ScriptHandle {
   // stale handle is still ordered and written as it was.
   uint64_t serial;
 };
+
+// The handle at a stack index; null when the value is none. A stale handle has a kind but no object.
+const ScriptHandle* ToScriptHandle(lua_State* state, int index);
 
 // Deleting an effect or a group takes it out of the game but leaves its memory with the duel, so a pointer left behind
 // in an event or a card's reason is harmless: it finds an inert object, which scripts receive as nil.

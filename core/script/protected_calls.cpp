@@ -3,7 +3,7 @@
 
 #include <lua.hpp>
 
-#include "core/objects/duel.h"
+#include "core/script/budget.h"
 
 namespace vantor {
 namespace {
@@ -12,7 +12,7 @@ namespace {
 int FinishProtectedCall(lua_State* state, int status, lua_KContext extra) {
   if (status == LUA_OK || status == LUA_YIELD) return lua_gettop(state) - static_cast<int>(extra);
   // Once the budget is spent, the charge raises the error again, past this call.
-  GetDuelOfState(state).script_host.budget.ChargeWork(state, kCaughtErrorCost);
+  ScriptBudget::Of(state).ChargeWork(state, kCaughtErrorCost);
   lua_pushboolean(state, false);
   lua_pushvalue(state, -2);
   return 2;
@@ -29,7 +29,7 @@ int ChargedPcall(lua_State* state) {
 // Lua calls the handler for every error raised inside the call, the handler's own included, up to a few hundred deep
 // when the handler fails too: each of those errors is charged as well.
 int ChargedHandler(lua_State* state) {
-  GetDuelOfState(state).script_host.budget.ChargeWork(state, kCaughtErrorCost);
+  ScriptBudget::Of(state).ChargeWork(state, kCaughtErrorCost);
   lua_pushvalue(state, lua_upvalueindex(1));
   lua_insert(state, 1);
   lua_call(state, lua_gettop(state) - 1, 1);

@@ -3,7 +3,7 @@
 
 #include <lua.hpp>
 
-#include "core/objects/duel.h"
+#include "core/script/budget.h"
 #include "core/script/library_bounds.h"
 
 namespace vantor {
@@ -23,7 +23,7 @@ int GivenSeed(lua_State* state) {
 }  // namespace
 
 void RefuseDrawInHostQuery(lua_State* state) {
-  if (GetDuelOfState(state).script_host.InHostQuery()) luaL_error(state, "Action is not allowed here.");
+  if (ScriptBudget::Of(state).in_host_query()) luaL_error(state, "Action is not allowed here.");
 }
 
 void KeepScriptRandomSteady(lua_State* state) {

@@ -159,6 +159,17 @@ constexpr char kMadeOrder[] = R"(
   end
 )";
 
+// The order of a table keyed by library functions, most of which Lua keeps as their bare address.
+constexpr char kLibraryOrder[] = R"(
+  local function LibraryOrder()
+    local library = {math.floor, math.abs, string.len, type, Duel.GetLP, Card.GetCode, Group.CreateGroup, Debug.Message}
+    local by_function, order = {}, 0
+    for at, library_function in ipairs(library) do by_function[library_function] = at end
+    for _, at in pairs(by_function) do order = (order * 7 + at) % 1000 end
+    return order
+  end
+)";
+
 // The text of an argument error, when the function it names goes by many names.
 constexpr char kAliasedError[] = R"(
   for alias = 1, 24 do math['f' .. alias] = math.floor end
@@ -172,10 +183,10 @@ constexpr char kAliasedError[] = R"(
 // Its loop is ended by the instruction budget, and what it counted meanwhile is part of the damage that its next
 // activation deals; the rest comes from the text of a table, from the first of a table keyed by the field's cards, from
 // what the collector would let a script see: the heap's size and what is left in a weak table, and from the order of
-// let-go groups and effects, that of a table keyed by the tables and functions of its call, and the text of an argument
-// error. The room runs more scripts than its replay. The count is the same on every machine only if every call from the
-// core starts with the same budget.
-const std::string kRunawayCard = std::string(kFirstKey) + kLetGoOrder + kMadeOrder + kAliasedError + R"(
+// let-go groups and effects, that of a table keyed by the tables and functions of its call or by library functions, and
+// the text of an argument error. The room runs more scripts than its replay. The count is the same on every machine
+// only if every call from the core starts with the same budget.
+const std::string kRunawayCard = std::string(kFirstKey) + kLetGoOrder + kMadeOrder + kLibraryOrder + kAliasedError + R"(
   count = count or 0
   seen = seen or setmetatable({}, {__mode = 'k'})
   local function Collected()
@@ -193,7 +204,7 @@ const std::string kRunawayCard = std::string(kFirstKey) + kLetGoOrder + kMadeOrd
       effect = function(act)
         local address = tonumber(tostring({}):match('%x+$'), 16) or 0
         local seen_by_script = count + address + Collected() + FirstCardCode(act.player) + LetGoOrder() + MadeOrder() +
-                               AliasedError()
+                               LibraryOrder() + AliasedError()
         Duel.Damage(act.rival, seen_by_script % 1000 + 1, WHY_EFFECT)
         local counted = 0
         while true do
@@ -257,9 +268,15 @@ TEST(OtherProcess, AValueFunctionThatChangesTheDuelWhileTheRoomAsksPlaysBackAlik
   EXPECT_TRUE(replayed == WithoutPrompts(room.messages())) << "the replay parts from its duel";
 }
 
-// It lets the text of a table and the order of pairs over names and over cards choose the position, and shuffles and
-// picks at random as it lays the field.
-const std::string kChoosingPuzzle = std::string(kFirstKey) + R"(
+// It lets the text of a table and the order of pairs over names, over cards, over the cards and a group of a laying
+// that a second laying let go beside those of the second, and over library functions choose the position, and
+// shuffles and picks at random as it lays the field.
+const std::string kChoosingPuzzle = std::string(kFirstKey) + kLibraryOrder + R"(
+  local laid = {}
+  Debug.ReloadFieldBegin(DOPT_FIRST_TURN_BATTLE)
+  for at = 1, 4 do laid[Debug.AddCard(71002, 0, 0, ZONE_HAND, 0, FACE_DOWN, true)] = at end
+  laid[Group.CreateGroup()] = 5
+  Debug.ReloadFieldEnd()
   local names = {kiln = 71002, bellows = 71006, maul = 71013, newt = 71003, heron = 72004, sentry = 71002}
   local hand = {}
   for _, code in pairs(names) do hand[#hand + 1] = code end
@@ -271,6 +288,17 @@ const std::string kChoosingPuzzle = std::string(kFirstKey) + R"(
     rival = {name = 'The Chooser', life = 1400, defenders = {72004}},
   }
   Duel.SetLP(1, 1400 + FirstKey(Duel.GetFieldGroup(0, ZONE_HAND, 0)):GetCode() % 1000)
+  local held, at = Duel.GetFieldGroup(0, ZONE_HAND, 0), 20
+  local card = held:GetFirst()
+  while card do
+    at = at + 1
+    laid[card] = at
+    card = held:GetNext()
+  end
+  laid[Group.CreateGroup()] = 30
+  local order = 0
+  for _, at in pairs(laid) do order = (order * 7 + at) % 1000 end
+  Duel.SetLP(0, Duel.GetLP(0) + order + LibraryOrder())
   Duel.ShuffleDeck(0)
   Duel.ShuffleHand(0)
   local picked = Duel.GetFieldGroup(0, ZONE_HAND, 0):RandomSelect(0, 1):GetFirst()

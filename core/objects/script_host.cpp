@@ -2,7 +2,7 @@
 //
 // The code here runs outside any protected call, so it touches globals with raw accesses only: a metamethod that a
 // script has planted could otherwise raise an error with nobody to catch it.
-#include "core/script/host.h"
+#include "core/objects/script_host.h"
 
 #include <cmath>
 #include <lua.hpp>
@@ -17,6 +17,7 @@
 #include "core/script/identity.h"
 #include "core/script/key_order.h"
 #include "core/script/library_bounds.h"
+#include "core/script/library_order.h"
 #include "core/script/metatables.h"
 #include "core/script/protected_calls.h"
 #include "core/script/random.h"
@@ -148,6 +149,7 @@ void ScriptHost::OpenLibraries(uint32_t seed) {
   OpenGroupLibrary(main_state);
   OpenDuelLibrary(main_state);
   OpenDebugLibrary(main_state);
+  RankLibraryFunctions(main_state);
   card_library_ = RefToGlobal(main_state, "Card");
   effect_library_ = RefToGlobal(main_state, "Effect");
   group_library_ = RefToGlobal(main_state, "Group");
@@ -289,12 +291,6 @@ void ScriptHost::LogErrorOnStack(lua_State* state) {
 }
 
 DuelInstance& GetDuelOfState(lua_State* state) { return **static_cast<DuelInstance**>(lua_getextraspace(state)); }
-
-const ScriptHandle* ToScriptHandle(lua_State* state, int index) {
-  // Scripts cannot make userdata, so every one they hold is a handle.
-  if (lua_type(state, index) != LUA_TUSERDATA) return nullptr;
-  return static_cast<const ScriptHandle*>(lua_touserdata(state, index));
-}
 
 void PushScriptObject(lua_State* state, const ScriptObject* object) {
   PushRefOrNil(state, object ? object->script_ref : 0);

@@ -95,6 +95,12 @@ TEST_F(Scripts, AReloadMakesEveryHandleStale) {
     EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("deleted object"))) << use;
   }
   EXPECT_THAT(Monsters(0), IsEmpty());
+  // The new field's objects are numbered after those that went, which keep their numbers.
+  Field(0, Monster(101));
+  RunLua(R"(function Number(object) return tonumber(tostring(object):match('%d+$')) end
+            function After(old, new) return Number(new) > Number(old) end)");
+  EXPECT_EQ(Eval("After(card, Find(101)), After(group, All(101)), After(effect, Add(Find(101), {code = 1000}))"),
+            "true true true");
 }
 
 TEST_F(Scripts, OnlyAGroupKeptAliveOutlastsItsCall) {

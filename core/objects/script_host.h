@@ -125,18 +125,15 @@ class ScriptHost {
   // may not draw random numbers, and what it is given to remember lasts only for the query.
   class HostQuery {
    public:
-    explicit HostQuery(ScriptHost& host) : outermost_(!host.InHostQuery()), budget_(host.budget) {
-      if (outermost_) ++host.host_queries_begun_;
-    }
+    explicit HostQuery(ScriptHost& host) : budget_(host.budget) {}
     HostQuery(const HostQuery&) = delete;
     HostQuery& operator=(const HostQuery&) = delete;
 
    private:
-    bool outermost_;
     ScriptBudget::HostQuery budget_;  // The host's questions between two replies share a budget of their own.
   };
   bool InHostQuery() const { return budget.in_host_query(); }
-  uint64_t host_queries_begun() const { return host_queries_begun_; }  // The outermost ones.
+  uint64_t host_queries_begun() const { return budget.host_queries_begun(); }  // The outermost ones.
 
   // Whether the log takes a line of this kind now. A script can fail again and again within one call from the core,
   // once at each card that a filter of its looks at, or write a debug message in a loop, and each line costs the host
@@ -197,9 +194,8 @@ class ScriptHost {
   int card_scripts_loading_ = 0;
   ScriptOwner card_script_owner_;  // Of the card script that is loading.
   const DuelCard* stopped_card_ = nullptr;
-  int running_depth_ = 0;  // Loads, plain calls and resumed coroutines in progress, on the C++ stack.
-  int lines_in_call_ = 0;  // Logged within the outermost of them.
-  uint64_t host_queries_begun_ = 0;
+  int running_depth_ = 0;     // Loads, plain calls and resumed coroutines in progress, on the C++ stack.
+  int lines_in_call_ = 0;     // Logged within the outermost of them.
   int64_t failed_calls_ = 0;  // Within library functions, not charged yet.
 };
 
@@ -207,8 +203,6 @@ inline constexpr int kMostLogLinesInCall = 1000;
 
 // For the script libraries.
 DuelInstance& GetDuelOfState(lua_State* state);
-// The handle at a stack index; null when the value is none. A stale handle has a kind but no object.
-const ScriptHandle* ToScriptHandle(lua_State* state, int index);
 // Null and deleted objects push nil.
 void PushScriptObject(lua_State* state, const ScriptObject* object);
 void PushCardObject(lua_State* state, const DuelCard* card);

@@ -6,7 +6,7 @@
 
 #include "core/objects/card.h"
 #include "core/objects/duel.h"
-#include "core/script/host.h"
+#include "core/objects/script_host.h"
 
 namespace vantor {
 namespace {
