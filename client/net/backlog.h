@@ -17,9 +17,9 @@ struct Backlog {
   static constexpr std::chrono::seconds kLongestLag{15};
   // The bound in force, which a test may shorten before it connects.
   static inline std::chrono::steady_clock::duration longest_lag = kLongestLag;
-  // A real batch holds at most about 70 packets. A pile of many more, such as thousands of cards moved by one effect,
+  // A real batch holds at most about 75 packets. A pile of many more, such as thousands of cards moved by one effect,
   // is shown as it ends at once.
-  static constexpr size_t kMostWaiting = 400;
+  static constexpr size_t kMostWaiting = 256;
   // Nothing more is read from the socket while this much waits: the kernel holds the rest.
   static constexpr size_t kMostBytesWaiting = 1024 * 1024;
 };

@@ -35,15 +35,14 @@ void ClearDuel(ScreenHold& hold) {
 
 // The packets that belong to one moment of a duel, and mean nothing again after it. Only the link's thread touches it.
 struct DuelMoments {
-  bool hand_game = false;       // from the duel's beginning until the turn order is known
-  bool asked_for_sign = false;  // this client plays the hand game for its team
-  bool signs_owed = false;      // it has been asked for a sign since the last signs
-  bool stopped = false;         // the clock has stopped the duel
+  bool hand_game = false;   // from the duel's beginning until the turn order is known
+  bool signs_owed = false;  // this client has been asked for a sign since the last signs
+  bool stopped = false;     // the clock has stopped the duel
 };
 DuelMoments moments;
 
 void OnAskHandSign(ScreenHold& hold) {
-  moments.asked_for_sign = moments.signs_owed = true;
+  moments.signs_owed = true;
   hold.app.prompts.hand_game_window->setVisible(true);
 }
 
@@ -52,10 +51,17 @@ void OnAskTurnOrder(ScreenHold& hold) {
   hold.app.PopupWithFade(hold.app.prompts.first_turn_window);
 }
 
+// The first seat of each team plays the hand game for it.
+bool PlaysHandGame(const ScreenHold& hold) {
+  const size_t seats = DuelistSeats(hold.screen);
+  return ServerLink::link_seat < seats && ServerLink::link_seat % (seats / 2) == 0;
+}
+
 // Each draw of the hand game shows its signs, but once the turn order is known there is no hand game to show. The one
-// who plays it for its team sees one pair of signs for each sign it gave; a partner or a watcher sees them all.
+// who plays it for its team sees one pair of signs for each sign it was asked for; a partner or a watcher sees them
+// all.
 void OnHandSigns(ScreenHold& hold, const HandSignsMsg& packet) {
-  if (!moments.hand_game || (moments.asked_for_sign && !std::exchange(moments.signs_owed, false))) return;
+  if (!moments.hand_game || (PlaysHandGame(hold) && !std::exchange(moments.signs_owed, false))) return;
   hold.ShowHandSigns(packet.own, packet.opposing);
 }
 

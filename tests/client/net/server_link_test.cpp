@@ -153,6 +153,7 @@ TEST_F(Link, TheHandSignsPlayOutBeforeTheTurnOrderIsAsked) {
   constexpr uint8_t kScissors = 1, kRock = 2;
   constexpr int kSignFrames = 60;
   TestClient server = EnterDuel();
+  server.Send(DOWN_ASK_HAND_SIGN);
   server.Send(DOWN_HAND_SIGNS, RecordBytes(HandSignsMsg{.own = kRock, .opposing = kScissors}));
   server.Send(DOWN_ASK_TURN_ORDER);
 
@@ -330,7 +331,8 @@ TEST_F(Link, ABatchOfNoticesShowsEachOfThemHoweverLongThePlayerReads) {
   std::vector<std::wstring> seen;
   const auto read_and_close = [&] {
     if (IsPromptOpen()) return true;
-    if (!app->dialogs.notice_window->isVisible()) return false;
+    // A notice still fading in would show itself again.
+    if (!app->dialogs.notice_window->isVisible() || !app->window_fades.empty()) return false;
     seen.emplace_back(app->dialogs.notice_text->getText());
     app->dialogs.notice_window->setVisible(false);
     std::this_thread::sleep_for(kReading);
@@ -365,8 +367,9 @@ TEST_F(Link, RepeatsOutsideTheirMomentAreDropped) {
     int most_clicks;
   };
   const Case cases[] = {
+      {"hand signs never asked for", {}, ByteBuffer{0x03, 0x00, DOWN_HAND_SIGNS, 0x01, 0x02}, 0},
       {"hand signs after the one asked for", BuildFrame(DOWN_ASK_HAND_SIGN, {}),
-       BuildFrame(DOWN_HAND_SIGNS, RecordBytes(HandSignsMsg{.own = 1, .opposing = 2})), 0},
+       ByteBuffer{0x03, 0x00, DOWN_HAND_SIGNS, 0x01, 0x02}, 0},
       {"the duel's beginning", {}, BuildFrame(DOWN_DUEL_BEGIN, {}), 0},
       {"the clock's stop", {}, ByteBuffer{0x02, 0x00, DOWN_DUEL_STOPPED, 'X'}, 1},
   };
