@@ -262,6 +262,36 @@ TEST_F(Link, APileOfMessagesIsShownWithoutItsAnimations) {
   EXPECT_TRUE(shown.equals(monster->place_xyz, 0.01f));
 }
 
+// One effect moves a pile of banished cards into the deck, one card at a time, and shuffles it. However long the screen
+// would let such a batch play, its end is shown at once.
+TEST_F(Link, AMoveOfAWholePileIntoTheDeckShowsItsEndAtOnce) {
+  constexpr int kPile = 2 * Backlog::kMostWaiting;
+  constexpr int kFramesOfEachMove = 15;  // its move from the pile, and a short wait
+  constexpr PackedLocation kNowhere = {}, kBanished = {0, ZONE_REMOVED, 0, FACE_UP_ATTACK},
+                           kDeckTop = {0, ZONE_DECK, 0, FACE_DOWN_DEFENSE};
+  const auto move = [](PackedLocation from, PackedLocation to) {
+    return BuildFrame(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_MOVE).U32(0).U32(from.Word()).U32(to.Word()).U32(0)));
+  };
+  Backlog::longest_lag = std::chrono::hours(1);
+  TestClient server = EnterDuel();
+  ByteBuffer stream;
+  for (int i = 0; i < kPile; ++i) ByteWriter(stream).Bytes(move(kNowhere, kBanished));
+  for (int i = 0; i < kPile; ++i) ByteWriter(stream).Bytes(move(kBanished, kDeckTop));
+  ByteWriter(stream).Bytes(BuildFrame(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_DECK_SHUFFLED).U8(0))));
+  ByteWriter(stream).Bytes(
+      BuildFrame(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_PROMPT_YESNO).U8(0).U32(kTextAskUseEffect))));
+  server.SendRaw(stream);
+
+  constexpr int kAnimated = kPile * kFramesOfEachMove;
+  int frames = 0;
+  ASSERT_TRUE(DrawUntil([&] { return ++frames > kAnimated || IsPromptOpen(); }));
+  EXPECT_LT(frames, kAnimated / 4);
+  const auto lock = app->LockGui();
+  const int side = app->ViewSideOf(0);
+  EXPECT_EQ(field().CardCount(side, ZONE_DECK), kPile);
+  EXPECT_EQ(field().CardCount(side, ZONE_REMOVED), 0);
+}
+
 // One message that names a card again and again, each time to be shown with a wait of its own.
 TEST_F(Link, AMessageThatWaitsForEachOfItsCardsIsCutShort) {
   constexpr uint8_t kMostListed = UINT8_MAX;
