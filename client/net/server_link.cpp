@@ -171,7 +171,7 @@ void Link::OnReadable() {
     // Outside a room the loop goes back to its timers after each read, so that the join timer can end it.
     if (link_state & LINK_IN_ROOM) ReadAhead();
   }
-  if (waiting_.empty() && lost_) OnLost(*lost_);
+  if (waiting_.empty() && lost_ && !ending) OnLost(*lost_);
 }
 
 void Link::ReadAhead() {
