@@ -1,35 +1,27 @@
-// How far the screen may fall behind the duel messages that have arrived. A host may send any number of messages at
-// once, and each of them shown with its animation could keep the player from the duel for hours. Once a run of messages
-// with more waiting behind them has taken `kMostFramesBehind` frames, those that wait are played without animations,
-// until the screen has caught up and shows the field as it stands. A single message that waits as long by itself, one
-// wait for each of the cards it names, plays the rest of it without them.
+// How far the screen may fall behind the packets that have arrived. A host may send any number of them at once, and
+// each of them shown with its animation could keep the player from the duel for hours. A real room sends a whole batch
+// at once, up to the next prompt, and the screen plays it as it comes; so the link catches up only on what has waited
+// longer than any real batch takes to play, or on more than any real batch holds. Those packets are played without
+// animations, sounds or waits until the screen has caught up and shows the field as it stands; a notice that is not
+// waited for goes to the duel log.
 #pragma once
 
-#include <cstdint>
-#include <optional>
+#include <chrono>
+#include <cstddef>
 
 namespace vantor {
 
-class Backlog {
- public:
-  // Five seconds at sixty frames a second, so that the player meets the duel as it stands within a few seconds of
-  // however many messages. The longest run of messages between two replies of a real duel takes about nine seconds:
-  // its last few seconds, and the opening of a tag duel with large hands, are shown without their animations.
-  static constexpr int64_t kMostFramesBehind = 300;
-
-  // Called before each message, with whether more wait behind it and the frames that messages have waited so far.
-  // True when the message is to be played without animations.
-  bool IsBehind(bool more_waiting, int64_t frames_waited) {
-    if (!more_waiting) {
-      behind_since_.reset();
-      return false;
-    }
-    if (!behind_since_) behind_since_ = frames_waited;
-    return frames_waited - *behind_since_ > kMostFramesBehind;
-  }
-
- private:
-  std::optional<int64_t> behind_since_;  // the frames waited when the messages began to pile up
+struct Backlog {
+  // The longest batch of a real duel, between two prompts, takes about 12 s to play with its animations (large hands
+  // and three draws a turn, tag duels among them). The time the player spends on a notice does not count.
+  static constexpr std::chrono::seconds kLongestLag{15};
+  // The bound in force, which a test may shorten before it connects.
+  static inline std::chrono::steady_clock::duration longest_lag = kLongestLag;
+  // A real batch holds at most about 75 packets. A pile of many more, such as thousands of cards moved by one effect,
+  // is shown as it ends at once.
+  static constexpr size_t kMostWaiting = 256;
+  // Nothing more is read from the socket while this much waits: the kernel holds the rest.
+  static constexpr size_t kMostBytesWaiting = 1024 * 1024;
 };
 
 }  // namespace vantor

@@ -10,20 +10,15 @@
 namespace vantor {
 namespace {
 
-// What a wait for the player counts towards the backlog: about the time it takes to read a notice and close it.
-constexpr int kFramesOfAReply = 60;
-
-thread_local int64_t frames_waited = 0;
 thread_local bool catching_up = false;
-// The frames waited when the duel message being played began; none outside a duel message.
-thread_local std::optional<int64_t> message_began;
+// The time this thread has spent waiting for the player.
+thread_local LagClock::duration player_time{};
+// From when the waits of the packet being played count as lag; none outside a packet of the link.
+thread_local std::optional<PacketStamp> packet_since;
 
-// Counts a wait that is about to begin, and tells whether it is to be skipped. A message may ask for a wait for each of
-// the cards it names: once it has waited as long as a backlog may, the rest of it is played without them.
-bool SkipsWait(int64_t frames) {
-  if (catching_up) return true;
-  frames_waited += frames;
-  if (message_began && frames_waited - *message_began > Backlog::kMostFramesBehind) catching_up = true;
+// Tells whether a wait that is about to begin is to be skipped.
+bool SkipsWait() {
+  if (!catching_up && packet_since && LagOnThisThread(*packet_since) > Backlog::longest_lag) catching_up = true;
   return catching_up;
 }
 
@@ -53,22 +48,25 @@ void ScreenHold::Sound(SoundEffect effect) const {
 }
 
 void ScreenHold::Wait(int frames) {
-  if (SkipsWait(frames)) return;
+  if (SkipsWait()) return;
   Unlocked([this, frames] { app.WaitFrames(frames); });
 }
 
-void ScreenHold::WaitFor(EventFlag& flag) {
+bool ScreenHold::WaitFor(EventFlag& flag) {
   // No button can set the flag before the lock is released, so no click is lost.
   flag.Clear();
   // Catching up, the window stays open with the newest of what it shows, and the messages go on.
-  if (SkipsWait(kFramesOfAReply)) return;
+  if (SkipsWait()) return false;
+  const LagClock::time_point began = LagClock::now();
   Unlocked([&flag] { flag.Wait(); });
+  player_time += LagClock::now() - began;
+  return true;
 }
 
 void ScreenHold::ShowNotice(std::wstring_view text) {
   app.SetNoticeText(text);
   app.PopupWithFade(app.dialogs.notice_window);
-  WaitFor(app.user_reply_flag);
+  if (!WaitFor(app.user_reply_flag)) app.AppendDuelLog(std::wstring(text));
 }
 
 void ScreenHold::CloseDuelScreen() {
@@ -109,18 +107,27 @@ const wchar_t* NthSystemString(uint32_t first, uint32_t index, uint32_t count) {
   return index < count ? card_database.SystemString(first + index) : MISSING_TEXT;
 }
 
-int64_t FramesWaitedOnThisThread() { return frames_waited; }
+PacketStamp StampOnThisThread() { return {LagClock::now(), player_time}; }
+
+LagClock::duration LagOnThisThread(const PacketStamp& since) {
+  return LagClock::now() - since.came - (player_time - since.player_time);
+}
 
 bool IsCatchingUpOnThisThread() { return catching_up; }
 
-void CatchUpOnThisThread(bool catch_up) {
+void BeginPacketOnThisThread(bool catch_up, const PacketStamp& since) {
   catching_up = catch_up;
-  message_began.reset();
+  packet_since = since;
 }
 
-void BeginDuelMessageOnThisThread(bool catch_up) {
-  catching_up = catch_up;
-  message_began = frames_waited;
+PlayedInFull::PlayedInFull() : catching_up_(catching_up), since_(packet_since) {
+  catching_up = false;
+  packet_since.reset();
+}
+
+PlayedInFull::~PlayedInFull() {
+  catching_up = catching_up_;
+  packet_since = since_;
 }
 
 void SkipMessageWaits(bool skip) {

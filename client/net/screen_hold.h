@@ -2,8 +2,10 @@
 // inside the waits below. Holds must not nest, or a wait would keep the main thread from drawing.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,9 +34,10 @@ class ScreenHold {
   bool Hurried() const;
   void Sound(SoundEffect effect) const;
   void Wait(int frames);
-  // Waits for the flag to be set from now on.
-  void WaitFor(EventFlag& flag);
-  // Opens the message window and waits for its OK button.
+  // Waits for the flag to be set from now on. False when it did not wait, because the screen is catching up.
+  bool WaitFor(EventFlag& flag);
+  // Opens the message window and waits for its OK button. A notice that the screen does not wait for while it catches
+  // up goes to the duel log, so that the player can still read it.
   void ShowNotice(std::wstring_view text);
   // Returns once the main thread has torn the duel screen down.
   void CloseDuelScreen();
@@ -62,13 +65,33 @@ class ScreenHold {
 // While on, every wait of a message thread ends at once, also one that has begun.
 void SkipMessageWaits(bool skip);
 
-// For the link's thread, which alone catches up: the frames that its messages have waited for their animations, and
-// whether the next ones are played without.
-int64_t FramesWaitedOnThisThread();
+// For the link's thread, which alone catches up. A packet's lag is the time since it came, less the time the player
+// has spent on windows that wait for a click since then: reading a notice is not falling behind.
+using LagClock = std::chrono::steady_clock;
+struct PacketStamp {
+  LagClock::time_point came;
+  LagClock::duration player_time;  // as it stood when the packet came
+};
+PacketStamp StampOnThisThread();
+LagClock::duration LagOnThisThread(const PacketStamp& since);
 bool IsCatchingUpOnThisThread();
-void CatchUpOnThisThread(bool catching_up);
-// The same before each duel message, which also catches up once it has waited too long by itself.
-void BeginDuelMessageOnThisThread(bool catching_up);
+// Before each packet: whether it is played without waits, and from when its own waits count as lag. A packet that
+// waits too long by itself, one wait for each of the cards it names, plays the rest of it without them.
+void BeginPacketOnThisThread(bool catching_up, const PacketStamp& since);
+
+// While it lives, the packets of this thread are played in full, whatever waits behind them: the end of a duel, with
+// its notice and its replay to save, waits for the player.
+class PlayedInFull {
+ public:
+  PlayedInFull();
+  ~PlayedInFull();
+  PlayedInFull(const PlayedInFull&) = delete;
+  PlayedInFull& operator=(const PlayedInFull&) = delete;
+
+ private:
+  bool catching_up_;
+  std::optional<PacketStamp> since_;
+};
 
 // A system string, with its conversions filled in.
 template <typename... Arguments>

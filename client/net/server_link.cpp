@@ -7,8 +7,10 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -26,12 +28,11 @@ namespace {
 
 constexpr std::chrono::seconds kJoinTimeout(5);
 
-// Only duel messages catch up: the end of a duel, with its notice and its replay to save, waits for the player.
-void PlayInFull(ByteSpan packet) {
-  const bool catching_up = IsCatchingUpOnThisThread();
-  CatchUpOnThisThread(false);
-  ServerLink::HandlePacket(packet);
-  CatchUpOnThisThread(catching_up);
+// The end of a duel, with its notice and its replay to save, waits for the player.
+void Play(const NetPacket& packet) {
+  if (packet.type != DOWN_DUEL_OVER) return ServerLink::HandlePacket(packet.payload);
+  const PlayedInFull in_full;
+  ServerLink::HandlePacket(packet.payload);
 }
 
 // A player sends a few bytes for each of the server's questions, and a deck of a few hundred bytes at most, so anything
@@ -74,16 +75,25 @@ class Link {
   void OnLost(bool closed_by_server);
   void OnUnread() { OnLost(false); }
   void Flush();
+  void ReadAhead();
   bool Expects(uint8_t packet_type) const;
-  void KeepUp();
+  bool MoreWaiting() const;
+  void KeepUp(const PacketStamp& came);
 
   const bool create_;
   EventBaseHandle base_;
   Socket socket_;
   std::unique_ptr<evbuffer, FreeWith<evbuffer_free>> received_{evbuffer_new()};
   ByteBuffer unsent_;
-  Backlog backlog_;
-  bool unread_ = false;  // the server has left too much unread: nothing more is queued
+  // Whole packets read ahead, so that the link knows how many wait and since when.
+  struct Arrived {
+    NetPacket packet;
+    PacketStamp came;
+  };
+  std::deque<Arrived> waiting_;
+  size_t bytes_waiting_ = 0;
+  std::optional<bool> lost_;  // whether the server closed the connection, once it is gone
+  bool unread_ = false;       // the server has left too much unread: nothing more is queued
   LoopEvent connected_{base_.get(), socket_.get(), EV_WRITE, UntilEnded(&Link::OnConnected)};
   LoopEvent readable_{base_.get(), socket_.get(), EV_READ | EV_PERSIST, UntilEnded(&Link::OnReadable)};
   LoopEvent writable_{base_.get(), socket_.get(), EV_WRITE, UntilEnded(&Link::OnWritable)};
@@ -147,19 +157,35 @@ void Link::OnConnected() {
   readable_.Arm();
 }
 
+// The packets that wait are played in order, and the socket is read again after each of them.
 void Link::OnReadable() {
+  ReadAhead();
+  while (!waiting_.empty() && !ending) {
+    Arrived next = std::move(waiting_.front());
+    waiting_.pop_front();
+    bytes_waiting_ -= next.packet.payload.size();
+    if (!Expects(next.packet.type)) continue;
+    next.packet.payload.insert(next.packet.payload.begin(), next.packet.type);
+    KeepUp(next.came);
+    Play(next.packet);
+    // Outside a room the loop goes back to its timers after each read, so that the join timer can end it.
+    if (link_state & LINK_IN_ROOM) ReadAhead();
+  }
+  if (waiting_.empty() && lost_ && !ending) OnLost(*lost_);
+}
+
+void Link::ReadAhead() {
+  if (lost_ || waiting_.size() >= Backlog::kMostWaiting || bytes_waiting_ >= Backlog::kMostBytesWaiting) return;
   const int count = evbuffer_read(received_.get(), socket_.get(), kClientFrameLimit);
   if (count < 0 && ShouldTryAgain()) return;
-  if (count <= 0) return OnLost(count == 0);
+  if (count <= 0) {
+    lost_ = count == 0;
+    return;
+  }
+  const PacketStamp came = StampOnThisThread();
   while (auto packet = TakePacket(received_.get(), kClientFrameLimit)) {
-    if (!Expects(packet->type)) continue;
-    packet->payload.insert(packet->payload.begin(), packet->type);
-    if (packet->type == DOWN_DUEL_MSG) {
-      KeepUp();
-      ServerLink::HandlePacket(packet->payload);
-    } else {
-      PlayInFull(packet->payload);
-    }
+    bytes_waiting_ += packet->payload.size();
+    waiting_.push_back({std::move(*packet), came});
   }
 }
 
@@ -168,16 +194,22 @@ bool Link::Expects(uint8_t packet_type) const {
   return (link_state & LINK_IN_ROOM) || packet_type == DOWN_ROOM_RULES || packet_type == DOWN_REFUSED;
 }
 
-// Decides whether the next duel message is played with its animations. Those that were not leave their cards wherever
-// they stood, so the field is laid out again once the screen has caught up.
-void Link::KeepUp() {
+bool Link::MoreWaiting() const {
   int unread = 0;
-  const bool more_waiting =
-      evbuffer_get_length(received_.get()) > 0 || (ioctl(socket_.get(), FIONREAD, &unread) == 0 && unread > 0);
+  return !waiting_.empty() || evbuffer_get_length(received_.get()) > 0 ||
+         (ioctl(socket_.get(), FIONREAD, &unread) == 0 && unread > 0);
+}
+
+// Decides whether the next packet is played with its animations. Those that were not leave their cards wherever they
+// stood, so the field is laid out again once the screen has caught up. The last of those that wait is always played in
+// full, and its own waits count from then on.
+void Link::KeepUp(const PacketStamp& came) {
   const ScreenHold hold;
-  const bool behind = backlog_.IsBehind(more_waiting, FramesWaitedOnThisThread());
+  const bool late = LagOnThisThread(came) > Backlog::longest_lag;
+  const bool crowded = waiting_.size() >= Backlog::kMostWaiting;
+  const bool behind = MoreWaiting() && (IsCatchingUpOnThisThread() || late || crowded);
   if (IsCatchingUpOnThisThread() && !behind) hold.field.RelayoutAll();
-  BeginDuelMessageOnThisThread(behind);
+  BeginPacketOnThisThread(behind, late && !behind ? StampOnThisThread() : came);
 }
 
 void Link::OnWritable() {
@@ -199,6 +231,7 @@ void EndLostDuel(ScreenHold& hold) {
   app.controls.field_hint_text->setVisible(false);
   app.HideChainButtons();
   app.engine_device->setEventReceiver(&hold.field);  // only the field's receiver closes a notice
+  const PlayedInFull in_full;
   hold.ShowNotice(SystemText(kTextConnectionLost));
   ServerLink::OfferHeldReplay(hold);
   hold.CloseDuelScreen();
@@ -235,7 +268,7 @@ Socket StartConnecting(Endpoint server) {
 
 void RunLinkThread(Link& running) {
   link_of_this_thread = &running;
-  ServerLink::ForgetHeldReplay();
+  ServerLink::ForgetLastDuel();
   running.RunLoop();
   const std::lock_guard lock(link_mutex);
   active_link.reset();

@@ -29,7 +29,8 @@ class ServerLink {
   static void HandlePacket(std::span<const uint8_t> packet);
   // The replay of a duel that has just ended is offered with the next packet, or here when the connection is lost.
   static void OfferHeldReplay(ScreenHold& hold);
-  static void ForgetHeldReplay();
+  // A new connection begins with nothing of the last one's duel.
+  static void ForgetLastDuel();
 
   // For the packet handlers. Without a connection they do nothing.
   static void MarkInRoom();

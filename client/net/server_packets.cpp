@@ -1,6 +1,7 @@
 // The table of server packets, and those that lead into a duel, accompany it and end it.
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "client/net/analyser/analyser.h"
 #include "client/net/pending_reply.h"
@@ -32,11 +33,37 @@ void ClearDuel(ScreenHold& hold) {
   ResetAnalyser();
 }
 
-void OnAskHandSign(ScreenHold& hold) { hold.app.prompts.hand_game_window->setVisible(true); }
+// The packets that belong to one moment of a duel, and mean nothing again after it. Only the link's thread touches it.
+struct DuelMoments {
+  bool hand_game = false;   // from the duel's beginning until the turn order is known
+  bool signs_owed = false;  // this client has been asked for a sign since the last signs
+  bool stopped = false;     // the clock has stopped the duel
+};
+DuelMoments moments;
 
-void OnAskTurnOrder(ScreenHold& hold) { hold.app.PopupWithFade(hold.app.prompts.first_turn_window); }
+void OnAskHandSign(ScreenHold& hold) {
+  moments.signs_owed = true;
+  hold.app.prompts.hand_game_window->setVisible(true);
+}
 
-void OnHandSigns(ScreenHold& hold, const HandSignsMsg& packet) { hold.ShowHandSigns(packet.own, packet.opposing); }
+void OnAskTurnOrder(ScreenHold& hold) {
+  moments.hand_game = false;
+  hold.app.PopupWithFade(hold.app.prompts.first_turn_window);
+}
+
+// The first seat of each team plays the hand game for it.
+bool PlaysHandGame(const ScreenHold& hold) {
+  const size_t seats = DuelistSeats(hold.screen);
+  return ServerLink::link_seat < seats && ServerLink::link_seat % (seats / 2) == 0;
+}
+
+// Each draw of the hand game shows its signs, but once the turn order is known there is no hand game to show. The one
+// who plays it for its team sees one pair of signs for each sign it was asked for; a partner or a watcher sees them
+// all.
+void OnHandSigns(ScreenHold& hold, const HandSignsMsg& packet) {
+  if (!moments.hand_game || (PlaysHandGame(hold) && !std::exchange(moments.signs_owed, false))) return;
+  hold.ShowHandSigns(packet.own, packet.opposing);
+}
 
 void OnSideDecking(ScreenHold& hold) {
   ClientApp& app = hold.app;
@@ -71,8 +98,12 @@ void ResetScoreBoard(DuelScreenInfo& screen) {
   screen.timer_side = kTimerStopped;
 }
 
+// Also the end of side decking, which leads to the turn order without a hand game. A duel that is on screen already
+// has begun.
 void OnDuelBegin(ScreenHold& hold) {
   ClientApp& app = hold.app;
+  if (hold.screen.duel_running) return;
+  moments = {.hand_game = !app.side_editing};
   const DuelControls& gui = app.controls;
   app.HideWithFade(app.lobby.room_window);
   hold.Wait(kWindowFadeWait);
@@ -150,7 +181,9 @@ void OnChatLine(ScreenHold& hold, const ChatLineMsg& packet) {
   app.PushChatLine(packet.text, slot & ~kOwnSlotBit, /*play_sound=*/!(slot & kOwnSlotBit));
 }
 
+// The clock stops a duel once, and only a duel on screen: the room window has no receiver that closes the notice.
 void OnDuelStopped(ScreenHold& hold, ByteSpan payload) {
+  if (!hold.screen.duel_running || std::exchange(moments.stopped, true)) return;
   const ByteSpan script = payload.first(std::min(payload.size(), kMaxStopScriptLength));
   const std::wstring name = Utf8ToWide(std::string(script.begin(), script.end()));
   hold.ShowNotice(hold.WrapForDialog(FormatWide(SystemText(kTextDuelStopped), name)));
@@ -213,16 +246,21 @@ void ServerLink::OfferHeldReplay(ScreenHold& hold) {
   if (!replay->SaveAs(name ? *name : kLastReplayName) && name) hold.ShowNotice(SystemText(kTextSaveFailed));
 }
 
-void ServerLink::ForgetHeldReplay() { held_replay.reset(); }
+void ServerLink::ForgetLastDuel() {
+  held_replay.reset();
+  moments = {};
+}
 
 void ServerLink::HandlePacket(std::span<const uint8_t> packet) {
   if (packet.empty()) return;
   if (held_replay && packet.front() != DOWN_REPLAY_FILE) {
+    const PlayedInFull in_full;
     ScreenHold hold;
     OfferHeldReplay(hold);
   }
   const ByteSpan payload = packet.subspan(1);
   if (packet.front() == DOWN_DUEL_MSG) {
+    moments.hand_game = false;
     if (IsDuelOnScreen()) AnalyzeDuelMessage(payload);
     return;
   }

@@ -44,8 +44,13 @@ ByteBuffer SomeReplay() {
   return replay.FileBytes();
 }
 
+// Five seconds at sixty frames a second.
+constexpr int kFewSecondsOfFrames = 300;
+
 class Link : public NetTest {
  protected:
+  ~Link() override { Backlog::longest_lag = Backlog::kLongestLag; }
+
   bool Join() { return ServerLink::Connect(kLoopbackAddress, LocalPort(listener_.get()), /*create=*/false); }
 
   // Gives the server's end of a new connection, once the client has asked to be let in.
@@ -148,6 +153,7 @@ TEST_F(Link, TheHandSignsPlayOutBeforeTheTurnOrderIsAsked) {
   constexpr uint8_t kScissors = 1, kRock = 2;
   constexpr int kSignFrames = 60;
   TestClient server = EnterDuel();
+  server.Send(DOWN_ASK_HAND_SIGN);
   server.Send(DOWN_HAND_SIGNS, RecordBytes(HandSignsMsg{.own = kRock, .opposing = kScissors}));
   server.Send(DOWN_ASK_TURN_ORDER);
 
@@ -242,10 +248,10 @@ TEST_F(Link, APileOfMessagesIsShownWithoutItsAnimations) {
   server.SendRaw(stream);
 
   int frames = 0;
-  ASSERT_TRUE(DrawUntil([&] { return ++frames > 20 * Backlog::kMostFramesBehind || IsPromptOpen(); }));
-  // Animated, the pile takes twenty times the bound; caught up, a few more frames than the bound, or more on a slow
-  // build that plays fewer messages a frame.
-  EXPECT_LT(frames, 4 * Backlog::kMostFramesBehind);
+  ASSERT_TRUE(DrawUntil([&] { return ++frames > 20 * kFewSecondsOfFrames || IsPromptOpen(); }));
+  // Animated, the pile takes more than a hundred seconds; caught up, a few seconds at most, also on a slow build that
+  // plays fewer messages a frame.
+  EXPECT_LT(frames, 4 * kFewSecondsOfFrames);
   const auto lock = app->LockGui();
   const int side = app->ViewSideOf(0);
   EXPECT_EQ(app->screen_info.life_points[side], 8000 + kPile);
@@ -256,9 +262,41 @@ TEST_F(Link, APileOfMessagesIsShownWithoutItsAnimations) {
   EXPECT_TRUE(shown.equals(monster->place_xyz, 0.01f));
 }
 
+// One effect moves a pile of banished cards into the deck, one card at a time, and shuffles it. However long the screen
+// would let such a batch play, its end is shown at once.
+TEST_F(Link, AMoveOfAWholePileIntoTheDeckShowsItsEndAtOnce) {
+  constexpr int kPile = 2 * Backlog::kMostWaiting;
+  constexpr int kFramesOfEachMove = 15;  // its move from the pile, and a short wait
+  constexpr PackedLocation kNowhere = {}, kBanished = {0, ZONE_REMOVED, 0, FACE_UP_ATTACK},
+                           kDeckTop = {0, ZONE_DECK, 0, FACE_DOWN_DEFENSE};
+  const auto move = [](PackedLocation from, PackedLocation to) {
+    return BuildFrame(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_MOVE).U32(0).U32(from.Word()).U32(to.Word()).U32(0)));
+  };
+  Backlog::longest_lag = std::chrono::hours(1);
+  TestClient server = EnterDuel();
+  ByteBuffer stream;
+  for (int i = 0; i < kPile; ++i) ByteWriter(stream).Bytes(move(kNowhere, kBanished));
+  for (int i = 0; i < kPile; ++i) ByteWriter(stream).Bytes(move(kBanished, kDeckTop));
+  ByteWriter(stream).Bytes(BuildFrame(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_DECK_SHUFFLED).U8(0))));
+  ByteWriter(stream).Bytes(
+      BuildFrame(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_PROMPT_YESNO).U8(0).U32(kTextAskUseEffect))));
+  server.SendRaw(stream);
+
+  constexpr int kAnimated = kPile * kFramesOfEachMove;
+  int frames = 0;
+  ASSERT_TRUE(DrawUntil([&] { return ++frames > kAnimated || IsPromptOpen(); }));
+  EXPECT_LT(frames, kAnimated / 4);
+  const auto lock = app->LockGui();
+  const int side = app->ViewSideOf(0);
+  EXPECT_EQ(field().CardCount(side, ZONE_DECK), kPile);
+  EXPECT_EQ(field().CardCount(side, ZONE_REMOVED), 0);
+}
+
 // One message that names a card again and again, each time to be shown with a wait of its own.
 TEST_F(Link, AMessageThatWaitsForEachOfItsCardsIsCutShort) {
   constexpr uint8_t kMostListed = UINT8_MAX;
+  constexpr int kFramesOfEachCard = 30;
+  Backlog::longest_lag = std::chrono::milliseconds(500);
   TestClient server = EnterDuel();
   server.Send(DOWN_DUEL_MSG, BusyField());
   Message targeted = Message(DMSG_CARDS_TARGETED).U8(kMostListed);
@@ -266,9 +304,10 @@ TEST_F(Link, AMessageThatWaitsForEachOfItsCardsIsCutShort) {
   server.Send(DOWN_DUEL_MSG, ByteBuffer(targeted));
   server.Send(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_PROMPT_YESNO).U8(0).U32(kTextAskUseEffect)));
 
+  constexpr int kAnimated = kMostListed * kFramesOfEachCard;
   int frames = 0;
-  ASSERT_TRUE(DrawUntil([&] { return ++frames > 10 * Backlog::kMostFramesBehind || IsPromptOpen(); }));
-  EXPECT_LT(frames, 2 * Backlog::kMostFramesBehind);
+  ASSERT_TRUE(DrawUntil([&] { return ++frames > kAnimated || IsPromptOpen(); }));
+  EXPECT_LT(frames, kAnimated / 2);
 }
 
 // Notices that each ask for a click, piled up: the player closes a few of them and then meets the duel behind them.
@@ -298,6 +337,100 @@ TEST_F(Link, APileOfNoticesHoldsThePlayerForAFewClicks) {
     return false;
   };
   EXPECT_TRUE(DrawUntil(close_or_done));
+  // Those that were not waited for are in the duel log.
+  EXPECT_GE(app->log_codes.size(), ClientApp::kDuelLogLines);
+}
+
+// An honest batch comes at once: every notice in it waits behind the screen for as long as the player reads those
+// before it, which is not lag.
+TEST_F(Link, ABatchOfNoticesShowsEachOfThemHoweverLongThePlayerReads) {
+  constexpr int kNotices = 12;
+  constexpr auto kReading = std::chrono::milliseconds(500);
+  Backlog::longest_lag = std::chrono::seconds(3);  // half the reading of them all
+  TestClient server = EnterDuel();
+  server.Send(DOWN_DUEL_MSG, BusyField());
+  ByteBuffer stream;
+  for (int i = 0; i < kNotices; ++i) {
+    ByteWriter(stream).Bytes(BuildFrame(
+        DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_HINT).U8({HINT_NOTICE_TEXT, 0}).U32(kTextFirstDuelMode + i))));
+  }
+  ByteWriter(stream).Bytes(
+      BuildFrame(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_PROMPT_YESNO).U8(0).U32(kTextAskUseEffect))));
+  server.SendRaw(stream);
+
+  std::vector<std::wstring> seen;
+  const auto read_and_close = [&] {
+    if (IsPromptOpen()) return true;
+    // A notice still fading in would show itself again.
+    if (!app->dialogs.notice_window->isVisible() || !app->window_fades.empty()) return false;
+    seen.emplace_back(app->dialogs.notice_text->getText());
+    app->dialogs.notice_window->setVisible(false);
+    std::this_thread::sleep_for(kReading);
+    app->user_reply_flag.Set();
+    return false;
+  };
+  ASSERT_TRUE(DrawUntil(read_and_close));
+  ASSERT_EQ(seen.size(), size_t{kNotices});
+  for (int i = 0; i < kNotices; ++i) EXPECT_EQ(seen[i], card_database.DescriptionText(kTextFirstDuelMode + i));
+}
+
+// The room window has nothing that closes the clock's notice, and no duel to stop.
+TEST_F(Link, AClockStopInTheRoomIsIgnored) {
+  TestClient server = EnterRoom();
+  server.SendRaw(ByteBuffer{0x02, 0x00, DOWN_DUEL_STOPPED, 'X'});
+  server.Send(DOWN_CHAT_LINE, RecordBytes(ChatLineMsg{kChatFirstColoured, L"after"}));
+  ASSERT_TRUE(DrawUntil([this] { return app->chat_lines[0] == L"after"; }));
+  Settle();
+  EXPECT_FALSE(app->dialogs.notice_window->isVisible());
+  EXPECT_TRUE(app->lobby.room_window->isVisible());
+}
+
+// Packets that belong to one moment of a duel, sent again and again after it: each is shown once at most, and the turn
+// order is asked within a few seconds.
+TEST_F(Link, RepeatsOutsideTheirMomentAreDropped) {
+  constexpr int kRepeats = 60;
+  constexpr int kSignFrames = 60;
+  struct Case {
+    const char* name;
+    ByteBuffer first;  // the moment itself, if any
+    ByteBuffer repeated;
+    int most_clicks;
+  };
+  const Case cases[] = {
+      {"hand signs never asked for", {}, ByteBuffer{0x03, 0x00, DOWN_HAND_SIGNS, 0x01, 0x02}, 0},
+      {"hand signs after the one asked for", BuildFrame(DOWN_ASK_HAND_SIGN, {}),
+       ByteBuffer{0x03, 0x00, DOWN_HAND_SIGNS, 0x01, 0x02}, 0},
+      {"the duel's beginning", {}, BuildFrame(DOWN_DUEL_BEGIN, {}), 0},
+      {"the clock's stop", {}, ByteBuffer{0x02, 0x00, DOWN_DUEL_STOPPED, 'X'}, 1},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    TestClient server = EnterDuel();
+    ByteBuffer stream = test.first;
+    for (int i = 0; i < kRepeats; ++i) ByteWriter(stream).Bytes(test.repeated);
+    ByteWriter(stream).Bytes(BuildFrame(DOWN_ASK_TURN_ORDER, {}));
+    server.SendRaw(stream);
+
+    int frames = 0, clicks = 0;
+    const auto close_or_done = [&] {
+      if (app->prompts.first_turn_window->isVisible() || ++frames > kRepeats * kSignFrames) return true;
+      if (app->dialogs.notice_window->isVisible()) {
+        ++clicks;
+        app->dialogs.notice_window->setVisible(false);
+        app->user_reply_flag.Set();
+      }
+      return false;
+    };
+    ASSERT_TRUE(DrawUntil(close_or_done));
+    EXPECT_LT(frames, 4 * kSignFrames);
+    EXPECT_LE(clicks, test.most_clicks);
+    ServerLink::Close(/*exiting=*/false);
+    ASSERT_TRUE(DrawUntil(HasEnded));
+    Settle();
+    const auto lock = app->LockGui();
+    app->prompts.first_turn_window->setVisible(false);
+    app->screen_info.duel_running = false;
+  }
 }
 
 TEST_F(Link, ARoomsNumbersPastTheirTextsReadAsUnknown) {
