@@ -414,7 +414,8 @@ TEST_F(Link, RepeatsOutsideTheirMomentAreDropped) {
     int frames = 0, clicks = 0;
     const auto close_or_done = [&] {
       if (app->prompts.first_turn_window->isVisible() || ++frames > kRepeats * kSignFrames) return true;
-      if (app->dialogs.notice_window->isVisible()) {
+      // A notice still fading in would show itself again.
+      if (app->dialogs.notice_window->isVisible() && app->window_fades.empty()) {
         ++clicks;
         app->dialogs.notice_window->setVisible(false);
         app->user_reply_flag.Set();
