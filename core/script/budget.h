@@ -16,9 +16,11 @@
 #include <ctime>
 #include <functional>
 #include <string>
-#include <unordered_set>
 
 #include "core/script/creation_order.h"
+#include "core/script/hook_countdown.h"
+#include "core/script/interned_texts.h"
+#include "core/script/structure_blocks.h"
 
 struct lua_Debug;
 struct lua_State;
@@ -69,6 +71,16 @@ inline constexpr int kScriptHookInterval = 1000;
 // What a call from a script into the core, or from the core back into a script, counts for. Either takes the time of
 // a hundred instructions or more, and a loop of them must end as soon as a loop of instructions.
 inline constexpr int64_t kScriptCallCost = 100;
+// What the first string of each text costs that is short enough for Lua to intern (see InternedTexts): making a
+// number into text, hashing it and a block of its own take a few hundred nanoseconds, the time of a hundred
+// instructions.
+inline constexpr int64_t kScriptNewTextCost = 100;
+// What a stack overflow costs beyond the instructions that led to it: a recursion that fills the stack grows it, and
+// its call records, through a million slots and a quarter of a million records, and frees them again, in about 190 ms.
+inline constexpr int64_t kScriptStackOverflowCost = 40'000'000;
+// A full collection reads every block of the heap: for the collections that the duel's course must not see, which
+// are charged, this many bytes of heap count as one instruction. A full heap of small tables takes about 80 ms.
+inline constexpr size_t kScriptCollectedBytesPerInstruction = 16;
 // Resuming a coroutine comes after the core has carried out what it yielded for: a loop that yields must end about as
 // soon as a loop of instructions does.
 inline constexpr int64_t kScriptResumeCost = 2000;
@@ -142,7 +154,7 @@ class ScriptBudget {
   class HostQuery {
    public:
     explicit HostQuery(ScriptBudget& budget) : budget_(budget) { ++budget_.host_query_depth_; }
-    ~HostQuery() { --budget_.host_query_depth_; }
+    ~HostQuery() { budget_.LeaveHostQuery(); }
     HostQuery(const HostQuery&) = delete;
     HostQuery& operator=(const HostQuery&) = delete;
 
@@ -242,14 +254,7 @@ class ScriptBudget {
     size_t peak_heap_bytes = 0;
     int core_allocations = 0;
     bool making_thread = false;
-    // The stacks and string table of the interpreter: their size follows the collector, which shrinks them when it
-    // runs, so their growth is never charged.
-    std::unordered_set<uintptr_t> structure;
-    // The last new block of no kind, and what it is to be charged. Lua moves a stack by making its new block and then
-    // freeing the old one, and that alone tells a stack from the hash part or array that a table grows: the charge
-    // waits for the interpreter's next word to the allocator, or for the next charge, whichever comes first.
-    uintptr_t fresh_block = 0;
-    int64_t fresh_instructions = 0;
+    StructureBlocks structure;
   };
   // Shared with the watchdog's thread, which reads the numbers and the clock, and may expire the call or the action.
   struct Clock {
@@ -270,9 +275,13 @@ class ScriptBudget {
   Pool& pool() { return in_host_query() ? host_queries_ : action_.pool; }
   bool Charge(int64_t instructions);
   bool Spend(int64_t instructions);
-  void SettleFreshBlock();
+  void SettleNewBlock();
+  void SettleNewText();
+  void LeaveHostQuery();
+  void ChargeCountdown();
+  void ChargeStackOverflow();
   bool ChargesAllocations() const;
-  int64_t FreshBlockCharge(size_t bytes) const;
+  int64_t NewBlockCharge(size_t bytes) const;
   void ChargeAllocation(bool grows, size_t old_size, size_t new_size);
   [[noreturn]] void RaiseSpent(lua_State* state);
   bool ClockRanOut() const;
@@ -289,6 +298,10 @@ class ScriptBudget {
   Pool host_queries_{kScriptHostQueryBudget};
   int host_query_depth_ = 0;
   Memory memory_;
+  InternedTexts texts_;
+  bool host_made_texts_ = false;  // The host's questions have made texts that the duel has not made.
+  lua_State* main_state_ = nullptr;
+  HookCountdown countdown_;
   CreationOrder creation_order_;
   Clock clock_;
   bool stopped_ = false;
