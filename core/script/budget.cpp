@@ -187,7 +187,7 @@ ScriptBudget::Setup::~Setup() {
 void ScriptBudget::LeaveHostQuery() {
   if (--host_query_depth_ > 0 || !std::exchange(host_made_texts_, false) || !main_state_) return;
   lua_gc(main_state_, LUA_GCCOLLECT);
-  const auto instructions = static_cast<int64_t>(memory_.heap_bytes / kScriptCollectedBytesPerInstruction);
+  const auto instructions = static_cast<int64_t>(HeldBytes() / kScriptCollectedBytesPerInstruction);
   host_queries_.used = std::min(host_queries_.limit, host_queries_.used + instructions);
 }
 
@@ -370,9 +370,22 @@ void ScriptBudget::ChargeCountdown() {
 
 // --- Memory ---
 
+size_t ScriptBudget::HeldBytes() const {
+  return memory_.heap_bytes + memory_.blocks * kScriptBlockOverhead +
+         creation_order_.count() * kScriptNumberedObjectBytes + texts_.bytes();
+}
+
 size_t ScriptBudget::MemoryLeft() const {
-  const size_t held = memory_.heap_bytes + memory_.core_bytes + texts_.bytes();
-  return memory_cap_ - std::min(held, memory_cap_);
+  return memory_cap_ - std::min(HeldBytes() + memory_.core_bytes, memory_cap_);
+}
+
+// Lua answers a refusal with a full collection, which reads the whole heap, and asks again: only what is live decides
+// the second answer, the same in a room and its replay, and a refusal then is charged for the collection before it.
+void ScriptBudget::ChargeRefusal(const Memory::Request& request) {
+  if (std::exchange(memory_.refused, request) != request || !ChargesAllocations()) return;
+  memory_.refused = {};
+  const auto instructions = static_cast<int64_t>(HeldBytes() / kScriptCollectedBytesPerInstruction);
+  if (!Charge(instructions)) Arm(call_.state, 1);
 }
 
 void ScriptBudget::ReserveCoreMemory(lua_State* state, size_t bytes) {
@@ -383,7 +396,7 @@ void ScriptBudget::ReserveCoreMemory(lua_State* state, size_t bytes) {
 bool ScriptBudget::RefusesGrowth(size_t old_size, size_t new_size) const {
   // Outside a script the core is pushing its own arguments, and a refusal there would have nobody to catch it.
   if (call_.depth == 0 || memory_.core_allocations > 0 || new_size <= old_size) return false;
-  return new_size - old_size > MemoryLeft();
+  return new_size - old_size + (old_size == 0 ? kScriptBlockOverhead : 0) > MemoryLeft();
 }
 
 void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t new_size) {
@@ -398,12 +411,18 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
     if (block) budget.creation_order_.Freed(block);
     std::free(block);
     budget.memory_.heap_bytes -= block ? old_size : 0;
+    budget.memory_.blocks -= block ? 1 : 0;
     return nullptr;
   }
+  const Memory::Request request{.block = block, .old_size = old_size, .new_size = new_size};
   // For a new block Lua passes the kind of object in place of its old size.
   const size_t kind = block ? 0 : old_size;
   if (!block) old_size = 0;
-  if (budget.RefusesGrowth(old_size, new_size)) return nullptr;
+  if (budget.RefusesGrowth(old_size, new_size)) {
+    budget.ChargeRefusal(request);
+    return nullptr;
+  }
+  budget.memory_.refused = {};
   // The interpreter's stacks and string table move as they grow and shrink, and their growth follows the collector.
   const bool structural = block ? structure.Contains(block) : budget.memory_.making_thread && kind == 0;
   // A new block of no kind may be a stack that moves, or a table's new hash part or array, which is charged.
@@ -417,7 +436,8 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
   if (fresh) structure.Hold(moved, budget.NewBlockCharge(new_size));
   if (kind == LUA_TSTRING && new_size < kSmallestChargedString) budget.texts_.Made(moved, new_size);
   budget.memory_.heap_bytes += new_size - old_size;  // Wraps correctly when the block shrinks.
-  budget.memory_.peak_heap_bytes = std::max(budget.memory_.peak_heap_bytes, budget.memory_.heap_bytes);
+  budget.memory_.blocks += block ? 0 : 1;
+  budget.memory_.peak_heap_bytes = std::max(budget.memory_.peak_heap_bytes, budget.HeldBytes());
   return moved;
 }
 

@@ -47,8 +47,15 @@ inline constexpr int64_t kScriptHostQueryBudget = 10'000'000;
 // a long string costs far more than an instruction, and without this a loop that allocates at every turn would spend
 // its budget only after seconds. At one instruction a byte, such a loop ends in well under a tenth of a second.
 inline constexpr int64_t kScriptInstructionsPerByte = 1;
-// The largest heap of a duel's interpreter over the same duels is about 0.9 MB.
+// The largest heap of a duel's interpreter over the same duels is about 0.9 MB. The cap counts what the process holds
+// for the interpreter: each block with what the allocator keeps beside it, and each table and function with its place
+// in the record of the order they were made.
 inline constexpr size_t kScriptMemoryCap = size_t{256} << 20;
+// What the allocator keeps for each block beyond the bytes asked for: its header, and the rounding to its alignment.
+inline constexpr size_t kScriptBlockOverhead = 16;
+// What the record of creation holds for each table and function: up to four slots of 16 bytes, since the record is at
+// least a quarter full once it has grown.
+inline constexpr size_t kScriptNumberedObjectBytes = 64;
 // A few single instructions do work that grows with their operands without allocating: comparing two long strings
 // that are equal, or a call that copies a long list of values. The budgets cannot weigh them, so a watchdog ends a call
 // from the core, or an action (scripts and the core's own work for it alike), that has had this much of its thread's
@@ -206,7 +213,7 @@ class ScriptBudget {
   };
 
   // Figures, over the life of the interpreter. Calls and actions are counted to the nearest kScriptHookInterval.
-  size_t heap_bytes() const { return memory_.heap_bytes; }
+  size_t heap_bytes() const { return HeldBytes(); }
   size_t peak_heap_bytes() const { return memory_.peak_heap_bytes; }
   int64_t largest_call() const { return largest_call_; }
   int64_t largest_action() const { return largest_action_; }
@@ -252,6 +259,14 @@ class ScriptBudget {
     size_t heap_bytes = 0;
     size_t core_bytes = 0;  // Reserved for objects that the core keeps for scripts.
     size_t peak_heap_bytes = 0;
+    size_t blocks = 0;
+    // The last request refused: Lua asks again, alike, once a full collection has freed what it could.
+    struct Request {
+      const void* block = nullptr;
+      size_t old_size = 0;
+      size_t new_size = 0;
+      bool operator==(const Request&) const = default;
+    } refused;
     int core_allocations = 0;
     bool making_thread = false;
     StructureBlocks structure;
@@ -288,7 +303,9 @@ class ScriptBudget {
   [[noreturn]] void StopByClock(lua_State* state);
   void Stop(std::string reason);
   std::string NameStopped() const;
+  size_t HeldBytes() const;
   size_t MemoryLeft() const;
+  void ChargeRefusal(const Memory::Request& request);
   bool RefusesGrowth(size_t old_size, size_t new_size) const;
 
   const int64_t instructions_;

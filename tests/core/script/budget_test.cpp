@@ -192,6 +192,44 @@ TEST_F(RunawayScripts, AHoardOfManyCallsMeetsTheCap) {
   EXPECT_EQ(Eval("Duel.GetLP(0)"), "8000");
 }
 
+class HoardingScripts : public DuelTest {
+ protected:
+  // Fills the heap with `value`s over many calls, up to the cap, and lets go of some, so that a script may still run.
+  void Hoard(const std::string& value) {
+    RunLua("hoard = {}");
+    for (int call = 0; call < kMostCalls; ++call) {
+      RunLua("if not pcall(function() for i = 1, 2e5 do hoard[#hoard + 1] = " + value +
+             " end end) then for i = 1, 1e5 do hoard[#hoard] = nil end  full = true end");
+      if (Eval("full") == "true") return;
+    }
+  }
+
+ private:
+  static constexpr int kMostCalls = 40;
+};
+
+// The cap counts what the process holds for a hoard: each closure with what the allocator keeps beside it and its place
+// in the record of creation, several times its own block.
+TEST_F(HoardingScripts, ClosuresMeetTheCapWithWhatTheProcessHoldsForThem) {
+  Hoard("function() end");
+  const size_t closures = std::stoull(Eval("#hoard"));
+  EXPECT_GT(closures, 0u);
+  EXPECT_LE(closures * (kScriptBlockOverhead + kScriptNumberedObjectBytes), kScriptMemoryCap);
+}
+
+// Once the heap is full of what is live, each refusal costs a full collection: a loop of refused requests is charged
+// for them, and ends by its budget long before the clock.
+TEST_F(HoardingScripts, RefusalsOfAFullHeapAreChargedForTheirCollections) {
+  Hoard("{}");
+  EXPECT_FALSE(
+      RunLua("local s = ('x'):rep(1 << 21)  local join = assert(load('local s = ... return s' .. (' .. s'):rep(99))) "
+             "tries = 0  while true do tries = tries + 1  pcall(join, s) end"));
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kTooLong)));
+  // Each collection reads about half the cap.
+  const int64_t collection = kScriptMemoryCap / 2 / kScriptCollectedBytesPerInstruction;
+  EXPECT_LE(std::stoll(Eval("tries")), kScriptInstructionBudget / collection + 1);
+}
+
 // Sixty effects that each spend a call's budget at one phase: the action as a whole stops after a few of them, and
 // the rest fail at once, with a single line in the log.
 TEST_F(RunawayScripts, AnActionOfManyRunawayCallsEndsWithinItsOwnBudget) {
