@@ -388,6 +388,14 @@ void ScriptBudget::ChargeRefusal(const Memory::Request& request) {
   if (!Charge(instructions)) Arm(call_.state, 1);
 }
 
+void ScriptBudget::MakeRoom(lua_State* state, size_t bytes) {
+  if (call_.depth == 0 || memory_.core_allocations > 0 || bytes <= MemoryLeft()) return;
+  lua_gc(state, LUA_GCCOLLECT);
+  if (bytes <= MemoryLeft()) return;
+  ChargeWork(state, static_cast<int64_t>(HeldBytes() / kScriptCollectedBytesPerInstruction));
+  luaL_error(state, "not enough memory");
+}
+
 void ScriptBudget::ReserveCoreMemory(lua_State* state, size_t bytes) {
   if (call_.depth > 0 && bytes > MemoryLeft()) luaL_error(state, "not enough memory");
   memory_.core_bytes += bytes;

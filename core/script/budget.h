@@ -27,17 +27,16 @@ struct lua_State;
 
 namespace vantor {
 
-// The longest call of the starter set, over its puzzles and 10,000 random duels, is charged about 911,000 instructions
-// (loading the shared script, whose compiling is charged for its worst case), the bytes it allocates included: this
-// is over fifty times that. A plain loop spends it in about 0.15 seconds,
-// and one that makes a table or a string at every turn sooner, so that a runaway ends as a script error and the duel
-// goes on.
+// The longest call of the starter set, over its puzzles and 10,000 random duels, is charged about 1,180,000
+// instructions (loading the shared script, whose compiling is charged for its worst case), the bytes it allocates
+// included: this is over fifty times that. A plain loop spends it in about 0.15 seconds, and one that makes a table or
+// a string at every turn sooner, so that a runaway ends as a script error and the duel goes on.
 inline constexpr int64_t kScriptInstructionBudget = 50'000'000;
 // What all the calls of one player's action may spend together: everything the core does from a reply (or the start)
 // until it asks the next question, over all the batches it writes on the way; a setup call is an action of its own. A
 // card may register any number of effects, and each of them may spend a call's budget; this keeps the whole action to
 // about half a second of plain script time. The largest action of the starter set, over the same duels, spends about
-// 2.2 million.
+// 2.5 million.
 inline constexpr int64_t kScriptActionBudget = 150'000'000;
 // What all the host's questions between two replies may spend together: a room asks them at moments of its own
 // (refreshes, descriptions for watchers), which its replay does not, so they never touch the duel's action, and once
@@ -47,7 +46,7 @@ inline constexpr int64_t kScriptHostQueryBudget = 10'000'000;
 // a long string costs far more than an instruction, and without this a loop that allocates at every turn would spend
 // its budget only after seconds. At one instruction a byte, such a loop ends in well under a tenth of a second.
 inline constexpr int64_t kScriptInstructionsPerByte = 1;
-// The largest heap of a duel's interpreter over the same duels is about 0.9 MB. The cap counts what the process holds
+// The largest heap of a duel's interpreter over the same duels is about 1.3 MB. The cap counts what the process holds
 // for the interpreter: each block with what the allocator keeps beside it, and each table and function with its place
 // in the record of the order they were made.
 inline constexpr size_t kScriptMemoryCap = size_t{256} << 20;
@@ -197,6 +196,11 @@ class ScriptBudget {
   // released when the object goes.
   void ReserveCoreMemory(lua_State* state, size_t bytes);
   void ReleaseCoreMemory(size_t bytes) { memory_.core_bytes -= std::min(bytes, memory_.core_bytes); }
+
+  // For a library function that will build `bytes` in Lua's auxiliary buffer, whose growth meets the cap without the
+  // collection that Lua makes before it refuses anything else: where the heap would not hold them, a full collection
+  // comes first, and only what is live decides. A refusal then is the script error, charged for the collection.
+  void MakeRoom(lua_State* state, size_t bytes);
 
   // The core's own handles and references are never refused memory, nor charged for it: a failure half-way would
   // leave an object that the core holds without its handle. They are few, and scripts cannot make them grow beyond
