@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <lua.hpp>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -34,6 +35,11 @@ constexpr size_t kPrototypeKind = LUA_NUMTYPES + 1;
 constexpr size_t kSmallestChargedString = 66;
 // The stack that a thread begins with is larger than this.
 constexpr size_t kSmallestStack = 256;
+// A stack that overflows is moved, before the error is raised, to a new block with room for the error's handling beyond
+// the most slots that a stack may have, at every overflow alike: Lua shrinks a stack once a protected call has caught
+// its error. A slot takes 16 bytes, and a stack has 5 spare ones besides.
+constexpr size_t kStackSlotBytes = 16;
+constexpr size_t kOverflowedStackBytes = (LUAI_MAXSTACK + 200 + 5) * kStackSlotBytes;
 
 bool Odd(uint32_t number) { return number % 2 == 1; }
 
@@ -110,7 +116,12 @@ lua_State* ScriptBudget::NewState() {
   lua_State* state = lua_newstate(Allocate, this);
   memory_.making_thread = false;
   if (state) {
+    main_state_ = state;
     lua_atpanic(state, ReportPanic);
+    countdown_ = HookCountdown::Find(state);
+    lua_pushliteral(state, "a text of no script's");
+    texts_.LearnLayout(lua_tostring(state, -1));
+    lua_pop(state, 1);
     Arm(state, kScriptHookInterval);
   }
   return state;
@@ -176,6 +187,16 @@ ScriptBudget::Setup::~Setup() {
   budget_.action_.pool.refusal_logged = refusal_logged_;
 }
 
+// A string of a question's, left as garbage in Lua's table of strings, would be found there by the duel's next string
+// of its text, which then allocates nothing in the room and its block in the replay: a full collection sweeps it away
+// before the duel goes on. It is charged to the questions, which answer without scripts once they have spent theirs.
+void ScriptBudget::LeaveHostQuery() {
+  if (--host_query_depth_ > 0 || !std::exchange(host_made_texts_, false) || !main_state_) return;
+  lua_gc(main_state_, LUA_GCCOLLECT);
+  const auto instructions = static_cast<int64_t>(HeldBytes() / kScriptCollectedBytesPerInstruction);
+  host_queries_.used = std::min(host_queries_.limit, host_queries_.used + instructions);
+}
+
 bool ScriptBudget::ShouldLogError() {
   if (stopped_) return !std::exchange(stop_logged_, true);
   Pool& spending = pool();
@@ -224,11 +245,11 @@ void ScriptBudget::Enter(lua_State* state, Spent* coroutine) {
   call_ = {.depth = 1, .used = resumed ? coroutine->instructions : 0, .state = state};
   if (coroutine) coroutine->begun = true;
   BeginCall();
-  // A fresh call counts from a fresh countdown, and a resumed coroutine goes on with its thread's own. With the hook
-  // off, the benchmark weighs calls that never set it.
+  // Every call, and every resume, counts from a fresh countdown, and is charged what it ran of it when it returns.
+  // With the hook off, the benchmark weighs calls that never set it.
   if (!hook_enabled) {
     if (lua_gethook(state) != nullptr) Arm(state, 0);
-  } else if (!resumed || lua_gethook(state) != CountHook) {
+  } else {
     Arm(state, kScriptHookInterval);
   }
   if (!Charge(resumed ? kScriptResumeCost : kScriptCallCost)) Arm(state, 1);
@@ -236,7 +257,8 @@ void ScriptBudget::Enter(lua_State* state, Spent* coroutine) {
 
 void ScriptBudget::Leave(Spent* coroutine) {
   if (--call_.depth > 0) return;
-  SettleFreshBlock();
+  ChargeCountdown();
+  SettleNewBlock();
   EndCall();
   largest_call_ = std::max(largest_call_, call_.used);
   if (!in_host_query()) largest_action_ = std::max(largest_action_, action_.pool.used);
@@ -261,7 +283,7 @@ void ScriptBudget::EndCall() {
 // Answers whether some budget is left, of the call's and of its pool's. Whatever looks at the count first settles the
 // charge of the last new block, so that it sees the same count wherever the collector's work came in between.
 bool ScriptBudget::Charge(int64_t instructions) {
-  SettleFreshBlock();
+  SettleNewBlock();
   return Spend(instructions);
 }
 
@@ -296,7 +318,7 @@ bool ScriptBudget::ChargesAllocations() const {
   return call_.depth > 0 && memory_.core_allocations == 0 && hook_enabled && !call_.spent;
 }
 
-int64_t ScriptBudget::FreshBlockCharge(size_t bytes) const {
+int64_t ScriptBudget::NewBlockCharge(size_t bytes) const {
   if (!ChargesAllocations()) return 0;
   return static_cast<int64_t>(std::min(bytes, kScriptMemoryCap)) * kScriptInstructionsPerByte;
 }
@@ -307,6 +329,13 @@ void ScriptBudget::ChargeAllocation(bool grows, size_t old_size, size_t new_size
   if (bytes == 0) return;
   const auto instructions = static_cast<int64_t>(std::min(bytes, kScriptMemoryCap)) * kScriptInstructionsPerByte;
   if (!Charge(instructions)) Arm(call_.state, 1);
+}
+
+// The frames and call records of a recursion that overflows take the time of tens of millions of instructions to grow,
+// move and free, and none of it passes the hook. Their growth follows the collector, which shrinks them when it runs,
+// but the overflow does not.
+void ScriptBudget::ChargeStackOverflow() {
+  if (ChargesAllocations() && !Charge(kScriptStackOverflowCost)) Arm(call_.state, 1);
 }
 
 void ScriptBudget::CountHook(lua_State* state, lua_Debug*) {
@@ -320,15 +349,57 @@ void ScriptBudget::CountHook(lua_State* state, lua_Debug*) {
 
 // A settled charge only counts: what looks at the count next raises the error, at a point that is the same in every
 // run of the duel.
-void ScriptBudget::SettleFreshBlock() {
-  memory_.fresh_block = 0;
-  if (const int64_t instructions = std::exchange(memory_.fresh_instructions, 0)) Spend(instructions);
+void ScriptBudget::SettleNewBlock() {
+  SettleNewText();
+  if (const int64_t instructions = memory_.structure.Settle()) Spend(instructions);
+}
+
+// What the host's questions make is not the duel's: a text of theirs is not remembered, lest the duel's own first
+// string of it go uncharged, and is swept away when they end (see LeaveHostQuery).
+void ScriptBudget::SettleNewText() {
+  const bool host = in_host_query();
+  if (!texts_.SettleNew(!host)) return;
+  if (host) {
+    host_made_texts_ = true;
+  } else if (ChargesAllocations()) {
+    Spend(kScriptNewTextCost);
+  }
+}
+
+// The instructions that the call ran since its hook last came: the call has returned, and nothing raises an error
+// for them, but they count towards the action.
+void ScriptBudget::ChargeCountdown() {
+  if (!hook_enabled || call_.spent || lua_gethook(call_.state) != CountHook) return;
+  const std::optional<int> left = countdown_.Left(call_.state, kScriptHookInterval);
+  Spend(kScriptHookInterval - left.value_or(0));
 }
 
 // --- Memory ---
 
+size_t ScriptBudget::HeldBytes() const {
+  return memory_.heap_bytes + memory_.blocks * kScriptBlockOverhead +
+         creation_order_.count() * kScriptNumberedObjectBytes + texts_.bytes();
+}
+
 size_t ScriptBudget::MemoryLeft() const {
-  return memory_cap_ - std::min(memory_.heap_bytes + memory_.core_bytes, memory_cap_);
+  return memory_cap_ - std::min(HeldBytes() + memory_.core_bytes, memory_cap_);
+}
+
+// Lua answers a refusal with a full collection, which reads the whole heap, and asks again: only what is live decides
+// the second answer, the same in a room and its replay, and a refusal then is charged for the collection before it.
+void ScriptBudget::ChargeRefusal(const Memory::Request& request) {
+  if (std::exchange(memory_.refused, request) != request || !ChargesAllocations()) return;
+  memory_.refused = {};
+  const auto instructions = static_cast<int64_t>(HeldBytes() / kScriptCollectedBytesPerInstruction);
+  if (!Charge(instructions)) Arm(call_.state, 1);
+}
+
+void ScriptBudget::MakeRoom(lua_State* state, size_t bytes) {
+  if (call_.depth == 0 || memory_.core_allocations > 0 || bytes <= MemoryLeft()) return;
+  lua_gc(state, LUA_GCCOLLECT);
+  if (bytes <= MemoryLeft()) return;
+  ChargeWork(state, static_cast<int64_t>(HeldBytes() / kScriptCollectedBytesPerInstruction));
+  luaL_error(state, "not enough memory");
 }
 
 void ScriptBudget::ReserveCoreMemory(lua_State* state, size_t bytes) {
@@ -339,52 +410,48 @@ void ScriptBudget::ReserveCoreMemory(lua_State* state, size_t bytes) {
 bool ScriptBudget::RefusesGrowth(size_t old_size, size_t new_size) const {
   // Outside a script the core is pushing its own arguments, and a refusal there would have nobody to catch it.
   if (call_.depth == 0 || memory_.core_allocations > 0 || new_size <= old_size) return false;
-  return new_size - old_size > MemoryLeft();
+  return new_size - old_size + (old_size == 0 ? kScriptBlockOverhead : 0) > MemoryLeft();
 }
 
 void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t new_size) {
   ScriptBudget& budget = *static_cast<ScriptBudget*>(owner);
   const auto address = reinterpret_cast<uintptr_t>(block);
-  std::unordered_set<uintptr_t>& structure = budget.memory_.structure;
-  if (budget.memory_.fresh_block != 0) {
-    if (new_size == 0 && block && structure.contains(address)) {
-      // The stack has moved to the last new block: that is structure, never charged.
-      structure.insert(std::exchange(budget.memory_.fresh_block, 0));
-      budget.memory_.fresh_instructions = 0;
-    } else {
-      budget.SettleFreshBlock();
-    }
-  }
+  StructureBlocks& structure = budget.memory_.structure;
+  budget.SettleNewText();
+  if (const int64_t instructions = structure.SettleBefore(block, new_size == 0)) budget.Spend(instructions);
   if (new_size == 0) {
     // Of the structure, only a stack is freed before the interpreter closes.
-    if (block && old_size >= kSmallestStack) structure.erase(address);
+    if (block && old_size >= kSmallestStack) structure.Freed(block);
     if (block) budget.creation_order_.Freed(block);
     std::free(block);
     budget.memory_.heap_bytes -= block ? old_size : 0;
+    budget.memory_.blocks -= block ? 1 : 0;
     return nullptr;
   }
+  const Memory::Request request{.block = block, .old_size = old_size, .new_size = new_size};
   // For a new block Lua passes the kind of object in place of its old size.
   const size_t kind = block ? 0 : old_size;
   if (!block) old_size = 0;
-  if (budget.RefusesGrowth(old_size, new_size)) return nullptr;
+  if (budget.RefusesGrowth(old_size, new_size)) {
+    budget.ChargeRefusal(request);
+    return nullptr;
+  }
+  budget.memory_.refused = {};
   // The interpreter's stacks and string table move as they grow and shrink, and their growth follows the collector.
-  const bool structural = block ? structure.contains(address) : budget.memory_.making_thread && kind == 0;
+  const bool structural = block ? structure.Contains(block) : budget.memory_.making_thread && kind == 0;
   // A new block of no kind may be a stack that moves, or a table's new hash part or array, which is charged.
   const bool fresh = !block && kind == 0 && !structural && new_size >= kSmallestStack;
   if (!structural && !fresh) budget.ChargeAllocation(block != nullptr, block ? old_size : kind, new_size);
   void* moved = std::realloc(block, new_size);
   if (!moved) return nullptr;
   if (!block) budget.creation_order_.Made(moved, kind, budget.in_host_query());
-  if (structural) {
-    structure.erase(address);
-    structure.insert(reinterpret_cast<uintptr_t>(moved));
-  }
-  if (fresh) {
-    budget.memory_.fresh_block = reinterpret_cast<uintptr_t>(moved);
-    budget.memory_.fresh_instructions = budget.FreshBlockCharge(new_size);
-  }
+  if (structural) structure.Moved(address, moved);
+  if (!block && kind == 0 && new_size == kOverflowedStackBytes) budget.ChargeStackOverflow();
+  if (fresh) structure.Hold(moved, budget.NewBlockCharge(new_size));
+  if (kind == LUA_TSTRING && new_size < kSmallestChargedString) budget.texts_.Made(moved, new_size);
   budget.memory_.heap_bytes += new_size - old_size;  // Wraps correctly when the block shrinks.
-  budget.memory_.peak_heap_bytes = std::max(budget.memory_.peak_heap_bytes, budget.memory_.heap_bytes);
+  budget.memory_.blocks += block ? 0 : 1;
+  budget.memory_.peak_heap_bytes = std::max(budget.memory_.peak_heap_bytes, budget.HeldBytes());
   return moved;
 }
 

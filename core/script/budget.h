@@ -16,26 +16,27 @@
 #include <ctime>
 #include <functional>
 #include <string>
-#include <unordered_set>
 
 #include "core/script/creation_order.h"
+#include "core/script/hook_countdown.h"
+#include "core/script/interned_texts.h"
+#include "core/script/structure_blocks.h"
 
 struct lua_Debug;
 struct lua_State;
 
 namespace vantor {
 
-// The longest call of the starter set, over its puzzles and 10,000 random duels, is charged about 911,000 instructions
-// (loading the shared script, whose compiling is charged for its worst case), the bytes it allocates included: this
-// is over fifty times that. A plain loop spends it in about 0.15 seconds,
-// and one that makes a table or a string at every turn sooner, so that a runaway ends as a script error and the duel
-// goes on.
+// The longest call of the starter set, over its puzzles and 10,000 random duels, is charged about 1,180,000
+// instructions (loading the shared script, whose compiling is charged for its worst case), the bytes it allocates
+// included: this is over fifty times that. A plain loop spends it in about 0.15 seconds, and one that makes a table or
+// a string at every turn sooner, so that a runaway ends as a script error and the duel goes on.
 inline constexpr int64_t kScriptInstructionBudget = 50'000'000;
 // What all the calls of one player's action may spend together: everything the core does from a reply (or the start)
 // until it asks the next question, over all the batches it writes on the way; a setup call is an action of its own. A
 // card may register any number of effects, and each of them may spend a call's budget; this keeps the whole action to
 // about half a second of plain script time. The largest action of the starter set, over the same duels, spends about
-// 2.2 million.
+// 2.5 million.
 inline constexpr int64_t kScriptActionBudget = 150'000'000;
 // What all the host's questions between two replies may spend together: a room asks them at moments of its own
 // (refreshes, descriptions for watchers), which its replay does not, so they never touch the duel's action, and once
@@ -45,8 +46,15 @@ inline constexpr int64_t kScriptHostQueryBudget = 10'000'000;
 // a long string costs far more than an instruction, and without this a loop that allocates at every turn would spend
 // its budget only after seconds. At one instruction a byte, such a loop ends in well under a tenth of a second.
 inline constexpr int64_t kScriptInstructionsPerByte = 1;
-// The largest heap of a duel's interpreter over the same duels is about 0.9 MB.
+// The largest heap of a duel's interpreter over the same duels is about 1.3 MB. The cap counts what the process holds
+// for the interpreter: each block with what the allocator keeps beside it, and each table and function with its place
+// in the record of the order they were made.
 inline constexpr size_t kScriptMemoryCap = size_t{256} << 20;
+// What the allocator keeps for each block beyond the bytes asked for: its header, and the rounding to its alignment.
+inline constexpr size_t kScriptBlockOverhead = 16;
+// What the record of creation holds for each table and function: up to four slots of 16 bytes, since the record is at
+// least a quarter full once it has grown.
+inline constexpr size_t kScriptNumberedObjectBytes = 64;
 // A few single instructions do work that grows with their operands without allocating: comparing two long strings
 // that are equal, or a call that copies a long list of values. The budgets cannot weigh them, so a watchdog ends a call
 // from the core, or an action (scripts and the core's own work for it alike), that has had this much of its thread's
@@ -69,6 +77,16 @@ inline constexpr int kScriptHookInterval = 1000;
 // What a call from a script into the core, or from the core back into a script, counts for. Either takes the time of
 // a hundred instructions or more, and a loop of them must end as soon as a loop of instructions.
 inline constexpr int64_t kScriptCallCost = 100;
+// What the first string of each text costs that is short enough for Lua to intern (see InternedTexts): making a
+// number into text, hashing it and a block of its own take a few hundred nanoseconds, the time of a hundred
+// instructions.
+inline constexpr int64_t kScriptNewTextCost = 100;
+// What a stack overflow costs beyond the instructions that led to it: a recursion that fills the stack grows it, and
+// its call records, through a million slots and a quarter of a million records, and frees them again, in about 190 ms.
+inline constexpr int64_t kScriptStackOverflowCost = 40'000'000;
+// A full collection reads every block of the heap: for the collections that the duel's course must not see, which
+// are charged, this many bytes of heap count as one instruction. A full heap of small tables takes about 80 ms.
+inline constexpr size_t kScriptCollectedBytesPerInstruction = 16;
 // Resuming a coroutine comes after the core has carried out what it yielded for: a loop that yields must end about as
 // soon as a loop of instructions does.
 inline constexpr int64_t kScriptResumeCost = 2000;
@@ -146,7 +164,7 @@ class ScriptBudget {
     explicit HostQuery(ScriptBudget& budget) : budget_(budget) {
       if (budget_.host_query_depth_++ == 0) ++budget_.host_queries_begun_;
     }
-    ~HostQuery() { --budget_.host_query_depth_; }
+    ~HostQuery() { budget_.LeaveHostQuery(); }
     HostQuery(const HostQuery&) = delete;
     HostQuery& operator=(const HostQuery&) = delete;
 
@@ -186,6 +204,11 @@ class ScriptBudget {
   void ReserveCoreMemory(lua_State* state, size_t bytes);
   void ReleaseCoreMemory(size_t bytes) { memory_.core_bytes -= std::min(bytes, memory_.core_bytes); }
 
+  // For a library function that will build `bytes` in Lua's auxiliary buffer, whose growth meets the cap without the
+  // collection that Lua makes before it refuses anything else: where the heap would not hold them, a full collection
+  // comes first, and only what is live decides. A refusal then is the script error, charged for the collection.
+  void MakeRoom(lua_State* state, size_t bytes);
+
   // The core's own handles and references are never refused memory, nor charged for it: a failure half-way would
   // leave an object that the core holds without its handle. They are few, and scripts cannot make them grow beyond
   // the duel's cards.
@@ -201,7 +224,7 @@ class ScriptBudget {
   };
 
   // Figures, over the life of the interpreter. Calls and actions are counted to the nearest kScriptHookInterval.
-  size_t heap_bytes() const { return memory_.heap_bytes; }
+  size_t heap_bytes() const { return HeldBytes(); }
   size_t peak_heap_bytes() const { return memory_.peak_heap_bytes; }
   int64_t largest_call() const { return largest_call_; }
   int64_t largest_action() const { return largest_action_; }
@@ -247,16 +270,17 @@ class ScriptBudget {
     size_t heap_bytes = 0;
     size_t core_bytes = 0;  // Reserved for objects that the core keeps for scripts.
     size_t peak_heap_bytes = 0;
+    size_t blocks = 0;
+    // The last request refused: Lua asks again, alike, once a full collection has freed what it could.
+    struct Request {
+      const void* block = nullptr;
+      size_t old_size = 0;
+      size_t new_size = 0;
+      bool operator==(const Request&) const = default;
+    } refused;
     int core_allocations = 0;
     bool making_thread = false;
-    // The stacks and string table of the interpreter: their size follows the collector, which shrinks them when it
-    // runs, so their growth is never charged.
-    std::unordered_set<uintptr_t> structure;
-    // The last new block of no kind, and what it is to be charged. Lua moves a stack by making its new block and then
-    // freeing the old one, and that alone tells a stack from the hash part or array that a table grows: the charge
-    // waits for the interpreter's next word to the allocator, or for the next charge, whichever comes first.
-    uintptr_t fresh_block = 0;
-    int64_t fresh_instructions = 0;
+    StructureBlocks structure;
   };
   // Shared with the watchdog's thread, which reads the numbers and the clock, and may expire the call or the action.
   struct Clock {
@@ -277,16 +301,22 @@ class ScriptBudget {
   Pool& pool() { return in_host_query() ? host_queries_ : action_.pool; }
   bool Charge(int64_t instructions);
   bool Spend(int64_t instructions);
-  void SettleFreshBlock();
+  void SettleNewBlock();
+  void SettleNewText();
+  void LeaveHostQuery();
+  void ChargeCountdown();
+  void ChargeStackOverflow();
   bool ChargesAllocations() const;
-  int64_t FreshBlockCharge(size_t bytes) const;
+  int64_t NewBlockCharge(size_t bytes) const;
   void ChargeAllocation(bool grows, size_t old_size, size_t new_size);
   [[noreturn]] void RaiseSpent(lua_State* state);
   bool ClockRanOut() const;
   [[noreturn]] void StopByClock(lua_State* state);
   void Stop(std::string reason);
   std::string NameStopped() const;
+  size_t HeldBytes() const;
   size_t MemoryLeft() const;
+  void ChargeRefusal(const Memory::Request& request);
   bool RefusesGrowth(size_t old_size, size_t new_size) const;
 
   const int64_t instructions_;
@@ -297,6 +327,10 @@ class ScriptBudget {
   int host_query_depth_ = 0;
   uint64_t host_queries_begun_ = 0;
   Memory memory_;
+  InternedTexts texts_;
+  bool host_made_texts_ = false;  // The host's questions have made texts that the duel has not made.
+  lua_State* main_state_ = nullptr;
+  HookCountdown countdown_;
   CreationOrder creation_order_;
   Clock clock_;
   bool stopped_ = false;

@@ -27,6 +27,8 @@ class CreationOrder {
   // The number of the table, function or thread at `object`, or kUnnumbered for one the interpreter did not make (a
   // library's C function that Lua keeps as its bare address).
   uint64_t NumberOf(const void* object) const;
+  // How many tables and functions have a number, the dead that the collector has not yet freed among them.
+  size_t count() const { return count_; }
 
  private:
   struct Slot {

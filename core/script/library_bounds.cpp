@@ -123,6 +123,17 @@ int64_t RepeatWork(lua_State* state) {
   return Plus(Times(repeats, copied) / kMadeBytesPerInstruction, repeats / kScriptBytesPerInstruction);
 }
 
+// What a repeat makes: its result, built in Lua's auxiliary buffer and then copied into a string.
+int64_t RepeatedBytes(lua_State* state) {
+  const int64_t repeats = std::max<lua_Integer>(IntegerOr(state, 2, 0), 0);
+  const int64_t result = Plus(Times(repeats, static_cast<int64_t>(StringSize(state, 1))),
+                              Times(std::max<int64_t>(repeats - 1, 0), static_cast<int64_t>(StringSize(state, 3))));
+  return Times(result, 2);
+}
+
+// upper, lower and reverse make a copy of their string, by way of the buffer as well.
+int64_t CopiedBytes(lua_State* state) { return Times(static_cast<int64_t>(StringSize(state, 1)), 2); }
+
 // string.pack pads or aligns by the sizes written in its format, beyond the bytes of its arguments.
 int64_t PackedBytes(lua_State* state) {
   const std::string_view format = lua_type(state, 1) == LUA_TSTRING ? StringAt(state, 1) : std::string_view();
@@ -181,6 +192,25 @@ template <WorkEstimate Work>
 int Charged(lua_State* state) {
   ChargeCall(state, Plus(ScannedBytes(state), Work(state)));
   return CallOriginal(state);
+}
+
+// For the functions that build a result of a size known beforehand in Lua's auxiliary buffer, which meets the cap with
+// no collection first: the room for it is made, and decided, before they start (see ScriptBudget::MakeRoom).
+template <WorkEstimate Work, WorkEstimate Bytes>
+int ChargedWithRoom(lua_State* state) {
+  ChargeCall(state, Plus(ScannedBytes(state), Work(state)));
+  BudgetOf(state).MakeRoom(state, static_cast<size_t>(Bytes(state)));
+  return CallOriginal(state);
+}
+
+// As ChargedWithResult, with the room made first.
+template <WorkEstimate Bytes>
+int ChargedCopy(lua_State* state) {
+  ChargeCall(state, ScannedBytes(state));
+  BudgetOf(state).MakeRoom(state, static_cast<size_t>(Bytes(state)));
+  const int results = CallOriginal(state);
+  BudgetOf(state).ChargeWork(state, static_cast<int64_t>(StringSize(state, 1)) / kMadeBytesPerInstruction);
+  return results;
 }
 
 // For the functions that read only part of their string arguments, or none of them.
@@ -413,15 +443,15 @@ constexpr BoundFunction kBoundFunctions[] = {
     {LUA_STRLIBNAME, "format", ChargedWithResult<FormatWork, kMadeBytesPerInstruction>},
     {LUA_STRLIBNAME, "gmatch", BoundedMatchIterator},
     {LUA_STRLIBNAME, "gsub", BoundedReplace},
-    {LUA_STRLIBNAME, "lower", ChargedWithResult<NoMoreWork, kMadeBytesPerInstruction>},
+    {LUA_STRLIBNAME, "lower", ChargedCopy<CopiedBytes>},
     {LUA_STRLIBNAME, "match", BoundedSearch},
     {LUA_STRLIBNAME, "pack", Charged<PackWork>},
     {LUA_STRLIBNAME, "packsize", Charged<NoMoreWork>},
-    {LUA_STRLIBNAME, "rep", Charged<RepeatWork>},
-    {LUA_STRLIBNAME, "reverse", ChargedWithResult<NoMoreWork, kMadeBytesPerInstruction>},
+    {LUA_STRLIBNAME, "rep", ChargedWithRoom<RepeatWork, RepeatedBytes>},
+    {LUA_STRLIBNAME, "reverse", ChargedCopy<CopiedBytes>},
     {LUA_STRLIBNAME, "sub", ChargedForPart<SubstringWork>},
     {LUA_STRLIBNAME, "unpack", Charged<Elements<FormatOptions>>},
-    {LUA_STRLIBNAME, "upper", ChargedWithResult<NoMoreWork, kMadeBytesPerInstruction>},
+    {LUA_STRLIBNAME, "upper", ChargedCopy<CopiedBytes>},
     {LUA_UTF8LIBNAME, "char", Charged<Elements<EachArgument>>},
     {LUA_UTF8LIBNAME, "codepoint", ChargedForPart<Elements<SliceElements>>},
     {LUA_UTF8LIBNAME, "codes", ChargedCodes},

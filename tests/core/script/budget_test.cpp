@@ -43,6 +43,8 @@ TEST_F(RunawayScripts, AnOperationThatNeverEndsFailsAndTheDuelGoesOn) {
       {"while true do pcall(error) end", kTooLong},
       {"while true do xpcall(error, error) end", kTooLong},
       {"local function again(n) return again(n + 1) end  again(0)", kTooLong},
+      // Each overflow grows the stack and its call records through a million slots, and is charged for it.
+      {"local function r(n) return r(n + 1) + 1 end  while true do pcall(r, 1) end", kTooLong},
       // Each yield hands the coroutine back to the core, and its call's budget goes on across every resume.
       {"while true do Duel.BreakEffect() end", kTooLong},
       {"while true do Duel.Recover(1, 1, WHY_EFFECT) end", kTooLong},
@@ -106,6 +108,8 @@ TEST_F(RunawayScripts, AnOperationThatNeverEndsFailsAndTheDuelGoesOn) {
       // Strings past the longest that Lua interns are made afresh each time, and charged, however short.
       {"local t, s = {}, ('x'):rep(95)  for i = 1, 1e9 do t[i] = s .. i end", kTooLong},
       {"local s = ('x'):rep(41)  while true do local _ = s .. 'y' end", kTooLong},
+      // Making a number into text and a new short string take hundreds of instructions' time, and are charged.
+      {"local x  for i = 1, 1e9 do x = 'k' .. i end", kTooLong},
       // An error's position is put before its message, which is copied with it.
       {"local s = ('x'):rep(1 << 24)  while true do pcall(function() error(s) end) end", kTooLong},
       // Lua measures and copies the name of every chunk it loads.
@@ -136,6 +140,12 @@ TEST_F(RunawayScripts, ARunawayStopsAtTheSameCountWhateverRanBefore) {
       "for i = 1, 20000 do local _ = 'k' .. i end",
       "garbage = {}  for i = 1, 3000 do garbage[i] = {tostring(i)} end  garbage = nil",
   };
+  // The duel's first string of each text is charged, and none after it. A number joined to a string is made into one
+  // first: the texts of every number that the runaways count through, and their other texts, are made beforehand, so
+  // that every run meets the same ones.
+  RunLua(
+      "for i = 1, 150000 do local _ = i .. '' end  for i = 0, 99 do local _ = 'k' .. i end "
+      "local s = ''  for i = 1, 40 do s = s .. 'x' end");
   for (const char* runaway : kRunaways) {
     std::vector<std::string> counts;
     for (const char* warm_up : kWarmUps) {
@@ -146,6 +156,21 @@ TEST_F(RunawayScripts, ARunawayStopsAtTheSameCountWhateverRanBefore) {
     }
     EXPECT_THAT(counts, Each(counts.front())) << runaway;
   }
+}
+
+// A call is charged for every instruction it runs, even when it returns before the hook first looks: many short calls
+// of one action add up to what they ran.
+TEST_F(RunawayScripts, ShortCallsAreChargedEveryInstructionTheyRun) {
+  constexpr int kCalls = 200;
+  constexpr int kTurns = 450;  // one instruction each
+  Field(0, Monster(101).With("for i = 1, " + std::to_string(kCalls) + R"( do
+                                Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY,
+                                        range = ZONE_MONSTER,
+                                        condition = function() for i = 1, )" +
+                             std::to_string(kTurns) + R"( do end return false end})
+                              end)"));
+  Start();
+  EXPECT_GE(duel()->script_host.budget.largest_action(), kCalls * kTurns);
 }
 
 // A call is charged for the bytes it asks for, so a loop that makes a long string at every turn stops after as many
@@ -165,6 +190,44 @@ TEST_F(RunawayScripts, AHoardOfManyCallsMeetsTheCap) {
   EXPECT_THAT(TakeScriptErrors(), Contains(HasSubstr(kNoMemory)));
   EXPECT_LE(duel()->script_host.budget.peak_heap_bytes(), kScriptMemoryCap);
   EXPECT_EQ(Eval("Duel.GetLP(0)"), "8000");
+}
+
+class HoardingScripts : public DuelTest {
+ protected:
+  // Fills the heap with `value`s over many calls, up to the cap, and lets go of some, so that a script may still run.
+  void Hoard(const std::string& value) {
+    RunLua("hoard = {}");
+    for (int call = 0; call < kMostCalls; ++call) {
+      RunLua("if not pcall(function() for i = 1, 2e5 do hoard[#hoard + 1] = " + value +
+             " end end) then for i = 1, 1e5 do hoard[#hoard] = nil end  full = true end");
+      if (Eval("full") == "true") return;
+    }
+  }
+
+ private:
+  static constexpr int kMostCalls = 40;
+};
+
+// The cap counts what the process holds for a hoard: each closure with what the allocator keeps beside it and its place
+// in the record of creation, several times its own block.
+TEST_F(HoardingScripts, ClosuresMeetTheCapWithWhatTheProcessHoldsForThem) {
+  Hoard("function() end");
+  const size_t closures = std::stoull(Eval("#hoard"));
+  EXPECT_GT(closures, 0u);
+  EXPECT_LE(closures * (kScriptBlockOverhead + kScriptNumberedObjectBytes), kScriptMemoryCap);
+}
+
+// Once the heap is full of what is live, each refusal costs a full collection: a loop of refused requests is charged
+// for them, and ends by its budget long before the clock.
+TEST_F(HoardingScripts, RefusalsOfAFullHeapAreChargedForTheirCollections) {
+  Hoard("{}");
+  EXPECT_FALSE(
+      RunLua("local s = ('x'):rep(1 << 21)  local join = assert(load('local s = ... return s' .. (' .. s'):rep(99))) "
+             "tries = 0  while true do tries = tries + 1  pcall(join, s) end"));
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kTooLong)));
+  // Each collection reads about half the cap.
+  const int64_t collection = kScriptMemoryCap / 2 / kScriptCollectedBytesPerInstruction;
+  EXPECT_LE(std::stoll(Eval("tries")), kScriptInstructionBudget / collection + 1);
 }
 
 // Sixty effects that each spend a call's budget at one phase: the action as a whole stops after a few of them, and

@@ -84,7 +84,11 @@ TEST_F(StableScripts, PairsVisitsKeysInTheOrderOfTheirValuesAsLuaAllows) {
 // Each traversal that walks to its end sorts anew, and the sort is charged for the keys and for the bytes it compares.
 // A loop that takes the first key and clears it walks one sort.
 TEST_F(StableScripts, SortingAHugeTableIsChargedToTheBudget) {
-  RunLua("big = {}  for i = 1, 200000 do big['k' .. i] = i end");
+  // Each new key is a text of its own, charged as such: the table is made over a few calls.
+  RunLua("big = {}");
+  for (int part = 0; part < 4; ++part) {
+    RunLua("for i = 1, 50000 do big['k' .. (i + 50000 * " + std::to_string(part) + ")] = i end");
+  }
   EXPECT_FALSE(RunLua("for round = 1, 2 do for k in pairs(big) do end end"));
   RunLua("long, x = {}, string.rep('x', 1 << 19)");
   for (int part = 0; part < 4; ++part) {
