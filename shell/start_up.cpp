@@ -240,8 +240,8 @@ void ClientApp::LoadSystemConfig() {
   if (const std::string keys = KeyList(unread.too_long); !keys.empty()) {
     AppendErrorLog("Could not read the lines of " + keys + " in system.conf, which are too long.");
   }
-  if (const std::string keys = KeyList(unread.bad_values); !keys.empty()) {
-    AppendErrorLog("Ignored " + keys + " in system.conf, whose values are not whole numbers that fit.");
+  if (const std::string keys = KeyList(unread.incomplete); !keys.empty()) {
+    AppendErrorLog("Ignored " + keys + " in system.conf, whose line gives no size after the font.");
   }
   SetPreferExpansionScript(config.prefer_expansion_script);
 }
