@@ -1,6 +1,5 @@
 #include "shell/jpeg_picture.h"
 
-// The library's header needs FILE and size_t declared before it.
 #include <array>
 #include <csetjmp>
 #include <cstddef>
@@ -9,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+// The library's header needs FILE and size_t declared before it.
 #include <jerror.h>
 #include <jpeglib.h>
 
