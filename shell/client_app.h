@@ -101,8 +101,9 @@ class ClientApp : public ScreenScale {
   WindowFade& PopupWithFade(irr::gui::IGUIElement* element, int auto_close_frames = 0);
   void HideWithFade(irr::gui::IGUIElement* element, bool send_reply_when_closed = false);
   void StepWindowFades();
-  void ShowMessageBox(const std::wstring& text);
-  void ShowErrorBox(const std::wstring& text);  // a message box with the warning sound
+  // `id` names the box in the event that its OK sends.
+  void ShowMessageBox(const std::wstring& text, int id = -1);
+  void ShowErrorBox(const std::wstring& text, int id = -1);  // a message box with the warning sound
   void ShowBriefHint(const std::wstring& text);
   void ShowQuery(std::wstring_view text);
   // Gives the notice or the question its text, with a window as tall as the text needs.

@@ -6,11 +6,13 @@
 
 namespace vantor {
 
-void ClientApp::ShowMessageBox(const std::wstring& text) { gui_environment->addMessageBox(L"", text.c_str()); }
+void ClientApp::ShowMessageBox(const std::wstring& text, int id) {
+  gui_environment->addMessageBox(L"", text.c_str(), /*modal=*/true, irr::gui::EMBF_OK, /*parent=*/nullptr, id);
+}
 
-void ClientApp::ShowErrorBox(const std::wstring& text) {
+void ClientApp::ShowErrorBox(const std::wstring& text, int id) {
   audio_player.TriggerEffect(SFX_MESSAGE_BOX);
-  ShowMessageBox(text);
+  ShowMessageBox(text, id);
 }
 
 void ClientApp::ShowBriefHint(const std::wstring& text) {
