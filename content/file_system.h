@@ -70,6 +70,8 @@ class EngineFile {
 
   // Nothing when the file is not open, is larger than `max_size` or cannot be read to its end.
   std::optional<std::string> ReadAll(size_t max_size = kAnyFileSize);
+  // Reads on from where the last read ended; 0 at the end or on failure.
+  size_t Read(char* buffer, size_t size);
 
  private:
   struct Drop {

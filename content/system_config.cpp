@@ -206,20 +206,19 @@ void AddOnce(std::vector<std::string_view>& keys, std::string_view key) {
 }  // namespace
 
 UnreadSettings ReadSystemConfig(SystemConfig& config) {
-  const std::string text = ReadTextFile(kConfigPath).value_or("");
   UnreadSettings unread;
-  for (const std::string_view line : SplitLines(text)) {
+  ForEachLineOfFile(kConfigPath, [&](std::string_view line) {
     // A line cut at the bound may have lost what its setting needs, such as the size after a font's path.
     const bool cut = line.size() >= kMaxLineSize;
     const SystemConfig before = cut ? config : SystemConfig();
     const auto [setting, taken] = ReadLine(line, config);
-    if (!setting) continue;
+    if (!setting) return;
     if (cut && config == before) {
       AddOnce(unread.too_long, setting->key);
     } else if (!taken) {
       AddOnce(unread.incomplete, setting->key);
     }
-  }
+  });
   return unread;
 }
 
