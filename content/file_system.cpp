@@ -187,7 +187,10 @@ EngineFile OpenEngineFile(std::wstring_view path) { return EngineFile(WideToUtf8
 
 bool EngineFileExists(const std::string& utf8_path) {
   if (!IsUsable(utf8_path, kMaxFilePathSize)) return false;
-  if (fs::is_regular_file(StatusOf(utf8_path))) return true;
+  return fs::is_regular_file(StatusOf(utf8_path)) || IsArchiveMember(utf8_path);
+}
+
+bool IsArchiveMember(const std::string& utf8_path) {
   const auto lock = LockEngineFiles();
   if (!engine_file_system) return false;
   for (irr::u32 index = 0; index < engine_file_system->getFileArchiveCount(); ++index) {
