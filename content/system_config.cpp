@@ -207,7 +207,7 @@ void AddOnce(std::vector<std::string_view>& keys, std::string_view key) {
 
 UnreadSettings ReadSystemConfig(SystemConfig& config) {
   UnreadSettings unread;
-  ForEachLineOfFile(kConfigPath, [&](std::string_view line) {
+  const TextFileEnd end = ForEachLineOfFile(kConfigPath, [&](std::string_view line) {
     // A line cut at the bound may have lost what its setting needs, such as the size after a font's path.
     const bool cut = line.size() >= kMaxLineSize;
     const SystemConfig before = cut ? config : SystemConfig();
@@ -219,6 +219,7 @@ UnreadSettings ReadSystemConfig(SystemConfig& config) {
       AddOnce(unread.incomplete, setting->key);
     }
   });
+  unread.past_bound = end == TextFileEnd::kAtBound;
   return unread;
 }
 

@@ -85,6 +85,7 @@ inline uint32_t errorlog = kErrorLogToChat | kErrorLogToFile;
 struct UnreadSettings {
   std::vector<std::string_view> too_long;    // the line was too long to read
   std::vector<std::string_view> incomplete;  // a setting of two parts without its second, such as a font's size
+  bool past_bound = false;                   // the file goes on past kMaxTextFileSize, and the rest was left out
 
   bool operator==(const UnreadSettings&) const = default;
 };

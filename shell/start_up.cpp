@@ -250,6 +250,7 @@ void ClientApp::LoadSystemConfig() {
   if (const std::string keys = KeyList(unread.incomplete); !keys.empty()) {
     AppendErrorLog("Ignored " + keys + " in system.conf, whose line gives no size after the font.");
   }
+  if (unread.past_bound) LogSkipped(kLongTextFileLine, "system.conf");
   SetPreferExpansionScript(config.prefer_expansion_script);
 }
 

@@ -1,5 +1,7 @@
 #include "content/system_config.h"
 
+#include "content/text_lines.h"
+
 #include "tests/content/content_test.h"
 #include "tests/support/files/full_disk.h"
 
@@ -145,6 +147,13 @@ TEST_F(Settings, ALineTooLongToReadIsNamed) {
   EXPECT_EQ(config.textfont, SystemConfig().textfont);
   EXPECT_EQ(config.nickname, std::wstring(19, L'n'));
   EXPECT_EQ(config.serverport, 7912);
+}
+
+TEST_F(Settings, AFileIsReadUpToItsBound) {
+  folder.Write("system.conf", "serverport = 7912\n" + std::string(kMaxTextFileSize, '#') + "\nautochain = 1\n");
+  SystemConfig config;
+  EXPECT_EQ(ReadSystemConfig(config), (UnreadSettings{.too_long = {}, .incomplete = {}, .past_bound = true}));
+  EXPECT_EQ(config, SystemConfig{.serverport = 7912});
 }
 
 TEST_F(Settings, ThePasswordIsReadButNeverWritten) {
