@@ -10,6 +10,8 @@ pkg_check_modules(Event REQUIRED IMPORTED_TARGET libevent libevent_pthreads)
 pkg_check_modules(Lzma REQUIRED IMPORTED_TARGET liblzma>=5.4)
 # Packages are downloads, so they are read by a zip library made for hostile files, never by the engine's own reader.
 pkg_check_modules(Zip REQUIRED IMPORTED_TARGET libzip)
+# Pictures are downloads too: a JPEG is decoded by our own reader over the library, so that a damaged one keeps nothing.
+pkg_check_modules(Jpeg REQUIRED IMPORTED_TARGET libjpeg)
 pkg_check_modules(FreeType REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(Sdl REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)

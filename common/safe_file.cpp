@@ -9,10 +9,9 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
-#include <csignal>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -65,11 +64,16 @@ std::optional<unsigned long> WriterOf(std::string_view name) {
 
 bool IsTemporaryName(std::string_view name) { return WriterOf(name).has_value(); }
 
-// Where nothing can be locked, a writer shows only by its process, which may also be another that has its id.
-bool WriterMayRun(std::string_view name) {
-  const auto writer = WriterOf(name);
-  if (!writer || *writer > static_cast<unsigned long>(std::numeric_limits<pid_t>::max())) return false;
-  return kill(static_cast<pid_t>(*writer), 0) == 0 || errno == EPERM;
+// Where nothing can be locked, nothing shows whether a save is under way: its writer may run on another machine, or
+// in another process namespace, where its id means nothing. A save writes a few hundred KiB at most and renames them in
+// well under a minute even on a slow network disk, so a file untouched for an hour is left over from a save that died.
+// The hour also covers clocks of the machines that share the disk which are minutes apart; a time ahead of this
+// machine's keeps the file.
+constexpr std::chrono::hours kAbandonedAge{1};
+
+bool MayStillBeWritten(const struct stat& status) {
+  const auto modified = std::chrono::system_clock::from_time_t(status.st_mtime);
+  return std::chrono::system_clock::now() - modified < kAbandonedAge;
 }
 
 bool IsSameFile(const struct stat& one, const struct stat& other) {
@@ -127,7 +131,7 @@ void RemoveIfUnlocked(int folder, const char* name) {
   const Descriptor file(openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat status {};
   if (!file || fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return;
-  if (flock(file.get(), LOCK_EX | LOCK_NB) != 0 && (!LocksAreUnsupported(errno) || WriterMayRun(name))) return;
+  if (flock(file.get(), LOCK_EX | LOCK_NB) != 0 && (!LocksAreUnsupported(errno) || MayStillBeWritten(status))) return;
   // The writer may have finished and another file taken the name meanwhile.
   if (StillNamed(folder, name, file.get())) unlinkat(folder, name, 0);
 }

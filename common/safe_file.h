@@ -21,8 +21,9 @@ namespace vantor {
 // Deletes the temporary files that ReplaceFile left in `folder`, and in its subfolders down to `subfolder_depth`
 // levels, when a program was killed while it saved. A file that another program holds locked is kept: another copy of
 // the program, perhaps one whose process ids are not seen from here, is saving it right now. Where the file system has
-// no locks, a file is kept for as long as a program of its writer's id runs. Neither `folder` itself nor any folder
-// below it is entered through a symbolic link, so that nothing outside the game folder is touched.
+// no locks, a file is kept until it has gone unchanged for an hour, far longer than any save takes. Neither `folder`
+// itself nor any folder below it is entered through a symbolic link, so that nothing outside the game folder is
+// touched.
 void RemoveAbandonedTemporaryFiles(const std::string& folder, int subfolder_depth = 0);
 
 // Renames a file or folder, and fails when `to` exists.

@@ -36,23 +36,25 @@ void AddEntry(BanList& list, std::string_view line) {
 
 DeckStore deck_store;
 
-void DeckStore::LoadBanLists() {
+std::vector<std::string> DeckStore::LoadBanLists() {
   ban_lists.clear();
-  ParseBanListFile("expansions/lflist.conf");
-  ParseBanListFile("lflist.conf");
+  std::vector<std::string> cut;
+  for (const char* path : {"expansions/lflist.conf", "lflist.conf"}) {
+    if (ParseBanListFile(path) == TextFileEnd::kAtBound) cut.emplace_back(path);
+  }
   ban_lists.push_back({.hash = 0, .name = L"N/A"});
+  return cut;
 }
 
-void DeckStore::ParseBanListFile(const std::string& path) {
-  const std::string text = ReadTextFile(path).value_or("");
+TextFileEnd DeckStore::ParseBanListFile(const std::string& path) {
   BanList* current = nullptr;
-  for (const std::string_view line : SplitLines(text)) {
+  return ForEachLineOfFile(path, [this, &current](std::string_view line) {
     if (line.starts_with('!')) {
       current = &ban_lists.emplace_back(BanList{.hash = kEmptyListHash, .name = Utf8ToWide(line.substr(1))});
     } else if (current) {
       AddEntry(*current, line);
     }
-  }
+  });
 }
 
 const wchar_t* DeckStore::BanListName(uint32_t hash) const {

@@ -1,7 +1,9 @@
 // Reading an SQLite card file into the `CardDatabase`.
 
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -168,6 +170,9 @@ class HeapBound {
 
 using FileEnd = CardDatabase::FileEnd;
 
+// The first bytes of a file, where SQLite keeps its header.
+constexpr size_t kHeaderSize = 100;
+
 bool IsInWriteAheadMode(const std::string& bytes) {
   return bytes.size() > kReadVersionAt && bytes[kWriteVersionAt] == kWriteAheadVersion &&
          bytes[kReadVersionAt] == kWriteAheadVersion;
@@ -179,13 +184,28 @@ bool HasLogBeside(const std::string& name) {
   return log && SizeOf(log).value_or(0) > 0;
 }
 
-FileEnd ReadCards(const std::string& name, std::string bytes, CardDatabase& cards) {
-  if (IsInWriteAheadMode(bytes)) bytes[kWriteVersionAt] = bytes[kReadVersionAt] = kRollbackVersion;
+// A member of an archive is unpacked into memory, within the package's bounds. A file on the disk is read in place, a
+// page at a time, so that a large file with little in it costs little; only its header is held, to be patched.
+std::unique_ptr<MemVfsBuffer> OpenCardFile(const std::string& name) {
+  if (IsArchiveMember(name)) {
+    auto bytes = ReadEngineFile(name);
+    return bytes ? std::make_unique<MemVfsBuffer>(std::move(*bytes)) : nullptr;
+  }
+  Descriptor file = OpenPlainFile(name);
+  const auto size = file ? SizeOf(file) : std::nullopt;
+  if (!size) return nullptr;
+  std::string head(std::min(*size, kHeaderSize), '\0');
+  if (pread(file.get(), head.data(), head.size(), 0) != static_cast<ssize_t>(head.size())) return nullptr;
+  return std::make_unique<MemVfsBuffer>(std::move(file), *size, std::move(head));
+}
+
+// `buffer->data` begins with the file's header.
+FileEnd ReadCards(const std::string& name, std::unique_ptr<MemVfsBuffer> buffer, CardDatabase& cards) {
+  std::string& head = buffer->data;
+  if (IsInWriteAheadMode(head)) head[kWriteVersionAt] = head[kReadVersionAt] = kRollbackVersion;
   const HeapBound heap_bound;
   MemVfsDatabase file;
-  if (MemVfsOpenDatabase(file, name, std::make_unique<MemVfsBuffer>(std::move(bytes))) != SQLITE_OK) {
-    return FileEnd::kDamaged;
-  }
+  if (MemVfsOpenDatabase(file, name, std::move(buffer)) != SQLITE_OK) return FileEnd::kDamaged;
   sqlite3* connection = file.connection.get();
   int64_t checks = 0;
   sqlite3_progress_handler(connection, kInstructionsPerCheck, CountInstructions, &checks);
@@ -203,10 +223,10 @@ FileEnd ReadCards(const std::string& name, std::string bytes, CardDatabase& card
 
 CardDatabase::FileRead CardDatabase::LoadCardFile(std::wstring_view path) {
   const std::string name = WideToUtf8(path);
-  auto bytes = ReadEngineFile(name);
-  if (!bytes || MemVfsInit() != SQLITE_OK) return {.end = FileEnd::kDamaged};
-  const bool log_left_out = IsInWriteAheadMode(*bytes) && HasLogBeside(name);
-  const FileEnd end = ReadCards(name, std::move(*bytes), *this);
+  auto buffer = OpenCardFile(name);
+  if (!buffer || MemVfsInit() != SQLITE_OK) return {.end = FileEnd::kDamaged};
+  const bool log_left_out = IsInWriteAheadMode(buffer->data) && HasLogBeside(name);
+  const FileEnd end = ReadCards(name, std::move(buffer), *this);
   MemVfsShutdown();
   return {.end = end, .log_left_out = log_left_out};
 }

@@ -12,6 +12,7 @@
 
 #include "content/ban_list.h"
 #include "content/deck_list.h"
+#include "content/text_lines.h"
 
 namespace vantor {
 
@@ -33,9 +34,10 @@ struct DeckSelection {
 
 class DeckStore {
  public:
-  // Loads the expansions' lists, then the stock ones, and ends with the empty list "N/A" (hash 0).
-  void LoadBanLists();
-  void ParseBanListFile(const std::string& path);
+  // Loads the expansions' lists, then the stock ones, and ends with the empty list "N/A" (hash 0). Each file is read a
+  // line at a time, up to kMaxTextFileSize; answers those whose rest was left out.
+  std::vector<std::string> LoadBanLists();
+  TextFileEnd ParseBanListFile(const std::string& path);
   // `MISSING_TEXT` and null when no list has the hash.
   const wchar_t* BanListName(uint32_t hash) const;
   const BanList::Limits* BanListLimits(uint32_t hash) const;

@@ -175,13 +175,22 @@ std::optional<std::string> EngineFile::ReadAll(size_t max_size) {
   return bytes;
 }
 
+size_t EngineFile::Read(char* buffer, size_t size) {
+  if (!file_) return 0;
+  const irr::s32 count = file_->read(buffer, static_cast<irr::u32>(std::min<size_t>(size, INT32_MAX)));
+  return static_cast<size_t>(std::max<irr::s32>(count, 0));
+}
+
 void EngineFile::Drop::operator()(irr::io::IReadFile* opened) const { opened->drop(); }
 
 EngineFile OpenEngineFile(std::wstring_view path) { return EngineFile(WideToUtf8(path)); }
 
 bool EngineFileExists(const std::string& utf8_path) {
   if (!IsUsable(utf8_path, kMaxFilePathSize)) return false;
-  if (fs::is_regular_file(StatusOf(utf8_path))) return true;
+  return fs::is_regular_file(StatusOf(utf8_path)) || IsArchiveMember(utf8_path);
+}
+
+bool IsArchiveMember(const std::string& utf8_path) {
   const auto lock = LockEngineFiles();
   if (!engine_file_system) return false;
   for (irr::u32 index = 0; index < engine_file_system->getFileArchiveCount(); ++index) {

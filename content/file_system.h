@@ -70,6 +70,8 @@ class EngineFile {
 
   // Nothing when the file is not open, is larger than `max_size` or cannot be read to its end.
   std::optional<std::string> ReadAll(size_t max_size = kAnyFileSize);
+  // Reads on from where the last read ended; 0 at the end or on failure.
+  size_t Read(char* buffer, size_t size);
 
  private:
   struct Drop {
@@ -89,6 +91,8 @@ irr::io::IReadFile* OpenThroughEngine(irr::io::IFileSystem& files, const std::st
 // Whether the engine's file system has such a file, in a mounted archive or on disk. It opens nothing, so it answers
 // even when the process has no descriptor left to read the file with.
 bool EngineFileExists(const std::string& utf8_path);
+// Whether a mounted archive has such a file, which the engine then opens in place of one on disk.
+bool IsArchiveMember(const std::string& utf8_path);
 
 // The bytes of a plain file or an archive member, safe on any thread. Slow work on them (decoding a picture) then
 // needs no lock.

@@ -1,6 +1,9 @@
 #include "content/mem_vfs.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <list>
@@ -42,18 +45,43 @@ int Close(sqlite3_file* file) {
   return SQLITE_OK;
 }
 
+bool ReadFromDisk(const Descriptor& file, char* out, size_t amount, off_t offset) {
+  while (amount > 0) {
+    const ssize_t count = pread(file.get(), out, amount, offset);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return false;
+    out += count;
+    amount -= static_cast<size_t>(count);
+    offset += count;
+  }
+  return true;
+}
+
 int Read(sqlite3_file* file, void* out, int amount, sqlite3_int64 offset) {
   const MemVfsBuffer& buffer = BufferOf(file);
-  if (static_cast<size_t>(offset + amount) > buffer.used) {
+  const auto start = static_cast<size_t>(offset);
+  if (start + amount > buffer.used) {
     std::memset(out, 0, amount);
     return SQLITE_IOERR_SHORT_READ;
   }
-  std::memcpy(out, buffer.data.data() + offset, amount);
+  if (!buffer.disk_file) {
+    std::memcpy(out, buffer.data.data() + start, amount);
+    return SQLITE_OK;
+  }
+  if (!ReadFromDisk(buffer.disk_file, static_cast<char*>(out), amount, static_cast<off_t>(offset))) {
+    return SQLITE_IOERR_READ;
+  }
+  // The head stands in for the first bytes of the file.
+  if (start < buffer.data.size()) {
+    const size_t count = std::min<size_t>(amount, buffer.data.size() - start);
+    std::memcpy(out, buffer.data.data() + start, count);
+  }
   return SQLITE_OK;
 }
 
 int Write(sqlite3_file* file, const void* bytes, int amount, sqlite3_int64 offset) {
   MemVfsBuffer& buffer = BufferOf(file);
+  if (buffer.disk_file) return SQLITE_READONLY;
   const auto start = static_cast<size_t>(offset);
   const size_t end = start + amount;
   try {
@@ -70,6 +98,7 @@ int Write(sqlite3_file* file, const void* bytes, int amount, sqlite3_int64 offse
 
 int Truncate(sqlite3_file* file, sqlite3_int64 size) {
   MemVfsBuffer& buffer = BufferOf(file);
+  if (buffer.disk_file) return SQLITE_READONLY;
   buffer.used = std::min(buffer.used, static_cast<size_t>(size));
   return SQLITE_OK;
 }

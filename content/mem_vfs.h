@@ -1,5 +1,7 @@
-// A file layer for SQLite whose files live in memory. Card databases may come out of an archive, where SQLite cannot
-// open them itself; through this layer it reads their bytes instead.
+// A file layer for SQLite whose files live in memory, or on the disk behind a descriptor that the program opened
+// itself. Card databases may come out of an archive, where SQLite cannot open them itself; through this layer it reads
+// their bytes instead. One on the disk is read a page at a time, so that its size costs nothing but what SQLite reads
+// of it.
 #pragma once
 
 #include <sqlite3.h>
@@ -10,6 +12,8 @@
 #include <string>
 #include <utility>
 
+#include "common/descriptor.h"
+
 namespace vantor {
 
 inline constexpr char kMemVfsName[] = "vantor-memory";
@@ -17,11 +21,16 @@ inline constexpr char kMemVfsName[] = "vantor-memory";
 // The content of one memory file: the first `used` bytes of `data`. The rest is room to grow.
 struct MemVfsBuffer {
   explicit MemVfsBuffer(std::string content = {}) : data(std::move(content)), used(data.size()) {}
+  // A file on the disk of `size` bytes, read in place as SQLite asks, but for its first bytes, which read as `head`.
+  // It cannot be written.
+  MemVfsBuffer(Descriptor file, size_t size, std::string head)
+      : data(std::move(head)), used(size), disk_file(std::move(file)) {}
 
   size_t capacity() const { return data.size(); }
 
   std::string data;
   size_t used;
+  Descriptor disk_file;
 };
 
 // Gives the buffer of the main database file that SQLite opens under a name, or null.

@@ -63,20 +63,15 @@ auto MakeNumberStrings() {
 
 }  // namespace
 
-bool StringTable::LoadStringFile(const std::string& path) {
-  const auto text = ReadTextFile(path);
-  if (text) ParseStringText(*text);
-  return text.has_value();
+TextFileEnd StringTable::LoadStringFile(const std::string& path) {
+  return ForEachLineOfFile(path, [this](std::string_view line) { ParseStringLine(line); });
 }
 
 bool StringTable::LoadStringStream(EngineFile file) {
-  const auto text = file.ReadAll();
-  if (text) ParseStringText(UpToFirst(*text, '\0'));
-  return text.has_value();
-}
-
-void StringTable::ParseStringText(std::string_view text) {
-  for (const std::string_view line : SplitLines(text)) ParseStringLine(line);
+  if (!file) return false;
+  ForEachLine([&file](char* buffer, size_t size) { return file.Read(buffer, size); },
+              [this](std::string_view line) { ParseStringLine(line); }, /*zero_ends_text=*/true);
+  return true;
 }
 
 void StringTable::ParseStringLine(std::string_view line) {
@@ -91,7 +86,9 @@ void StringTable::ParseStringLine(std::string_view line) {
   const auto id = table == &system_strings ? scanner.Decimal() : scanner.Hexadecimal();
   std::string_view text = scanner.Text();
   if (table == &setname_strings) text = UpToFirst(text, '\t');  // a remark follows
-  if (table && id && !text.empty()) (*table)[static_cast<uint32_t>(*id)] = Utf8ToWide(text);
+  // A system string past the limit is never asked for, so a file of a million of them would only fill memory.
+  const bool reachable = table != &system_strings || (id && *id >= 0 && *id < kSystemStringLimit);
+  if (table && id && reachable && !text.empty()) (*table)[static_cast<uint32_t>(*id)] = Utf8ToWide(text);
 }
 
 const wchar_t* StringTable::SystemString(uint32_t id) const {

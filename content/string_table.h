@@ -12,6 +12,7 @@
 namespace vantor {
 
 class EngineFile;
+enum class TextFileEnd;
 
 // What a lookup answers when it finds nothing.
 inline constexpr wchar_t MISSING_TEXT[] = L"???";
@@ -21,8 +22,9 @@ inline constexpr uint32_t kSystemStringLimit = 2048;
 
 class StringTable {
  public:
-  // A text that is loaded later replaces an earlier one with the same id. False when the file cannot be read.
-  bool LoadStringFile(const std::string& path);
+  // A text that is loaded later replaces an earlier one with the same id. The file is read a line at a time, up to
+  // kMaxTextFileSize. The stream's is false when it cannot be read.
+  TextFileEnd LoadStringFile(const std::string& path);
   bool LoadStringStream(EngineFile file);
   void ParseStringLine(std::string_view line);
 
@@ -52,7 +54,6 @@ class StringTable {
  private:
   using TextMap = std::unordered_map<uint32_t, std::wstring>;
 
-  void ParseStringText(std::string_view text);
   std::wstring BitNamesText(uint32_t mask, uint32_t first_id, uint32_t bit_count) const;
 
   TextMap counter_names;

@@ -1,10 +1,9 @@
 #include "content/system_config.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
-#include <optional>
 #include <string_view>
-#include <utility>
 #include <variant>
 
 #include "common/safe_file.h"
@@ -18,13 +17,29 @@ constexpr char kConfigPath[] = "system.conf";
 
 // The kinds of setting. Each reads its value from the rest of a line and gives the text to write for it.
 
-// A number that does not read whole, such as "1e9" or "720px", or that its setting cannot hold, is no value for the
-// setting, which keeps the one it had: read in part, it would stand for another number.
-template <typename Integer>
-std::optional<Integer> WholeNumber(LineScanner& value) {
-  const auto number = value.Decimal();
-  if (!number || !value.Text().empty() || !std::in_range<Integer>(*number)) return std::nullopt;
-  return static_cast<Integer>(*number);
+// A number of a setting stops at the largest that any holds.
+constexpr int64_t kPastAnyNumber = int64_t{INT32_MAX} + 1;
+
+// A number is the decimal that the first word of its value starts with. What follows, such as a comment, is no part of
+// it: "7952 # mine" is 7952, "720px" is 720, "1e9" is 1, and a word that starts with no digit is 0. Whoever uses the
+// setting judges whether the number can serve.
+int32_t LeadingDecimal(LineScanner value) {
+  std::string_view word = value.Word();
+  const bool negative = word.starts_with('-');
+  if (negative || word.starts_with('+')) word.remove_prefix(1);
+  int64_t magnitude = 0;
+  for (const char digit : word) {
+    if (digit < '0' || digit > '9') break;
+    magnitude = std::min(magnitude * 10 + (digit - '0'), kPastAnyNumber);
+  }
+  return static_cast<int32_t>(std::clamp<int64_t>(negative ? -magnitude : magnitude, INT32_MIN, INT32_MAX));
+}
+
+// Whether the next word is a number at all: a setting of two parts needs its second.
+bool StartsWithNumber(LineScanner value) {
+  std::string_view word = value.Word();
+  if (word.starts_with('-') || word.starts_with('+')) word.remove_prefix(1);
+  return !word.empty() && word.front() >= '0' && word.front() <= '9';
 }
 
 // A line end inside a text would let the rest of it pass for another setting.
@@ -36,21 +51,20 @@ struct Flag {
   bool SystemConfig::*member;
 
   bool Read(LineScanner value, SystemConfig& config) const {
-    const auto number = WholeNumber<int64_t>(value);
-    if (number) config.*member = *number > 0;
-    return number.has_value();
+    config.*member = LeadingDecimal(value) > 0;
+    return true;
   }
   std::string Write(const SystemConfig& config) const { return config.*member ? "1" : "0"; }
 };
 
+// A 16-bit setting keeps the low bits of the number.
 template <typename Integer>
 struct Number {
   Integer SystemConfig::*member;
 
   bool Read(LineScanner value, SystemConfig& config) const {
-    const auto number = WholeNumber<Integer>(value);
-    if (number) config.*member = *number;
-    return number.has_value();
+    config.*member = static_cast<Integer>(LeadingDecimal(value));
+    return true;
   }
   std::string Write(const SystemConfig& config) const { return std::to_string(config.*member); }
 };
@@ -70,11 +84,9 @@ struct Text {
 struct TextFont {
   bool Read(LineScanner value, SystemConfig& config) const {
     const std::string_view path = value.Word();
-    // A size past any that a number can hold is still a size, which the fonts refuse by name.
-    const auto size = WholeNumber<int64_t>(value);
-    if (!size) return false;
+    if (!StartsWithNumber(value)) return false;
     config.textfont = Utf8ToWide(path);
-    config.textfont_size = static_cast<int32_t>(std::clamp<int64_t>(*size, INT32_MIN, INT32_MAX));
+    config.textfont_size = LeadingDecimal(value);
     return true;
   }
   std::string Write(const SystemConfig& config) const {
@@ -85,9 +97,9 @@ struct TextFont {
 // The newest rule is saved as 0, so that a player who uses it also gets its successor.
 struct DefaultRule {
   bool Read(LineScanner value, SystemConfig& config) const {
-    const auto rule = WholeNumber<int32_t>(value);
-    if (rule) config.default_rule = *rule < 1 ? SystemConfig::kNewestRule : *rule;
-    return rule.has_value();
+    const int32_t rule = LeadingDecimal(value);
+    config.default_rule = rule < 1 ? SystemConfig::kNewestRule : rule;
+    return true;
   }
   std::string Write(const SystemConfig& config) const {
     return std::to_string(config.default_rule == SystemConfig::kNewestRule ? 0 : config.default_rule);
@@ -97,9 +109,8 @@ struct DefaultRule {
 struct ErrorLog {
   // Only the low bits are switches, so a larger number still says which are on.
   bool Read(LineScanner value, SystemConfig&) const {
-    const auto switches = WholeNumber<int64_t>(value);
-    if (switches) errorlog = static_cast<uint8_t>(*switches);
-    return switches.has_value();
+    errorlog = static_cast<uint8_t>(LeadingDecimal(value));
+    return true;
   }
   std::string Write(const SystemConfig&) const { return std::to_string(errorlog); }
 };
@@ -195,20 +206,20 @@ void AddOnce(std::vector<std::string_view>& keys, std::string_view key) {
 }  // namespace
 
 UnreadSettings ReadSystemConfig(SystemConfig& config) {
-  const std::string text = ReadTextFile(kConfigPath).value_or("");
   UnreadSettings unread;
-  for (const std::string_view line : SplitLines(text)) {
+  const TextFileEnd end = ForEachLineOfFile(kConfigPath, [&](std::string_view line) {
     // A line cut at the bound may have lost what its setting needs, such as the size after a font's path.
     const bool cut = line.size() >= kMaxLineSize;
     const SystemConfig before = cut ? config : SystemConfig();
     const auto [setting, taken] = ReadLine(line, config);
-    if (!setting) continue;
+    if (!setting) return;
     if (cut && config == before) {
       AddOnce(unread.too_long, setting->key);
     } else if (!taken) {
-      AddOnce(unread.bad_values, setting->key);
+      AddOnce(unread.incomplete, setting->key);
     }
-  }
+  });
+  unread.past_bound = end == TextFileEnd::kAtBound;
   return unread;
 }
 

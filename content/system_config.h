@@ -84,7 +84,8 @@ inline uint32_t errorlog = kErrorLogToChat | kErrorLogToFile;
 // The settings of "system.conf" whose lines gave no value; each keeps the one it had.
 struct UnreadSettings {
   std::vector<std::string_view> too_long;    // the line was too long to read
-  std::vector<std::string_view> bad_values;  // a number that does not read whole or that the setting cannot hold
+  std::vector<std::string_view> incomplete;  // a setting of two parts without its second, such as a font's size
+  bool past_bound = false;                   // the file goes on past kMaxTextFileSize, and the rest was left out
 
   bool operator==(const UnreadSettings&) const = default;
 };

@@ -1,6 +1,10 @@
 #include "content/text_lines.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <charconv>
 
 #include "common/safe_file.h"
@@ -11,8 +15,62 @@ namespace {
 
 constexpr std::string_view kBlanks = " \t\n\v\f\r";
 constexpr size_t kMaxTextSize = 240;
+constexpr size_t kReadPieceSize = 64 * 1024;
+
+// Takes the lines of `pending` up to its last line end, where the cutting starts afresh, and the pieces of a longer
+// run without one; keeps the rest, shorter than a piece, for the bytes still to come.
+void TakeCompleteLines(std::string& pending, const LineTaker& take) {
+  const std::string_view text = pending;
+  const size_t last_end = text.rfind('\n');
+  size_t used = last_end == text.npos ? 0 : last_end + 1;
+  for (const std::string_view line : SplitLines(text.substr(0, used))) take(line);
+  // No line end follows, so a piece of this size is cut whatever comes next.
+  for (; text.size() - used > kMaxLineSize; used += kMaxLineSize) {
+    for (const std::string_view line : SplitLines(text.substr(used, kMaxLineSize))) take(line);
+  }
+  pending.erase(0, used);
+}
 
 }  // namespace
+
+TextFileEnd ForEachLine(const PieceReader& read, const LineTaker& take, bool zero_ends_text) {
+  std::array<char, kReadPieceSize> piece;
+  std::string pending;
+  uint64_t left = kMaxTextFileSize;
+  bool at_bound = false;
+  bool ended = false;
+  while (!ended) {
+    // One byte past the bound tells a file of just that size from a longer one.
+    const size_t count = read(piece.data(), static_cast<size_t>(std::min<uint64_t>(piece.size(), left + 1)));
+    if (count == 0) break;
+    std::string_view bytes(piece.data(), std::min<uint64_t>(count, left));
+    at_bound = count > left;
+    left -= bytes.size();
+    if (const size_t zero = bytes.find('\0'); zero_ends_text && zero != bytes.npos) {
+      bytes = bytes.substr(0, zero);
+      at_bound = false;
+      ended = true;
+    }
+    pending.append(bytes);
+    TakeCompleteLines(pending, take);
+    ended |= at_bound;
+  }
+  if (at_bound) return TextFileEnd::kAtBound;  // the line that the bound cuts is left out with the rest
+  for (const std::string_view line : SplitLines(pending)) take(line);
+  return TextFileEnd::kWhole;
+}
+
+TextFileEnd ForEachLineOfFile(const std::string& path, const LineTaker& take) {
+  const Descriptor file = OpenPlainFile(path);
+  if (!file) return TextFileEnd::kUnreadable;
+  return ForEachLine(
+      [&file](char* buffer, size_t size) {
+        ssize_t count;
+        while ((count = ::read(file.get(), buffer, size)) < 0 && errno == EINTR) continue;
+        return static_cast<size_t>(std::max<ssize_t>(count, 0));
+      },
+      take);
+}
 
 std::optional<std::string> ReadTextFile(const std::string& path) {
   const auto bytes = ReadWholeFile(path, kAnyFileSize);

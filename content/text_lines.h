@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,26 @@ inline constexpr size_t kMaxLineSize = 255;
 
 // The bytes of a file on the disk, never of an archive member.
 std::optional<std::string> ReadTextFile(const std::string& path);
+
+// The most of a text file that is read, as of a file in a package: a real one holds a few hundred KB.
+inline constexpr uint64_t kMaxTextFileSize = uint64_t{64} << 20;
+
+enum class TextFileEnd {
+  kWhole,
+  kAtBound,  // the rest, past kMaxTextFileSize, was left out
+  kUnreadable,
+};
+
+using LineTaker = std::function<void(std::string_view line)>;
+// Gives as much of a file as the buffer holds; 0 at its end or on failure.
+using PieceReader = std::function<size_t(char* buffer, size_t size)>;
+
+// Hands `take` each line as SplitLines cuts them, reading a piece of the file at a time, so that what the reading holds
+// is a piece and a line, whatever the file's size. With `zero_ends_text` the text ends at its first zero byte, as an
+// archive member's does; otherwise a zero byte hides the rest of its line.
+TextFileEnd ForEachLine(const PieceReader& read, const LineTaker& take, bool zero_ends_text = false);
+// The same for a plain file on the disk.
+TextFileEnd ForEachLineOfFile(const std::string& path, const LineTaker& take);
 
 std::string_view UpToFirst(std::string_view text, char end);
 

@@ -67,6 +67,10 @@ std::string ReadPuzzlePath(ByteReader& reader) {
 
 }  // namespace
 
+bool ReplayFileHead::IsPlayableVersion() const {
+  return version >= kOldestPlayableVersion && (Has(RPF_UNBIASED_RANDOM) || version < kFirstUnbiasedVersion);
+}
+
 ReplayFileHead ReplayFileHead::Read(ByteReader& reader) {
   if (!std::ranges::equal(reader.ReadBytes(kMagic.size()), kMagic)) reader.Fail();
   ReplayFileHead head{reader.ReadU32(), reader.ReadU32(), reader.ReadU32(), reader.ReadU32(), reader.ReadU32()};
@@ -191,7 +195,12 @@ bool ReplayFile::Load(ByteSpan file_bytes) {
   Clear();
   ByteReader reader(file_bytes);
   head_ = ReplayFileHead::Read(reader);
-  if (!reader.ok() || head_.body_size > kMaxReplayBodySize || !LoadBody(reader.ReadRest())) {
+  refusal_ = file_bytes.empty()                     ? ReplayRefusal::kUnreadable
+             : !reader.ok()                         ? ReplayRefusal::kNotAReplay
+             : head_.body_size > kMaxReplayBodySize ? ReplayRefusal::kTooLong
+             : !LoadBody(reader.ReadRest())         ? ReplayRefusal::kDamaged
+                                                    : ReplayRefusal::kNone;
+  if (refusal_ != ReplayRefusal::kNone) {
     Clear();
     return false;
   }
@@ -221,8 +230,7 @@ bool ReplayFile::LoadReceived(ByteSpan payload) {
 
 bool ReplayFile::IsPlayable(std::wstring_view name, std::wstring_view folder) {
   const auto head = ParseRecord<ReplayFileHead>(ReadReplayStart(PathIn(folder, name), kReplayHeadSize));
-  return head && head->version >= kOldestPlayableVersion &&
-         (head->Has(RPF_UNBIASED_RANDOM) || head->version < kFirstUnbiasedVersion);
+  return head && head->IsPlayableVersion();
 }
 
 bool ReplayFile::Delete(std::wstring_view name, std::wstring_view folder) {

@@ -49,8 +49,21 @@ struct ReplayFileHead {
   // Seconds since 1970. Old replays have no start time, but were seeded with it.
   uint32_t RecordedAt() const { return Has(RPF_UNBIASED_RANDOM) ? start_time : seed; }
 
+  // Whether this program can play the duel again: the oldest versions are not, and those that drew numbers unevenly
+  // give another duel without that flag.
+  bool IsPlayableVersion() const;
+
   static ReplayFileHead Read(ByteReader& reader);
   void Write(ByteWriter& writer) const;
+};
+
+// Why a replay was not opened.
+enum class ReplayRefusal : uint8_t {
+  kNone,
+  kUnreadable,  // missing, empty, or no plain file
+  kNotAReplay,
+  kTooLong,
+  kDamaged,  // its body is cut or does not unpack
 };
 
 class ReplayFile {
@@ -87,6 +100,8 @@ class ReplayFile {
   // `name` is a path, or else the name of a file in the folder.
   [[nodiscard]] bool Open(std::wstring_view name);
   [[nodiscard]] bool Load(ByteSpan file_bytes);
+  // Why the last of these answered false.
+  ReplayRefusal refusal() const { return refusal_; }
   // Takes the payload of DOWN_REPLAY_FILE. A long replay arrives cut, and is refused unless the folder holds the
   // recording of that very duel, as the host's does.
   [[nodiscard]] bool LoadReceived(ByteSpan payload);
@@ -125,6 +140,7 @@ class ReplayFile {
   bool is_recording_ = false;
   bool is_full_ = false;
   std::optional<size_t> last_reply_start_;
+  ReplayRefusal refusal_ = ReplayRefusal::kNone;
 
   ByteReader cursor_{ByteSpan()};
 };

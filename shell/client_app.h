@@ -101,6 +101,7 @@ class ClientApp : public ScreenScale {
   WindowFade& PopupWithFade(irr::gui::IGUIElement* element, int auto_close_frames = 0);
   void HideWithFade(irr::gui::IGUIElement* element, bool send_reply_when_closed = false);
   void StepWindowFades();
+  // `id` names the box in the event that its OK sends.
   void ShowMessageBox(const std::wstring& text, int id = -1);
   void ShowErrorBox(const std::wstring& text, int id = -1);  // a message box with the warning sound
   void ShowBriefHint(const std::wstring& text);

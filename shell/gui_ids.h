@@ -42,6 +42,7 @@ enum GuiId : int {
   GID_REPLAYS_REMOVE = 133,
   GID_REPLAYS_RENAME = 134,
   GID_REPLAYS_EXPORT_DECKS = 135,
+  GID_REPLAYS_REFUSED = 136,  // the message that a replay cannot be played
 
   // Playback bar and text input
   GID_PLAYBACK_RESUME = 140,

@@ -7,6 +7,7 @@
 
 #include "content/file_system.h"
 #include "shell/image_resampling.h"
+#include "shell/jpeg_picture.h"
 #include "shell/picture_header.h"
 #include "shell/thumbnail_loader.h"
 
@@ -42,23 +43,32 @@ dimension2du Scaled(const dimension2du& size, float x_factor, float y_factor) {
   return dimension2du(std::max(1.0f, size.Width * x_factor), std::max(1.0f, size.Height * y_factor));
 }
 
-// A picture for the engine to decode, when it is a JPEG or PNG of a size that can be decoded. Asking the driver to open
-// a missing file would log it, through the main thread's event receiver.
-EngineRef<irr::io::IReadFile> OpenPicture(irr::IrrlichtDevice* device, const std::string& path) {
+struct PictureFile {
+  EngineRef<irr::io::IReadFile> file;
+  bool jpeg = false;
+};
+
+// A picture to decode, when it is a JPEG or PNG of a size that can be decoded. Asking the driver to open a missing
+// file would log it, through the main thread's event receiver.
+PictureFile OpenPicture(irr::IrrlichtDevice* device, const std::string& path) {
   EngineRef<irr::io::IReadFile> file(OpenThroughEngine(*device->getFileSystem(), path));
-  if (!file) return file;
+  if (!file) return {};
   std::vector<uint8_t> start(std::min<size_t>(kPictureHeaderBytes, std::max<long>(file->getSize(), 0)));
   const irr::s32 read = file->read(start.data(), static_cast<irr::u32>(start.size()));
   start.resize(std::max<irr::s32>(read, 0));
-  if (!IsDecodablePicture(start) || !file->seek(0)) return nullptr;
-  return file;
+  if (!IsDecodablePicture(start) || !file->seek(0)) return {};
+  return {std::move(file), IsJpeg(start)};
 }
 
-// Safe on any thread. The lock covers the decoding too, because the engine's JPEG loader keeps state of its own.
+// Safe on any thread. The lock covers the decoding too, because the engine's file system is shared. A JPEG is decoded
+// by our own reader, which gives back all that a damaged file made it hold; the engine's kept it.
 ImageRef Decode(irr::IrrlichtDevice* device, const std::string& path) {
   const auto lock = LockEngineFiles();
-  const EngineRef<irr::io::IReadFile> file = OpenPicture(device, path);
-  return ImageRef(file ? device->getVideoDriver()->createImageFromFile(file.get()) : nullptr);
+  const PictureFile picture = OpenPicture(device, path);
+  if (!picture.file) return nullptr;
+  irr::video::IVideoDriver& driver = *device->getVideoDriver();
+  if (picture.jpeg) return DecodeJpeg(driver, *picture.file);
+  return ImageRef(driver.createImageFromFile(picture.file.get()));
 }
 
 ImageRef DecodeFirst(irr::IrrlichtDevice* device, std::span<const std::string> paths) {
@@ -245,9 +255,7 @@ PictureCache::Size PictureCache::FittedCardSize() const {
 }
 
 PictureCache::Texture PictureCache::LoadTexture(const std::string& path) {
-  const auto lock = LockEngineFiles();
-  const EngineRef<irr::io::IReadFile> file = OpenPicture(device, path);
-  return file ? driver->getTexture(file.get()) : nullptr;
+  return MakeTexture(driver, path, Decode(device, path));
 }
 
 PictureCache::Texture PictureCache::LoadScaledTexture(const std::string& path, Size size) {

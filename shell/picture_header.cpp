@@ -67,9 +67,11 @@ std::optional<PictureSize> ReadPictureSize(ByteSpan start) {
   if (start.size() >= kPngSignature.size() && std::equal(kPngSignature.begin(), kPngSignature.end(), start.begin())) {
     return ReadPngSize(ByteReader(start));
   }
-  if (start.size() >= 2 && start[0] == kJpegMarker && start[1] == kJpegStart) return ReadJpegSize(ByteReader(start));
+  if (IsJpeg(start)) return ReadJpegSize(ByteReader(start));
   return std::nullopt;
 }
+
+bool IsJpeg(ByteSpan start) { return start.size() >= 2 && start[0] == kJpegMarker && start[1] == kJpegStart; }
 
 bool IsDecodablePicture(ByteSpan start) {
   const auto size = ReadPictureSize(start);

@@ -28,4 +28,6 @@ std::optional<PictureSize> ReadPictureSize(ByteSpan start);
 // Whether a picture is of a kind the program shows, and small enough to decode.
 bool IsDecodablePicture(ByteSpan start);
 
+bool IsJpeg(ByteSpan start);
+
 }  // namespace vantor

@@ -7,7 +7,7 @@
 namespace vantor {
 
 void ClientApp::ShowMessageBox(const std::wstring& text, int id) {
-  gui_environment->addMessageBox(L"", text.c_str(), true, irr::gui::EMBF_OK, nullptr, id);
+  gui_environment->addMessageBox(L"", text.c_str(), /*modal=*/true, irr::gui::EMBF_OK, /*parent=*/nullptr, id);
 }
 
 void ClientApp::ShowErrorBox(const std::wstring& text, int id) {

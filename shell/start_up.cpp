@@ -13,6 +13,7 @@
 #include "content/deck_store.h"
 #include "content/file_system.h"
 #include "content/package_archive.h"
+#include "content/text_lines.h"
 #include "engine_ext/device/window_device.h"
 #include "engine_ext/gui/true_type_font.h"
 #include "host/replay_file.h"
@@ -47,11 +48,6 @@ void AdoptDevice(ClientApp& app) {
   app.gui_environment = device->getGUIEnvironment();
   engine_file_system = device->getFileSystem();
   picture_cache.AttachDevice(device, app.config.use_image_scale);
-}
-
-void LoadBanLists(SystemConfig& config) {
-  deck_store.LoadBanLists();
-  if (config.default_lflist < 0 || config.default_lflist >= std::ssize(deck_store.ban_lists)) config.default_lflist = 0;
 }
 
 // Windows made later lie on top.
@@ -108,6 +104,15 @@ struct ContentRead {
 void LogSkipped(std::string_view line, std::string_view path) {
   const size_t name_at = line.find('%');
   ClientApp::AppendErrorLog(std::string(line.substr(0, name_at)).append(path).append(line.substr(name_at + 1)));
+}
+
+// What error.log says of a text file of the game folder that holds more than is read of it.
+constexpr std::string_view kLongTextFileLine = "Read only the first 64 MiB of %; the rest is left out!";
+static_assert(kMaxTextFileSize == uint64_t{64} << 20);
+
+void LoadBanLists(SystemConfig& config) {
+  for (const std::string& path : deck_store.LoadBanLists()) LogSkipped(kLongTextFileLine, path);
+  if (config.default_lflist < 0 || config.default_lflist >= std::ssize(deck_store.ban_lists)) config.default_lflist = 0;
 }
 
 void LogCardFileRead(const CardDatabase::FileRead& read, std::string_view shown) {
@@ -194,7 +199,9 @@ bool ClientApp::StartUp(const StartOptions& start_options) {
   const CardDatabase::FileRead cards = card_database.LoadCardFile(L"cards.cdb");
   if (cards.end == CardDatabase::FileEnd::kDamaged) return Fail("Failed to load card database (cards.cdb)!");
   LogCardFileRead(cards, "cards.cdb");
-  if (!card_database.LoadStringFile("strings.conf")) return Fail("Failed to load strings!");
+  const TextFileEnd strings = card_database.LoadStringFile("strings.conf");
+  if (strings == TextFileEnd::kUnreadable) return Fail("Failed to load strings!");
+  if (strings == TextFileEnd::kAtBound) LogSkipped(kLongTextFileLine, "strings.conf");
   MountExpansions();
   if (!LoadFonts(*this)) return Fail("Failed to load font(s)!");
 
@@ -240,9 +247,10 @@ void ClientApp::LoadSystemConfig() {
   if (const std::string keys = KeyList(unread.too_long); !keys.empty()) {
     AppendErrorLog("Could not read the lines of " + keys + " in system.conf, which are too long.");
   }
-  if (const std::string keys = KeyList(unread.bad_values); !keys.empty()) {
-    AppendErrorLog("Ignored " + keys + " in system.conf, whose values are not whole numbers that fit.");
+  if (const std::string keys = KeyList(unread.incomplete); !keys.empty()) {
+    AppendErrorLog("Ignored " + keys + " in system.conf, whose line gives no size after the font.");
   }
+  if (unread.past_bound) LogSkipped(kLongTextFileLine, "system.conf");
   SetPreferExpansionScript(config.prefer_expansion_script);
 }
 

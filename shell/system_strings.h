@@ -350,6 +350,11 @@ enum SystemStringId : uint32_t {
   kTextCategoryOperationFailed = 1807,
   kTextDeckUnreadable = 1810,
   kTextDuelStopped = 1811,
+  kTextReplayFileUnreadable = 1812,
+  kTextNotAReplay = 1813,
+  kTextReplayTooLong = 1814,
+  kTextReplayDamaged = 1815,
+  kTextReplayVersionUnplayable = 1816,
 };
 
 }  // namespace vantor

@@ -18,6 +18,9 @@ using Size = irr::core::dimension2du;
 // costs memory and time at every start.
 const Size kLargestScreen(7680, 4320);
 
+// Half the size that the screens are laid out for: in less, their windows and texts no longer fit.
+const Size kSmallestWindow(512, 320);
+
 // The settings that the window is made from.
 class WindowSettings {
  public:
@@ -40,8 +43,8 @@ class WindowSettings {
     if (!has_driver) Replace(&SystemConfig::use_d3d, "use_d3d");
     if (config_.antialias > UINT8_MAX) Replace(&SystemConfig::antialias, "antialias");
     const Size room = headless_ ? kLargestScreen : UsableScreenSize().value_or(kLargestScreen);
-    FitSide(&SystemConfig::window_width, "window_width", room.Width);
-    FitSide(&SystemConfig::window_height, "window_height", room.Height);
+    FitSide(&SystemConfig::window_width, "window_width", kSmallestWindow.Width, room.Width);
+    FitSide(&SystemConfig::window_height, "window_height", kSmallestWindow.Height, room.Height);
   }
 
   // Whatever else kept the window from opening is given up one setting at a time, the one that shows least first.
@@ -59,11 +62,11 @@ class WindowSettings {
   }
 
  private:
-  // A side past the screen is brought within it, so that the window keeps as much of the size asked for as it can.
-  void FitSide(int32_t SystemConfig::*side, std::string_view key, irr::u32 room) {
-    if (config_.*side <= 0) {
-      Replace(side, key);
-    } else if (static_cast<irr::u32>(config_.*side) > room) {
+  // A side too small to use, such as the 1 that "1e9" reads as, takes its default. A side past the screen is brought
+  // within it, so that the window keeps as much of the size asked for as it can.
+  void FitSide(int32_t SystemConfig::*side, std::string_view key, irr::u32 smallest, irr::u32 room) {
+    if (config_.*side < static_cast<int32_t>(smallest)) Replace(side, key);
+    if (static_cast<irr::u32>(config_.*side) > room) {
       config_.*side = static_cast<int32_t>(std::min<irr::u32>(room, INT32_MAX));
       fitted_.push_back(key);
     }

@@ -90,6 +90,34 @@ bool WriteDecks(const DuelSetup& setup, std::wstring_view replay_name) {
   return all_written;
 }
 
+SystemStringId RefusalText(ReplayRefusal refusal) {
+  switch (refusal) {
+    case ReplayRefusal::kNone:
+    case ReplayRefusal::kUnreadable: return kTextReplayFileUnreadable;
+    case ReplayRefusal::kNotAReplay: return kTextNotAReplay;
+    case ReplayRefusal::kTooLong: return kTextReplayTooLong;
+    case ReplayRefusal::kDamaged: return kTextReplayDamaged;
+  }
+  return kTextReplayDamaged;
+}
+
+// Why the replay cannot be played, or nothing when it is ready to play from its start.
+std::optional<SystemStringId> Refusal(ReplayFile& replay, std::wstring_view path) {
+  if (!replay.Open(path)) return RefusalText(replay.refusal());
+  if (!replay.head().IsPlayableVersion()) return kTextReplayVersionUnplayable;
+  if (!replay.ReadSetup()) return kTextReplayDamaged;
+  return std::nullopt;
+}
+
+// The player learns why on the screen and in error.log. A replay that the command line asked for ends the action once
+// the message is read.
+void RefuseReplay(ClientApp& app, std::wstring_view path, SystemStringId reason) {
+  const wchar_t* what = card_database.SystemString(kTextReplayUnreadable);
+  const wchar_t* why = card_database.SystemString(reason);
+  ClientApp::AppendErrorLog(WideToUtf8(FormatWide(L"%ls %ls (%ls)", what, why, path)));
+  app.ShowErrorBox(FormatWide(L"%ls\n%ls", what, why), GID_REPLAYS_REFUSED);
+}
+
 }  // namespace
 
 void ResetReplayWindow(ClientApp& app) {
@@ -111,7 +139,8 @@ void WatchReplay(ClientApp& app) {
   const auto name = SelectedName(app.solo.replay_list);
   ReplayPlayer& player = *app.replay_player;
   if (player.IsRunning() || (!from_command_line && !name)) return;
-  if (!player.replay.Open(from_command_line ? app.open_name : ListedPath(*name))) return;
+  const std::wstring path = from_command_line ? app.open_name : ListedPath(*name);
+  if (const auto reason = Refusal(player.replay, path)) return RefuseReplay(app, path, *reason);
   ShowPlaybackScreen(app);
   player.Start(StartTurn(app.solo.replay_start_turn_edit->getText()));
 }

@@ -5,10 +5,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "tests/support/files/ended_process.h"
@@ -130,16 +132,27 @@ TEST(SafeFile, SavesWhereTheFileSystemHasNoLocks) {
   }
 }
 
-TEST(SafeFile, WithoutLocksTheCleanUpJudgesByTheWritersProcess) {
+// Without locks a writer on another machine, or in another process namespace, cannot be seen: whether its process id
+// runs here says nothing. Only the file's age tells a save that died from one under way.
+TEST(SafeFile, WithoutLocksTheCleanUpRemovesOnlyFilesTooOldToBeBeingSaved) {
+  using std::chrono::minutes;
   const TempFolder folder;
-  const std::string ended = ".saving-" + std::to_string(EndedProcess()) + "-0";
-  const std::string running = ".saving-" + std::to_string(getppid()) + "-0";
-  folder.Write(ended, "half a deck");
-  folder.Write(running, "being saved");
+  const std::string ended = std::to_string(EndedProcess());
+  const std::string running = std::to_string(getppid());
+  const std::tuple<std::string, minutes, bool> cases[] = {
+      {".saving-" + ended + "-0", minutes(0), false},  // its writer may be on another machine
+      {".saving-" + ended + "-1", minutes(59), false},
+      {".saving-" + ended + "-2", minutes(-600), false},  // written by a machine whose clock is ahead
+      {".saving-" + ended + "-3", minutes(61), true},
+      {".saving-" + running + "-0", minutes(24 * 60), true},  // a process that took the id long after
+  };
+  for (const auto& [name, age, _] : cases) {
+    std::filesystem::last_write_time(folder.Write(name, "half a deck"),
+                                     std::filesystem::file_time_type::clock::now() - age);
+  }
   const LocklessFileSystem file_system(ENOLCK);
   RemoveAbandonedTemporaryFiles(folder.path());
-  EXPECT_FALSE(folder.Has(ended));
-  EXPECT_TRUE(folder.Has(running));
+  for (const auto& [name, age, removed] : cases) EXPECT_EQ(folder.Has(name), !removed) << name;
 }
 
 TEST(SafeFile, AFailedSaveLeavesNoTemporaryFile) {

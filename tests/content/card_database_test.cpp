@@ -1,5 +1,7 @@
 #include "content/card_database.h"
 
+#include <filesystem>
+
 #include "tests/content/content_test.h"
 #include "tests/support/content/generated_cards.h"
 
@@ -34,6 +36,16 @@ TEST_F(CardFiles, LoadsAPlainFile) {
   WriteCardFile("cartes-été.cdb", pool);
   ASSERT_TRUE(cards.LoadCardFile(L"cartes-été.cdb"));
   EXPECT_EQ(cards.all_records().size(), pool.size());
+  ExpectHolds(pool);
+}
+
+// A file on the disk is read a page at a time: one of 3 GiB that holds a few cards costs what those cards do. The
+// space past them is a hole, as SQLite leaves one that it has not written yet.
+TEST_F(CardFiles, AHugeFileWithFewCardsIsReadByItsPages) {
+  const auto pool = GenerateCards(30);
+  WriteCardFile("sparse.cdb", pool);
+  std::filesystem::resize_file(folder.PathOf("sparse.cdb"), uintmax_t{3} << 30);
+  ASSERT_TRUE(cards.LoadCardFile(L"sparse.cdb"));
   ExpectHolds(pool);
 }
 

@@ -46,6 +46,12 @@ TEST_F(DeckCheck, AGarbageFileLeavesTheOtherListsUsable) {
   EXPECT_EQ(store.ValidateDeck(Deck(forty), 0, kCardPoolAll), 0u);
 }
 
+TEST_F(DeckCheck, AListFileIsReadUpToItsBound) {
+  folder.Write("lflist.conf", "!Early\n1000 0\n" + std::string(kMaxTextFileSize, '#') + "\n!Late\n1000 1\n");
+  EXPECT_THAT(store.LoadBanLists(), ElementsAre("lflist.conf"));
+  EXPECT_THAT(store.ban_lists, ElementsAre(Field(&BanList::name, L"Early"), Field(&BanList::name, L"N/A")));
+}
+
 TEST_F(DeckCheck, AnswersTheFirstFault) {
   LoadLists("!List\n1001 1\n1100 0\n2000 2\n");
   const std::pair<DeckList, uint32_t> cases[] = {

@@ -1,6 +1,7 @@
 #include "content/string_table.h"
 
 #include "content/file_system.h"
+#include "content/text_lines.h"
 #include "tests/content/content_test.h"
 
 namespace vantor {
@@ -8,7 +9,9 @@ namespace {
 
 class Strings : public ContentTest {
  protected:
-  void Load(const std::string& text) { ASSERT_TRUE(table.LoadStringFile(folder.Write("strings.conf", text))); }
+  void Load(const std::string& text) {
+    ASSERT_EQ(table.LoadStringFile(folder.Write("strings.conf", text)), TextFileEnd::kWhole);
+  }
 
   // Gives each system string from 1000 to 1099 its own id as text.
   void LoadPropertyNames() {
@@ -44,13 +47,29 @@ TEST_F(Strings, SkipsWhatIsNoEntry) {
   EXPECT_STREQ(table.SystemString(1), L"Kept");
   EXPECT_STREQ(table.SystemString(2), L"After");
   EXPECT_STREQ(table.SystemString(2048), L"???");
-  EXPECT_FALSE(table.LoadStringFile("missing.conf"));
+  EXPECT_EQ(table.LoadStringFile("missing.conf"), TextFileEnd::kUnreadable);
 }
 
 TEST_F(Strings, ALongLineIsCutAndItsRestIsALineOfItsOwn) {
   Load("!system 1 " + std::string(245, 'a') + "!system 2 Rest\n");
   EXPECT_EQ(table.SystemString(1), std::wstring(240, L'a'));
   EXPECT_STREQ(table.SystemString(2), L"Rest");
+}
+
+// A text file is read a piece at a time, and no further than its bound: what lies past it is never read.
+TEST_F(Strings, AFileIsReadUpToItsBound) {
+  const std::string early = "!system 1 Early\n";
+  const std::string filler(kMaxTextFileSize - early.size() - 16, '#');
+  const std::string last = "\n!system 2 Last";
+  ASSERT_EQ(early.size() + filler.size() + last.size(), kMaxTextFileSize - 1);
+  EXPECT_EQ(table.LoadStringFile(folder.Write("whole.conf", early + filler + last)), TextFileEnd::kWhole);
+  EXPECT_STREQ(table.SystemString(2), L"Last");
+  // The bound falls inside the line of 4, which might otherwise pass for another text.
+  EXPECT_EQ(table.LoadStringFile(folder.Write("long.conf", early + filler + "\n!system 4 Cutting\n!system 3 Past")),
+            TextFileEnd::kAtBound);
+  EXPECT_STREQ(table.SystemString(1), L"Early");
+  EXPECT_STREQ(table.SystemString(4), L"???");
+  EXPECT_STREQ(table.SystemString(3), L"???");
 }
 
 TEST_F(Strings, ATableInAnArchiveOverridesEarlierTexts) {

@@ -1,5 +1,7 @@
 #include "content/system_config.h"
 
+#include "content/text_lines.h"
+
 #include "tests/content/content_test.h"
 #include "tests/support/files/full_disk.h"
 
@@ -98,16 +100,25 @@ TEST_F(Settings, TheDefaultsSurviveARoundTrip) {
 TEST_F(Settings, ValuesAreFittedToTheirSettings) {
   const std::pair<std::string, SystemConfig> cases[] = {
       {"use_d3d = 7\nuse_image_scale = -1", {.use_d3d = true, .use_image_scale = false}},
-      {"serverport = 65537\nantialias = -1", {}},  // what the setting cannot hold
+      {"serverport = 65537\nantialias = -1", {.antialias = 65535, .serverport = 1}},  // the low 16 bits
+      {"serverport = 70000", {.serverport = 4464}},
+      {"serverport = 7952 # mine\nwaitchain = 3 or 4", {.serverport = 7952, .waitchain = 3}},  // the first word
       {"default_rule = 3\ndefault_rule = -3", {}},
-      {"window_width = wide\nwindow_height =720px", {}},  // a number that does not read whole is none
-      {"window_width = 1e9\nwindow_height = 0x300\nuse_d3d = 1.5", {}},
+      {"window_width = wide\nwindow_height =720px", {.window_width = 0, .window_height = 720}},
+      {"window_width = 1e9\nwindow_height = 0x300\nuse_d3d = 1.5",
+       {.use_d3d = true, .window_width = 1, .window_height = 0}},
+      {"waitchain = 2\nwaitchain = x", {.waitchain = 0}},  // a word that is no number is 0
+      {"window_width = 99999999999999999999\nautochain = -99999999999",
+       {.autochain = INT32_MIN, .window_width = INT32_MAX}},
       {"window_width = 1e9\nwindow_width = 1024 \t", {.window_width = 1024}},
-      {"textfont = font.ttf 14pt", {}},
+      {"textfont = font.ttf 14pt", {.textfont_size = 14, .textfont = L"font.ttf"}},
+      {"textfont = a.ttf 16 bold", {.textfont_size = 16, .textfont = L"a.ttf"}},
       {"lasthost = two words\nnickname = two words\r\n", {.lasthost = L"two", .nickname = L"two words"}},
       {"lastport = 123456789012345", {.lastport = L"123456789"}},
       {"gamename = " + std::string(30, 'g'), {.gamename = std::wstring(19, L'g')}},
-      {"textfont = font.ttf\nuse_lflist = \r\nUSE_D3D = 1\nuse_d3d2 = 1\nuse_d3d=1\n#use_d3d = 1", {}},
+      {"textfont = font.ttf\ntextfont = font.ttf bold\nuse_lflist = \r\nUSE_D3D = 1\nuse_d3d2 = 1\nuse_d3d=1\n"
+       "#use_d3d = 1",
+       {}},
       {Garbage(20000) + "\nautochain = 1", {.autochain = 1}},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(Read(text), expected) << text.substr(0, 40);
@@ -115,27 +126,34 @@ TEST_F(Settings, ValuesAreFittedToTheirSettings) {
   EXPECT_EQ(errorlog, 2u);
 }
 
-// The player learns which settings gave way, each once however often the file repeats it.
-TEST_F(Settings, AValueThatIsNoWholeNumberIsNamed) {
+// The player learns which settings gave way, each once however often the file repeats it. A number always reads as
+// one: only a font without its size is missing a part.
+TEST_F(Settings, AFontWithoutItsSizeIsNamed) {
   folder.Write("system.conf",
-               "window_width = 1e9\nwindow_width = 1e9\nwindow_height = 720px\nserverport = 65537\n"
-               "default_rule = x\nerrorlog = 3 \nnickname = 1e9\ntextfont = a.ttf 14pt\nuse_d3d = 1\n");
+               "window_width = 1e9\nserverport = 65537\ntextfont = a.ttf\ntextfont = a.ttf bold\n"
+               "default_rule = x\nerrorlog = 3 \nnickname = 1e9\nuse_d3d = 1\n");
   SystemConfig config;
   const UnreadSettings unread = ReadSystemConfig(config);
-  EXPECT_THAT(unread.bad_values,
-              testing::ElementsAre("window_width", "window_height", "serverport", "default_rule", "textfont"));
+  EXPECT_THAT(unread.incomplete, testing::ElementsAre("textfont"));
   EXPECT_TRUE(unread.too_long.empty());
-  EXPECT_EQ(config, (SystemConfig{.use_d3d = true, .nickname = L"1e9"}));
+  EXPECT_EQ(config, (SystemConfig{.use_d3d = true, .serverport = 1, .nickname = L"1e9", .window_width = 1}));
 }
 
 TEST_F(Settings, ALineTooLongToReadIsNamed) {
   folder.Write("system.conf", "textfont = ./" + std::string(10 << 20, 'f') +
                                   ".ttf 16\nnickname = " + std::string(300, 'n') + "\nserverport = 7912\n");
   SystemConfig config;
-  EXPECT_EQ(ReadSystemConfig(config), (UnreadSettings{.too_long = {"textfont"}, .bad_values = {}}));
+  EXPECT_EQ(ReadSystemConfig(config), (UnreadSettings{.too_long = {"textfont"}, .incomplete = {}}));
   EXPECT_EQ(config.textfont, SystemConfig().textfont);
   EXPECT_EQ(config.nickname, std::wstring(19, L'n'));
   EXPECT_EQ(config.serverport, 7912);
+}
+
+TEST_F(Settings, AFileIsReadUpToItsBound) {
+  folder.Write("system.conf", "serverport = 7912\n" + std::string(kMaxTextFileSize, '#') + "\nautochain = 1\n");
+  SystemConfig config;
+  EXPECT_EQ(ReadSystemConfig(config), (UnreadSettings{.too_long = {}, .incomplete = {}, .past_bound = true}));
+  EXPECT_EQ(config, SystemConfig{.serverport = 7912});
 }
 
 TEST_F(Settings, ThePasswordIsReadButNeverWritten) {

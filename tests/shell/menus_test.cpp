@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/text.h"
 #include "content/card_database.h"
 #include "core/constants/messages.h"
 #include "host/replay_file.h"
@@ -37,13 +38,13 @@ class ReplayMenu : public ScreenTest {
   }
 
   // Deck i holds `codes[i]` and a card that nobody knows.
-  void Record(const wchar_t* name, const NameList& players) {
+  void Record(const wchar_t* name, const NameList& players, uint32_t version = PROTOCOL_VERSION) {
     const bool tag = players.size() == 4;
     DuelSetup setup = {.names = players, .options = tag ? DOPT_TAG : 0};
     for (size_t i = 0; i < players.size(); ++i) setup.decks.push_back({.main_deck = {codes[i], 1}});
     ReplayFile replay;
     replay.BeginRecording();
-    replay.WriteHeader({.flags = RPF_UNBIASED_RANDOM | (tag ? RPF_FOUR_PLAYERS : 0)});
+    replay.WriteHeader({.version = version, .flags = RPF_UNBIASED_RANDOM | (tag ? RPF_FOUR_PLAYERS : 0)});
     replay.WriteSetup(setup);
     replay.EndRecording();
     ASSERT_TRUE(replay.SaveAs(name));
@@ -149,6 +150,38 @@ TEST_F(BotMenu, ADeckWithAQuoteInItsPathIsRefused) {
   Click(app->solo.bot_launch_button);
   ExpectMessage(kTextBotDeckPathRefused);
   EXPECT_FALSE(app->room_server->IsRunning());
+}
+
+// A replay that the command line names and that cannot be played says why, on the screen and in error.log, and its
+// action ends with the message, as a watched one ends with its duel.
+TEST_F(ReplayMenu, AReplayThatCannotBePlayedSaysWhyAndItsActionEnds) {
+  Record(L"old", {L"Ann", L"Bob"}, /*version=*/0x12CF);
+  const std::string duel = folder.Read("replay/duel.vtr");
+  folder.Write("replay/cut.vtr", duel.substr(0, duel.size() - 4));
+  const ByteBuffer long_head =
+      RecordBytes(ReplayFileHead{.flags = RPF_UNBIASED_RANDOM, .body_size = kMaxReplayBodySize + 1});
+  folder.Write("replay/long.vtr", std::string(long_head.begin(), long_head.end()) + "body");
+  const ByteBuffer bare_head = RecordBytes(ReplayFileHead{.flags = RPF_UNBIASED_RANDOM});
+  folder.Write("replay/bare.vtr", std::string(bare_head.begin(), bare_head.end()));
+  const std::pair<std::string, SystemStringId> cases[] = {
+      {"replay/gone.vtr", kTextReplayFileUnreadable}, {"replay/junk.vtr", kTextNotAReplay},
+      {"replay/long.vtr", kTextReplayTooLong},        {"replay/cut.vtr", kTextReplayDamaged},
+      {"replay/bare.vtr", kTextReplayDamaged},        {"replay/old.vtr", kTextReplayVersionUnplayable},
+  };
+  for (const auto& [path, reason] : cases) {
+    std::filesystem::remove("error.log");
+    Start("", {"-r", path});
+    const std::wstring why = card_database.SystemString(reason);
+    ExpectMessage(card_database.SystemString(kTextReplayUnreadable) + (L"\n" + why));
+    EXPECT_THAT(folder.Read("error.log"), testing::HasSubstr(WideToUtf8(why) + " (" + path + ")")) << path;
+    EXPECT_FALSE(app->StepFrame()) << path;
+  }
+
+  Start("", {"-k", "-r", "replay/junk.vtr"});
+  ExpectMessage(card_database.SystemString(kTextReplayUnreadable) +
+                (L"\n" + std::wstring(card_database.SystemString(kTextNotAReplay))));
+  EXPECT_TRUE(app->StepFrame());
+  EXPECT_TRUE(app->solo.replay_window->isVisible());
 }
 
 using LanMenu = ScreenTest;

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -120,6 +121,37 @@ TEST_F(Pictures, APictureThatClaimsTooManyPixelsIsUnknown) {
   Start();
   for (const uint32_t code : {4, 5}) EXPECT_EQ(cache.CardPicture(code), cache.unknown_picture) << code;
   EXPECT_EQ(ColourOf(cache.CardPicture(1)), kRed);
+}
+
+// A damaged JPEG is unknown, and each try at it gives back all that its decoding held: the pictures of a deck are
+// decoded again and again as their windows open.
+TEST_F(Pictures, ADamagedJpegIsUnknownAndKeepsNothing) {
+  constexpr irr::u32 kSide = 1024;  // 3 MiB decoded
+  const auto noise = MakeImage(kSide, kSide, 0);
+  for (irr::u32 y = 0; y < kSide; ++y) {
+    for (irr::u32 x = 0; x < kSide; ++x) noise->setPixel(x, y, irr::video::SColor(0xFF, x * 7, y * 13, x ^ y));
+  }
+  driver->writeImageToFile(noise.get(), folder.Write("whole.jpg", "").c_str());
+  const std::string whole = folder.Read("whole.jpg");
+  std::string corrupted = whole;
+  for (size_t at = whole.size() / 3; at < whole.size() * 2 / 3; at += 997) corrupted[at] = '\xFF';
+  const std::pair<const char*, std::string> damaged[] = {{"truncated", whole.substr(0, whole.size() / 2)},
+                                                         {"corrupted", corrupted}};
+  Start();
+  for (const auto& [kind, bytes] : damaged) {
+    folder.Write("pics/6.jpg", bytes);
+    EXPECT_EQ(cache.CardPicture(6), cache.unknown_picture) << kind;
+    cache.RemovePicture(6);
+    const size_t held = mallinfo2().uordblks;
+    for (int tries = 0; tries < 4; ++tries) {
+      EXPECT_EQ(cache.CardPicture(6), cache.unknown_picture) << kind;
+      EXPECT_EQ(cache.ZoomedPicture(6, 1), cache.unknown_picture) << kind;
+      cache.RemovePicture(6);
+    }
+    EXPECT_LT(mallinfo2().uordblks, held + kSide * kSide) << kind;
+  }
+  folder.Write("pics/6.jpg", whole);
+  EXPECT_THAT(SizeOf(cache.ZoomedPicture(6, 1)), Pair(kSide, kSide));
 }
 
 TEST_F(Pictures, WithoutScalingFilesKeepTheirSizeAndTheZoomStaysApart) {

@@ -112,10 +112,16 @@ INSTANTIATE_TEST_SUITE_P(
                      "Could not open the window as system.conf says; opened it with the defaults of window_width, "
                      "window_height.\n",
                      {"window_width = 1024\nwindow_height = 640\n"}},
-        UnusableCase{
-            "window_width = 1e9\nwindow_height = 720px\n",
-            "Ignored window_width, window_height in system.conf, whose values are not whole numbers that fit.\n",
-            {"window_width = 1024\nwindow_height = 640\n"}},
+        // "1e9" reads as 1, a side too small to use, and "720px" as 720.
+        UnusableCase{"window_width = 1e9\nwindow_height = 720px\n",
+                     "Could not open the window as system.conf says; opened it with the defaults of window_width.\n",
+                     {"window_width = 1024\nwindow_height = 720\n"},
+                     510,
+                     433},
+        UnusableCase{"window_width = 1\nwindow_height = 1\n",
+                     "Could not open the window as system.conf says; opened it with the defaults of window_width, "
+                     "window_height.\n",
+                     {"window_width = 1024\nwindow_height = 640\n"}},
         UnusableCase{"window_width = 2147483647\nwindow_height = 100000\nuse_d3d = 1\n",
                      "Could not open the window as system.conf says; opened it with the defaults of use_d3d.\n"
                      "Brought window_width, window_height of system.conf within the screen.\n",

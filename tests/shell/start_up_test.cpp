@@ -158,18 +158,20 @@ std::string Replaced(std::string_view keys) {
 
 INSTANTIATE_TEST_SUITE_P(
     StartUp, Fonts,
-    testing::Values(
-        FontCase{TextFontLine(kOtherFont, "18"), "", Utf8ToWide(kOtherFont), 18},
-        FontCase{TextFontLine(kOtherFont, "0"), Replaced("textfont size"), Utf8ToWide(kOtherFont), 14},
-        FontCase{TextFontLine(kOtherFont, "-3"), Replaced("textfont size"), Utf8ToWide(kOtherFont), 14},
-        FontCase{TextFontLine(kOtherFont, "4000000000"), Replaced("textfont size"), Utf8ToWide(kOtherFont), 14},
-        FontCase{TextFontLine("any.ttf", "0"), Replaced("textfont size, textfont"), L"", 14},
-        FontCase{TextFontLine("plain.ttf", "16"), Replaced("textfont"), L"", 16},
-        FontCase{"numfont = gone.ttf\n", Replaced("numfont"), L"", 14},
-        FontCase{TextFontLine(kOtherFont, "1e9"),
-                 "Ignored textfont in system.conf, whose values are not whole numbers that fit.\n", L"", 14},
-        FontCase{TextFontLine("./" + std::string(10 << 20, 'f') + ".ttf", "16"),
-                 "Could not read the lines of textfont in system.conf, which are too long.\n", L"", 14}));
+    testing::Values(FontCase{TextFontLine(kOtherFont, "18"), "", Utf8ToWide(kOtherFont), 18},
+                    FontCase{TextFontLine(kOtherFont, "0"), Replaced("textfont size"), Utf8ToWide(kOtherFont), 14},
+                    FontCase{TextFontLine(kOtherFont, "-3"), Replaced("textfont size"), Utf8ToWide(kOtherFont), 14},
+                    FontCase{TextFontLine(kOtherFont, "4000000000"), Replaced("textfont size"), Utf8ToWide(kOtherFont),
+                             14},
+                    FontCase{TextFontLine("any.ttf", "0"), Replaced("textfont size, textfont"), L"", 14},
+                    FontCase{TextFontLine("plain.ttf", "16"), Replaced("textfont"), L"", 16},
+                    FontCase{"numfont = gone.ttf\n", Replaced("numfont"), L"", 14},
+                    FontCase{TextFontLine(kOtherFont, "1e9"), Replaced("textfont size"), Utf8ToWide(kOtherFont), 14},
+                    FontCase{TextFontLine(kOtherFont, "17 bold"), "", Utf8ToWide(kOtherFont), 17},
+                    FontCase{TextFontLine(kOtherFont, "bold"),
+                             "Ignored textfont in system.conf, whose line gives no size after the font.\n", L"", 14},
+                    FontCase{TextFontLine("./" + std::string(10 << 20, 'f') + ".ttf", "16"),
+                             "Could not read the lines of textfont in system.conf, which are too long.\n", L"", 14}));
 
 TEST_F(StartUp, LoadsLooseExpansionsAndPackages) {
   const GeneratedCard card{.record = {.code = 990001},

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "common/text.h"
 #include "content/card_database.h"
 #include "content/deck_store.h"
 #include "shell/command_line.h"
@@ -82,12 +83,14 @@ void ScreenTest::Mouse(irr::EMOUSE_INPUT_EVENT event, Point position, float whee
   Settle();
 }
 
-void ScreenTest::ExpectMessage(SystemStringId text) {
+void ScreenTest::ExpectMessage(SystemStringId text) { ExpectMessage(card_database.SystemString(text)); }
+
+void ScreenTest::ExpectMessage(std::wstring_view text) {
   const auto lock = app->LockGui();
   IGUIElement* modal = ChildOfType(app->gui_environment->getRootGUIElement(), EGUIET_MODAL_SCREEN);
   auto* box = static_cast<IGUIWindow*>(ChildOfType(modal, EGUIET_MESSAGE_BOX));
-  ASSERT_TRUE(box) << "no message box for text " << text;
-  EXPECT_STREQ(ChildOfType(box, EGUIET_STATIC_TEXT)->getText(), card_database.SystemString(text));
+  ASSERT_TRUE(box) << "no message box for text " << WideToUtf8(text);
+  EXPECT_EQ(std::wstring_view(ChildOfType(box, EGUIET_STATIC_TEXT)->getText()), text);
   Click(box->getCloseButton());
 }
 

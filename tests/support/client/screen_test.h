@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shell/client_app.h"
@@ -32,6 +33,7 @@ class ScreenTest : public ::testing::Test {
 
   // Closes the message box, failing the test unless there is one with this text.
   void ExpectMessage(SystemStringId text);
+  void ExpectMessage(std::wstring_view text);
 
   GameFolder folder;
   std::optional<ClientApp> app;
