@@ -20,8 +20,8 @@ constexpr char kScriptErrorPrefix[] = "[Script Error]: ";
 std::wstring SenderPrefix(const ClientApp& app, int sender) {
   const bool is_duelist = sender >= 0 && sender < std::ssize(app.screen_info.player_names);
   if (sender == kChatAnonymous || (is_duelist && app.config.hide_player_name)) return L"[********]: ";
-  if (is_duelist) return app.screen_info.player_names[sender] + L": ";
-  if (sender == kChatSelf) return app.lobby.lan_nickname_edit->getText() + std::wstring(L": ");
+  if (is_duelist) return ClientApp::ShownName(app.screen_info.player_names[sender]) + L": ";
+  if (sender == kChatSelf) return ClientApp::ShownName(app.lobby.lan_nickname_edit->getText()) + L": ";
   if (sender == kChatSystem) return L"[System]: ";
   if (sender == kChatScriptError) return Utf8ToWide(kScriptErrorPrefix);
   if (sender >= kChatFirstColoured && sender <= kChatLastColoured) return {};

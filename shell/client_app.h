@@ -137,6 +137,8 @@ class ClientApp : public ScreenScale {
   int OpposingSlot(int seat) const;
   const std::wstring& SideName(int side) const;
   std::wstring ShownSideName(int side) const;  // with a stand-in for an empty name
+  // The stand-in for a player who has given no name, wherever a name is shown.
+  static std::wstring ShownName(std::wstring_view name);
 
   // Hooks that the desktop client has no use for: its window is resized by its frame, and shows names as they come.
   void ApplyScaleChoice(float /*scale*/) {}

@@ -1,10 +1,12 @@
 // Wrapped texts, the card panel, the chat and the places of the players.
 #include <algorithm>
 
+#include "client/net/room_window.h"
 #include "client/net/server_link.h"
 #include "content/card_database.h"
 #include "core/constants/cards.h"
 #include "engine_ext/gui/true_type_font.h"
+#include "shell/system_strings.h"
 #include "shell/text_wrap.h"
 #include "tests/shell/app_test.h"
 
@@ -135,6 +137,23 @@ TEST_F(Panels, ChatLinesNameTheirSenderAndTheOldestGoes) {
   app.PushChatLine(L"hi", 1);
   EXPECT_THAT(app.chat_lines, testing::ElementsAre(L"[********]: hi", L"[---]: hi", L"hi", L"[********]: hi",
                                                    L"[Script Error]: hi", L"[System]: hi", L"Me: hi", L"Ann: hi"));
+}
+
+// In the room's seats and before chat lines, as under the life points.
+TEST_F(Panels, APlayerWithoutANameIsShownAsTheUnnamedDuelist) {
+  const std::wstring unnamed = card_database.SystemString(kTextUnnamedDuelist);
+  ScreenHold hold;
+  for (const uint8_t seat : {0, 1}) OnSeatTaken(hold, {.name = L"", .seat = seat});
+  OnSeatState(hold, {.seat = 1, .change = 3});  // moves to the last seat
+  for (const int seat : {0, 3}) EXPECT_EQ(TextOf(app.lobby.room_player_names[seat]), unnamed) << "seat " << seat;
+  EXPECT_EQ(TextOf(app.lobby.room_player_names[1]), L"");
+
+  app.screen_info.player_names[0] = L"";
+  app.lobby.lan_nickname_edit->setText(L"");
+  app.PushChatLine(L"hi", 0);
+  app.PushChatLine(L"hi", kChatSelf);
+  EXPECT_THAT(app.chat_lines, testing::ElementsAre(unnamed + L": hi", unnamed + L": hi", L"", L"", L"", L"", L"", L""));
+  EXPECT_EQ(app.ShownSideName(0), unnamed);
 }
 
 TEST_F(Panels, ScriptErrorsGoWhereTheSettingSays) {
