@@ -1,6 +1,7 @@
 // Wrapped texts, the card panel, the chat and the places of the players.
 #include <algorithm>
 
+#include "client/field/field_view.h"
 #include "client/net/room_window.h"
 #include "client/net/server_link.h"
 #include "content/card_database.h"
@@ -154,6 +155,23 @@ TEST_F(Panels, APlayerWithoutANameIsShownAsTheUnnamedDuelist) {
   app.PushChatLine(L"hi", kChatSelf);
   EXPECT_THAT(app.chat_lines, testing::ElementsAre(unnamed + L": hi", unnamed + L": hi", L"", L"", L"", L"", L"", L""));
   EXPECT_EQ(app.ShownSideName(0), unnamed);
+}
+
+TEST_F(Panels, TheCancelButtonsTipGoesWithTheButton) {
+  app.screen_info.duel_running = true;
+  app.field_view->SetCancelFinishButton(CancelFinish::kCancel);
+  const irr::gui::IGUIStaticText* tip = app.controls.hover_tip_text;
+  irr::SEvent moved = {.EventType = irr::EET_MOUSE_INPUT_EVENT};
+  const Point centre = app.controls.cancel_or_finish_button->getAbsolutePosition().getCenter();
+  moved.MouseInput = {.X = centre.X, .Y = centre.Y, .Event = irr::EMIE_MOUSE_MOVED};
+  app.field_view->OnEvent(moved);
+  Step();
+  ASSERT_TRUE(tip->isVisible());
+  EXPECT_THAT(TextOf(tip), HasSubstr(TextOf(app.controls.cancel_or_finish_button)));
+
+  app.field_view->SetCancelFinishButton(CancelFinish::kHidden);  // as a click on it does, with the pointer at rest
+  Step();
+  EXPECT_FALSE(tip->isVisible());
 }
 
 TEST_F(Panels, ScriptErrorsGoWhereTheSettingSays) {
