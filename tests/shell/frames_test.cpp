@@ -115,6 +115,26 @@ TEST_F(Frames, ResizingMovesEveryKindOfElement) {
   EXPECT_EQ(EdgesOf(window), kOpen);
 }
 
+// The menus' windows keep below the backdrop's title where they fit below it, and the hand game above the chat.
+TEST_F(Frames, WindowsKeepClearOfTheMenuTitleAndTheChat) {
+  app.PlaceChatBar();
+  const auto windows = {app.lobby.lan_window, app.lobby.host_setup_window, app.lobby.room_window,
+                        app.solo.replay_window, app.solo.single_window};
+  for (const auto [width, height] : {std::pair(1280, 800), {1024, 640}, {800, 500}, {640, 400}}) {
+    Resize(width, height);
+    SCOPED_TRACE(testing::Message() << width << "x" << height);
+    const int title_bottom = app.ScalePoint(0, kMenuTitleBottom).Y;
+    for (const irr::gui::IGUIWindow* window : windows) {
+      const Rect place = window->getRelativePosition();
+      const bool fits_below = title_bottom + place.getHeight() <= height;
+      EXPECT_EQ(place.UpperLeftCorner.Y >= title_bottom, fits_below) << TextOf(window);
+      if (place.getHeight() <= height) EXPECT_LE(place.LowerRightCorner.Y, height) << TextOf(window);
+    }
+    const Rect chat = app.controls.chat_window->getRelativePosition();
+    EXPECT_FALSE(app.prompts.hand_game_window->getRelativePosition().isRectCollided(chat));
+  }
+}
+
 // A panel scrolls only as far as its shown elements reach, a row an arrow click.
 TEST_F(Frames, TheOptionPanelsScrollByRowsToTheirLowestShownElement) {
   OptionPanels& options = app.options;
