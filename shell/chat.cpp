@@ -46,13 +46,12 @@ void ClientApp::PushChatLine(std::wstring_view text, int sender, bool play_sound
 void ClientApp::ExpireChatLines() { chat_frames_left.fill(0); }
 
 void ClientApp::PlaceChatBar() {
-  constexpr int kBarHeight = 25;
   constexpr int kGap = 6;
   const int left =
       deck_editing ? ScalePoint(802, 0).X : info.info_tabs->getRelativePosition().LowerRightCorner.X + kGap;
   const int right = static_cast<int>(screen_width);
   const int bottom = static_cast<int>(screen_height);
-  controls.chat_window->setRelativePosition(Rect(left, bottom - kBarHeight, right, bottom));
+  controls.chat_window->setRelativePosition(Rect(left, bottom - kChatBarHeight, right, bottom));
   controls.chat_edit->setRelativePosition(Rect(3, 2, right - left - kGap, 22));
 }
 
