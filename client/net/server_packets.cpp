@@ -34,9 +34,21 @@ void ClearDuel(ScreenHold& hold) {
 
 void OnAskHandSign(ScreenHold& hold) { hold.app.prompts.hand_game_window->setVisible(true); }
 
-void OnAskTurnOrder(ScreenHold& hold) { hold.app.PopupWithFade(hold.app.prompts.first_turn_window); }
+void OnAskTurnOrder(ScreenHold& hold) {
+  hold.app.wait_text_counter = kWaitTextOff;
+  hold.app.controls.field_hint_text->setVisible(false);
+  hold.app.PopupWithFade(hold.app.prompts.first_turn_window);
+}
 
-void OnHandSigns(ScreenHold& hold, const HandSignsMsg& packet) { hold.ShowHandSigns(packet.own, packet.opposing); }
+// After a decided hand game the winner is asked who goes first, at once; everyone else waits for that choice, and the
+// duel's first message takes the waiting text away.
+void OnHandSigns(ScreenHold& hold, const HandSignsMsg& packet) {
+  hold.ShowHandSigns(packet.own, packet.opposing);
+  const auto is_sign = [](uint8_t sign) { return sign >= 1 && sign <= kHandSignCount; };
+  if (packet.own == packet.opposing || !is_sign(packet.own) || !is_sign(packet.opposing)) return;
+  hold.app.wait_text_counter = 0;
+  hold.ShowFieldHint(SystemText(kTextFirstWaiting));
+}
 
 void OnSideDecking(ScreenHold& hold) {
   ClientApp& app = hold.app;

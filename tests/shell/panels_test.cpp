@@ -174,6 +174,23 @@ TEST_F(Panels, TheCancelButtonsTipGoesWithTheButton) {
   EXPECT_FALSE(tip->isVisible());
 }
 
+// The winner of the hand game is asked who goes first; the other player is told that the choice is awaited.
+TEST_F(Panels, TheLoserOfTheHandGameWaitsWithAWord) {
+  app.frame_waiter = [](int) {};
+  const irr::gui::IGUIStaticText* hint = app.controls.field_hint_text;
+  const struct {
+    uint8_t own, opposing;
+    bool waits;
+  } cases[] = {{1, 2, true}, {2, 1, true}, {3, 3, false}, {0, 2, false}};
+  for (const auto& [own, opposing, waits] : cases) {
+    ServerLink::HandlePacket(std::array<uint8_t, 3>{DOWN_HAND_SIGNS, own, opposing});
+    EXPECT_EQ(hint->isVisible(), waits) << int{own} << " against " << int{opposing};
+    if (waits) EXPECT_EQ(TextOf(hint), card_database.SystemString(kTextFirstWaiting));
+    ServerLink::HandlePacket(std::array<uint8_t, 1>{DOWN_ASK_TURN_ORDER});
+    EXPECT_FALSE(hint->isVisible()) << "the chooser waits for nobody";
+  }
+}
+
 TEST_F(Panels, ScriptErrorsGoWhereTheSettingSays) {
   errorlog = kErrorLogToChat;
   app.AddScriptErrorLine("first");
