@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "client/field/field_view.h"
+#include "client/field/input/handlers.h"
 #include "client/net/room_window.h"
 #include "client/net/server_link.h"
 #include "content/card_database.h"
@@ -188,6 +189,26 @@ TEST_F(Panels, TheLoserOfTheHandGameWaitsWithAWord) {
     if (waits) EXPECT_EQ(TextOf(hint), card_database.SystemString(kTextFirstWaiting));
     ServerLink::HandlePacket(std::array<uint8_t, 1>{DOWN_ASK_TURN_ORDER});
     EXPECT_FALSE(hint->isVisible()) << "the chooser waits for nobody";
+  }
+}
+
+// Wherever the player clicks a hand card, its menu opens above it, in any window.
+TEST_F(Panels, AHandCardsMenuLeavesTheCardInView) {
+  FieldView& field = *app.field_view;
+  app.screen_info.duel_running = true;
+  CardView& card = field.NewCard();
+  ASSERT_TRUE(field.InsertCard(card, kLocalSide, ZONE_HAND, 0));
+  field.PlaceCard(card);
+  card.command_flags = CMD_SUMMON | CMD_MSET;
+  for (const auto [width, height] : {std::pair(1280u, 800u), {1024u, 640u}, {800u, 500u}}) {
+    Resize(width, height);
+    for (const int y : {520, 560, 595}) {
+      field.clicked_card = &card;
+      field.click_location = ZONE_HAND;
+      OpenPlaceCommands(field, 460, y);
+      const Rect menu = app.controls.command_menu_window->getRelativePosition();
+      EXPECT_LE(menu.LowerRightCorner.Y, app.ScalePoint(0, 485).Y) << width << "x" << height << ", click at " << y;
+    }
   }
 }
 
