@@ -163,7 +163,7 @@ class ClientApp : public ScreenScale {
                         irr::video::SColor colour, irr::video::SColor shadow_colour, bool centre_x = false,
                         bool centre_y = false, const Rect* clip = nullptr);
   void DrawDuelOverlays();
-  void DrawAttackDefenseText(const CardView& card, int x, int y, int level_x, int level_y);
+  void DrawAttackDefenseText(const CardView& card, int x, int y, int level_x, int card_top);
   void DrawRunningBorder(irr::gui::IGUIElement* element, int width, irr::video::SColor colour);
   void DrawSpecialAnimation();
   void DrawDeckScreen();
