@@ -20,8 +20,8 @@ constexpr char kScriptErrorPrefix[] = "[Script Error]: ";
 std::wstring SenderPrefix(const ClientApp& app, int sender) {
   const bool is_duelist = sender >= 0 && sender < std::ssize(app.screen_info.player_names);
   if (sender == kChatAnonymous || (is_duelist && app.config.hide_player_name)) return L"[********]: ";
-  if (is_duelist) return app.screen_info.player_names[sender] + L": ";
-  if (sender == kChatSelf) return app.lobby.lan_nickname_edit->getText() + std::wstring(L": ");
+  if (is_duelist) return ClientApp::ShownName(app.screen_info.player_names[sender]) + L": ";
+  if (sender == kChatSelf) return ClientApp::ShownName(app.lobby.lan_nickname_edit->getText()) + L": ";
   if (sender == kChatSystem) return L"[System]: ";
   if (sender == kChatScriptError) return Utf8ToWide(kScriptErrorPrefix);
   if (sender >= kChatFirstColoured && sender <= kChatLastColoured) return {};
@@ -46,13 +46,12 @@ void ClientApp::PushChatLine(std::wstring_view text, int sender, bool play_sound
 void ClientApp::ExpireChatLines() { chat_frames_left.fill(0); }
 
 void ClientApp::PlaceChatBar() {
-  constexpr int kBarHeight = 25;
   constexpr int kGap = 6;
   const int left =
       deck_editing ? ScalePoint(802, 0).X : info.info_tabs->getRelativePosition().LowerRightCorner.X + kGap;
   const int right = static_cast<int>(screen_width);
   const int bottom = static_cast<int>(screen_height);
-  controls.chat_window->setRelativePosition(Rect(left, bottom - kBarHeight, right, bottom));
+  controls.chat_window->setRelativePosition(Rect(left, bottom - kChatBarHeight, right, bottom));
   controls.chat_edit->setRelativePosition(Rect(3, 2, right - left - kGap, 22));
 }
 

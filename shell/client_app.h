@@ -138,6 +138,8 @@ class ClientApp : public ScreenScale {
   int OpposingSlot(int seat) const;
   const std::wstring& SideName(int side) const;
   std::wstring ShownSideName(int side) const;  // with a stand-in for an empty name
+  // The stand-in for a player who has given no name, wherever a name is shown.
+  static std::wstring ShownName(std::wstring_view name);
 
   // Hooks that the desktop client has no use for: its window is resized by its frame, and shows names as they come.
   void ApplyScaleChoice(float /*scale*/) {}
@@ -162,7 +164,7 @@ class ClientApp : public ScreenScale {
                         irr::video::SColor colour, irr::video::SColor shadow_colour, bool centre_x = false,
                         bool centre_y = false, const Rect* clip = nullptr);
   void DrawDuelOverlays();
-  void DrawAttackDefenseText(const CardView& card, int x, int y, int level_x, int level_y);
+  void DrawAttackDefenseText(const CardView& card, int x, int y, int level_x, int card_top);
   void DrawRunningBorder(irr::gui::IGUIElement* element, int width, irr::video::SColor colour);
   void DrawSpecialAnimation();
   void DrawDeckScreen();

@@ -39,10 +39,12 @@ const std::wstring& ClientApp::SideName(int side) const {
   return screen_info.player_names[entry + (partner_plays ? kFirstPartnerEntry : 0)];
 }
 
-// A player who has given no name, as the settings start, still has a word under the life points.
-std::wstring ClientApp::ShownSideName(int side) const {
-  const std::wstring& name = SideName(side);
-  return name.empty() ? card_database.SystemString(kTextUnnamedDuelist) : name;
+std::wstring ClientApp::ShownSideName(int side) const { return ShownName(SideName(side)); }
+
+// A player who has given no name, as the settings start, still has a word under the life points, in the room's seat
+// and before a chat line.
+std::wstring ClientApp::ShownName(std::wstring_view name) {
+  return name.empty() ? card_database.SystemString(kTextUnnamedDuelist) : std::wstring(name);
 }
 
 }  // namespace vantor

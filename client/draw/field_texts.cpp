@@ -1,5 +1,7 @@
 // The numbers written over the field: monsters' values, pendulum scales and the sizes of the piles. They are flat text,
 // placed by hand where the camera shows their zones.
+#include <algorithm>
+
 #include "client/draw/painting.h"
 #include "client/field/field_view.h"
 #include "content/string_table.h"
@@ -18,26 +20,26 @@ constexpr uint32_t kValueStripColour = 0xe00b121c;
 constexpr int kValueStripInset = 2;
 constexpr int kLineHeight = 20;
 
+// The values hang over the card's lower edge from (x, y), and the level stands on its upper edge at (level_x, top),
+// so that neither hides the card.
 struct MonsterTextPlace {
-  int x, y, level_x, level_y;
+  int x, y, level_x, top;
 };
 constexpr MonsterTextPlace kMonsterTexts[2][MONSTER_SLOT_COUNT] = {
-    {{493, 416, 473, 356},
-     {578, 416, 553, 356},
-     {663, 416, 633, 356},
-     {748, 416, 713, 356},
-     {833, 416, 793, 356},
-     {589, 338, 563, 291},
-     {743, 338, 712, 291}},
-    // As on the near side: the values hang over the card's lower edge and the level over its upper one, so that
-    // neither hides the card.
-    {{803, 273, 779, 232},
-     {735, 273, 708, 232},
-     {667, 273, 637, 232},
-     {599, 273, 566, 232},
-     {531, 273, 495, 232},
-     {739, 338, 710, 291},
-     {593, 338, 555, 291}},
+    {{493, 416, 473, 363},
+     {578, 416, 553, 363},
+     {663, 416, 633, 363},
+     {748, 416, 713, 363},
+     {833, 416, 793, 363},
+     {589, 338, 563, 300},
+     {743, 338, 712, 300}},
+    {{803, 273, 779, 244},
+     {735, 273, 708, 244},
+     {667, 273, 637, 244},
+     {599, 273, 566, 244},
+     {531, 273, 495, 244},
+     {739, 338, 710, 300},
+     {593, 338, 555, 300}},
 };
 
 struct ScalePlace {
@@ -88,8 +90,8 @@ void DrawMonsterTexts(ClientApp& app, int side) {
   for (int slot = 0; slot < MONSTER_SLOT_COUNT; ++slot) {
     const CardView* card = app.field_view->FindCard(side, ZONE_MONSTER, slot);
     if (!card || !(side == kLocalSide ? card->code != 0 : card->IsFaceUp())) continue;
-    const auto [x, y, level_x, level_y] = kMonsterTexts[side][slot];
-    app.DrawAttackDefenseText(*card, x, y, level_x, level_y);
+    const auto [x, y, level_x, top] = kMonsterTexts[side][slot];
+    app.DrawAttackDefenseText(*card, x, y, level_x, top);
   }
 }
 
@@ -133,7 +135,7 @@ void DrawFieldTexts(ClientApp& app) {
 }
 
 // The attack ends just before a slash at (x, y), and the defence or link rating starts just after it.
-void ClientApp::DrawAttackDefenseText(const CardView& card, int x, int y, int level_x, int level_y) {
+void ClientApp::DrawAttackDefenseText(const CardView& card, int x, int y, int level_x, int card_top) {
   const auto on_line = [&](int left, int right) { return ScaleRect(x + left, y + 1, x + right, y + 1 + kLineHeight); };
   const auto size_of = [&](const std::wstring& text) {
     return Point(irr::core::dimension2di(small_number_font->getDimension(text.c_str())));
@@ -151,8 +153,12 @@ void ClientApp::DrawAttackDefenseText(const CardView& card, int x, int y, int le
   DrawSmallText(*this, card.attack_text, before, ValueColour(card.attack, card.base_attack));
   if (is_link) return DrawSmallText(*this, card.link_text, after, kLinkRatingColour);
   DrawSmallText(*this, card.defense_text, after, ValueColour(card.defense, card.base_defense));
-  DrawSmallText(*this, card.level_text, ScaleRect(level_x + 1, level_y, level_x + 3, level_y + 1 + kLineHeight),
-                LevelColour(card.type));
+  // From the top of its line down to the foot of its letters: the font's size follows the window only so far.
+  int depth = 0;
+  for (const wchar_t letter : card.level_text)
+    depth = std::max<int>(depth, small_number_font->MeasureGlyph(letter).Height);
+  const Rect level = ScaleRect(level_x + 1, card_top, level_x + 3, card_top + kLineHeight);
+  DrawSmallText(*this, card.level_text, level - Point(0, depth + 1), LevelColour(card.type));
 }
 
 }  // namespace vantor

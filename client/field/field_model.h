@@ -131,6 +131,8 @@ struct PointerState {
   int tipped_controller = 0;
   uint32_t tipped_location = 0;
   irr::core::vector2di tip_pointer;
+  // The button of the left panel whose tip stands beside the pointer: the tip goes with the button.
+  const irr::gui::IGUIElement* tipped_button = nullptr;
   CardViewList viewer_cards;
   // The window last popped up. While it is visible the field takes no clicks.
   irr::gui::IGUIElement* modal_window = nullptr;

@@ -56,7 +56,7 @@ std::wstring NameInSeat(const LobbyWindows& gui, size_t seat) {
 
 void SeatPlayer(ScreenHold& hold, size_t seat, const std::wstring& name) {
   irr::gui::IGUIStaticText* label = hold.app.lobby.room_player_names[seat];
-  label->setText(hold.app.config.hide_player_name ? L"[********]" : name.c_str());
+  label->setText(hold.app.config.hide_player_name ? L"[********]" : ClientApp::ShownName(name).c_str());
   label->setToolTipText(name.c_str());
   if (seat < DuelistSeats(hold.screen)) hold.screen.player_names[NameEntryOf(seat, hold.screen)] = name;
 }

@@ -48,6 +48,8 @@ void OnAskHandSign(ScreenHold& hold) {
 
 void OnAskTurnOrder(ScreenHold& hold) {
   moments.hand_game = false;
+  hold.app.wait_text_counter = kWaitTextOff;
+  hold.app.controls.field_hint_text->setVisible(false);
   hold.app.PopupWithFade(hold.app.prompts.first_turn_window);
 }
 
@@ -59,10 +61,15 @@ bool PlaysHandGame(const ScreenHold& hold) {
 
 // Each draw of the hand game shows its signs, but once the turn order is known there is no hand game to show. The one
 // who plays it for its team sees one pair of signs for each sign it was asked for; a partner or a watcher sees them
-// all.
+// all. After a decided hand game the winner is asked who goes first, at once; everyone else waits for that choice, and
+// the duel's first message takes the waiting text away.
 void OnHandSigns(ScreenHold& hold, const HandSignsMsg& packet) {
   if (!moments.hand_game || (PlaysHandGame(hold) && !std::exchange(moments.signs_owed, false))) return;
   hold.ShowHandSigns(packet.own, packet.opposing);
+  const auto is_sign = [](uint8_t sign) { return sign >= 1 && sign <= kHandSignCount; };
+  if (packet.own == packet.opposing || !is_sign(packet.own) || !is_sign(packet.opposing)) return;
+  hold.app.wait_text_counter = 0;
+  hold.ShowFieldHint(SystemText(kTextFirstWaiting));
 }
 
 void OnSideDecking(ScreenHold& hold) {

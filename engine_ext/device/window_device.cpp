@@ -75,6 +75,13 @@ void WindowDevice::closeDevice() {
   if (window_.get()) SDL_HideWindow(window_.get());
 }
 
+void WindowDevice::RequestClose() {
+  irr::SEvent request{};
+  request.EventType = irr::EET_USER_EVENT;
+  request.UserEvent.UserData1 = kWindowCloseRequest;
+  if (!postEventFromUser(request)) closeDevice();
+}
+
 void WindowDevice::setWindowCaption(const wchar_t* text) {
   if (window_.get() && text) SDL_SetWindowTitle(window_.get(), CaptionBytes(text).c_str());
 }

@@ -16,6 +16,14 @@
 
 namespace vantor {
 
+// The user event by which the window's close button asks the receiver first. A receiver that claims it keeps the
+// window open, and closes the device itself once the player has agreed.
+inline constexpr irr::s32 kWindowCloseRequest = 0x436c6f73;
+
+inline bool IsWindowCloseRequest(const irr::SEvent& event) {
+  return event.EventType == irr::EET_USER_EVENT && event.UserEvent.UserData1 == kWindowCloseRequest;
+}
+
 class WindowDevice : public irr::IrrlichtDevice {
  public:
   // Null when the window or the driver cannot be made. The null driver gets no window and needs no display.
@@ -27,6 +35,8 @@ class WindowDevice : public irr::IrrlichtDevice {
   void clearSystemMessages() override;
 
   void closeDevice() override;
+  // What the window's close button does: closes the device unless the receiver claims the request.
+  void RequestClose();
   void setWindowCaption(const wchar_t* text) override;
   void setResizable(bool resizable) override;
   void minimizeWindow() override;

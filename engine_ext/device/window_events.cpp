@@ -86,7 +86,7 @@ void WindowDevice::Dispatch(const SDL_Event& event) {
       return PostMouseInput(EMIE_MOUSE_WHEEL, cursor_->getPosition(), WheelAmount(event.wheel.preciseY));
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) ApplyWindowResize();
-      if (event.window.event == SDL_WINDOWEVENT_CLOSE) closeDevice();
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) RequestClose();
       return;
     default: return;
   }

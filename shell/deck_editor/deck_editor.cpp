@@ -8,6 +8,7 @@
 #include "client/field/field_view.h"
 #include "common/shuffle.h"
 #include "content/card_database.h"
+#include "engine_ext/device/window_device.h"
 #include "shell/audio_player.h"
 #include "shell/client_app.h"
 #include "shell/menus/list_boxes.h"
@@ -127,6 +128,7 @@ bool DeckEditor::IsBlocked(int id) const {
 }
 
 bool DeckEditor::OnEvent(const irr::SEvent& event) {
+  if (IsWindowCloseRequest(event)) return HoldWindowClose();
   if (app.field_view->HandleSharedEvent(event)) return false;
   if (event.EventType == irr::EET_MOUSE_INPUT_EVENT) OnMouse(event.MouseInput);
   if (event.EventType != irr::EET_GUI_EVENT) return false;
@@ -210,6 +212,13 @@ void DeckEditor::Ask(GuiId action, std::wstring_view question) {
   pending_action = action;
 }
 
+// Closing the window ends the program, which would lose the deck's changes as leaving the editor would.
+bool DeckEditor::HoldWindowClose() {
+  if (app.side_editing) return false;
+  DoOrAskToDropChanges(GID_MENU_EXIT);
+  return true;
+}
+
 void DeckEditor::DoOrAskToDropChanges(GuiId action) {
   if (library.deck_changed && !IsReadOnly() && !app.options.opt_ignore_deck_changes_check->isChecked()) {
     Ask(action, card_database.SystemString(kTextAskDropChanges));
@@ -232,6 +241,10 @@ void DeckEditor::TakeAnswer(bool yes) {
 void DeckEditor::DoConfirmed(GuiId action) {
   switch (action) {
     case GID_QUIT_SCREEN: Close(); break;
+    case GID_MENU_EXIT:
+      RememberDeck(library.loaded(), app.config);
+      app.engine_device->closeDevice();
+      break;
     case GID_EDIT_MANAGE: OpenManageWindow(); break;
     case GID_DECK_CATEGORY: SelectCategory(app.decks.deck_category_combo->getSelected()); break;
     case GID_DECK_SELECT: SelectDeck(app.decks.deck_select_combo->getSelected()); break;

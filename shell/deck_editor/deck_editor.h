@@ -60,6 +60,7 @@ class DeckEditor : public irr::IEventReceiver {
   void OnGuiEvent(const irr::SEvent::SGUIEvent& event);
   void OnButton(int id);
   void Ask(GuiId action, std::wstring_view question);
+  bool HoldWindowClose();
   void DoOrAskToDropChanges(GuiId action);
   void TakeAnswer(bool yes);
   void DoConfirmed(GuiId action);

@@ -42,7 +42,7 @@ std::wstring Description(ReplayFile& replay) {
     if (seat == team_size) text << L"===VS===\n";
     const std::wstring name = replay.ReadName();
     // A player who gave no name, as in a puzzle played under the first settings, would leave a blank line.
-    text << (name.empty() ? card_database.SystemString(kTextUnnamedDuelist) : name.c_str()) << L'\n';
+    text << ClientApp::ShownName(name) << L'\n';
   }
   return text.str();
 }

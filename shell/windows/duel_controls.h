@@ -8,6 +8,9 @@
 
 namespace vantor {
 
+// The chat bar spans the bottom of the screen, right of the card panel.
+inline constexpr int kChatBarHeight = 25;
+
 // Where the hint bar shows a text of `text_width` pixels in `lines` lines: in the bar as designed, or in one that is
 // as wide as the text, about the same centre and inside the screen. A text wider than the screen wraps, and the bar
 // then takes the screen's width and grows down to hold the lines.

@@ -25,7 +25,7 @@ int CardPoolOfBits(int32_t pool_bits) {
 }  // namespace
 
 void LobbyWindows::Build(const WidgetBuilder& screen, const SystemConfig& config) {
-  const WidgetBuilder centred = screen.Placed(Placement::kCentred);
+  const WidgetBuilder centred = screen.Placed(Placement::kMenu);
   lan_window = centred.Window({220, 100, 800, 520}, kTextNetworkDuel);
   BuildLanWindow(screen.In(lan_window), config);
   host_setup_window = centred.Window({320, 100, 700, 520}, kTextHostRoom);

@@ -13,8 +13,10 @@ namespace {
 using namespace irr::gui;
 
 constexpr int kFullVolume = 100;
+constexpr int kRowPitch = 30;
+constexpr int kOverflowMargin = 5;  // below the lowest element, once the panel is scrolled to its end
 
-Rect Row(int row) { return GridCell({0, 0, 260, 25}, {0, 30}, 1, row); }
+Rect Row(int row) { return GridCell({0, 0, 260, 25}, {0, kRowPitch}, 1, row); }
 
 IGUIWindow* AddPanel(const WidgetBuilder& screen, IGUITabControl* tabs, const Caption& title) {
   IGUITab* tab = AddTab(tabs, title);
@@ -32,16 +34,28 @@ IGUIScrollBar* AddVolume(const WidgetBuilder& add, const Rect& rect, double volu
   return scroll;
 }
 
-void LayoutPanel(const ScreenScale& scale, IGUIWindow* panel, IGUIScrollBar* scroll, const IGUIElement* last) {
+// How far down the panel's shown elements reach: hidden ones, such as the sound controls without sound, need no room.
+int ShownBottom(const IGUIElement& panel) {
+  int bottom = 0;
+  for (const IGUIElement* child : panel.getChildren()) {
+    if (child->isVisible()) bottom = std::max(bottom, child->getRelativePosition().LowerRightCorner.Y);
+  }
+  return bottom;
+}
+
+void LayoutPanel(const ScreenScale& scale, IGUIWindow* panel, IGUIScrollBar* scroll) {
   const int width = static_cast<int>(300 * scale.width_ratio - 50);
   const int height = static_cast<int>(365 * scale.height_ratio - 65);
   panel->setRelativePosition(Rect(0, 0, width, height));
   scroll->setRelativePosition(Rect(width + 2, 0, width + 22, height));
 
-  const int overflow = last->getRelativePosition().LowerRightCorner.Y - height;
+  const int overflow = ShownBottom(*panel) - height;
   scroll->setVisible(overflow > 0);
   if (overflow <= 0) return;
-  scroll->setMax(overflow + 5);
+  // An arrow moves the panel by a row, a click beside the thumb by what the panel shows less a row.
+  scroll->setMax(overflow + kOverflowMargin);
+  scroll->setSmallStep(kRowPitch);
+  scroll->setLargeStep(std::max(height - kRowPitch, kRowPitch));
   scroll->setPos(0);
 }
 
@@ -76,7 +90,6 @@ void OptionPanels::BuildDuelOptions(const WidgetBuilder& add, const SystemConfig
   opt_draw_single_chain_check =
       add.Check(Row(7), kTextDrawSingleChain, config.draw_single_chain, GID_SET_DRAW_SINGLE_CHAIN);
   opt_auto_save_replay_check = add.Check(Row(8), kTextAutoSaveReplay, config.auto_save_replay);
-  options_panel1_last = opt_auto_save_replay_check;
 }
 
 void OptionPanels::BuildGeneralOptions(const WidgetBuilder& add, const SystemConfig& config) {
@@ -109,7 +122,6 @@ void OptionPanels::BuildSoundOptions(const WidgetBuilder& add, const SystemConfi
   opt_music_check = add.Check({0, 300, 120, 325}, kTextMusic, config.enable_music, GID_SET_MUSIC);
   opt_music_volume_scroll = AddVolume(add, {116, 304, 250, 321}, config.music_volume);
   opt_audio_extra_check = add.Check(Row(11), kTextMusicFollowsDuel, config.audio_extra_flag);
-  options_panel2_last = opt_audio_extra_check;
 }
 
 void OptionPanels::Layout(const ScreenScale& scale, CGUITrueTypeFont* font) {
@@ -118,8 +130,8 @@ void OptionPanels::Layout(const ScreenScale& scale, CGUITrueTypeFont* font) {
     rect.LowerRightCorner.X = static_cast<int>(300 * scale.width_ratio + 20) - 70;
     volume->setRelativePosition(rect);
   }
-  LayoutPanel(scale, options_panel1, options_panel1_scroll, options_panel1_last);
-  LayoutPanel(scale, options_panel2, options_panel2_scroll, options_panel2_last);
+  LayoutPanel(scale, options_panel1, options_panel1_scroll);
+  LayoutPanel(scale, options_panel2, options_panel2_scroll);
   for (IGUIWindow* panel : {options_panel1, options_panel2}) WrapCaptions(panel, font);
   PlaceScaleButtons(font);
 }

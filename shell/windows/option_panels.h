@@ -20,7 +20,6 @@ struct OptionPanels {
 
   irr::gui::IGUIWindow* options_panel1 = nullptr;
   irr::gui::IGUIScrollBar* options_panel1_scroll = nullptr;
-  irr::gui::IGUIElement* options_panel1_last = nullptr;
   irr::gui::IGUICheckBox* opt_auto_monster_pos_check = nullptr;
   irr::gui::IGUICheckBox* opt_auto_spell_pos_check = nullptr;
   irr::gui::IGUICheckBox* opt_random_pos_check = nullptr;
@@ -33,7 +32,6 @@ struct OptionPanels {
 
   irr::gui::IGUIWindow* options_panel2 = nullptr;
   irr::gui::IGUIScrollBar* options_panel2_scroll = nullptr;
-  irr::gui::IGUIElement* options_panel2_last = nullptr;
   irr::gui::IGUICheckBox* opt_mute_opponent_check = nullptr;
   irr::gui::IGUICheckBox* opt_mute_spectators_check = nullptr;
   irr::gui::IGUICheckBox* opt_hide_player_name_check = nullptr;

@@ -7,6 +7,7 @@
 #include "content/card_database.h"
 #include "engine_ext/gui/picture_button.h"
 #include "shell/picture_cache.h"
+#include "shell/windows/duel_controls.h"
 #include "shell/windows/widget_builder.h"
 
 namespace vantor {
@@ -22,6 +23,7 @@ const Rect kCardScroll(30, 235, 650, 255);
 const Rect kShortCardOkButton(570, 232, 650, 257);
 const Rect kShortCardScroll(30, 235, 560, 255);
 constexpr int kShortCardWindowHeight = 265;
+constexpr int kGapAboveChat = 4;
 const Rect kPositionWindow(340, 200, 935, 410);
 
 void AddCardSlots(const WidgetBuilder& add, int first_id, std::array<IGUIStaticText*, kCardSlots>& labels,
@@ -88,7 +90,7 @@ void PromptWindows::BuildOpeningWindows(const WidgetBuilder& screen) {
     hand_sign_buttons[sign]->setImage(picture_cache.hand_sign_textures[sign]);
   }
 
-  first_turn_window = screen.Window({550, 240, 780, 340});
+  first_turn_window = screen.Window({550, 240, 780, 340}, kTextChoose);
   const WidgetBuilder first_turn = screen.In(first_turn_window);
   go_first_button = first_turn.Button({10, 30, 220, 55}, GID_GO_FIRST, kTextGoFirst);
   go_second_button = first_turn.Button({10, 60, 220, 85}, GID_GO_SECOND, kTextGoSecond);
@@ -178,6 +180,13 @@ void PromptWindows::Layout(const ScreenScale& scale, const Rect& panel_buttons) 
   const Rect position = KeptSizeOnScreen(kPositionWindow, scale);
   position_window->setRelativePosition(
       KeptOnScreen(ClearOfPanel(position, screen, panel_buttons, position.getHeight()), scale));
+  // The opponent may have something to say before the signs are shown.
+  const Rect hand_game = hand_game_window->getRelativePosition();
+  const int above_chat = screen.LowerRightCorner.Y - kChatBarHeight - kGapAboveChat;
+  if (hand_game.LowerRightCorner.Y > above_chat) {
+    hand_game_window->setRelativePosition(
+        KeptOnScreen(hand_game - Point(0, hand_game.LowerRightCorner.Y - above_chat), scale));
+  }
 }
 
 std::span<CGUIPictureButton* const> PromptWindows::PictureButtonsOf(const IGUIElement* window) const {

@@ -16,7 +16,7 @@ const Rect kTabBackButton(459, 331, 569, 356);
 }  // namespace
 
 void SoloWindows::Build(const WidgetBuilder& screen, const SystemConfig& config) {
-  const WidgetBuilder centred = screen.Placed(Placement::kCentred);
+  const WidgetBuilder centred = screen.Placed(Placement::kMenu);
   replay_window = centred.Window({220, 100, 800, 520}, kTextReplays);
   BuildReplayWindow(screen.In(replay_window));
 

@@ -20,6 +20,22 @@ int ShiftInside(int low, int high, int size) {
   return low + shift < 0 ? -low : shift;
 }
 
+// A window of the menus moves down as far as it needs to clear the title, and as far as the screen lets it.
+Rect BelowMenuTitle(const Rect& rect, const ScreenScale& scale) {
+  const int title_bottom = scale.ScalePoint(0, kMenuTitleBottom).Y;
+  const int lowest_top = scale.ScaleRect(0, 0, kDesignWidth, kDesignHeight).getHeight() - rect.getHeight();
+  const int top = std::min(std::max(rect.UpperLeftCorner.Y, title_bottom), lowest_top);
+  return top > rect.UpperLeftCorner.Y ? rect + Point(0, top - rect.UpperLeftCorner.Y) : rect;
+}
+
+Rect Placed(Placement placement, const Rect& design, const Rect& present, const ScreenScale& scale) {
+  switch (placement) {
+    case Placement::kStretched: return scale.ScaleRect(design);
+    case Placement::kMenu: return BelowMenuTitle(Recentred(design, present, scale), scale);
+    default: return Recentred(design, present, scale);
+  }
+}
+
 }  // namespace
 
 Rect KeptOnScreen(const Rect& rect, const ScreenScale& scale) {
@@ -34,9 +50,7 @@ void WindowLayout::Add(irr::gui::IGUIElement* element, Placement placement) {
 
 void WindowLayout::Apply(const ScreenScale& scale) const {
   for (const auto& [element, design, placement] : entries) {
-    element->setRelativePosition(placement == Placement::kStretched
-                                     ? scale.ScaleRect(design)
-                                     : Recentred(design, element->getRelativePosition(), scale));
+    element->setRelativePosition(Placed(placement, design, element->getRelativePosition(), scale));
   }
 }
 

@@ -3,9 +3,12 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
 
 #include "content/card_database.h"
+#include "engine_ext/device/window_device.h"
 #include "shell/picture_cache.h"
 #include "tests/support/client/screen_test.h"
 #include "tests/support/files/full_disk.h"
@@ -111,6 +114,37 @@ TEST_F(DeckEditorTest, EditsOutliveAFailedSaveAndADeclinedQuestion) {
   Click(app->dialogs.query_yes_button);
   EXPECT_TRUE(app->main_menu.main_menu_window->isVisible());
   EXPECT_EQ(app->config.lastdeck, L"Kiln");
+}
+
+TEST_F(DeckEditorTest, ClosingTheWindowAsksBeforeItDropsChanges) {
+  auto& device = static_cast<WindowDevice&>(*app->engine_device);
+  const auto close_window = [&] {
+    {
+      const auto lock = app->LockGui();
+      device.RequestClose();
+    }
+    Settle();
+  };
+  RightClick(At(kMain, 0));
+  close_window();
+  EXPECT_TRUE(app->dialogs.query_window->isVisible());
+  std::wstring question = app->dialogs.query_text->getText();
+  std::ranges::replace(question, L'\n', L' ');
+  EXPECT_EQ(question, card_database.SystemString(kTextAskDropChanges));
+  Click(app->dialogs.query_no_button);
+  ASSERT_TRUE(app->StepFrame());
+
+  close_window();
+  Click(app->dialogs.query_yes_button);
+  EXPECT_FALSE(app->StepFrame());
+}
+
+TEST_F(DeckEditorTest, AnUnchangedDeckClosesAtOnce) {
+  {
+    const auto lock = app->LockGui();
+    static_cast<WindowDevice&>(*app->engine_device).RequestClose();
+  }
+  EXPECT_FALSE(app->StepFrame());
 }
 
 TEST_F(DeckEditorTest, TheManagerKeepsStillBehindItsInputWindow) {

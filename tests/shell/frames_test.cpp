@@ -91,7 +91,6 @@ TEST_F(Frames, AWindowShownWhileClosingOpensToItsTrueSize) {
 }
 
 TEST_F(Frames, ResizingMovesEveryKindOfElement) {
-  EXPECT_EQ(app.options.options_panel2_scroll->getMax(), 60);
   EXPECT_FALSE(app.options.options_panel1_scroll->isVisible());
   app.prompts.choice_window->setRelativePosition(Rect(490, 200, 840, 440));
   app.ShowWithFade(window);
@@ -114,6 +113,64 @@ TEST_F(Frames, ResizingMovesEveryKindOfElement) {
   EXPECT_NE(app.large_number_font, nullptr);
   Resize(1024, 640);
   EXPECT_EQ(EdgesOf(window), kOpen);
+}
+
+// The menus' windows keep below the backdrop's title where they fit below it, and the hand game above the chat.
+TEST_F(Frames, WindowsKeepClearOfTheMenuTitleAndTheChat) {
+  app.PlaceChatBar();
+  const auto windows = {app.lobby.lan_window, app.lobby.host_setup_window, app.lobby.room_window,
+                        app.solo.replay_window, app.solo.single_window};
+  for (const auto [width, height] : {std::pair(1280, 800), {1024, 640}, {800, 500}, {640, 400}}) {
+    Resize(width, height);
+    SCOPED_TRACE(testing::Message() << width << "x" << height);
+    const int title_bottom = app.ScalePoint(0, kMenuTitleBottom).Y;
+    for (const irr::gui::IGUIWindow* window : windows) {
+      const Rect place = window->getRelativePosition();
+      const bool fits_below = title_bottom + place.getHeight() <= height;
+      EXPECT_EQ(place.UpperLeftCorner.Y >= title_bottom, fits_below) << TextOf(window);
+      if (place.getHeight() <= height) EXPECT_LE(place.LowerRightCorner.Y, height) << TextOf(window);
+    }
+    const Rect chat = app.controls.chat_window->getRelativePosition();
+    EXPECT_FALSE(app.prompts.hand_game_window->getRelativePosition().isRectCollided(chat));
+  }
+}
+
+// A panel scrolls only as far as its shown elements reach, a row an arrow click.
+TEST_F(Frames, TheOptionPanelsScrollByRowsToTheirLowestShownElement) {
+  OptionPanels& options = app.options;
+  const struct {
+    irr::u32 width, height;
+    bool sound;
+    bool duel_scrolls, general_scrolls;
+  } cases[] = {
+      {1024, 640, true, false, true}, {1024, 640, false, false, false}, {800, 500, true, true, true},
+      {800, 500, false, true, true},  {1280, 800, true, false, false},
+  };
+  for (const auto& [width, height, sound, duel_scrolls, general_scrolls] : cases) {
+    SetVisible({options.opt_sound_check, options.opt_music_check, options.opt_audio_extra_check,
+                options.opt_sound_volume_scroll, options.opt_music_volume_scroll},
+               sound);
+    Resize(width - 1, height - 1);
+    Resize(width, height);
+    const auto panels = {std::pair(options.options_panel1, options.options_panel1_scroll),
+                         std::pair(options.options_panel2, options.options_panel2_scroll)};
+    for (const auto& [panel, scroll] : panels) {
+      SCOPED_TRACE(testing::Message() << width << "x" << height << (sound ? " with" : " without") << " sound, panel "
+                                      << (panel == options.options_panel1 ? "Duel" : "General"));
+      const bool scrolls = panel == options.options_panel1 ? duel_scrolls : general_scrolls;
+      ASSERT_EQ(scroll->isVisible(), scrolls);
+      if (!scrolls) continue;
+      int lowest = 0;
+      for (const irr::gui::IGUIElement* child : panel->getChildren()) {
+        if (child->isVisible()) lowest = std::max(lowest, child->getRelativePosition().LowerRightCorner.Y);
+      }
+      const int height_shown = panel->getRelativePosition().getHeight();
+      EXPECT_LE(lowest - scroll->getMax(), height_shown) << "the lowest element is in view at the end";
+      EXPECT_GT(lowest, height_shown) << "at the start it is not";
+      EXPECT_GE(scroll->getSmallStep(), options.opt_auto_chain_check->getRelativePosition().getHeight())
+          << "an arrow click moves a row";
+    }
+  }
 }
 
 TEST_F(Frames, AMessageThreadWaitsForItsFramesAndQuickAnimationShortensThem) {

@@ -1,10 +1,14 @@
 // Wrapped texts, the card panel, the chat and the places of the players.
 #include <algorithm>
 
+#include "client/field/field_view.h"
+#include "client/field/input/handlers.h"
+#include "client/net/room_window.h"
 #include "client/net/server_link.h"
 #include "content/card_database.h"
 #include "core/constants/cards.h"
 #include "engine_ext/gui/true_type_font.h"
+#include "shell/system_strings.h"
 #include "shell/text_wrap.h"
 #include "tests/shell/app_test.h"
 
@@ -135,6 +139,77 @@ TEST_F(Panels, ChatLinesNameTheirSenderAndTheOldestGoes) {
   app.PushChatLine(L"hi", 1);
   EXPECT_THAT(app.chat_lines, testing::ElementsAre(L"[********]: hi", L"[---]: hi", L"hi", L"[********]: hi",
                                                    L"[Script Error]: hi", L"[System]: hi", L"Me: hi", L"Ann: hi"));
+}
+
+// In the room's seats and before chat lines, as under the life points.
+TEST_F(Panels, APlayerWithoutANameIsShownAsTheUnnamedDuelist) {
+  const std::wstring unnamed = card_database.SystemString(kTextUnnamedDuelist);
+  ScreenHold hold;
+  for (const uint8_t seat : {0, 1}) OnSeatTaken(hold, {.name = L"", .seat = seat});
+  OnSeatState(hold, {.seat = 1, .change = 3});  // moves to the last seat
+  for (const int seat : {0, 3}) EXPECT_EQ(TextOf(app.lobby.room_player_names[seat]), unnamed) << "seat " << seat;
+  EXPECT_EQ(TextOf(app.lobby.room_player_names[1]), L"");
+
+  app.screen_info.player_names[0] = L"";
+  app.lobby.lan_nickname_edit->setText(L"");
+  app.PushChatLine(L"hi", 0);
+  app.PushChatLine(L"hi", kChatSelf);
+  EXPECT_THAT(app.chat_lines, testing::ElementsAre(unnamed + L": hi", unnamed + L": hi", L"", L"", L"", L"", L"", L""));
+  EXPECT_EQ(app.ShownSideName(0), unnamed);
+}
+
+TEST_F(Panels, TheCancelButtonsTipGoesWithTheButton) {
+  app.screen_info.duel_running = true;
+  app.field_view->SetCancelFinishButton(CancelFinish::kCancel);
+  const irr::gui::IGUIStaticText* tip = app.controls.hover_tip_text;
+  irr::SEvent moved = {.EventType = irr::EET_MOUSE_INPUT_EVENT};
+  const Point centre = app.controls.cancel_or_finish_button->getAbsolutePosition().getCenter();
+  moved.MouseInput = {.X = centre.X, .Y = centre.Y, .Event = irr::EMIE_MOUSE_MOVED};
+  app.field_view->OnEvent(moved);
+  Step();
+  ASSERT_TRUE(tip->isVisible());
+  EXPECT_THAT(TextOf(tip), HasSubstr(TextOf(app.controls.cancel_or_finish_button)));
+
+  app.field_view->SetCancelFinishButton(CancelFinish::kHidden);  // as a click on it does, with the pointer at rest
+  Step();
+  EXPECT_FALSE(tip->isVisible());
+}
+
+// The winner of the hand game is asked who goes first; the other player is told that the choice is awaited.
+TEST_F(Panels, TheLoserOfTheHandGameWaitsWithAWord) {
+  app.frame_waiter = [](int) {};
+  const irr::gui::IGUIStaticText* hint = app.controls.field_hint_text;
+  const struct {
+    uint8_t own, opposing;
+    bool waits;
+  } cases[] = {{1, 2, true}, {2, 1, true}, {3, 3, false}, {0, 2, false}};
+  for (const auto& [own, opposing, waits] : cases) {
+    ServerLink::HandlePacket(std::array<uint8_t, 3>{DOWN_HAND_SIGNS, own, opposing});
+    EXPECT_EQ(hint->isVisible(), waits) << int{own} << " against " << int{opposing};
+    if (waits) EXPECT_EQ(TextOf(hint), card_database.SystemString(kTextFirstWaiting));
+    ServerLink::HandlePacket(std::array<uint8_t, 1>{DOWN_ASK_TURN_ORDER});
+    EXPECT_FALSE(hint->isVisible()) << "the chooser waits for nobody";
+  }
+}
+
+// Wherever the player clicks a hand card, its menu opens above it, in any window.
+TEST_F(Panels, AHandCardsMenuLeavesTheCardInView) {
+  FieldView& field = *app.field_view;
+  app.screen_info.duel_running = true;
+  CardView& card = field.NewCard();
+  ASSERT_TRUE(field.InsertCard(card, kLocalSide, ZONE_HAND, 0));
+  field.PlaceCard(card);
+  card.command_flags = CMD_SUMMON | CMD_MSET;
+  for (const auto [width, height] : {std::pair(1280u, 800u), {1024u, 640u}, {800u, 500u}}) {
+    Resize(width, height);
+    for (const int y : {520, 560, 595}) {
+      field.clicked_card = &card;
+      field.click_location = ZONE_HAND;
+      OpenPlaceCommands(field, 460, y);
+      const Rect menu = app.controls.command_menu_window->getRelativePosition();
+      EXPECT_LE(menu.LowerRightCorner.Y, app.ScalePoint(0, 485).Y) << width << "x" << height << ", click at " << y;
+    }
+  }
 }
 
 TEST_F(Panels, ScriptErrorsGoWhereTheSettingSays) {

@@ -79,13 +79,14 @@ constexpr auto kLongestExit = 2s;
 #endif
 
 Point HandCard(int index, int hand_size) { return {462 + 38 * (6 - hand_size) + 76 * index, 550}; }
+constexpr int kRaisedHandCardTop = 485;  // a hand card's menu opens above it, from here
 
 int Green(const Pixels& pixels) { return pixels.front() >> 8 & 0xff; }
 bool IsLit(const Pixels& pixels) { return Green(pixels) > 0x80; }
 
 // Clicks the card until it offers a menu of `rows` commands, and takes the first.
 void GiveFirstCommand(RealProgram& player, Point card, int rows) {
-  const Rect button = Rect(-19, -20, 79, 0) + card - Point(0, 21 * rows);
+  const Rect button = Rect(-19, -20, 79, 0) + Point(card.X, std::min(card.Y, kRaisedHandCardTop)) - Point(0, 21 * rows);
   player.Await("a card's commands", [&] {
     player.Click(card);
     return player.HasButton(button);

@@ -136,6 +136,10 @@ int32_t ActivationReply(int index) {
 }
 
 void OpenPlaceCommands(FieldView& field, int x, int y) {
+  // The menu hangs above the point, and a hand card is small in a small window: above the card, raised as it is
+  // while the pointer holds it, the menu leaves the card in view.
+  constexpr int kRaisedHandCardTop = 485;
+  if (field.clicked_card && field.click_location == ZONE_HAND) y = std::min(y, kRaisedHandCardTop);
   uint32_t commands = ListCommand(field, client_app->screen_info.puzzle_mode);
   if (field.clicked_card) commands |= field.clicked_card->command_flags;
   for (const CardView* card : ClickedPile(field)) commands |= card->command_flags;

@@ -59,7 +59,8 @@ void OnCardButtonLeft(FieldView& field, int id);
 void OnLeftRelease(FieldView& field, const MouseInput& mouse);
 void OnRightRelease(FieldView& field, const MouseInput& mouse);
 void OnPointerMoved(FieldView& field, const MouseInput& mouse);
-// Each frame: a card's tip shows the card as it is now, and goes when the card leaves or something covers it.
+// Each frame: a card's tip shows the card as it is now, and goes when the card leaves or something covers it; a
+// button's goes with the button.
 void RefreshCardTip(FieldView& field);
 
 // commands.cpp: the main-phase, battle and chain prompts

@@ -32,9 +32,10 @@ void ShowTip(const std::wstring& text, Point pointer, TipSide side) {
   tip->setVisible(true);
 }
 
-void HoverLeftPanel(const MouseInput& mouse) {
+void HoverLeftPanel(FieldView& field, const MouseInput& mouse) {
   const irr::gui::IGUIButton* button = client_app->controls.cancel_or_finish_button;
   if (client_app->gui_environment->getRootGUIElement()->getElementFromPoint({mouse.X, mouse.Y}) != button) return;
+  field.tipped_button = button;
   ShowTip(FormatWide(card_database.SystemString(kTextRightClickTip), button->getText()), {mouse.X, mouse.Y},
           TipSide::kAbove);
 }
@@ -80,8 +81,9 @@ void OnPointerMoved(FieldView& field, const MouseInput& mouse) {
   if (!client_app->screen_info.duel_running) return;
   client_app->controls.hover_tip_text->setVisible(false);
   field.tipped_card = nullptr;
+  field.tipped_button = nullptr;
   const Point point = client_app->UnscalePoint(mouse.X, mouse.Y);
-  if (point.X < kFieldLeftEdge) return HoverLeftPanel(mouse);
+  if (point.X < kFieldLeftEdge) return HoverLeftPanel(field, mouse);
 
   field.hover_location = 0;
   const bool covered = std::ranges::any_of(WindowsOverField(field),
@@ -102,6 +104,11 @@ void OnPointerMoved(FieldView& field, const MouseInput& mouse) {
 }
 
 void RefreshCardTip(FieldView& field) {
+  // A click on the button may hide it while the pointer rests where it was.
+  if (field.tipped_button && !field.tipped_button->isVisible()) {
+    client_app->controls.hover_tip_text->setVisible(false);
+    field.tipped_button = nullptr;
+  }
   const CardView* card = field.tipped_card;
   if (!card) return;
   irr::gui::IGUIStaticText* tip = client_app->controls.hover_tip_text;
