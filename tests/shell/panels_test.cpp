@@ -184,6 +184,9 @@ TEST_F(Panels, TheLoserOfTheHandGameWaitsWithAWord) {
     bool waits;
   } cases[] = {{1, 2, true}, {2, 1, true}, {3, 3, false}, {0, 2, false}};
   for (const auto& [own, opposing, waits] : cases) {
+    app.screen_info.duel_running = false;  // each case is the hand game of a duel of its own
+    ServerLink::HandlePacket(std::array<uint8_t, 1>{DOWN_DUEL_BEGIN});
+    ServerLink::HandlePacket(std::array<uint8_t, 1>{DOWN_ASK_HAND_SIGN});
     ServerLink::HandlePacket(std::array<uint8_t, 3>{DOWN_HAND_SIGNS, own, opposing});
     EXPECT_EQ(hint->isVisible(), waits) << int{own} << " against " << int{opposing};
     if (waits) EXPECT_EQ(TextOf(hint), card_database.SystemString(kTextFirstWaiting));
@@ -196,7 +199,7 @@ TEST_F(Panels, TheLoserOfTheHandGameWaitsWithAWord) {
 TEST_F(Panels, AHandCardsMenuLeavesTheCardInView) {
   FieldView& field = *app.field_view;
   app.screen_info.duel_running = true;
-  CardView& card = field.NewCard();
+  CardView& card = *field.NewCard();
   ASSERT_TRUE(field.InsertCard(card, kLocalSide, ZONE_HAND, 0));
   field.PlaceCard(card);
   card.command_flags = CMD_SUMMON | CMD_MSET;
