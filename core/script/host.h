@@ -122,21 +122,10 @@ class ScriptHost {
   // What a host asks of the duel between its moves, such as describing cards to players and watchers, runs value
   // functions and conditions at moments of the host's own: a room asks more than its replay. Whatever the course of
   // the duel runs, loads and setup included, comes at the same point of every run of it. While a query runs, a script
-  // may not draw random numbers, and what it is given to remember lasts only for the query.
-  class HostQuery {
-   public:
-    explicit HostQuery(ScriptHost& host) : outermost_(!host.InHostQuery()), budget_(host.budget) {
-      if (outermost_) ++host.host_queries_begun_;
-    }
-    HostQuery(const HostQuery&) = delete;
-    HostQuery& operator=(const HostQuery&) = delete;
-
-   private:
-    bool outermost_;
-    ScriptBudget::HostQuery budget_;  // The host's questions between two replies share a budget of their own.
-  };
+  // may not draw random numbers, and what it is given to remember lasts only for the query. The budget counts them
+  // (see ScriptBudget::HostQuery).
   bool InHostQuery() const { return budget.in_host_query(); }
-  uint64_t host_queries_begun() const { return host_queries_begun_; }  // The outermost ones.
+  uint64_t host_queries_begun() const { return budget.host_queries_begun(); }
 
   // Whether the log takes a line of this kind now. A script can fail again and again within one call from the core,
   // once at each card that a filter of its looks at, or write a debug message in a loop, and each line costs the host
@@ -151,7 +140,9 @@ class ScriptHost {
 
   // Around every run of scripts: the log counts its lines from the outermost.
   void EnterScripts();
-  void LeaveScripts() { --running_depth_; }
+  void LeaveScripts();
+  // Logs a line for each function that a bound has silenced since the last look.
+  void LogSilencedFunctions();
   void BeginPlainCall() { ++no_op_count; }
   void EndPlainCall() { --no_op_count; }
 
@@ -161,6 +152,7 @@ class ScriptHost {
     ScriptRef thread_ref;       // Keeps the thread from the collector.
     ScriptBudget::Spent spent;  // Of the core's call, over every resume so far.
     ScriptOwner owner;
+    ScriptFunction spender;
   };
 
   void OpenLibraries(uint32_t seed);
@@ -197,9 +189,8 @@ class ScriptHost {
   int card_scripts_loading_ = 0;
   ScriptOwner card_script_owner_;  // Of the card script that is loading.
   const DuelCard* stopped_card_ = nullptr;
-  int running_depth_ = 0;  // Loads, plain calls and resumed coroutines in progress, on the C++ stack.
-  int lines_in_call_ = 0;  // Logged within the outermost of them.
-  uint64_t host_queries_begun_ = 0;
+  int running_depth_ = 0;     // Loads, plain calls and resumed coroutines in progress, on the C++ stack.
+  int lines_in_call_ = 0;     // Logged within the outermost of them.
   int64_t failed_calls_ = 0;  // Within library functions, not charged yet.
 };
 
@@ -207,6 +198,9 @@ inline constexpr int kMostLogLinesInCall = 1000;
 
 // For the script libraries.
 DuelInstance& GetDuelOfState(lua_State* state);
+// Raises the script error while the host is asking about the duel (see ScriptBudget::HostQuery): what its questions
+// run must leave the duel as it was, its random numbers included, since a replay never asks them.
+void CheckDuelMayChange(lua_State* state);
 // The handle at a stack index; null when the value is none. A stale handle has a kind but no object.
 const ScriptHandle* ToScriptHandle(lua_State* state, int index);
 // Null and deleted objects push nil.

@@ -45,8 +45,6 @@ struct Watched {
   Span action;
 };
 
-bool InProgress(uint32_t number) { return number % 2 == 1; }
-
 // The time that a thread has run. Nothing, once the thread has ended.
 std::optional<ProcessorTime> TimeRunBy(clockid_t clock) {
   timespec time{};
@@ -57,7 +55,7 @@ std::optional<ProcessorTime> TimeRunBy(clockid_t clock) {
 // A span is timed from when the watchdog first saw its number to its end, whatever its thread does meanwhile. Answers
 // whether it has now run out.
 bool RunsOut(Span& span, uint32_t number, clockid_t clock) {
-  if (!InProgress(number) || span.expired == number) return false;
+  if (!ScriptBudget::InProgress(number) || span.expired == number) return false;
   const std::optional<ProcessorTime> now = TimeRunBy(clock);
   if (!now) return false;
   if (!std::exchange(span.timed, true) || number != span.number) {
