@@ -180,6 +180,7 @@ void ScriptBudget::StartAction() {
   runaways_.BeginAction();
   runaways_.BeginQuestions();
   output_set_aside_ = {};
+  question_time_at_reply_ = clock_.question_time.load(std::memory_order_relaxed);
   clock_.action_number.store(clock_.action_number.load(std::memory_order_relaxed) + 1, std::memory_order_release);
 }
 
@@ -207,8 +208,30 @@ ScriptBudget::Setup::~Setup() {
   budget_.action_.pool.refusal_logged = refusal_logged_;
 }
 
+namespace {
+
+int64_t ThreadTimeNow() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::nanoseconds(std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec)).count();
+}
+
+}  // namespace
+
 ScriptBudget::HostQuery::HostQuery(ScriptBudget& budget) : budget_(budget) {
-  if (budget_.host_query_depth_++ == 0) ++budget_.host_queries_begun_;
+  if (budget_.host_query_depth_++ > 0) return;
+  ++budget_.host_queries_begun_;
+  began_ = ThreadTimeNow();
+}
+
+// The questions between two replies have the clock of one call between them: past that, they answer without scripts.
+ScriptBudget::HostQuery::~HostQuery() {
+  if (--budget_.host_query_depth_ > 0) return;
+  std::atomic<int64_t>& question_time = budget_.clock_.question_time;
+  const int64_t total = question_time.load(std::memory_order_relaxed) + (ThreadTimeNow() - began_);
+  question_time.store(total, std::memory_order_release);
+  const auto limit = std::chrono::duration_cast<std::chrono::nanoseconds>(kScriptTimeLimit).count();
+  if (total - budget_.question_time_at_reply_ >= limit) budget_.CloseQuestions();
 }
 
 // Once the clock has run out on a question, the host's questions answer without scripts until the next reply.

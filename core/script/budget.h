@@ -161,7 +161,7 @@ class ScriptBudget {
   class HostQuery {
    public:
     explicit HostQuery(ScriptBudget& budget);
-    ~HostQuery() { --budget_.host_query_depth_; }
+    ~HostQuery();
     HostQuery(const HostQuery&) = delete;
     HostQuery& operator=(const HostQuery&) = delete;
 
@@ -171,6 +171,7 @@ class ScriptBudget {
 
    private:
     ScriptBudget& budget_;
+    int64_t began_ = 0;  // The thread's processor time, in nanoseconds, as the outermost question began.
   };
   // Whether the scripts running now answer a question of the host's: they must not change the duel.
   bool in_host_query() const { return host_query_depth_ > 0; }
@@ -262,6 +263,11 @@ class ScriptBudget {
   uint32_t action_number() const { return clock_.action_number.load(std::memory_order_acquire); }
   // The processor clock of the thread that runs the action in progress.
   clockid_t running_clock() const { return clock_.thread_clock.load(std::memory_order_relaxed); }
+  // The processor time that the host's questions have taken, over the duel: an action's clock leaves it out, as a
+  // replay never asks them.
+  std::chrono::nanoseconds question_time() const {
+    return std::chrono::nanoseconds(clock_.question_time.load(std::memory_order_acquire));
+  }
   void ExpireCall(uint32_t call) { clock_.expired_call.store(call, std::memory_order_release); }
   void ExpireAction(uint32_t action) { clock_.expired_action.store(action, std::memory_order_release); }
 
@@ -313,6 +319,7 @@ class ScriptBudget {
     std::atomic<clockid_t> thread_clock{0};
     std::atomic<uint32_t> expired_call{0};    // Never odd unless the watchdog has expired that call.
     std::atomic<uint32_t> expired_action{0};  // Likewise for actions.
+    std::atomic<int64_t> question_time{0};    // In nanoseconds.
   };
 
   static void* Allocate(void* budget, void* block, size_t old_size, size_t new_size);
@@ -350,6 +357,7 @@ class ScriptBudget {
   Pool host_queries_{kScriptHostQueryBudget};
   int host_query_depth_ = 0;
   uint64_t host_queries_begun_ = 0;
+  int64_t question_time_at_reply_ = 0;
   int64_t spent_ = 0;  // Every instruction charged, over the interpreter's life.
   ScriptRunaways runaways_;
   ScriptSpending output_set_aside_;
