@@ -345,7 +345,10 @@ void DuelInstance::CheckActionCap(lua_State* state, SpendingKind kind, int64_t a
 void DuelInstance::ChargeActionOutput(lua_State* state) {
   if (script_host.InHostQuery()) return;
   ScriptBudget& budget = script_host.budget;
-  SetAsideOutput(budget.TakeOutputSetAside());
+  if (const ScriptSpending set_aside = budget.TakeOutputSetAside();
+      set_aside.messages != 0 || set_aside.bytes != 0 || set_aside.events != 0) {
+    SetAsideOutput(set_aside);
+  }
   const ActionOutput output = action_output();
   const ScriptSpending written{.messages = output.messages - charged_output_.messages,
                                .bytes = output.bytes - charged_output_.bytes,

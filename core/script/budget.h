@@ -41,8 +41,9 @@ inline constexpr int64_t kScriptInstructionBudget = 50'000'000;
 // 2.2 million.
 inline constexpr int64_t kScriptActionBudget = 150'000'000;
 // What all the host's questions between two replies may spend together: a room asks them at moments of its own
-// (refreshes, descriptions for watchers), which its replay does not, so they never touch the duel's action, and once
-// they have spent this they answer without scripts until the next reply. Real questions run a few value functions.
+// (refreshes, descriptions for watchers), which its replay does not, so they never touch the duel's action. Once they
+// have spent this, the function that spent the most is silenced for the questions; real questions run a few value
+// functions.
 inline constexpr int64_t kScriptHostQueryBudget = 10'000'000;
 // What a call is charged for each byte that it asks of the interpreter's allocator, in instructions. Making a table or
 // a long string costs far more than an instruction, and without this a loop that allocates at every turn would spend

@@ -34,9 +34,13 @@ ScriptSpending& ScriptSpending::operator+=(const ScriptSpending& other) {
 
 void ScriptRunaways::Enter(const ScriptFunction& function, int64_t spent, bool question) {
   Ledger& ledger = LedgerOf(question);
-  const auto [found, added] = ledger.index.try_emplace(function, ledger.entries.size());
-  if (added) ledger.entries.push_back({.function = function, .owner = function.owner});
-  frames_.push_back({.question = question, .entry = found->second, .entered = spent});
+  // A filter is called for every card of a group, one after the other.
+  if (ledger.entries.empty() || !(ledger.entries[ledger.last].function == function)) {
+    const auto [found, added] = ledger.index.try_emplace(function, ledger.entries.size());
+    if (added) ledger.entries.push_back({.function = function, .owner = function.owner});
+    ledger.last = found->second;
+  }
+  frames_.push_back({.question = question, .entry = ledger.last, .entered = spent});
 }
 
 void ScriptRunaways::Leave(int64_t spent) {

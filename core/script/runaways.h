@@ -98,6 +98,7 @@ class ScriptRunaways {
   struct Ledger {
     std::vector<Entry> entries;
     std::unordered_map<ScriptFunction, size_t, ScriptFunctionHash> index;
+    size_t last = 0;  // The entry of the function called last.
   };
   struct Frame {
     bool question;
