@@ -230,8 +230,7 @@ ScriptBudget::HostQuery::~HostQuery() {
   std::atomic<int64_t>& question_time = budget_.clock_.question_time;
   const int64_t total = question_time.load(std::memory_order_relaxed) + (ThreadTimeNow() - began_);
   question_time.store(total, std::memory_order_release);
-  const auto limit = std::chrono::duration_cast<std::chrono::nanoseconds>(kScriptTimeLimit).count();
-  if (total - budget_.question_time_at_reply_ >= limit) budget_.CloseQuestions();
+  if (total - budget_.question_time_at_reply_ >= ScriptWatchdog::CallTimeLimit().count()) budget_.CloseQuestions();
 }
 
 // Once the clock has run out on a question, the host's questions answer without scripts until the next reply.

@@ -148,6 +148,8 @@ void Watch(ScriptBudget& budget) { Watchdog::Get().Add(budget); }
 
 void Forget(ScriptBudget& budget) { Watchdog::Get().Remove(budget); }
 
+std::chrono::nanoseconds CallTimeLimit() { return CallLimit(); }
+
 // A short limit is looked at as often: half of it is the interval, the other half the least a call is given.
 void SetTimeLimitForTests(std::chrono::milliseconds limit) {
   const ProcessorTime interval = std::min<ProcessorTime>(kLookInterval, limit / 2);

@@ -107,6 +107,30 @@ TEST_F(RunawaySilencing, TheClockEndsAQuestionAndTheDuelGoesOn) {
   EXPECT_EQ(Eval("Duel.GetTurnCount()"), "2");
 }
 
+// Each question stays within a call's clock, but the questions between two replies together do not: they answer without
+// scripts from then on.
+TEST_F(RunawaySilencing, TheQuestionsBetweenTwoRepliesShareTheClockOfOneCall) {
+  Field(0, Monster(101).With(R"(
+    Add(c, {code = EFC_UPDATE_ATTACK, value = function()
+              if not hold then return 0 end
+              asked = asked + 1
+              local a, b = ('x'):rep(1e5), ('x'):rep(1e5)
+              for i = 1, 12000 do local _ = a == b end
+              return 0
+            end}))"));
+  Start();
+  RunLua("asked, hold = 0, true");
+  ScriptWatchdog::SetTimeLimitForTests(std::chrono::milliseconds(100));
+  for (int question = 0; question < 8; ++question) CoreDescribeZone(duel(), 0, ZONE_MONSTER, QF_ATTACK, false);
+  ScriptWatchdog::SetTimeLimitForTests(kScriptTimeLimit);
+  RunLua("hold = false");
+  EXPECT_LT(std::stoi(Eval("asked")), 8);
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("the scripts that answer the host ran too long")));
+  EXPECT_FALSE(duel()->script_host.budget.stopped());
+  EndTurn();
+  EXPECT_EQ(Eval("Duel.GetTurnCount()"), "2");
+}
+
 // Stands for the watchdog: the clock runs out on the action as this note is written.
 void ExpireTheActionOnNote(DuelInstance* duel, LogKind kind) {
   if (kind == LogKind::kDebugMessage && CoreGetLogText(duel) == "expire") {
