@@ -77,9 +77,9 @@ inline constexpr int64_t kScriptCallCost = 100;
 // soon as a loop of instructions does.
 inline constexpr int64_t kScriptResumeCost = 2000;
 // When the action's budget (or the questions') is spent, the function that spent the most of it is silenced and its
-// spending set aside, so that the action goes on, but only when it spent at least this share of the budget: 2.3
-// million instructions of the action's, above the largest real action. A budget that many small functions spend
-// together stays spent, and refuses them all until the action ends.
+// spending set aside, so that the action goes on, but only when it spent at least this share of the budget (2.3
+// million of the action's 150): a budget that many small functions spend together, none of them much, stays spent, and
+// refuses them all until the action ends.
 inline constexpr int64_t kSilencedShareOfPool = 64;
 // How much of its budget an action, or the questions, may set aside so: past that, the budget stays spent, so that
 // functions made afresh at every turn cannot hold the action for ever.
