@@ -102,6 +102,12 @@ void ScriptSpending(benchmark::State& state) {
   state.counters["action_byte_cap"] = Bytes(static_cast<double>(kActionMessageByteCap));
   state.counters["largest_action_events"] = static_cast<double>(figures.largest_output.events);
   state.counters["action_event_cap"] = static_cast<double>(kActionEventCap);
+  // A single call may write and raise a share of the action's caps: the largest action stands for the largest call.
+  state.counters["call_message_cap"] = static_cast<double>(kActionMessageCap / kCallShareOfActionOutput);
+  state.counters["call_byte_cap"] = Bytes(static_cast<double>(kActionMessageByteCap / kCallShareOfActionOutput));
+  state.counters["call_event_cap"] = static_cast<double>(kActionEventCap / kCallShareOfActionOutput);
+  // Past the action's budget, only a function that spent this much of it is silenced.
+  state.counters["least_silenced_share"] = static_cast<double>(kScriptActionBudget / kSilencedShareOfPool);
   state.counters["most_cards_of_a_duel"] = static_cast<double>(figures.most_cards);
   state.counters["duel_card_cap"] = static_cast<double>(kDuelCardCap);
 }

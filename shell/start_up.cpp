@@ -25,6 +25,7 @@
 #include "shell/menus/file_lists.h"
 #include "shell/menus/menu_event_receiver.h"
 #include "shell/picture_cache.h"
+#include "shell/replaced_settings.h"
 #include "shell/window_settings.h"
 #include "shell/windows/flat_skin.h"
 #include "shell/windows/widget_builder.h"
@@ -175,12 +176,6 @@ void RemoveAbandonedSaves() {
   RemoveAbandonedTemporaryFiles("./deck", /*subfolder_depth=*/1);
 }
 
-std::string KeyList(std::span<const std::string_view> keys) {
-  std::string list;
-  for (const std::string_view key : keys) list.append(list.empty() ? "" : ", ").append(key);
-  return list;
-}
-
 }  // namespace
 
 bool ClientApp::StartUp(const StartOptions& start_options) {
@@ -244,10 +239,10 @@ void ClientApp::MountExpansions() {
 
 void ClientApp::LoadSystemConfig() {
   const UnreadSettings unread = ReadSystemConfig(config);
-  if (const std::string keys = KeyList(unread.too_long); !keys.empty()) {
+  if (const std::string keys = JoinKeys(unread.too_long); !keys.empty()) {
     AppendErrorLog("Could not read the lines of " + keys + " in system.conf, which are too long.");
   }
-  if (const std::string keys = KeyList(unread.incomplete); !keys.empty()) {
+  if (const std::string keys = JoinKeys(unread.incomplete); !keys.empty()) {
     AppendErrorLog("Ignored " + keys + " in system.conf, whose line gives no size after the font.");
   }
   if (unread.past_bound) LogSkipped(kLongTextFileLine, "system.conf");

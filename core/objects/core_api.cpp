@@ -86,17 +86,18 @@ class Setup {
 // from a budget apart from the duel's, may change nothing, and what they write counts for nothing.
 class HostQuestion {
  public:
-  explicit HostQuestion(DuelInstance* duel) : duel_(*duel), query_(duel->script_host) { duel_.EnterSideAction(); }
+  explicit HostQuestion(DuelInstance* duel) : duel_(*duel), query_(duel->script_host.budget) {
+    if (query_.outermost()) duel_.BeginHostQuestion();
+  }
   ~HostQuestion() {
-    duel_.EndHostQuery();
-    duel_.LeaveSideAction();
+    if (query_.outermost()) duel_.EndHostQuestion();
   }
   HostQuestion(const HostQuestion&) = delete;
   HostQuestion& operator=(const HostQuestion&) = delete;
 
  private:
   DuelInstance& duel_;
-  ScriptHost::HostQuery query_;
+  ScriptBudget::HostQuery query_;
 };
 
 void Describe(ByteBuffer& out, DuelCard* card, uint32_t flags, bool use_cache) {
@@ -189,6 +190,8 @@ uint32_t CoreAdvance(DuelInstance* duel) {
   while (result == 0 && !budget.StopsAtSafePoint()) result = duel->field->ProcessUnits();
   if ((result & (RUN_NEEDS_REPLY | RUN_DUEL_OVER)) != 0) budget.EndAction();
   if (!budget.stopped()) return result;
+  // Between two of the core's steps no script's error says so.
+  if (budget.ShouldLogError()) duel->Log(LogKind::kScriptError, budget.StopText());
   // What this batch wrote came from a state that a replay on another machine may never reach.
   duel->message_buffer.resize(reported);
   return static_cast<uint32_t>(reported) | RUN_DUEL_OVER | RUN_STOPPED;

@@ -21,6 +21,8 @@ constexpr char kTooManyCards[] = "A duel holds at most %d cards.";
 constexpr char kActionWroteTooMuch[] = "the action wrote more than the screens can show: its scripts are stopped";
 constexpr char kActionRaisedTooMuch[] =
     "the action raised more events than the duel can answer: its scripts are stopped";
+constexpr char kCallWroteTooMuch[] = "the script wrote more than the screens can show";
+constexpr char kCallRaisedTooMuch[] = "the script raised more events than the duel can answer";
 constexpr char kRestOfLinesLeftOut[] =
     "the scripts' further errors and messages within this call are left out of the log";
 
@@ -195,7 +197,11 @@ void DuelInstance::NoteWalkInHostQuery(DuelGroup* group) {
   walks_before_host_query_.push_back({.group = group, .cursor = group->cursor, .not_started = group->not_started});
 }
 
-void DuelInstance::EndHostQuery() {
+void DuelInstance::EndHostQuestion() {
+  const ActionOutput output = action_output();
+  action_messages_ = output_before_question_.messages;
+  action_events_ = output_before_question_.events;
+  action_first_byte_ += static_cast<uint64_t>(std::max<int64_t>(output.bytes - output_before_question_.bytes, 0));
   for (const GroupWalk& walk : walks_before_host_query_) {
     if (walk.group->IsDeleted()) continue;
     walk.group->cursor = walk.cursor;
@@ -308,29 +314,70 @@ void DuelInstance::StartActionOutput() {
   charged_output_ = {};
 }
 
-void DuelInstance::EnterSideAction() {
-  if (side_actions_++ == 0) output_before_side_ = action_output();
+// What the functions that the bounds silenced had written and raised leaves the action's count, so that the others
+// have room to go on.
+void DuelInstance::SetAsideOutput(const ScriptSpending& output) {
+  const ActionOutput before = action_output();
+  action_messages_ -= std::min(output.messages, action_messages_);
+  action_events_ -= std::min(output.events, action_events_);
+  action_first_byte_ += static_cast<uint64_t>(std::clamp<int64_t>(output.bytes, 0, before.bytes));
+  const ActionOutput after = action_output();
+  charged_output_.messages -= before.messages - after.messages;
+  charged_output_.bytes -= before.bytes - after.bytes;
+  charged_output_.events -= before.events - after.events;
 }
 
-void DuelInstance::LeaveSideAction() {
-  if (--side_actions_ > 0) return;
+// Past a cap of the action's, the function that wrote or raised the most of it is silenced; the call fails when that
+// is its own, or when no one function wrote enough to be silenced.
+void DuelInstance::CheckActionCap(lua_State* state, SpendingKind kind, int64_t amount, int64_t cap, const char* error) {
+  if (amount <= cap) return;
+  ScriptBudget& budget = script_host.budget;
+  const bool running = budget.SilenceTopWriter(kind, cap / kSilencedShareOfPool);
+  SetAsideOutput(budget.TakeOutputSetAside());
   const ActionOutput output = action_output();
-  action_messages_ = output_before_side_.messages;
-  action_events_ = output_before_side_.events;
-  action_first_byte_ += static_cast<uint64_t>(std::max<int64_t>(output.bytes - output_before_side_.bytes, 0));
+  const int64_t left = kind == SpendingKind::kMessages ? output.messages
+                       : kind == SpendingKind::kBytes  ? output.bytes
+                                                       : output.events;
+  if (running || left > cap) luaL_error(state, error);
 }
 
 void DuelInstance::ChargeActionOutput(lua_State* state) {
-  if (side_actions_ > 0) return;
-  const ActionOutput output = action_output();
-  const int64_t work = (output.messages - charged_output_.messages) * kMessageWork +
-                       (output.bytes - charged_output_.bytes) * kMessageByteWork;
-  charged_output_ = output;
-  if (work > 0) script_host.budget.ChargeWork(state, work);
-  if (output.messages > kActionMessageCap || output.bytes > kActionMessageByteCap) {
-    luaL_error(state, kActionWroteTooMuch);
+  if (script_host.InHostQuery()) return;
+  ScriptBudget& budget = script_host.budget;
+  if (const ScriptSpending set_aside = budget.TakeOutputSetAside();
+      set_aside.messages != 0 || set_aside.bytes != 0 || set_aside.events != 0) {
+    SetAsideOutput(set_aside);
   }
-  if (output.events > kActionEventCap) luaL_error(state, kActionRaisedTooMuch);
+  const ActionOutput output = action_output();
+  const ScriptSpending written{.messages = output.messages - charged_output_.messages,
+                               .bytes = output.bytes - charged_output_.bytes,
+                               .events = output.events - charged_output_.events};
+  charged_output_ = output;
+  const ScriptSpending& call_output = budget.NoteOutput(written);
+  const int64_t work = written.messages * kMessageWork + written.bytes * kMessageByteWork;
+  if (work > 0) budget.ChargeWork(state, work);
+  CheckCallCaps(state, call_output);
+  CheckActionCap(state, SpendingKind::kMessages, output.messages, kActionMessageCap, kActionWroteTooMuch);
+  CheckActionCap(state, SpendingKind::kBytes, output.bytes, kActionMessageByteCap, kActionWroteTooMuch);
+  CheckActionCap(state, SpendingKind::kEvents, output.events, kActionEventCap, kActionRaisedTooMuch);
+}
+
+// A single call that writes or raises without end is caught by its own bound, and its function silenced as it ends.
+void DuelInstance::CheckCallCaps(lua_State* state, const ScriptSpending& call_output) {
+  ScriptBudget& budget = script_host.budget;
+  const auto refuse = [&](SpendingKind kind, const char* error) {
+    budget.NoteCallWroteTooMuch(kind);
+    luaL_error(state, error);
+  };
+  if (call_output.messages > kActionMessageCap / kCallShareOfActionOutput) {
+    refuse(SpendingKind::kMessages, kCallWroteTooMuch);
+  }
+  if (call_output.bytes > kActionMessageByteCap / kCallShareOfActionOutput) {
+    refuse(SpendingKind::kBytes, kCallWroteTooMuch);
+  }
+  if (call_output.events > kActionEventCap / kCallShareOfActionOutput) {
+    refuse(SpendingKind::kEvents, kCallRaisedTooMuch);
+  }
 }
 
 void DuelInstance::SetReplyInt(int32_t value) { field->reply.SetInt(value); }

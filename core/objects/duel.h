@@ -58,6 +58,9 @@ inline constexpr int64_t kMessageByteWork = 1;
 inline constexpr int64_t kActionMessageCap = 30'000;
 inline constexpr int64_t kActionMessageByteCap = int64_t{1} << 20;
 inline constexpr int64_t kActionEventCap = 50'000;
+// What one call from the core may write and raise: half of the action's, so that a single runaway call is caught
+// by its own bound, and the action's meets only many calls together, of which the one that wrote the most is silenced.
+inline constexpr int64_t kCallShareOfActionOutput = 2;
 // The most cards that a duel may hold, tokens and cards that a puzzle or a script adds among them. The largest of the
 // same duels holds 202; the core's moves and checks walk the piles, and stay quick within this.
 inline constexpr size_t kDuelCardCap = 5'000;
@@ -105,9 +108,6 @@ class DuelInstance {
   // A host's query may walk a group of the duel's, whose walk the duel's course may be in the middle of: the walk is
   // put back as it was when the query ends.
   void NoteWalkInHostQuery(DuelGroup* group);
-  // Puts the walks back, and lets the query's own groups go even while a call of the duel waits for a reply, so that
-  // what they take of the scripts' memory is never missed by the duel's course.
-  void EndHostQuery();
 
   DuelEffect* CreateEffect();
   // An EFT_OWN_CARD effect, still to be registered on a card.
@@ -136,10 +136,12 @@ class DuelInstance {
 
   // A new action begins its count of what it writes and raises; so does each call that sets the duel up.
   void StartActionOutput();
-  // The host's own questions are no part of the duel's course: what a script writes or raises then is neither charged
-  // nor refused, nor counted among the action's, as a replay never asks them.
-  void EnterSideAction();
-  void LeaveSideAction();
+  // Around the outermost of the host's own questions, which are no part of the duel's course: what a script writes or
+  // raises then is neither charged nor refused, nor counted among the action's, as a replay never asks them. As the
+  // question ends, the walks it made through the duel's groups are put back, and its own groups go even while a call of
+  // the duel waits for a reply, so that what they take of the scripts' memory is never missed by the duel's course.
+  void BeginHostQuestion() { output_before_question_ = action_output(); }
+  void EndHostQuestion();
   // For each library function that a script calls: charges what the action wrote since the last, and fails the call
   // as a script error once the action is past one of its caps.
   void ChargeActionOutput(lua_State* state);
@@ -183,6 +185,9 @@ class DuelInstance {
 
  private:
   void CreateField();
+  void SetAsideOutput(const ScriptSpending& output);
+  void CheckCallCaps(lua_State* state, const ScriptSpending& call_output);
+  void CheckActionCap(lua_State* state, SpendingKind kind, int64_t amount, int64_t cap, const char* error);
   DuelGroup* MakeGroup(size_t reserved_bytes);
   uint64_t NextGroupSerial();
   bool ReserveObjectMemory(size_t bytes, bool kept);
@@ -209,12 +214,11 @@ class DuelInstance {
   std::vector<GroupWalk> walks_before_host_query_;
   int64_t action_messages_ = 0;
   int64_t action_events_ = 0;
-  uint64_t bytes_taken_ = 0;        // By the host, over the duel.
-  uint64_t action_first_byte_ = 0;  // Of the action in progress, as counted over the duel.
-  ActionOutput charged_output_;     // Of the action in progress.
-  ActionOutput largest_output_;     // Of the actions that have ended.
-  int side_actions_ = 0;
-  ActionOutput output_before_side_;  // When the outermost of the host's questions began.
+  uint64_t bytes_taken_ = 0;             // By the host, over the duel.
+  uint64_t action_first_byte_ = 0;       // Of the action in progress, as counted over the duel.
+  ActionOutput charged_output_;          // Of the action in progress.
+  ActionOutput largest_output_;          // Of the actions that have ended.
+  ActionOutput output_before_question_;  // When the outermost of the host's questions began.
   size_t most_cards_ = 0;
 
  public:

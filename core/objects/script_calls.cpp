@@ -64,11 +64,11 @@ int GetField(lua_State* state) {
 
 // Replaces the value on top by its field. The lookup follows metatables that scripts control, so it may fail; the
 // field then reads as nil.
-void ReplaceByField(ScriptBudget& budget, lua_State* state, const char* name) {
+void ReplaceByField(ScriptBudget& budget, const ScriptOwners& owners, lua_State* state, const char* name) {
   lua_pushcfunction(state, GetField);
   lua_insert(state, -2);
   lua_pushstring(state, name);
-  const ScriptBudget::Run run(budget, state);
+  const ScriptBudget::Run run(budget, state, ScriptFunction{.owner = owners.Running()});
   if (lua_pcall(state, 2, 1, 0) == LUA_OK) return;
   lua_pop(state, 1);
   lua_pushnil(state);
@@ -83,6 +83,9 @@ const std::string kCoroutineCaller = "\"CallCoroutine\"";
 constexpr char kNoFunction[] = ": attempt to call an error function";
 constexpr char kWrongCount[] = ": incorrect parameter count";
 constexpr char kStackOverflow[] = "stack overflow";
+constexpr char kSilenced[] = ": a function of this script ran out of its bounds, and the duel calls it no more";
+constexpr char kSilencedInQuestions[] =
+    ": a function of this script ran out of its bounds answering the host, and the host's questions call it no more";
 
 }  // namespace
 
@@ -143,9 +146,17 @@ class ScriptHost::Call {
   }
 
  private:
+  // A function that a bound has silenced is not called: it fails at once, and its one line is already in the log.
   bool Protect(int result_count) {
-    const ScriptBudget::Run run(host_.budget, state_);
-    if (lua_pcall(state_, lua_gettop(state_) - first_result(), result_count, 0) == LUA_OK) return true;
+    ScriptBudget& budget = host_.budget;
+    const ScriptFunction function = budget.FunctionAt(state_, first_result(), host_.owners.Running());
+    if (budget.IsSilenced(function)) return false;
+    int status = LUA_OK;
+    {
+      const ScriptBudget::Run run(budget, state_, function);
+      status = lua_pcall(state_, lua_gettop(state_) - first_result(), result_count, 0);
+    }
+    if (status == LUA_OK) return true;
     if (host_.duel.library_call_state) ++host_.failed_calls_;
     host_.LogErrorOnStack(state_);
     return false;
@@ -183,6 +194,16 @@ ScriptHost::LogLine ScriptHost::TakeLogLine(LogKind kind) {
 
 void ScriptHost::EnterScripts() {
   if (running_depth_++ == 0) lines_in_call_ = 0;
+}
+
+void ScriptHost::LeaveScripts() {
+  if (--running_depth_ == 0) LogSilencedFunctions();
+}
+
+void ScriptHost::LogSilencedFunctions() {
+  for (const ScriptRunaways::Silenced& silenced : budget.TakeNewlySilenced()) {
+    duel.Log(LogKind::kScriptError, owners.Name(silenced.owner) + (InHostQuery() ? kSilencedInQuestions : kSilenced));
+  }
 }
 
 bool ScriptHost::RunCondition(ScriptRef function, ScriptParams params) {
@@ -256,7 +277,7 @@ bool ScriptHost::CallCardFunction(const DuelCard* card, const char* name, size_t
   if (argument_count != pending_params.size()) return RefusePendingCall(caller + kWrongCount);
   Call call(*this, {.card = card, .code = card->GetOriginalCode()});
   PushCardObject(call.state(), card);
-  ReplaceByField(budget, call.state(), name);
+  ReplaceByField(budget, owners, call.state(), name);
   return RunPendingCall(call, caller, result_count);
 }
 
@@ -265,7 +286,7 @@ bool ScriptHost::CallCodeFunction(uint32_t code, const char* name, size_t argume
   if (argument_count != pending_params.size()) return RefusePendingCall(caller + kWrongCount);
   Call call(*this, {.code = code});
   LoadCardScript(call.state(), code, nullptr);
-  ReplaceByField(budget, call.state(), name);
+  ReplaceByField(budget, owners, call.state(), name);
   return RunPendingCall(call, caller, result_count);
 }
 
@@ -282,10 +303,18 @@ bool ScriptHost::StartCoroutine(ScriptRef function) {
     lua_pop(state, 1);
     return RefusePendingCall(kCoroutineCaller + kNoFunction);
   }
+  const ScriptOwner owner = owners.OfRef(function);
+  const ScriptFunction spender = budget.FunctionAt(thread, -1, owner.known() ? owner : owners.Running());
+  if (budget.IsSilenced(spender)) {
+    lua_pop(state, 1);
+    pending_params.clear();
+    return false;
+  }
   coroutines_.push_back({.function = function,
                          .thread = thread,
                          .thread_ref = luaL_ref(state, LUA_REGISTRYINDEX),
-                         .owner = owners.OfRef(function)});
+                         .owner = owner,
+                         .spender = spender});
   ++nesting_depth;
   return true;
 }
@@ -320,6 +349,12 @@ CoroutineResult ScriptHost::CallCoroutine(ScriptRef function, size_t argument_co
   } else if (!StartCoroutine(function)) {
     return {CoroutineStatus::kNotStarted};
   }
+  // A bound may have silenced the function while it waited for the duel: it goes no further.
+  if (budget.IsSilenced(coroutines_.back().spender)) {
+    pending_params.clear();
+    EndCoroutine();
+    return {CoroutineStatus::kFailed};
+  }
   return RunInnermostCoroutine();
 }
 
@@ -337,20 +372,22 @@ CoroutineResult ScriptHost::RunInnermostCoroutine() {
   EnterScripts();
   {
     const ScriptOwners::Scope owner(owners, coroutines_.back().owner);
-    const ScriptBudget::Run run(budget, thread, spent);
+    const ScriptBudget::Run run(budget, thread, spent, coroutines_.back().spender);
     status = lua_resume(thread, main_state, argument_count, &result_count);
   }
-  LeaveScripts();
   const auto resumed = std::ranges::find(coroutines_, thread, &Coroutine::thread);
   if (resumed != coroutines_.end()) resumed->spent = spent;
-  if (status == LUA_YIELD) return {CoroutineStatus::kYielded};
-
+  if (status == LUA_YIELD) {
+    LeaveScripts();
+    return {CoroutineStatus::kYielded};
+  }
   CoroutineResult result{status == LUA_OK ? CoroutineStatus::kFinished : CoroutineStatus::kFailed};
   if (status != LUA_OK) {
     LogErrorOnStack(thread);
   } else if (result_count > 0) {
     result.value = ToExactInt(thread, -1);
   }
+  LeaveScripts();
   EndCoroutine();
   return result;
 }

@@ -30,6 +30,12 @@ namespace {
 // More than any function of this file pushes.
 constexpr int kWorkingSlots = 8;
 
+// More of an error's text than the log keeps.
+constexpr size_t kLongestKeptMessage = 512;
+constexpr char kSilencedSuffix[] = "; the duel calls this function no more";
+constexpr char kSilencedSuffixInQuestions[] = "; the host's questions call this function no more";
+constexpr char kSilencedAlso[] = ": a function of this script ran out of its bounds too, and is called no more";
+
 lua_State* NewState(ScriptBudget& budget) {
   lua_State* state = budget.NewState();
   if (!state) throw std::bad_alloc();
@@ -132,8 +138,11 @@ ScriptHost::ScriptHost(DuelInstance& owner, uint32_t seed)
   OpenLibraries(seed);
 }
 
+// The clock may stop the duel between two of the core's steps, where no script runs: the card whose functions spent the
+// most of the action is named then.
 std::string ScriptHost::NameStoppedScript() {
-  const ScriptOwner owner = owners.Running();
+  ScriptOwner owner = owners.Running();
+  if (!owner.known()) owner = budget.TopSpenderOfAction();
   stopped_card_ = owner.card;
   return owners.Name(owner);
 }
@@ -176,7 +185,7 @@ bool ScriptHost::LoadScript(const std::string& name) {
   bool ran = false;
   {
     const ScriptOwners::Scope owner(owners, card_scripts_loading_ > 0 ? card_script_owner_ : owners.ForFile(name));
-    const ScriptBudget::Run run(budget, state);
+    const ScriptBudget::Run run(budget, state, ScriptFunction{.owner = owners.Running()});
     ran = LoadChunk(state, *text, name.c_str()) == LUA_OK && lua_pcall(state, 0, 0, 0) == LUA_OK;
   }
   if (!ran) LogErrorOnStack(state);
@@ -272,8 +281,10 @@ void ScriptHost::ReleaseRef(ScriptRef& ref) {
   luaL_unref(RunnableState(), LUA_REGISTRYINDEX, std::exchange(ref, 0));
 }
 
+// When the error silenced the function that ran away, its one line says so, and names its card or puzzle.
 void ScriptHost::LogErrorOnStack(lua_State* state) {
-  if (!budget.ShouldLogError()) {
+  std::vector<ScriptRunaways::Silenced> silenced = budget.TakeNewlySilenced();
+  if (!budget.ShouldLogError() && silenced.empty()) {
     lua_pop(state, 1);
     return;
   }
@@ -282,10 +293,15 @@ void ScriptHost::LogErrorOnStack(lua_State* state) {
   size_t length = 0;
   const char* message = lua_tolstring(state, -1, &length);
   // The log keeps the start of the message only, which a script may make megabytes long: it is not copied whole.
-  if (message) {
-    duel.Log(LogKind::kScriptError, std::string_view(message, length));
-  } else {
-    duel.Log(LogKind::kScriptError, std::string("(error object is a ") + luaL_typename(state, -1) + " value)");
+  std::string line = message ? std::string(message, std::min(length, kLongestKeptMessage))
+                             : std::string("(error object is a ") + luaL_typename(state, -1) + " value)";
+  if (!silenced.empty()) {
+    line = owners.Name(silenced.front().owner) + ": " + line +
+           (InHostQuery() ? kSilencedSuffixInQuestions : kSilencedSuffix);
+  }
+  duel.Log(LogKind::kScriptError, line);
+  for (size_t other = 1; other < silenced.size(); ++other) {
+    duel.Log(LogKind::kScriptError, owners.Name(silenced[other].owner) + kSilencedAlso);
   }
   lua_pop(state, 1);
 }

@@ -122,18 +122,10 @@ class ScriptHost {
   // What a host asks of the duel between its moves, such as describing cards to players and watchers, runs value
   // functions and conditions at moments of the host's own: a room asks more than its replay. Whatever the course of
   // the duel runs, loads and setup included, comes at the same point of every run of it. While a query runs, a script
-  // may not draw random numbers, and what it is given to remember lasts only for the query.
-  class HostQuery {
-   public:
-    explicit HostQuery(ScriptHost& host) : budget_(host.budget) {}
-    HostQuery(const HostQuery&) = delete;
-    HostQuery& operator=(const HostQuery&) = delete;
-
-   private:
-    ScriptBudget::HostQuery budget_;  // The host's questions between two replies share a budget of their own.
-  };
+  // may not draw random numbers, and what it is given to remember lasts only for the query. The budget counts them
+  // (see ScriptBudget::HostQuery).
   bool InHostQuery() const { return budget.in_host_query(); }
-  uint64_t host_queries_begun() const { return budget.host_queries_begun(); }  // The outermost ones.
+  uint64_t host_queries_begun() const { return budget.host_queries_begun(); }
 
   // Whether the log takes a line of this kind now. A script can fail again and again within one call from the core,
   // once at each card that a filter of its looks at, or write a debug message in a loop, and each line costs the host
@@ -148,7 +140,9 @@ class ScriptHost {
 
   // Around every run of scripts: the log counts its lines from the outermost.
   void EnterScripts();
-  void LeaveScripts() { --running_depth_; }
+  void LeaveScripts();
+  // Logs a line for each function that a bound has silenced since the last look.
+  void LogSilencedFunctions();
   void BeginPlainCall() { ++no_op_count; }
   void EndPlainCall() { --no_op_count; }
 
@@ -158,6 +152,7 @@ class ScriptHost {
     ScriptRef thread_ref;       // Keeps the thread from the collector.
     ScriptBudget::Spent spent;  // Of the core's call, over every resume so far.
     ScriptOwner owner;
+    ScriptFunction spender;
   };
 
   void OpenLibraries(uint32_t seed);

@@ -41,8 +41,6 @@ constexpr size_t kSmallestStack = 256;
 constexpr size_t kStackSlotBytes = 16;
 constexpr size_t kOverflowedStackBytes = (LUAI_MAXSTACK + 200 + 5) * kStackSlotBytes;
 
-bool Odd(uint32_t number) { return number % 2 == 1; }
-
 // Lua calls this for an error that no protected call catches, and aborts when it returns.
 int ReportPanic(lua_State* state) {
   const char* message = lua_tostring(state, -1);
@@ -98,6 +96,17 @@ size_t ChargedBytes(bool grows, size_t old_size, size_t new_size) {
   }
 }
 
+// What a Lua closure begins with, as the interpreter lays it out: its prototype is the same for every closure that one
+// piece of a script's text makes.
+struct LuaClosureStart {
+  void* next;
+  unsigned char type;
+  unsigned char marked;
+  unsigned char upvalue_count;
+  void* gray_list;
+  const void* prototype;
+};
+
 }  // namespace
 
 ScriptBudget::ScriptBudget(int64_t instructions, int64_t action, size_t memory_cap)
@@ -150,6 +159,31 @@ void ScriptBudget::Arm(lua_State* state, int interval) const {
   }
 }
 
+// A prototype is numbered by the allocator, as every table and function is, so that it is known by the same number in
+// every run of the duel, and never by a number that a prototype that the collector freed had.
+ScriptFunction ScriptBudget::FunctionAt(lua_State* state, int index, const ScriptOwner& owner) const {
+  ScriptFunction function{.owner = owner};
+  if (lua_type(state, index) != LUA_TFUNCTION) return function;
+  const void* address = lua_topointer(state, index);
+  if (lua_tocfunction(state, index) != nullptr) {
+    const uint64_t number = creation_order_.NumberOf(address);
+    function.kind =
+        number != CreationOrder::kUnnumbered ? ScriptFunction::Kind::kClosure : ScriptFunction::Kind::kLightFunction;
+    function.id = number != CreationOrder::kUnnumbered ? number : reinterpret_cast<uintptr_t>(address);
+    return function;
+  }
+  const void* prototype = static_cast<const LuaClosureStart*>(address)->prototype;
+  uint64_t number = creation_order_.NumberOf(prototype);
+  function.kind = ScriptFunction::Kind::kPrototype;
+  if (number == CreationOrder::kUnnumbered) {
+    // Not a prototype that the allocator made: the closure stands for itself.
+    number = creation_order_.NumberOf(address);
+    function.kind = ScriptFunction::Kind::kClosure;
+  }
+  function.id = number;
+  return function;
+}
+
 // --- Actions, setup calls and the host's questions ---
 
 // A duel is used by one thread at a time, which may change between two actions: the scripts of an action run on the
@@ -160,6 +194,10 @@ void ScriptBudget::StartAction() {
   action_.pool = {.limit = action_.pool.limit};
   action_.open = true;
   host_queries_ = {.limit = host_queries_.limit};
+  runaways_.BeginAction();
+  runaways_.BeginQuestions();
+  output_set_aside_ = {};
+  question_time_at_reply_ = clock_.question_time.load(std::memory_order_relaxed);
   clock_.action_number.store(clock_.action_number.load(std::memory_order_relaxed) + 1, std::memory_order_release);
 }
 
@@ -191,10 +229,42 @@ ScriptBudget::Setup::~Setup() {
 // of its text, which then allocates nothing in the room and its block in the replay: a full collection sweeps it away
 // before the duel goes on. It is charged to the questions, which answer without scripts once they have spent theirs.
 void ScriptBudget::LeaveHostQuery() {
-  if (--host_query_depth_ > 0 || !std::exchange(host_made_texts_, false) || !main_state_) return;
+  if (!std::exchange(host_made_texts_, false) || !main_state_) return;
   lua_gc(main_state_, LUA_GCCOLLECT);
   const auto instructions = static_cast<int64_t>(HeldBytes() / kScriptCollectedBytesPerInstruction);
   host_queries_.used = std::min(host_queries_.limit, host_queries_.used + instructions);
+}
+
+namespace {
+
+int64_t ThreadTimeNow() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::nanoseconds(std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec)).count();
+}
+
+}  // namespace
+
+ScriptBudget::HostQuery::HostQuery(ScriptBudget& budget) : budget_(budget) {
+  if (budget_.host_query_depth_++ > 0) return;
+  ++budget_.host_queries_begun_;
+  began_ = ThreadTimeNow();
+}
+
+// The questions between two replies have the clock of one call between them: past that, they answer without scripts.
+ScriptBudget::HostQuery::~HostQuery() {
+  if (--budget_.host_query_depth_ > 0) return;
+  budget_.LeaveHostQuery();
+  std::atomic<int64_t>& question_time = budget_.clock_.question_time;
+  const int64_t total = question_time.load(std::memory_order_relaxed) + (ThreadTimeNow() - began_);
+  question_time.store(total, std::memory_order_release);
+  if (total - budget_.question_time_at_reply_ >= ScriptWatchdog::CallTimeLimit().count()) budget_.CloseQuestions();
+}
+
+// Once the clock has run out on a question, the host's questions answer without scripts until the next reply.
+void ScriptBudget::CloseQuestions() {
+  host_queries_.used = host_queries_.limit;
+  host_queries_.set_aside = host_queries_.limit * kPoolsSetAside;
 }
 
 bool ScriptBudget::ShouldLogError() {
@@ -205,11 +275,21 @@ bool ScriptBudget::ShouldLogError() {
 
 // --- The clock ---
 
-bool ScriptBudget::ClockRanOut() const {
+bool ScriptBudget::CallClockRanOut() const {
   const uint32_t call = clock_.call_number.load(std::memory_order_relaxed);
+  return InProgress(call) && clock_.expired_call.load(std::memory_order_acquire) == call;
+}
+
+bool ScriptBudget::ActionClockRanOut() const {
   const uint32_t action = clock_.action_number.load(std::memory_order_relaxed);
-  return (Odd(call) && clock_.expired_call.load(std::memory_order_acquire) == call) ||
-         (Odd(action) && clock_.expired_action.load(std::memory_order_acquire) == action);
+  return InProgress(action) && clock_.expired_action.load(std::memory_order_acquire) == action;
+}
+
+// A question of the host's never stops the duel: its replay never asks it. Only its own call's clock ends it, and the
+// action's clock is left to the duel's next step.
+bool ScriptBudget::ClockRanOut() const {
+  if (in_host_query()) return CallClockRanOut();
+  return CallClockRanOut() || ActionClockRanOut();
 }
 
 bool ScriptBudget::StopsAtSafePoint() {
@@ -220,6 +300,12 @@ bool ScriptBudget::StopsAtSafePoint() {
 // The error that says so is logged even when a budget was spent before.
 std::string ScriptBudget::NameStopped() const { return namer_ ? namer_() : kUnnamed; }
 
+std::string ScriptBudget::StopText() const {
+  std::string text = kStopped;
+  text.replace(text.find("%s"), 2, stop_reason_);
+  return text;
+}
+
 void ScriptBudget::Stop(std::string reason) {
   stopped_ = true;
   stop_reason_ = std::move(reason);
@@ -228,6 +314,10 @@ void ScriptBudget::Stop(std::string reason) {
 
 [[noreturn]] void ScriptBudget::StopByClock(lua_State* state) {
   Arm(state, 1);
+  if (in_host_query() && !stopped_) {
+    CloseQuestions();
+    RaiseSpent(state);
+  }
   if (!stopped_) Stop(namer_ ? namer_() : NameRunningScript(state));
   lua_pushfstring(state, kStopped, stop_reason_.c_str());
   lua_error(state);
@@ -236,17 +326,23 @@ void ScriptBudget::Stop(std::string reason) {
 
 // --- Calls ---
 
-void ScriptBudget::Enter(lua_State* state, Spent* coroutine) {
+// A call within a call costs its caller: a filter that a library function calls for every card of a group is charged
+// only for what it does itself, and a helper that many cards share is never blamed for a loop around it.
+void ScriptBudget::Enter(lua_State* state, Spent* coroutine, const ScriptFunction& function) {
   if (call_.depth++ > 0) {
     if (!Charge(kScriptCallCost)) Arm(state, 1);
+    runaways_.Enter(function, spent_, in_host_query());
     return;
   }
   const bool resumed = coroutine && coroutine->begun;
   call_ = {.depth = 1, .used = resumed ? coroutine->instructions : 0, .state = state};
+  if (resumed) call_.output = coroutine->output;
   if (coroutine) coroutine->begun = true;
   BeginCall();
-  // Every call, and every resume, counts from a fresh countdown, and is charged what it ran of it when it returns.
-  // With the hook off, the benchmark weighs calls that never set it.
+  runaways_.BeginCall();
+  runaways_.Enter(function, spent_, in_host_query());
+  // Every call, and every resume, counts from a fresh countdown, and is charged what it ran of it when it returns, so
+  // that the function pays for its own instructions. With the hook off, the benchmark weighs calls that never set it.
   if (!hook_enabled) {
     if (lua_gethook(state) != nullptr) Arm(state, 0);
   } else {
@@ -256,15 +352,62 @@ void ScriptBudget::Enter(lua_State* state, Spent* coroutine) {
 }
 
 void ScriptBudget::Leave(Spent* coroutine) {
+  if (call_.depth == 1) {
+    ChargeCountdown();
+    SettleNewBlock();
+  }
+  runaways_.Leave(spent_);
   if (--call_.depth > 0) return;
-  ChargeCountdown();
-  SettleNewBlock();
   EndCall();
+  if (call_.spent && !call_.spent_by_pool) call_.ran_out = SpendingKind::kInstructions;
+  if (call_.ran_out) SilenceRunawayOfCall();
   largest_call_ = std::max(largest_call_, call_.used);
   if (!in_host_query()) largest_action_ = std::max(largest_action_, action_.pool.used);
-  if (coroutine) coroutine->instructions = call_.used;
+  if (coroutine) {
+    coroutine->instructions = call_.used;
+    coroutine->output = call_.output;
+  }
   call_.spent = false;
+  call_.spent_by_pool = false;
+  call_.ran_out.reset();
   call_.state = nullptr;
+}
+
+// The call ran out of a bound of its own: whichever of its functions spent the most of that is silenced.
+void ScriptBudget::SilenceRunawayOfCall() {
+  if (const auto silenced = runaways_.SilenceTopOfCall(*call_.ran_out, in_host_query())) SetAside(*silenced);
+}
+
+// What a silenced function spent of its pool is set aside, so that the others have room to go on.
+void ScriptBudget::SetAside(const ScriptRunaways::Silenced& silenced) {
+  Pool& spending = pool();
+  const int64_t amount = std::min(silenced.spent.instructions, spending.used);
+  spending.used -= amount;
+  spending.set_aside += amount;
+  if (!in_host_query())
+    output_set_aside_ +=
+        {.messages = silenced.spent.messages, .bytes = silenced.spent.bytes, .events = silenced.spent.events};
+}
+
+// The pool is spent: the function that spent the most of it is silenced and its spending set aside, unless the pool
+// has set aside all it may. When that function is running, the call fails.
+void ScriptBudget::SilenceTopSpender(Pool& spending) {
+  if (spending.set_aside >= spending.limit * kPoolsSetAside) return;
+  const auto silenced = runaways_.SilenceTopOfAction(SpendingKind::kInstructions, spending.limit / kSilencedShareOfPool,
+                                                     spent_, in_host_query());
+  if (!silenced) return;
+  SetAside(*silenced);
+  if (runaways_.IsRunning(silenced->function)) {
+    call_.spent = true;
+    call_.spent_by_pool = true;
+  }
+}
+
+bool ScriptBudget::SilenceTopWriter(SpendingKind kind, int64_t least) {
+  const auto silenced = runaways_.SilenceTopOfAction(kind, least, spent_, in_host_query());
+  if (!silenced) return false;
+  SetAside(*silenced);
+  return runaways_.IsRunning(silenced->function);
 }
 
 void ScriptBudget::BeginCall() {
@@ -275,7 +418,12 @@ void ScriptBudget::EndCall() {
   const uint32_t call = clock_.call_number.load(std::memory_order_relaxed);
   clock_.call_number.store(call + 1, std::memory_order_release);
   // The clock ran out at the call's very end, before another instruction could fail.
-  if (clock_.expired_call.load(std::memory_order_acquire) == call && !stopped_) Stop(NameStopped());
+  if (clock_.expired_call.load(std::memory_order_acquire) != call || stopped_) return;
+  if (in_host_query()) {
+    CloseQuestions();
+  } else {
+    Stop(NameStopped());
+  }
 }
 
 // --- Charges ---
@@ -291,18 +439,28 @@ bool ScriptBudget::Spend(int64_t instructions) {
   if (call_.spent || stopped_) return false;
   Pool& spending = pool();
   // A charge for work in C can be any size: it must not wrap the count.
-  const int64_t left = std::min(instructions_ - call_.used, spending.limit - spending.used);
+  const int64_t call_left = instructions_ - call_.used;
+  // A charge that the call could pay but its pool cannot meets the many calls of the pool together.
+  if (instructions < call_left && instructions >= spending.limit - spending.used) SilenceTopSpender(spending);
+  if (call_.spent) return false;
+  const int64_t left = std::min(call_left, spending.limit - spending.used);
   call_.spent = instructions >= left;
+  call_.spent_by_pool = call_.spent && left < call_left;
   const int64_t charged = call_.spent ? std::max<int64_t>(left, 0) : instructions;
   call_.used += charged;
   spending.used += charged;
+  spent_ += charged;
   return !call_.spent;
 }
 
 [[noreturn]] void ScriptBudget::RaiseSpent(lua_State* state) {
   Arm(state, 1);
   const char* message = kSpent;
-  if (pool().spent()) message = in_host_query() ? kHostQueriesSpent : kActionSpent;
+  if (pool().spent()) {
+    message = in_host_query() ? kHostQueriesSpent : kActionSpent;
+  } else if (call_.spent_by_pool && !in_host_query()) {
+    message = kActionSpent;
+  }
   luaL_error(state, message);
   std::abort();  // luaL_error does not return.
 }
@@ -388,8 +546,11 @@ size_t ScriptBudget::MemoryLeft() const {
 // Lua answers a refusal with a full collection, which reads the whole heap, and asks again: only what is live decides
 // the second answer, the same in a room and its replay, and a refusal then is charged for the collection before it.
 void ScriptBudget::ChargeRefusal(const Memory::Request& request) {
-  if (std::exchange(memory_.refused, request) != request || !ChargesAllocations()) return;
+  // Lua collects after a first refusal and asks again: only a second refusal of the same request is final.
+  if (std::exchange(memory_.refused, request) != request) return;
   memory_.refused = {};
+  call_.ran_out = SpendingKind::kInstructions;
+  if (!ChargesAllocations()) return;
   const auto instructions = static_cast<int64_t>(HeldBytes() / kScriptCollectedBytesPerInstruction);
   if (!Charge(instructions)) Arm(call_.state, 1);
 }
@@ -399,11 +560,15 @@ void ScriptBudget::MakeRoom(lua_State* state, size_t bytes) {
   lua_gc(state, LUA_GCCOLLECT);
   if (bytes <= MemoryLeft()) return;
   ChargeWork(state, static_cast<int64_t>(HeldBytes() / kScriptCollectedBytesPerInstruction));
+  call_.ran_out = SpendingKind::kInstructions;
   luaL_error(state, "not enough memory");
 }
 
 void ScriptBudget::ReserveCoreMemory(lua_State* state, size_t bytes) {
-  if (call_.depth > 0 && bytes > MemoryLeft()) luaL_error(state, "not enough memory");
+  if (call_.depth > 0 && bytes > MemoryLeft()) {
+    call_.ran_out = SpendingKind::kInstructions;
+    luaL_error(state, "not enough memory");
+  }
   memory_.core_bytes += bytes;
 }
 

@@ -15,11 +15,15 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
+#include <unordered_set>
+#include <utility>
 
 #include "core/script/creation_order.h"
 #include "core/script/hook_countdown.h"
 #include "core/script/interned_texts.h"
+#include "core/script/runaways.h"
 #include "core/script/structure_blocks.h"
 
 struct lua_Debug;
@@ -39,8 +43,9 @@ inline constexpr int64_t kScriptInstructionBudget = 50'000'000;
 // 2.5 million.
 inline constexpr int64_t kScriptActionBudget = 150'000'000;
 // What all the host's questions between two replies may spend together: a room asks them at moments of its own
-// (refreshes, descriptions for watchers), which its replay does not, so they never touch the duel's action, and once
-// they have spent this they answer without scripts until the next reply. Real questions run a few value functions.
+// (refreshes, descriptions for watchers), which its replay does not, so they never touch the duel's action. Once they
+// have spent this, the function that spent the most is silenced for the questions; real questions run a few value
+// functions.
 inline constexpr int64_t kScriptHostQueryBudget = 10'000'000;
 // What a call is charged for each byte that it asks of the interpreter's allocator, in instructions. Making a table or
 // a long string costs far more than an instruction, and without this a loop that allocates at every turn would spend
@@ -90,6 +95,14 @@ inline constexpr size_t kScriptCollectedBytesPerInstruction = 16;
 // Resuming a coroutine comes after the core has carried out what it yielded for: a loop that yields must end about as
 // soon as a loop of instructions does.
 inline constexpr int64_t kScriptResumeCost = 2000;
+// When the action's budget (or the questions') is spent, the function that spent the most of it is silenced and its
+// spending set aside, so that the action goes on, but only when it spent at least this share of the budget (2.3
+// million of the action's 150): a budget that many small functions spend together, none of them much, stays spent, and
+// refuses them all until the action ends.
+inline constexpr int64_t kSilencedShareOfPool = 64;
+// How much of its budget an action, or the questions, may set aside so: past that, the budget stays spent, so that
+// functions made afresh at every turn cannot hold the action for ever.
+inline constexpr int64_t kPoolsSetAside = 1;
 
 class ScriptBudget {
  public:
@@ -112,6 +125,7 @@ class ScriptBudget {
   // whole of it, however often it yields.
   struct Spent {
     int64_t instructions = 0;
+    ScriptSpending output;
     bool begun = false;
   };
 
@@ -121,9 +135,14 @@ class ScriptBudget {
   // core.
   class Run {
    public:
-    Run(ScriptBudget& budget, lua_State* state) : budget_(budget), spent_(nullptr) { budget_.Enter(state, nullptr); }
-    Run(ScriptBudget& budget, lua_State* state, Spent& coroutine) : budget_(budget), spent_(&coroutine) {
-      budget_.Enter(state, spent_);
+    // `function` is the one that spends: what it spends, less the calls within it, is its own.
+    Run(ScriptBudget& budget, lua_State* state, const ScriptFunction& function = {})
+        : budget_(budget), spent_(nullptr) {
+      budget_.Enter(state, nullptr, function);
+    }
+    Run(ScriptBudget& budget, lua_State* state, Spent& coroutine, const ScriptFunction& function)
+        : budget_(budget), spent_(&coroutine) {
+      budget_.Enter(state, spent_, function);
     }
     ~Run() { budget_.Leave(spent_); }
     Run(const Run&) = delete;
@@ -159,23 +178,50 @@ class ScriptBudget {
   // The host asks something of the duel (a room describes the cards that a message moved), between two batches of an
   // action or between two actions. Its scripts spend from the budget of the host's questions, never the action's, so
   // that what the host asks, which a replay does not, cannot change the duel's course.
+  //
+  // This is the one count of the host's questions: the duel and the interpreter ask it whether one is in progress.
   class HostQuery {
    public:
-    explicit HostQuery(ScriptBudget& budget) : budget_(budget) {
-      if (budget_.host_query_depth_++ == 0) ++budget_.host_queries_begun_;
-    }
-    ~HostQuery() { budget_.LeaveHostQuery(); }
+    explicit HostQuery(ScriptBudget& budget);
+    ~HostQuery();
     HostQuery(const HostQuery&) = delete;
     HostQuery& operator=(const HostQuery&) = delete;
 
+    // The host may ask while it answers (a log handler that describes a card): only the outermost question begins and
+    // ends the work around it.
+    bool outermost() const { return budget_.host_query_depth_ == 1; }
+
    private:
     ScriptBudget& budget_;
+    int64_t began_ = 0;  // The thread's processor time, in nanoseconds, as the outermost question began.
   };
   // Whether the scripts running now answer a question of the host's: they must not change the duel.
   bool in_host_query() const { return host_query_depth_ > 0; }
   // How many outermost questions of the host's have begun, over the life of the interpreter: what a script is given to
   // remember in one lasts until the next begins.
   uint64_t host_queries_begun() const { return host_queries_begun_; }
+
+  // The function at `index` of the stack, as the bounds know it, when it runs for `owner`.
+  ScriptFunction FunctionAt(lua_State* state, int index, const ScriptOwner& owner) const;
+  // A function that ran away is called no more: in the duel, or, when it ran away answering the host, in the host's
+  // questions only, so that what the host asks never changes the duel.
+  bool IsSilenced(const ScriptFunction& function) const { return runaways_.IsSilenced(function, in_host_query()); }
+  std::vector<ScriptRunaways::Silenced> TakeNewlySilenced() { return runaways_.TakeNewlySilenced(); }
+  // What the core wrote and raised for a library function of the running call. Answers what the core's call has
+  // written and raised in all, over every resume of a coroutine.
+  const ScriptSpending& NoteOutput(const ScriptSpending& output) {
+    runaways_.Wrote(output);
+    return call_.output += output;
+  }
+  // The running call wrote or raised more than one call may: it fails, and its function is silenced when it ends.
+  void NoteCallWroteTooMuch(SpendingKind kind) { call_.ran_out = kind; }
+  // The action wrote or raised more than it may: silences the function that wrote the most of it, if one wrote at least
+  // `least`. Answers whether that function is running now.
+  bool SilenceTopWriter(SpendingKind kind, int64_t least);
+  // What the functions silenced in this action had written and raised, which the action's count sets aside.
+  ScriptSpending TakeOutputSetAside() { return std::exchange(output_set_aside_, {}); }
+  // The card or file whose functions spent the most of the action so far.
+  ScriptOwner TopSpenderOfAction() { return runaways_.TopSpender(spent_); }
 
   // Once the budget of the action or of the host's questions is spent, or the clock has stopped the duel, every call
   // fails at once: only the first of those errors is worth a line in the log. Answers whether this one is.
@@ -185,6 +231,8 @@ class ScriptBudget {
   // puzzle's file). Every later call fails at once.
   bool stopped() const { return stopped_; }
   const std::string& stop_reason() const { return stop_reason_; }
+  // The error that says so, for the log.
+  std::string StopText() const;
   // The host knows whose effect it called, and names the script that the clock stops. Without one, the outermost
   // script function on the stack is named by its chunk.
   void SetStopNamer(std::function<std::string()> namer) { namer_ = std::move(namer); }
@@ -238,10 +286,16 @@ class ScriptBudget {
 
   // For the watchdog's thread. A call from the core is in progress while the call number is odd, and an action while
   // the action number is. Expiring a call or an action still in progress makes it fail by the clock.
+  static bool InProgress(uint32_t number) { return number % 2 == 1; }
   uint32_t call_number() const { return clock_.call_number.load(std::memory_order_acquire); }
   uint32_t action_number() const { return clock_.action_number.load(std::memory_order_acquire); }
   // The processor clock of the thread that runs the action in progress.
   clockid_t running_clock() const { return clock_.thread_clock.load(std::memory_order_relaxed); }
+  // The processor time that the host's questions have taken, over the duel: an action's clock leaves it out, as a
+  // replay never asks them.
+  std::chrono::nanoseconds question_time() const {
+    return std::chrono::nanoseconds(clock_.question_time.load(std::memory_order_acquire));
+  }
   void ExpireCall(uint32_t call) { clock_.expired_call.store(call, std::memory_order_release); }
   void ExpireAction(uint32_t action) { clock_.expired_action.store(action, std::memory_order_release); }
 
@@ -251,12 +305,17 @@ class ScriptBudget {
     int depth = 0;  // Calls into scripts in progress; the first is the core's.
     int64_t used = 0;
     bool spent = false;
+    bool spent_by_pool = false;  // The action's budget, or the questions', ran out first.
+    ScriptSpending output;       // What the core wrote and raised for it.
+    // The bound of its own that the call ran out of, when it did: its top spender is silenced as it ends.
+    std::optional<SpendingKind> ran_out;
     lua_State* state = nullptr;  // The thread that the core called.
   };
   // What a run of calls spends together: the calls of one action, or the host's questions between two replies.
   struct Pool {
     int64_t limit;
     int64_t used = 0;
+    int64_t set_aside = 0;        // What the functions it silenced had spent of it.
     bool refusal_logged = false;  // Once spent, its refusals are logged once.
 
     bool spent() const { return used >= limit; }
@@ -289,12 +348,13 @@ class ScriptBudget {
     std::atomic<clockid_t> thread_clock{0};
     std::atomic<uint32_t> expired_call{0};    // Never odd unless the watchdog has expired that call.
     std::atomic<uint32_t> expired_action{0};  // Likewise for actions.
+    std::atomic<int64_t> question_time{0};    // In nanoseconds.
   };
 
   static void* Allocate(void* budget, void* block, size_t old_size, size_t new_size);
   static void CountHook(lua_State* state, lua_Debug* record);
   void Arm(lua_State* state, int interval) const;
-  void Enter(lua_State* state, Spent* coroutine);
+  void Enter(lua_State* state, Spent* coroutine, const ScriptFunction& function);
   void Leave(Spent* coroutine);
   void BeginCall();
   void EndCall();
@@ -306,11 +366,17 @@ class ScriptBudget {
   void LeaveHostQuery();
   void ChargeCountdown();
   void ChargeStackOverflow();
+  void SilenceTopSpender(Pool& spending);
+  void SilenceRunawayOfCall();
+  void SetAside(const ScriptRunaways::Silenced& silenced);
+  void CloseQuestions();
   bool ChargesAllocations() const;
   int64_t NewBlockCharge(size_t bytes) const;
   void ChargeAllocation(bool grows, size_t old_size, size_t new_size);
   [[noreturn]] void RaiseSpent(lua_State* state);
   bool ClockRanOut() const;
+  bool CallClockRanOut() const;
+  bool ActionClockRanOut() const;
   [[noreturn]] void StopByClock(lua_State* state);
   void Stop(std::string reason);
   std::string NameStopped() const;
@@ -326,6 +392,10 @@ class ScriptBudget {
   Pool host_queries_{kScriptHostQueryBudget};
   int host_query_depth_ = 0;
   uint64_t host_queries_begun_ = 0;
+  int64_t question_time_at_reply_ = 0;
+  int64_t spent_ = 0;  // Every instruction charged, over the interpreter's life.
+  ScriptRunaways runaways_;
+  ScriptSpending output_set_aside_;
   Memory memory_;
   InternedTexts texts_;
   bool host_made_texts_ = false;  // The host's questions have made texts that the duel has not made.

@@ -13,12 +13,15 @@ constexpr uint64_t kSpread = 0x9E3779B97F4A7C15ULL;
 // Blocks are aligned to at least this, so these low bits of an address say nothing.
 constexpr int kAlignmentBits = 4;
 
+// What Lua passes for the block of a function's prototype, which its header leaves out.
+constexpr size_t kPrototypeKind = LUA_NUMTYPES + 1;
+
 }  // namespace
 
 // Lua names a table, a closure, of Lua or of C, or a thread by its basic type when it asks for the block. A light C
-// function has no block.
+// function has no block. A prototype is numbered too: the bounds know a function by it.
 bool CreationOrder::IsNumbered(size_t kind) {
-  return kind == LUA_TTABLE || kind == LUA_TFUNCTION || kind == LUA_TTHREAD;
+  return kind == LUA_TTABLE || kind == LUA_TFUNCTION || kind == LUA_TTHREAD || kind == kPrototypeKind;
 }
 
 size_t CreationOrder::Home(uintptr_t address) const {

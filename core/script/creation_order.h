@@ -1,6 +1,7 @@
-// The order in which a duel's interpreter made its tables, functions and threads. Their addresses differ from process
-// to process, and even in one process with every allocation made before them, so nothing a script sees may follow
-// those; this order is the same wherever the duel is played, as long as the duel's own scripts and core run alike.
+// The order in which a duel's interpreter made its tables, functions, threads and prototypes. Their addresses differ
+// from process to process, and even in one process with every allocation made before them, so nothing a script sees
+// may follow those; this order is the same wherever the duel is played, as long as the duel's own scripts and core run
+// alike.
 #pragma once
 
 #include <cstddef>

@@ -9,8 +9,9 @@
 namespace vantor {
 namespace {
 
+// A draw changes the duel's generator: it is refused inside a host's query.
 int SteadyRandom(lua_State* state) {
-  RefuseDrawInHostQuery(state);
+  CheckDuelMayChange(state);
   return CallOriginal(state);
 }
 
@@ -21,10 +22,6 @@ int GivenSeed(lua_State* state) {
 }
 
 }  // namespace
-
-void RefuseDrawInHostQuery(lua_State* state) {
-  if (ScriptBudget::Of(state).in_host_query()) luaL_error(state, "Action is not allowed here.");
-}
 
 void KeepScriptRandomSteady(lua_State* state) {
   WrapLibraryFunction(state, LUA_MATHLIBNAME, "random", SteadyRandom);

@@ -1,16 +1,13 @@
 // What scripts draw from random numbers: math.random, and the core's shuffles and random picks. The interpreter's
 // generator starts from the duel's seed, so that a duel and its replay draw alike, but two things would part them: a
 // seed taken from the clock and an address, which math.randomseed() takes when it is given none, and a draw inside a
-// host's query, which a room makes more often than its replay (see ScriptHost::HostQuery). The course of the duel,
+// host's query, which a room makes more often than its replay (see ScriptBudget::HostQuery). The course of the duel,
 // the loads of scripts and the setting up of a puzzle included, draws as it likes.
 #pragma once
 
 struct lua_State;
 
 namespace vantor {
-
-// Raises a script error while a host's query runs. Every draw of a script, from either generator, asks this first.
-void RefuseDrawInHostQuery(lua_State* state);
 
 // Wraps math.random and math.randomseed: a draw is refused inside a host's query, and a new seed must be given.
 void KeepScriptRandomSteady(lua_State* state);

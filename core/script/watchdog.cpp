@@ -34,7 +34,8 @@ ProcessorTime CallLimit() { return ProcessorTime(call_limit.load(std::memory_ord
 // A call, or an action, as the watchdog follows it: each is numbered by its budget, odd while it is in progress.
 struct Span {
   uint32_t number = 0;
-  ProcessorTime seen{};  // The running thread's processor time when the watchdog first saw this number.
+  ProcessorTime seen{};                // The running thread's processor time when the watchdog first saw this number.
+  ProcessorTime left_out_when_seen{};  // What the span leaves out of its time, as counted then.
   uint32_t expired = 0;
   bool timed = false;  // The time above has been taken: a new budget's first numbers are new as well.
 };
@@ -45,8 +46,6 @@ struct Watched {
   Span action;
 };
 
-bool InProgress(uint32_t number) { return number % 2 == 1; }
-
 // The time that a thread has run. Nothing, once the thread has ended.
 std::optional<ProcessorTime> TimeRunBy(clockid_t clock) {
   timespec time{};
@@ -56,15 +55,17 @@ std::optional<ProcessorTime> TimeRunBy(clockid_t clock) {
 
 // A span is timed from when the watchdog first saw its number to its end, whatever its thread does meanwhile. Answers
 // whether it has now run out.
-bool RunsOut(Span& span, uint32_t number, clockid_t clock) {
-  if (!InProgress(number) || span.expired == number) return false;
+// An action leaves out the time of the host's questions, which its replay never asks.
+bool RunsOut(Span& span, uint32_t number, clockid_t clock, ProcessorTime left_out = {}) {
+  if (!ScriptBudget::InProgress(number) || span.expired == number) return false;
   const std::optional<ProcessorTime> now = TimeRunBy(clock);
   if (!now) return false;
   if (!std::exchange(span.timed, true) || number != span.number) {
     span.number = number;
     span.seen = *now;
+    span.left_out_when_seen = left_out;
   }
-  if (*now - span.seen < CallLimit()) return false;
+  if (*now - span.seen - (left_out - span.left_out_when_seen) < CallLimit()) return false;
   span.expired = number;
   return true;
 }
@@ -77,7 +78,8 @@ void LookAt(Watched& watched) {
   const uint32_t call = budget.call_number();
   if (RunsOut(watched.call, call, budget.running_clock())) budget.ExpireCall(call);
   const uint32_t action = budget.action_number();
-  if (RunsOut(watched.action, action, budget.running_clock())) budget.ExpireAction(action);
+  const auto questions = std::chrono::duration_cast<ProcessorTime>(budget.question_time());
+  if (RunsOut(watched.action, action, budget.running_clock(), questions)) budget.ExpireAction(action);
 }
 
 class Watchdog {
@@ -145,6 +147,8 @@ namespace ScriptWatchdog {
 void Watch(ScriptBudget& budget) { Watchdog::Get().Add(budget); }
 
 void Forget(ScriptBudget& budget) { Watchdog::Get().Remove(budget); }
+
+std::chrono::nanoseconds CallTimeLimit() { return CallLimit(); }
 
 // A short limit is looked at as often: half of it is the interval, the other half the least a call is given.
 void SetTimeLimitForTests(std::chrono::milliseconds limit) {

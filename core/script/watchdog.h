@@ -19,6 +19,8 @@ void Forget(ScriptBudget& budget);
 // For tests alone, which show what a slower machine would do: the processor time after which a call or an action is
 // ended, in place of kScriptTimeLimit, from the watchdog's next look on.
 void SetTimeLimitForTests(std::chrono::milliseconds limit);
+// The processor time after which a call is ended, as the watchdog counts it.
+std::chrono::nanoseconds CallTimeLimit();
 
 }  // namespace ScriptWatchdog
 }  // namespace vantor

@@ -60,7 +60,6 @@ void SortDecktop(ActingCall& call, PlayerArg sorting_player, PlayerArg deck_play
 
 template <uint32_t kLocation>
 void Shuffle(ScriptCall& call, PlayerArg player) {
-  RefuseDrawInHostQuery(call.state);
   call.field().ShuffleLocation(player, kLocation);
 }
 
@@ -83,7 +82,6 @@ bool AreSetInOneRow(const CardSet& cards) {
 }
 
 void ShuffleSetCard(ScriptCall& call, DuelGroup* group) {
-  RefuseDrawInHostQuery(call.state);
   const CardSet cards = group->cards;
   if (cards.size() < 2 || !AreSetInOneRow(cards)) return;
   DuelField& field = call.field();

@@ -74,7 +74,6 @@ void SelectUnselect(ActingCall& call, DuelGroup* selectable, AnyArg second, Play
 }
 
 CardSet RandomSelect(ScriptCall& call, DuelGroup* group, uint8_t player, uint32_t wanted) {
-  RefuseDrawInHostQuery(call.state);
   const CardVector members = Snapshot(group->cards);
   const size_t count = std::min<size_t>(wanted, members.size());
   if (count == 0) return {};

@@ -33,11 +33,6 @@ void ScriptCall::CheckActionAllowed() const {
   if (duel.script_host.no_op_count != 0 || !lua_isyieldable(state)) RefuseAction();
 }
 
-void CheckDuelMayChange(lua_State* state) {
-  if (GetDuelOfState(state).script_host.InHostQuery())
-    luaL_error(state, "The duel cannot change while the host asks about it.");
-}
-
 void ScriptCall::RefuseAction() const { Raise("Action is not allowed here."); }
 
 bool ScriptCall::IsArgType(ScriptParamKind kind, int position) const {

@@ -150,10 +150,6 @@ class ScriptCall {
   lua_KFunction continuation_ = nullptr;
 };
 
-// Raises the script error while the host is asking about the duel (see ScriptHost::HostQuery): what its questions
-// run must leave the duel as it was, since a replay never asks them.
-void CheckDuelMayChange(lua_State* state);
-
 // The call of a function that changes the duel or asks a player.
 class ActingCall : public ScriptCall {
  public:

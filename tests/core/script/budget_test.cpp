@@ -26,7 +26,6 @@ using ::testing::StartsWith;
 
 constexpr char kTooLong[] = "the script ran too long";
 constexpr char kActionTooLong[] = "the scripts of this action ran too long";
-constexpr char kHostTooLong[] = "the scripts that answer the host ran too long";
 constexpr char kSearchTooLong[] = "the pattern could search this text for too long";
 constexpr char kNoMemory[] = "not enough memory";
 constexpr char kChunkTooLarge[] = "the chunk is too large to compile";
@@ -47,7 +46,8 @@ TEST_F(RunawayScripts, AnOperationThatNeverEndsFailsAndTheDuelGoesOn) {
       {"local function r(n) return r(n + 1) + 1 end  while true do pcall(r, 1) end", kTooLong},
       // Each yield hands the coroutine back to the core, and its call's budget goes on across every resume.
       {"while true do Duel.BreakEffect() end", kTooLong},
-      {"while true do Duel.Recover(1, 1, WHY_EFFECT) end", kTooLong},
+      // What the core writes for it counts against the call's own bound too.
+      {"while true do Duel.Recover(1, 1, WHY_EFFECT) end", "wrote more than the screens can show"},
       {"load('while true do end')()", kTooLong},
       // Each question to the core is short; the loop around them is not, and the core's answers do not reset it.
       {"local c = Find(101)  while true do c:IsHasEffect(1000) end", kTooLong},
@@ -230,42 +230,33 @@ TEST_F(HoardingScripts, RefusalsOfAFullHeapAreChargedForTheirCollections) {
   EXPECT_LE(std::stoll(Eval("tries")), kScriptInstructionBudget / collection + 1);
 }
 
-// Sixty effects that each spend a call's budget at one phase: the action as a whole stops after a few of them, and
-// the rest fail at once, with a single line in the log.
-TEST_F(RunawayScripts, AnActionOfManyRunawayCallsEndsWithinItsOwnBudget) {
+// Sixty effects of one card whose conditions run away at one phase are clones of one function: the first call that
+// spends its budget silences it, with one line naming the card, and the others are not called.
+TEST_F(RunawayScripts, SixtyClonesOfARunawayStopAtTheFirst) {
   Field(0, Monster(101).With(R"(for i = 1, 60 do
                                   Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY,
                                           range = ZONE_MONSTER, condition = function() while true do end end,
                                           operation = function() Note('never') end})
                                 end)"));
-  // The calls that spend a call's budget each, and then the one that spends the action's.
-  const int64_t whole_calls = kScriptActionBudget / kScriptInstructionBudget - 1;
-  const auto expect_one_action = [&](const Texts& errors) {
-    ASSERT_EQ(errors.size(), whole_calls + 1);
-    EXPECT_THAT(std::span(errors).first(whole_calls), Each(HasSubstr(kTooLong)));
-    EXPECT_THAT(errors.back(), HasSubstr(kActionTooLong));
-  };
   Start();  // The duel runs to its first prompt, through the first standby phase.
-  expect_one_action(TakeScriptErrors());
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c101: "), HasSubstr(kTooLong))));
   EndTurn();
-  expect_one_action(TakeScriptErrors());
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
   EXPECT_THAT(debug_texts, IsEmpty());
   EXPECT_EQ(Eval("Duel.GetTurnCount()"), "2");
 }
 
 // An action lasts until the next question, however many batches of messages it writes on the way: each of these
-// operations writes one before it runs away.
+// operations writes one, and spends a fiftieth of the action's budget.
 TEST_F(RunawayScripts, AnActionOfManyBatchesSharesOneBudget) {
   Field(0, Monster(101).With(R"(for i = 1, 60 do
                                   Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY,
                                           range = ZONE_MONSTER,
-                                          operation = function() Duel.Recover(0, 1, WHY_EFFECT)  while true do end end})
+                                          operation = function() Duel.Recover(0, 1, WHY_EFFECT)  for i = 1, 3e6 do end end})
                                 end)"));
   Start();
-  const Texts errors = TakeScriptErrors();
-  ASSERT_FALSE(errors.empty());
-  EXPECT_THAT(errors.back(), HasSubstr(kActionTooLong));
-  EXPECT_LE(errors.size(), kScriptActionBudget / kScriptInstructionBudget);
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kActionTooLong)));
+  EXPECT_LT(LifePoints(0), 8000 + 60);
   EXPECT_EQ(Eval("Duel.GetTurnCount()"), "1");
 }
 
@@ -296,8 +287,8 @@ TEST_F(RunawayScripts, ACardScriptOfManyShortExpressionsLoads) {
 }
 
 // The host asks its own questions (a room describes cards for its watchers), which a replay never asks: together they
-// spend one budget until the next reply, and once it is spent they answer without running scripts.
-TEST_F(RunawayScripts, TheHostsQuestionsShareOneBudgetUntilTheNextReply) {
+// spend one budget until the next reply, and a value function that spends it is asked no more by the questions.
+TEST_F(RunawayScripts, TheHostsQuestionsShareOneBudget) {
   Field(0, Monster(101).With(R"(Add(c, {code = EFC_UPDATE_ATTACK,
                                         value = function() asked = (asked or 0) + 1  while true do end end}))"));
   Start();
@@ -308,11 +299,11 @@ TEST_F(RunawayScripts, TheHostsQuestionsShareOneBudgetUntilTheNextReply) {
     return std::stoi(Eval("asked or 0")) - before;
   };
   EXPECT_EQ(ask_the_host(), 1);
-  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kHostTooLong)));
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("the host's questions call this function no more")));
   EndTurn();
   TakeScriptErrors();
-  EXPECT_EQ(ask_the_host(), 1);
-  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kHostTooLong)));
+  EXPECT_EQ(ask_the_host(), 0);
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
 }
 
 // Compiling a card script is charged too: a chain of `or` within the size of a card file would otherwise take a

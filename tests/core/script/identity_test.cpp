@@ -145,7 +145,7 @@ TEST_F(StableScripts, WhatAHostsQueryRunsLeavesTheDuelsNumbersAlone) {
   EXPECT_EQ(Eval("tostring({})"), "table: " + std::to_string(number_after(first)));
   EXPECT_EQ(Eval("tostring(Group.CreateGroup())"), "Group: " + std::to_string(number_after(first_group)));
   CoreDescribeZone(duel(), 0, ZONE_MONSTER, QF_DEFENSE, false);
-  EXPECT_THAT(TakeScriptErrors(), AllOf(Not(IsEmpty()), Each(HasSubstr("Action is not allowed here."))));
+  EXPECT_THAT(TakeScriptErrors(), AllOf(Not(IsEmpty()), Each(HasSubstr("cannot change while the host asks"))));
   EXPECT_FALSE(RunLua("math.randomseed()"));
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("bad argument #1 to 'randomseed'")));
   // The duel's course draws where it likes, in its conditions and values too.

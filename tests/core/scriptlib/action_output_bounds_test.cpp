@@ -15,9 +15,10 @@ using ::testing::AnyOf;
 using ::testing::Each;
 using ActionOutputBounds = DuelTest;
 
-constexpr char kWroteTooMuch[] = "the action wrote more than the screens can show";
-constexpr char kActionOutputRefused[] = "the action ";
-constexpr char kRaisedTooMuch[] = "the action raised more events than the duel can answer";
+// The bounds of a call and of an action say alike what was too much.
+constexpr char kWroteTooMuch[] = "wrote more than the screens can show";
+constexpr char kActionOutputRefused[] = " more ";
+constexpr char kRaisedTooMuch[] = "raised more events than the duel can answer";
 constexpr char kTooLong[] = "ran too long";
 constexpr char kTooManyCards[] = "A duel holds at most";
 // Past a bound, a call is refused before it writes, but the call that crossed it, and the core's own messages and
@@ -93,9 +94,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // Each recovery raises events too: whichever bound comes first.
                       Runaway{"while true do Duel.Recover(0, 1, WHY_EFFECT) end", kActionOutputRefused},
                       // Events that scripts raise stay until they expire, and their cards with them (which count
-                      // against the scripts' memory).
-                      Runaway{"while true do Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0) end",
-                              kRaisedTooMuch}));
+                      // against the scripts' memory). A single call's budget ends the loop before its events meet a
+                      // bound.
+                      Runaway{"while true do Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0) end", kTooLong}));
 
 class CardHoards : public DuelTest, public ::testing::WithParamInterface<const char*> {};
 

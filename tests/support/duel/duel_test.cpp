@@ -48,8 +48,11 @@ function Note(...)
 end
 )lua";
 
+// Each resolution is a function of its own, handed over as the stage's effect is activated: a runaway that a bound
+// silences takes no later resolution with it.
 constexpr char kStageEffect[] =
-    "Add(c, {type = EFT_IGNITION, range = ZONE_DECK, operation = function(e, tp) StageOperation(e, tp) end})";
+    "Add(c, {type = EFT_IGNITION, range = ZONE_DECK, target = function(e, tp, eg, ep, ev, re, r, rp, chk) "
+    "if chk ~= 0 then e:SetOperation(StageOperation) end return true end})";
 
 // A move that cannot be made ends the test.
 [[noreturn]] void Stuck(const std::string& why) { throw std::runtime_error(why); }

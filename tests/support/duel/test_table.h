@@ -44,10 +44,12 @@ class TestTable {
   std::vector<std::string> script_errors;  // all that it has logged, by kind
   std::vector<std::string> debug_texts;
 
+  // The duel's log handler, for a test that puts its own in front of it.
+  static void Log(DuelInstance* duel, LogKind kind);
+
  private:
   static std::optional<std::string> LoadScript(const std::string& name);
   static void LoadProfile(uint32_t code, CardProfile& profile);
-  static void Log(DuelInstance* duel, LogKind kind);
 
   // Answers whether the new messages give a reason to stop.
   bool TakeMessages();

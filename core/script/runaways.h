@@ -1,0 +1,125 @@
+// What each script function of a duel spends, and which functions ran away. When a bound trips, the function that
+// spent the most is silenced: the core calls it no more in that duel, and every other script goes on. A function is
+// known by its prototype and the card or file it runs for, so that the closures that one line of a script makes again
+// and again, and the clones of an effect, are one function, while a helper of the shared script that many cards use is
+// a function of each of them, and one card's runaway cannot silence it for the others.
+//
+// Everything here is decided from counted quantities, which are the same in a room and in its replay; the host's
+// questions, which a replay never asks, keep tallies and a silenced set of their own.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "core/script/owners.h"
+
+namespace vantor {
+
+struct ScriptFunction {
+  enum class Kind : uint8_t { kNone, kPrototype, kClosure, kLightFunction };
+  Kind kind = Kind::kNone;
+  uint64_t id = 0;    // The creation number of the prototype or closure; the address of a light C function.
+  ScriptOwner owner;  // Known by its script's code or file: every copy of a card shares its functions.
+
+  bool operator==(const ScriptFunction& other) const {
+    return kind == other.kind && id == other.id && owner.code == other.owner.code && owner.file == other.owner.file;
+  }
+};
+
+struct ScriptFunctionHash {
+  size_t operator()(const ScriptFunction& function) const;
+};
+
+// What a function spent: instructions, and the messages, their bytes and the events that the core wrote and raised
+// for the library functions it called.
+struct ScriptSpending {
+  int64_t instructions = 0;
+  int64_t messages = 0;
+  int64_t bytes = 0;
+  int64_t events = 0;
+
+  ScriptSpending& operator+=(const ScriptSpending& other);
+};
+
+enum class SpendingKind : uint8_t { kInstructions, kMessages, kBytes, kEvents };
+
+class ScriptRunaways {
+ public:
+  // A function that the silencing bound chose, with what it had spent of the action (or of the questions) until then.
+  struct Silenced {
+    ScriptFunction function;
+    ScriptOwner owner;
+    ScriptSpending spent;
+  };
+
+  // The duel's calls and the host's questions keep apart: a new action clears the one, a reply the other.
+  void BeginAction() { action_ = {}; }
+  void BeginQuestions() { questions_ = {}; }
+  // A call from the core begins: the calls within it are tallied on their own as well.
+  void BeginCall() { ++call_serial_; }
+
+  // A call of `function` begins or ends, when the scripts have spent `spent` instructions in all (a count that only
+  // grows). What the call spent, less the calls within it, is the function's own.
+  void Enter(const ScriptFunction& function, int64_t spent, bool question);
+  void Leave(int64_t spent);
+  // The core wrote or raised this for a library function of the innermost call.
+  void Wrote(const ScriptSpending& output);
+
+  bool IsSilenced(const ScriptFunction& function, bool question) const;
+  // Whether a call of the function is open now, the innermost or one that waits for it.
+  bool IsRunning(const ScriptFunction& function) const;
+
+  // Silences the function that spent the most of the call that has just ended, if any spent anything.
+  std::optional<Silenced> SilenceTopOfCall(SpendingKind kind, bool question);
+  // Silences the function that spent the most of the action (or of the questions since the last reply), counting the
+  // open calls up to `spent`, when it spent at least `least`: a bound that many small callers meet together is left as
+  // it is, and refuses them all.
+  std::optional<Silenced> SilenceTopOfAction(SpendingKind kind, int64_t least, int64_t spent, bool question);
+  // The one that spent the most instructions of the action so far, to name a stop by the clock.
+  ScriptOwner TopSpender(int64_t spent);
+
+  // The functions silenced since the last look, for the log.
+  std::vector<Silenced> TakeNewlySilenced() { return std::exchange(newly_silenced_, {}); }
+
+ private:
+  struct Entry {
+    ScriptFunction function;
+    ScriptOwner owner;
+    ScriptSpending action;
+    ScriptSpending call;
+    uint64_t call_serial = 0;
+  };
+  // The functions that a run of calls called, in the order it first called them: ties go to the first.
+  struct Ledger {
+    std::vector<Entry> entries;
+    std::unordered_map<ScriptFunction, size_t, ScriptFunctionHash> index;
+    size_t last = 0;  // The entry of the function called last.
+  };
+  struct Frame {
+    bool question;
+    size_t entry;
+    int64_t entered;
+    int64_t within = 0;  // Spent by the calls within it that have ended.
+  };
+
+  Ledger& LedgerOf(bool question) { return question ? questions_ : action_; }
+  Entry& EntryOf(const Frame& frame) { return LedgerOf(frame.question).entries[frame.entry]; }
+  void Add(Entry& entry, const ScriptSpending& spent);
+  void CountOpenCalls(int64_t spent);
+  std::optional<Silenced> Silence(Ledger& ledger, size_t entry, bool question);
+
+  Ledger action_;
+  Ledger questions_;
+  std::vector<Frame> frames_;
+  uint64_t call_serial_ = 0;
+  std::unordered_set<ScriptFunction, ScriptFunctionHash> silenced_;
+  std::unordered_set<ScriptFunction, ScriptFunctionHash> silenced_in_questions_;
+  std::vector<Silenced> newly_silenced_;
+};
+
+}  // namespace vantor

@@ -1,0 +1,155 @@
+// A bound stops the function that ran away and no other: the duel calls it no more, and every other script goes on, in
+// the same action and in the host's questions.
+#include <chrono>
+#include <ostream>
+#include <string>
+
+#include "core/objects/core_api.h"
+#include "core/objects/duel.h"
+#include "core/script/watchdog.h"
+#include "tests/support/duel/duel_test.h"
+
+namespace vantor {
+namespace {
+
+using RunawaySilencing = DuelTest;
+
+using ::testing::AllOf;
+using ::testing::StartsWith;
+
+constexpr char kNoMore[] = "the duel calls this function no more";
+constexpr char kNoMoreInQuestions[] = "the host's questions call this function no more";
+
+// A standby effect of the card's, run by the duel's own course.
+std::string AtStandby(const std::string& operation) {
+  return "Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER, "
+         "operation = function() " +
+         operation + " end})\n";
+}
+
+struct Runaway {
+  const char* lua;
+  int clones;
+  const char* error;
+};
+
+std::ostream& operator<<(std::ostream& out, const Runaway& runaway) { return out << runaway.lua; }
+
+class RunawaysOfAnAction : public DuelTest, public ::testing::WithParamInterface<Runaway> {};
+
+// What each of these spends, the clones of one effect altogether, trips a bound; the honest effect registered after
+// them in the same standby phase still runs, and the runaway is named once.
+TEST_P(RunawaysOfAnAction, AreSilencedAndTheRestOfTheActionGoesOn) {
+  const Runaway& runaway = GetParam();
+  Field(0, Monster(101).With("for i = 1, " + std::to_string(runaway.clones) + " do\n" + AtStandby(runaway.lua) +
+                             "end\n" + AtStandby("Note('honest')")));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(),
+              ElementsAre(AllOf(StartsWith("c101: "), HasSubstr(runaway.error), HasSubstr(kNoMore))));
+  EXPECT_THAT(debug_texts, ElementsAre("honest"));
+  debug_texts.clear();
+  EndTurn();
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_THAT(debug_texts, ElementsAre("honest"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, RunawaysOfAnAction,
+    ::testing::Values(Runaway{"while true do end", 1, "the script ran too long"},
+                      Runaway{"local s = ('x'):rep(1024)  while true do Debug.ShowHint(s) end", 1,
+                              "wrote more than the screens can show"},
+                      // Sixty clones of one effect are one function, which spends the action's budget together: it is
+                      // silenced, and what it spent set aside, so that the rest of the action has room.
+                      Runaway{"for i = 1, 3e6 do end", 60, "the scripts of this action ran too long"},
+                      Runaway{"for i = 1, 600 do Debug.ShowHint('x') end", 60, "wrote more than the screens can show"},
+                      Runaway{"for i = 1, 1000 do Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0) end", 60,
+                              "raised more events"}));
+
+// The host's questions share a budget between two replies. A value function that spends it is silenced for the
+// questions, and the other value functions are still asked; the duel's own course, which a replay repeats, still calls
+// it, as it does in the replay.
+TEST_F(RunawaySilencing, ARunawayAnsweringTheHostIsSilencedForTheQuestionsOnly) {
+  Field(0, Monster(101).With(R"(
+    Add(c, {code = EFC_UPDATE_ATTACK,
+            value = function() asked = (asked or 0) + 1  while true do pcall(function() while true do end end) end end})
+    Add(c, {code = EFC_UPDATE_ATTACK, value = function() honest = (honest or 0) + 1  return 100 end}))"));
+  Start();
+  TakeScriptErrors();
+  RunLua("asked, honest = 0, 0");
+  for (int question = 0; question < 5; ++question) CoreDescribeZone(duel(), 0, ZONE_MONSTER, QF_ATTACK, false);
+  EXPECT_EQ(Eval("asked"), "1");
+  EXPECT_EQ(Eval("honest"), "5");
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c101: "), HasSubstr(kNoMoreInQuestions))));
+  Attack(101);
+  EXPECT_EQ(Eval("asked"), "2");
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c101: "), HasSubstr(kNoMore))));
+  EXPECT_EQ(LifePoints(1), 8000 - 1100);
+}
+
+// A single instruction that outruns the clock in a question ends the question, never the duel: the replay never asks.
+TEST_F(RunawaySilencing, TheClockEndsAQuestionAndTheDuelGoesOn) {
+  Field(0, Monster(101).With(R"(
+    Add(c, {code = EFC_UPDATE_ATTACK, value = function()
+              if not hold then return 0 end
+              asked = asked + 1
+              local a, b = ('x'):rep(1e6), ('x'):rep(1e6)  while a == b do end
+            end}))"));
+  Start();
+  RunLua("asked, hold = 0, true");
+  ScriptWatchdog::SetTimeLimitForTests(std::chrono::milliseconds(100));
+  for (int question = 0; question < 3; ++question) CoreDescribeZone(duel(), 0, ZONE_MONSTER, QF_ATTACK, false);
+  ScriptWatchdog::SetTimeLimitForTests(kScriptTimeLimit);
+  RunLua("hold = false");
+  EXPECT_EQ(Eval("asked"), "1");
+  EXPECT_FALSE(duel()->script_host.budget.stopped());
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("the scripts that answer the host ran too long")));
+  EndTurn();
+  EXPECT_EQ(Eval("Duel.GetTurnCount()"), "2");
+}
+
+// Each question stays within a call's clock, but the questions between two replies together do not: they answer without
+// scripts from then on.
+TEST_F(RunawaySilencing, TheQuestionsBetweenTwoRepliesShareTheClockOfOneCall) {
+  Field(0, Monster(101).With(R"(
+    Add(c, {code = EFC_UPDATE_ATTACK, value = function()
+              if not hold then return 0 end
+              asked = asked + 1
+              local a, b = ('x'):rep(1e5), ('x'):rep(1e5)
+              for i = 1, 12000 do local _ = a == b end
+              return 0
+            end}))"));
+  Start();
+  RunLua("asked, hold = 0, true");
+  ScriptWatchdog::SetTimeLimitForTests(std::chrono::milliseconds(100));
+  for (int question = 0; question < 8; ++question) CoreDescribeZone(duel(), 0, ZONE_MONSTER, QF_ATTACK, false);
+  ScriptWatchdog::SetTimeLimitForTests(kScriptTimeLimit);
+  RunLua("hold = false");
+  EXPECT_LT(std::stoi(Eval("asked")), 8);
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("the scripts that answer the host ran too long")));
+  EXPECT_FALSE(duel()->script_host.budget.stopped());
+  EndTurn();
+  EXPECT_EQ(Eval("Duel.GetTurnCount()"), "2");
+}
+
+// Stands for the watchdog: the clock runs out on the action as this note is written.
+void ExpireTheActionOnNote(DuelInstance* duel, LogKind kind) {
+  if (kind == LogKind::kDebugMessage && CoreGetLogText(duel) == "expire") {
+    ScriptBudget& budget = duel->script_host.budget;
+    budget.ExpireAction(budget.action_number());
+  }
+  TestTable::Log(duel, kind);
+}
+
+// The clock may run out between two of the core's steps, where no script runs: the stop names the card whose functions
+// spent the most of the action.
+TEST_F(RunawaySilencing, AStopByTheClockBetweenScriptsNamesTheCardThatSpentTheMost) {
+  Field(0, Monster(101).With(AtStandby("for i = 1, 1e5 do end") + AtStandby("Debug.Message('expire')")));
+  CoreSetLogHandler(ExpireTheActionOnNote);
+  EXPECT_THROW(Start(), std::runtime_error);
+  CoreSetLogHandler(TestTable::Log);
+  EXPECT_EQ(CoreGetStopReason(duel()), "c101");
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(HasSubstr("c101"), HasSubstr("duel stops"))));
+}
+
+}  // namespace
+}  // namespace vantor
