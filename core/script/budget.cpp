@@ -620,4 +620,9 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
   return moved;
 }
 
+void CheckDuelMayChange(lua_State* state) {
+  if (ScriptBudget::Of(state).in_host_query())
+    luaL_error(state, "The duel cannot change while the host asks about it.");
+}
+
 }  // namespace vantor

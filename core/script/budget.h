@@ -411,4 +411,8 @@ class ScriptBudget {
   int64_t largest_action_ = 0;
 };
 
+// Raises the script error while the host is asking about the duel (see ScriptBudget::HostQuery): what its questions
+// run must leave the duel as it was, its random numbers included, since a replay never asks them.
+void CheckDuelMayChange(lua_State* state);
+
 }  // namespace vantor
