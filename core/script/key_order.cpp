@@ -117,9 +117,13 @@ SortKey KeyAt(lua_State* state, int index, lua_Integer place, const CreationOrde
         key.serial = handle->serial;
       }
       break;
+    case LUA_TTHREAD:
+      // A thread's block begins with its extra space, before the state that stands for it.
+      key.serial = made.NumberOf(lua_getextraspace(lua_tothread(state, index)));
+      if (key.serial != CreationOrder::kUnnumbered) key.key_class = KeyClass::kMade;
+      break;
     case LUA_TTABLE:
     case LUA_TFUNCTION:
-    case LUA_TTHREAD:
       key.serial = made.NumberOf(lua_topointer(state, index));
       if (key.serial != CreationOrder::kUnnumbered) {
         key.key_class = KeyClass::kMade;

@@ -1,6 +1,10 @@
 // What scripts see that would differ from process to process in plain Lua: the texts of tables and functions, and the
 // order in which pairs visits keys.
+#include <lua.hpp>
+#include <string>
+
 #include "core/constants/effect_codes.h"
+#include "core/objects/duel.h"
 #include "tests/support/duel/duel_test.h"
 
 namespace vantor {
@@ -79,6 +83,25 @@ TEST_F(StableScripts, PairsVisitsKeysInTheOrderOfTheirValuesAsLuaAllows) {
   EXPECT_EQ(Eval("next({}), select('#', next({}))"), "nil 1");
   EXPECT_FALSE(RunLua("next({}, {})"));
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("invalid key to 'next'")));
+}
+
+// No library hands a script a thread, but the core's own threads can reach a table through a call: they come in the
+// order they were made, like tables and functions.
+TEST_F(StableScripts, PairsVisitsThreadsInTheOrderTheyWereMade) {
+  constexpr int kThreads = 40;
+  lua_State* state = duel()->script_host.main_state;
+  lua_newtable(state);
+  for (int made = 1; made <= kThreads; ++made) {
+    lua_newthread(state);
+    lua_pushinteger(state, made);
+    lua_rawset(state, -3);
+  }
+  lua_setglobal(state, "threads");
+  std::string expected;
+  for (int made = 1; made <= kThreads; ++made) expected += (made > 1 ? " " : "") + std::to_string(made);
+  EXPECT_EQ(Eval("(function() local seen = {} for _, made in pairs(threads) do seen[#seen + 1] = made end "
+                 "return table.concat(seen, ' ') end)()"),
+            expected);
 }
 
 // Each traversal that walks to its end sorts anew, and the sort is charged for the keys and for the bytes it compares.
