@@ -46,7 +46,8 @@ class Connection {
   bool IsClosed() const { return state_ == State::kClosed; }
   // Once it is being closed, however that came about.
   bool IsLeaving() const { return state_ == State::kDraining || state_ == State::kClosed; }
-  // For a connection that is destroyed at once, and has had nothing sent to it.
+  // For a connection that is destroyed at once: sends what waits for the peer and, unless it is closing already,
+  // `frame` after it, as far as the system takes them without waiting.
   void SayLastWords(ByteSpan frame);
   // What its buffers hold in both directions.
   size_t HeldBytes() const;

@@ -27,6 +27,8 @@ constexpr size_t kMinConnections = kMaxSeats;
 constexpr size_t kNewcomersShare = 4;
 // A watcher's own chat allowance passes this part of what the watchers share.
 constexpr int kWatchersPerAllowance = 4;
+// A newcomer whose address costs as much as the costliest takes one of its own address's places first.
+constexpr double kOwnPlacesFirst = 0.5;
 // Glibc keeps what is freed for the next allocation; after a crowd's buffers that is held for nothing.
 constexpr size_t kTrimAfterBytes = 1 << 20;
 
@@ -140,9 +142,14 @@ void RoomServer::ResumeAccepting() {
 
 void RoomServer::OnAccept(int socket, uint32_t peer_address) {
   Socket accepted(socket);
-  if (const auto refusal = RefusalAtTheDoor(peer_address)) return TurnAway(std::move(accepted), *refusal);
+  // Those turned away weigh too: a crowd that comes back faster than it is refused costs more than one that waits.
+  load_.Arrive(peer_address, AddressLoad::Clock::now());
+  if (const auto refusal = RefusalAtTheDoor(peer_address)) {
+    load_.Depart(peer_address);
+    return TurnAway(std::move(accepted), *refusal);
+  }
   BufferEventHandle stream(bufferevent_socket_new(loop(), accepted.get(), 0));
-  if (!stream) return;
+  if (!stream) return load_.Depart(peer_address);
   RoomPlayer& player = *players_.emplace_back(std::make_unique<RoomPlayer>());
   player.peer_address = peer_address;
   player.may_host = options_.may_host && options_.may_host(peer_address);
@@ -162,48 +169,77 @@ void RoomServer::OnAccept(int socket, uint32_t peer_address) {
   player.join_deadline->Arm(options_.join_time);
 }
 
-// One address gets no more than its share, beside the host's own connection. The descriptors are counted at every
-// connection, since the program opens files all the time and may hold more than when the server began. Beyond the
-// cap, a newcomer takes the place of the connection that has waited longest without joining: a crowd that never joins
-// then cannot keep a player out, however fast it comes back, since a player joins at once.
+// The descriptors are counted at every connection, since the program opens files all the time and may hold more than
+// when the server began. Beyond the cap, a newcomer takes the place of a connection that waits without joining.
 std::optional<uint32_t> RoomServer::RefusalAtTheDoor(uint32_t peer_address) {
   if (!accepting_) return kJoinNotPossible;
   ForgetClosed();
-  const auto from_peer = std::ranges::count_if(players_, [&](const auto& player) {
-    return player->peer_address == peer_address && player.get() != host_ && !player->connection->IsClosed();
-  });
-  if (static_cast<size_t>(from_peer) >= options_.max_connections_per_address) return kJoinNoPlace;
   // The socket just taken is among the open ones already.
   const size_t free = FreeDescriptors(kReservedDescriptors);
   if (players_.size() < max_connections_ && free >= kReservedDescriptors) return std::nullopt;
-  if (free + 1 < kReservedDescriptors || !MakeRoom()) return kJoinNoPlace;
+  if (free + 1 < kReservedDescriptors || !MakeRoom(peer_address)) return kJoinNoPlace;
   return std::nullopt;
 }
 
 // Only a connection that has waited longer than any client takes to ask gives its place away, so that a crowd cannot
 // push out a player whose request is on its way, or one whose peer has gone already: a crowd that has just left is
-// taken from the system's queue all at once, and its end is read only at the loop's next turn. What a connection has
-// sent is read before it loses its place, since its request may have arrived unread when the crowd's connections were
-// taken in the same turn of the loop as the player's.
-bool RoomServer::MakeRoom() {
+// taken from the system's queue all at once, and its end is read only at the loop's next turn. Of those, the one whose
+// address costs the most goes, and only to a newcomer that costs less, or comes from there: a crowd that keeps coming
+// back then takes its own places, and a player whose request is slow to come, from an address that holds little, keeps
+// its place. What a connection has sent is read before it loses its place, since its request may have arrived unread
+// when the crowd's connections were taken in the same turn of the loop as the player's.
+bool RoomServer::MakeRoom(uint32_t newcomer_address) {
   constexpr int kLooksForTheGone = 4;
   const auto now = RoomPlayer::Clock::now();
-  int looks = 0;
-  const auto may_go = [&](const auto& player) {
-    if (player->InRoom()) return false;
-    if (player->connection->IsLeaving() || now - player->arrived >= options_.join_grace) return true;
-    return looks++ < kLooksForTheGone && !player->connection->TakeWaitingInput() && !player->InRoom();
-  };
-  for (auto stranger = std::ranges::find_if(players_, may_go); stranger != players_.end();
-       stranger = std::ranges::find_if(players_, may_go)) {
-    (*stranger)->connection->TakeWaitingInput();
-    if ((*stranger)->InRoom()) continue;
-    (*stranger)->connection->SayLastWords(JoinRefusal(kJoinNoPlace));
-    freed_since_trim_ += (*stranger)->connection->HeldBytes();
-    players_.erase(stranger);  // it is not in the room, so nothing else knows it
+  const double newcomer_cost = load_.Cost(newcomer_address, now);
+  const auto give_away = [this](RoomPlayer* stranger) {
+    stranger->connection->SayLastWords(JoinRefusal(kJoinNoPlace));
+    // It is not in the room, so nothing else knows it.
+    Forget(std::ranges::find(players_, stranger, &std::unique_ptr<RoomPlayer>::get));
     return true;
+  };
+  for (RoomPlayer* stranger = CostliestWaiting(newcomer_address); stranger;
+       stranger = CostliestWaiting(newcomer_address)) {
+    stranger->connection->TakeWaitingInput();
+    if (stranger->InRoom()) continue;
+    const bool own = stranger->peer_address == newcomer_address;
+    if (stranger->connection->IsLeaving() || own || load_.Cost(stranger->peer_address, now) > newcomer_cost) {
+      return give_away(stranger);
+    }
+    break;
+  }
+  int looks = 0;
+  for (const auto& player : players_) {
+    if (player->InRoom() || now - player->arrived >= options_.join_grace) continue;
+    if (looks++ >= kLooksForTheGone) break;
+    if (!player->connection->TakeWaitingInput() && !player->InRoom()) return give_away(player.get());
   }
   return false;
+}
+
+// One that is leaving already first, then the longest waiting of the costliest address among those past their grace.
+RoomPlayer* RoomServer::CostliestWaiting(uint32_t newcomer_address) {
+  const auto now = RoomPlayer::Clock::now();
+  RoomPlayer* costliest = nullptr;
+  double highest = -1;
+  for (const auto& player : players_) {
+    if (player->InRoom()) continue;
+    if (player->connection->IsLeaving()) return player.get();
+    if (now - player->arrived < options_.join_grace) continue;
+    const double own = player->peer_address == newcomer_address ? kOwnPlacesFirst : 0;
+    const double cost = load_.Cost(player->peer_address, now) + own;
+    if (cost > highest) {
+      costliest = player.get();
+      highest = cost;
+    }
+  }
+  return costliest;
+}
+
+RoomServer::Players::iterator RoomServer::Forget(Players::iterator player) {
+  freed_since_trim_ += (*player)->connection->HeldBytes();
+  if (player->get() != host_) load_.Depart((*player)->peer_address);
+  return players_.erase(player);
 }
 
 // A refused peer hears why.
@@ -228,11 +264,13 @@ void RoomServer::ForgetClosedPlayers() {
 }
 
 void RoomServer::ForgetClosed() {
-  std::erase_if(players_, [this](const auto& player) {
-    if (!player->connection->IsClosed()) return false;
-    freed_since_trim_ += player->connection->HeldBytes();
-    return true;
-  });
+  for (auto player = players_.begin(); player != players_.end();) {
+    if (!(*player)->connection->IsClosed()) {
+      ++player;
+      continue;
+    }
+    player = Forget(player);
+  }
 }
 
 void RoomServer::HandlePacket(RoomPlayer& sender, const NetPacket& packet) {
@@ -347,6 +385,7 @@ void RoomServer::CreateRoom(RoomPlayer& creator, HostRoomMsg request) {
   }
   StartLanAnswer();  // without it the room can still be joined by address
   host_ = &creator;
+  load_.Exempt(creator.peer_address);
   current_room_->JoinAsHost(creator);
 }
 

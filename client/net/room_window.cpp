@@ -230,7 +230,9 @@ void OnRefused(ScreenHold& hold, const RefusedMsg& packet) {
   constexpr uint32_t kJoinRefusalTexts = 3;
   const uint32_t code = packet.code;
   switch (packet.kind) {
-    case REFUSE_JOIN: return TurnAway(hold, NthSystemString(kTextFirstJoinRefusal, code, kJoinRefusalTexts));
+    case REFUSE_JOIN:
+      if (code == kJoinKicked) return TurnAway(hold, SystemText(kTextKickedFromSeat));
+      return TurnAway(hold, NthSystemString(kTextFirstJoinRefusal, code, kJoinRefusalTexts));
     case REFUSE_VERSION:
       return TurnAway(hold, SystemText(kTextVersionMismatch, code >> 12, code >> 4 & 0xff, code & 0xf));
     case REFUSE_SIDE: return hold.app.ShowErrorBox(SystemText(kTextSideRefused));

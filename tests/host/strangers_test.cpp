@@ -172,44 +172,43 @@ TEST_F(Strangers, ThoseWhoDoNotJoinOrFinishAFrameAreDropped) {
   EXPECT_TRUE(member.IsConnected());
 }
 
-TEST_F(Strangers, OneAddressGetsItsShareAndANewcomerTakesTheLongestWaitingPlace) {
+TEST_F(Strangers, TheAddressThatHoldsTheMostGivesItsLongestWaitingPlaceToANewcomer) {
   constexpr uint32_t kBusyAddress = kLoopbackAddress + 9;
   constexpr milliseconds kQuiet{300};
   RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
   options.max_connections = 4;
-  options.max_connections_per_address = 2;
   options.join_grace = kQuiet / 2;
   Open(options);
 
   TestClient& longest_waiting = Connect(kBusyAddress);
   TestClient& second = Connect(kBusyAddress);
-  EXPECT_TRUE(Connect(kBusyAddress).AwaitEnd());
+  TestClient& third = Connect(kBusyAddress);  // the fourth connection
   EXPECT_FALSE(longest_waiting.Receive(kQuiet));
   EXPECT_TRUE(longest_waiting.IsConnected());
 
-  Connect(kLoopbackAddress + 10);  // the fourth connection
   TestClient& newcomer = Connect(kLoopbackAddress + 11);
   EXPECT_TRUE(TurnedAway(longest_waiting, kJoinNoPlace));
   newcomer.Enter(L"newcomer");
   EXPECT_EQ(newcomer.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, 1);
-  EXPECT_FALSE(second.Receive(kQuiet));
-  EXPECT_TRUE(second.IsConnected());
+  for (TestClient* stays : {&second, &third}) {
+    EXPECT_FALSE(stays->Receive(kQuiet));
+    EXPECT_TRUE(stays->IsConnected());
+  }
 }
 
-TEST_F(Strangers, OneAddressPastItsShareIsToldWhyAndTheHostIsNotCounted) {
-  constexpr uint32_t kHousehold = kLoopbackAddress + 20;
-  RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
-  options.max_connections_per_address = 2;
-  Open(options);
-  const std::pair<const char*, uint32_t> addresses[] = {{"the host's", kLoopbackAddress}, {"another", kHousehold}};
+// Friends behind one address, however many, are no more a crowd than as many from as many addresses.
+TEST_F(Strangers, AHouseholdBehindOneAddressGetsInAndTheHostIsNotCounted) {
+  constexpr int kFriends = 20;
+  const std::pair<const char*, uint32_t> addresses[] = {{"the host's", kLoopbackAddress},
+                                                        {"another", kLoopbackAddress + 20}};
+  Open(LoopbackOptions(folder_.PathOf("replay")));
   for (const auto& [whose, address] : addresses) {
     SCOPED_TRACE(whose);
-    for (int guest = 0; guest < 2; ++guest) {
+    for (int guest = 0; guest < kFriends; ++guest) {
       TestClient& client = Connect(address);
-      client.Enter(L"guest");
-      ASSERT_TRUE(client.Await(DOWN_YOUR_SEAT));
+      client.Enter(L"friend");
+      EXPECT_TRUE(client.Await(DOWN_YOUR_SEAT));
     }
-    EXPECT_TRUE(TurnedAway(Connect(address), kJoinNoPlace));
   }
 }
 
@@ -262,7 +261,9 @@ TEST_F(Strangers, APlayerAmidACrowdThatArrivesAtOnceKeepsItsPlace) {
   EXPECT_EQ(player.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value_or(YourSeatMsg{}).seat, 1);
 }
 
-TEST_F(Strangers, AKickedStrangerStaysOutForAWhile) {
+// A friend behind the kicked player's address may watch, but nobody there takes a seat for a while; the kicked player
+// hears why it goes.
+TEST_F(Strangers, AKickedAddressMayWatchButNotSitForAWhile) {
   constexpr uint32_t kSquatter = kLoopbackAddress + 60;
   RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
   options.kick_time = milliseconds(1000);
@@ -271,19 +272,21 @@ TEST_F(Strangers, AKickedStrangerStaysOutForAWhile) {
   squatter.Enter(L"squatter");
   ASSERT_EQ(squatter.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, 1);
   Host().SendByte(UP_KICK_SEAT, 1);
-  ASSERT_TRUE(squatter.AwaitEnd());
+  EXPECT_TRUE(TurnedAway(squatter, kJoinKicked));
+  Host().SendByte(UP_KICK_SEAT, 1);  // the host no longer keeps the seat
 
-  TestClient& again = Connect(kSquatter);
-  again.Enter(L"squatter");
-  EXPECT_TRUE(TurnedAway(again, kJoinNotPossible));
+  TestClient& housemate = Connect(kSquatter);
+  housemate.Enter(L"housemate");
+  EXPECT_EQ(housemate.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value_or(YourSeatMsg{}).seat, SEAT_WATCHER);
+  housemate.Send(UP_TO_DUEL_SEAT);
   TestClient& player = Connect(kLoopbackAddress + 61);
   player.Enter(L"player");
   EXPECT_EQ(player.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, 1);
+  player.Close();
 
   std::this_thread::sleep_for(options.kick_time);
-  TestClient& later = Connect(kSquatter);
-  later.Enter(L"squatter");
-  EXPECT_EQ(later.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, SEAT_WATCHER);
+  housemate.Send(UP_TO_DUEL_SEAT);
+  EXPECT_EQ(housemate.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value_or(YourSeatMsg{}).seat, 1);
 }
 
 // The squatter's other connections, among the watchers, are from the kicked address too: none of them takes the seat.
@@ -300,9 +303,79 @@ TEST_F(Strangers, AKickedStrangersWatchersCannotTakeTheFreedSeat) {
   ASSERT_TRUE(squatter.AwaitEnd());
 
   watcher.Send(UP_TO_DUEL_SEAT);
+  Host().SendByte(UP_KICK_SEAT, 1);  // lets in whoever asked, but not from the kicked address
   TestClient& player = Connect(kLoopbackAddress + 63);
   player.Enter(L"player");
   EXPECT_EQ(player.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, 1);
+}
+
+// A stranger on many addresses comes back through another after each kick. The host keeps the seat it has freed, and
+// lets in the guest who asked for it, not the stranger whose connections asked first.
+TEST_F(Strangers, TheHostKeepsAKickedSeatAndLetsInTheGuestWhoAsked) {
+  constexpr uint32_t kStranger = kLoopbackAddress + 64;
+  constexpr int kStrangersWatchers = 2;
+  Open(LoopbackOptions(folder_.PathOf("replay")));
+  TestClient& squatter = Connect(kStranger);
+  squatter.Enter(L"stranger");
+  ASSERT_EQ(squatter.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, 1);
+  std::vector<TestClient*> strangers;
+  for (int watcher = 0; watcher < kStrangersWatchers; ++watcher) {
+    strangers.push_back(&Connect(kStranger + 1 + watcher % 2));  // on addresses that were never kicked
+    strangers.back()->Enter(L"stranger");
+    ASSERT_EQ(strangers.back()->AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, SEAT_WATCHER);
+    Connect(kStranger + 1 + watcher % 2).Enter(L"stranger");  // a second connection on each
+  }
+  TestClient& guest = Connect(kLoopbackAddress + 70);
+  guest.Enter(L"guest");
+  ASSERT_EQ(guest.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, SEAT_WATCHER);
+
+  Host().SendByte(UP_KICK_SEAT, 1);
+  ASSERT_TRUE(squatter.AwaitEnd());
+  for (TestClient* stranger : strangers) stranger->Send(UP_TO_DUEL_SEAT);
+  const ByteBuffer mark = RecordBytes(ChatTextMsg{L"asked"});
+  strangers.back()->Send(UP_CHAT_LINE, mark);  // which the server reads after the request
+  while (auto packet = guest.Receive()) {
+    if (packet->type == DOWN_CHAT_LINE) break;
+    EXPECT_NE(packet->type, DOWN_YOUR_SEAT);
+  }
+  std::optional<SeatTakenMsg> kept;
+  while ((kept = Host().AwaitRecord<SeatTakenMsg>(DOWN_SEAT_TAKEN)) && kept->name != L"Kept by the host") continue;
+  EXPECT_TRUE(kept);
+  guest.Send(UP_TO_DUEL_SEAT);
+  guest.Send(UP_CHAT_LINE, mark);
+  ASSERT_TRUE(guest.Await(DOWN_CHAT_LINE));
+  Host().SendByte(UP_KICK_SEAT, 1);
+  EXPECT_EQ(guest.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value_or(YourSeatMsg{}).seat, 1);
+}
+
+// However quiet watchers fill the room, a newcomer from an address that holds little gets in, in the place of the
+// latest watcher of the address that holds the most.
+TEST_F(Strangers, QuietWatchersGiveWayToANewcomerFromTheAddressThatHoldsTheMost) {
+  constexpr size_t kConnections = 16;
+  constexpr size_t kWatchers = kConnections * 3 / 4 - kMaxSeats;
+  constexpr uint32_t kBusy = kLoopbackAddress + 80;
+  constexpr uint32_t kQuieter = kLoopbackAddress + 81;
+  RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
+  options.max_connections = kConnections;
+  Open(options);
+  TestClient& guest = Connect();
+  guest.Enter(L"guest");
+  ASSERT_EQ(guest.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, 1);
+  std::vector<TestClient*> busy;
+  for (size_t watcher = 0; watcher < kWatchers; ++watcher) {
+    TestClient& client = Connect(watcher < kWatchers / 3 ? kQuieter : kBusy);
+    client.Enter(L"watcher");
+    ASSERT_EQ(client.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, SEAT_WATCHER);
+    if (watcher >= kWatchers / 3) busy.push_back(&client);
+  }
+  TestClient& newcomer = Connect(kLoopbackAddress + 82);
+  newcomer.Enter(L"newcomer");
+  EXPECT_EQ(newcomer.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value_or(YourSeatMsg{}).seat, SEAT_WATCHER);
+  EXPECT_TRUE(TurnedAway(*busy.back(), kJoinNoPlace));
+  // One from the busy address itself has no claim on another's place.
+  TestClient& another = Connect(kBusy);
+  another.Enter(L"watcher");
+  EXPECT_TRUE(TurnedAway(another, kJoinNotPossible));
 }
 
 // A crowd that has just gone is taken from the system's queue with the player, before the loop has read its end: its
@@ -322,6 +395,43 @@ TEST_F(Strangers, ACrowdThatHasGoneAlreadyDoesNotKeepAPlayerOut) {
   Connect(kLateAddress);
   for (uint32_t stranger = 0; stranger < kCrowd; ++stranger) Connect(kLoopbackAddress + 111 + stranger).Close();
   TestClient& player = Connect(kLoopbackAddress + 120);
+  player.Enter(L"player");
+  EXPECT_EQ(player.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value_or(YourSeatMsg{}).seat, 1);
+}
+
+// A refusal waits in the connection's output until the loop's next turn. A newcomer that takes the place of that
+// connection in the same turn sends it first.
+TEST_F(Strangers, ARefusalWaitingToBeSentGoesBeforeItsConnectionGivesWay) {
+  constexpr uint32_t kLateAddress = kLoopbackAddress + 130;
+  RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
+  options.max_connections = 3;
+  // Holds up the loop while the refused peer asks and the newcomer comes, so that the server reads both in one turn.
+  options.may_host = [](uint32_t peer_address) {
+    if (peer_address == kLateAddress) std::this_thread::sleep_for(milliseconds(300));
+    return peer_address == kLoopbackAddress;
+  };
+  Open(options);
+  TestClient& refused = Connect(kLoopbackAddress + 131);
+  std::this_thread::sleep_for(2 * options.join_grace);
+  Connect(kLateAddress);
+  refused.Enter(L"old", {.version = PROTOCOL_VERSION - 1});
+  Connect(kLoopbackAddress + 132);
+  EXPECT_EQ(refused.AwaitRecord<RefusedMsg>(DOWN_REFUSED).value_or(RefusedMsg{}).kind, REFUSE_VERSION);
+}
+
+// A lost first segment comes again a few hundred milliseconds later. A crowd that comes back all the while takes its
+// own places, not that of the player waiting for it.
+TEST_F(Strangers, APlayerWhoseRequestComesLateKeepsItsPlaceAmidACrowd) {
+  constexpr milliseconds kLostSegment{300};
+  constexpr size_t kCrowd = 60;
+  constexpr size_t kCrowdAddresses = 3;
+  RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
+  options.max_connections = 8;
+  Open(options);
+  TestClient& player = Connect(kLoopbackAddress + 140);
+  std::this_thread::sleep_for(2 * options.join_grace);
+  const Crowd crowd(server_->server_port(), kCrowd, kCrowdAddresses);
+  std::this_thread::sleep_for(kLostSegment);
   player.Enter(L"player");
   EXPECT_EQ(player.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value_or(YourSeatMsg{}).seat, 1);
 }
