@@ -349,10 +349,13 @@ bool RoomServer::TakeWatcherAllowance(uint32_t peer_address, Allowance::Clock::t
   const int burst = options_.chat_burst;
   const auto interval = options_.chat_interval;
   const int own_burst = std::max(1, burst / kWatchersPerAllowance);
-  const auto own_interval = interval * kWatchersPerAllowance;
   // One for each address that has chatted lately, so no more than there are connections.
   std::erase_if(watcher_chat_by_address_, [&](const auto& entry) { return entry.second.IsWhole(now); });
   Allowance& own = watcher_chat_by_address_[peer_address];
+  // The addresses that chat share the watchers' rate evenly, with room for one more: a few that flood then leave a
+  // line now and then to one who speaks at a human pace.
+  const int sharing = std::max<int>(kWatchersPerAllowance, static_cast<int>(watcher_chat_by_address_.size()) + 1);
+  const auto own_interval = interval * sharing;
   if (!own.Allows(now, own_burst, own_interval) || !watchers_chat_.Allows(now, burst, interval)) return false;
   own.Take(now, own_burst, own_interval);
   return watchers_chat_.Take(now, burst, interval);

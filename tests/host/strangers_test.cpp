@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -699,6 +700,53 @@ TEST_F(Strangers, AWatcherWhoComesBackToFloodChatLeavesTheOthersTheirLines) {
     if (packet->type == DOWN_WATCHER_COUNT && ParseRecord<WatcherCountMsg>(packet->payload).value().count == 0) break;
   }
   EXPECT_EQ(heard, kLines);
+}
+
+// The watchers' rate, ten times quicker than a real room's so that the test is short: a line every 500 ms is a line
+// every 5 s in a real room, as a person types.
+TEST_F(Strangers, AWatcherWhoChatsAtAHumanPaceIsHeardWhileOthersFlood) {
+  constexpr int kFlooders = 4;
+  constexpr int kLines = 6;
+  constexpr milliseconds kHumanPace{500};
+  static constexpr milliseconds kFloodPace{2};
+  RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
+  options.chat_interval = RoomServerOptions{}.chat_interval / 10;
+  Open(options);
+  TestClient& guest = Connect(kLoopbackAddress + 150);
+  std::vector<TestClient*> flooders;
+  for (int flooder = 0; flooder < kFlooders; ++flooder) flooders.push_back(&Connect(kLoopbackAddress + 151 + flooder));
+  TestClient& human = Connect(kLoopbackAddress + 160);
+  for (TestClient* client : {&guest, &human}) client->Enter(L"member");
+  for (TestClient* client : flooders) client->Enter(L"flooder");
+  for (TestClient* client : {&guest, &human}) ASSERT_TRUE(client->Await(DOWN_YOUR_SEAT));
+  for (TestClient* client : flooders) ASSERT_TRUE(client->Await(DOWN_YOUR_SEAT));
+
+  std::atomic<bool> flooding = true;
+  std::vector<std::thread> floods;
+  for (TestClient* flooder : flooders) {
+    floods.emplace_back([&flooding, flooder] {
+      const ByteBuffer spam = RecordBytes(ChatTextMsg{L"spam"});
+      while (flooding) {
+        flooder->Send(UP_CHAT_LINE, spam);
+        std::this_thread::sleep_for(kFloodPace);
+      }
+    });
+  }
+  const ByteBuffer hello = RecordBytes(ChatTextMsg{L"hello"});
+  for (int line = 0; line < kLines; ++line) {
+    std::this_thread::sleep_for(kHumanPace);
+    human.Send(UP_CHAT_LINE, hello);
+  }
+  std::this_thread::sleep_for(kHumanPace);
+  flooding = false;
+  for (std::thread& flood : floods) flood.join();
+  int heard = 0;
+  while (auto packet = Host().Receive(kHumanPace)) {
+    heard += packet->type == DOWN_CHAT_LINE && packet->payload == RecordBytes(ChatLineMsg{SEAT_WATCHER, L"hello"});
+  }
+  // The flood's opening bursts may use up what the watchers share just as the first line comes; from then on the
+  // flooders pass lines at their share of the rate, which leaves room for the one who speaks now and then.
+  EXPECT_GE(heard, kLines - 1);
 }
 
 // Were the allowance the player's, each newcomer to the free seat would bring a whole burst.
