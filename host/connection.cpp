@@ -66,6 +66,12 @@ void Connection::Send(ByteSpan frame) {
   deadline_.Trigger();
 }
 
+void Connection::SetUrgent(bool urgent) {
+  constexpr int kUrgent = 0;
+  constexpr int kUsual = 1;
+  bufferevent_priority_set(stream_.get(), urgent ? kUrgent : kUsual);
+}
+
 void Connection::Close() {
   if (state_ != State::kOpen && state_ != State::kChoked) return;
   state_ = State::kDraining;

@@ -41,6 +41,8 @@ class Connection {
   bool TakeWaitingInput();
   // A peer that lets more than this pile up unread counts as lost from its next packet on.
   void SetUnsentLimit(size_t bytes) { limits_.max_unsent_bytes = bytes; }
+  // An urgent connection is served before the others in each turn of the loop.
+  void SetUrgent(bool urgent);
   // From now on no packet is delivered or sent. What was sent before still leaves, within the drain time.
   void Close();
   bool IsClosed() const { return state_ == State::kClosed; }

@@ -18,6 +18,12 @@ constexpr uint32_t kDefaultBanListHash = 1;  // asks for the server's first list
 // The system's longest queue of connections that wait to be taken: in a shorter one, a crowd's connections would leave
 // no place for a player's, which would then wait for the system to try again, a second and more later.
 constexpr int kBacklog = SOMAXCONN;
+// Connections taken in one go, after which the loop first serves the room's members: a crowd that keeps the system's
+// queue full would otherwise be taken for as long as it comes, while a duelist's click waits.
+constexpr int kAcceptsPerTurn = 32;
+// The room's seated players are served before everybody else in each turn of the loop.
+constexpr int kPriorities = 2;
+constexpr int kMembersPriority = 0;
 // Long enough for the loop not to spin on a caller that it cannot take yet, short enough to go unnoticed by the next.
 constexpr std::chrono::milliseconds kAcceptPause{100};
 
@@ -61,7 +67,7 @@ bool RoomServer::Start(uint16_t port) {
   if (running_) return false;
   Stop();  // the last run may still be closing its connections
   EventBaseHandle base = MakeEventBase();
-  if (!base) return false;
+  if (!base || event_base_priority_init(base.get(), kPriorities) != 0) return false;
 
   const auto on_accept = [](evconnlistener*, int socket, sockaddr* peer, int peer_size, void* self) {
     static_cast<RoomServer*>(self)->OnAccept(socket, AddressOf(peer, peer_size));
@@ -80,6 +86,7 @@ bool RoomServer::Start(uint16_t port) {
   stop_event_.emplace(loop(), [this](short) { Shutdown(); });
   cleanup_event_.emplace(loop(), [this](short) { ForgetClosedPlayers(); });
   resume_accepting_event_.emplace(loop(), [this](short) { ResumeAccepting(); });
+  next_turn_event_.emplace(loop(), [this](short) { ResumeAccepting(); });
   accepting_ = true;
   running_ = true;
   thread_ = std::thread([this] { RunLoop(); });
@@ -105,6 +112,7 @@ void RoomServer::RunLoop() {
   host_ = nullptr;
   listener_.reset();
   resume_accepting_event_.reset();
+  next_turn_event_.reset();
   cleanup_event_.reset();
 }
 
@@ -137,11 +145,16 @@ void RoomServer::OnAcceptFailed() {
 }
 
 void RoomServer::ResumeAccepting() {
+  accepted_in_turn_ = 0;
   if (listener_) evconnlistener_enable(listener_.get());
 }
 
 void RoomServer::OnAccept(int socket, uint32_t peer_address) {
   Socket accepted(socket);
+  if (++accepted_in_turn_ == kAcceptsPerTurn) {
+    evconnlistener_disable(listener_.get());
+    next_turn_event_->Trigger();
+  }
   // Those turned away weigh too: a crowd that comes back faster than it is refused costs more than one that waits.
   load_.Arrive(peer_address, AddressLoad::Clock::now());
   if (const auto refusal = RefusalAtTheDoor(peer_address)) {

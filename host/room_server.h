@@ -171,6 +171,8 @@ class RoomServer {
   ListenerHandle listener_;
   bool accepting_ = false;  // until the duel begins
   std::optional<LoopEvent> resume_accepting_event_;
+  std::optional<LoopEvent> next_turn_event_;
+  int accepted_in_turn_ = 0;
   Socket lan_socket_;
   std::optional<LoopEvent> lan_answer_event_;
   size_t max_connections_ = 0;

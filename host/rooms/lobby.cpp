@@ -92,11 +92,13 @@ ByteBuffer GameRoom::WatcherCount() const {
 }
 
 // A duelist's connection may queue as much as a whole duel sends, in case its player's link is slow for a while; a
-// watcher's far less, since there may be many of them.
+// watcher's far less, since there may be many of them. The host and the duelists are served first, whatever a crowd
+// of strangers and watchers asks of the server.
 void GameRoom::SeatPlayer(RoomPlayer& player, uint8_t seat) {
   seats_[seat].player = &player;
   player.seat = seat;
   player.connection->SetUnsentLimit(server_.options().max_unsent_bytes);
+  player.connection->SetUrgent(true);
 }
 
 void GameRoom::AddWatcher(RoomPlayer& player) {
@@ -111,6 +113,7 @@ void GameRoom::Release(RoomPlayer& player) {
   player.seat = SEAT_NONE;
   player.asked_for_kept_seat.reset();
   player.connection->SetUnsentLimit(server_.options().max_watcher_unsent_bytes);
+  player.connection->SetUrgent(&player == host_);
 }
 
 void GameRoom::Leave(RoomPlayer& player) {
