@@ -405,7 +405,7 @@ TEST_F(Strangers, ACrowdThatHasGoneAlreadyDoesNotKeepAPlayerOut) {
 TEST_F(Strangers, ARefusalWaitingToBeSentGoesBeforeItsConnectionGivesWay) {
   constexpr uint32_t kLateAddress = kLoopbackAddress + 130;
   RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
-  options.max_connections = 3;
+  options.max_connections = kMaxSeats;  // the fewest the server takes
   // Holds up the loop while the refused peer asks and the newcomer comes, so that the server reads both in one turn.
   options.may_host = [](uint32_t peer_address) {
     if (peer_address == kLateAddress) std::this_thread::sleep_for(milliseconds(300));
@@ -413,8 +413,9 @@ TEST_F(Strangers, ARefusalWaitingToBeSentGoesBeforeItsConnectionGivesWay) {
   };
   Open(options);
   TestClient& refused = Connect(kLoopbackAddress + 131);
+  Connect(kLoopbackAddress + 133);
   std::this_thread::sleep_for(2 * options.join_grace);
-  Connect(kLateAddress);
+  Connect(kLateAddress);  // the last place
   refused.Enter(L"old", {.version = PROTOCOL_VERSION - 1});
   Connect(kLoopbackAddress + 132);
   EXPECT_EQ(refused.AwaitRecord<RefusedMsg>(DOWN_REFUSED).value_or(RefusedMsg{}).kind, REFUSE_VERSION);
