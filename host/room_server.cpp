@@ -364,12 +364,15 @@ bool RoomServer::TakeWatcherAllowance(uint32_t peer_address, Allowance::Clock::t
   const int own_burst = std::max(1, burst / kWatchersPerAllowance);
   // One for each address that has chatted lately, so no more than there are connections.
   std::erase_if(watcher_chat_by_address_, [&](const auto& entry) { return entry.second.IsWhole(now); });
+  const bool was_quiet = !watcher_chat_by_address_.contains(peer_address);
   Allowance& own = watcher_chat_by_address_[peer_address];
   // The addresses that chat share the watchers' rate evenly, with room for one more: a few that flood then leave a
-  // line now and then to one who speaks at a human pace.
+  // line now and then to one who speaks at a human pace. The last lines of what they share are kept for one who has
+  // been quiet for its whole share, so that a flood's opening cannot take them all.
   const int sharing = std::max<int>(kWatchersPerAllowance, static_cast<int>(watcher_chat_by_address_.size()) + 1);
   const auto own_interval = interval * sharing;
-  if (!own.Allows(now, own_burst, own_interval) || !watchers_chat_.Allows(now, burst, interval)) return false;
+  const int shared_burst = was_quiet ? burst : std::max(1, burst - own_burst);
+  if (!own.Allows(now, own_burst, own_interval) || !watchers_chat_.Allows(now, shared_burst, interval)) return false;
   own.Take(now, own_burst, own_interval);
   return watchers_chat_.Take(now, burst, interval);
 }

@@ -745,9 +745,7 @@ TEST_F(Strangers, AWatcherWhoChatsAtAHumanPaceIsHeardWhileOthersFlood) {
   while (auto packet = Host().Receive(kHumanPace)) {
     heard += packet->type == DOWN_CHAT_LINE && packet->payload == RecordBytes(ChatLineMsg{SEAT_WATCHER, L"hello"});
   }
-  // The flood's opening bursts may use up what the watchers share just as the first line comes; from then on the
-  // flooders pass lines at their share of the rate, which leaves room for the one who speaks now and then.
-  EXPECT_GE(heard, kLines - 1);
+  EXPECT_EQ(heard, kLines);
 }
 
 // Were the allowance the player's, each newcomer to the free seat would bring a whole burst.
