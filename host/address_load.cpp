@@ -45,6 +45,11 @@ size_t AddressLoad::Held(uint32_t address) const {
   return entry == entries_.end() ? 0 : entry->second.held;
 }
 
+double AddressLoad::Arrivals(uint32_t address, Clock::time_point now) const {
+  const auto entry = entries_.find(address);
+  return entry == entries_.end() ? 0 : Decayed(entry->second, now);
+}
+
 double AddressLoad::Cost(uint32_t address, Clock::time_point now) const {
   const auto entry = entries_.find(address);
   if (entry == entries_.end()) return 0;

@@ -25,6 +25,8 @@ class AddressLoad {
   // For a connection that costs nothing after all: the host's own.
   void Exempt(uint32_t address);
   size_t Held(uint32_t address) const;
+  // The connections it made lately, decayed.
+  double Arrivals(uint32_t address, Clock::time_point now) const;
   // The connections it holds, and twice those it made lately, decayed: 3 for one player who has just connected.
   double Cost(uint32_t address, Clock::time_point now) const;
 

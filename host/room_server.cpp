@@ -33,6 +33,9 @@ constexpr size_t kMinConnections = kMaxSeats;
 constexpr size_t kNewcomersShare = 4;
 // A watcher's own chat allowance passes this part of what the watchers share.
 constexpr int kWatchersPerAllowance = 4;
+// An address that has connected this often lately is a crowd, not a player whose request is on its way, and its
+// connections give way before their grace is over. A household of twenty that each come and go a few times stays below.
+constexpr double kCrowdArrivals = 64;
 // A newcomer whose address costs as much as the costliest takes one of its own address's places first.
 constexpr double kOwnPlacesFirst = 0.5;
 // Glibc keeps what is freed for the next allocation; after a crowd's buffers that is held for nothing.
@@ -230,7 +233,8 @@ bool RoomServer::MakeRoom(uint32_t newcomer_address) {
   return false;
 }
 
-// One that is leaving already first, then the longest waiting of the costliest address among those past their grace.
+// One that is leaving already first, then the longest waiting of the costliest address among those past their grace,
+// or a crowd's.
 RoomPlayer* RoomServer::CostliestWaiting(uint32_t newcomer_address) {
   const auto now = RoomPlayer::Clock::now();
   RoomPlayer* costliest = nullptr;
@@ -238,7 +242,8 @@ RoomPlayer* RoomServer::CostliestWaiting(uint32_t newcomer_address) {
   for (const auto& player : players_) {
     if (player->InRoom()) continue;
     if (player->connection->IsLeaving()) return player.get();
-    if (now - player->arrived < options_.join_grace) continue;
+    const bool in_grace = now - player->arrived < options_.join_grace;
+    if (in_grace && load_.Arrivals(player->peer_address, now) < kCrowdArrivals) continue;
     const double own = player->peer_address == newcomer_address ? kOwnPlacesFirst : 0;
     const double cost = load_.Cost(player->peer_address, now) + own;
     if (cost > highest) {

@@ -71,7 +71,8 @@ struct RoomServerOptions {
   std::chrono::milliseconds kick_time{60000};
 
   // A seat's chat lines beyond a burst of this many are passed on one an interval; 0 passes them all. The watchers
-  // share one such allowance, within which each address has a part of its own, and a seat keeps its own when its player
+  // share one such allowance, within which each address that chats has an even part of its own, and a seat keeps its
+  // own when its player
   // changes: the room passes every line on to everybody, so a whole allowance for each watcher, or for each newcomer,
   // would let a crowd make the server write to every member as many lines as it has peers, or as fast as it can come
   // back, and a duelist's link could not keep up.

@@ -144,7 +144,7 @@ class GameRoom {
   void TellWhatWaited();
   void KeepFromSeats(uint32_t address);
   bool WasKicked(uint32_t address) const;
-  static ByteBuffer HeldSeat(uint8_t seat);
+  static ByteBuffer KeptSeat(uint8_t seat);
   void KeepSeat(uint8_t seat);
   void LetIntoKeptSeat(uint8_t seat);
   void MoveToSeat(RoomPlayer& player, uint8_t seat);
@@ -192,7 +192,7 @@ class GameRoom {
   };
   static constexpr size_t kMaxKickedAddresses = 64;
   std::vector<Kicked> kicked_;         // oldest first
-  std::bitset<kMaxSeats> held_seats_;  // empty seats that the host keeps, which nobody takes
+  std::bitset<kMaxSeats> kept_seats_;  // empty seats that the host keeps, which nobody takes
   Allowance news_;
   std::bitset<kMaxSeats> untold_seats_;
   bool untold_watcher_count_ = false;

@@ -77,7 +77,7 @@ void GameRoom::DescribeRoomTo(RoomPlayer& player) {
   SendToRoomPlayer(player, DOWN_ROOM_RULES, RecordBytes(rules_));
   SendYourSeat(player);
   for (uint8_t seat = 0; seat < seats_.size(); ++seat) {
-    if (held_seats_.test(seat)) SendToRoomPlayer(player, DOWN_SEAT_TAKEN, HeldSeat(seat));
+    if (kept_seats_.test(seat)) SendToRoomPlayer(player, DOWN_SEAT_TAKEN, KeptSeat(seat));
   }
   for (const Seat& seat : seats_) {
     if (!seat.player) continue;
@@ -167,8 +167,8 @@ void GameRoom::TellWhatWaited() {
     if (const RoomPlayer* seated = seats_[seat].player) {
       Send(kEveryone, DOWN_SEAT_TAKEN, RecordBytes(SeatTakenMsg{seated->name, seat}));
       SendSeatState(kEveryone, seat, seats_[seat].ready ? PCHG_READY : PCHG_NOT_READY);
-    } else if (held_seats_.test(seat)) {
-      Send(kEveryone, DOWN_SEAT_TAKEN, HeldSeat(seat));
+    } else if (kept_seats_.test(seat)) {
+      Send(kEveryone, DOWN_SEAT_TAKEN, KeptSeat(seat));
     } else {
       SendSeatState(kEveryone, seat, PCHG_LEFT);
     }
@@ -189,7 +189,7 @@ void GameRoom::TakeDuelSeat(RoomPlayer& player) {
   if (player.seat != SEAT_WATCHER || WasKicked(player.peer_address)) return;
   const uint8_t seat = FreeSeatFrom(0);
   if (seat == SEAT_NONE) {
-    if (held_seats_.any() && !player.asked_for_kept_seat) player.asked_for_kept_seat = RoomPlayer::Clock::now();
+    if (kept_seats_.any() && !player.asked_for_kept_seat) player.asked_for_kept_seat = RoomPlayer::Clock::now();
     return;
   }
   MoveToSeat(player, seat);
@@ -242,24 +242,24 @@ void GameRoom::Kick(const RoomPlayer& player, uint8_t seat) {
   if (&player != host_ || seat >= seats_.size()) return;
   RoomPlayer* seated = seats_[seat].player;
   if (seated == host_) return;
-  if (!seated) return held_seats_.test(seat) ? LetIntoKeptSeat(seat) : KeepSeat(seat);
+  if (!seated) return kept_seats_.test(seat) ? LetIntoKeptSeat(seat) : KeepSeat(seat);
   if (seated->peer_address != host_->peer_address) KeepFromSeats(seated->peer_address);
   Refuse(*seated, REFUSE_JOIN, kJoinKicked);
   Leave(*seated);
   KeepSeat(seat);
 }
 
-ByteBuffer GameRoom::HeldSeat(uint8_t seat) { return RecordBytes(SeatTakenMsg{kKeptSeatName, seat}); }
+ByteBuffer GameRoom::KeptSeat(uint8_t seat) { return RecordBytes(SeatTakenMsg{kKeptSeatName, seat}); }
 
 void GameRoom::KeepSeat(uint8_t seat) {
-  held_seats_.set(seat);
-  TellOfSeats({seat}, DOWN_SEAT_TAKEN, HeldSeat(seat));
+  kept_seats_.set(seat);
+  TellOfSeats({seat}, DOWN_SEAT_TAKEN, KeptSeat(seat));
 }
 
 // The seat goes to the watcher who asked for it from the cheapest address, the first to ask among equals: a stranger's
 // many connections cost more than a guest's one. Without such a watcher the seat is free for whoever comes first.
 void GameRoom::LetIntoKeptSeat(uint8_t seat) {
-  held_seats_.reset(seat);
+  kept_seats_.reset(seat);
   const auto now = RoomPlayer::Clock::now();
   const auto claim = [&](const RoomPlayer* watcher) {
     return std::pair(server_.AddressCost(watcher->peer_address, now), *watcher->asked_for_kept_seat);

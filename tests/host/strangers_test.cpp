@@ -438,6 +438,20 @@ TEST_F(Strangers, APlayerWhoseRequestComesLateKeepsItsPlaceAmidACrowd) {
   EXPECT_EQ(player.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value_or(YourSeatMsg{}).seat, 1);
 }
 
+// A crowd that connects a hundred times from one address is no player whose request is on its way, however fresh its
+// connections are.
+TEST_F(Strangers, ACrowdsFreshConnectionsGiveWayToAPlayer) {
+  constexpr size_t kCrowd = 100;
+  RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
+  options.max_connections = kMaxSeats;
+  options.join_grace = std::chrono::minutes(1);
+  Open(options);
+  const Crowd crowd(server_->server_port(), kCrowd, 1);
+  TestClient& player = Connect(kLoopbackAddress + 145);
+  player.Enter(L"player");
+  EXPECT_EQ(player.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value_or(YourSeatMsg{}).seat, 1);
+}
+
 TEST_F(Strangers, WatchersLeavePlacesForNewcomersAndAPlayerTakesTheFreeSeat) {
   constexpr size_t kConnections = 12;
   constexpr size_t kWatchers = kConnections * 3 / 4 - kMaxSeats;

@@ -98,6 +98,8 @@ TEST_F(Link, EveryWayOfLosingTheServerEndsAtTheLanWindow) {
   ExpectBackAtTheLanWindow(kTextFirstJoinRefusal);
   Accept().Send(DOWN_REFUSED, RecordBytes(RefusedMsg{REFUSE_JOIN, kJoinNoPlace}));
   ExpectBackAtTheLanWindow(static_cast<SystemStringId>(kTextFirstJoinRefusal + kJoinNoPlace));
+  Accept().Send(DOWN_REFUSED, RecordBytes(RefusedMsg{REFUSE_JOIN, kJoinKicked}));
+  ExpectBackAtTheLanWindow(kTextKickedFromSeat);
   Accept().Close();  // without a word
   ExpectBackAtTheLanWindow(kTextConnectionClosed);
 
