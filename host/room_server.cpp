@@ -377,9 +377,10 @@ bool RoomServer::TakeWatcherAllowance(uint32_t peer_address, Allowance::Clock::t
   const int sharing = std::max<int>(kWatchersPerAllowance, static_cast<int>(watcher_chat_by_address_.size()) + 1);
   const auto own_interval = interval * sharing;
   const int shared_burst = was_quiet ? burst : std::max(1, burst - own_burst);
-  if (!own.Allows(now, own_burst, own_interval) || !watchers_chat_.Allows(now, shared_burst, interval)) return false;
-  own.Take(now, own_burst, own_interval);
-  return watchers_chat_.Take(now, burst, interval);
+  // A line held back costs its address's part as one passed on would: a flood that is held back keeps its address
+  // among those that share the rate, and never counts as quiet.
+  if (!own.Take(now, own_burst, own_interval)) return false;
+  return watchers_chat_.Allows(now, shared_burst, interval) && watchers_chat_.Take(now, burst, interval);
 }
 
 void RoomServer::HandleLobbyPacket(RoomPlayer& sender, const NetPacket& packet) {

@@ -717,10 +717,17 @@ TEST_F(Strangers, AWatcherWhoComesBackToFloodChatLeavesTheOthersTheirLines) {
   EXPECT_EQ(heard, kLines);
 }
 
+struct FloodCase {
+  int flooders;  // each from an address of its own
+  int heard;     // at least, of the six lines: a few flooders leave all of them, many leave the human an even share
+};
+
+class WatchersFlood : public Strangers, public testing::WithParamInterface<FloodCase> {};
+
 // The watchers' rate, ten times quicker than a real room's so that the test is short: a line every 500 ms is a line
 // every 5 s in a real room, as a person types.
-TEST_F(Strangers, AWatcherWhoChatsAtAHumanPaceIsHeardWhileOthersFlood) {
-  constexpr int kFlooders = 4;
+TEST_P(WatchersFlood, AWatcherWhoChatsAtAHumanPaceIsHeardWhileOthersFlood) {
+  const int kFlooders = GetParam().flooders;
   constexpr int kLines = 6;
   constexpr milliseconds kHumanPace{500};
   static constexpr milliseconds kFloodPace{2};
@@ -729,7 +736,7 @@ TEST_F(Strangers, AWatcherWhoChatsAtAHumanPaceIsHeardWhileOthersFlood) {
   Open(options);
   TestClient& guest = Connect(kLoopbackAddress + 150);
   std::vector<TestClient*> flooders;
-  for (int flooder = 0; flooder < kFlooders; ++flooder) flooders.push_back(&Connect(kLoopbackAddress + 151 + flooder));
+  for (int flooder = 0; flooder < kFlooders; ++flooder) flooders.push_back(&Connect(kLoopbackAddress + 200 + flooder));
   TestClient& human = Connect(kLoopbackAddress + 160);
   for (TestClient* client : {&guest, &human}) client->Enter(L"member");
   for (TestClient* client : flooders) client->Enter(L"flooder");
@@ -759,8 +766,12 @@ TEST_F(Strangers, AWatcherWhoChatsAtAHumanPaceIsHeardWhileOthersFlood) {
   while (auto packet = Host().Receive(kHumanPace)) {
     heard += packet->type == DOWN_CHAT_LINE && packet->payload == RecordBytes(ChatLineMsg{SEAT_WATCHER, L"hello"});
   }
-  EXPECT_EQ(heard, kLines);
+  EXPECT_GE(heard, GetParam().heard);
 }
+
+// Sixteen flooders' share is a line every 8.5 s in a real room, five of the six lines here; the flooders' held-back
+// lines must not let them count as quiet and take what is kept for one who is.
+INSTANTIATE_TEST_SUITE_P(Strangers, WatchersFlood, testing::Values(FloodCase{4, 6}, FloodCase{16, 4}));
 
 // Were the allowance the player's, each newcomer to the free seat would bring a whole burst.
 TEST_F(Strangers, NewcomersInTurnInTheFreeSeatChatAtItsOneAllowance) {
