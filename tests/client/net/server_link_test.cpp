@@ -100,6 +100,10 @@ TEST_F(Link, EveryWayOfLosingTheServerEndsAtTheLanWindow) {
   ExpectBackAtTheLanWindow(static_cast<SystemStringId>(kTextFirstJoinRefusal + kJoinNoPlace));
   Accept().Send(DOWN_REFUSED, RecordBytes(RefusedMsg{REFUSE_JOIN, kJoinKicked}));
   ExpectBackAtTheLanWindow(kTextKickedFromSeat);
+  constexpr uint32_t kReasonOfANewerServer = 40;
+  Accept().Send(DOWN_REFUSED, RecordBytes(RefusedMsg{REFUSE_JOIN, kReasonOfANewerServer}));
+  ExpectBackAtTheLanWindow(std::nullopt);
+  ExpectNoMessage();
   Accept().Close();  // without a word
   ExpectBackAtTheLanWindow(kTextConnectionClosed);
 

@@ -32,6 +32,7 @@ class ScreenTest : public ::testing::Test {
 
   // Closes the message box, failing the test unless there is one with this text.
   void ExpectMessage(SystemStringId text);
+  void ExpectNoMessage();
 
   GameFolder folder;
   std::optional<ClientApp> app;
