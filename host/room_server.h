@@ -123,6 +123,8 @@ class RoomServer {
   double AddressCost(uint32_t peer_address, AddressLoad::Clock::time_point now) const {
     return load_.Cost(peer_address, now);
   }
+  // The connections that come from there, the host's own aside.
+  size_t AddressHeld(uint32_t peer_address) const { return load_.Held(peer_address); }
   event_base* loop() const { return event_base_.get(); }
   // No more connections and no more LAN answers.
   void StopAccepting();

@@ -37,18 +37,27 @@ void GameRoom::Join(RoomPlayer& player, const EnterRoomMsg& request) {
 }
 
 // However the watchers filled the room, one from an address that holds less than the costliest takes the place of that
-// address's latest watcher. A household keeps its places against a crowd, and a crowd against a bigger one.
+// address's latest watcher. A household keeps its places against a crowd, and a crowd against a bigger one. An address
+// that holds more connections than the newcomer's, the newcomer's own included, gives way however long ago they came:
+// otherwise a crowd that keeps two on each address would, once its arrivals are forgotten, weigh less than any
+// newcomer, whose arrival is fresh.
 bool GameRoom::MakeWatcherPlace(const RoomPlayer& newcomer) {
   const auto now = RoomPlayer::Clock::now();
-  double highest = server_.AddressCost(newcomer.peer_address, now);
+  const double newcomer_cost = server_.AddressCost(newcomer.peer_address, now);
+  const size_t newcomer_held = server_.AddressHeld(newcomer.peer_address);
+  const auto gives_way = [&](const RoomPlayer& watcher) {
+    return server_.AddressHeld(watcher.peer_address) > newcomer_held ||
+           server_.AddressCost(watcher.peer_address, now) > newcomer_cost;
+  };
+  double highest = 0;
   RoomPlayer* latest_of_costliest = nullptr;
   for (RoomPlayer* watcher : watchers_) {
-    if (watcher == host_) continue;
+    if (watcher == host_ || watcher->peer_address == newcomer.peer_address || !gives_way(*watcher)) continue;
     const double cost = server_.AddressCost(watcher->peer_address, now);
     const bool same_address = latest_of_costliest && latest_of_costliest->peer_address == watcher->peer_address;
-    if (cost > highest || same_address) {
+    if (!latest_of_costliest || cost > highest || same_address) {
       latest_of_costliest = watcher;
-      highest = cost;
+      highest = std::max(highest, cost);
     }
   }
   if (!latest_of_costliest) return false;

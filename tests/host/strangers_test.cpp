@@ -379,6 +379,28 @@ TEST_F(Strangers, QuietWatchersGiveWayToANewcomerFromTheAddressThatHoldsTheMost)
   EXPECT_TRUE(TurnedAway(another, kJoinNotPossible));
 }
 
+// Each address of the crowd holds two, and has connected less often than a player whose link dropped twice on the way.
+TEST_F(Strangers, APlayerWhoReconnectedTakesTheLatestPlaceOfACrowdThatKeepsTwoOnEachAddress) {
+  constexpr uint32_t kCrowd = kLoopbackAddress + 110;
+  constexpr uint32_t kPlayer = kLoopbackAddress + 130;
+  RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
+  options.max_connections = 16;
+  Open(options);
+  Connect().Enter(L"guest");
+  ASSERT_EQ(clients_.back().AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, 1);
+  for (size_t watcher = 0; watcher < server_->max_watchers(); ++watcher) {
+    Connect(kCrowd + watcher / 2).Enter(L"watcher");
+    ASSERT_EQ(clients_.back().AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, SEAT_WATCHER);
+  }
+  TestClient& latest = clients_.back();
+  for (int drop = 0; drop < 2; ++drop) Connect(kPlayer).Close();
+  std::this_thread::sleep_for(milliseconds(300));  // for the server to see them go
+  TestClient& player = Connect(kPlayer);
+  player.Enter(L"player");
+  EXPECT_EQ(player.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value_or(YourSeatMsg{}).seat, SEAT_WATCHER);
+  EXPECT_TRUE(TurnedAway(latest, kJoinNoPlace));
+}
+
 // A crowd that has just gone is taken from the system's queue with the player, before the loop has read its end: its
 // places are the player's all the same.
 TEST_F(Strangers, ACrowdThatHasGoneAlreadyDoesNotKeepAPlayerOut) {
