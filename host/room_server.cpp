@@ -367,14 +367,22 @@ bool RoomServer::TakeWatcherAllowance(uint32_t peer_address, Allowance::Clock::t
   const int burst = options_.chat_burst;
   const auto interval = options_.chat_interval;
   const int own_burst = std::max(1, burst / kWatchersPerAllowance);
-  // One for each address that has chatted lately, so no more than there are connections.
+  // One for each address that has chatted lately. Those that have gone are kept, so that one who comes back to flood
+  // finds its part spent, but no more of them than there are places: a crowd that comes and goes from ever new
+  // addresses would otherwise fill the book.
+  const auto is_here = [this](const auto& entry) { return load_.Held(entry.first) > 0; };
   std::erase_if(watcher_chat_by_address_, [&](const auto& entry) { return entry.second.IsWhole(now); });
+  if (watcher_chat_by_address_.size() > max_connections_) {
+    std::erase_if(watcher_chat_by_address_, [&](const auto& entry) { return !is_here(entry); });
+  }
   const bool was_quiet = !watcher_chat_by_address_.contains(peer_address);
   Allowance& own = watcher_chat_by_address_[peer_address];
-  // The addresses that chat share the watchers' rate evenly, with room for one more: a few that flood then leave a
-  // line now and then to one who speaks at a human pace. The last lines of what they share are kept for one who has
-  // been quiet for its whole share, so that a flood's opening cannot take them all.
-  const int sharing = std::max<int>(kWatchersPerAllowance, static_cast<int>(watcher_chat_by_address_.size()) + 1);
+  // The addresses here that chat share the watchers' rate evenly, with room for one more: a few that flood then leave
+  // a line now and then to one who speaks at a human pace, and a crowd that has gone leaves the rate to those who stay.
+  // The last lines of what they share are kept for one who has been quiet for its whole share, so that a flood's
+  // opening cannot take them all.
+  const auto here = std::ranges::count_if(watcher_chat_by_address_, is_here);
+  const int sharing = std::max<int>(kWatchersPerAllowance, static_cast<int>(here) + 1);
   const auto own_interval = interval * sharing;
   const int shared_burst = was_quiet ? burst : std::max(1, burst - own_burst);
   // A line held back costs its address's part as one passed on would: a flood that is held back keeps its address

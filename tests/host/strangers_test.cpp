@@ -741,6 +741,7 @@ TEST_F(Strangers, AWatcherWhoComesBackToFloodChatLeavesTheOthersTheirLines) {
 
 struct FloodCase {
   int flooders;  // each from an address of its own
+  int gone;      // watchers from ever new addresses who said a line each and left before the flood
   int heard;     // at least, of the six lines: a few flooders leave all of them, many leave the human an even share
 };
 
@@ -764,6 +765,12 @@ TEST_P(WatchersFlood, AWatcherWhoChatsAtAHumanPaceIsHeardWhileOthersFlood) {
   for (TestClient* client : flooders) client->Enter(L"flooder");
   for (TestClient* client : {&guest, &human}) ASSERT_TRUE(client->Await(DOWN_YOUR_SEAT));
   for (TestClient* client : flooders) ASSERT_TRUE(client->Await(DOWN_YOUR_SEAT));
+  for (int gone = 0; gone < GetParam().gone; ++gone) {
+    TestClient passer_by(server_->server_port(), kLoopbackAddress + 1000 + gone);
+    passer_by.Enter(L"passer-by");
+    ASSERT_TRUE(passer_by.Await(DOWN_YOUR_SEAT));
+    passer_by.Send(UP_CHAT_LINE, RecordBytes(ChatTextMsg{L"hi"}));
+  }
 
   std::atomic<bool> flooding = true;
   std::vector<std::thread> floods;
@@ -792,8 +799,9 @@ TEST_P(WatchersFlood, AWatcherWhoChatsAtAHumanPaceIsHeardWhileOthersFlood) {
 }
 
 // Sixteen flooders' share is a line every 8.5 s in a real room, five of the six lines here; the flooders' held-back
-// lines must not let them count as quiet and take what is kept for one who is.
-INSTANTIATE_TEST_SUITE_P(Strangers, WatchersFlood, testing::Values(FloodCase{4, 6}, FloodCase{16, 4}));
+// lines must not let them count as quiet and take what is kept for one who is. Those who have gone share nothing.
+INSTANTIATE_TEST_SUITE_P(Strangers, WatchersFlood,
+                         testing::Values(FloodCase{4, 0, 6}, FloodCase{16, 0, 4}, FloodCase{0, 300, 6}));
 
 // Were the allowance the player's, each newcomer to the free seat would bring a whole burst.
 TEST_F(Strangers, NewcomersInTurnInTheFreeSeatChatAtItsOneAllowance) {
