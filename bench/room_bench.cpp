@@ -1,5 +1,6 @@
 // How long a duelist waits, over loopback, from sending a reply until the next prompt has arrived, beside the round
-// trip of a bare TCP echo. A delayed acknowledgement would show as a tail of some 40 ms.
+// trip of a bare TCP echo. A delayed acknowledgement would show as a tail of some 40 ms. And how long a seated player's
+// chat line takes to reach a watcher while two crowds join and leave as fast as they can.
 #include <benchmark/benchmark.h>
 #include <sys/socket.h>
 
@@ -10,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/host/crowd.h"
 #include "tests/support/host/hosted_game.h"
 #include "tests/support/host/starter_game.h"
 
@@ -86,6 +88,38 @@ void BareTcpEcho(benchmark::State& state) {
   latencies.Report(state);
 }
 BENCHMARK(BareTcpEcho)->Iterations(20'000)->Unit(benchmark::kMicrosecond);
+
+void SeatedChatUnderChurn(benchmark::State& state) {
+  constexpr size_t kCrowdAddresses = 64;
+  constexpr std::chrono::milliseconds kPause{20};
+  const StarterGame folder;
+  RoomServer server(LoopbackOptions(folder.PathOf("replay")));
+  if (!server.Start(0)) return state.SkipWithError("the server does not start");
+  TestClient host(server.server_port());
+  host.Host(L"host", {{.banlist_hash = 1, .skip_deck_check = true}, L"room", L""});
+  TestClient guest(server.server_port(), kLoopbackAddress + 200);
+  guest.Enter(L"guest");
+  TestClient watcher(server.server_port(), kLoopbackAddress + 201);
+  watcher.Enter(L"watcher");
+  if (!guest.Await(DOWN_YOUR_SEAT) || !watcher.Await(DOWN_YOUR_SEAT)) return state.SkipWithError("no seat");
+  ByteBuffer hello = BuildFrame(UP_PLAYER_NAME, RecordBytes(PlayerNameMsg{L"crowd"}));
+  const ByteBuffer enter = BuildFrame(UP_ENTER_ROOM, RecordBytes(EnterRoomMsg{}));
+  hello.insert(hello.end(), enter.begin(), enter.end());
+  const Churn first(server.server_port(), kCrowdAddresses, kLoopbackAddress + 1, hello);
+  const Churn second(server.server_port(), kCrowdAddresses, kLoopbackAddress + 1 + kCrowdAddresses, hello);
+  const ByteBuffer line = RecordBytes(ChatTextMsg{L"hello"});
+  Latencies latencies;
+  for (auto _ : state) {
+    std::this_thread::sleep_for(kPause);
+    const auto start = Clock::now();
+    guest.Send(UP_CHAT_LINE, line);
+    for (auto packet = watcher.Receive(); packet && packet->type != DOWN_CHAT_LINE; packet = watcher.Receive())
+      continue;
+    latencies.Add(start);
+  }
+  latencies.Report(state);
+}
+BENCHMARK(SeatedChatUnderChurn)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vantor

@@ -20,12 +20,20 @@ timeval TimeValue(std::chrono::milliseconds span) {
 
 }  // namespace
 
-void SayLastWords(int socket, ByteSpan frame) {
+namespace {
+
+void TakeUnreadAndShut(int socket) {
   constexpr int kUnreadLooks = 4;
-  if (send(socket, frame.data(), frame.size(), MSG_DONTWAIT) != static_cast<ssize_t>(frame.size())) return;
   std::array<uint8_t, kMaxFrameSize> unread;
   for (int look = 0; look < kUnreadLooks && recv(socket, unread.data(), unread.size(), MSG_DONTWAIT) > 0;) ++look;
   shutdown(socket, SHUT_WR);
+}
+
+}  // namespace
+
+void SayLastWords(int socket, ByteSpan frame) {
+  if (send(socket, frame.data(), frame.size(), MSG_DONTWAIT) != static_cast<ssize_t>(frame.size())) return;
+  TakeUnreadAndShut(socket);
 }
 
 Connection::Connection(Socket socket, BufferEventHandle stream, Limits limits, Handlers handlers)
@@ -58,6 +66,12 @@ void Connection::Send(ByteSpan frame) {
   deadline_.Trigger();
 }
 
+void Connection::SetUrgent(bool urgent) {
+  constexpr int kUrgent = 0;
+  constexpr int kUsual = 1;
+  bufferevent_priority_set(stream_.get(), urgent ? kUrgent : kUsual);
+}
+
 void Connection::Close() {
   if (state_ != State::kOpen && state_ != State::kChoked) return;
   state_ = State::kDraining;
@@ -80,8 +94,16 @@ bool Connection::TakeWaitingInput() {
   return !peer_left;
 }
 
+// One that is closing already may still hold its own last words, such as a refusal, which go before it does.
 void Connection::SayLastWords(ByteSpan frame) {
-  if (state_ == State::kOpen && UnsentBytes() == 0) vantor::SayLastWords(socket_.get(), frame);
+  if (state_ == State::kClosed) return;
+  evbuffer* output = bufferevent_get_output(stream_.get());
+  if (state_ == State::kOpen) evbuffer_add(output, frame.data(), frame.size());
+  // The stream keeps the start of its output closed to all but its own writing, which this does in its place.
+  evbuffer_unfreeze(output, 1);
+  while (evbuffer_get_length(output) > 0 && evbuffer_write(output, socket_.get()) > 0) continue;
+  evbuffer_freeze(output, 1);
+  if (evbuffer_get_length(output) == 0) TakeUnreadAndShut(socket_.get());
 }
 
 size_t Connection::HeldBytes() const {

@@ -41,12 +41,15 @@ class Connection {
   bool TakeWaitingInput();
   // A peer that lets more than this pile up unread counts as lost from its next packet on.
   void SetUnsentLimit(size_t bytes) { limits_.max_unsent_bytes = bytes; }
+  // An urgent connection is served before the others in each turn of the loop.
+  void SetUrgent(bool urgent);
   // From now on no packet is delivered or sent. What was sent before still leaves, within the drain time.
   void Close();
   bool IsClosed() const { return state_ == State::kClosed; }
   // Once it is being closed, however that came about.
   bool IsLeaving() const { return state_ == State::kDraining || state_ == State::kClosed; }
-  // For a connection that is destroyed at once, and has had nothing sent to it.
+  // For a connection that is destroyed at once: sends what waits for the peer and, unless it is closing already,
+  // `frame` after it, as far as the system takes them without waiting.
   void SayLastWords(ByteSpan frame);
   // What its buffers hold in both directions.
   size_t HeldBytes() const;

@@ -69,13 +69,14 @@ inline constexpr uint8_t PCHG_READY = 9;
 inline constexpr uint8_t PCHG_NOT_READY = 10;
 inline constexpr uint8_t PCHG_LEFT = 11;
 
-inline constexpr uint8_t REFUSE_JOIN = 1;     // code: kJoinNotPossible, kJoinWrongPassword or kJoinNoPlace
+inline constexpr uint8_t REFUSE_JOIN = 1;     // code: one of the kJoin values below
 inline constexpr uint8_t REFUSE_DECK = 2;     // code: a deck error word, or 0 for a malformed packet
 inline constexpr uint8_t REFUSE_SIDE = 3;     // code: 0
 inline constexpr uint8_t REFUSE_VERSION = 4;  // code: the server's PROTOCOL_VERSION
 inline constexpr uint32_t kJoinNotPossible = 0;
 inline constexpr uint32_t kJoinWrongPassword = 1;
 inline constexpr uint32_t kJoinNoPlace = 2;  // the server has no place for another connection from there
+inline constexpr uint32_t kJoinKicked = 3;   // the host took the player's seat; it may come back to watch
 
 inline constexpr uint8_t kRoomModeSingle = 0;
 inline constexpr uint8_t kRoomModeMatch = 1;

@@ -18,6 +18,12 @@ constexpr uint32_t kDefaultBanListHash = 1;  // asks for the server's first list
 // The system's longest queue of connections that wait to be taken: in a shorter one, a crowd's connections would leave
 // no place for a player's, which would then wait for the system to try again, a second and more later.
 constexpr int kBacklog = SOMAXCONN;
+// Connections taken in one go, after which the loop first serves the room's members: a crowd that keeps the system's
+// queue full would otherwise be taken for as long as it comes, while a duelist's click waits.
+constexpr int kAcceptsPerTurn = 32;
+// The room's seated players are served before everybody else in each turn of the loop.
+constexpr int kPriorities = 2;
+constexpr int kMembersPriority = 0;
 // Long enough for the loop not to spin on a caller that it cannot take yet, short enough to go unnoticed by the next.
 constexpr std::chrono::milliseconds kAcceptPause{100};
 
@@ -27,6 +33,13 @@ constexpr size_t kMinConnections = kMaxSeats;
 constexpr size_t kNewcomersShare = 4;
 // A watcher's own chat allowance passes this part of what the watchers share.
 constexpr int kWatchersPerAllowance = 4;
+// Of the lines that the watchers share at once, these are kept for an address that has been quiet for its whole share.
+constexpr int kChatLinesKeptForTheQuiet = 2;
+// An address that has connected this often lately is a crowd, not a player whose request is on its way, and its
+// connections give way before their grace is over. A household of twenty that each come and go a few times stays below.
+constexpr double kCrowdArrivals = 64;
+// A newcomer whose address costs as much as the costliest takes one of its own address's places first.
+constexpr double kOwnPlacesFirst = 0.5;
 // Glibc keeps what is freed for the next allocation; after a crowd's buffers that is held for nothing.
 constexpr size_t kTrimAfterBytes = 1 << 20;
 
@@ -57,7 +70,7 @@ bool RoomServer::Start(uint16_t port) {
   if (running_) return false;
   Stop();  // the last run may still be closing its connections
   EventBaseHandle base = MakeEventBase();
-  if (!base) return false;
+  if (!base || event_base_priority_init(base.get(), kPriorities) != 0) return false;
 
   const auto on_accept = [](evconnlistener*, int socket, sockaddr* peer, int peer_size, void* self) {
     static_cast<RoomServer*>(self)->OnAccept(socket, AddressOf(peer, peer_size));
@@ -76,6 +89,7 @@ bool RoomServer::Start(uint16_t port) {
   stop_event_.emplace(loop(), [this](short) { Shutdown(); });
   cleanup_event_.emplace(loop(), [this](short) { ForgetClosedPlayers(); });
   resume_accepting_event_.emplace(loop(), [this](short) { ResumeAccepting(); });
+  next_turn_event_.emplace(loop(), [this](short) { ResumeAccepting(); });
   accepting_ = true;
   running_ = true;
   thread_ = std::thread([this] { RunLoop(); });
@@ -101,6 +115,7 @@ void RoomServer::RunLoop() {
   host_ = nullptr;
   listener_.reset();
   resume_accepting_event_.reset();
+  next_turn_event_.reset();
   cleanup_event_.reset();
 }
 
@@ -133,14 +148,24 @@ void RoomServer::OnAcceptFailed() {
 }
 
 void RoomServer::ResumeAccepting() {
+  accepted_in_turn_ = 0;
   if (listener_) evconnlistener_enable(listener_.get());
 }
 
 void RoomServer::OnAccept(int socket, uint32_t peer_address) {
   Socket accepted(socket);
-  if (const auto refusal = RefusalAtTheDoor(peer_address)) return TurnAway(std::move(accepted), *refusal);
+  if (++accepted_in_turn_ == kAcceptsPerTurn) {
+    evconnlistener_disable(listener_.get());
+    next_turn_event_->Trigger();
+  }
+  // Those turned away weigh too: a crowd that comes back faster than it is refused costs more than one that waits.
+  load_.Arrive(peer_address, AddressLoad::Clock::now());
+  if (const auto refusal = RefusalAtTheDoor(peer_address)) {
+    load_.Depart(peer_address);
+    return TurnAway(std::move(accepted), *refusal);
+  }
   BufferEventHandle stream(bufferevent_socket_new(loop(), accepted.get(), 0));
-  if (!stream) return;
+  if (!stream) return load_.Depart(peer_address);
   RoomPlayer& player = *players_.emplace_back(std::make_unique<RoomPlayer>());
   player.peer_address = peer_address;
   player.may_host = options_.may_host && options_.may_host(peer_address);
@@ -160,48 +185,79 @@ void RoomServer::OnAccept(int socket, uint32_t peer_address) {
   player.join_deadline->Arm(options_.join_time);
 }
 
-// One address gets no more than its share, beside the host's own connection. The descriptors are counted at every
-// connection, since the program opens files all the time and may hold more than when the server began. Beyond the
-// cap, a newcomer takes the place of the connection that has waited longest without joining: a crowd that never joins
-// then cannot keep a player out, however fast it comes back, since a player joins at once.
+// The descriptors are counted at every connection, since the program opens files all the time and may hold more than
+// when the server began. Beyond the cap, a newcomer takes the place of a connection that waits without joining.
 std::optional<uint32_t> RoomServer::RefusalAtTheDoor(uint32_t peer_address) {
   if (!accepting_) return kJoinNotPossible;
   ForgetClosed();
-  const auto from_peer = std::ranges::count_if(players_, [&](const auto& player) {
-    return player->peer_address == peer_address && player.get() != host_ && !player->connection->IsClosed();
-  });
-  if (static_cast<size_t>(from_peer) >= options_.max_connections_per_address) return kJoinNoPlace;
   // The socket just taken is among the open ones already.
   const size_t free = FreeDescriptors(kReservedDescriptors);
   if (players_.size() < max_connections_ && free >= kReservedDescriptors) return std::nullopt;
-  if (free + 1 < kReservedDescriptors || !MakeRoom()) return kJoinNoPlace;
+  if (free + 1 < kReservedDescriptors || !MakeRoom(peer_address)) return kJoinNoPlace;
   return std::nullopt;
 }
 
 // Only a connection that has waited longer than any client takes to ask gives its place away, so that a crowd cannot
 // push out a player whose request is on its way, or one whose peer has gone already: a crowd that has just left is
-// taken from the system's queue all at once, and its end is read only at the loop's next turn. What a connection has
-// sent is read before it loses its place, since its request may have arrived unread when the crowd's connections were
-// taken in the same turn of the loop as the player's.
-bool RoomServer::MakeRoom() {
+// taken from the system's queue all at once, and its end is read only at the loop's next turn. Of those, the one whose
+// address costs the most goes, and only to a newcomer that costs less, or comes from there: a crowd that keeps coming
+// back then takes its own places, and a player whose request is slow to come, from an address that holds little, keeps
+// its place. What a connection has sent is read before it loses its place, since its request may have arrived unread
+// when the crowd's connections were taken in the same turn of the loop as the player's.
+bool RoomServer::MakeRoom(uint32_t newcomer_address) {
   constexpr int kLooksForTheGone = 4;
   const auto now = RoomPlayer::Clock::now();
-  int looks = 0;
-  const auto may_go = [&](const auto& player) {
-    if (player->InRoom()) return false;
-    if (player->connection->IsLeaving() || now - player->arrived >= options_.join_grace) return true;
-    return looks++ < kLooksForTheGone && !player->connection->TakeWaitingInput() && !player->InRoom();
-  };
-  for (auto stranger = std::ranges::find_if(players_, may_go); stranger != players_.end();
-       stranger = std::ranges::find_if(players_, may_go)) {
-    (*stranger)->connection->TakeWaitingInput();
-    if ((*stranger)->InRoom()) continue;
-    (*stranger)->connection->SayLastWords(JoinRefusal(kJoinNoPlace));
-    freed_since_trim_ += (*stranger)->connection->HeldBytes();
-    players_.erase(stranger);  // it is not in the room, so nothing else knows it
+  const double newcomer_cost = load_.Cost(newcomer_address, now);
+  const auto give_away = [this](RoomPlayer* stranger) {
+    stranger->connection->SayLastWords(JoinRefusal(kJoinNoPlace));
+    // It is not in the room, so nothing else knows it.
+    Forget(std::ranges::find(players_, stranger, &std::unique_ptr<RoomPlayer>::get));
     return true;
+  };
+  for (RoomPlayer* stranger = CostliestWaiting(newcomer_address); stranger;
+       stranger = CostliestWaiting(newcomer_address)) {
+    stranger->connection->TakeWaitingInput();
+    if (stranger->InRoom()) continue;
+    const bool own = stranger->peer_address == newcomer_address;
+    if (stranger->connection->IsLeaving() || own || load_.Cost(stranger->peer_address, now) > newcomer_cost) {
+      return give_away(stranger);
+    }
+    break;
+  }
+  int looks = 0;
+  for (const auto& player : players_) {
+    if (player->InRoom() || now - player->arrived >= options_.join_grace) continue;
+    if (looks++ >= kLooksForTheGone) break;
+    if (!player->connection->TakeWaitingInput() && !player->InRoom()) return give_away(player.get());
   }
   return false;
+}
+
+// One that is leaving already first, then the longest waiting of the costliest address among those past their grace,
+// or a crowd's.
+RoomPlayer* RoomServer::CostliestWaiting(uint32_t newcomer_address) {
+  const auto now = RoomPlayer::Clock::now();
+  RoomPlayer* costliest = nullptr;
+  double highest = -1;
+  for (const auto& player : players_) {
+    if (player->InRoom()) continue;
+    if (player->connection->IsLeaving()) return player.get();
+    const bool in_grace = now - player->arrived < options_.join_grace;
+    if (in_grace && load_.Arrivals(player->peer_address, now) < kCrowdArrivals) continue;
+    const double own = player->peer_address == newcomer_address ? kOwnPlacesFirst : 0;
+    const double cost = load_.Cost(player->peer_address, now) + own;
+    if (cost > highest) {
+      costliest = player.get();
+      highest = cost;
+    }
+  }
+  return costliest;
+}
+
+RoomServer::Players::iterator RoomServer::Forget(Players::iterator player) {
+  freed_since_trim_ += (*player)->connection->HeldBytes();
+  if (player->get() != host_) load_.Depart((*player)->peer_address);
+  return players_.erase(player);
 }
 
 // A refused peer hears why.
@@ -226,11 +282,13 @@ void RoomServer::ForgetClosedPlayers() {
 }
 
 void RoomServer::ForgetClosed() {
-  std::erase_if(players_, [this](const auto& player) {
-    if (!player->connection->IsClosed()) return false;
-    freed_since_trim_ += player->connection->HeldBytes();
-    return true;
-  });
+  for (auto player = players_.begin(); player != players_.end();) {
+    if (!(*player)->connection->IsClosed()) {
+      ++player;
+      continue;
+    }
+    player = Forget(player);
+  }
 }
 
 void RoomServer::HandlePacket(RoomPlayer& sender, const NetPacket& packet) {
@@ -310,13 +368,28 @@ bool RoomServer::TakeWatcherAllowance(uint32_t peer_address, Allowance::Clock::t
   const auto interval = options_.chat_interval;
   // Three lines at once with the default burst, as many as a watcher could say before the allowance was exact.
   const int own_burst = burst / kWatchersPerAllowance + 1;
-  const auto own_interval = interval * kWatchersPerAllowance;
-  // One for each address that has chatted lately, so no more than there are connections.
+  // One for each address that has chatted lately. Those that have gone are kept, so that one who comes back to flood
+  // finds its part spent, but no more of them than there are places: a crowd that comes and goes from ever new
+  // addresses would otherwise fill the book.
+  const auto is_here = [this](const auto& entry) { return load_.Held(entry.first) > 0; };
   std::erase_if(watcher_chat_by_address_, [&](const auto& entry) { return entry.second.IsWhole(now); });
+  if (watcher_chat_by_address_.size() > max_connections_) {
+    std::erase_if(watcher_chat_by_address_, [&](const auto& entry) { return !is_here(entry); });
+  }
+  const bool was_quiet = !watcher_chat_by_address_.contains(peer_address);
   Allowance& own = watcher_chat_by_address_[peer_address];
-  if (!own.Allows(now, own_burst, own_interval) || !watchers_chat_.Allows(now, burst, interval)) return false;
-  own.Take(now, own_burst, own_interval);
-  return watchers_chat_.Take(now, burst, interval);
+  // The addresses here that chat share the watchers' rate evenly, with room for one more: a few that flood then leave
+  // a line now and then to one who speaks at a human pace, and a crowd that has gone leaves the rate to those who stay.
+  // The last lines of what they share are kept for one who has been quiet for its whole share, so that a flood's
+  // opening cannot take them all.
+  const auto here = std::ranges::count_if(watcher_chat_by_address_, is_here);
+  const int sharing = std::max<int>(kWatchersPerAllowance, static_cast<int>(here) + 1);
+  const auto own_interval = interval * sharing;
+  const int shared_burst = was_quiet ? burst : std::max(1, burst - kChatLinesKeptForTheQuiet);
+  // A line held back costs its address's part as one passed on would: a flood that is held back keeps its address
+  // among those that share the rate, and never counts as quiet.
+  if (!own.Take(now, own_burst, own_interval)) return false;
+  return watchers_chat_.Allows(now, shared_burst, interval) && watchers_chat_.Take(now, burst, interval);
 }
 
 void RoomServer::HandleLobbyPacket(RoomPlayer& sender, const NetPacket& packet) {
@@ -346,6 +419,7 @@ void RoomServer::CreateRoom(RoomPlayer& creator, HostRoomMsg request) {
   }
   StartLanAnswer();  // without it the room can still be joined by address
   host_ = &creator;
+  load_.Exempt(creator.peer_address);
   current_room_->JoinAsHost(creator);
 }
 

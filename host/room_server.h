@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/address_load.h"
 #include "host/duel_setup.h"
 #include "host/event_handles.h"
 #include "host/protocol.h"
@@ -63,15 +64,16 @@ struct RoomServerOptions {
   // request follows on the heels of the connection's last handshake, however far away it is. Every place is held
   // this long by a crowd that comes back faster than max_connections in this time, which then keeps newcomers out.
   std::chrono::milliseconds join_grace{50};
-  // Connections in all, and from one address besides the host's own. The first is lowered to what the descriptor table
-  // leaves beside the program's own files, which keep kReservedDescriptors, counted again at each connection.
+  // Connections in all, lowered to what the descriptor table leaves beside the program's own files, which keep
+  // kReservedDescriptors, counted again at each connection. An address may hold any number of them while there is room;
+  // once there is none, the address that costs the most gives way to a newcomer from one that costs less.
   size_t max_connections = 256;
-  size_t max_connections_per_address = 16;
-  // How long a kicked player's address may not join again.
+  // How long a kicked player's address may not take a seat again.
   std::chrono::milliseconds kick_time{60000};
 
   // A seat's chat lines beyond a burst of this many are passed on one an interval; 0 passes them all. The watchers
-  // share one such allowance, within which each address has a part of its own, and a seat keeps its own when its player
+  // share one such allowance, within which each address that chats has an even part of its own, and a seat keeps its
+  // own when its player
   // changes: the room passes every line on to everybody, so a whole allowance for each watcher, or for each newcomer,
   // would let a crowd make the server write to every member as many lines as it has peers, or as fast as it can come
   // back, and a duelist's link could not keep up.
@@ -120,6 +122,12 @@ class RoomServer {
   // Watchers take no more than their share of the connections, so that there is always a place for somebody who has
   // yet to join, and with it for a player who comes to take a free seat.
   size_t max_watchers() const;
+  // What the peer's address costs the server now; the host's own connection is not counted.
+  double AddressCost(uint32_t peer_address, AddressLoad::Clock::time_point now) const {
+    return load_.Cost(peer_address, now);
+  }
+  // The connections that come from there, the host's own aside.
+  size_t AddressHeld(uint32_t peer_address) const { return load_.Held(peer_address); }
   event_base* loop() const { return event_base_.get(); }
   // No more connections and no more LAN answers.
   void StopAccepting();
@@ -133,7 +141,10 @@ class RoomServer {
   void OnAccept(int socket, uint32_t peer_address);
   // The code of the join refusal that the peer is sent, or nothing when it may come in.
   std::optional<uint32_t> RefusalAtTheDoor(uint32_t peer_address);
-  bool MakeRoom();
+  bool MakeRoom(uint32_t newcomer_address);
+  RoomPlayer* CostliestWaiting(uint32_t newcomer_address);
+  using Players = std::vector<std::unique_ptr<RoomPlayer>>;
+  Players::iterator Forget(Players::iterator player);
   static void TurnAway(Socket socket, uint32_t code);
   void OnAcceptFailed();
   void ResumeAccepting();
@@ -166,15 +177,18 @@ class RoomServer {
   ListenerHandle listener_;
   bool accepting_ = false;  // until the duel begins
   std::optional<LoopEvent> resume_accepting_event_;
+  std::optional<LoopEvent> next_turn_event_;
+  int accepted_in_turn_ = 0;
   Socket lan_socket_;
   std::optional<LoopEvent> lan_answer_event_;
   size_t max_connections_ = 0;
+  AddressLoad load_;
   size_t freed_since_trim_ = 0;  // bytes that closed connections held
   std::array<Allowance, kMaxSeats> seats_chat_;
   Allowance watchers_chat_;
   // A watcher's own part, kept by its address: a peer's other connections, and one that comes back, share it.
   std::unordered_map<uint32_t, Allowance> watcher_chat_by_address_;
-  std::vector<std::unique_ptr<RoomPlayer>> players_;  // in the order they came
+  Players players_;  // in the order they came
   const RoomPlayer* host_ = nullptr;
   std::unique_ptr<GameRoom> current_room_;
 };

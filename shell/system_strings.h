@@ -275,6 +275,7 @@ enum SystemStringId : uint32_t {
   kTextRejectedPosition = 1430,
   kTextRejectedCounters = 1431,
   kTextDeckNotInPool = 1432,
+  kTextKickedFromSeat = 1433,
 
   // The card preview, the deck manager and card pools
   kTextClosePreview = 1440,

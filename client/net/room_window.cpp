@@ -230,7 +230,12 @@ void OnRefused(ScreenHold& hold, const RefusedMsg& packet) {
   constexpr uint32_t kJoinRefusalTexts = 3;
   const uint32_t code = packet.code;
   switch (packet.kind) {
-    case REFUSE_JOIN: return TurnAway(hold, NthSystemString(kTextFirstJoinRefusal, code, kJoinRefusalTexts));
+    // A server newer than this program may give a reason that it cannot name; the player is then turned away without
+    // a word, rather than with a box that says nothing.
+    case REFUSE_JOIN:
+      if (code == kJoinKicked) return TurnAway(hold, SystemText(kTextKickedFromSeat));
+      if (code >= kJoinRefusalTexts) return TurnAway(hold, L"");
+      return TurnAway(hold, NthSystemString(kTextFirstJoinRefusal, code, kJoinRefusalTexts));
     case REFUSE_VERSION:
       return TurnAway(hold, SystemText(kTextVersionMismatch, code >> 12, code >> 4 & 0xff, code & 0xf));
     case REFUSE_SIDE: return hold.app.ShowErrorBox(SystemText(kTextSideRefused));

@@ -30,11 +30,10 @@ Audience GameRoom::ActiveDuelist(uint8_t player) const {
   return player < PLAYER_NONE ? AudienceOf(active_seat_[player]) : kNobody;
 }
 
-// Looks once around the table; SEAT_NONE when it is full.
 uint8_t GameRoom::FreeSeatFrom(uint8_t first) const {
   for (size_t step = 0; step < seats_.size(); ++step) {
     const uint8_t seat = (first + step) % seats_.size();
-    if (!seats_[seat].player) return seat;
+    if (!seats_[seat].player && !kept_seats_.test(seat)) return seat;
   }
   return SEAT_NONE;
 }

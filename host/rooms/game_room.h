@@ -98,6 +98,7 @@ class GameRoom {
   // Both are empty for a value that is no duel player.
   Audience Team(uint8_t player) const;
   Audience ActiveDuelist(uint8_t player) const;
+  // Looks once around the table, past the seats that the host keeps; SEAT_NONE when it is full.
   uint8_t FreeSeatFrom(uint8_t first) const;
   bool AllReady() const;
   void ExchangeTeams();
@@ -139,6 +140,8 @@ class GameRoom {
   template <typename Visit>
   void ForEachReceiver(Audience audience, Visit visit);
 
+  bool MakeWatcherPlace(const RoomPlayer& newcomer);
+  uint8_t SeatFor(const RoomPlayer& player) const;
   void Admit(RoomPlayer& player);
   void TellWatcherCount();
   bool MayTellAtOnce();
@@ -148,8 +151,12 @@ class GameRoom {
   void OnReadyTimer();
   // At once: before the duel begins, everybody has to know who plays it.
   void TellWhatWaited();
-  void KeepOut(uint32_t address);
+  void KeepFromSeats(uint32_t address);
   bool WasKicked(uint32_t address) const;
+  static ByteBuffer KeptSeat(uint8_t seat);
+  void KeepSeat(uint8_t seat);
+  void LetIntoKeptSeat(uint8_t seat);
+  void MoveToSeat(RoomPlayer& player, uint8_t seat);
   void SeatPlayer(RoomPlayer& player, uint8_t seat);
   void AddWatcher(RoomPlayer& player);
   void Release(RoomPlayer& player);
@@ -195,7 +202,8 @@ class GameRoom {
     RoomPlayer::Clock::time_point until;
   };
   static constexpr size_t kMaxKickedAddresses = 64;
-  std::vector<Kicked> kicked_;  // oldest first
+  std::vector<Kicked> kicked_;         // oldest first
+  std::bitset<kMaxSeats> kept_seats_;  // empty seats that the host keeps, which nobody takes
   Allowance news_;
   std::bitset<kMaxSeats> untold_seats_;
   bool untold_watcher_count_ = false;

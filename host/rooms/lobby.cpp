@@ -7,6 +7,12 @@
 #include "host/rooms/game_room.h"
 
 namespace vantor {
+namespace {
+
+// What the members see in a seat that the host keeps; the host's button beside it lets somebody in.
+constexpr wchar_t kKeptSeatName[] = L"Kept by the host";
+
+}  // namespace
 
 void GameRoom::JoinAsHost(RoomPlayer& creator) {
   host_ = &creator;
@@ -22,10 +28,7 @@ void GameRoom::Join(RoomPlayer& player, const EnterRoomMsg& request) {
     Leave(player);
   } else if (request.password != password_) {
     Refuse(player, REFUSE_JOIN, kJoinWrongPassword);
-  } else if (WasKicked(player.peer_address)) {
-    Refuse(player, REFUSE_JOIN, kJoinNotPossible);
-    Leave(player);
-  } else if (FreeSeatFrom(0) == SEAT_NONE && watchers_.size() >= server_.max_watchers()) {
+  } else if (SeatFor(player) == SEAT_NONE && watchers_.size() >= server_.max_watchers() && !MakeWatcherPlace(player)) {
     Refuse(player, REFUSE_JOIN, kJoinNotPossible);
     Leave(player);
   } else {
@@ -33,8 +36,43 @@ void GameRoom::Join(RoomPlayer& player, const EnterRoomMsg& request) {
   }
 }
 
+// However the watchers filled the room, one from an address that holds less than the costliest takes the place of that
+// address's latest watcher. A household keeps its places against a crowd, and a crowd against a bigger one. An address
+// that holds more connections than the newcomer's, the newcomer's own included, gives way however long ago they came:
+// otherwise a crowd that keeps two on each address would, once its arrivals are forgotten, weigh less than any
+// newcomer, whose arrival is fresh.
+bool GameRoom::MakeWatcherPlace(const RoomPlayer& newcomer) {
+  const auto now = RoomPlayer::Clock::now();
+  const double newcomer_cost = server_.AddressCost(newcomer.peer_address, now);
+  const size_t newcomer_held = server_.AddressHeld(newcomer.peer_address);
+  const auto gives_way = [&](const RoomPlayer& watcher) {
+    return server_.AddressHeld(watcher.peer_address) > newcomer_held ||
+           server_.AddressCost(watcher.peer_address, now) > newcomer_cost;
+  };
+  double highest = 0;
+  RoomPlayer* latest_of_costliest = nullptr;
+  for (RoomPlayer* watcher : watchers_) {
+    if (watcher == host_ || watcher->peer_address == newcomer.peer_address || !gives_way(*watcher)) continue;
+    const double cost = server_.AddressCost(watcher->peer_address, now);
+    const bool same_address = latest_of_costliest && latest_of_costliest->peer_address == watcher->peer_address;
+    if (!latest_of_costliest || cost > highest || same_address) {
+      latest_of_costliest = watcher;
+      highest = std::max(highest, cost);
+    }
+  }
+  if (!latest_of_costliest) return false;
+  Refuse(*latest_of_costliest, REFUSE_JOIN, kJoinNoPlace);
+  Leave(*latest_of_costliest);
+  return true;
+}
+
+// A kicked stranger may still watch, as may its household behind the same address, but none of them takes a seat.
+uint8_t GameRoom::SeatFor(const RoomPlayer& player) const {
+  return WasKicked(player.peer_address) ? SEAT_NONE : FreeSeatFrom(0);
+}
+
 void GameRoom::Admit(RoomPlayer& player) {
-  if (const uint8_t seat = FreeSeatFrom(0); seat != SEAT_NONE) {
+  if (const uint8_t seat = SeatFor(player); seat != SEAT_NONE) {
     TellOfSeats({seat}, DOWN_SEAT_TAKEN, RecordBytes(SeatTakenMsg{player.name, seat}));
     SeatPlayer(player, seat);
   } else {
@@ -47,6 +85,9 @@ void GameRoom::Admit(RoomPlayer& player) {
 void GameRoom::DescribeRoomTo(RoomPlayer& player) {
   SendToRoomPlayer(player, DOWN_ROOM_RULES, RecordBytes(rules_));
   SendYourSeat(player);
+  for (uint8_t seat = 0; seat < seats_.size(); ++seat) {
+    if (kept_seats_.test(seat)) SendToRoomPlayer(player, DOWN_SEAT_TAKEN, KeptSeat(seat));
+  }
   for (const Seat& seat : seats_) {
     if (!seat.player) continue;
     SendToRoomPlayer(player, DOWN_SEAT_TAKEN, RecordBytes(SeatTakenMsg{seat.player->name, seat.player->seat}));
@@ -60,11 +101,13 @@ ByteBuffer GameRoom::WatcherCount() const {
 }
 
 // A duelist's connection may queue as much as a whole duel sends, in case its player's link is slow for a while; a
-// watcher's far less, since there may be many of them.
+// watcher's far less, since there may be many of them. The host and the duelists are served first, whatever a crowd
+// of strangers and watchers asks of the server.
 void GameRoom::SeatPlayer(RoomPlayer& player, uint8_t seat) {
   seats_[seat].player = &player;
   player.seat = seat;
   player.connection->SetUnsentLimit(server_.options().max_unsent_bytes);
+  player.connection->SetUrgent(true);
 }
 
 void GameRoom::AddWatcher(RoomPlayer& player) {
@@ -77,7 +120,9 @@ void GameRoom::Release(RoomPlayer& player) {
   if (player.IsDuelist()) seats_[player.seat] = {};
   std::erase(watchers_, &player);
   player.seat = SEAT_NONE;
+  player.asked_for_kept_seat.reset();
   player.connection->SetUnsentLimit(server_.options().max_watcher_unsent_bytes);
+  player.connection->SetUrgent(&player == host_);
 }
 
 void GameRoom::Leave(RoomPlayer& player) {
@@ -131,6 +176,8 @@ void GameRoom::TellWhatWaited() {
     if (const RoomPlayer* seated = seats_[seat].player) {
       Send(kEveryone, DOWN_SEAT_TAKEN, RecordBytes(SeatTakenMsg{seated->name, seat}));
       SendSeatState(kEveryone, seat, seats_[seat].ready ? PCHG_READY : PCHG_NOT_READY);
+    } else if (kept_seats_.test(seat)) {
+      Send(kEveryone, DOWN_SEAT_TAKEN, KeptSeat(seat));
     } else {
       SendSeatState(kEveryone, seat, PCHG_LEFT);
     }
@@ -145,10 +192,19 @@ void GameRoom::Chat(const RoomPlayer& player, const std::wstring& text) {
   Send(kEveryone, DOWN_CHAT_LINE, RecordBytes(ChatLineMsg{player.seat, text}));
 }
 
-// A kicked stranger's other connections may still be among the watchers, and would take the freed seat at once.
+// A kicked stranger's other connections may still be among the watchers, and would take the freed seat at once. One who
+// asks for a seat that the host keeps is remembered, for the host to let in.
 void GameRoom::TakeDuelSeat(RoomPlayer& player) {
+  if (player.seat != SEAT_WATCHER || WasKicked(player.peer_address)) return;
   const uint8_t seat = FreeSeatFrom(0);
-  if (player.seat != SEAT_WATCHER || seat == SEAT_NONE || WasKicked(player.peer_address)) return;
+  if (seat == SEAT_NONE) {
+    if (kept_seats_.any() && !player.asked_for_kept_seat) player.asked_for_kept_seat = RoomPlayer::Clock::now();
+    return;
+  }
+  MoveToSeat(player, seat);
+}
+
+void GameRoom::MoveToSeat(RoomPlayer& player, uint8_t seat) {
   Release(player);
   SeatPlayer(player, seat);
   TellOfSeats({seat}, DOWN_SEAT_TAKEN, RecordBytes(SeatTakenMsg{player.name, seat}));
@@ -226,18 +282,46 @@ uint32_t GameRoom::DeckError(const Seat& seat) const {
   return deck_store.ValidateDeck(seat.deck, rules_.banlist_hash, rules_.card_pool);
 }
 
-// Whoever is kicked could come back at once and take the seat again, so its address stays out for a while, unless it
-// is the host's own, whose other clients the host sees to. The host alone kicks, which bounds the list, and the oldest
-// are let in again first.
+// Whoever is kicked could come back at once and take the seat again, so its address stays away from the seats for a
+// while, unless it is the host's own, whose other clients the host sees to. The host alone kicks, which bounds the
+// list, and the oldest may sit again first. A stranger with many addresses would still come back through another, so
+// the seat is then kept, until the host lets somebody in.
 void GameRoom::Kick(const RoomPlayer& player, uint8_t seat) {
   if (&player != host_ || seat >= seats_.size()) return;
   RoomPlayer* seated = seats_[seat].player;
-  if (!seated || seated == host_) return;
-  if (seated->peer_address != host_->peer_address) KeepOut(seated->peer_address);
+  if (seated == host_) return;
+  if (!seated) return kept_seats_.test(seat) ? LetIntoKeptSeat(seat) : KeepSeat(seat);
+  if (seated->peer_address != host_->peer_address) KeepFromSeats(seated->peer_address);
+  Refuse(*seated, REFUSE_JOIN, kJoinKicked);
   Leave(*seated);
+  KeepSeat(seat);
 }
 
-void GameRoom::KeepOut(uint32_t address) {
+ByteBuffer GameRoom::KeptSeat(uint8_t seat) { return RecordBytes(SeatTakenMsg{kKeptSeatName, seat}); }
+
+void GameRoom::KeepSeat(uint8_t seat) {
+  kept_seats_.set(seat);
+  TellOfSeats({seat}, DOWN_SEAT_TAKEN, KeptSeat(seat));
+}
+
+// The seat goes to the watcher who asked for it from the cheapest address, the first to ask among equals: a stranger's
+// many connections cost more than a guest's one. Without such a watcher the seat is free for whoever comes first.
+void GameRoom::LetIntoKeptSeat(uint8_t seat) {
+  kept_seats_.reset(seat);
+  const auto now = RoomPlayer::Clock::now();
+  const auto claim = [&](const RoomPlayer* watcher) {
+    return std::pair(server_.AddressCost(watcher->peer_address, now), *watcher->asked_for_kept_seat);
+  };
+  RoomPlayer* chosen = nullptr;
+  for (RoomPlayer* watcher : watchers_) {
+    if (!watcher->asked_for_kept_seat || WasKicked(watcher->peer_address)) continue;
+    if (!chosen || claim(watcher) < claim(chosen)) chosen = watcher;
+  }
+  if (chosen) return MoveToSeat(*chosen, seat);
+  TellOfSeats({seat}, DOWN_SEAT_STATE, SeatState(seat, PCHG_LEFT));
+}
+
+void GameRoom::KeepFromSeats(uint32_t address) {
   const auto now = RoomPlayer::Clock::now();
   std::erase_if(kicked_, [&](const Kicked& kicked) { return kicked.until <= now; });
   if (kicked_.size() >= kMaxKickedAddresses) kicked_.erase(kicked_.begin());

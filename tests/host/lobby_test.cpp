@@ -187,6 +187,8 @@ TEST_F(Lobby, SeatsAreVacatedAndTakenAgain) {
   for (const uint8_t seat : {0, 4, 1}) Host().SendByte(UP_KICK_SEAT, seat);
   EXPECT_TRUE(clients_[1].AwaitEnd());
   EXPECT_EQ(Host().Await(DOWN_SEAT_STATE), ByteBuffer{0x10 | PCHG_LEFT});
+  Host().SendByte(UP_KICK_SEAT, 1);  // which the host kept
+  EXPECT_EQ(Host().Await(DOWN_SEAT_STATE), ByteBuffer{0x10 | PCHG_LEFT});
 
   clients_[3].Send(UP_TO_DUEL_SEAT);
   EXPECT_EQ(Host().Await(DOWN_SEAT_STATE), ByteBuffer{0x31});

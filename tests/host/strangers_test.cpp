@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -172,44 +173,43 @@ TEST_F(Strangers, ThoseWhoDoNotJoinOrFinishAFrameAreDropped) {
   EXPECT_TRUE(member.IsConnected());
 }
 
-TEST_F(Strangers, OneAddressGetsItsShareAndANewcomerTakesTheLongestWaitingPlace) {
+TEST_F(Strangers, TheAddressThatHoldsTheMostGivesItsLongestWaitingPlaceToANewcomer) {
   constexpr uint32_t kBusyAddress = kLoopbackAddress + 9;
   constexpr milliseconds kQuiet{300};
   RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
   options.max_connections = 4;
-  options.max_connections_per_address = 2;
   options.join_grace = kQuiet / 2;
   Open(options);
 
   TestClient& longest_waiting = Connect(kBusyAddress);
   TestClient& second = Connect(kBusyAddress);
-  EXPECT_TRUE(Connect(kBusyAddress).AwaitEnd());
+  TestClient& third = Connect(kBusyAddress);  // the fourth connection
   EXPECT_FALSE(longest_waiting.Receive(kQuiet));
   EXPECT_TRUE(longest_waiting.IsConnected());
 
-  Connect(kLoopbackAddress + 10);  // the fourth connection
   TestClient& newcomer = Connect(kLoopbackAddress + 11);
   EXPECT_TRUE(TurnedAway(longest_waiting, kJoinNoPlace));
   newcomer.Enter(L"newcomer");
   EXPECT_EQ(newcomer.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, 1);
-  EXPECT_FALSE(second.Receive(kQuiet));
-  EXPECT_TRUE(second.IsConnected());
+  for (TestClient* stays : {&second, &third}) {
+    EXPECT_FALSE(stays->Receive(kQuiet));
+    EXPECT_TRUE(stays->IsConnected());
+  }
 }
 
-TEST_F(Strangers, OneAddressPastItsShareIsToldWhyAndTheHostIsNotCounted) {
-  constexpr uint32_t kHousehold = kLoopbackAddress + 20;
-  RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
-  options.max_connections_per_address = 2;
-  Open(options);
-  const std::pair<const char*, uint32_t> addresses[] = {{"the host's", kLoopbackAddress}, {"another", kHousehold}};
+// Friends behind one address, however many, are no more a crowd than as many from as many addresses.
+TEST_F(Strangers, AHouseholdBehindOneAddressGetsInAndTheHostIsNotCounted) {
+  constexpr int kFriends = 20;
+  const std::pair<const char*, uint32_t> addresses[] = {{"the host's", kLoopbackAddress},
+                                                        {"another", kLoopbackAddress + 20}};
+  Open(LoopbackOptions(folder_.PathOf("replay")));
   for (const auto& [whose, address] : addresses) {
     SCOPED_TRACE(whose);
-    for (int guest = 0; guest < 2; ++guest) {
+    for (int guest = 0; guest < kFriends; ++guest) {
       TestClient& client = Connect(address);
-      client.Enter(L"guest");
-      ASSERT_TRUE(client.Await(DOWN_YOUR_SEAT));
+      client.Enter(L"friend");
+      EXPECT_TRUE(client.Await(DOWN_YOUR_SEAT));
     }
-    EXPECT_TRUE(TurnedAway(Connect(address), kJoinNoPlace));
   }
 }
 
@@ -262,7 +262,9 @@ TEST_F(Strangers, APlayerAmidACrowdThatArrivesAtOnceKeepsItsPlace) {
   EXPECT_EQ(player.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value_or(YourSeatMsg{}).seat, 1);
 }
 
-TEST_F(Strangers, AKickedStrangerStaysOutForAWhile) {
+// A friend behind the kicked player's address may watch, but nobody there takes a seat for a while; the kicked player
+// hears why it goes.
+TEST_F(Strangers, AKickedAddressMayWatchButNotSitForAWhile) {
   constexpr uint32_t kSquatter = kLoopbackAddress + 60;
   RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
   options.kick_time = milliseconds(1000);
@@ -271,19 +273,21 @@ TEST_F(Strangers, AKickedStrangerStaysOutForAWhile) {
   squatter.Enter(L"squatter");
   ASSERT_EQ(squatter.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, 1);
   Host().SendByte(UP_KICK_SEAT, 1);
-  ASSERT_TRUE(squatter.AwaitEnd());
+  EXPECT_TRUE(TurnedAway(squatter, kJoinKicked));
+  Host().SendByte(UP_KICK_SEAT, 1);  // the host no longer keeps the seat
 
-  TestClient& again = Connect(kSquatter);
-  again.Enter(L"squatter");
-  EXPECT_TRUE(TurnedAway(again, kJoinNotPossible));
+  TestClient& housemate = Connect(kSquatter);
+  housemate.Enter(L"housemate");
+  EXPECT_EQ(housemate.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value_or(YourSeatMsg{}).seat, SEAT_WATCHER);
+  housemate.Send(UP_TO_DUEL_SEAT);
   TestClient& player = Connect(kLoopbackAddress + 61);
   player.Enter(L"player");
   EXPECT_EQ(player.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, 1);
+  player.Close();
 
   std::this_thread::sleep_for(options.kick_time);
-  TestClient& later = Connect(kSquatter);
-  later.Enter(L"squatter");
-  EXPECT_EQ(later.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, SEAT_WATCHER);
+  housemate.Send(UP_TO_DUEL_SEAT);
+  EXPECT_EQ(housemate.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value_or(YourSeatMsg{}).seat, 1);
 }
 
 // The squatter's other connections, among the watchers, are from the kicked address too: none of them takes the seat.
@@ -300,9 +304,101 @@ TEST_F(Strangers, AKickedStrangersWatchersCannotTakeTheFreedSeat) {
   ASSERT_TRUE(squatter.AwaitEnd());
 
   watcher.Send(UP_TO_DUEL_SEAT);
+  Host().SendByte(UP_KICK_SEAT, 1);  // lets in whoever asked, but not from the kicked address
   TestClient& player = Connect(kLoopbackAddress + 63);
   player.Enter(L"player");
   EXPECT_EQ(player.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, 1);
+}
+
+// A stranger on many addresses comes back through another after each kick. The host keeps the seat it has freed, and
+// lets in the guest who asked for it, not the stranger whose connections asked first.
+TEST_F(Strangers, TheHostKeepsAKickedSeatAndLetsInTheGuestWhoAsked) {
+  constexpr uint32_t kStranger = kLoopbackAddress + 64;
+  constexpr int kStrangersWatchers = 2;
+  Open(LoopbackOptions(folder_.PathOf("replay")));
+  TestClient& squatter = Connect(kStranger);
+  squatter.Enter(L"stranger");
+  ASSERT_EQ(squatter.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, 1);
+  std::vector<TestClient*> strangers;
+  for (int watcher = 0; watcher < kStrangersWatchers; ++watcher) {
+    strangers.push_back(&Connect(kStranger + 1 + watcher % 2));  // on addresses that were never kicked
+    strangers.back()->Enter(L"stranger");
+    ASSERT_EQ(strangers.back()->AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, SEAT_WATCHER);
+    Connect(kStranger + 1 + watcher % 2).Enter(L"stranger");  // a second connection on each
+  }
+  TestClient& guest = Connect(kLoopbackAddress + 70);
+  guest.Enter(L"guest");
+  ASSERT_EQ(guest.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, SEAT_WATCHER);
+
+  Host().SendByte(UP_KICK_SEAT, 1);
+  ASSERT_TRUE(squatter.AwaitEnd());
+  for (TestClient* stranger : strangers) stranger->Send(UP_TO_DUEL_SEAT);
+  const ByteBuffer mark = RecordBytes(ChatTextMsg{L"asked"});
+  strangers.back()->Send(UP_CHAT_LINE, mark);  // which the server reads after the request
+  while (auto packet = guest.Receive()) {
+    if (packet->type == DOWN_CHAT_LINE) break;
+    EXPECT_NE(packet->type, DOWN_YOUR_SEAT);
+  }
+  std::optional<SeatTakenMsg> kept;
+  while ((kept = Host().AwaitRecord<SeatTakenMsg>(DOWN_SEAT_TAKEN)) && kept->name != L"Kept by the host") continue;
+  EXPECT_TRUE(kept);
+  guest.Send(UP_TO_DUEL_SEAT);
+  guest.Send(UP_CHAT_LINE, mark);
+  ASSERT_TRUE(guest.Await(DOWN_CHAT_LINE));
+  Host().SendByte(UP_KICK_SEAT, 1);
+  EXPECT_EQ(guest.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value_or(YourSeatMsg{}).seat, 1);
+}
+
+// However quiet watchers fill the room, a newcomer from an address that holds little gets in, in the place of the
+// latest watcher of the address that holds the most.
+TEST_F(Strangers, QuietWatchersGiveWayToANewcomerFromTheAddressThatHoldsTheMost) {
+  constexpr size_t kConnections = 16;
+  constexpr size_t kWatchers = kConnections * 3 / 4 - kMaxSeats;
+  constexpr uint32_t kBusy = kLoopbackAddress + 80;
+  constexpr uint32_t kQuieter = kLoopbackAddress + 81;
+  RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
+  options.max_connections = kConnections;
+  Open(options);
+  TestClient& guest = Connect();
+  guest.Enter(L"guest");
+  ASSERT_EQ(guest.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, 1);
+  std::vector<TestClient*> busy;
+  for (size_t watcher = 0; watcher < kWatchers; ++watcher) {
+    TestClient& client = Connect(watcher < kWatchers / 3 ? kQuieter : kBusy);
+    client.Enter(L"watcher");
+    ASSERT_EQ(client.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, SEAT_WATCHER);
+    if (watcher >= kWatchers / 3) busy.push_back(&client);
+  }
+  TestClient& newcomer = Connect(kLoopbackAddress + 82);
+  newcomer.Enter(L"newcomer");
+  EXPECT_EQ(newcomer.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value_or(YourSeatMsg{}).seat, SEAT_WATCHER);
+  EXPECT_TRUE(TurnedAway(*busy.back(), kJoinNoPlace));
+  // One from the busy address itself has no claim on another's place.
+  TestClient& another = Connect(kBusy);
+  another.Enter(L"watcher");
+  EXPECT_TRUE(TurnedAway(another, kJoinNotPossible));
+}
+
+// Each address of the crowd holds two, and has connected less often than a player whose link dropped twice on the way.
+TEST_F(Strangers, APlayerWhoReconnectedTakesTheLatestPlaceOfACrowdThatKeepsTwoOnEachAddress) {
+  constexpr uint32_t kCrowd = kLoopbackAddress + 110;
+  constexpr uint32_t kPlayer = kLoopbackAddress + 130;
+  RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
+  options.max_connections = 16;
+  Open(options);
+  Connect().Enter(L"guest");
+  ASSERT_EQ(clients_.back().AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, 1);
+  for (size_t watcher = 0; watcher < server_->max_watchers(); ++watcher) {
+    Connect(kCrowd + watcher / 2).Enter(L"watcher");
+    ASSERT_EQ(clients_.back().AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, SEAT_WATCHER);
+  }
+  TestClient& latest = clients_.back();
+  for (int drop = 0; drop < 2; ++drop) Connect(kPlayer).Close();
+  std::this_thread::sleep_for(milliseconds(300));  // for the server to see them go
+  TestClient& player = Connect(kPlayer);
+  player.Enter(L"player");
+  EXPECT_EQ(player.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value_or(YourSeatMsg{}).seat, SEAT_WATCHER);
+  EXPECT_TRUE(TurnedAway(latest, kJoinNoPlace));
 }
 
 // A crowd that has just gone is taken from the system's queue with the player, before the loop has read its end: its
@@ -322,6 +418,58 @@ TEST_F(Strangers, ACrowdThatHasGoneAlreadyDoesNotKeepAPlayerOut) {
   Connect(kLateAddress);
   for (uint32_t stranger = 0; stranger < kCrowd; ++stranger) Connect(kLoopbackAddress + 111 + stranger).Close();
   TestClient& player = Connect(kLoopbackAddress + 120);
+  player.Enter(L"player");
+  EXPECT_EQ(player.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value_or(YourSeatMsg{}).seat, 1);
+}
+
+// A refusal waits in the connection's output until the loop's next turn. A newcomer that takes the place of that
+// connection in the same turn sends it first.
+TEST_F(Strangers, ARefusalWaitingToBeSentGoesBeforeItsConnectionGivesWay) {
+  constexpr uint32_t kLateAddress = kLoopbackAddress + 130;
+  RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
+  options.max_connections = kMaxSeats;  // the fewest the server takes
+  // Holds up the loop while the refused peer asks and the newcomer comes, so that the server reads both in one turn.
+  options.may_host = [](uint32_t peer_address) {
+    if (peer_address == kLateAddress) std::this_thread::sleep_for(milliseconds(300));
+    return peer_address == kLoopbackAddress;
+  };
+  Open(options);
+  TestClient& refused = Connect(kLoopbackAddress + 131);
+  Connect(kLoopbackAddress + 133);
+  std::this_thread::sleep_for(2 * options.join_grace);
+  Connect(kLateAddress);  // the last place
+  refused.Enter(L"old", {.version = PROTOCOL_VERSION - 1});
+  Connect(kLoopbackAddress + 132);
+  EXPECT_EQ(refused.AwaitRecord<RefusedMsg>(DOWN_REFUSED).value_or(RefusedMsg{}).kind, REFUSE_VERSION);
+}
+
+// A lost first segment comes again a few hundred milliseconds later. A crowd that comes back all the while takes its
+// own places, not that of the player waiting for it.
+TEST_F(Strangers, APlayerWhoseRequestComesLateKeepsItsPlaceAmidACrowd) {
+  constexpr milliseconds kLostSegment{300};
+  constexpr size_t kCrowd = 60;
+  constexpr size_t kCrowdAddresses = 3;
+  RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
+  options.max_connections = 8;
+  Open(options);
+  TestClient& player = Connect(kLoopbackAddress + 140);
+  std::this_thread::sleep_for(2 * options.join_grace);
+  const Crowd crowd(server_->server_port(), kCrowd, kCrowdAddresses);
+  std::this_thread::sleep_for(kLostSegment);
+  player.Enter(L"player");
+  EXPECT_EQ(player.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value_or(YourSeatMsg{}).seat, 1);
+}
+
+// A crowd that connects a hundred times from one address is no player whose request is on its way, however fresh its
+// connections are.
+TEST_F(Strangers, ACrowdsFreshConnectionsGiveWayToAPlayer) {
+  constexpr size_t kCrowd = 100;
+  RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
+  options.max_connections = kMaxSeats;
+  options.join_grace = std::chrono::minutes(1);
+  Open(options);
+  const Crowd crowd(server_->server_port(), kCrowd, 1);
+  TestClient& player = Connect(kLoopbackAddress + 145);
   player.Enter(L"player");
   EXPECT_EQ(player.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value_or(YourSeatMsg{}).seat, 1);
 }
@@ -590,6 +738,70 @@ TEST_F(Strangers, AWatcherWhoComesBackToFloodChatLeavesTheOthersTheirLines) {
   }
   EXPECT_EQ(heard, kLines);
 }
+
+struct FloodCase {
+  int flooders;  // each from an address of its own
+  int gone;      // watchers from ever new addresses who said a line each and left before the flood
+  int heard;     // at least, of the six lines: a few flooders leave all of them, many leave the human an even share
+};
+
+class WatchersFlood : public Strangers, public testing::WithParamInterface<FloodCase> {};
+
+// The watchers' rate, ten times quicker than a real room's so that the test is short: a line every 500 ms is a line
+// every 5 s in a real room, as a person types.
+TEST_P(WatchersFlood, AWatcherWhoChatsAtAHumanPaceIsHeardWhileOthersFlood) {
+  const int kFlooders = GetParam().flooders;
+  constexpr int kLines = 6;
+  constexpr milliseconds kHumanPace{500};
+  static constexpr milliseconds kFloodPace{2};
+  RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
+  options.chat_interval = RoomServerOptions{}.chat_interval / 10;
+  Open(options);
+  TestClient& guest = Connect(kLoopbackAddress + 150);
+  std::vector<TestClient*> flooders;
+  for (int flooder = 0; flooder < kFlooders; ++flooder) flooders.push_back(&Connect(kLoopbackAddress + 200 + flooder));
+  TestClient& human = Connect(kLoopbackAddress + 160);
+  for (TestClient* client : {&guest, &human}) client->Enter(L"member");
+  for (TestClient* client : flooders) client->Enter(L"flooder");
+  for (TestClient* client : {&guest, &human}) ASSERT_TRUE(client->Await(DOWN_YOUR_SEAT));
+  for (TestClient* client : flooders) ASSERT_TRUE(client->Await(DOWN_YOUR_SEAT));
+  for (int gone = 0; gone < GetParam().gone; ++gone) {
+    TestClient passer_by(server_->server_port(), kLoopbackAddress + 1000 + gone);
+    passer_by.Enter(L"passer-by");
+    ASSERT_TRUE(passer_by.Await(DOWN_YOUR_SEAT));
+    passer_by.Send(UP_CHAT_LINE, RecordBytes(ChatTextMsg{L"hi"}));
+  }
+
+  std::atomic<bool> flooding = true;
+  std::vector<std::thread> floods;
+  for (TestClient* flooder : flooders) {
+    floods.emplace_back([&flooding, flooder] {
+      const ByteBuffer spam = RecordBytes(ChatTextMsg{L"spam"});
+      while (flooding) {
+        flooder->Send(UP_CHAT_LINE, spam);
+        std::this_thread::sleep_for(kFloodPace);
+      }
+    });
+  }
+  const ByteBuffer hello = RecordBytes(ChatTextMsg{L"hello"});
+  for (int line = 0; line < kLines; ++line) {
+    std::this_thread::sleep_for(kHumanPace);
+    human.Send(UP_CHAT_LINE, hello);
+  }
+  std::this_thread::sleep_for(kHumanPace);
+  flooding = false;
+  for (std::thread& flood : floods) flood.join();
+  int heard = 0;
+  while (auto packet = Host().Receive(kHumanPace)) {
+    heard += packet->type == DOWN_CHAT_LINE && packet->payload == RecordBytes(ChatLineMsg{SEAT_WATCHER, L"hello"});
+  }
+  EXPECT_GE(heard, GetParam().heard);
+}
+
+// Sixteen flooders' share is a line every 8.5 s in a real room, five of the six lines here; the flooders' held-back
+// lines must not let them count as quiet and take what is kept for one who is. Those who have gone share nothing.
+INSTANTIATE_TEST_SUITE_P(Strangers, WatchersFlood,
+                         testing::Values(FloodCase{4, 0, 6}, FloodCase{16, 0, 4}, FloodCase{0, 300, 6}));
 
 // Were the allowance the player's, each newcomer to the free seat would bring a whole burst.
 TEST_F(Strangers, NewcomersInTurnInTheFreeSeatChatAtItsOneAllowance) {

@@ -103,6 +103,12 @@ TEST_F(Link, EveryWayOfLosingTheServerEndsAtTheLanWindow) {
   ExpectBackAtTheLanWindow(kTextFirstJoinRefusal);
   Accept().Send(DOWN_REFUSED, RecordBytes(RefusedMsg{REFUSE_JOIN, kJoinNoPlace}));
   ExpectBackAtTheLanWindow(static_cast<SystemStringId>(kTextFirstJoinRefusal + kJoinNoPlace));
+  Accept().Send(DOWN_REFUSED, RecordBytes(RefusedMsg{REFUSE_JOIN, kJoinKicked}));
+  ExpectBackAtTheLanWindow(kTextKickedFromSeat);
+  constexpr uint32_t kReasonOfANewerServer = 40;
+  Accept().Send(DOWN_REFUSED, RecordBytes(RefusedMsg{REFUSE_JOIN, kReasonOfANewerServer}));
+  ExpectBackAtTheLanWindow(std::nullopt);
+  ExpectNoMessage();
   Accept().Close();  // without a word
   ExpectBackAtTheLanWindow(kTextConnectionClosed);
 

@@ -33,7 +33,33 @@ namespace {
   while (true) pause();
 }
 
+[[noreturn]] void Come(uint16_t port, size_t addresses, uint32_t first_address, const ByteBuffer& hello) {
+  const sockaddr_in server = Endpoint{kLoopbackAddress, port}.ToSocketAddress();
+  for (size_t made = 0;; ++made) {
+    const int tcp = socket(AF_INET, SOCK_STREAM, 0);
+    const sockaddr_in local = Endpoint{first_address + static_cast<uint32_t>(made % addresses), 0}.ToSocketAddress();
+    if (tcp < 0) _exit(1);
+    if (bind(tcp, reinterpret_cast<const sockaddr*>(&local), sizeof(local)) == 0 &&
+        connect(tcp, reinterpret_cast<const sockaddr*>(&server), sizeof(server)) == 0) {
+      send(tcp, hello.data(), hello.size(), MSG_NOSIGNAL);
+    }
+    close(tcp);
+  }
+}
+
 }  // namespace
+
+Churn::Churn(uint16_t port, size_t addresses, uint32_t first_address, ByteBuffer hello) {
+  child_ = fork();
+  if (child_ == 0) Come(port, addresses, first_address, hello);
+  if (child_ < 0) throw std::runtime_error("no process for the churn");
+}
+
+Churn::~Churn() {
+  if (child_ <= 0) return;
+  kill(child_, SIGKILL);
+  waitpid(child_, nullptr, 0);
+}
 
 Crowd::Crowd(uint16_t port, size_t connections, size_t addresses) {
   int ready[2];

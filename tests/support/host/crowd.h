@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "host/protocol.h"
+
 namespace vantor {
 
 class Crowd {
@@ -17,6 +19,19 @@ class Crowd {
   Crowd& operator=(const Crowd&) = delete;
   // Ends the process, which closes whatever it still holds.
   ~Crowd();
+
+ private:
+  pid_t child_ = -1;
+};
+
+// Watchers that join and leave as fast as they can, from a process of their own: each connects from the next of
+// `addresses` loopback addresses, sends `hello`, and closes at once, until the churn is destroyed.
+class Churn {
+ public:
+  Churn(uint16_t port, size_t addresses, uint32_t first_address, ByteBuffer hello);
+  Churn(const Churn&) = delete;
+  Churn& operator=(const Churn&) = delete;
+  ~Churn();
 
  private:
   pid_t child_ = -1;
