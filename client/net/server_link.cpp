@@ -328,6 +328,7 @@ void ServerLink::EndLoop() {
 bool ServerLink::IsEndingOnThisThread() { return link_of_this_thread && link_of_this_thread->ending; }
 
 void SendToServer(uint8_t type, std::span<const uint8_t> payload) {
+  if (type == UP_REPLY || type == UP_HAND_SIGN || type == UP_TURN_ORDER) NotePlayerAnswer();
   const std::lock_guard lock(link_mutex);
   if (active_link) active_link->Send(BuildFrame(type, payload));
 }

@@ -341,6 +341,37 @@ TEST_F(Link, APileOfNoticesHoldsThePlayerForAFewClicks) {
   EXPECT_GE(app->log_codes.size(), ClientApp::kDuelLogLines);
 }
 
+// A host's notices that each ask for a click, fewer than the read-ahead takes and sent as fast as the player closes
+// them, so that none of them waits behind the screen: past a few dozen the player is not made to click again until
+// it has answered something, and those it did not close are in the duel log.
+TEST_F(Link, NoticesWithoutAnAnswerBetweenThemHoldThePlayerForAFewDozenClicks) {
+  constexpr int kNotices = Backlog::kMostWaiting - 16;
+  TestClient server = EnterDuel();
+  server.Send(DOWN_DUEL_MSG, BusyField());
+  ByteBuffer stream;
+  for (int i = 0; i < kNotices; ++i) {
+    ByteWriter(stream).Bytes(
+        BuildFrame(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_HINT).U8({HINT_NOTICE_TEXT, 0}).U32(kTextFirstDuelMode))));
+  }
+  ByteWriter(stream).Bytes(
+      BuildFrame(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_PROMPT_YESNO).U8(0).U32(kTextAskUseEffect))));
+  server.SendRaw(stream);
+
+  int clicks = 0;
+  const auto close_or_done = [&] {
+    if (IsPromptOpen()) return true;
+    if (app->dialogs.notice_window->isVisible() && app->window_fades.empty()) {
+      ++clicks;
+      app->dialogs.notice_window->setVisible(false);
+      app->user_reply_flag.Set();
+    }
+    return false;
+  };
+  ASSERT_TRUE(DrawUntil(close_or_done));
+  EXPECT_LE(clicks, static_cast<int>(Backlog::kMostClicksPerAnswer));
+  EXPECT_GE(app->log_codes.size(), size_t{kNotices} - clicks);
+}
+
 // An honest batch comes at once: every notice in it waits behind the screen for as long as the player reads those
 // before it, which is not lag.
 TEST_F(Link, ABatchOfNoticesShowsEachOfThemHoweverLongThePlayerReads) {
