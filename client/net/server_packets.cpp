@@ -38,8 +38,14 @@ struct DuelMoments {
   bool hand_game = false;   // from the duel's beginning until the turn order is known
   bool signs_owed = false;  // this client has been asked for a sign since the last signs
   bool stopped = false;     // the clock has stopped the duel
+  bool ended = false;       // the duel's replay has come
 };
 DuelMoments moments;
+
+// A match is decided in three duels at most, and a connection holds one match, so a host cannot end duels for ever to
+// have the player save replays and read stops.
+constexpr int kMostDuelsOfAConnection = 3;
+int duels_ended = 0;
 
 void OnAskHandSign(ScreenHold& hold) {
   moments.signs_owed = true;
@@ -79,7 +85,9 @@ void OnSideDecking(ScreenHold& hold) {
   app.engine_device->setEventReceiver(app.deck_editor.get());
 }
 
+// A watcher stays on the field from one duel of a match to the next, which may end and be stopped as the last did.
 void OnWaitOpponent(ScreenHold& hold) {
+  if (moments.ended) moments.stopped = moments.ended = false;
   ClearDuel(hold);
   hold.ShowFieldHint(SystemText(kTextWaitForSideDecking));
 }
@@ -150,7 +158,9 @@ void OnDuelOver(ScreenHold& hold) {
 std::unique_ptr<ReplayFile> held_replay;
 
 void OnReplayFile(ScreenHold& hold, ByteSpan payload) {
-  if (!ParseRecord<ReplayFileHead>(payload)) return;
+  if (!ParseRecord<ReplayFileHead>(payload) || moments.ended || duels_ended == kMostDuelsOfAConnection) return;
+  moments.ended = true;
+  ++duels_ended;
   hold.app.controls.phase_bar->setVisible(false);
   hold.app.controls.field_hint_text->setVisible(false);  // nobody is waited for any more
   HideConcedeButton(hold);
@@ -249,6 +259,7 @@ void ServerLink::OfferHeldReplay(ScreenHold& hold) {
 void ServerLink::ForgetLastDuel() {
   held_replay.reset();
   moments = {};
+  duels_ended = 0;
 }
 
 void ServerLink::HandlePacket(std::span<const uint8_t> packet) {

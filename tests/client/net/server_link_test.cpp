@@ -465,6 +465,47 @@ TEST_F(Link, RepeatsOutsideTheirMomentAreDropped) {
   }
 }
 
+// A watcher of a match stays on the field from duel to duel: the clock may stop each of them, and each stop is told.
+// Each duel's replay is offered once, however often the host sends it.
+TEST_F(Link, AWatcherIsToldOfTheClocksStopInEachDuelOfAMatch) {
+  constexpr int kDuels = 2;
+  const ByteBuffer stop{0x02, 0x00, DOWN_DUEL_STOPPED, 'X'};
+  const ByteBuffer replay = BuildFrame(DOWN_REPLAY_FILE, SomeReplay());
+  const ByteBuffer chat = BuildFrame(DOWN_CHAT_LINE, RecordBytes(ChatLineMsg{kChatFirstColoured, L"now"}));
+  TestClient server = Accept();
+  server.Send(DOWN_ROOM_RULES, RecordBytes(RoomRules()));
+  server.Send(DOWN_YOUR_SEAT, RecordBytes(YourSeatMsg{.seat = SEAT_WATCHER}));
+  server.Send(DOWN_DUEL_BEGIN);
+  ASSERT_TRUE(DrawUntil([this] { return app->screen_info.duel_running; }));
+  ByteBuffer stream;
+  for (int duel = 0; duel < kDuels; ++duel) {
+    for (const ByteBuffer* packet : {&stop, &replay, &chat, &replay, &chat}) ByteWriter(stream).Bytes(*packet);
+    ByteWriter(stream).Bytes(BuildFrame(DOWN_WAIT_OPPONENT, {}));
+  }
+  ByteWriter(stream).Bytes(BuildFrame(DOWN_CHAT_LINE, RecordBytes(ChatLineMsg{kChatFirstColoured, L"after"})));
+  server.SendRaw(stream);
+
+  int notices = 0, offers = 0;
+  const auto close_or_done = [&] {
+    if (app->chat_lines[0] == L"after") return true;
+    if (!app->window_fades.empty()) return false;
+    if (app->dialogs.notice_window->isVisible()) {
+      ++notices;
+      app->dialogs.notice_window->setVisible(false);
+      app->user_reply_flag.Set();
+    }
+    if (app->dialogs.text_input_window->isVisible()) {
+      ++offers;
+      app->dialogs.text_input_window->setVisible(false);
+      app->save_prompt_flag.Set();
+    }
+    return false;
+  };
+  ASSERT_TRUE(DrawUntil(close_or_done));
+  EXPECT_EQ(notices, kDuels);
+  EXPECT_EQ(offers, kDuels);
+}
+
 TEST_F(Link, ARoomsNumbersPastTheirTextsReadAsUnknown) {
   constexpr uint8_t kNoSuchMode = 7;
   TestClient server = Accept();
