@@ -35,10 +35,9 @@ void ClearDuel(ScreenHold& hold) {
 
 // The packets that belong to one moment of a duel, and mean nothing again after it. Only the link's thread touches it.
 struct DuelMoments {
-  bool hand_game = false;   // from the duel's beginning until the turn order is known
-  bool signs_owed = false;  // this client has been asked for a sign since the last signs
-  bool stopped = false;     // the clock has stopped the duel
-  bool ended = false;       // the duel's replay has come
+  bool hand_game = false;  // from the duel's beginning until the turn order is known
+  bool stopped = false;    // the clock has stopped the duel
+  bool ended = false;      // the duel's replay has come
 };
 DuelMoments moments;
 
@@ -47,10 +46,7 @@ DuelMoments moments;
 constexpr int kMostDuelsOfAConnection = 3;
 int duels_ended = 0;
 
-void OnAskHandSign(ScreenHold& hold) {
-  moments.signs_owed = true;
-  hold.app.prompts.hand_game_window->setVisible(true);
-}
+void OnAskHandSign(ScreenHold& hold) { hold.app.prompts.hand_game_window->setVisible(true); }
 
 void OnAskTurnOrder(ScreenHold& hold) {
   moments.hand_game = false;
@@ -64,10 +60,10 @@ bool PlaysHandGame(const ScreenHold& hold) {
 }
 
 // Each draw of the hand game shows its signs, but once the turn order is known there is no hand game to show. The one
-// who plays it for its team sees one pair of signs for each sign it was asked for; a partner or a watcher sees them
-// all.
+// who plays it for its team sees one pair of signs for each sign it has shown, so that the host cannot play a draw
+// after draw without it; a partner or a watcher sees them all.
 void OnHandSigns(ScreenHold& hold, const HandSignsMsg& packet) {
-  if (!moments.hand_game || (PlaysHandGame(hold) && !std::exchange(moments.signs_owed, false))) return;
+  if (!moments.hand_game || (PlaysHandGame(hold) && !ServerLink::TakeGivenHandSign())) return;
   hold.ShowHandSigns(packet.own, packet.opposing);
 }
 
@@ -112,6 +108,7 @@ void OnDuelBegin(ScreenHold& hold) {
   ClientApp& app = hold.app;
   if (hold.screen.duel_running) return;
   moments = {.hand_game = !app.side_editing};
+  ServerLink::TakeGivenHandSign();  // one shown in the last duel's game
   const DuelControls& gui = app.controls;
   app.HideWithFade(app.lobby.room_window);
   hold.Wait(kWindowFadeWait);

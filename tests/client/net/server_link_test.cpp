@@ -154,6 +154,9 @@ TEST_F(Link, TheHandSignsPlayOutBeforeTheTurnOrderIsAsked) {
   constexpr int kSignFrames = 60;
   TestClient server = EnterDuel();
   server.Send(DOWN_ASK_HAND_SIGN);
+  ASSERT_TRUE(DrawUntil([this] { return app->prompts.hand_game_window->isVisible(); }));
+  Click(app->prompts.hand_sign_buttons[kRock - 1]);
+  ASSERT_TRUE(server.Await(UP_HAND_SIGN));
   server.Send(DOWN_HAND_SIGNS, RecordBytes(HandSignsMsg{.own = kRock, .opposing = kScissors}));
   server.Send(DOWN_ASK_TURN_ORDER);
 
@@ -431,6 +434,14 @@ TEST_F(Link, RepeatsOutsideTheirMomentAreDropped) {
       {"hand signs never asked for", {}, ByteBuffer{0x03, 0x00, DOWN_HAND_SIGNS, 0x01, 0x02}, 0},
       {"hand signs after the one asked for", BuildFrame(DOWN_ASK_HAND_SIGN, {}),
        ByteBuffer{0x03, 0x00, DOWN_HAND_SIGNS, 0x01, 0x02}, 0},
+      {"hand signs asked for again and again, and never shown",
+       {},
+       [] {
+         ByteBuffer asked_and_drawn = BuildFrame(DOWN_ASK_HAND_SIGN, {});
+         ByteWriter(asked_and_drawn).Bytes(ByteBuffer{0x03, 0x00, DOWN_HAND_SIGNS, 0x01, 0x02});
+         return asked_and_drawn;
+       }(),
+       0},
       {"the duel's beginning", {}, BuildFrame(DOWN_DUEL_BEGIN, {}), 0},
       {"the clock's stop", {}, ByteBuffer{0x02, 0x00, DOWN_DUEL_STOPPED, 'X'}, 1},
   };
