@@ -373,6 +373,16 @@ TEST_F(Link, NoticesWithoutAnAnswerBetweenThemHoldThePlayerForAFewDozenClicks) {
   ASSERT_TRUE(DrawUntil(close_or_done));
   EXPECT_LE(clicks, static_cast<int>(Backlog::kMostClicksPerAnswer));
   EXPECT_GE(app->log_codes.size(), size_t{kNotices} - clicks);
+
+  // Once the player has answered, a notice waits for its click again.
+  ASSERT_TRUE(DrawUntil([this] { return app->window_fades.empty(); }));
+  Click(app->dialogs.query_yes_button);
+  ASSERT_TRUE(server.Await(UP_REPLY));
+  server.Send(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_HINT).U8({HINT_NOTICE_TEXT, 0}).U32(kTextFirstDuelMode)));
+  server.Send(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_PROMPT_YESNO).U8(0).U32(kTextAskUseEffect)));
+  ASSERT_TRUE(DrawUntil([this] { return app->dialogs.notice_window->isVisible() && app->window_fades.empty(); }));
+  Settle();
+  EXPECT_FALSE(IsPromptOpen());
 }
 
 // An honest batch comes at once: every notice in it waits behind the screen for as long as the player reads those
