@@ -418,6 +418,30 @@ TEST_F(Link, ABatchOfNoticesShowsEachOfThemHoweverLongThePlayerReads) {
   for (int i = 0; i < kNotices; ++i) EXPECT_EQ(seen[i], card_database.DescriptionText(kTextFirstDuelMode + i));
 }
 
+// A rejection before the duel has asked anything ends it, and takes the duel log with the screen: its notice waits for
+// the player, however much has piled up around it.
+TEST_F(Link, TheNoticeOfADuelThatCannotGoOnWaitsBehindAPile) {
+  constexpr int kPile = 4 * Backlog::kMostWaiting;
+  TestClient server = EnterDuel();
+  ByteBuffer stream;
+  for (int i = 0; i < kPile; ++i) {
+    ByteWriter(stream).Bytes(BuildFrame(DOWN_CHAT_LINE, RecordBytes(ChatLineMsg{kChatFirstColoured, L"line"})));
+  }
+  ByteWriter(stream).Bytes(BuildFrame(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_REPLY_REJECTED))));
+  for (int i = 0; i < kPile; ++i) {
+    ByteWriter(stream).Bytes(BuildFrame(DOWN_CHAT_LINE, RecordBytes(ChatLineMsg{kChatFirstColoured, L"line"})));
+  }
+  server.SendRaw(stream);
+
+  ASSERT_TRUE(DrawUntil([this] { return app->dialogs.notice_window->isVisible() || HasEnded(); }));
+  Settle();
+  EXPECT_TRUE(app->dialogs.notice_window->isVisible());
+  EXPECT_FALSE(HasEnded());
+  app->dialogs.notice_window->setVisible(false);
+  app->user_reply_flag.Set();
+  ASSERT_TRUE(DrawUntil(HasEnded));
+}
+
 // The room window has nothing that closes the clock's notice, and no duel to stop.
 TEST_F(Link, AClockStopInTheRoomIsIgnored) {
   TestClient server = EnterRoom();
