@@ -22,6 +22,11 @@ struct Backlog {
   static constexpr size_t kMostWaiting = 256;
   // Nothing more is read from the socket while this much waits: the kernel holds the rest.
   static constexpr size_t kMostBytesWaiting = 1024 * 1024;
+  // Notices and reveals that wait for a click, between two answers of the player's own. An honest batch asks for a
+  // dozen at most, and even a long turn of the opponent's brings the player a prompt of its own long before it has
+  // shown this many. A host that paces its notices by the player's clicks never falls behind, so only this bound stops
+  // it; the rest of them go to the duel log.
+  static constexpr size_t kMostClicksPerAnswer = 32;
 };
 
 }  // namespace vantor

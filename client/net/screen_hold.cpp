@@ -1,5 +1,6 @@
 #include "client/net/screen_hold.h"
 
+#include <atomic>
 #include <optional>
 
 #include "client/net/backlog.h"
@@ -15,6 +16,11 @@ thread_local bool catching_up = false;
 thread_local LagClock::duration player_time{};
 // From when the waits of the packet being played count as lag; none outside a packet of the link.
 thread_local std::optional<PacketStamp> packet_since;
+// Whether this thread plays the link's packets, whose answers to the room are not the player's own.
+thread_local bool plays_link_packets = false;
+// The clicks that the link's packets have waited for since the player last answered.
+thread_local size_t clicks_since_answer = 0;
+std::atomic<bool> player_answered = false;
 
 // Tells whether a wait that is about to begin is to be skipped.
 bool SkipsWait() {
@@ -24,6 +30,14 @@ bool SkipsWait() {
 
 void StopIfLinkEnded() {
   if (ServerLink::IsEndingOnThisThread()) throw LinkEnded();
+}
+
+// A host may ask for any number of clicks, each as the last is given, without ever falling behind; beyond what a real
+// duel asks between two answers, a window that waits for a click stays open and the messages go on.
+bool TakesClick() {
+  if (!packet_since) return true;
+  if (player_answered.exchange(false)) clicks_since_answer = 0;
+  return ++clicks_since_answer <= Backlog::kMostClicksPerAnswer;
 }
 
 bool IsHandSign(uint8_t sign) { return sign >= 1 && sign <= kHandSignCount; }
@@ -56,7 +70,7 @@ bool ScreenHold::WaitFor(EventFlag& flag) {
   // No button can set the flag before the lock is released, so no click is lost.
   flag.Clear();
   // Catching up, the window stays open with the newest of what it shows, and the messages go on.
-  if (SkipsWait()) return false;
+  if (SkipsWait() || !TakesClick()) return false;
   const LagClock::time_point began = LagClock::now();
   Unlocked([&flag] { flag.Wait(); });
   player_time += LagClock::now() - began;
@@ -116,6 +130,7 @@ LagClock::duration LagOnThisThread(const PacketStamp& since) {
 bool IsCatchingUpOnThisThread() { return catching_up; }
 
 void BeginPacketOnThisThread(bool catch_up, const PacketStamp& since) {
+  plays_link_packets = true;
   catching_up = catch_up;
   packet_since = since;
 }
@@ -128,6 +143,10 @@ PlayedInFull::PlayedInFull() : catching_up_(catching_up), since_(packet_since) {
 PlayedInFull::~PlayedInFull() {
   catching_up = catching_up_;
   packet_since = since_;
+}
+
+void NotePlayerAnswer() {
+  if (!plays_link_packets) player_answered = true;
 }
 
 void SkipMessageWaits(bool skip) {

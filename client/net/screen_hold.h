@@ -75,6 +75,8 @@ struct PacketStamp {
 PacketStamp StampOnThisThread();
 LagClock::duration LagOnThisThread(const PacketStamp& since);
 bool IsCatchingUpOnThisThread();
+// Called with every answer sent: one given by the player lets the link's packets ask for clicks again.
+void NotePlayerAnswer();
 // Before each packet: whether it is played without waits, and from when its own waits count as lag. A packet that
 // waits too long by itself, one wait for each of the cards it names, plays the rest of it without them.
 void BeginPacketOnThisThread(bool catching_up, const PacketStamp& since);

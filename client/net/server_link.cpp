@@ -48,6 +48,8 @@ constexpr uint32_t LINK_IN_ROOM = 4;
 // Guards `active_link`, its unsent bytes and `link_exiting`. Always the last lock taken, and never held across a wait.
 std::mutex link_mutex;
 bool link_exiting = false;
+// Set by the player's click on the main thread, taken by the link's thread when the signs come.
+std::atomic<bool> hand_sign_given = false;
 
 bool ShouldTryAgain() { return errno == EAGAIN || errno == EINTR; }
 
@@ -325,9 +327,13 @@ void ServerLink::EndLoop() {
   if (active_link) active_link->End();
 }
 
+bool ServerLink::TakeGivenHandSign() { return hand_sign_given.exchange(false); }
+
 bool ServerLink::IsEndingOnThisThread() { return link_of_this_thread && link_of_this_thread->ending; }
 
 void SendToServer(uint8_t type, std::span<const uint8_t> payload) {
+  if (type == UP_REPLY || type == UP_HAND_SIGN || type == UP_TURN_ORDER) NotePlayerAnswer();
+  if (type == UP_HAND_SIGN) hand_sign_given = true;
   const std::lock_guard lock(link_mutex);
   if (active_link) active_link->Send(BuildFrame(type, payload));
 }

@@ -37,6 +37,8 @@ class ServerLink {
   static void EndLoop();
   // Whether the caller is the link's own thread, and the connection has been told to end.
   static bool IsEndingOnThisThread();
+  // Whether the player has shown a sign in the hand game since the last call.
+  static bool TakeGivenHandSign();
 
   // Guarded by `gui_mutex`.
   static inline uint8_t link_seat = 0;  // A duelist's seat, or SEAT_WATCHER.

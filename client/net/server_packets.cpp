@@ -35,16 +35,18 @@ void ClearDuel(ScreenHold& hold) {
 
 // The packets that belong to one moment of a duel, and mean nothing again after it. Only the link's thread touches it.
 struct DuelMoments {
-  bool hand_game = false;   // from the duel's beginning until the turn order is known
-  bool signs_owed = false;  // this client has been asked for a sign since the last signs
-  bool stopped = false;     // the clock has stopped the duel
+  bool hand_game = false;  // from the duel's beginning until the turn order is known
+  bool stopped = false;    // the clock has stopped the duel
+  bool ended = false;      // the duel's replay has come
 };
 DuelMoments moments;
 
-void OnAskHandSign(ScreenHold& hold) {
-  moments.signs_owed = true;
-  hold.app.prompts.hand_game_window->setVisible(true);
-}
+// A match is decided in three duels at most, and a connection holds one match, so a host cannot end duels for ever to
+// have the player save replays and read stops.
+constexpr int kMostDuelsOfAConnection = 3;
+int duels_ended = 0;
+
+void OnAskHandSign(ScreenHold& hold) { hold.app.prompts.hand_game_window->setVisible(true); }
 
 void OnAskTurnOrder(ScreenHold& hold) {
   moments.hand_game = false;
@@ -60,11 +62,11 @@ bool PlaysHandGame(const ScreenHold& hold) {
 }
 
 // Each draw of the hand game shows its signs, but once the turn order is known there is no hand game to show. The one
-// who plays it for its team sees one pair of signs for each sign it was asked for; a partner or a watcher sees them
-// all. After a decided hand game the winner is asked who goes first, at once; everyone else waits for that choice, and
-// the duel's first message takes the waiting text away.
+// who plays it for its team sees one pair of signs for each sign it has shown, so that the host cannot play a draw
+// after draw without it; a partner or a watcher sees them all. After a decided hand game the winner is asked who goes
+// first, at once; everyone else waits for that choice, and the duel's first message takes the waiting text away.
 void OnHandSigns(ScreenHold& hold, const HandSignsMsg& packet) {
-  if (!moments.hand_game || (PlaysHandGame(hold) && !std::exchange(moments.signs_owed, false))) return;
+  if (!moments.hand_game || (PlaysHandGame(hold) && !ServerLink::TakeGivenHandSign())) return;
   hold.ShowHandSigns(packet.own, packet.opposing);
   const auto is_sign = [](uint8_t sign) { return sign >= 1 && sign <= kHandSignCount; };
   if (packet.own == packet.opposing || !is_sign(packet.own) || !is_sign(packet.opposing)) return;
@@ -86,7 +88,9 @@ void OnSideDecking(ScreenHold& hold) {
   app.engine_device->setEventReceiver(app.deck_editor.get());
 }
 
+// A watcher stays on the field from one duel of a match to the next, which may end and be stopped as the last did.
 void OnWaitOpponent(ScreenHold& hold) {
+  if (moments.ended) moments.stopped = moments.ended = false;
   ClearDuel(hold);
   hold.ShowFieldHint(SystemText(kTextWaitForSideDecking));
 }
@@ -111,6 +115,7 @@ void OnDuelBegin(ScreenHold& hold) {
   ClientApp& app = hold.app;
   if (hold.screen.duel_running) return;
   moments = {.hand_game = !app.side_editing};
+  ServerLink::TakeGivenHandSign();  // one shown in the last duel's game
   const DuelControls& gui = app.controls;
   app.HideWithFade(app.lobby.room_window);
   hold.Wait(kWindowFadeWait);
@@ -157,7 +162,9 @@ void OnDuelOver(ScreenHold& hold) {
 std::unique_ptr<ReplayFile> held_replay;
 
 void OnReplayFile(ScreenHold& hold, ByteSpan payload) {
-  if (!ParseRecord<ReplayFileHead>(payload)) return;
+  if (!ParseRecord<ReplayFileHead>(payload) || moments.ended || duels_ended == kMostDuelsOfAConnection) return;
+  moments.ended = true;
+  ++duels_ended;
   hold.app.controls.phase_bar->setVisible(false);
   hold.app.controls.field_hint_text->setVisible(false);  // nobody is waited for any more
   HideConcedeButton(hold);
@@ -256,6 +263,7 @@ void ServerLink::OfferHeldReplay(ScreenHold& hold) {
 void ServerLink::ForgetLastDuel() {
   held_replay.reset();
   moments = {};
+  duels_ended = 0;
 }
 
 void ServerLink::HandlePacket(std::span<const uint8_t> packet) {

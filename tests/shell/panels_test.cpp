@@ -187,6 +187,7 @@ TEST_F(Panels, TheLoserOfTheHandGameWaitsWithAWord) {
     app.screen_info.duel_running = false;  // each case is the hand game of a duel of its own
     ServerLink::HandlePacket(std::array<uint8_t, 1>{DOWN_DUEL_BEGIN});
     ServerLink::HandlePacket(std::array<uint8_t, 1>{DOWN_ASK_HAND_SIGN});
+    SendToServer(UP_HAND_SIGN, std::array<uint8_t, 1>{own});  // as the player's click on a sign does
     ServerLink::HandlePacket(std::array<uint8_t, 3>{DOWN_HAND_SIGNS, own, opposing});
     EXPECT_EQ(hint->isVisible(), waits) << int{own} << " against " << int{opposing};
     if (waits) EXPECT_EQ(TextOf(hint), card_database.SystemString(kTextFirstWaiting));

@@ -90,7 +90,9 @@ uint32_t RejectionText(uint8_t prompt_type) {
   }
 }
 
+// The duel screen goes with the duel log, so the notice waits for the player however far the screen has fallen behind.
 void AbandonDuel(ScreenHold& hold) {
+  const PlayedInFull in_full;
   hold.ShowNotice(L"Error occurs.");
   if (hold.screen.puzzle_mode) return;
   hold.CloseDuelScreen();

@@ -160,6 +160,9 @@ TEST_F(Link, TheHandSignsPlayOutBeforeTheTurnOrderIsAsked) {
   constexpr int kSignFrames = 60;
   TestClient server = EnterDuel();
   server.Send(DOWN_ASK_HAND_SIGN);
+  ASSERT_TRUE(DrawUntil([this] { return app->prompts.hand_game_window->isVisible(); }));
+  Click(app->prompts.hand_sign_buttons[kRock - 1]);
+  ASSERT_TRUE(server.Await(UP_HAND_SIGN));
   server.Send(DOWN_HAND_SIGNS, RecordBytes(HandSignsMsg{.own = kRock, .opposing = kScissors}));
   server.Send(DOWN_ASK_TURN_ORDER);
 
@@ -347,6 +350,47 @@ TEST_F(Link, APileOfNoticesHoldsThePlayerForAFewClicks) {
   EXPECT_GE(app->log_codes.size(), ClientApp::kDuelLogLines);
 }
 
+// A host's notices that each ask for a click, fewer than the read-ahead takes and sent as fast as the player closes
+// them, so that none of them waits behind the screen: past a few dozen the player is not made to click again until
+// it has answered something, and those it did not close are in the duel log.
+TEST_F(Link, NoticesWithoutAnAnswerBetweenThemHoldThePlayerForAFewDozenClicks) {
+  constexpr int kNotices = Backlog::kMostWaiting - 16;
+  TestClient server = EnterDuel();
+  server.Send(DOWN_DUEL_MSG, BusyField());
+  ByteBuffer stream;
+  for (int i = 0; i < kNotices; ++i) {
+    ByteWriter(stream).Bytes(
+        BuildFrame(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_HINT).U8({HINT_NOTICE_TEXT, 0}).U32(kTextFirstDuelMode))));
+  }
+  ByteWriter(stream).Bytes(
+      BuildFrame(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_PROMPT_YESNO).U8(0).U32(kTextAskUseEffect))));
+  server.SendRaw(stream);
+
+  int clicks = 0;
+  const auto close_or_done = [&] {
+    if (IsPromptOpen()) return true;
+    if (app->dialogs.notice_window->isVisible() && app->window_fades.empty()) {
+      ++clicks;
+      app->dialogs.notice_window->setVisible(false);
+      app->user_reply_flag.Set();
+    }
+    return false;
+  };
+  ASSERT_TRUE(DrawUntil(close_or_done));
+  EXPECT_LE(clicks, static_cast<int>(Backlog::kMostClicksPerAnswer));
+  EXPECT_GE(app->log_codes.size(), size_t{kNotices} - clicks);
+
+  // Once the player has answered, a notice waits for its click again.
+  ASSERT_TRUE(DrawUntil([this] { return app->window_fades.empty(); }));
+  Click(app->dialogs.query_yes_button);
+  ASSERT_TRUE(server.Await(UP_REPLY));
+  server.Send(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_HINT).U8({HINT_NOTICE_TEXT, 0}).U32(kTextFirstDuelMode)));
+  server.Send(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_PROMPT_YESNO).U8(0).U32(kTextAskUseEffect)));
+  ASSERT_TRUE(DrawUntil([this] { return app->dialogs.notice_window->isVisible() && app->window_fades.empty(); }));
+  Settle();
+  EXPECT_FALSE(IsPromptOpen());
+}
+
 // An honest batch comes at once: every notice in it waits behind the screen for as long as the player reads those
 // before it, which is not lag.
 TEST_F(Link, ABatchOfNoticesShowsEachOfThemHoweverLongThePlayerReads) {
@@ -380,6 +424,30 @@ TEST_F(Link, ABatchOfNoticesShowsEachOfThemHoweverLongThePlayerReads) {
   for (int i = 0; i < kNotices; ++i) EXPECT_EQ(seen[i], card_database.DescriptionText(kTextFirstDuelMode + i));
 }
 
+// A rejection before the duel has asked anything ends it, and takes the duel log with the screen: its notice waits for
+// the player, however much has piled up around it.
+TEST_F(Link, TheNoticeOfADuelThatCannotGoOnWaitsBehindAPile) {
+  constexpr int kPile = 4 * Backlog::kMostWaiting;
+  TestClient server = EnterDuel();
+  ByteBuffer stream;
+  for (int i = 0; i < kPile; ++i) {
+    ByteWriter(stream).Bytes(BuildFrame(DOWN_CHAT_LINE, RecordBytes(ChatLineMsg{kChatFirstColoured, L"line"})));
+  }
+  ByteWriter(stream).Bytes(BuildFrame(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_REPLY_REJECTED))));
+  for (int i = 0; i < kPile; ++i) {
+    ByteWriter(stream).Bytes(BuildFrame(DOWN_CHAT_LINE, RecordBytes(ChatLineMsg{kChatFirstColoured, L"line"})));
+  }
+  server.SendRaw(stream);
+
+  ASSERT_TRUE(DrawUntil([this] { return app->dialogs.notice_window->isVisible() || HasEnded(); }));
+  Settle();
+  EXPECT_TRUE(app->dialogs.notice_window->isVisible());
+  EXPECT_FALSE(HasEnded());
+  app->dialogs.notice_window->setVisible(false);
+  app->user_reply_flag.Set();
+  ASSERT_TRUE(DrawUntil(HasEnded));
+}
+
 // The room window has nothing that closes the clock's notice, and no duel to stop.
 TEST_F(Link, AClockStopInTheRoomIsIgnored) {
   TestClient server = EnterRoom();
@@ -406,6 +474,14 @@ TEST_F(Link, RepeatsOutsideTheirMomentAreDropped) {
       {"hand signs never asked for", {}, ByteBuffer{0x03, 0x00, DOWN_HAND_SIGNS, 0x01, 0x02}, 0},
       {"hand signs after the one asked for", BuildFrame(DOWN_ASK_HAND_SIGN, {}),
        ByteBuffer{0x03, 0x00, DOWN_HAND_SIGNS, 0x01, 0x02}, 0},
+      {"hand signs asked for again and again, and never shown",
+       {},
+       [] {
+         ByteBuffer asked_and_drawn = BuildFrame(DOWN_ASK_HAND_SIGN, {});
+         ByteWriter(asked_and_drawn).Bytes(ByteBuffer{0x03, 0x00, DOWN_HAND_SIGNS, 0x01, 0x02});
+         return asked_and_drawn;
+       }(),
+       0},
       {"the duel's beginning", {}, BuildFrame(DOWN_DUEL_BEGIN, {}), 0},
       {"the clock's stop", {}, ByteBuffer{0x02, 0x00, DOWN_DUEL_STOPPED, 'X'}, 1},
   };
@@ -438,6 +514,47 @@ TEST_F(Link, RepeatsOutsideTheirMomentAreDropped) {
     app->prompts.first_turn_window->setVisible(false);
     app->screen_info.duel_running = false;
   }
+}
+
+// A watcher of a match stays on the field from duel to duel: the clock may stop each of them, and each stop is told.
+// Each duel's replay is offered once, however often the host sends it.
+TEST_F(Link, AWatcherIsToldOfTheClocksStopInEachDuelOfAMatch) {
+  constexpr int kDuels = 2;
+  const ByteBuffer stop{0x02, 0x00, DOWN_DUEL_STOPPED, 'X'};
+  const ByteBuffer replay = BuildFrame(DOWN_REPLAY_FILE, SomeReplay());
+  const ByteBuffer chat = BuildFrame(DOWN_CHAT_LINE, RecordBytes(ChatLineMsg{kChatFirstColoured, L"now"}));
+  TestClient server = Accept();
+  server.Send(DOWN_ROOM_RULES, RecordBytes(RoomRules()));
+  server.Send(DOWN_YOUR_SEAT, RecordBytes(YourSeatMsg{.seat = SEAT_WATCHER}));
+  server.Send(DOWN_DUEL_BEGIN);
+  ASSERT_TRUE(DrawUntil([this] { return app->screen_info.duel_running; }));
+  ByteBuffer stream;
+  for (int duel = 0; duel < kDuels; ++duel) {
+    for (const ByteBuffer* packet : {&stop, &replay, &chat, &replay, &chat}) ByteWriter(stream).Bytes(*packet);
+    ByteWriter(stream).Bytes(BuildFrame(DOWN_WAIT_OPPONENT, {}));
+  }
+  ByteWriter(stream).Bytes(BuildFrame(DOWN_CHAT_LINE, RecordBytes(ChatLineMsg{kChatFirstColoured, L"after"})));
+  server.SendRaw(stream);
+
+  int notices = 0, offers = 0;
+  const auto close_or_done = [&] {
+    if (app->chat_lines[0] == L"after") return true;
+    if (!app->window_fades.empty()) return false;
+    if (app->dialogs.notice_window->isVisible()) {
+      ++notices;
+      app->dialogs.notice_window->setVisible(false);
+      app->user_reply_flag.Set();
+    }
+    if (app->dialogs.text_input_window->isVisible()) {
+      ++offers;
+      app->dialogs.text_input_window->setVisible(false);
+      app->save_prompt_flag.Set();
+    }
+    return false;
+  };
+  ASSERT_TRUE(DrawUntil(close_or_done));
+  EXPECT_EQ(notices, kDuels);
+  EXPECT_EQ(offers, kDuels);
 }
 
 TEST_F(Link, ARoomsNumbersPastTheirTextsReadAsUnknown) {
