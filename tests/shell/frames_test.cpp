@@ -120,7 +120,7 @@ TEST_F(Frames, WindowsKeepClearOfTheMenuTitleAndTheChat) {
   app.PlaceChatBar();
   const auto windows = {app.lobby.lan_window, app.lobby.host_setup_window, app.lobby.room_window,
                         app.solo.replay_window, app.solo.single_window};
-  for (const auto [width, height] : {std::pair(1280, 800), {1024, 640}, {800, 500}, {640, 400}}) {
+  for (const auto& [width, height] : {std::pair(1280, 800), {1024, 640}, {800, 500}, {640, 400}}) {
     Resize(width, height);
     SCOPED_TRACE(testing::Message() << width << "x" << height);
     const int title_bottom = app.ScalePoint(0, kMenuTitleBottom).Y;
@@ -128,7 +128,9 @@ TEST_F(Frames, WindowsKeepClearOfTheMenuTitleAndTheChat) {
       const Rect place = window->getRelativePosition();
       const bool fits_below = title_bottom + place.getHeight() <= height;
       EXPECT_EQ(place.UpperLeftCorner.Y >= title_bottom, fits_below) << TextOf(window);
-      if (place.getHeight() <= height) EXPECT_LE(place.LowerRightCorner.Y, height) << TextOf(window);
+      if (place.getHeight() <= height) {
+        EXPECT_LE(place.LowerRightCorner.Y, height) << TextOf(window);
+      }
     }
     const Rect chat = app.controls.chat_window->getRelativePosition();
     EXPECT_FALSE(app.prompts.hand_game_window->getRelativePosition().isRectCollided(chat));

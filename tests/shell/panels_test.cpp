@@ -190,7 +190,9 @@ TEST_F(Panels, TheLoserOfTheHandGameWaitsWithAWord) {
     SendToServer(UP_HAND_SIGN, std::array<uint8_t, 1>{own});  // as the player's click on a sign does
     ServerLink::HandlePacket(std::array<uint8_t, 3>{DOWN_HAND_SIGNS, own, opposing});
     EXPECT_EQ(hint->isVisible(), waits) << int{own} << " against " << int{opposing};
-    if (waits) EXPECT_EQ(TextOf(hint), card_database.SystemString(kTextFirstWaiting));
+    if (waits) {
+      EXPECT_EQ(TextOf(hint), card_database.SystemString(kTextFirstWaiting));
+    }
     ServerLink::HandlePacket(std::array<uint8_t, 1>{DOWN_ASK_TURN_ORDER});
     EXPECT_FALSE(hint->isVisible()) << "the chooser waits for nobody";
   }
@@ -204,7 +206,7 @@ TEST_F(Panels, AHandCardsMenuLeavesTheCardInView) {
   ASSERT_TRUE(field.InsertCard(card, kLocalSide, ZONE_HAND, 0));
   field.PlaceCard(card);
   card.command_flags = CMD_SUMMON | CMD_MSET;
-  for (const auto [width, height] : {std::pair(1280u, 800u), {1024u, 640u}, {800u, 500u}}) {
+  for (const auto& [width, height] : {std::pair(1280u, 800u), {1024u, 640u}, {800u, 500u}}) {
     Resize(width, height);
     for (const int y : {520, 560, 595}) {
       field.clicked_card = &card;
