@@ -216,6 +216,8 @@ bool CoreIsStoppedCardWithPartner(DuelInstance* duel) {
                              [card](const CardVector* pile) { return std::ranges::find(*pile, card) != pile->end(); });
 }
 
+PackedLocation CoreGetPositionPromptPlace(DuelInstance* duel) { return duel->field->position_prompt_place; }
+
 void CoreSetReplyInt(DuelInstance* duel, int32_t value) { duel->SetReplyInt(value); }
 
 void CoreSetReplyBytes(DuelInstance* duel, std::span<const uint8_t> reply) { duel->SetReplyBytes(reply); }

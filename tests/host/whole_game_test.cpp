@@ -282,6 +282,30 @@ bool OffersOpposingCards(const CoreMessage& message) {
   return std::ranges::any_of(prompt->cards, opposing) || std::ranges::any_of(prompt->chosen, opposing);
 }
 
+// Summons a monster of the opponent's deck to the opponent's field, in the position that the player chooses.
+constexpr char kSummonerFromTheirDeck[] = R"(
+  Abilities {
+    Activation {
+      effect = function(act)
+        local monster = Theirs(ZONE_DECK, OfType(CTYPE_MONSTER)):Cards(act):GetFirst()
+        if monster and Duel.GetLocationCount(act.rival, ZONE_MONSTER) > 0 then
+          Duel.SpecialSummon(monster, 0, act.player, act.rival, true, true, FACE_UP_ATTACK | FACE_DOWN_DEFENSE)
+        end
+      end,
+    },
+  }
+)";
+
+TEST_F(WholeGame, APositionPromptDoesNotNameACardOfTheOpponentsDeck) {
+  PlayAroundScriptedCard(kSummonerFromTheirDeck, 1, 3, [this] {
+    size_t prompts = 0;
+    for (const auto& duel : audit_->duels) {
+      prompts += std::ranges::count(duel, DMSG_PROMPT_POSITION, [](const ByteBuffer& bytes) { return bytes.front(); });
+    }
+    EXPECT_GT(prompts, 0);
+  });
+}
+
 TEST_F(WholeGame, ASumPromptDoesNotNameTheOpponentsFaceDownCards) {
   PlayAroundScriptedCard(kSurveyor, 1, 4, [this] {
     size_t offers = 0;
