@@ -28,6 +28,7 @@ struct DuelStop {
   // Where that card lay, when it is a card's: the players are told its name only as they may know the card. A replay
   // does not record it, since whoever plays one back sees every card.
   std::optional<PackedLocation> card_place;
+  bool with_partner = false;  // the card waits with a tag partner, out of the field, whatever its place says
 };
 
 // The line that the log gets.

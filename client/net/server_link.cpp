@@ -251,7 +251,7 @@ void Link::OnLost(bool closed_by_server) {
   } else if (app.deck_editing) {
     hold.CloseDuelScreen();
     ReturnFromRoomDuel();
-    app.ShowErrorBox(SystemText(kTextConnectionLost));
+    ReportFailedConnection(SystemText(kTextConnectionLost));
   } else {
     ReportFailedConnection(SystemText(closed_by_server ? kTextConnectionClosed : kTextNetworkError));
   }

@@ -595,7 +595,7 @@ class DuelField {
   // `blocked` holds the zones that may not be chosen, seen from the player.
   void QueueSelectPlace(uint8_t player, uint32_t blocked, uint8_t count = 1);
   void QueueSelectDisableField(uint8_t player, uint32_t blocked, uint8_t count);
-  void QueueSelectPosition(uint8_t player, uint32_t code, uint8_t positions);
+  void QueueSelectPosition(uint8_t player, const DuelCard* card, uint8_t positions);
   void QueueAnnounceRace(uint8_t player, uint16_t count, uint32_t allowed);
   void QueueAnnounceAttribute(uint8_t player, uint16_t count, uint32_t allowed);
   void QueueAnnounceCard(uint8_t player);
@@ -688,6 +688,9 @@ class DuelField {
   DuelCard* temp_card = nullptr;  // Stands in where a rule query needs a card that does not exist.
   FlowState flow;
   ReplyBuffer reply;
+  // Where the card of the last position prompt lay: the prompt names the card, which may lie where its chooser cannot
+  // see it, such as in the opponent's deck.
+  PackedLocation position_prompt_place;
   uint32_t options = 0;
   int32_t rule = 5;
   uint32_t global_flags = 0;

@@ -186,7 +186,7 @@ class MainPhase {
     const uint8_t to_defense = card->IsPositionChangeable(player_) ? FACE_DOWN_DEFENSE : 0;
     const uint8_t face_up = card->IsCanBeFlipSummoned(player_) ? FACE_UP_ATTACK : 0;
     unit_.target = card;
-    field_.QueueSelectPosition(player_, card->profile.code, to_defense | face_up);
+    field_.QueueSelectPosition(player_, card, to_defense | face_up);
     return unit_.ContinueAt(MainStep::kReadPosition);
   }
 

@@ -1,5 +1,7 @@
 #include "core/objects/core_api.h"
 
+#include <algorithm>
+#include <array>
 #include <iterator>
 #include <mutex>
 #include <set>
@@ -208,6 +210,16 @@ std::optional<PackedLocation> CoreGetStoppedCardPlace(DuelInstance* duel) {
   if (!duel->script_host.budget.stopped() || !card) return std::nullopt;
   return card->GetPackedLocation();
 }
+
+bool CoreIsStoppedCardWithPartner(DuelInstance* duel) {
+  const DuelCard* card = duel->script_host.stopped_card();
+  if (!duel->script_host.budget.stopped() || !card) return false;
+  const PlayerState& side = duel->field->players[card->current.controller];
+  return std::ranges::any_of(std::array{&side.partner_deck, &side.partner_hand, &side.partner_extra},
+                             [card](const CardVector* pile) { return std::ranges::find(*pile, card) != pile->end(); });
+}
+
+PackedLocation CoreGetPositionPromptPlace(DuelInstance* duel) { return duel->field->position_prompt_place; }
 
 void CoreSetReplyInt(DuelInstance* duel, int32_t value) { duel->SetReplyInt(value); }
 

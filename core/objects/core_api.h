@@ -73,6 +73,11 @@ std::string CoreGetLogText(DuelInstance* duel);
 std::string CoreGetStopReason(DuelInstance* duel);
 // Then, when that script was a card's: where the card lies, so that a host names it only to those who may know it.
 std::optional<PackedLocation> CoreGetStoppedCardPlace(DuelInstance* duel);
+// And whether it waits with a tag partner, in the hand or a deck of the partner who does not play now: those cards
+// carry the place that they will have once the partners swap.
+bool CoreIsStoppedCardWithPartner(DuelInstance* duel);
+// Once a batch ends with DMSG_PROMPT_POSITION: where the card that it names lies.
+PackedLocation CoreGetPositionPromptPlace(DuelInstance* duel);
 
 // Sets the first four bytes of the reply.
 void CoreSetReplyInt(DuelInstance* duel, int32_t value);

@@ -137,7 +137,7 @@ class MoveToFieldUnit : public OperationUnit<MoveState> {
     } else if (card_->HasPrintedType(CTYPE_LINK)) {
       field_.reply.SetInt(FACE_UP_ATTACK);
     } else {
-      field_.QueueSelectPosition(to_.moving_player, card_->profile.code, to_.positions);
+      field_.QueueSelectPosition(to_.moving_player, card_, to_.positions);
     }
     return StepResult::kContinue;
   }

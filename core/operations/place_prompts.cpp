@@ -18,6 +18,7 @@ struct PositionChoice {
   uint8_t player = 0;
   uint32_t code = 0;
   uint8_t positions = 0;
+  PackedLocation place;  // of the card, as the prompt is queued
 };
 
 // A reply holds one of these for each chosen zone. Location 0 is no place.
@@ -113,8 +114,10 @@ StepResult DuelField::PromptSelectPlace(ProcessingUnit& unit) {
   return AwaitReply(unit);
 }
 
-void DuelField::QueueSelectPosition(uint8_t player, uint32_t code, uint8_t positions) {
-  AddUnit(PROC_SELECT_POSITION).With(PositionChoice{player, code, static_cast<uint8_t>(positions & FACE_ANY)});
+void DuelField::QueueSelectPosition(uint8_t player, const DuelCard* card, uint8_t positions) {
+  AddUnit(PROC_SELECT_POSITION)
+      .With(PositionChoice{player, card->profile.code, static_cast<uint8_t>(positions & FACE_ANY),
+                           card->GetPackedLocation()});
 }
 
 StepResult DuelField::PromptSelectPosition(ProcessingUnit& unit) {
@@ -126,6 +129,7 @@ StepResult DuelField::PromptSelectPosition(ProcessingUnit& unit) {
   if (std::popcount(choice.positions) <= 1 || IsAnsweredByCore(*this, choice.player)) {
     return AnswerWith(*this, PreferredPosition(choice.positions));
   }
+  position_prompt_place = choice.place;
   duel.Write(DMSG_PROMPT_POSITION).U8(choice.player).U32(choice.code).U8(choice.positions);
   reply.SetInt(0);
   return AwaitReply(unit);

@@ -46,7 +46,7 @@ void AskForOption(ScriptCall& call, uint8_t player, std::vector<uint32_t> texts)
 }
 
 void SelectPosition(ActingCall& call, PlayerArg player, DuelCard* card, uint8_t positions) {
-  call.field().QueueSelectPosition(player, card->profile.code, positions);
+  call.field().QueueSelectPosition(player, card, positions);
   call.Yield<ReplyIntContinuation>();
 }
 

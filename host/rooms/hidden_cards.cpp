@@ -26,6 +26,10 @@ class Censor {
   ByteBuffer TakeCopy() { return std::move(copy_); }
 
   void HideFirstCode() { Blank(1, kWord); }
+  void HideNextCode() {
+    Blank(body_.position(), kWord);
+    body_.Skip(kWord);
+  }
 
   // Reads a card's code and location, and hides the code if `is_hidden(location)`.
   void HideCardIf(auto is_hidden) {
@@ -163,6 +167,18 @@ ByteBuffer PromptForItsPlayer(ByteSpan prompt) {
       censor.HideOpposingCards(player, kSumEntry);  // the cards that must be used
       censor.HideOpposingCards(player, kSumEntry);  // and those that may be
       break;
+  }
+  return censor.TakeCopy();
+}
+
+ByteBuffer PositionPromptForItsChooser(ByteSpan prompt, PackedLocation card_place) {
+  Censor censor(prompt);
+  const uint8_t chooser = PromptedPlayer(prompt);
+  // Whoever picks a card of its own deck sees that deck's cards in the prompt already.
+  const bool own_deck = card_place.controller == chooser && (card_place.location & ZONE_DECK);
+  if (!own_deck && !MayKnowCardAt(chooser, card_place)) {
+    censor.body().Skip(1);  // player
+    censor.HideNextCode();
   }
   return censor.TakeCopy();
 }

@@ -20,6 +20,10 @@ ByteBuffer CardSwapSeenBy(uint8_t viewer, ByteSpan message);
 // who puts cards in order is meant to see them, so DMSG_PROMPT_ORDER goes as it is.
 ByteBuffer PromptForItsPlayer(ByteSpan prompt);
 
+// DMSG_PROMPT_POSITION names the card to be placed, which lies at `card_place`: its code is hidden unless its chooser
+// may know the card there, or it comes from the chooser's own deck.
+ByteBuffer PositionPromptForItsChooser(ByteSpan prompt, PackedLocation card_place);
+
 // The caption of a zone prompt names the card to be placed. Where it is placed on the other side alone, the card may
 // come from where its chooser could not see it, such as the top of the opponent's deck to be set there face-down, so
 // the chooser is told no name. Any other caption goes as it is.

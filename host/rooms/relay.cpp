@@ -56,7 +56,11 @@ void GameRoom::RelayPrompt(ByteSpan prompt) {
   if (prompt.front() == DMSG_PROMPT_BATTLE || prompt.front() == DMSG_PROMPT_MAIN) ResendFieldAndHands();
   // Even a prompt that a faulty script addresses to nobody has to be answered by somebody.
   NotifyWaiting(PromptedPlayer(prompt) == 0 ? 0 : 1);
-  SendMessage(ActiveDuelist(answering_player_), PromptForItsPlayer(prompt));
+  const Audience chooser = ActiveDuelist(answering_player_);
+  if (prompt.front() == DMSG_PROMPT_POSITION) {
+    return SendMessage(chooser, PositionPromptForItsChooser(prompt, CoreGetPositionPromptPlace(duel_.get())));
+  }
+  SendMessage(chooser, PromptForItsPlayer(prompt));
 }
 
 void GameRoom::RelayReport(ByteSpan message) {

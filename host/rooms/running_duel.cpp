@@ -18,7 +18,9 @@ constexpr int kMaxForgivenSeconds = 9;
 
 constexpr std::string_view kHiddenCard = "a hidden card";
 
+// A card that waits with a tag partner may never have been shown even to that partner, such as its first hand.
 std::string_view StoppedScriptSeenBy(const DuelStop& stop, bool (*may_know)(uint8_t, PackedLocation), uint8_t viewer) {
+  if (stop.with_partner) return kHiddenCard;
   return !stop.card_place || may_know(viewer, *stop.card_place) ? std::string_view(stop.script) : kHiddenCard;
 }
 
@@ -30,6 +32,7 @@ void GameRoom::Pump() {
     if (const auto script = TakeUnreadScript()) return AbandonDuel(*script);
     if (auto stop = stops_.AfterAdvance(run_word, [this] { return CoreGetStopReason(duel_.get()); })) {
       stop->card_place = CoreGetStoppedCardPlace(duel_.get());
+      stop->with_partner = CoreIsStoppedCardWithPartner(duel_.get());
       return StopDuel(*stop);
     }
     over = (run_word & RUN_DUEL_OVER) != 0;

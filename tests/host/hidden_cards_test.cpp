@@ -177,5 +177,24 @@ TEST(HiddenCards, AZoneCaptionNamesNoCardToBePlacedOnTheOtherSide) {
   }
 }
 
+// The position prompt names the card to be placed: the chooser learns no card of a deck but its own, which it picks
+// from, nor the opponent's hand.
+TEST(HiddenCards, APositionPromptNamesOnlyACardItsChooserMayKnow) {
+  const std::pair<PackedLocation, uint32_t> cases[] = {
+      {kInHand, kCode},
+      {{0, ZONE_DECK, 5, FACE_DOWN_DEFENSE}, kCode},
+      {{1, ZONE_DECK, 5, FACE_DOWN_DEFENSE}, 0},
+      {{1, ZONE_HAND, 0, FACE_DOWN}, 0},
+      {{1, ZONE_GRAVE, 0, FACE_UP}, kCode},
+      {kOpposingSet, 0},
+  };
+  for (const auto& [place, named] : cases) {
+    SCOPED_TRACE(place.Word());
+    const ByteBuffer prompt = Message({DMSG_PROMPT_POSITION, 0}, {kCode}, {FACE_UP_ATTACK | FACE_DOWN_DEFENSE});
+    EXPECT_EQ(PositionPromptForItsChooser(prompt, place),
+              Message({DMSG_PROMPT_POSITION, 0}, {named}, {FACE_UP_ATTACK | FACE_DOWN_DEFENSE}));
+  }
+}
+
 }  // namespace
 }  // namespace vantor

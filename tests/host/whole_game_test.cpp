@@ -40,9 +40,10 @@ class WholeGame : public testing::Test {
     game_.emplace(rules, seed, options, adjust);
   }
 
-  // Plays seeds 1 to `last_seed`, in single, tag and match rooms by turns, with decks around the card that `script`
-  // makes of code 70001; `check` looks at each game after the audit.
-  void PlayAroundScriptedCard(const char* script, uint32_t last_seed, const std::function<void()>& check);
+  // Plays seeds `first_seed` to `last_seed`, in single, tag and match rooms by turns, with decks around the card that
+  // `script` makes of code 70001; `check` looks at each game after the audit.
+  void PlayAroundScriptedCard(const char* script, uint32_t first_seed, uint32_t last_seed,
+                              const std::function<void()>& check);
 
   void PlayAndCheck() {
     game_->PlayToEnd();
@@ -163,10 +164,11 @@ HostedGame::Adjust DecksAround(const RoomRules& rules, uint32_t scripted_code) {
   };
 }
 
-void WholeGame::PlayAroundScriptedCard(const char* script, uint32_t last_seed, const std::function<void()>& check) {
+void WholeGame::PlayAroundScriptedCard(const char* script, uint32_t first_seed, uint32_t last_seed,
+                                       const std::function<void()>& check) {
   constexpr uint32_t kScriptedCode = 70001;
   folder_.Write("script/c70001.lua", script);
-  for (uint32_t seed = 1; seed <= last_seed; ++seed) {
+  for (uint32_t seed = first_seed; seed <= last_seed; ++seed) {
     SCOPED_TRACE(seed);
     constexpr uint8_t kModes[] = {kRoomModeMatch, kRoomModeSingle, kRoomModeTag};
     const RoomRules rules{.room_mode = kModes[seed % 3], .skip_deck_check = true};
@@ -224,7 +226,7 @@ constexpr char kTrickster[] = R"(
 )";
 
 TEST_F(WholeGame, CardsThatAreHandledFaceDownStaySecret) {
-  PlayAroundScriptedCard(kTrickster, 6,
+  PlayAroundScriptedCard(kTrickster, 1, 6,
                          [this] { EXPECT_THAT(game_->watcher().Messages(DMSG_COIN_RESULT), testing::Not(IsEmpty())); });
 }
 
@@ -247,7 +249,10 @@ constexpr char kStopperInTheHand[] = R"(
 TEST_F(WholeGame, AStoppedCardIsNamedOnlyToTheSeatsThatMayKnowWhereItLies) {
   ScriptWatchdog::SetTimeLimitForTests(std::chrono::milliseconds(200));
   stops_expected_ = true;
-  PlayAroundScriptedCard(kStopperInTheHand, 3,
+  PlayAroundScriptedCard(kStopperInTheHand, 1, 3,
+                         [this] { EXPECT_THAT(game_->watcher().Payloads(DOWN_DUEL_STOPPED), Not(IsEmpty())); });
+  // In this tag duel the stopped card waits in the hand of the partner who does not play.
+  PlayAroundScriptedCard(kStopperInTheHand, 20, 20,
                          [this] { EXPECT_THAT(game_->watcher().Payloads(DOWN_DUEL_STOPPED), Not(IsEmpty())); });
   ScriptWatchdog::SetTimeLimitForTests(kScriptTimeLimit);
   EXPECT_GT(audit_->stops_told, 0);
@@ -277,8 +282,32 @@ bool OffersOpposingCards(const CoreMessage& message) {
   return std::ranges::any_of(prompt->cards, opposing) || std::ranges::any_of(prompt->chosen, opposing);
 }
 
+// Summons a monster of the opponent's deck to the opponent's field, in the position that the player chooses.
+constexpr char kSummonerFromTheirDeck[] = R"(
+  Abilities {
+    Activation {
+      effect = function(act)
+        local monster = Theirs(ZONE_DECK, OfType(CTYPE_MONSTER)):Cards(act):GetFirst()
+        if monster and Duel.GetLocationCount(act.rival, ZONE_MONSTER) > 0 then
+          Duel.SpecialSummon(monster, 0, act.player, act.rival, true, true, FACE_UP_ATTACK | FACE_DOWN_DEFENSE)
+        end
+      end,
+    },
+  }
+)";
+
+TEST_F(WholeGame, APositionPromptDoesNotNameACardOfTheOpponentsDeck) {
+  PlayAroundScriptedCard(kSummonerFromTheirDeck, 1, 3, [this] {
+    size_t prompts = 0;
+    for (const auto& duel : audit_->duels) {
+      prompts += std::ranges::count(duel, DMSG_PROMPT_POSITION, [](const ByteBuffer& bytes) { return bytes.front(); });
+    }
+    EXPECT_GT(prompts, 0);
+  });
+}
+
 TEST_F(WholeGame, ASumPromptDoesNotNameTheOpponentsFaceDownCards) {
-  PlayAroundScriptedCard(kSurveyor, 4, [this] {
+  PlayAroundScriptedCard(kSurveyor, 1, 4, [this] {
     size_t offers = 0;
     for (const auto& duel : audit_->duels) {
       for (const ByteBuffer& bytes : duel) offers += OffersOpposingCards({bytes.front(), bytes});

@@ -134,6 +134,19 @@ TEST_F(Link, EveryWayOfLosingTheServerEndsAtTheLanWindow) {
   ExpectBackAtTheLanWindow(std::nullopt);
 }
 
+// Joined from the command line, the program ends once the player has read why, however far the match had come.
+TEST_F(Link, ALinkLostWhileSideDeckingEndsAnActionOfTheCommandLine) {
+  app->exit_when_done = true;
+  TestClient server = EnterDuel();
+  server.Send(DOWN_SIDE_DECKING);
+  ASSERT_TRUE(DrawUntil([this] { return app->side_editing; }));
+  server.Close();
+  ASSERT_TRUE(DrawUntil(HasEnded));
+  Settle();
+  ExpectMessage(kTextConnectionLost);
+  EXPECT_FALSE(app->StepFrame());
+}
+
 TEST_F(Link, AServerThatNeverAdmitsUsIsGivenUp) {
   TestClient server = Accept();
   EXPECT_FALSE(Join());
