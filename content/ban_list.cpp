@@ -49,7 +49,9 @@ std::vector<std::string> DeckStore::LoadBanLists() {
 TextFileEnd DeckStore::ParseBanListFile(const std::string& path) {
   BanList* current = nullptr;
   return ForEachLineOfFile(path, [this, &current](std::string_view line) {
-    if (line.starts_with('!')) {
+    if (line.starts_with('!') && ban_lists.size() >= kMaxBanLists) {
+      current = nullptr;  // the entries of a list left out go with it
+    } else if (line.starts_with('!')) {
       current = &ban_lists.emplace_back(BanList{.hash = kEmptyListHash, .name = Utf8ToWide(line.substr(1))});
     } else if (current) {
       AddEntry(*current, line);

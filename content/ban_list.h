@@ -1,6 +1,7 @@
 // A ban list, the card pools a room can play with, and the error word that the deck check answers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -17,6 +18,9 @@ struct BanList {
   std::wstring name;
   Limits limits;  // allowed copies (0 to 2) by `CardRecord::CountedCode`
 };
+
+// The most lists that the files give: a real file holds a few hundred at most, one for each season of the rules.
+inline constexpr size_t kMaxBanLists = 1024;
 
 // A room's card pool, as its rules carry it. Any higher value admits no card.
 inline constexpr uint32_t kCardPoolA = 0;

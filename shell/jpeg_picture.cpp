@@ -18,9 +18,12 @@ namespace vantor {
 namespace {
 
 constexpr size_t kReadChunk = 64 * 1024;
-// The level at which the library reports damage that it would step over, filling in grey or skipping data.
+// The level at which the library reports what it steps over: damage that it patches up, or a slip of the maker's.
 constexpr int kWarning = -1;
 constexpr int kFullByte = 255;
+// A progressive picture comes in a dozen scans or so, and each scan passes over the whole picture however few bytes it
+// has: a file of one megabyte can repeat a scan 40,000 times and keep the decoding busy for minutes.
+constexpr int kMaxScans = 256;
 
 // All that one decoding holds. It lives apart from the function that sets the jump, so that a jump back from deep in
 // the library skips no release: the caller gives it all back, whichever way the decoding ended.
@@ -28,6 +31,7 @@ struct Decoding {
   jpeg_decompress_struct info{};
   jpeg_error_mgr errors{};
   jpeg_source_mgr source{};
+  jpeg_progress_mgr progress{};
   std::jmp_buf failed{};
   irr::io::IReadFile* file = nullptr;
   std::array<JOCTET, kReadChunk> chunk{};
@@ -40,9 +44,26 @@ Decoding& DecodingOf(j_decompress_ptr info) { return *static_cast<Decoding*>(inf
 
 [[noreturn]] void Fail(j_common_ptr info) { std::longjmp(DecodingOf(info).failed, 1); }
 
-// A picture the library has to patch up is damaged, and shows as unknown rather than half grey.
+// Slips that other tools make in pictures that are whole: bytes left between two parts, an unknown version or colour
+// note, a scan header that a plain picture does not need. Every other warning means that the library had to patch up
+// the picture, filling in grey or skipping data, and it shows as unknown rather than half grey.
+bool LeavesThePictureWhole(int message) {
+  switch (message) {
+    case JWRN_EXTRANEOUS_DATA:
+    case JWRN_JFIF_MAJOR:
+    case JWRN_ADOBE_XFORM:
+    case JWRN_NOT_SEQUENTIAL:
+    case JWRN_BOGUS_ICC: return true;
+    default: return false;
+  }
+}
+
 void FailOnDamage(j_common_ptr info, int level) {
-  if (level == kWarning) Fail(info);
+  if (level == kWarning && !LeavesThePictureWhole(info->err->msg_code)) Fail(info);
+}
+
+void StopAtTooManyScans(j_common_ptr info) {
+  if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMaxScans) Fail(info);
 }
 
 void StartSource(j_decompress_ptr) {}
@@ -98,6 +119,7 @@ bool DecodeInto(Decoding& decoding, irr::video::IVideoDriver& driver) {
   jpeg_decompress_struct& info = decoding.info;
   jpeg_create_decompress(&info);
   info.src = &decoding.source;
+  info.progress = &decoding.progress;
   jpeg_read_header(&info, TRUE);
   if (!FitsTheBound(info)) return false;
   const bool four_colour = IsFourColour(info.jpeg_color_space);
@@ -135,6 +157,7 @@ EngineRef<irr::video::IImage> DecodeJpeg(irr::video::IVideoDriver& driver, irr::
                       .skip_input_data = SkipSource,
                       .resync_to_restart = jpeg_resync_to_restart,
                       .term_source = EndSource};
+  decoding->progress.progress_monitor = StopAtTooManyScans;
   const bool decoded = DecodeInto(*decoding, driver);
   jpeg_destroy_decompress(&decoding->info);
   if (!decoded) return nullptr;

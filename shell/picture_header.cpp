@@ -44,7 +44,8 @@ bool StandsAlone(uint8_t marker) { return (marker >= 0xD0 && marker <= 0xD8) || 
 std::optional<PictureSize> ReadJpegSize(ByteReader reader) {
   reader.Skip(2);
   while (reader.ok()) {
-    if (reader.ReadU8() != kJpegMarker) return std::nullopt;
+    // Stray bytes between two segments, which some tools leave, are passed over as the decoder passes over them.
+    while (reader.ReadU8() != kJpegMarker && reader.ok()) continue;
     uint8_t marker = reader.ReadU8();
     while (marker == kJpegMarker && reader.ok()) marker = reader.ReadU8();  // fill bytes
     if (StandsAlone(marker)) continue;

@@ -52,6 +52,17 @@ TEST_F(DeckCheck, AListFileIsReadUpToItsBound) {
   EXPECT_THAT(store.ban_lists, ElementsAre(Field(&BanList::name, L"Early"), Field(&BanList::name, L"N/A")));
 }
 
+// A file of 64 MiB of names would otherwise make 33 million lists and take 6 GB.
+TEST_F(DeckCheck, ListsPastTheBoundAreLeftOutWithTheirEntries) {
+  std::string text;
+  for (size_t list = 0; list < kMaxBanLists; ++list) text += "!L" + std::to_string(list) + "\n";
+  folder.Write("lflist.conf", text + "1000 1\n!Past\n1000 0\n");
+  store.LoadBanLists();
+  ASSERT_EQ(store.ban_lists.size(), kMaxBanLists + 1);
+  EXPECT_EQ(store.ban_lists[kMaxBanLists - 1].limits, (BanList::Limits{{1000, 1}}));
+  EXPECT_EQ(store.ban_lists.back().name, L"N/A");
+}
+
 TEST_F(DeckCheck, AnswersTheFirstFault) {
   LoadLists("!List\n1001 1\n1100 0\n2000 2\n");
   const std::pair<DeckList, uint32_t> cases[] = {

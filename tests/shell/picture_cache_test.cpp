@@ -154,6 +154,50 @@ TEST_F(Pictures, ADamagedJpegIsUnknownAndKeepsNothing) {
   EXPECT_THAT(SizeOf(cache.ZoomedPicture(6, 1)), Pair(kSide, kSide));
 }
 
+// A grey progressive picture of 64 x 64 blocks: one scan of the first coefficients, then `repeats` of the others,
+// each of them a single run of empty blocks, 15 bytes that pass over the whole picture.
+std::string RepeatedScans(int repeats) {
+  const auto segment = [](char marker, std::string body) {
+    const auto size = static_cast<char>(body.size() + 2);
+    return std::string{'\xFF', marker, '\0', size} + body;
+  };
+  using namespace std::string_literals;
+  std::string bytes = "\xFF\xD8"s + segment('\xDB', '\0' + std::string(64, '\1'));
+  bytes += segment('\xC2', "\x08\x02\x00\x02\x00\x01\x01\x11\x00"s);
+  bytes += segment('\xC4', "\x00\x01"s + std::string(15, '\0') + '\0');            // '0': no change
+  bytes += segment('\xC4', "\x10\x01"s + std::string(15, '\0') + '\xC0');          // '0': a run of 4096 and more
+  bytes += segment('\xDA', "\x01\x01\x00\x00\x00\x00"s) + std::string(512, '\0');  // a bit for each block
+  const std::string scan = segment('\xDA', "\x01\x01\x00\x01\x3F\x00"s) + "\x00\x07"s;
+  for (int count = 0; count < repeats; ++count) bytes += scan;
+  return bytes + "\xFF\xD9";
+}
+
+// Slips of other tools leave a JPEG whole and it shows; a file that repeats a scan without end does not.
+TEST_F(Pictures, JpegsWithHarmlessSlipsShowAndEndlessScansDoNot) {
+  Save("pics/7.jpg", kBlue);
+  const std::string whole = folder.Read("pics/7.jpg");
+  std::string later_version = whole;
+  ASSERT_EQ(later_version.substr(6, 4), "JFIF");
+  const size_t after_version = 4 + (uint8_t(whole[4]) << 8 | uint8_t(whole[5]));
+  later_version[11] = 2;
+  const struct {
+    const char* kind;
+    std::string bytes;
+    bool shows;
+  } cases[] = {
+      {"bytes between parts", whole.substr(0, after_version) + "\x12\x34" + whole.substr(after_version), true},
+      {"a later version", later_version, true},
+      {"a dozen scans", RepeatedScans(12), true},
+      {"scans without end", RepeatedScans(300), false},
+  };
+  Start();
+  for (const auto& [kind, bytes, shows] : cases) {
+    folder.Write("pics/7.jpg", bytes);
+    EXPECT_EQ(cache.ZoomedPicture(7, 1) != cache.unknown_picture, shows) << kind;
+    cache.RemovePicture(7);
+  }
+}
+
 TEST_F(Pictures, WithoutScalingFilesKeepTheirSizeAndTheZoomStaysApart) {
   Save("pics/thumbnail/2.jpg", kBlue);
   Start(/*use_image_scale=*/false);
