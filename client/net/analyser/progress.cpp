@@ -118,7 +118,8 @@ std::wstring VictoryText(const DuelMessage& m, int losing_side, uint8_t reason) 
     return FormatWide(card_database.VictoryString(kMatchWonByCard), card_database.CardName(code));
   }
   if (reason > kLastReasonAboutLoser) return card_database.VictoryString(reason);
-  const std::wstring loser = m.app.config.hide_player_name ? L"********" : m.screen.player_names[losing_side];
+  const std::wstring loser =
+      m.app.config.hide_player_name ? L"********" : ClientApp::ShownName(m.screen.player_names[losing_side]);
   return FormatWide(L"[%ls] %ls", loser, card_database.VictoryString(reason));
 }
 

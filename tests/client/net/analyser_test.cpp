@@ -217,6 +217,16 @@ TEST_F(Analyser, TheCardThatWonAMatchIsNotNamedInTheNextDuel) {
   EXPECT_TRUE(text.starts_with(L"[Loser]"));
 }
 
+TEST_F(Analyser, TheWinTextNamesALoserWithoutANameAsTheFieldDoes) {
+  std::wstring text;
+  app->frame_waiter = [&](int) { text = app->screen_info.victory_text; };
+  app->screen_info.player_names[1].clear();
+  Play(Message(DMSG_WIN).U8({0, 1}));
+  const std::wstring unnamed = ClientApp::ShownName(L"");
+  ASSERT_FALSE(unnamed.empty());
+  EXPECT_TRUE(text.starts_with(L"[" + unnamed + L"] ")) << text;
+}
+
 // The server has moved on without waiting for an answer, which the old window must no longer give.
 TEST_F(Analyser, APromptsWindowClosesWhenTheNextMessageArrives) {
   const std::pair<ByteBuffer, irr::gui::IGUIWindow*> prompts[] = {
