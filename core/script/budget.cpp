@@ -555,10 +555,10 @@ void ScriptBudget::ChargeRefusal(const Memory::Request& request) {
   if (!Charge(instructions)) Arm(call_.state, 1);
 }
 
-void ScriptBudget::MakeRoom(lua_State* state, size_t bytes) {
-  if (call_.depth == 0 || memory_.core_allocations > 0 || bytes <= MemoryLeft()) return;
+void ScriptBudget::MakeRoom(lua_State* state, size_t least, size_t most) {
+  if (call_.depth == 0 || memory_.core_allocations > 0 || most <= MemoryLeft()) return;
   lua_gc(state, LUA_GCCOLLECT);
-  if (bytes <= MemoryLeft()) return;
+  if (least <= MemoryLeft()) return;
   ChargeWork(state, static_cast<int64_t>(HeldBytes() / kScriptCollectedBytesPerInstruction));
   call_.ran_out = SpendingKind::kInstructions;
   luaL_error(state, "not enough memory");

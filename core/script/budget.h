@@ -255,7 +255,10 @@ class ScriptBudget {
   // For a library function that will build `bytes` in Lua's auxiliary buffer, whose growth meets the cap without the
   // collection that Lua makes before it refuses anything else: where the heap would not hold them, a full collection
   // comes first, and only what is live decides. A refusal then is the script error, charged for the collection.
-  void MakeRoom(lua_State* state, size_t bytes);
+  void MakeRoom(lua_State* state, size_t bytes) { MakeRoom(state, bytes, bytes); }
+  // For a build that needs at least `least` bytes and may need as many as `most`: the collection comes first where the
+  // most would not fit, and only the least can be refused.
+  void MakeRoom(lua_State* state, size_t least, size_t most);
 
   // The core's own handles and references are never refused memory, nor charged for it: a failure half-way would
   // leave an object that the core holds without its handle. They are few, and scripts cannot make them grow beyond

@@ -135,7 +135,7 @@ int64_t RepeatedBytes(lua_State* state) {
 int64_t CopiedBytes(lua_State* state) { return Times(static_cast<int64_t>(StringSize(state, 1)), 2); }
 
 // string.pack pads or aligns by the sizes written in its format, beyond the bytes of its arguments.
-int64_t PackedBytes(lua_State* state) {
+int64_t PackedLayoutBytes(lua_State* state) {
   const std::string_view format = lua_type(state, 1) == LUA_TSTRING ? StringAt(state, 1) : std::string_view();
   constexpr int64_t kLargestFixedSize = 16;
   int64_t bytes = Times(static_cast<int64_t>(format.size()), kLargestFixedSize);
@@ -148,8 +148,74 @@ int64_t PackedBytes(lua_State* state) {
       size = 0;
     }
   }
-  return Plus(bytes, size) / kMadeBytesPerInstruction;
+  return Plus(bytes, size);
 }
+
+int64_t PackedBytes(lua_State* state) { return PackedLayoutBytes(state) / kMadeBytesPerInstruction; }
+
+// The longest text of a number that a buffer gathers.
+constexpr int64_t kNumberTextBytes = 64;
+
+// A buffer that grows as it goes holds at least what it has gathered and at most twice that, and its result is copied
+// out of it at the end. Where the heap would not hold the most, it is collected first, so that no growth of the buffer
+// is refused by garbage; where it would not hold the least even then, the call could never succeed.
+void MakeBufferRoom(lua_State* state, int64_t result, bool refuses_least) {
+  constexpr int64_t kLeastShare = 2;
+  constexpr int64_t kMostShare = 3;
+  const int64_t least = refuses_least ? Times(result, kLeastShare) : 0;
+  BudgetOf(state).MakeRoom(state, static_cast<size_t>(least), static_cast<size_t>(Times(result, kMostShare)));
+}
+
+int64_t ElementBytes(lua_State* state, int index) {
+  if (lua_type(state, index) == LUA_TSTRING) return static_cast<int64_t>(lua_rawlen(state, index));
+  return lua_type(state, index) == LUA_TNUMBER ? kNumberTextBytes : 0;
+}
+
+// table.concat gathers the elements and the separators between them.
+int64_t ConcatenatedBytes(lua_State* state) {
+  if (lua_type(state, 1) != LUA_TTABLE) return 0;
+  const lua_Integer first = IntegerOr(state, 3, 1);
+  const lua_Integer last = lua_isnoneornil(state, 4) ? TableLength(state) : IntegerOr(state, 4, 0);
+  const int64_t elements = Span(first, last);
+  int64_t bytes = Times(elements, static_cast<int64_t>(StringSize(state, 2)));
+  // A span that no heap could hold is refused by its separators alone, or by the original.
+  if (elements >= static_cast<int64_t>(kScriptMemoryCap)) return bytes;
+  for (lua_Integer at = first; at <= last; ++at) {
+    lua_rawgeti(state, 1, at);
+    bytes = Plus(bytes, ElementBytes(state, -1));
+    lua_pop(state, 1);
+  }
+  return bytes;
+}
+
+// string.format writes its format beside each item, whose text is at most its width, or its precision and the digits
+// of a number beside it, or the string it is given; %q escapes each byte in up to four.
+int64_t FormattedBytes(lua_State* state) {
+  constexpr int64_t kQuotedByteShare = 4;
+  constexpr int64_t kDigitsBesidePrecision = 10;
+  constexpr int64_t kFixedPointDigits = 309;  // Before the point, for the largest double.
+  const std::string_view format = lua_type(state, 1) == LUA_TSTRING ? StringAt(state, 1) : std::string_view();
+  int64_t bytes = static_cast<int64_t>(format.size());
+  ForEachConversion(format, [&](const FormatConversion& conversion) {
+    const char letter = conversion.letter;
+    const int64_t digits = letter == 'f' || letter == 'F' ? kFixedPointDigits : kDigitsBesidePrecision;
+    int64_t item = std::max(conversion.width, std::max<int64_t>(conversion.precision, 0) + digits + kNumberTextBytes);
+    if (letter == 's') item = Plus(item, ElementBytes(state, conversion.argument));
+    if (letter == 'q') item = Plus(item, Times(ElementBytes(state, conversion.argument), kQuotedByteShare));
+    bytes = Plus(bytes, item);
+  });
+  return bytes;
+}
+
+// string.pack writes the strings it is given beside what its format lays out.
+int64_t PackedResultBytes(lua_State* state) {
+  int64_t bytes = PackedLayoutBytes(state);
+  for (int at = 2; at <= lua_gettop(state); ++at) bytes = Plus(bytes, static_cast<int64_t>(StringSize(state, at)));
+  return bytes;
+}
+
+// string.char writes a byte for each argument, utf8.char up to four, by way of a short text of each.
+int64_t CharacterBytes(lua_State* state) { return Times(lua_gettop(state), kNumberTextBytes); }
 
 // Each conversion of string.format writes its item through the C library, at about ten instructions for each
 // character it makes: a number with a precision of 99, or a fixed-point number of 308 digits, takes microseconds. %q
@@ -208,6 +274,17 @@ template <WorkEstimate Bytes>
 int ChargedCopy(lua_State* state) {
   ChargeCall(state, ScannedBytes(state));
   BudgetOf(state).MakeRoom(state, static_cast<size_t>(Bytes(state)));
+  const int results = CallOriginal(state);
+  BudgetOf(state).ChargeWork(state, static_cast<int64_t>(StringSize(state, 1)) / kMadeBytesPerInstruction);
+  return results;
+}
+
+// For the functions that gather a result of a size bounded beforehand in a buffer that grows as it goes, with its
+// bytes charged once made as ChargedWithResult does.
+template <WorkEstimate Work, WorkEstimate Bytes>
+int ChargedWithBuffer(lua_State* state) {
+  ChargeCall(state, Plus(ScannedBytes(state), Work(state)));
+  MakeBufferRoom(state, Bytes(state), true);
   const int results = CallOriginal(state);
   BudgetOf(state).ChargeWork(state, static_cast<int64_t>(StringSize(state, 1)) / kMadeBytesPerInstruction);
   return results;
@@ -334,23 +411,70 @@ int BoundedSearch(lua_State* state) {
 // gsub makes at most one match at each start, and at most as many as its fourth argument allows. For each it reads
 // the whole replacement string, or looks the match up in a table, or calls a function, whose instructions the hook
 // counts.
-int64_t ReplacementWork(lua_State* state) {
-  constexpr int kReplacement = 3;
+int64_t MostMatches(lua_State* state) {
   constexpr int kMostMatches = 4;
   const std::string_view pattern = lua_type(state, 2) == LUA_TSTRING ? StringAt(state, 2) : std::string_view();
   int64_t matches = pattern.starts_with('^') ? 1 : static_cast<int64_t>(StringSize(state, 1)) + 1;
   if (!lua_isnoneornil(state, kMostMatches)) {
     matches = std::clamp<lua_Integer>(IntegerOr(state, kMostMatches, 0), 0, matches);
   }
+  return matches;
+}
+
+int64_t ReplacementWork(lua_State* state) {
+  constexpr int kReplacement = 3;
+  const int64_t matches = MostMatches(state);
   const int64_t each = lua_type(state, kReplacement) == LUA_TSTRING
                            ? Times(static_cast<int64_t>(StringSize(state, kReplacement)), kReplacementByteCost)
                            : kScriptElementCost;
   return Times(matches, each);
 }
 
+// What a replacement string makes: the text between the matches, the string at each match, and its captures, which lie
+// in matches that never overlap, so that each capture it names adds at most the text once over.
+int64_t ReplacedBytes(lua_State* state) {
+  constexpr int kReplacement = 3;
+  const std::string_view replacement = StringAt(state, kReplacement);
+  const auto subject = static_cast<int64_t>(StringSize(state, 1));
+  const auto captures = static_cast<int64_t>(std::count(replacement.begin(), replacement.end(), '%'));
+  const int64_t each = Plus(static_cast<int64_t>(replacement.size()), Times(captures, kNumberTextBytes));
+  return Plus(Plus(subject, Times(MostMatches(state), each)), Times(captures, subject));
+}
+
+// Stands for a replacement function or table of gsub: before gsub gathers the value, it makes room for all gathered so
+// far, which a collection the callbacks may have left undone cannot decide.
+int RoomForReplacement(lua_State* state) {
+  constexpr int kGiven = 1;
+  constexpr int kGathered = 2;
+  const int arguments = lua_gettop(state);
+  lua_pushvalue(state, lua_upvalueindex(kGiven));
+  if (lua_type(state, -1) == LUA_TTABLE) {
+    lua_pushvalue(state, 1);
+    lua_gettable(state, -2);
+  } else {
+    lua_insert(state, 1);
+    lua_call(state, arguments, 1);
+  }
+  const int64_t gathered = Plus(lua_tointeger(state, lua_upvalueindex(kGathered)), ElementBytes(state, -1));
+  lua_pushinteger(state, gathered);
+  lua_replace(state, lua_upvalueindex(kGathered));
+  MakeBufferRoom(state, gathered, false);
+  return 1;
+}
+
 // What the captures copied into the result comes out only in it, which the memory cap bounds.
 int BoundedReplace(lua_State* state) {
+  constexpr int kReplacement = 3;
   ChargeCall(state, Plus(SearchWork(state), ReplacementWork(state)));
+  const int replacement = lua_type(state, kReplacement);
+  if (replacement == LUA_TSTRING || replacement == LUA_TNUMBER) {
+    MakeBufferRoom(state, ReplacedBytes(state), false);
+  } else if (replacement == LUA_TFUNCTION || replacement == LUA_TTABLE) {
+    lua_pushvalue(state, kReplacement);
+    lua_pushinteger(state, static_cast<lua_Integer>(StringSize(state, 1)));
+    lua_pushcclosure(state, RoomForReplacement, 2);
+    lua_replace(state, kReplacement);
+  }
   const int results = CallOriginal(state);
   BudgetOf(state).ChargeWork(state, static_cast<int64_t>(StringSize(state, 1)) / kMadeBytesPerInstruction);
   return results;
@@ -437,27 +561,27 @@ constexpr BoundFunction kBoundFunctions[] = {
     {kBaseLibrary, "tonumber", Charged<NoMoreWork>},
     {kBaseLibrary, "tostring", ChargedForPart<NoMoreWork>},
     {LUA_STRLIBNAME, "byte", ChargedForPart<Elements<SliceElements>>},
-    {LUA_STRLIBNAME, "char", Charged<Elements<EachArgument>>},
+    {LUA_STRLIBNAME, "char", ChargedWithBuffer<Elements<EachArgument>, CharacterBytes>},
     {LUA_STRLIBNAME, "dump", ChargedWithResult<NoMoreWork, kMadeBytesPerInstruction>},
     {LUA_STRLIBNAME, "find", BoundedFind},
-    {LUA_STRLIBNAME, "format", ChargedWithResult<FormatWork, kMadeBytesPerInstruction>},
+    {LUA_STRLIBNAME, "format", ChargedWithBuffer<FormatWork, FormattedBytes>},
     {LUA_STRLIBNAME, "gmatch", BoundedMatchIterator},
     {LUA_STRLIBNAME, "gsub", BoundedReplace},
     {LUA_STRLIBNAME, "lower", ChargedCopy<CopiedBytes>},
     {LUA_STRLIBNAME, "match", BoundedSearch},
-    {LUA_STRLIBNAME, "pack", Charged<PackWork>},
+    {LUA_STRLIBNAME, "pack", ChargedWithBuffer<PackWork, PackedResultBytes>},
     {LUA_STRLIBNAME, "packsize", Charged<NoMoreWork>},
     {LUA_STRLIBNAME, "rep", ChargedWithRoom<RepeatWork, RepeatedBytes>},
     {LUA_STRLIBNAME, "reverse", ChargedCopy<CopiedBytes>},
     {LUA_STRLIBNAME, "sub", ChargedForPart<SubstringWork>},
     {LUA_STRLIBNAME, "unpack", Charged<Elements<FormatOptions>>},
     {LUA_STRLIBNAME, "upper", ChargedCopy<CopiedBytes>},
-    {LUA_UTF8LIBNAME, "char", Charged<Elements<EachArgument>>},
+    {LUA_UTF8LIBNAME, "char", ChargedWithBuffer<Elements<EachArgument>, CharacterBytes>},
     {LUA_UTF8LIBNAME, "codepoint", ChargedForPart<Elements<SliceElements>>},
     {LUA_UTF8LIBNAME, "codes", ChargedCodes},
     {LUA_UTF8LIBNAME, "len", Charged<NoMoreWork>},
     {LUA_UTF8LIBNAME, "offset", Charged<NoMoreWork>},
-    {LUA_TABLIBNAME, "concat", ChargedWithResult<Elements<ConcatenatedElements>, kMadeBytesPerInstruction>},
+    {LUA_TABLIBNAME, "concat", ChargedWithBuffer<Elements<ConcatenatedElements>, ConcatenatedBytes>},
     {LUA_TABLIBNAME, "insert", Charged<Elements<InsertMovedElements>>},
     {LUA_TABLIBNAME, "move", Charged<Elements<MovedElements>>},
     {LUA_TABLIBNAME, "pack", Charged<Elements<EachArgument>>},

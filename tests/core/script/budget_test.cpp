@@ -230,6 +230,30 @@ TEST_F(HoardingScripts, RefusalsOfAFullHeapAreChargedForTheirCollections) {
   EXPECT_LE(std::stoll(Eval("tries")), kScriptInstructionBudget / collection + 1);
 }
 
+// Near the cap, whatever builds its result in a growing buffer is refused by what is live, never by the garbage that
+// the collector has not yet reached: the same call succeeds with the heap just collected and beside fresh garbage.
+TEST_F(HoardingScripts, BuiltTextsAreRefusedByWhatIsLiveOnly) {
+  Hoard("{}");
+  RunLua("for i = 1, 2e5 do hoard[#hoard] = nil end  collectgarbage()  s = ('z'):rep(1 << 20)");
+  TakeScriptErrors();
+  const char* kBuilders[] = {
+      "table.concat({s, s, s})",
+      "string.format('%s%s%s', s, s, s)",
+      "s:gsub('^', s .. s)",
+      "string.pack('c1048576c1048576c1048576', s, s, s)",
+      "s:gsub('^', function() return s .. s end)",
+      "s:gsub('^', {[''] = s .. s})",
+  };
+  for (const char* builder : kBuilders) {
+    for (const char* before : {"", "local g = {}  for i = 1, 2e5 do g[i] = {} end  g = nil"}) {
+      RunLua(before);
+      EXPECT_EQ(Eval(std::string("#(select(2, pcall(function() return ") + builder + " end)))"), "3145728")
+          << builder << " after " << before;
+      EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+    }
+  }
+}
+
 // Sixty effects of one card whose conditions run away at one phase are clones of one function: the first call that
 // spends its budget silences it, with one line naming the card, and the others are not called.
 TEST_F(RunawayScripts, SixtyClonesOfARunawayStopAtTheFirst) {
