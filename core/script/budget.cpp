@@ -392,7 +392,7 @@ void ScriptBudget::SetAside(const ScriptRunaways::Silenced& silenced) {
 // The pool is spent: the function that spent the most of it is silenced and its spending set aside, unless the pool
 // has set aside all it may. When that function is running, the call fails.
 void ScriptBudget::SilenceTopSpender(Pool& spending) {
-  if (spending.closed) return;
+  if (spending.closed || spending.set_aside >= spending.limit * (kPoolsSetAside + kOwnersSetAside)) return;
   const bool functions = spending.set_aside < spending.limit * kPoolsSetAside;
   const auto silenced = SilenceTopOfPool(SpendingKind::kInstructions, spending.limit / kSilencedShareOfPool, functions);
   if (!silenced) return;
@@ -411,8 +411,8 @@ bool ScriptBudget::SilenceTopWriter(SpendingKind kind, int64_t least) {
 }
 
 // The function that spent the most, or else the card or file whose functions spent the most together. Once the pool
-// has set aside all it may for single functions, only a whole card or file is silenced: it makes no new functions
-// after that, and the cards that can be silenced are few, so the action still ends.
+// has set aside all it may for single functions, only a whole card or file is silenced, which makes no new functions
+// after that.
 std::optional<ScriptRunaways::Silenced> ScriptBudget::SilenceTopOfPool(SpendingKind kind, int64_t least,
                                                                        bool functions) {
   if (functions) {

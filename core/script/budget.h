@@ -104,6 +104,10 @@ inline constexpr int64_t kSilencedShareOfPool = 64;
 // How much of its budget an action, or the questions, may set aside for single functions: past that, only a whole card
 // or file is silenced, so that functions made afresh at every turn cannot hold the action for ever.
 inline constexpr int64_t kPoolsSetAside = 1;
+// How much more it may set aside for whole cards or files: a package of many cards, each silenced in turn, still
+// leaves the action to end by its budget, in about 1.4 seconds of plain script time in all, before the clock would stop
+// the duel.
+inline constexpr int64_t kOwnersSetAside = 1;
 
 class ScriptBudget {
  public:
