@@ -264,7 +264,7 @@ ScriptBudget::HostQuery::~HostQuery() {
 // Once the clock has run out on a question, the host's questions answer without scripts until the next reply.
 void ScriptBudget::CloseQuestions() {
   host_queries_.used = host_queries_.limit;
-  host_queries_.set_aside = host_queries_.limit * kPoolsSetAside;
+  host_queries_.closed = true;
 }
 
 bool ScriptBudget::ShouldLogError() {
@@ -392,22 +392,33 @@ void ScriptBudget::SetAside(const ScriptRunaways::Silenced& silenced) {
 // The pool is spent: the function that spent the most of it is silenced and its spending set aside, unless the pool
 // has set aside all it may. When that function is running, the call fails.
 void ScriptBudget::SilenceTopSpender(Pool& spending) {
-  if (spending.set_aside >= spending.limit * kPoolsSetAside) return;
-  const auto silenced = runaways_.SilenceTopOfAction(SpendingKind::kInstructions, spending.limit / kSilencedShareOfPool,
-                                                     spent_, in_host_query());
+  if (spending.closed || spending.set_aside >= spending.limit * (kPoolsSetAside + kOwnersSetAside)) return;
+  const bool functions = spending.set_aside < spending.limit * kPoolsSetAside;
+  const auto silenced = SilenceTopOfPool(SpendingKind::kInstructions, spending.limit / kSilencedShareOfPool, functions);
   if (!silenced) return;
   SetAside(*silenced);
-  if (runaways_.IsRunning(silenced->function)) {
+  if (runaways_.RunsSilenced()) {
     call_.spent = true;
     call_.spent_by_pool = true;
   }
 }
 
 bool ScriptBudget::SilenceTopWriter(SpendingKind kind, int64_t least) {
-  const auto silenced = runaways_.SilenceTopOfAction(kind, least, spent_, in_host_query());
+  const auto silenced = SilenceTopOfPool(kind, least);
   if (!silenced) return false;
   SetAside(*silenced);
-  return runaways_.IsRunning(silenced->function);
+  return runaways_.RunsSilenced();
+}
+
+// The function that spent the most, or else the card or file whose functions spent the most together. Once the pool
+// has set aside all it may for single functions, only a whole card or file is silenced, which makes no new functions
+// after that.
+std::optional<ScriptRunaways::Silenced> ScriptBudget::SilenceTopOfPool(SpendingKind kind, int64_t least,
+                                                                       bool functions) {
+  if (functions) {
+    if (auto silenced = runaways_.SilenceTopOfAction(kind, least, spent_, in_host_query())) return silenced;
+  }
+  return runaways_.SilenceTopOwnerOfAction(kind, least, spent_, in_host_query());
 }
 
 void ScriptBudget::BeginCall() {

@@ -97,12 +97,17 @@ inline constexpr size_t kScriptCollectedBytesPerInstruction = 16;
 inline constexpr int64_t kScriptResumeCost = 2000;
 // When the action's budget (or the questions') is spent, the function that spent the most of it is silenced and its
 // spending set aside, so that the action goes on, but only when it spent at least this share of the budget (2.3
-// million of the action's 150): a budget that many small functions spend together, none of them much, stays spent, and
-// refuses them all until the action ends.
+// million of the action's 150). Else the card or file whose functions spent that much together is silenced as a whole;
+// a budget that many small functions of many cards spend together, none of them much, stays spent, and refuses them all
+// until the action ends.
 inline constexpr int64_t kSilencedShareOfPool = 64;
-// How much of its budget an action, or the questions, may set aside so: past that, the budget stays spent, so that
-// functions made afresh at every turn cannot hold the action for ever.
+// How much of its budget an action, or the questions, may set aside for single functions: past that, only a whole card
+// or file is silenced, so that functions made afresh at every turn cannot hold the action for ever.
 inline constexpr int64_t kPoolsSetAside = 1;
+// How much more it may set aside for whole cards or files: a package of many cards, each silenced in turn, still
+// leaves the action to end by its budget, in about 1.4 seconds of plain script time in all, before the clock would stop
+// the duel.
+inline constexpr int64_t kOwnersSetAside = 1;
 
 class ScriptBudget {
  public:
@@ -320,6 +325,7 @@ class ScriptBudget {
     int64_t used = 0;
     int64_t set_aside = 0;        // What the functions it silenced had spent of it.
     bool refusal_logged = false;  // Once spent, its refusals are logged once.
+    bool closed = false;          // The clock ran out on it: nothing it silences reopens it.
 
     bool spent() const { return used >= limit; }
   };
@@ -371,6 +377,7 @@ class ScriptBudget {
   void ChargeStackOverflow();
   void SilenceTopSpender(Pool& spending);
   void SilenceRunawayOfCall();
+  std::optional<ScriptRunaways::Silenced> SilenceTopOfPool(SpendingKind kind, int64_t least, bool functions = true);
   void SetAside(const ScriptRunaways::Silenced& silenced);
   void CloseQuestions();
   bool ChargesAllocations() const;

@@ -23,8 +23,11 @@ void ScriptOwners::NoteNewRef(ScriptRef ref) {
   by_ref_[index] = Running();
 }
 
+// A copy that a script's call makes is that script's, as a function it made would be: a card that clones another's
+// effect runs the other's function for itself, and its runaway there silences nobody else. The core's own copies, made
+// outside any call, keep the owner of the original.
 void ScriptOwners::NoteCopiedRef(ScriptRef from, ScriptRef to) {
-  const ScriptOwner owner = OfRef(from);
+  const ScriptOwner owner = Running().known() ? Running() : OfRef(from);
   NoteNewRef(to);
   if (to > 0) by_ref_[static_cast<size_t>(to)] = owner;
 }

@@ -16,6 +16,8 @@ int64_t Amount(const ScriptSpending& spent, SpendingKind kind) {
   return 0;
 }
 
+std::pair<uint32_t, int> OwnerKey(const ScriptOwner& owner) { return {owner.code, owner.file}; }
+
 }  // namespace
 
 size_t ScriptFunctionHash::operator()(const ScriptFunction& function) const {
@@ -67,13 +69,17 @@ void ScriptRunaways::Add(Entry& entry, const ScriptSpending& spent) {
 
 bool ScriptRunaways::IsSilenced(const ScriptFunction& function, bool question) const {
   if (!silenced_.empty() && silenced_.contains(function)) return true;
-  return question && !silenced_in_questions_.empty() && silenced_in_questions_.contains(function);
+  const auto key = OwnerKey(function.owner);
+  if (std::ranges::find(silenced_owners_, key) != silenced_owners_.end()) return true;
+  if (!question) return false;
+  if (std::ranges::find(silenced_owners_in_questions_, key) != silenced_owners_in_questions_.end()) return true;
+  return !silenced_in_questions_.empty() && silenced_in_questions_.contains(function);
 }
 
-bool ScriptRunaways::IsRunning(const ScriptFunction& function) const {
+bool ScriptRunaways::RunsSilenced() const {
   return std::ranges::any_of(frames_, [&](const Frame& frame) {
     const Ledger& ledger = frame.question ? questions_ : action_;
-    return ledger.entries[frame.entry].function == function;
+    return IsSilenced(ledger.entries[frame.entry].function, frame.question);
   });
 }
 
@@ -131,6 +137,34 @@ std::optional<ScriptRunaways::Silenced> ScriptRunaways::SilenceTopOfAction(Spend
     }
   }
   return top ? Silence(ledger, *top, question) : std::nullopt;
+}
+
+std::optional<ScriptRunaways::Silenced> ScriptRunaways::SilenceTopOwnerOfAction(SpendingKind kind, int64_t least,
+                                                                                int64_t spent, bool question) {
+  CountOpenCalls(spent);
+  Ledger& ledger = LedgerOf(question);
+  // Owners in the order their functions were first called, so that ties go to the first.
+  std::vector<std::pair<std::pair<uint32_t, int>, int64_t>> owners;
+  for (const Entry& entry : ledger.entries) {
+    if (!entry.owner.known() || IsSilenced(entry.function, question)) continue;
+    const auto key = OwnerKey(entry.owner);
+    auto found = std::ranges::find(owners, key, &decltype(owners)::value_type::first);
+    if (found == owners.end()) found = owners.insert(owners.end(), {key, 0});
+    found->second += Amount(entry.action, kind);
+  }
+  const auto top = std::ranges::max_element(owners, std::less{}, &decltype(owners)::value_type::second);
+  if (top == owners.end() || top->second < std::max<int64_t>(least, 1)) return std::nullopt;
+  // What the owner's functions spent is set aside at once, and the log names the owner once.
+  std::optional<Silenced> result;
+  for (Entry& entry : ledger.entries) {
+    if (OwnerKey(entry.owner) != top->first || IsSilenced(entry.function, question)) continue;
+    if (!result) result = Silenced{.function = entry.function, .owner = entry.owner};
+    result->spent += std::exchange(entry.action, {});
+    entry.call = {};
+  }
+  (question ? silenced_owners_in_questions_ : silenced_owners_).push_back(top->first);
+  newly_silenced_.push_back(*result);
+  return result;
 }
 
 ScriptOwner ScriptRunaways::TopSpender(int64_t spent) {

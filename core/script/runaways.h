@@ -71,8 +71,6 @@ class ScriptRunaways {
   void Wrote(const ScriptSpending& output);
 
   bool IsSilenced(const ScriptFunction& function, bool question) const;
-  // Whether a call of the function is open now, the innermost or one that waits for it.
-  bool IsRunning(const ScriptFunction& function) const;
 
   // Silences the function that spent the most of the call that has just ended, if any spent anything.
   std::optional<Silenced> SilenceTopOfCall(SpendingKind kind, bool question);
@@ -80,6 +78,12 @@ class ScriptRunaways {
   // open calls up to `spent`, when it spent at least `least`: a bound that many small callers meet together is left as
   // it is, and refuses them all.
   std::optional<Silenced> SilenceTopOfAction(SpendingKind kind, int64_t least, int64_t spent, bool question);
+  // When no one function spent `least` of the action (or of the questions), the card or file whose functions spent the
+  // most of it together, when that is at least `least`, is silenced as a whole: a loop spread over functions made
+  // afresh, each too small to tell apart from an honest one, stops with its card and no other.
+  std::optional<Silenced> SilenceTopOwnerOfAction(SpendingKind kind, int64_t least, int64_t spent, bool question);
+  // Whether a call of a silenced function is open now, the innermost or one that waits for it.
+  bool RunsSilenced() const;
   // The one that spent the most instructions of the action so far, to name a stop by the clock.
   ScriptOwner TopSpender(int64_t spent);
 
@@ -119,6 +123,9 @@ class ScriptRunaways {
   uint64_t call_serial_ = 0;
   std::unordered_set<ScriptFunction, ScriptFunctionHash> silenced_;
   std::unordered_set<ScriptFunction, ScriptFunctionHash> silenced_in_questions_;
+  // Cards and files silenced as a whole, by their code and file.
+  std::vector<std::pair<uint32_t, int>> silenced_owners_;
+  std::vector<std::pair<uint32_t, int>> silenced_owners_in_questions_;
   std::vector<Silenced> newly_silenced_;
 };
 

@@ -15,6 +15,7 @@ namespace {
 using RunawaySilencing = DuelTest;
 
 using ::testing::AllOf;
+using ::testing::Each;
 using ::testing::StartsWith;
 
 constexpr char kNoMore[] = "the duel calls this function no more";
@@ -64,6 +65,66 @@ INSTANTIATE_TEST_SUITE_P(
                       Runaway{"for i = 1, 600 do Debug.ShowHint('x') end", 60, "wrote more than the screens can show"},
                       Runaway{"for i = 1, 1000 do Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0) end", 60,
                               "raised more events"}));
+
+struct SpreadLoop {
+  int functions;
+  const char* body;  // Of each function's loop.
+};
+
+std::ostream& operator<<(std::ostream& out, const SpreadLoop& loop) {
+  return out << loop.functions << " functions of " << loop.body;
+}
+
+class ALoopSpreadOverFunctions : public DuelTest, public ::testing::WithParamInterface<SpreadLoop> {};
+
+// A card that spreads its loop over many functions of its own, each written apart, so that none is a clone of another,
+// is silenced as a whole once they have spent the action together: an honest card of the same standby phase still
+// runs, in this turn and the next.
+TEST_P(ALoopSpreadOverFunctions, SilencesItsCardAlone) {
+  const SpreadLoop& loop = GetParam();
+  std::string many;
+  for (int function = 0; function < loop.functions; ++function) {
+    many += AtStandby("local k = " + std::to_string(function) + " for i = 1, " + loop.body + " end");
+  }
+  Field(0, Monster(101).With(many));
+  Field(0, Monster(102).With(AtStandby("Note('honest')")));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), AllOf(Not(IsEmpty()), Each(StartsWith("c101: "))));
+  EXPECT_THAT(debug_texts, ElementsAre("honest"));
+  debug_texts.clear();
+  EndTurn();
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_THAT(debug_texts, ElementsAre("honest"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, ALoopSpreadOverFunctions,
+    ::testing::Values(SpreadLoop{140, "1.1e6 do"},               // each under a sixty-fourth of the action's budget
+                      SpreadLoop{70, "2.2e6 do local _ = k"}));  // each over it, more than a budget in all
+
+// A card that clones another card's effect runs that card's function for itself: the clone's runaway silences the
+// clone's maker, and the function goes on for the card that wrote it.
+TEST_F(RunawaySilencing, AClonedEffectRunsForTheCardThatClonedIt) {
+  Field(0, Monster(102).With(R"(
+    local function op(e) for i = 1, e:GetLabel() do end Note('honest') end
+    Add(c, {type = EFT_CARD_ACTIVATION, code = EVC_FREE_CHAIN, operation = op})
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+            label = 1, operation = op}))"));
+  Field(0, Monster(101).With(R"(
+    local clone = Find(102):GetActivateEffect():Clone()
+    clone:SetType(EFT_AREA | EFT_CONTINUOUS)
+    clone:SetCode(EVC_PHASE_START_BASE + STEP_STANDBY)
+    clone:SetRange(ZONE_MONSTER)
+    clone:SetLabel(1e9)
+    c:RegisterEffect(clone))"));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c101: "), HasSubstr(kNoMore))));
+  EXPECT_THAT(debug_texts, ElementsAre("honest"));
+  debug_texts.clear();
+  EndTurn();
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_THAT(debug_texts, ElementsAre("honest"));
+}
 
 // The host's questions share a budget between two replies. A value function that spends it is silenced for the
 // questions, and the other value functions are still asked; the duel's own course, which a replay repeats, still calls
