@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <limits>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 
 #include "common/safe_file.h"
@@ -15,7 +17,15 @@ namespace {
 
 constexpr char kConfigPath[] = "system.conf";
 
-// The kinds of setting. Each reads its value from the rest of a line and gives the text to write for it.
+// The kinds of setting. Each reads its value from the rest of a line, gives the text to write for it and knows how many
+// bytes that text can take.
+
+// A character takes up to four bytes in UTF-8.
+constexpr size_t kMaxCharacterSize = 4;
+
+// The longest decimal of an integer type, its sign included.
+template <typename Integer>
+constexpr size_t kMaxDecimalSize = std::numeric_limits<Integer>::digits10 + 1 + (std::is_signed_v<Integer> ? 1 : 0);
 
 // A number of a setting stops at the largest that any holds.
 constexpr int64_t kPastAnyNumber = int64_t{INT32_MAX} + 1;
@@ -55,6 +65,7 @@ struct Flag {
     return true;
   }
   std::string Write(const SystemConfig& config) const { return config.*member ? "1" : "0"; }
+  constexpr size_t MaxSize() const { return 1; }
 };
 
 // A 16-bit setting keeps the low bits of the number.
@@ -67,6 +78,7 @@ struct Number {
     return true;
   }
   std::string Write(const SystemConfig& config) const { return std::to_string(config.*member); }
+  constexpr size_t MaxSize() const { return kMaxDecimalSize<Integer>; }
 };
 
 struct Text {
@@ -79,6 +91,7 @@ struct Text {
     return true;
   }
   std::string Write(const SystemConfig& config) const { return OneLine(config.*member, max_length); }
+  constexpr size_t MaxSize() const { return max_length * kMaxCharacterSize; }
 };
 
 struct TextFont {
@@ -92,6 +105,10 @@ struct TextFont {
   std::string Write(const SystemConfig& config) const {
     return OneLine(config.textfont, SystemConfig::kMaxFontPathLength) + " " + std::to_string(config.textfont_size);
   }
+  constexpr size_t MaxSize() const {
+    return SystemConfig::kMaxFontPathLength * kMaxCharacterSize + 1 +
+           kMaxDecimalSize<decltype(SystemConfig::textfont_size)>;
+  }
 };
 
 // The newest rule is saved as 0, so that a player who uses it also gets its successor.
@@ -104,6 +121,7 @@ struct DefaultRule {
   std::string Write(const SystemConfig& config) const {
     return std::to_string(config.default_rule == SystemConfig::kNewestRule ? 0 : config.default_rule);
   }
+  constexpr size_t MaxSize() const { return kMaxDecimalSize<decltype(SystemConfig::default_rule)>; }
 };
 
 struct ErrorLog {
@@ -113,6 +131,7 @@ struct ErrorLog {
     return true;
   }
   std::string Write(const SystemConfig&) const { return std::to_string(errorlog); }
+  constexpr size_t MaxSize() const { return kMaxDecimalSize<decltype(errorlog)>; }
 };
 
 struct Setting {
@@ -126,7 +145,7 @@ using Config = SystemConfig;
 using Short = Number<uint16_t>;
 using Int = Number<int32_t>;
 constexpr auto kOneWord = &LineScanner::Word;
-constexpr auto kWholeLine = &LineScanner::Text;
+constexpr auto kWholeLine = &LineScanner::Rest;
 
 // In the order of the file.
 constexpr Setting kSettings[] = {
@@ -182,6 +201,21 @@ constexpr Setting kSettings[] = {
     {"resize_popup_menu", Flag{&Config::resize_popup_menu}},
 };
 
+constexpr size_t kKeyValueSeparatorSize = std::string_view(" = ").size();
+
+// The longest line that the writer makes, so that the reader takes every one whole.
+constexpr size_t LongestWrittenLine() {
+  size_t longest = 0;
+  for (const Setting& setting : kSettings) {
+    const size_t value = std::visit([](const auto& kind) { return kind.MaxSize(); }, setting.kind);
+    longest = std::max(longest, setting.key.size() + kKeyValueSeparatorSize + value);
+  }
+  return longest;
+}
+
+// One byte more, so that a line that reaches the bound is one that was cut: only a hand-made file has such a line.
+constexpr size_t kMaxConfigLineSize = LongestWrittenLine() + 1;
+
 struct ReadSetting {
   const Setting* setting = nullptr;  // none for a comment or an unknown key
   bool taken = false;
@@ -190,7 +224,7 @@ struct ReadSetting {
 ReadSetting ReadLine(std::string_view line, SystemConfig& config) {
   LineScanner scanner(line);
   const std::string_view key = scanner.Word();
-  if (!scanner.Take('=') || scanner.Text().empty()) return {};
+  if (!scanner.Take('=') || scanner.Rest().empty()) return {};
   for (const Setting& setting : kSettings) {
     if (setting.key != key) continue;
     return {&setting, std::visit([&](const auto& kind) { return kind.Read(scanner, config); }, setting.kind)};
@@ -207,18 +241,21 @@ void AddOnce(std::vector<std::string_view>& keys, std::string_view key) {
 
 UnreadSettings ReadSystemConfig(SystemConfig& config) {
   UnreadSettings unread;
-  const TextFileEnd end = ForEachLineOfFile(kConfigPath, [&](std::string_view line) {
-    // A line cut at the bound may have lost what its setting needs, such as the size after a font's path.
-    const bool cut = line.size() >= kMaxLineSize;
-    const SystemConfig before = cut ? config : SystemConfig();
-    const auto [setting, taken] = ReadLine(line, config);
-    if (!setting) return;
-    if (cut && config == before) {
-      AddOnce(unread.too_long, setting->key);
-    } else if (!taken) {
-      AddOnce(unread.incomplete, setting->key);
-    }
-  });
+  const TextFileEnd end = ForEachLineOfFile(
+      kConfigPath,
+      [&](std::string_view line) {
+        // A line cut at the bound may have lost what its setting needs, such as the size after a font's path.
+        const bool cut = line.size() >= kMaxConfigLineSize;
+        const SystemConfig before = cut ? config : SystemConfig();
+        const auto [setting, taken] = ReadLine(line, config);
+        if (!setting) return;
+        if (cut && config == before) {
+          AddOnce(unread.too_long, setting->key);
+        } else if (!taken) {
+          AddOnce(unread.incomplete, setting->key);
+        }
+      },
+      kMaxConfigLineSize);
   unread.past_bound = end == TextFileEnd::kAtBound;
   return unread;
 }

@@ -19,21 +19,21 @@ constexpr size_t kReadPieceSize = 64 * 1024;
 
 // Takes the lines of `pending` up to its last line end, where the cutting starts afresh, and the pieces of a longer
 // run without one; keeps the rest, shorter than a piece, for the bytes still to come.
-void TakeCompleteLines(std::string& pending, const LineTaker& take) {
+void TakeCompleteLines(std::string& pending, const LineTaker& take, size_t max_line_size) {
   const std::string_view text = pending;
   const size_t last_end = text.rfind('\n');
   size_t used = last_end == text.npos ? 0 : last_end + 1;
-  for (const std::string_view line : SplitLines(text.substr(0, used))) take(line);
+  for (const std::string_view line : SplitLines(text.substr(0, used), max_line_size)) take(line);
   // No line end follows, so a piece of this size is cut whatever comes next.
-  for (; text.size() - used > kMaxLineSize; used += kMaxLineSize) {
-    for (const std::string_view line : SplitLines(text.substr(used, kMaxLineSize))) take(line);
+  for (; text.size() - used > max_line_size; used += max_line_size) {
+    for (const std::string_view line : SplitLines(text.substr(used, max_line_size), max_line_size)) take(line);
   }
   pending.erase(0, used);
 }
 
 }  // namespace
 
-TextFileEnd ForEachLine(const PieceReader& read, const LineTaker& take, bool zero_ends_text) {
+TextFileEnd ForEachLine(const PieceReader& read, const LineTaker& take, bool zero_ends_text, size_t max_line_size) {
   std::array<char, kReadPieceSize> piece;
   std::string pending;
   uint64_t left = kMaxTextFileSize;
@@ -52,15 +52,15 @@ TextFileEnd ForEachLine(const PieceReader& read, const LineTaker& take, bool zer
       ended = true;
     }
     pending.append(bytes);
-    TakeCompleteLines(pending, take);
+    TakeCompleteLines(pending, take, max_line_size);
     ended |= at_bound;
   }
   if (at_bound) return TextFileEnd::kAtBound;  // the line that the bound cuts is left out with the rest
-  for (const std::string_view line : SplitLines(pending)) take(line);
+  for (const std::string_view line : SplitLines(pending, max_line_size)) take(line);
   return TextFileEnd::kWhole;
 }
 
-TextFileEnd ForEachLineOfFile(const std::string& path, const LineTaker& take) {
+TextFileEnd ForEachLineOfFile(const std::string& path, const LineTaker& take, size_t max_line_size) {
   const Descriptor file = OpenPlainFile(path);
   if (!file) return TextFileEnd::kUnreadable;
   return ForEachLine(
@@ -69,7 +69,7 @@ TextFileEnd ForEachLineOfFile(const std::string& path, const LineTaker& take) {
         while ((count = ::read(file.get(), buffer, size)) < 0 && errno == EINTR) continue;
         return static_cast<size_t>(std::max<ssize_t>(count, 0));
       },
-      take);
+      take, /*zero_ends_text=*/false, max_line_size);
 }
 
 std::optional<std::string> ReadTextFile(const std::string& path) {
@@ -106,9 +106,11 @@ bool LineScanner::Take(char symbol) {
   return true;
 }
 
-std::string_view LineScanner::Text() {
+std::string_view LineScanner::Text() { return Rest().substr(0, kMaxTextSize); }
+
+std::string_view LineScanner::Rest() {
   SkipBlanks();
-  return rest_.substr(0, kMaxTextSize);
+  return rest_;
 }
 
 void LineScanner::SkipBlanks() { rest_.remove_prefix(std::min(rest_.find_first_not_of(kBlanks), rest_.size())); }

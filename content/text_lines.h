@@ -29,12 +29,13 @@ using LineTaker = std::function<void(std::string_view line)>;
 // Gives as much of a file as the buffer holds; 0 at its end or on failure.
 using PieceReader = std::function<size_t(char* buffer, size_t size)>;
 
-// Hands `take` each line as SplitLines cuts them, reading a piece of the file at a time, so that what the reading holds
-// is a piece and a line, whatever the file's size. With `zero_ends_text` the text ends at its first zero byte, as an
-// archive member's does; otherwise a zero byte hides the rest of its line.
-TextFileEnd ForEachLine(const PieceReader& read, const LineTaker& take, bool zero_ends_text = false);
+// Hands `take` each line as SplitLines cuts them at `max_line_size`, reading a piece of the file at a time, so that
+// what the reading holds is a piece and a line, whatever the file's size. With `zero_ends_text` the text ends at its
+// first zero byte, as an archive member's does; otherwise a zero byte hides the rest of its line.
+TextFileEnd ForEachLine(const PieceReader& read, const LineTaker& take, bool zero_ends_text = false,
+                        size_t max_line_size = kMaxLineSize);
 // The same for a plain file on the disk.
-TextFileEnd ForEachLineOfFile(const std::string& path, const LineTaker& take);
+TextFileEnd ForEachLineOfFile(const std::string& path, const LineTaker& take, size_t max_line_size = kMaxLineSize);
 
 std::string_view UpToFirst(std::string_view text, char end);
 
@@ -56,6 +57,8 @@ class LineScanner {
   std::optional<int64_t> Hexadecimal() { return Number(16); }
   // The remainder of the line, cut to the longest text that the files carry.
   std::string_view Text();
+  // The whole remainder of the line, for a file whose lines are bounded by what its own writer makes.
+  std::string_view Rest();
 
  private:
   void SkipBlanks();

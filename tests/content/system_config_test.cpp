@@ -156,6 +156,37 @@ TEST_F(Settings, AFileIsReadUpToItsBound) {
   EXPECT_EQ(config, SystemConfig{.serverport = 7912});
 }
 
+// Every text at its longest, in one-byte and in four-byte characters, comes back whole; one character more is cut from
+// it when written, never part of a character.
+TEST_F(Settings, TheLongestValuesComeBackWhole) {
+  for (const wchar_t fill : {L'f', L'\U0001F0A1'}) {
+    const auto text = [fill](size_t length) { return std::wstring(length, fill); };
+    const SystemConfig longest = {.textfont_size = INT32_MIN,
+                                  .lasthost = text(SystemConfig::kMaxHostLength),
+                                  .lastport = text(SystemConfig::kMaxPortLength),
+                                  .nickname = text(SystemConfig::kMaxNameLength),
+                                  .gamename = text(SystemConfig::kMaxNameLength),
+                                  .lastcategory = text(SystemConfig::kMaxDeckNameLength),
+                                  .lastdeck = text(SystemConfig::kMaxDeckNameLength),
+                                  .textfont = text(SystemConfig::kMaxFontPathLength),
+                                  .numfont = text(SystemConfig::kMaxFontPathLength),
+                                  .bot_deck_path = text(SystemConfig::kMaxDeckNameLength),
+                                  .auto_search_limit = INT32_MIN};
+    SystemConfig longer = longest;
+    for (std::wstring* value :
+         {&longer.lasthost, &longer.lastport, &longer.nickname, &longer.gamename, &longer.lastcategory,
+          &longer.lastdeck, &longer.textfont, &longer.numfont, &longer.bot_deck_path}) {
+      *value += fill;
+    }
+    for (const SystemConfig& config : {longest, longer}) {
+      EXPECT_TRUE(WriteSystemConfig(config));
+      SystemConfig read;
+      EXPECT_EQ(ReadSystemConfig(read), UnreadSettings{}) << static_cast<uint32_t>(fill);
+      EXPECT_EQ(read, longest) << static_cast<uint32_t>(fill);
+    }
+  }
+}
+
 TEST_F(Settings, ThePasswordIsReadButNeverWritten) {
   const SystemConfig config = Read("roompass = secret");
   EXPECT_EQ(config.roompass, L"secret");
