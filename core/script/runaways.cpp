@@ -107,18 +107,26 @@ std::optional<ScriptRunaways::Silenced> ScriptRunaways::Silence(Ledger& ledger, 
   return result;
 }
 
-std::optional<ScriptRunaways::Silenced> ScriptRunaways::SilenceTopOfCall(SpendingKind kind, bool question) {
-  Ledger& ledger = LedgerOf(question);
+std::optional<size_t> ScriptRunaways::TopEntry(const Ledger& ledger, bool question, int64_t floor,
+                                               const std::function<int64_t(const Entry&)>& amount) const {
   std::optional<size_t> top;
-  int64_t most = 0;
+  int64_t most = floor;
   for (size_t at = 0; at < ledger.entries.size(); ++at) {
     const Entry& entry = ledger.entries[at];
-    if (entry.call_serial != call_serial_ || IsSilenced(entry.function, question)) continue;
-    if (const int64_t amount = Amount(entry.call, kind); amount > most) {
-      most = amount;
+    if (IsSilenced(entry.function, question)) continue;
+    if (const int64_t spent = amount(entry); spent > most) {
+      most = spent;
       top = at;
     }
   }
+  return top;
+}
+
+std::optional<ScriptRunaways::Silenced> ScriptRunaways::SilenceTopOfCall(SpendingKind kind, bool question) {
+  Ledger& ledger = LedgerOf(question);
+  const auto top = TopEntry(ledger, question, 0, [&](const Entry& entry) {
+    return entry.call_serial == call_serial_ ? Amount(entry.call, kind) : 0;
+  });
   return top ? Silence(ledger, *top, question) : std::nullopt;
 }
 
@@ -126,16 +134,8 @@ std::optional<ScriptRunaways::Silenced> ScriptRunaways::SilenceTopOfAction(Spend
                                                                            int64_t spent, bool question) {
   CountOpenCalls(spent);
   Ledger& ledger = LedgerOf(question);
-  std::optional<size_t> top;
-  int64_t most = std::max<int64_t>(least, 1) - 1;
-  for (size_t at = 0; at < ledger.entries.size(); ++at) {
-    const Entry& entry = ledger.entries[at];
-    if (IsSilenced(entry.function, question)) continue;
-    if (const int64_t amount = Amount(entry.action, kind); amount > most) {
-      most = amount;
-      top = at;
-    }
-  }
+  const auto top = TopEntry(ledger, question, std::max<int64_t>(least, 1) - 1,
+                            [&](const Entry& entry) { return Amount(entry.action, kind); });
   return top ? Silence(ledger, *top, question) : std::nullopt;
 }
 

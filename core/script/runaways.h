@@ -116,6 +116,9 @@ class ScriptRunaways {
   void Add(Entry& entry, const ScriptSpending& spent);
   void CountOpenCalls(int64_t spent);
   std::optional<Silenced> Silence(Ledger& ledger, size_t entry, bool question);
+  // The entry not yet silenced that spent the most, above `floor`, by `amount`; the first of equals.
+  std::optional<size_t> TopEntry(const Ledger& ledger, bool question, int64_t floor,
+                                 const std::function<int64_t(const Entry&)>& amount) const;
 
   Ledger action_;
   Ledger questions_;

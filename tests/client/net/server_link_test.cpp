@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <ranges>
@@ -33,6 +34,20 @@ Socket BoundSocket(int type, uint32_t host = kLoopbackAddress) {
 bool AwaitInput(const Socket& socket) {
   pollfd watched = {socket.get(), POLLIN, 0};
   return poll(&watched, 1, kClientPatience.count()) == 1;
+}
+
+// Notices that each wait for a click, the text of the i-th given by `text`.
+void AppendNotices(ByteBuffer& stream, int count, const std::function<uint32_t(int)>& text) {
+  for (int i = 0; i < count; ++i) {
+    ByteWriter(stream).Bytes(
+        BuildFrame(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_HINT).U8({HINT_NOTICE_TEXT, 0}).U32(text(i)))));
+  }
+}
+
+// A prompt of the player's own, which ends whatever came before it.
+void AppendYesNoPrompt(ByteBuffer& stream) {
+  ByteWriter(stream).Bytes(
+      BuildFrame(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_PROMPT_YESNO).U8(0).U32(kTextAskUseEffect))));
 }
 
 ByteBuffer SomeReplay() {
@@ -265,8 +280,7 @@ TEST_F(Link, APileOfMessagesIsShownWithoutItsAnimations) {
     ByteWriter(stream).Bytes(BuildFrame(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_RECOVER).U8(0).U32(1))));
     ByteWriter(stream).Bytes(BuildFrame(DOWN_DUEL_MSG, ByteBuffer(i % 2 ? move(kThere, kHere) : move(kHere, kThere))));
   }
-  ByteWriter(stream).Bytes(
-      BuildFrame(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_PROMPT_YESNO).U8(0).U32(kTextAskUseEffect))));
+  AppendYesNoPrompt(stream);
   server.SendRaw(stream);
 
   int frames = 0;
@@ -300,8 +314,7 @@ TEST_F(Link, AMoveOfAWholePileIntoTheDeckShowsItsEndAtOnce) {
   for (int i = 0; i < kPile; ++i) ByteWriter(stream).Bytes(move(kNowhere, kBanished));
   for (int i = 0; i < kPile; ++i) ByteWriter(stream).Bytes(move(kBanished, kDeckTop));
   ByteWriter(stream).Bytes(BuildFrame(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_DECK_SHUFFLED).U8(0))));
-  ByteWriter(stream).Bytes(
-      BuildFrame(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_PROMPT_YESNO).U8(0).U32(kTextAskUseEffect))));
+  AppendYesNoPrompt(stream);
   server.SendRaw(stream);
 
   constexpr int kAnimated = kPile * kFramesOfEachMove;
@@ -338,12 +351,8 @@ TEST_F(Link, APileOfNoticesHoldsThePlayerForAFewClicks) {
   TestClient server = EnterDuel();
   server.Send(DOWN_DUEL_MSG, BusyField());
   ByteBuffer stream;
-  for (int i = 0; i < kPile; ++i) {
-    ByteWriter(stream).Bytes(
-        BuildFrame(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_HINT).U8({HINT_NOTICE_TEXT, 0}).U32(i))));
-  }
-  ByteWriter(stream).Bytes(
-      BuildFrame(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_PROMPT_YESNO).U8(0).U32(kTextAskUseEffect))));
+  AppendNotices(stream, kPile, [](int i) { return static_cast<uint32_t>(i); });
+  AppendYesNoPrompt(stream);
   server.SendRaw(stream);
 
   // The player closes a few dozen at most, then no more: the prompt behind the pile opens all the same.
@@ -371,12 +380,8 @@ TEST_F(Link, NoticesWithoutAnAnswerBetweenThemHoldThePlayerForAFewDozenClicks) {
   TestClient server = EnterDuel();
   server.Send(DOWN_DUEL_MSG, BusyField());
   ByteBuffer stream;
-  for (int i = 0; i < kNotices; ++i) {
-    ByteWriter(stream).Bytes(
-        BuildFrame(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_HINT).U8({HINT_NOTICE_TEXT, 0}).U32(kTextFirstDuelMode))));
-  }
-  ByteWriter(stream).Bytes(
-      BuildFrame(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_PROMPT_YESNO).U8(0).U32(kTextAskUseEffect))));
+  AppendNotices(stream, kNotices, [](int) { return kTextFirstDuelMode; });
+  AppendYesNoPrompt(stream);
   server.SendRaw(stream);
 
   int clicks = 0;
@@ -413,12 +418,8 @@ TEST_F(Link, ABatchOfNoticesShowsEachOfThemHoweverLongThePlayerReads) {
   TestClient server = EnterDuel();
   server.Send(DOWN_DUEL_MSG, BusyField());
   ByteBuffer stream;
-  for (int i = 0; i < kNotices; ++i) {
-    ByteWriter(stream).Bytes(BuildFrame(
-        DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_HINT).U8({HINT_NOTICE_TEXT, 0}).U32(kTextFirstDuelMode + i))));
-  }
-  ByteWriter(stream).Bytes(
-      BuildFrame(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_PROMPT_YESNO).U8(0).U32(kTextAskUseEffect))));
+  AppendNotices(stream, kNotices, [](int i) { return kTextFirstDuelMode + i; });
+  AppendYesNoPrompt(stream);
   server.SendRaw(stream);
 
   std::vector<std::wstring> seen;

@@ -12,7 +12,20 @@
 namespace vantor {
 namespace {
 
-using RunawaySilencing = DuelTest;
+// Each test has an honest card's standby effect note "honest" beside the runaway.
+class HonestBeside : public DuelTest {
+ protected:
+  // The honest effect ran in this turn and runs again in the next, with nothing more in the log.
+  void ExpectTheHonestEffectInThisTurnAndTheNext() {
+    EXPECT_THAT(debug_texts, ElementsAre("honest"));
+    debug_texts.clear();
+    EndTurn();
+    EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+    EXPECT_THAT(debug_texts, ElementsAre("honest"));
+  }
+};
+
+using RunawaySilencing = HonestBeside;
 
 using ::testing::AllOf;
 using ::testing::Each;
@@ -36,7 +49,7 @@ struct Runaway {
 
 std::ostream& operator<<(std::ostream& out, const Runaway& runaway) { return out << runaway.lua; }
 
-class RunawaysOfAnAction : public DuelTest, public ::testing::WithParamInterface<Runaway> {};
+class RunawaysOfAnAction : public HonestBeside, public ::testing::WithParamInterface<Runaway> {};
 
 // What each of these spends, the clones of one effect altogether, trips a bound; the honest effect registered after
 // them in the same standby phase still runs, and the runaway is named once.
@@ -47,11 +60,7 @@ TEST_P(RunawaysOfAnAction, AreSilencedAndTheRestOfTheActionGoesOn) {
   Start();
   EXPECT_THAT(TakeScriptErrors(),
               ElementsAre(AllOf(StartsWith("c101: "), HasSubstr(runaway.error), HasSubstr(kNoMore))));
-  EXPECT_THAT(debug_texts, ElementsAre("honest"));
-  debug_texts.clear();
-  EndTurn();
-  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
-  EXPECT_THAT(debug_texts, ElementsAre("honest"));
+  ExpectTheHonestEffectInThisTurnAndTheNext();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -75,7 +84,7 @@ std::ostream& operator<<(std::ostream& out, const SpreadLoop& loop) {
   return out << loop.functions << " functions of " << loop.body;
 }
 
-class ALoopSpreadOverFunctions : public DuelTest, public ::testing::WithParamInterface<SpreadLoop> {};
+class ALoopSpreadOverFunctions : public HonestBeside, public ::testing::WithParamInterface<SpreadLoop> {};
 
 // A card that spreads its loop over many functions of its own, each written apart, so that none is a clone of another,
 // is silenced as a whole once they have spent the action together: an honest card of the same standby phase still
@@ -90,11 +99,7 @@ TEST_P(ALoopSpreadOverFunctions, SilencesItsCardAlone) {
   Field(0, Monster(102).With(AtStandby("Note('honest')")));
   Start();
   EXPECT_THAT(TakeScriptErrors(), AllOf(Not(IsEmpty()), Each(StartsWith("c101: "))));
-  EXPECT_THAT(debug_texts, ElementsAre("honest"));
-  debug_texts.clear();
-  EndTurn();
-  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
-  EXPECT_THAT(debug_texts, ElementsAre("honest"));
+  ExpectTheHonestEffectInThisTurnAndTheNext();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -119,11 +124,7 @@ TEST_F(RunawaySilencing, AClonedEffectRunsForTheCardThatClonedIt) {
     c:RegisterEffect(clone))"));
   Start();
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c101: "), HasSubstr(kNoMore))));
-  EXPECT_THAT(debug_texts, ElementsAre("honest"));
-  debug_texts.clear();
-  EndTurn();
-  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
-  EXPECT_THAT(debug_texts, ElementsAre("honest"));
+  ExpectTheHonestEffectInThisTurnAndTheNext();
 }
 
 // The host's questions share a budget between two replies. A value function that spends it is silenced for the
