@@ -197,13 +197,14 @@ std::optional<uint32_t> RoomServer::RefusalAtTheDoor(uint32_t peer_address) {
   return std::nullopt;
 }
 
-// Only a connection that has waited longer than any client takes to ask gives its place away, so that a crowd cannot
-// push out a player whose request is on its way, or one whose peer has gone already: a crowd that has just left is
-// taken from the system's queue all at once, and its end is read only at the loop's next turn. Of those, the one whose
-// address costs the most goes, and only to a newcomer that costs less, or comes from there: a crowd that keeps coming
-// back then takes its own places, and a player whose request is slow to come, from an address that holds little, keeps
-// its place. What a connection has sent is read before it loses its place, since its request may have arrived unread
-// when the crowd's connections were taken in the same turn of the loop as the player's.
+// Of the connections that wait without joining, the one whose address costs the most goes, and only to a newcomer that
+// costs less, or that comes from the same address once it has waited longer than any client takes to ask: a crowd that
+// keeps coming back then takes its own places, a player whose request is slow to come, from an address that holds
+// little, keeps its place, and a player who comes in the same moment as a crowd is not kept out by it. A peer that has
+// gone already gives its place to anyone: a crowd that has just left is taken from the system's queue all at once, and
+// its end is read only at the loop's next turn. What a connection has sent is read before it loses its place, since
+// its request may have arrived unread when the crowd's connections were taken in the same turn of the loop as the
+// player's.
 bool RoomServer::MakeRoom(uint32_t newcomer_address) {
   constexpr int kLooksForTheGone = 4;
   const auto now = RoomPlayer::Clock::now();
@@ -233,8 +234,8 @@ bool RoomServer::MakeRoom(uint32_t newcomer_address) {
   return false;
 }
 
-// One that is leaving already first, then the longest waiting of the costliest address among those past their grace,
-// or a crowd's.
+// One that is leaving already first, then the longest waiting of the costliest address; of the newcomer's own address,
+// only those past their grace, or a crowd's.
 RoomPlayer* RoomServer::CostliestWaiting(uint32_t newcomer_address) {
   const auto now = RoomPlayer::Clock::now();
   RoomPlayer* costliest = nullptr;
@@ -242,9 +243,10 @@ RoomPlayer* RoomServer::CostliestWaiting(uint32_t newcomer_address) {
   for (const auto& player : players_) {
     if (player->InRoom()) continue;
     if (player->connection->IsLeaving()) return player.get();
+    const bool own_address = player->peer_address == newcomer_address;
     const bool in_grace = now - player->arrived < options_.join_grace;
-    if (in_grace && load_.Arrivals(player->peer_address, now) < kCrowdArrivals) continue;
-    const double own = player->peer_address == newcomer_address ? kOwnPlacesFirst : 0;
+    if (in_grace && own_address && load_.Arrivals(player->peer_address, now) < kCrowdArrivals) continue;
+    const double own = own_address ? kOwnPlacesFirst : 0;
     const double cost = load_.Cost(player->peer_address, now) + own;
     if (cost > highest) {
       costliest = player.get();

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "core/constants/messages.h"
@@ -461,17 +462,23 @@ TEST_F(Strangers, APlayerWhoseRequestComesLateKeepsItsPlaceAmidACrowd) {
 }
 
 // A crowd that connects a hundred times from one address is no player whose request is on its way, however fresh its
-// connections are.
+// connections are; nor is a crowd that has come from many addresses in the same moment as the player, each of which
+// has come more often than the player's.
 TEST_F(Strangers, ACrowdsFreshConnectionsGiveWayToAPlayer) {
-  constexpr size_t kCrowd = 100;
-  RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
-  options.max_connections = kMaxSeats;
-  options.join_grace = std::chrono::minutes(1);
-  Open(options);
-  const Crowd crowd(server_->server_port(), kCrowd, 1);
-  TestClient& player = Connect(kLoopbackAddress + 145);
-  player.Enter(L"player");
-  EXPECT_EQ(player.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value_or(YourSeatMsg{}).seat, 1);
+  const std::pair<size_t, size_t> crowds[] = {{100, 1}, {3 * kMaxSeats, kMaxSeats}};
+  uint32_t player_address = kLoopbackAddress + 145;
+  for (const auto& [connections, addresses] : crowds) {
+    SCOPED_TRACE(std::to_string(connections) + " from " + std::to_string(addresses));
+    RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
+    options.max_connections = kMaxSeats;
+    options.join_grace = std::chrono::minutes(1);
+    clients_.clear();
+    Open(options);
+    const Crowd crowd(server_->server_port(), connections, addresses);
+    TestClient& player = Connect(player_address++);
+    player.Enter(L"player");
+    EXPECT_EQ(player.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value_or(YourSeatMsg{}).seat, 1);
+  }
 }
 
 TEST_F(Strangers, WatchersLeavePlacesForNewcomersAndAPlayerTakesTheFreeSeat) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "host/message_length.h"
@@ -16,6 +17,15 @@ constexpr uint32_t kSeedsPerGame = 5;
 RoomServerOptions Seeded(RoomServerOptions options, uint32_t seed) {
   options.seed_source = std::mt19937(seed);
   return options;
+}
+
+// The refusal that a player who got no seat was given, if any.
+std::string WhyRefused(const NetPlayer& player) {
+  for (const ByteBuffer& payload : player.Payloads(DOWN_REFUSED)) {
+    if (const auto refusal = ParseRecord<RefusedMsg>(payload))
+      return ": refused with " + std::to_string(refusal->kind) + "/" + std::to_string(refusal->code);
+  }
+  return ": no refusal came";
 }
 
 }  // namespace
@@ -55,7 +65,7 @@ HostedGame::HostedGame(const RoomRules& rules, uint32_t seed, RoomServerOptions 
       player.Enter(name);
     }
     while (player.lobby_seat() == SEAT_NONE) {
-      if (!player.Step()) throw std::runtime_error("a player gets no seat");
+      if (!player.Step()) throw std::runtime_error("a player gets no seat" + WhyRefused(player));
     }
   }
 }
