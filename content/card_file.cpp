@@ -7,12 +7,15 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "common/plain_file.h"
 #include "common/text.h"
 #include "content/card_database.h"
+#include "content/card_file_pages.h"
 #include "content/file_system.h"
 #include "content/mem_vfs.h"
 #include "core/constants/cards.h"
@@ -20,7 +23,11 @@
 namespace vantor {
 namespace {
 
-constexpr char kCardQuery[] = "select * from datas,texts where datas.id=texts.id";
+// Each table is read once through, and its rows matched to the other's by their codes here: a join in SQLite would
+// read a card's texts again for every row of datas that repeats its code.
+constexpr char kDataQuery[] = "select * from datas";
+constexpr char kTextQuery[] = "select * from texts";
+constexpr char kRootsQuery[] = "select rootpage from sqlite_master";
 // A view, a virtual table or a computed column may stand for either table or one of its columns and compute without
 // end; a file is read only when both are stored tables of its own whose every column is stored.
 constexpr char kStoredTablesQuery[] =
@@ -50,8 +57,8 @@ constexpr char kRollbackVersion = 1;
 constexpr size_t kMaxCardNameSize = 256;
 constexpr size_t kMaxCardTextSize = 8192;
 
-// The query's columns are known by their places, whatever a file calls them.
-enum Column {
+// The tables' columns are known by their places, whatever a file calls them.
+enum DataColumn {
   kCode,
   kPools,
   kAlias,
@@ -63,7 +70,9 @@ enum Column {
   kRace,
   kAttribute,
   kCategory,
-  kTextsCode,
+};
+enum TextColumn {
+  kTextCode,
   kName,
   kDescription,
   kFirstHint,
@@ -90,7 +99,7 @@ SetCodeList UnpackSetCodes(uint32_t code, uint64_t packed) {
 }
 
 CardRecord ReadRecord(sqlite3_stmt* row) {
-  const auto word = [row](Column column) { return static_cast<uint32_t>(sqlite3_column_int(row, column)); };
+  const auto word = [row](DataColumn column) { return static_cast<uint32_t>(sqlite3_column_int(row, column)); };
   CardRecord card;
   card.code = word(kCode);
   card.ot = word(kPools);
@@ -123,7 +132,7 @@ std::string_view CutOnCharacter(std::string_view text, size_t max_size) {
   return text.substr(0, end);
 }
 
-CardTextRecord ReadTexts(sqlite3_stmt* row) {
+CardTextRecord ReadTextRecord(sqlite3_stmt* row) {
   const auto read = [row](int column, size_t max_size, std::wstring& out) {
     // A column's default stands in for every row written before the column was added, so one long default may be
     // handed out for a million rows: only what can be kept of it is looked at.
@@ -199,6 +208,57 @@ std::unique_ptr<MemVfsBuffer> OpenCardFile(const std::string& name) {
   return std::make_unique<MemVfsBuffer>(std::move(file), *size, std::move(head));
 }
 
+// Whether the schema's tree and every tree that it names, with the overflow chains of their records, use each page of
+// the file once. The schema is walked before SQLite reads it to find the others.
+bool UsesEachPageOnce(sqlite3* connection) {
+  const MemVfsBuffer* buffer = MemVfsBufferOf(connection);
+  if (!buffer) return false;
+  CardFilePages pages(*buffer);
+  if (!pages.WalkTree(CardFilePages::kSchemaRoot)) return false;
+  const Statement roots = Prepare(connection, kRootsQuery);
+  if (!roots) return false;
+  int result;
+  while ((result = sqlite3_step(roots.get())) == SQLITE_ROW) {
+    const int64_t root = sqlite3_column_int64(roots.get(), 0);
+    if (root > 0 && root <= UINT32_MAX && !pages.WalkTree(static_cast<uint32_t>(root))) return false;
+  }
+  return result == SQLITE_DONE;
+}
+
+std::optional<int64_t> CodeOf(sqlite3_stmt* row, int column) {
+  if (sqlite3_column_type(row, column) == SQLITE_NULL) return std::nullopt;
+  return sqlite3_column_int64(row, column);
+}
+
+// The printed data of at most as many cards as the store holds, by their codes.
+using DataRows = std::unordered_map<int64_t, CardRecord>;
+
+FileEnd ReadDataTable(sqlite3* connection, DataRows& records) {
+  const Statement row = Prepare(connection, kDataQuery);
+  if (!row) return FileEnd::kDamaged;
+  int result;
+  while ((result = sqlite3_step(row.get())) == SQLITE_ROW) {
+    const auto code = CodeOf(row.get(), kCode);
+    if (!code) continue;
+    if (records.size() >= CardDatabase::kMaxCards && !records.contains(*code)) return FileEnd::kAtBound;
+    records.insert_or_assign(*code, ReadRecord(row.get()));
+  }
+  return result == SQLITE_DONE ? FileEnd::kWhole : FileEnd::kDamaged;
+}
+
+FileEnd ReadTextTable(sqlite3* connection, const DataRows& records, CardDatabase& cards) {
+  const Statement row = Prepare(connection, kTextQuery);
+  if (!row) return FileEnd::kDamaged;
+  int result;
+  while ((result = sqlite3_step(row.get())) == SQLITE_ROW) {
+    const auto code = CodeOf(row.get(), kTextCode);
+    const auto record = code ? records.find(*code) : records.end();
+    if (record == records.end()) continue;
+    if (!cards.StoreCard(record->second, ReadTextRecord(row.get()))) return FileEnd::kAtBound;
+  }
+  return result == SQLITE_DONE ? FileEnd::kWhole : FileEnd::kDamaged;
+}
+
 // `buffer->data` begins with the file's header.
 FileEnd ReadCards(const std::string& name, std::unique_ptr<MemVfsBuffer> buffer, CardDatabase& cards) {
   std::string& head = buffer->data;
@@ -209,14 +269,11 @@ FileEnd ReadCards(const std::string& name, std::unique_ptr<MemVfsBuffer> buffer,
   sqlite3* connection = file.connection.get();
   int64_t checks = 0;
   sqlite3_progress_handler(connection, kInstructionsPerCheck, CountInstructions, &checks);
-  if (!HasStoredTables(connection)) return FileEnd::kDamaged;
-  const Statement row = Prepare(connection, kCardQuery);
-  if (!row) return FileEnd::kDamaged;
-  int result;
-  while ((result = sqlite3_step(row.get())) == SQLITE_ROW) {
-    if (!cards.StoreCard(ReadRecord(row.get()), ReadTexts(row.get()))) return FileEnd::kAtBound;
-  }
-  return result == SQLITE_DONE ? FileEnd::kWhole : FileEnd::kDamaged;
+  if (!UsesEachPageOnce(connection) || !HasStoredTables(connection)) return FileEnd::kDamaged;
+  DataRows records;
+  const FileEnd data_end = ReadDataTable(connection, records);
+  const FileEnd text_end = ReadTextTable(connection, records, cards);
+  return text_end != FileEnd::kWhole ? text_end : data_end;
 }
 
 }  // namespace

@@ -59,24 +59,11 @@ bool ReadFromDisk(const Descriptor& file, char* out, size_t amount, off_t offset
 
 int Read(sqlite3_file* file, void* out, int amount, sqlite3_int64 offset) {
   const MemVfsBuffer& buffer = BufferOf(file);
-  const auto start = static_cast<size_t>(offset);
-  if (start + amount > buffer.used) {
+  if (static_cast<size_t>(offset) + amount > buffer.used) {
     std::memset(out, 0, amount);
     return SQLITE_IOERR_SHORT_READ;
   }
-  if (!buffer.disk_file) {
-    std::memcpy(out, buffer.data.data() + start, amount);
-    return SQLITE_OK;
-  }
-  if (!ReadFromDisk(buffer.disk_file, static_cast<char*>(out), amount, static_cast<off_t>(offset))) {
-    return SQLITE_IOERR_READ;
-  }
-  // The head stands in for the first bytes of the file.
-  if (start < buffer.data.size()) {
-    const size_t count = std::min<size_t>(amount, buffer.data.size() - start);
-    std::memcpy(out, buffer.data.data() + start, count);
-  }
-  return SQLITE_OK;
+  return ReadMemVfsBytes(buffer, static_cast<char*>(out), amount, offset) ? SQLITE_OK : SQLITE_IOERR_READ;
 }
 
 int Write(sqlite3_file* file, const void* bytes, int amount, sqlite3_int64 offset) {
@@ -171,6 +158,29 @@ sqlite3_vfs mem_vfs = {
 };
 
 }  // namespace
+
+bool ReadMemVfsBytes(const MemVfsBuffer& buffer, char* out, size_t amount, uint64_t offset) {
+  if (offset > buffer.used || amount > buffer.used - offset) return false;
+  const auto start = static_cast<size_t>(offset);
+  if (!buffer.disk_file) {
+    std::memcpy(out, buffer.data.data() + start, amount);
+    return true;
+  }
+  if (!ReadFromDisk(buffer.disk_file, out, amount, static_cast<off_t>(offset))) return false;
+  // The head stands in for the first bytes of the file.
+  if (start < buffer.data.size())
+    std::memcpy(out, buffer.data.data() + start, std::min(amount, buffer.data.size() - start));
+  return true;
+}
+
+const MemVfsBuffer* MemVfsBufferOf(sqlite3* connection) {
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(connection, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+      file->pMethods != &kFileMethods) {
+    return nullptr;
+  }
+  return &BufferOf(file);
+}
 
 int MemVfsInit() { return MemVfsInitWithLoader(MemVfsLoadBuffer); }
 

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,6 +34,9 @@ struct MemVfsBuffer {
   Descriptor disk_file;
 };
 
+// Reads `amount` bytes at `offset` as SQLite sees them; false past the end or where the disk fails.
+bool ReadMemVfsBytes(const MemVfsBuffer& buffer, char* out, size_t amount, uint64_t offset);
+
 // Gives the buffer of the main database file that SQLite opens under a name, or null.
 using MemVfsBufferLoaderFn = std::function<std::unique_ptr<MemVfsBuffer>(const std::string& name)>;
 
@@ -53,6 +57,9 @@ void MemVfsShutdown();
 
 // Opens `buffer` read-only, for use by one thread at a time.
 int MemVfsOpenDatabase(MemVfsDatabase& database, const std::string& name, std::unique_ptr<MemVfsBuffer> buffer);
+
+// The buffer behind the main file of a connection that this layer opened, or null.
+const MemVfsBuffer* MemVfsBufferOf(sqlite3* connection);
 
 // The loader of `MemVfsInit`: hands out, once, the buffer that `MemVfsOpenDatabase` left under the name.
 std::unique_ptr<MemVfsBuffer> MemVfsLoadBuffer(const std::string& name);

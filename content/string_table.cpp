@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <memory>
 #include <utility>
 
 #include "common/text.h"
@@ -33,9 +34,10 @@ constexpr std::pair<uint32_t, wchar_t> kMarkerArrows[] = {
     {MARKER_RIGHT, L'→'},    {MARKER_BOTTOM_LEFT, L'↙'}, {MARKER_BOTTOM, L'↓'},    {MARKER_BOTTOM_RIGHT, L'↘'},
 };
 
-const wchar_t* Find(const std::unordered_map<uint32_t, std::wstring>& table, uint32_t id, const wchar_t* fallback) {
+template <typename TextMap>
+const wchar_t* Find(const TextMap& table, uint32_t id, const wchar_t* fallback) {
   const auto entry = table.find(id);
-  return entry != table.end() ? entry->second.c_str() : fallback;
+  return entry != table.end() ? entry->second.get() : fallback;
 }
 
 void AppendName(std::wstring& names, std::wstring_view name, size_t max_length) {
@@ -88,7 +90,11 @@ void StringTable::ParseStringLine(std::string_view line) {
   if (table == &setname_strings) text = UpToFirst(text, '\t');  // a remark follows
   // A system string past the limit is never asked for, so a file of a million of them would only fill memory.
   const bool reachable = table != &system_strings || (id && *id >= 0 && *id < kSystemStringLimit);
-  if (table && id && reachable && !text.empty()) (*table)[static_cast<uint32_t>(*id)] = Utf8ToWide(text);
+  if (!table || !id || !reachable || text.empty()) return;
+  const std::wstring wide = Utf8ToWide(text);
+  auto kept = std::make_unique_for_overwrite<wchar_t[]>(wide.size() + 1);
+  std::copy_n(wide.c_str(), wide.size() + 1, kept.get());
+  (*table)[static_cast<uint32_t>(*id)] = std::move(kept);
 }
 
 const wchar_t* StringTable::SystemString(uint32_t id) const {
@@ -111,7 +117,7 @@ const wchar_t* StringTable::LocationText(uint32_t location, uint32_t sequence) c
 
 uint32_t StringTable::SetCodeByName(std::wstring_view name) const {
   for (const auto& [set_code, text] : setname_strings) {
-    if (GoesByName(text, name)) return set_code;
+    if (GoesByName(text.get(), name)) return set_code;
   }
   return 0;
 }

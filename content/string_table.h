@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -52,7 +53,9 @@ class StringTable {
   static std::wstring LinkMarkerText(uint32_t markers);
 
  private:
-  using TextMap = std::unordered_map<uint32_t, std::wstring>;
+  // A text is kept in a block of its own length: most are a few words, beside which a string's own bookkeeping, and
+  // the room that decoding makes for a character a byte, would take as much again.
+  using TextMap = std::unordered_map<uint32_t, std::unique_ptr<wchar_t[]>>;
 
   std::wstring BitNamesText(uint32_t mask, uint32_t first_id, uint32_t bit_count) const;
 

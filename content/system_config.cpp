@@ -57,6 +57,26 @@ std::string OneLine(std::wstring_view text, size_t max_length) {
   return WideToUtf8(text.substr(0, text.find_first_of(L"\r\n")).substr(0, max_length));
 }
 
+// A path with a blank is written between quotes, for a value is read as its first word. Any other is written as it
+// stands, as other programs write it.
+constexpr size_t kQuotesSize = 2;
+
+std::string PathText(std::wstring_view path) {
+  const std::string text = OneLine(path, SystemConfig::kMaxFontPathLength);
+  return HasBlank(text) ? '"' + text + '"' : text;
+}
+
+struct FontPath {
+  std::wstring SystemConfig::*member;
+
+  bool Read(LineScanner value, SystemConfig& config) const {
+    config.*member = Utf8ToWide(value.Path()).substr(0, SystemConfig::kMaxFontPathLength);
+    return true;
+  }
+  std::string Write(const SystemConfig& config) const { return PathText(config.*member); }
+  constexpr size_t MaxSize() const { return SystemConfig::kMaxFontPathLength * kMaxCharacterSize + kQuotesSize; }
+};
+
 struct Flag {
   bool SystemConfig::*member;
 
@@ -96,18 +116,17 @@ struct Text {
 
 struct TextFont {
   bool Read(LineScanner value, SystemConfig& config) const {
-    const std::string_view path = value.Word();
+    const std::string_view path = value.Path();
     if (!StartsWithNumber(value)) return false;
     config.textfont = Utf8ToWide(path);
     config.textfont_size = LeadingDecimal(value);
     return true;
   }
   std::string Write(const SystemConfig& config) const {
-    return OneLine(config.textfont, SystemConfig::kMaxFontPathLength) + " " + std::to_string(config.textfont_size);
+    return PathText(config.textfont) + " " + std::to_string(config.textfont_size);
   }
   constexpr size_t MaxSize() const {
-    return SystemConfig::kMaxFontPathLength * kMaxCharacterSize + 1 +
-           kMaxDecimalSize<decltype(SystemConfig::textfont_size)>;
+    return FontPath{}.MaxSize() + 1 + kMaxDecimalSize<decltype(SystemConfig::textfont_size)>;
   }
 };
 
@@ -136,7 +155,7 @@ struct ErrorLog {
 
 struct Setting {
   std::string_view key;
-  std::variant<Flag, Number<uint16_t>, Number<int32_t>, Text, TextFont, DefaultRule, ErrorLog> kind;
+  std::variant<Flag, Number<uint16_t>, Number<int32_t>, Text, FontPath, TextFont, DefaultRule, ErrorLog> kind;
   std::string_view comment = {};  // the lines written above the setting
   bool saved = true;
 };
@@ -158,7 +177,7 @@ constexpr Setting kSettings[] = {
     {"lastcategory", Text{&Config::lastcategory, Config::kMaxDeckNameLength, kWholeLine}},
     {"lastdeck", Text{&Config::lastdeck, Config::kMaxDeckNameLength, kWholeLine}},
     {"textfont", TextFont{}},
-    {"numfont", Text{&Config::numfont, Config::kMaxFontPathLength, kOneWord}},
+    {"numfont", FontPath{&Config::numfont}},
     {"serverport", Short{&Config::serverport}},
     {"lasthost", Text{&Config::lasthost, Config::kMaxHostLength, kOneWord}},
     {"lastport", Text{&Config::lastport, Config::kMaxPortLength, kOneWord}},

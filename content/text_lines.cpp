@@ -92,6 +92,22 @@ std::vector<std::string_view> SplitLines(std::string_view text, size_t max_size)
   return lines;
 }
 
+bool HasBlank(std::string_view text) { return text.find_first_of(kBlanks) != text.npos; }
+
+std::string_view LineScanner::Path() {
+  SkipBlanks();
+  constexpr char kQuote = '"';
+  if (!rest_.starts_with(kQuote)) return Word();
+  for (size_t close = rest_.size() - 1; close > 0; --close) {
+    if (rest_[close] != kQuote || (close + 1 < rest_.size() && !HasBlank(rest_.substr(close + 1, 1)))) continue;
+    const std::string_view quoted = rest_.substr(1, close - 1);
+    if (!HasBlank(quoted)) break;
+    rest_.remove_prefix(close + 1);
+    return quoted;
+  }
+  return Word();
+}
+
 std::string_view LineScanner::Word() {
   SkipBlanks();
   const std::string_view word = rest_.substr(0, rest_.find_first_of(kBlanks));

@@ -44,12 +44,18 @@ std::string_view UpToFirst(std::string_view text, char end);
 std::vector<std::string_view> SplitLines(std::string_view text, size_t max_size = kMaxLineSize);
 
 // Takes the items of one line from left to right, passing over the blanks before each.
+// Whether a text holds a blank, which would end it as a word.
+bool HasBlank(std::string_view text);
+
 class LineScanner {
  public:
   explicit LineScanner(std::string_view line) : rest_(line) {}
 
   // The next run of non-blank bytes; empty at the end of the line.
   std::string_view Word();
+  // A path: the next word, or, where the next item opens with a quote, the text up to the last quote that ends a word,
+  // when that text holds a blank. A path with a blank is written so, since a value is read as its first word.
+  std::string_view Path();
   // Whether `symbol` comes next.
   bool Take(char symbol);
   // A number may have a sign, and a hexadecimal one "0x".

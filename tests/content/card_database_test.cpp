@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "common/text.h"
+
 #include "tests/content/content_test.h"
 #include "tests/support/content/generated_cards.h"
 
@@ -216,6 +218,80 @@ TEST_F(CardFiles, AFileThatFailsHalfWayKeepsTheCardsBeforeTheDamage) {
   const size_t kept = cards.all_records().size();
   ASSERT_THAT(kept, testing::AllOf(testing::Gt(0u), testing::Lt(pool.size())));
   ExpectHolds({pool.begin(), pool.begin() + kept});
+}
+
+// A hostile file may let its trees and its records' overflow chains point into the same pages, so that SQLite reads a
+// page once for every place that names it: a file of a few KB then costs minutes. Such a file is refused as damaged.
+class SharedPages : public CardFiles {
+ protected:
+  static constexpr size_t kPageSize = 4096;
+  // In a new file, the tables are made in this order, and a root never moves.
+  static constexpr uint32_t kDataRoot = 2;
+  static constexpr uint32_t kTextRoot = 3;
+  static constexpr size_t kCellPointersOfLeaf = 8;
+  static constexpr size_t kCellPointersOfInterior = 12;
+  static constexpr size_t kRightChildAt = 8;
+  static constexpr char kTableInterior = 5;
+  static constexpr char kTableLeaf = 13;
+
+  static size_t PageAt(uint32_t page) { return (page - 1) * kPageSize; }
+  static uint16_t Word(const std::string& bytes, size_t at) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) << 8 | static_cast<uint8_t>(bytes[at + 1]));
+  }
+  static size_t CellAt(const std::string& bytes, uint32_t page, size_t pointers_at, size_t cell) {
+    return PageAt(page) + Word(bytes, PageAt(page) + pointers_at + 2 * cell);
+  }
+
+  void ExpectRefused(const std::string& name) {
+    CardDatabase store;
+    EXPECT_EQ(store.LoadCardFile(Utf8ToWide(name)).end, CardDatabase::FileEnd::kDamaged) << name;
+    EXPECT_THAT(store.all_records(), testing::IsEmpty()) << name;
+  }
+};
+
+TEST_F(SharedPages, ATreeThatNamesOnePageTwiceIsRefused) {
+  WriteCardFile("tree.cdb", GenerateCards(400));
+  std::string bytes = folder.Read("tree.cdb");
+  ASSERT_EQ(bytes[PageAt(kDataRoot)], kTableInterior);
+  // The first child becomes the last one again, so that a scan reads the last leaf twice.
+  const size_t first_child = CellAt(bytes, kDataRoot, kCellPointersOfInterior, 0);
+  bytes.replace(first_child, 4, bytes, PageAt(kDataRoot) + kRightChildAt, 4);
+  folder.Write("tree.cdb", bytes);
+  ExpectRefused("tree.cdb");
+}
+
+TEST_F(SharedPages, RecordsThatShareAnOverflowChainAreRefused) {
+  WriteCardFile("chain.cdb", {});
+  RunSql("chain.cdb",
+         "insert into datas(id) values(1), (2); insert into texts(id, description) values(1, printf('%.*c', 5000, "
+         "'a')), (2, printf('%.*c', 5000, 'b'))");
+  std::string bytes = folder.Read("chain.cdb");
+  ASSERT_EQ(bytes[PageAt(kTextRoot)], kTableLeaf);
+  // A new page is filled from its end: the first record's cell ends the page, and the second's comes just before it.
+  // Each ends with the first page of its chain.
+  const size_t page_end = PageAt(kTextRoot + 1);
+  const size_t first_cell = CellAt(bytes, kTextRoot, kCellPointersOfLeaf, 0);
+  ASSERT_EQ(first_cell - CellAt(bytes, kTextRoot, kCellPointersOfLeaf, 1), page_end - first_cell);
+  bytes.replace(first_cell - 4, 4, bytes, page_end - 4, 4);
+  folder.Write("chain.cdb", bytes);
+  ExpectRefused("chain.cdb");
+}
+
+// Without keys, both tables may repeat a code; matched in SQLite, 2,500 rows of each would make 6.25 million.
+TEST_F(CardFiles, ACodeThatBothTablesRepeatIsReadOnceForEachRow) {
+  std::string hints;
+  for (size_t hint = 0; hint < CardTextRecord::kHintCount; ++hint) hints += ", hint" + std::to_string(hint);
+  RunSql("repeats.cdb",
+         "create table datas(id, ot, alias, setcode, type, atk, def, level, race, attribute, category);"
+         "create table texts(id, name, description" +
+             hints +
+             ");"
+             "with recursive n(i) as (select 1 union all select i + 1 from n limit 2500) "
+             "insert into datas(id, atk) select 7, i from n; insert into texts(id, name) select 7, 'Copy ' || atk from "
+             "datas");
+  ASSERT_TRUE(cards.LoadCardFile(L"repeats.cdb"));
+  EXPECT_EQ(cards.FindCardRecord(7)->attack, 2500);
+  EXPECT_STREQ(cards.CardName(7), L"Copy 2500");
 }
 
 TEST_F(CardFiles, TextLookupsNeverFail) {

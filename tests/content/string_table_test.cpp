@@ -1,5 +1,7 @@
 #include "content/string_table.h"
 
+#include <malloc.h>
+
 #include "content/file_system.h"
 #include "content/text_lines.h"
 #include "tests/content/content_test.h"
@@ -70,6 +72,19 @@ TEST_F(Strings, AFileIsReadUpToItsBound) {
   EXPECT_STREQ(table.SystemString(1), L"Early");
   EXPECT_STREQ(table.SystemString(4), L"???");
   EXPECT_STREQ(table.SystemString(3), L"???");
+}
+
+// A file of 64 MiB may hold two million entries, each kept for the whole run.
+TEST_F(Strings, ATextKeepsNoMoreThanItsCharacters) {
+  constexpr int kEntries = 20000;
+  const std::string name = "余烬指示物余烬指示物";  // ten characters of three bytes
+  const size_t before = mallinfo2().uordblks;
+  for (int id = 0; id < kEntries; ++id) table.ParseStringLine("!counter " + std::to_string(id) + " " + name);
+  const size_t used = mallinfo2().uordblks - before;
+  if (before == 0) GTEST_SKIP() << "this allocator keeps no count";
+  ASSERT_STREQ(table.CounterName(0x19999), L"余烬指示物余烬指示物");  // the last id, read as hexadecimal
+  // A character a byte, as the text was decoded, would take 120 bytes for the text alone.
+  EXPECT_LT(used / kEntries, name.size() * sizeof(wchar_t));
 }
 
 TEST_F(Strings, ATableInAnArchiveOverridesEarlierTexts) {

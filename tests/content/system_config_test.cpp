@@ -113,6 +113,10 @@ TEST_F(Settings, ValuesAreFittedToTheirSettings) {
       {"window_width = 1e9\nwindow_width = 1024 \t", {.window_width = 1024}},
       {"textfont = font.ttf 14pt", {.textfont_size = 14, .textfont = L"font.ttf"}},
       {"textfont = a.ttf 16 bold", {.textfont_size = 16, .textfont = L"a.ttf"}},
+      // Quotes around a path without a blank are part of it, as they always were.
+      {"textfont = \"a.ttf\" 15\nnumfont = \"n.ttf\"",
+       {.textfont_size = 15, .textfont = L"\"a.ttf\"", .numfont = L"\"n.ttf\""}},
+      {"numfont = my numbers.ttf\ntextfont = \"a b.ttf 15", {.numfont = L"my"}},
       {"lasthost = two words\nnickname = two words\r\n", {.lasthost = L"two", .nickname = L"two words"}},
       {"lastport = 123456789012345", {.lastport = L"123456789"}},
       {"gamename = " + std::string(30, 'g'), {.gamename = std::wstring(19, L'g')}},
@@ -124,6 +128,17 @@ TEST_F(Settings, ValuesAreFittedToTheirSettings) {
   for (const auto& [text, expected] : cases) EXPECT_EQ(Read(text), expected) << text.substr(0, 40);
   Read("errorlog = 258");
   EXPECT_EQ(errorlog, 2u);
+}
+
+// The program saves the path of the font that it found, and a file in fonts/ may have a blank in its name.
+TEST_F(Settings, AFontPathWithABlankComesBack) {
+  for (const std::wstring path : {L"/path/with a blank/font.ttf", L"C:\\Program Files\\x 3D.ttf", L"\"a b\"", L"a\" b",
+                                  L"tab\there", L"trailing "}) {
+    const SystemConfig config{.textfont_size = 12, .textfont = path, .numfont = L"./fonts/" + path};
+    const std::string text = Written(config);
+    EXPECT_EQ(Read(text), config) << text;
+  }
+  EXPECT_THAT(Written({.textfont = L"fonts/a.ttf"}), HasSubstr("\ntextfont = fonts/a.ttf 14\n"));
 }
 
 // The player learns which settings gave way, each once however often the file repeats it. A number always reads as

@@ -1,0 +1,41 @@
+// The pages of a card file, walked by our own reader before SQLite reads its rows. The trees of a hostile file, and
+// the overflow chains of its records, may point into the same pages, so that SQLite reads one short page or one long
+// chain for each of a million places that name it: a file of a few KB could keep the start busy for hours. A file
+// whose trees and chains use each of its pages once costs SQLite no more than the file holds.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "content/mem_vfs.h"
+
+namespace vantor {
+
+class CardFilePages {
+ public:
+  // A file whose header SQLite cannot read has no pages to walk: SQLite refuses it by itself.
+  explicit CardFilePages(const MemVfsBuffer& file);
+
+  // Walks the tree whose root is `root`, and the overflow chains of its cells. False where it reaches a page that this
+  // or an earlier walk has reached already. A page that is not what its place says is left for SQLite to judge, which
+  // refuses it when it gets there.
+  bool WalkTree(uint32_t root);
+
+  static constexpr uint32_t kSchemaRoot = 1;
+
+ private:
+  bool Take(uint32_t page);
+  bool ReadPage(uint32_t page, std::string& out) const;
+  bool WalkChain(uint32_t first, uint64_t pages);
+  bool WalkCell(const std::string& page, uint8_t kind, uint32_t at, std::vector<uint32_t>& children);
+
+  const MemVfsBuffer& file_;
+  uint32_t page_size_ = 0;
+  uint32_t usable_size_ = 0;
+  uint32_t page_count_ = 0;
+  std::unordered_set<uint32_t> reached_;
+};
+
+}  // namespace vantor
