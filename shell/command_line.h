@@ -27,8 +27,8 @@ struct CommandLine {
   bool keep_running = false;
 };
 
-// `arguments` are UTF-8, without the program's name. Parsing ends with the first action; unknown options and missing
-// values are ignored.
+// `arguments` are UTF-8, without the program's name. The options mean the same in any order; of several actions the
+// first counts. Unknown options and missing values are ignored.
 CommandLine ParseCommandLine(std::span<const std::string> arguments);
 
 void ApplyCommandLine(const CommandLine& command_line, ClientApp& app);

@@ -248,6 +248,7 @@ enum SystemStringId : uint32_t {
   kTextConnectionClosed = 1401,
   kTextNetworkError = 1402,
   kTextFirstJoinRefusal = 1403,
+  kTextHostRefused = 1405,  // the last of the join refusals, which says no more than that
   kTextInvalidDeck = 1406,
   kTextDeckOverBanLimit = 1407,
   kTextSideRefused = 1408,

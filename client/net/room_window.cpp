@@ -230,11 +230,11 @@ void OnRefused(ScreenHold& hold, const RefusedMsg& packet) {
   constexpr uint32_t kJoinRefusalTexts = 3;
   const uint32_t code = packet.code;
   switch (packet.kind) {
-    // A server newer than this program may give a reason that it cannot name; the player is then turned away without
-    // a word, rather than with a box that says nothing.
+    // A server newer than this program may give a reason that it cannot name. The player is told all the same that
+    // the host said no: a join from the command line ends once it is read, and never without a word.
     case REFUSE_JOIN:
       if (code == kJoinKicked) return TurnAway(hold, SystemText(kTextKickedFromSeat));
-      if (code >= kJoinRefusalTexts) return TurnAway(hold, L"");
+      if (code >= kJoinRefusalTexts) return TurnAway(hold, SystemText(kTextHostRefused));
       return TurnAway(hold, NthSystemString(kTextFirstJoinRefusal, code, kJoinRefusalTexts));
     case REFUSE_VERSION:
       return TurnAway(hold, SystemText(kTextVersionMismatch, code >> 12, code >> 4 & 0xff, code & 0xf));

@@ -61,6 +61,11 @@ bool PlaysHandGame(const ScreenHold& hold) {
   return ServerLink::link_seat < seats && ServerLink::link_seat % (seats / 2) == 0;
 }
 
+void WaitWithWord(ScreenHold& hold) {
+  hold.app.wait_text_counter = 0;
+  hold.ShowFieldHint(SystemText(kTextFirstWaiting));
+}
+
 // Each draw of the hand game shows its signs, but once the turn order is known there is no hand game to show. The one
 // who plays it for its team sees one pair of signs for each sign it has shown, so that the host cannot play a draw
 // after draw without it; a partner or a watcher sees them all. After a decided hand game the winner is asked who goes
@@ -70,8 +75,7 @@ void OnHandSigns(ScreenHold& hold, const HandSignsMsg& packet) {
   hold.ShowHandSigns(packet.own, packet.opposing);
   const auto is_sign = [](uint8_t sign) { return sign >= 1 && sign <= kHandSignCount; };
   if (packet.own == packet.opposing || !is_sign(packet.own) || !is_sign(packet.opposing)) return;
-  hold.app.wait_text_counter = 0;
-  hold.ShowFieldHint(SystemText(kTextFirstWaiting));
+  WaitWithWord(hold);
 }
 
 void OnSideDecking(ScreenHold& hold) {
@@ -109,12 +113,14 @@ void ResetScoreBoard(DuelScreenInfo& screen) {
   screen.timer_side = kTimerStopped;
 }
 
-// Also the end of side decking, which leads to the turn order without a hand game. A duel that is on screen already
-// has begun.
+// Also the end of side decking, which leads to the turn order without a hand game: each player then waits for the
+// other's side deck and for the choice of who goes first, which the chooser's question ends. A duel that is on screen
+// already has begun.
 void OnDuelBegin(ScreenHold& hold) {
   ClientApp& app = hold.app;
   if (hold.screen.duel_running) return;
-  moments = {.hand_game = !app.side_editing};
+  const bool side_decked = app.side_editing;
+  moments = {.hand_game = !side_decked};
   ServerLink::TakeGivenHandSign();  // one shown in the last duel's game
   const DuelControls& gui = app.controls;
   app.HideWithFade(app.lobby.room_window);
@@ -138,6 +144,7 @@ void OnDuelBegin(ScreenHold& hold) {
     gui.quit_screen_button->setText(card_database.SystemString(kTextStopWatching));
     SetVisible({gui.quit_screen_button, gui.field_swap_button}, true);
   }
+  if (side_decked) WaitWithWord(hold);
   app.engine_device->setEventReceiver(&hold.field);
 }
 

@@ -198,6 +198,19 @@ TEST_F(Panels, TheLoserOfTheHandGameWaitsWithAWord) {
   }
 }
 
+// In a match's later duels the loser of the last one chooses, with no hand game before: both players wait with a word
+// from their side decks on, until the chooser is asked.
+TEST_F(Panels, AfterSideDeckingBothPlayersWaitWithAWord) {
+  app.frame_waiter = [](int) {};
+  const irr::gui::IGUIStaticText* hint = app.controls.field_hint_text;
+  ServerLink::HandlePacket(std::array<uint8_t, 1>{DOWN_SIDE_DECKING});
+  ServerLink::HandlePacket(std::array<uint8_t, 1>{DOWN_DUEL_BEGIN});  // as the side deck is taken
+  ASSERT_TRUE(hint->isVisible());
+  EXPECT_EQ(TextOf(hint), card_database.SystemString(kTextFirstWaiting));
+  ServerLink::HandlePacket(std::array<uint8_t, 1>{DOWN_ASK_TURN_ORDER});
+  EXPECT_FALSE(hint->isVisible());
+}
+
 // Wherever the player clicks a hand card, its menu opens above it, in any window.
 TEST_F(Panels, AHandCardsMenuLeavesTheCardInView) {
   FieldView& field = *app.field_view;

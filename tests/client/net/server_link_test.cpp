@@ -122,8 +122,7 @@ TEST_F(Link, EveryWayOfLosingTheServerEndsAtTheLanWindow) {
   ExpectBackAtTheLanWindow(kTextKickedFromSeat);
   constexpr uint32_t kReasonOfANewerServer = 40;
   Accept().Send(DOWN_REFUSED, RecordBytes(RefusedMsg{REFUSE_JOIN, kReasonOfANewerServer}));
-  ExpectBackAtTheLanWindow(std::nullopt);
-  ExpectNoMessage();
+  ExpectBackAtTheLanWindow(kTextHostRefused);
   Accept().Close();  // without a word
   ExpectBackAtTheLanWindow(kTextConnectionClosed);
 
