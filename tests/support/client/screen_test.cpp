@@ -94,10 +94,4 @@ void ScreenTest::ExpectMessage(std::wstring_view text) {
   Click(box->getCloseButton());
 }
 
-void ScreenTest::ExpectNoMessage() {
-  const auto lock = app->LockGui();
-  IGUIElement* modal = ChildOfType(app->gui_environment->getRootGUIElement(), EGUIET_MODAL_SCREEN);
-  EXPECT_FALSE(modal && ChildOfType(modal, EGUIET_MESSAGE_BOX)) << "a message box is open";
-}
-
 }  // namespace vantor

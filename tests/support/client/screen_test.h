@@ -34,7 +34,6 @@ class ScreenTest : public ::testing::Test {
   // Closes the message box, failing the test unless there is one with this text.
   void ExpectMessage(SystemStringId text);
   void ExpectMessage(std::wstring_view text);
-  void ExpectNoMessage();
 
   GameFolder folder;
   std::optional<ClientApp> app;
