@@ -351,6 +351,11 @@ INSTANTIATE_TEST_SUITE_P(
                return Message(DMSG_MOVE).U32(kSomeMonster).U32(from.Word()).U32(to.Word()).U32(0);
              },
              {8000, 8000}},
+        Pile{"Reveals",
+             [](int) {
+               return Message(DMSG_REVEAL_CARDS).U8({0, 1}).U32(kSomeMonster).U8({0, ZONE_MONSTER, 0});
+             },
+             {8000, 8000}},
         Pile{"CoinTosses",
              [](int) {
                return Message(DMSG_COIN_RESULT).U8({0, 1, 1});
