@@ -35,13 +35,16 @@ struct Pile {
 };
 thread_local std::optional<Pile> pile;
 
+// The pile of the duel message being played, if any: a packet of the room after a pile plays as it would.
+Pile* PlayingPile() { return pile && pile->playing ? &*pile : nullptr; }
+
 bool PileIsOverdue() {
-  if (!pile) return false;
-  if (pile->hurried) return true;
-  const LagClock::duration held = pile->held + (pile->playing ? LagOnThisThread(*pile->playing) : LagClock::duration{});
-  const LagClock::duration animated = pile->frames * Backlog::kFrameTime;
-  pile->hurried = std::max(held, animated) > Backlog::kLongestPile;
-  return pile->hurried;
+  Pile* playing = PlayingPile();
+  if (!playing || playing->hurried) return playing != nullptr;
+  const LagClock::duration held = playing->held + LagOnThisThread(*playing->playing);
+  const LagClock::duration animated = playing->frames * Backlog::kFrameTime;
+  playing->hurried = std::max(held, animated) > Backlog::kLongestPile;
+  return playing->hurried;
 }
 
 // Tells whether a wait that is about to begin is to be skipped.
@@ -68,7 +71,10 @@ bool IsHandSign(uint8_t sign) { return sign >= 1 && sign <= kHandSignCount; }
 
 ScreenHold::ScreenHold() { StopIfLinkEnded(); }
 
-bool ScreenHold::Hurried() const { return FastForward() || catching_up || (pile && pile->hurried); }
+bool ScreenHold::Hurried() const {
+  const Pile* playing = PlayingPile();
+  return FastForward() || catching_up || (playing && playing->hurried);
+}
 
 template <typename Waiting>
 void ScreenHold::Unlocked(Waiting waiting) {
@@ -85,7 +91,7 @@ void ScreenHold::Sound(SoundEffect effect) const {
 
 void ScreenHold::Wait(int frames) {
   if (SkipsWait()) return;
-  if (pile) pile->frames += frames;
+  if (Pile* playing = PlayingPile()) playing->frames += frames;
   Unlocked([this, frames] { app.WaitFrames(frames); });
 }
 

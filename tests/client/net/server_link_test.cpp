@@ -372,6 +372,27 @@ INSTANTIATE_TEST_SUITE_P(
              {8000, 8000}}),
     [](const ::testing::TestParamInfo<Pile>& info) { return info.param.name; });
 
+// The pile has been cut short, and the clock stops the duel right after it: the player reads why.
+TEST_F(Link, TheClocksNoticeAfterAPileWaitsForThePlayer) {
+  TestClient server = EnterDuel();
+  server.Send(DOWN_DUEL_MSG, BusyField());
+  ByteBuffer stream;
+  for (int i = 0; i < kPileSize - 1; ++i) {
+    ByteWriter(stream).Bytes(BuildFrame(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_RECOVER).U8(0).U32(1))));
+  }
+  ByteWriter(stream).Bytes(ByteBuffer{0x02, 0x00, DOWN_DUEL_STOPPED, 'X'});
+  ByteWriter(stream).Bytes(BuildFrame(DOWN_CHAT_LINE, RecordBytes(ChatLineMsg{kChatFirstColoured, L"after"})));
+  server.SendRaw(stream);
+
+  ASSERT_TRUE(DrawUntil([this] { return app->dialogs.notice_window->isVisible() || app->chat_lines[0] == L"after"; }));
+  Settle();
+  EXPECT_TRUE(app->dialogs.notice_window->isVisible());
+  EXPECT_NE(app->chat_lines[0], L"after");
+  app->dialogs.notice_window->setVisible(false);
+  app->user_reply_flag.Set();
+  EXPECT_TRUE(DrawUntil([this] { return app->chat_lines[0] == L"after"; }));
+}
+
 // A batch of many kinds, each of its piles as long as the longest of a real duel, takes longer than a pile may, and
 // plays every animation.
 TEST_F(Link, ARunOfManyKindsPlaysInFull) {
