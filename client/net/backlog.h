@@ -3,7 +3,7 @@
 // at once, up to the next prompt, and the screen plays it as it comes; so the link catches up only on what has waited
 // longer than any real batch takes to play, or on more than any real batch holds. Those packets are played without
 // animations, sounds or waits until the screen has caught up and shows the field as it stands; a notice that is not
-// waited for goes to the duel log.
+// waited for goes to the duel log. A pile of one kind of message is cut short the same way, wherever it comes from.
 #pragma once
 
 #include <chrono>
@@ -27,6 +27,16 @@ struct Backlog {
   // shown this many. A host that paces its notices by the player's clicks never falls behind, so only this bound stops
   // it; the rest of them go to the duel log.
   static constexpr size_t kMostClicksPerAnswer = 32;
+
+  // A pile is a run of duel messages of one kind, such as the moves of the cards that one effect sends away, or the
+  // recoveries of a loop. The longest pile of a real duel, the draw or the reveal of a few cards, holds the screen for
+  // 100 frames, under 2 s. Once a pile has held it longer than this, the rest of it plays without animations, sounds or
+  // waits, so that the player meets its end within a few seconds however many it holds; the next message of another
+  // kind plays in full again. A run of different kinds is no pile, and plays at its own pace.
+  static constexpr std::chrono::milliseconds kLongestPile{3000};
+  // A pile has held the screen for as long as it has played, the player's time apart, or for as long as its animations
+  // take at sixty frames a second, whichever is longer: a screen that draws faster than that shows it no sooner.
+  static constexpr std::chrono::microseconds kFrameTime{16'667};
 };
 
 }  // namespace vantor

@@ -1,7 +1,10 @@
 #include "client/net/screen_hold.h"
 
+#include <algorithm>
 #include <atomic>
+#include <memory>
 #include <optional>
+#include <utility>
 
 #include "client/net/backlog.h"
 #include "client/net/server_link.h"
@@ -22,10 +25,32 @@ thread_local bool plays_link_packets = false;
 thread_local size_t clicks_since_answer = 0;
 std::atomic<bool> player_answered = false;
 
+// The run of duel messages of one kind that this thread plays.
+struct Pile {
+  uint8_t kind = 0;
+  LagClock::duration held{};           // by its messages before the one being played, the player's time apart
+  int64_t frames = 0;                  // that its waits have asked for
+  std::optional<PacketStamp> playing;  // since when the message being played has held the screen
+  bool hurried = false;                // the rest of it plays without waits
+};
+thread_local std::optional<Pile> pile;
+
+// The pile of the duel message being played, if any: a packet of the room after a pile plays as it would.
+Pile* PlayingPile() { return pile && pile->playing ? &*pile : nullptr; }
+
+bool PileIsOverdue() {
+  Pile* playing = PlayingPile();
+  if (!playing || playing->hurried) return playing != nullptr;
+  const LagClock::duration held = playing->held + LagOnThisThread(*playing->playing);
+  const LagClock::duration animated = playing->frames * Backlog::kFrameTime;
+  playing->hurried = std::max(held, animated) > Backlog::kLongestPile;
+  return playing->hurried;
+}
+
 // Tells whether a wait that is about to begin is to be skipped.
 bool SkipsWait() {
   if (!catching_up && packet_since && LagOnThisThread(*packet_since) > Backlog::longest_lag) catching_up = true;
-  return catching_up;
+  return catching_up || PileIsOverdue();
 }
 
 void StopIfLinkEnded() {
@@ -46,7 +71,10 @@ bool IsHandSign(uint8_t sign) { return sign >= 1 && sign <= kHandSignCount; }
 
 ScreenHold::ScreenHold() { StopIfLinkEnded(); }
 
-bool ScreenHold::Hurried() const { return FastForward() || catching_up; }
+bool ScreenHold::Hurried() const {
+  const Pile* playing = PlayingPile();
+  return FastForward() || catching_up || (playing && playing->hurried);
+}
 
 template <typename Waiting>
 void ScreenHold::Unlocked(Waiting waiting) {
@@ -63,6 +91,7 @@ void ScreenHold::Sound(SoundEffect effect) const {
 
 void ScreenHold::Wait(int frames) {
   if (SkipsWait()) return;
+  if (Pile* playing = PlayingPile()) playing->frames += frames;
   Unlocked([this, frames] { app.WaitFrames(frames); });
 }
 
@@ -135,14 +164,37 @@ void BeginPacketOnThisThread(bool catch_up, const PacketStamp& since) {
   packet_since = since;
 }
 
-PlayedInFull::PlayedInFull() : catching_up_(catching_up), since_(packet_since) {
+PileMessage::PileMessage(uint8_t kind) {
+  if (pile && pile->kind != kind) {
+    ends_hurried_pile_ = pile->hurried;
+    pile.reset();
+  }
+  if (!pile) pile.emplace(Pile{.kind = kind});
+  pile->playing = StampOnThisThread();
+  PileIsOverdue();
+}
+
+PileMessage::~PileMessage() {
+  if (!pile || !pile->playing) return;
+  pile->held += LagOnThisThread(*pile->playing);
+  pile->playing.reset();
+}
+
+struct PlayedInFull::Saved {
+  bool catching_up;
+  std::optional<PacketStamp> since;
+  std::optional<Pile> pile;
+};
+
+PlayedInFull::PlayedInFull()
+    : saved_(std::make_unique<Saved>(Saved{catching_up, std::exchange(packet_since, {}), std::exchange(pile, {})})) {
   catching_up = false;
-  packet_since.reset();
 }
 
 PlayedInFull::~PlayedInFull() {
-  catching_up = catching_up_;
-  packet_since = since_;
+  catching_up = saved_->catching_up;
+  packet_since = saved_->since;
+  pile = saved_->pile;
 }
 
 void NotePlayerAnswer() {

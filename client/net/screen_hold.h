@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -81,6 +82,22 @@ void NotePlayerAnswer();
 // waits too long by itself, one wait for each of the cards it names, plays the rest of it without them.
 void BeginPacketOnThisThread(bool catching_up, const PacketStamp& since);
 
+// While it lives, the duel message that this thread plays counts towards the pile of its kind, which it joins or
+// begins. A pile that has held the screen longer than any real one plays the rest of it without waits.
+class PileMessage {
+ public:
+  explicit PileMessage(uint8_t kind);
+  ~PileMessage();
+  PileMessage(const PileMessage&) = delete;
+  PileMessage& operator=(const PileMessage&) = delete;
+
+  // Whether this message follows a pile that was played without its waits, whose cards are to be laid out.
+  bool EndsHurriedPile() const { return ends_hurried_pile_; }
+
+ private:
+  bool ends_hurried_pile_ = false;
+};
+
 // While it lives, the packets of this thread are played in full, whatever waits behind them: the end of a duel, with
 // its notice and its replay to save, waits for the player.
 class PlayedInFull {
@@ -91,8 +108,8 @@ class PlayedInFull {
   PlayedInFull& operator=(const PlayedInFull&) = delete;
 
  private:
-  bool catching_up_;
-  std::optional<PacketStamp> since_;
+  struct Saved;  // what this thread skips by, until the end
+  std::unique_ptr<Saved> saved_;
 };
 
 // A system string, with its conversions filled in.

@@ -128,6 +128,9 @@ bool PlayMessage(ByteSpan bytes) {
 
 bool AnalyzeDuelMessage(ByteSpan message) {
   if (message.empty()) return true;
+  const PileMessage in_pile(message.front());
+  // Cards that a hurried pile moved lie where it left them, with the gaps it made.
+  if (in_pile.EndsHurriedPile()) ScreenHold().field.RelayoutAll();
   if (message.front() != DMSG_REPLY_REJECTED) return PlayMessage(message);
   const std::vector<uint8_t> prompt = TakeRejection();
   return !prompt.empty() && PlayMessage(prompt);

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <ranges>
 #include <thread>
+#include <utility>
 
 #include "client/net/backlog.h"
 #include "client/net/lan_search.h"
@@ -295,6 +297,127 @@ TEST_F(Link, APileOfMessagesIsShownWithoutItsAnimations) {
   const irr::core::vector3df shown = monster->place_xyz;
   field().PlaceCard(*monster);
   EXPECT_TRUE(shown.equals(monster->place_xyz, 0.01f));
+}
+
+// Piles of one kind of message, each as many as the link reads ahead without their being crowded: animated, each would
+// hold the player for minutes. Each shows its end within a few seconds, however fast the screen draws its frames.
+struct Pile {
+  const char* name;
+  std::function<ByteBuffer(int i)> message;
+  std::array<int32_t, 2> life_points;  // of players 0 and 1 at the end
+};
+
+void PrintTo(const Pile& pile, std::ostream* out) { *out << pile.name; }
+
+class Piles : public Link, public ::testing::WithParamInterface<Pile> {};
+
+// With the prompt after it, the most that the link reads ahead without their being crowded.
+constexpr int kPileSize = Backlog::kMostWaiting - 2;
+constexpr PackedLocation kFirstMonster = {0, ZONE_MONSTER, 0, FACE_UP_ATTACK};
+constexpr uint32_t kSomeMonster = 71003;
+
+TEST_P(Piles, ShowTheirEndWithinSeconds) {
+  TestClient server = EnterDuel();
+  server.Send(DOWN_DUEL_MSG, BusyField());
+  ByteBuffer stream;
+  for (int i = 0; i < kPileSize; ++i) ByteWriter(stream).Bytes(BuildFrame(DOWN_DUEL_MSG, GetParam().message(i)));
+  AppendYesNoPrompt(stream);
+  server.SendRaw(stream);
+
+  int frames = 0;
+  ASSERT_TRUE(DrawUntil([&] { return ++frames > 20 * kFewSecondsOfFrames || IsPromptOpen(); }));
+  EXPECT_LT(frames, kFewSecondsOfFrames);
+  const auto lock = app->LockGui();
+  EXPECT_EQ(app->screen_info.life_points[app->ViewSideOf(0)], GetParam().life_points[0]);
+  EXPECT_EQ(app->screen_info.life_points[app->ViewSideOf(1)], GetParam().life_points[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OfOneKind, Piles,
+    ::testing::Values(
+        Pile{"Recoveries", [](int) { return Message(DMSG_RECOVER).U8(0).U32(1); }, {8000 + kPileSize, 8000}},
+        Pile{"Damage", [](int) { return Message(DMSG_DAMAGE).U8(1).U32(1); }, {8000, 8000 - kPileSize}},
+        Pile{"Costs", [](int) { return Message(DMSG_LP_COST).U8(0).U32(1); }, {8000 - kPileSize, 8000}},
+        Pile{"Counters",
+             [](int) {
+               return Message(DMSG_COUNTER_ADDED).U8({1, 0, 0, ZONE_MONSTER, 0, 1, 0});
+             },
+             {8000, 8000}},
+        Pile{"MovesToAndFro",
+             [](int i) {
+               constexpr PackedLocation kThere = {0, ZONE_MONSTER, 3, FACE_UP_ATTACK};
+               const auto [from, to] = i % 2 ? std::pair(kThere, kFirstMonster) : std::pair(kFirstMonster, kThere);
+               return Message(DMSG_MOVE).U32(kSomeMonster).U32(from.Word()).U32(to.Word()).U32(0);
+             },
+             {8000, 8000}},
+        Pile{"Reveals",
+             [](int) {
+               return Message(DMSG_REVEAL_CARDS).U8({0, 1}).U32(kSomeMonster).U8({0, ZONE_MONSTER, 0});
+             },
+             {8000, 8000}},
+        Pile{"CoinTosses",
+             [](int) {
+               return Message(DMSG_COIN_RESULT).U8({0, 1, 1});
+             },
+             {8000, 8000}},
+        Pile{"Activations",
+             [](int) {
+               return Message(DMSG_CHAIN_ADDING)
+                   .U32(kSomeMonster)
+                   .U32(kFirstMonster.Word())
+                   .U8({0, ZONE_MONSTER, 0})
+                   .U32(0);
+             },
+             {8000, 8000}}),
+    [](const ::testing::TestParamInfo<Pile>& info) { return info.param.name; });
+
+// The pile has been cut short, and the clock stops the duel right after it: the player reads why.
+TEST_F(Link, TheClocksNoticeAfterAPileWaitsForThePlayer) {
+  TestClient server = EnterDuel();
+  server.Send(DOWN_DUEL_MSG, BusyField());
+  ByteBuffer stream;
+  for (int i = 0; i < kPileSize - 1; ++i) {
+    ByteWriter(stream).Bytes(BuildFrame(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_RECOVER).U8(0).U32(1))));
+  }
+  ByteWriter(stream).Bytes(ByteBuffer{0x02, 0x00, DOWN_DUEL_STOPPED, 'X'});
+  ByteWriter(stream).Bytes(BuildFrame(DOWN_CHAT_LINE, RecordBytes(ChatLineMsg{kChatFirstColoured, L"after"})));
+  server.SendRaw(stream);
+
+  ASSERT_TRUE(DrawUntil([this] { return app->dialogs.notice_window->isVisible() || app->chat_lines[0] == L"after"; }));
+  Settle();
+  EXPECT_TRUE(app->dialogs.notice_window->isVisible());
+  EXPECT_NE(app->chat_lines[0], L"after");
+  app->dialogs.notice_window->setVisible(false);
+  app->user_reply_flag.Set();
+  EXPECT_TRUE(DrawUntil([this] { return app->chat_lines[0] == L"after"; }));
+}
+
+// A batch of many kinds, each of its piles as long as the longest of a real duel, takes longer than a pile may, and
+// plays every animation.
+TEST_F(Link, ARunOfManyKindsPlaysInFull) {
+  constexpr int kRounds = 4;
+  constexpr int kEachPile = 2;
+  constexpr int kFramesOfEachChange = 41, kFramesOfEachCounter = 40;  // a life point change, and a counter
+  TestClient server = EnterDuel();
+  server.Send(DOWN_DUEL_MSG, BusyField());
+  ByteBuffer stream;
+  for (int round = 0; round < kRounds; ++round) {
+    for (const ByteBuffer& message :
+         {ByteBuffer(Message(DMSG_RECOVER).U8(0).U32(1)), ByteBuffer(Message(DMSG_DAMAGE).U8(1).U32(1)),
+          ByteBuffer(Message(DMSG_COUNTER_ADDED).U8({1, 0, 0, ZONE_MONSTER, 0, 1, 0}))}) {
+      for (int i = 0; i < kEachPile; ++i) ByteWriter(stream).Bytes(BuildFrame(DOWN_DUEL_MSG, message));
+    }
+  }
+  AppendYesNoPrompt(stream);
+  server.SendRaw(stream);
+
+  constexpr int kAnimated = kRounds * kEachPile * (2 * kFramesOfEachChange + kFramesOfEachCounter);
+  static_assert(kAnimated * Backlog::kFrameTime > 3 * Backlog::kLongestPile);
+  int frames = 0;
+  ASSERT_TRUE(DrawUntil([&] { return ++frames > 20 * kAnimated || IsPromptOpen(); }));
+  EXPECT_GE(frames, kAnimated);
+  const auto lock = app->LockGui();
+  EXPECT_EQ(app->screen_info.life_points[app->ViewSideOf(0)], 8000 + kRounds * kEachPile);
 }
 
 // One effect moves a pile of banished cards into the deck, one card at a time, and shuffles it. However long the screen

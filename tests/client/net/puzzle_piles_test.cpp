@@ -1,0 +1,79 @@
+// Piles that a puzzle's own script makes, played by the core in the program's process: there the screen is never behind
+// a link, and only the pile's own bound keeps the player from waiting for its animations.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "client/net/pending_reply.h"
+#include "core/constants/messages.h"
+#include "shell/command_line.h"
+#include "tests/client/net/net_fixture.h"
+
+namespace vantor {
+namespace {
+
+// At the start of the first main phase one effect makes the pile, and then gives the player 1000 life points.
+std::string PuzzleWithAPile(int banished, const std::string& pile) {
+  return R"lua(
+Debug.ReloadFieldBegin(DOPT_FIRST_TURN_BATTLE | DOPT_AUTO_ANSWER_SECOND)
+Debug.SetPlayerInfo(0, 8000, 0, 0)
+Debug.SetPlayerInfo(1, 8000, 0, 0)
+Debug.AddCard(71003, 0, 0, ZONE_MONSTER, 1, FACE_UP_ATTACK, true)
+for i = 1, )lua" +
+         std::to_string(banished) +
+         R"lua( do Debug.AddCard(71002, 0, 0, ZONE_REMOVED, 0, FACE_UP, true) end
+Debug.ReloadFieldEnd()
+local pile = Effect.GlobalEffect()
+pile:SetType(EFT_AREA | EFT_CONTINUOUS)
+pile:SetCode(EVC_PHASE_START_BASE + STEP_MAIN1)
+pile:SetOperation(function()
+  )lua" + pile +
+         R"lua(
+  Duel.Recover(0, 1000, WHY_EFFECT)
+end)
+Duel.RegisterEffect(pile, 0)
+)lua";
+}
+
+// Five seconds at sixty frames a second.
+constexpr int kFewSecondsOfFrames = 300;
+
+struct PuzzlePile {
+  const char* name;
+  int banished;
+  const char* pile;
+  uint8_t kind;         // of its messages
+  int32_t life_points;  // the player's, at the end
+};
+
+void PrintTo(const PuzzlePile& pile, std::ostream* out) { *out << pile.name; }
+
+class PuzzlePiles : public NetTest, public ::testing::WithParamInterface<PuzzlePile> {};
+
+// The frames that the pile's messages wait for are counted instead of drawn, so that the figure is the same on any
+// machine.
+TEST_P(PuzzlePiles, ShowTheirEndWithinSeconds) {
+  const PuzzlePile& pile = GetParam();
+  int waited = 0;
+  app->frame_waiter = [&](int frames) {
+    if (app->screen_info.message_type == pile.kind) waited += frames;
+  };
+  folder.Write("single/pile.lua", PuzzleWithAPile(pile.banished, pile.pile));
+  ApplyCommandLine({.action = LaunchAction::kPuzzle, .open_name = L"pile.lua"}, *app);
+  ASSERT_TRUE(DrawUntil([this] { return IsPromptOpen() && app->screen_info.message_type == DMSG_PROMPT_MAIN; }));
+  EXPECT_LT(waited, kFewSecondsOfFrames);
+  EXPECT_EQ(app->screen_info.life_points[app->ViewSideOf(0)], pile.life_points);
+  EXPECT_EQ(field().CardCount(app->ViewSideOf(0), ZONE_REMOVED), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OfOneEffect, PuzzlePiles,
+    ::testing::Values(
+        // As many as the duel's card cap allows.
+        PuzzlePile{"BanishedCardsIntoTheDeck", 4950,
+                   "Duel.SendtoDeck(Duel.GetFieldGroup(0, ZONE_REMOVED, 0), nil, 2, WHY_EFFECT)", DMSG_MOVE, 9000},
+        PuzzlePile{"Recoveries", 0, "for i = 1, 255 do Duel.Recover(0, 1, WHY_EFFECT) end", DMSG_RECOVER, 9255}),
+    [](const ::testing::TestParamInfo<PuzzlePile>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace vantor
