@@ -159,17 +159,18 @@ void RoomServer::OnAccept(int socket, uint32_t peer_address) {
     next_turn_event_->Trigger();
   }
   // Those turned away weigh too: a crowd that comes back faster than it is refused costs more than one that waits.
-  load_.Arrive(peer_address, AddressLoad::Clock::now());
+  const auto now = RoomPlayer::Clock::now();
+  load_.Arrive(peer_address, now);
   if (const auto refusal = RefusalAtTheDoor(peer_address)) {
-    load_.Depart(peer_address);
+    load_.Depart(peer_address, now, false, now);
     return TurnAway(std::move(accepted), *refusal);
   }
   BufferEventHandle stream(bufferevent_socket_new(loop(), accepted.get(), 0));
-  if (!stream) return load_.Depart(peer_address);
+  if (!stream) return load_.Depart(peer_address, now, false, now);
   RoomPlayer& player = *players_.emplace_back(std::make_unique<RoomPlayer>());
   player.peer_address = peer_address;
   player.may_host = options_.may_host && options_.may_host(peer_address);
-  player.arrived = RoomPlayer::Clock::now();
+  player.arrived = now;
   const Connection::Limits limits{options_.drain_time, options_.frame_time, options_.stall_time,
                                   options_.max_watcher_unsent_bytes};
   player.connection = std::make_unique<Connection>(
@@ -207,7 +208,7 @@ std::optional<uint32_t> RoomServer::RefusalAtTheDoor(uint32_t peer_address) {
 bool RoomServer::MakeRoom(uint32_t newcomer_address) {
   constexpr int kLooksForTheGone = 4;
   const auto now = RoomPlayer::Clock::now();
-  const double newcomer_cost = load_.Cost(newcomer_address, now);
+  const double newcomer_cost = load_.WaitingCost(newcomer_address, now);
   const auto give_away = [this](RoomPlayer* stranger) {
     stranger->connection->SayLastWords(JoinRefusal(kJoinNoPlace));
     // It is not in the room, so nothing else knows it.
@@ -219,7 +220,7 @@ bool RoomServer::MakeRoom(uint32_t newcomer_address) {
     stranger->connection->TakeWaitingInput();
     if (stranger->InRoom()) continue;
     const bool own = stranger->peer_address == newcomer_address;
-    if (stranger->connection->IsLeaving() || own || load_.Cost(stranger->peer_address, now) > newcomer_cost) {
+    if (stranger->connection->IsLeaving() || own || load_.WaitingCost(stranger->peer_address, now) > newcomer_cost) {
       return give_away(stranger);
     }
     break;
@@ -243,9 +244,9 @@ RoomPlayer* RoomServer::CostliestWaiting(uint32_t newcomer_address) {
     if (player->InRoom()) continue;
     if (player->connection->IsLeaving()) return player.get();
     const bool in_grace = now - player->arrived < options_.join_grace;
-    if (in_grace && load_.Arrivals(player->peer_address, now) < kCrowdArrivals) continue;
+    if (in_grace && load_.Knocks(player->peer_address, now) < kCrowdArrivals) continue;
     const double own = player->peer_address == newcomer_address ? kOwnPlacesFirst : 0;
-    const double cost = load_.Cost(player->peer_address, now) + own;
+    const double cost = load_.WaitingCost(player->peer_address, now) + own;
     if (cost > highest) {
       costliest = player.get();
       highest = cost;
@@ -256,7 +257,8 @@ RoomPlayer* RoomServer::CostliestWaiting(uint32_t newcomer_address) {
 
 RoomServer::Players::iterator RoomServer::Forget(Players::iterator player) {
   freed_since_trim_ += (*player)->connection->HeldBytes();
-  if (player->get() != host_) load_.Depart((*player)->peer_address);
+  const RoomPlayer& gone = **player;
+  if (&gone != host_) load_.Depart(gone.peer_address, gone.arrived, gone.entered, RoomPlayer::Clock::now());
   return players_.erase(player);
 }
 
@@ -306,6 +308,9 @@ void RoomServer::HandlePacket(RoomPlayer& sender, const NetPacket& packet) {
     case UP_ENTER_ROOM:
       if (const auto request = ParseRecord<EnterRoomMsg>(packet.payload); request && current_room_) {
         current_room_->Join(sender, *request);
+        if (sender.InRoom() && !std::exchange(sender.entered, true)) {
+          load_.Enter(sender.peer_address, sender.arrived, RoomPlayer::Clock::now());
+        }
       }
       return;
     case UP_EXIT_ROOM:
@@ -419,7 +424,7 @@ void RoomServer::CreateRoom(RoomPlayer& creator, HostRoomMsg request) {
   }
   StartLanAnswer();  // without it the room can still be joined by address
   host_ = &creator;
-  load_.Exempt(creator.peer_address);
+  load_.Exempt(creator.peer_address, creator.arrived, RoomPlayer::Clock::now());
   current_room_->JoinAsHost(creator);
 }
 

@@ -101,10 +101,10 @@ TEST_F(Strangers, ACrowdKeepsNeitherAPlayerOutNorTheScriptsFromTheDuel) {
 
   const LowDescriptorLimit limit(kReservedDescriptors + kConnectionsLeft + kOwnSockets);
   std::optional<Crowd> crowd;
-  HostedGame game(kShortGame, 1, options, {}, [&](uint16_t port) {
-    crowd.emplace(port, kCrowd, kCrowdAddresses);
-    std::this_thread::sleep_for(options.join_grace);  // after which the crowd's places may be taken
-  });
+  // A loaded server may take the crowd's connections long after they came, and each would then keep its place for its
+  // grace, as a player's request on its way does. The crowd has come before the players, so it needs none.
+  options.join_grace = milliseconds(0);
+  HostedGame game(kShortGame, 1, options, {}, [&](uint16_t port) { crowd.emplace(port, kCrowd, kCrowdAddresses); });
   game.PlayToEnd();
   EXPECT_TRUE(game.players.front().Payloads(DOWN_DUEL_MSG) == undisturbed);
 }
@@ -474,6 +474,7 @@ TEST_F(Strangers, ACrowdsFreshConnectionsGiveWayToAPlayer) {
   EXPECT_EQ(player.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value_or(YourSeatMsg{}).seat, 1);
 }
 
+// Watchers take no more places than leave some to newcomers; one more watcher takes the place of the latest.
 TEST_F(Strangers, WatchersLeavePlacesForNewcomersAndAPlayerTakesTheFreeSeat) {
   constexpr size_t kConnections = 12;
   constexpr size_t kWatchers = kConnections * 3 / 4 - kMaxSeats;
@@ -483,21 +484,43 @@ TEST_F(Strangers, WatchersLeavePlacesForNewcomersAndAPlayerTakesTheFreeSeat) {
   TestClient& guest = Connect();
   guest.Enter(L"guest");
   ASSERT_EQ(guest.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, 1);
+  std::vector<TestClient*> watchers;
   for (size_t watcher = 0; watcher <= kWatchers; ++watcher) {
     TestClient& client = Connect(kLoopbackAddress + 1 + watcher);
     client.Enter(L"watcher");
-    if (watcher < kWatchers) {
-      EXPECT_EQ(client.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, SEAT_WATCHER);
-    } else {
-      EXPECT_EQ(client.Await(DOWN_REFUSED), RecordBytes(RefusedMsg{REFUSE_JOIN, kJoinNotPossible}));
-      EXPECT_TRUE(client.AwaitEnd());
-    }
+    EXPECT_EQ(client.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value_or(YourSeatMsg{}).seat, SEAT_WATCHER);
+    watchers.push_back(&client);
   }
+  EXPECT_TRUE(TurnedAway(*watchers[kWatchers - 1], kJoinNoPlace));
   guest.Close();
   EXPECT_EQ(Host().Await(DOWN_SEAT_STATE), ByteBuffer{0x10 | PCHG_LEFT});
   TestClient& player = Connect(kLoopbackAddress + 100);
   player.Enter(L"player");
   EXPECT_EQ(player.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, 1);
+}
+
+// A crowd of quiet watchers, one on each address, holds as little on each as a newcomer's address: each newcomer gets
+// in all the same, however long ago the crowd came.
+TEST_F(Strangers, AQuietCrowdOfOneWatcherOnEachAddressLetsEveryNewcomerIn) {
+  constexpr size_t kNewcomers = 4;
+  RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
+  options.max_connections = 32;
+  Open(options);
+  TestClient& guest = Connect();
+  guest.Enter(L"guest");
+  ASSERT_EQ(guest.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, 1);
+  ByteBuffer hello = BuildFrame(UP_PLAYER_NAME, RecordBytes(PlayerNameMsg{L"crowd"}));
+  const ByteBuffer enter = BuildFrame(UP_ENTER_ROOM, RecordBytes(EnterRoomMsg{}));
+  hello.insert(hello.end(), enter.begin(), enter.end());
+  const QuietWatchers crowd(server_->server_port(), server_->max_watchers(), kLoopbackAddress + 1, hello);
+  for (auto count = Host().AwaitRecord<WatcherCountMsg>(DOWN_WATCHER_COUNT);
+       count && count->count < server_->max_watchers(); count = Host().AwaitRecord<WatcherCountMsg>(DOWN_WATCHER_COUNT))
+    continue;
+  for (uint32_t newcomer = 0; newcomer < kNewcomers; ++newcomer) {
+    TestClient& client = Connect(kLoopbackAddress + 100 + newcomer);
+    client.Enter(L"newcomer");
+    EXPECT_EQ(client.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value_or(YourSeatMsg{}).seat, SEAT_WATCHER);
+  }
 }
 
 // Whether the free seat holds somebody, as a member follows the lobby from what it is told.
