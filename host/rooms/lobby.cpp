@@ -191,8 +191,9 @@ void GameRoom::TellWhatWaited() {
   news_timer_.Disarm();
 }
 
-void GameRoom::Chat(const RoomPlayer& player, const std::wstring& text) {
+void GameRoom::Chat(RoomPlayer& player, const std::wstring& text) {
   Send(kEveryone, DOWN_CHAT_LINE, RecordBytes(ChatLineMsg{player.seat, text}));
+  if (&player == host_ && stage_ == STAGE_LOBBY) LetNamedIntoKeptSeat(player, text);
 }
 
 // A kicked stranger's other connections may still be among the watchers, and would take the freed seat at once. One who
@@ -322,6 +323,28 @@ void GameRoom::LetIntoKeptSeat(uint8_t seat) {
   }
   if (chosen) return MoveToSeat(*chosen, seat);
   TellOfSeats({seat}, DOWN_SEAT_STATE, SeatState(seat, PCHG_LEFT));
+}
+
+// However many strangers ask for the kept seat, and from however many addresses, only the host knows whom it keeps it
+// for. A line of the host's that is that watcher's name lets it in at once, before anybody who heard the line could
+// take the name. Two who asked under the same name cannot both be the one the host means, so neither is let in.
+void GameRoom::LetNamedIntoKeptSeat(RoomPlayer& host, const std::wstring& name) {
+  uint8_t seat = 0;
+  while (seat < seats_.size() && !kept_seats_.test(seat)) ++seat;
+  if (seat == seats_.size()) return;
+  RoomPlayer* named = nullptr;
+  for (RoomPlayer* watcher : watchers_) {
+    if (!watcher->asked_for_kept_seat || watcher->name != name || WasKicked(watcher->peer_address)) continue;
+    if (named) {
+      const ChatLineMsg notice{kChatFromServer,
+                               L"Two watchers who asked for the seat have that name: the seat stays kept."};
+      return SendToRoomPlayer(host, DOWN_CHAT_LINE, RecordBytes(notice));
+    }
+    named = watcher;
+  }
+  if (!named) return;
+  kept_seats_.reset(seat);
+  MoveToSeat(*named, seat);
 }
 
 void GameRoom::KeepFromSeats(uint32_t address) {

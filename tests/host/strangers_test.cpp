@@ -349,6 +349,36 @@ TEST_F(Strangers, TheHostKeepsAKickedSeatAndLetsInTheGuestWhoAsked) {
   EXPECT_EQ(guest.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value_or(YourSeatMsg{}).seat, 1);
 }
 
+// Strangers who each hold as little as the guest, and asked before it, would take the kept seat at the host's button;
+// the host names the guest instead, and it alone is let in.
+TEST_F(Strangers, TheHostLetsTheWatcherItNamesIntoTheKeptSeatHoweverManyAsk) {
+  constexpr uint32_t kStrangers = 64;
+  Open(LoopbackOptions(folder_.PathOf("replay")));
+  Host().SendByte(UP_KICK_SEAT, 1);  // keeps the free seat
+  std::vector<TestClient*> strangers;
+  for (uint32_t stranger = 0; stranger < kStrangers; ++stranger) {
+    strangers.push_back(&Connect(kLoopbackAddress + 1 + stranger));
+    strangers.back()->Enter(L"stranger");
+    ASSERT_EQ(strangers.back()->AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, SEAT_WATCHER);
+    strangers.back()->Send(UP_TO_DUEL_SEAT);
+  }
+  TestClient& guest = Connect(kLoopbackAddress + 100);
+  guest.Enter(L"guest");
+  ASSERT_EQ(guest.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, SEAT_WATCHER);
+  guest.Send(UP_TO_DUEL_SEAT);
+  const ByteBuffer mark = RecordBytes(ChatTextMsg{L"asked"});
+  guest.Send(UP_CHAT_LINE, mark);  // which the server reads after the request
+  ASSERT_TRUE(guest.Await(DOWN_CHAT_LINE));
+
+  Host().Send(UP_CHAT_LINE, RecordBytes(ChatTextMsg{L"guest"}));
+  EXPECT_EQ(guest.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value_or(YourSeatMsg{}).seat, 1);
+  strangers.back()->Send(UP_CHAT_LINE, mark);
+  for (auto packet = strangers.back()->Receive(); packet; packet = strangers.back()->Receive()) {
+    EXPECT_NE(packet->type, DOWN_YOUR_SEAT);
+    if (packet->type == DOWN_CHAT_LINE && packet->payload == RecordBytes(ChatLineMsg{SEAT_WATCHER, L"asked"})) break;
+  }
+}
+
 // However quiet watchers fill the room, a newcomer from an address that holds little gets in, in the place of the
 // latest watcher of the address that holds the most.
 TEST_F(Strangers, QuietWatchersGiveWayToANewcomerFromTheAddressThatHoldsTheMost) {
