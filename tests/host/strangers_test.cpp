@@ -88,6 +88,7 @@ TEST_F(Strangers, ACrowdKeepsNeitherAPlayerOutNorTheScriptsFromTheDuel) {
   constexpr size_t kCrowdAddresses = 100;
   constexpr size_t kConnectionsLeft = 100;
   constexpr size_t kOwnSockets = 16;  // the server's loop and listener, and the players' ends
+  constexpr std::chrono::seconds kCrowdCameBefore{3};
   RoomServerOptions options = FixedOptions();
   options.max_connections = kConnectionsLeft;
   options.join_time = std::chrono::minutes(1);  // the crowd stays for the whole game
@@ -104,7 +105,12 @@ TEST_F(Strangers, ACrowdKeepsNeitherAPlayerOutNorTheScriptsFromTheDuel) {
   // A loaded server may take the crowd's connections long after they came, and each would then keep its place for its
   // grace, as a player's request on its way does. The crowd has come before the players, so it needs none.
   options.join_grace = milliseconds(0);
-  HostedGame game(kShortGame, 1, options, {}, [&](uint16_t port) { crowd.emplace(port, kCrowd, kCrowdAddresses); });
+  // By the time the players come, what the crowd's arrivals weigh has decayed a little. The watcher's address holds the
+  // host and the other player too, who are in the room, and must weigh no more against it than the crowd's connections.
+  HostedGame game(kShortGame, 1, options, {}, [&](uint16_t port) {
+    crowd.emplace(port, kCrowd, kCrowdAddresses);
+    std::this_thread::sleep_for(kCrowdCameBefore);
+  });
   game.PlayToEnd();
   EXPECT_TRUE(game.players.front().Payloads(DOWN_DUEL_MSG) == undisturbed);
 }
