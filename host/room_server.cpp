@@ -33,7 +33,7 @@ constexpr size_t kMinConnections = kMaxSeats;
 constexpr size_t kNewcomersShare = 4;
 // A watcher's own chat allowance passes this part of what the watchers share.
 constexpr int kWatchersPerAllowance = 4;
-// Of the lines that the watchers share at once, these are kept for an address that has been quiet for its whole share.
+// Of the lines that the watchers share at once, these are kept for an address that speaks within its own share.
 constexpr int kChatLinesKeptForTheQuiet = 2;
 // An address that has connected this often lately is a crowd, not a player whose request is on its way, and its
 // connections give way before their grace is over. A household of twenty that each come and go a few times stays below.
@@ -385,12 +385,14 @@ bool RoomServer::TakeWatcherAllowance(uint32_t peer_address, Allowance::Clock::t
   Allowance& own = watcher_chat_by_address_[peer_address];
   // The addresses here that chat share the watchers' rate evenly, with room for one more: a few that flood then leave
   // a line now and then to one who speaks at a human pace, and a crowd that has gone leaves the rate to those who stay.
-  // The last lines of what they share are kept for one who has been quiet for its whole share, so that a flood's
-  // opening cannot take them all.
+  // The last lines of what they share are kept for one who speaks within its share: who has been quiet for its whole
+  // share, or has a line of its own burst left besides this one. A flood spends its part as soon as it comes back, so
+  // neither its opening nor its lines that race a person's for the rest of the rate can take them.
   const auto here = std::ranges::count_if(watcher_chat_by_address_, is_here);
   const int sharing = std::max<int>(kWatchersPerAllowance, static_cast<int>(here) + 1);
   const auto own_interval = interval * sharing;
-  const int shared_burst = was_quiet ? burst : std::max(1, burst - kChatLinesKeptForTheQuiet);
+  const bool within_share = was_quiet || own.Allows(now, own_burst - 1, own_interval);
+  const int shared_burst = within_share ? burst : std::max(1, burst - kChatLinesKeptForTheQuiet);
   // A line held back costs its address's part as one passed on would: a flood that is held back keeps its address
   // among those that share the rate, and never counts as quiet.
   if (!own.Take(now, own_burst, own_interval)) return false;
