@@ -376,12 +376,26 @@ TEST_F(Strangers, TheHostLetsTheWatcherItNamesIntoTheKeptSeatHoweverManyAsk) {
   guest.Send(UP_CHAT_LINE, mark);  // which the server reads after the request
   ASSERT_TRUE(guest.Await(DOWN_CHAT_LINE));
 
+  // A stranger who took the guest's name beforehand keeps either from being let in, and the host hears why.
+  TestClient& namesake = Connect(kLoopbackAddress + 101);
+  namesake.Enter(L"guest");
+  ASSERT_EQ(namesake.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, SEAT_WATCHER);
+  namesake.Send(UP_TO_DUEL_SEAT);
+  namesake.Send(UP_CHAT_LINE, mark);
+  ASSERT_TRUE(namesake.Await(DOWN_CHAT_LINE));
+  Host().Send(UP_CHAT_LINE, RecordBytes(ChatTextMsg{L"guest"}));
+  std::optional<ChatLineMsg> line;
+  while ((line = Host().AwaitRecord<ChatLineMsg>(DOWN_CHAT_LINE)) && line->sender != kChatFromServer) continue;
+  EXPECT_TRUE(line) << "the host hears nothing of the two names";
+  namesake.Close();
+  ASSERT_TRUE(Host().Await(DOWN_WATCHER_COUNT));
+
   Host().Send(UP_CHAT_LINE, RecordBytes(ChatTextMsg{L"guest"}));
   EXPECT_EQ(guest.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value_or(YourSeatMsg{}).seat, 1);
-  strangers.back()->Send(UP_CHAT_LINE, mark);
+  strangers.back()->Send(UP_CHAT_LINE, RecordBytes(ChatTextMsg{L"done"}));
   for (auto packet = strangers.back()->Receive(); packet; packet = strangers.back()->Receive()) {
     EXPECT_NE(packet->type, DOWN_YOUR_SEAT);
-    if (packet->type == DOWN_CHAT_LINE && packet->payload == RecordBytes(ChatLineMsg{SEAT_WATCHER, L"asked"})) break;
+    if (packet->type == DOWN_CHAT_LINE && packet->payload == RecordBytes(ChatLineMsg{SEAT_WATCHER, L"done"})) break;
   }
 }
 
