@@ -876,6 +876,59 @@ TEST_P(WatchersFlood, AWatcherWhoChatsAtAHumanPaceIsHeardWhileOthersFlood) {
 INSTANTIATE_TEST_SUITE_P(Strangers, WatchersFlood,
                          testing::Values(FloodCase{4, 0, 6}, FloodCase{16, 0, 4}, FloodCase{0, 300, 6}));
 
+// Flooders who have spent their own parts race for what is left of the watchers' rate; a person's second line, within
+// its own part, still has the lines kept for it.
+TEST_F(Strangers, AWatcherWithinItsShareIsHeardBeforeFloodersWhoSpentTheirs) {
+  constexpr int kFlooders = 16;
+  constexpr int kLinesEachBefore = 3;  // the whole of a flooder's own burst
+  OpenWithAllowance();
+  const auto interval = RoomServerOptions{}.chat_interval;
+  TestClient& guest = Connect(kLoopbackAddress + 150);
+  guest.Enter(L"guest");
+  ASSERT_EQ(guest.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, 1);
+  std::vector<TestClient*> flooders;
+  for (int flooder = 0; flooder < kFlooders; ++flooder) flooders.push_back(&Connect(kLoopbackAddress + 200 + flooder));
+  TestClient& human = Connect(kLoopbackAddress + 160);
+  for (TestClient* client : flooders) client->Enter(L"flooder");
+  human.Enter(L"human");
+  for (TestClient* client : flooders) ASSERT_TRUE(client->Await(DOWN_YOUR_SEAT));
+  ASSERT_TRUE(human.Await(DOWN_YOUR_SEAT));
+  const ByteBuffer spam = RecordBytes(ChatTextMsg{L"spam"});
+  // Each flooder is counted among those who share first, so that each part is as small as the others' once spent.
+  for (int flooder = 0; flooder < kFlooders; ++flooder) {
+    const std::wstring own = L"spam " + std::to_wstring(flooder);
+    flooders[flooder]->Send(UP_CHAT_LINE, RecordBytes(ChatTextMsg{own}));
+    const auto judged = [&](const NetPacket& packet) {
+      return IsHeldBackNotice(packet) ||
+             (packet.type == DOWN_CHAT_LINE && packet.payload == RecordBytes(ChatLineMsg{SEAT_WATCHER, own}));
+    };
+    for (auto packet = flooders[flooder]->Receive(); packet && !judged(*packet);) {
+      packet = flooders[flooder]->Receive();
+    }
+  }
+  for (int line = 0; line < kLinesEachBefore; ++line) {
+    for (TestClient* client : flooders) client->Send(UP_CHAT_LINE, spam);
+  }
+  // Until the watchers' rate is whole again, while each flooder's part stays spent.
+  std::this_thread::sleep_for(interval * (RoomServerOptions{}.chat_burst + 1));
+
+  human.Send(UP_CHAT_LINE, RecordBytes(ChatTextMsg{L"first"}));
+  for (TestClient* client : flooders) client->Send(UP_CHAT_LINE, spam);
+  std::this_thread::sleep_for(interval / 4);  // for the server to read the flood first, well within an interval
+  const ByteBuffer second = RecordBytes(ChatTextMsg{L"second"});
+  human.Send(UP_CHAT_LINE, second);
+  human.Send(UP_EXIT_ROOM);  // which the server reads after the line
+  bool heard = false;
+  uint16_t watchers = 0;
+  for (auto packet = Host().Receive(); packet; packet = Host().Receive()) {
+    heard |= packet->type == DOWN_CHAT_LINE && packet->payload == RecordBytes(ChatLineMsg{SEAT_WATCHER, L"second"});
+    if (packet->type != DOWN_WATCHER_COUNT) continue;
+    const uint16_t count = ParseRecord<WatcherCountMsg>(packet->payload).value().count;
+    if (std::exchange(watchers, count) > count) break;  // the human has gone
+  }
+  EXPECT_TRUE(heard);
+}
+
 // Were the allowance the player's, each newcomer to the free seat would bring a whole burst.
 TEST_F(Strangers, NewcomersInTurnInTheFreeSeatChatAtItsOneAllowance) {
   constexpr size_t kNewcomers = 12;
