@@ -14,30 +14,58 @@ constexpr double kNegligibleArrivals = 0.25;
 
 }  // namespace
 
-double AddressLoad::Decayed(const Entry& entry, Clock::time_point now) {
-  const std::chrono::duration<double> since = now - entry.updated;
+double AddressLoad::Weight(Clock::time_point arrived, Clock::time_point now) {
+  const std::chrono::duration<double> since = now - arrived;
   const std::chrono::duration<double> half_life = kHalfLife;
-  return entry.arrivals * std::exp2(-since.count() / half_life.count());
+  return std::exp2(-std::max(0.0, since.count()) / half_life.count());
+}
+
+double AddressLoad::Decayed(double value, const Entry& entry, Clock::time_point now) {
+  return value * Weight(entry.updated, now);
+}
+
+void AddressLoad::Decay(Entry& entry, Clock::time_point now) {
+  entry.arrivals = Decayed(entry.arrivals, entry, now);
+  entry.inside = std::clamp(Decayed(entry.inside, entry, now), 0.0, entry.arrivals);
+  entry.updated = now;
 }
 
 void AddressLoad::Arrive(uint32_t address, Clock::time_point now) {
   if (entries_.size() >= kMaxForgettable) ForgetIdle(now);
   Entry& entry = entries_[address];
-  entry.arrivals = Decayed(entry, now) + 1;
-  entry.updated = now;
+  Decay(entry, now);
+  entry.arrivals += 1;
   ++entry.held;
+  ++entry.waiting;
 }
 
-void AddressLoad::Depart(uint32_t address) {
+void AddressLoad::Enter(uint32_t address, Clock::time_point arrived, Clock::time_point now) {
   const auto entry = entries_.find(address);
-  if (entry != entries_.end() && entry->second.held > 0) --entry->second.held;
+  if (entry == entries_.end() || entry->second.waiting == 0) return;
+  Decay(entry->second, now);
+  --entry->second.waiting;
+  entry->second.inside = std::min(entry->second.arrivals, entry->second.inside + Weight(arrived, now));
 }
 
-void AddressLoad::Exempt(uint32_t address) {
-  Depart(address);
-  if (const auto entry = entries_.find(address); entry != entries_.end()) {
-    entry->second.arrivals = std::max(0.0, entry->second.arrivals - 1);
+void AddressLoad::Depart(uint32_t address, Clock::time_point arrived, bool entered, Clock::time_point now) {
+  const auto entry = entries_.find(address);
+  if (entry == entries_.end() || entry->second.held == 0) return;
+  Decay(entry->second, now);
+  --entry->second.held;
+  if (!entered) {
+    if (entry->second.waiting > 0) --entry->second.waiting;
+    return;
   }
+  // Its arrival knocks again: a crowd that comes and goes weighs as one that is turned away.
+  entry->second.inside = std::max(0.0, entry->second.inside - Weight(arrived, now));
+}
+
+void AddressLoad::Exempt(uint32_t address, Clock::time_point arrived, Clock::time_point now) {
+  Depart(address, arrived, false, now);
+  const auto entry = entries_.find(address);
+  if (entry == entries_.end()) return;
+  entry->second.arrivals = std::max(0.0, entry->second.arrivals - Weight(arrived, now));
+  entry->second.inside = std::min(entry->second.inside, entry->second.arrivals);
 }
 
 size_t AddressLoad::Held(uint32_t address) const {
@@ -45,15 +73,29 @@ size_t AddressLoad::Held(uint32_t address) const {
   return entry == entries_.end() ? 0 : entry->second.held;
 }
 
-double AddressLoad::Arrivals(uint32_t address, Clock::time_point now) const {
+double AddressLoad::Knocks(uint32_t address, Clock::time_point now) const {
   const auto entry = entries_.find(address);
-  return entry == entries_.end() ? 0 : Decayed(entry->second, now);
+  if (entry == entries_.end()) return 0;
+  const Entry& found = entry->second;
+  return std::max(0.0, Decayed(found.arrivals - found.inside, found, now));
+}
+
+double AddressLoad::KnocksBesides(uint32_t address, Clock::time_point arrived, Clock::time_point now) const {
+  return std::max(0.0, Knocks(address, now) - Weight(arrived, now));
 }
 
 double AddressLoad::Cost(uint32_t address, Clock::time_point now) const {
+  return static_cast<double>(Held(address)) + kArrivalWeight * Knocks(address, now);
+}
+
+double AddressLoad::CostBesides(uint32_t address, Clock::time_point arrived, Clock::time_point now) const {
+  return static_cast<double>(Held(address)) + kArrivalWeight * KnocksBesides(address, arrived, now);
+}
+
+double AddressLoad::WaitingCost(uint32_t address, Clock::time_point now) const {
   const auto entry = entries_.find(address);
   if (entry == entries_.end()) return 0;
-  return static_cast<double>(entry->second.held) + kArrivalWeight * Decayed(entry->second, now);
+  return static_cast<double>(entry->second.waiting) + kArrivalWeight * Knocks(address, now);
 }
 
 // Only a crowd of addresses that each came once or twice gets here. What each of them weighed is gone in a few
@@ -61,7 +103,7 @@ double AddressLoad::Cost(uint32_t address, Clock::time_point now) const {
 // connections besides.
 void AddressLoad::ForgetIdle(Clock::time_point now) {
   std::erase_if(entries_, [&](const auto& entry) {
-    return entry.second.held == 0 && Decayed(entry.second, now) < kNegligibleArrivals;
+    return entry.second.held == 0 && Decayed(entry.second.arrivals, entry.second, now) < kNegligibleArrivals;
   });
   if (entries_.size() < kMaxForgettable) return;
   std::erase_if(entries_, [](const auto& entry) { return entry.second.held == 0; });

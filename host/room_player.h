@@ -60,7 +60,8 @@ struct RoomPlayer {
   bool may_host = false;               // whether its peer may create the room
   uint32_t peer_address = kAnyAddress;
   Clock::time_point arrived;
-  Allowance moves;                                       // in the lobby
+  bool entered = false;  // once it has joined the room, it is no longer counted among those that wait at the door
+  Allowance moves;       // in the lobby
   bool told_held_back = false;                           // since its last line that was passed on
   std::optional<Clock::time_point> asked_for_kept_seat;  // first, as a watcher, while the host kept the seat
   std::optional<LoopEvent> join_deadline;

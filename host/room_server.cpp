@@ -33,7 +33,7 @@ constexpr size_t kMinConnections = kMaxSeats;
 constexpr size_t kNewcomersShare = 4;
 // A watcher's own chat allowance passes this part of what the watchers share.
 constexpr int kWatchersPerAllowance = 4;
-// Of the lines that the watchers share at once, these are kept for an address that has been quiet for its whole share.
+// Of the lines that the watchers share at once, these are kept for an address that speaks within its own share.
 constexpr int kChatLinesKeptForTheQuiet = 2;
 // An address that has connected this often lately is a crowd, not a player whose request is on its way, and its
 // connections give way before their grace is over. A household of twenty that each come and go a few times stays below.
@@ -159,17 +159,18 @@ void RoomServer::OnAccept(int socket, uint32_t peer_address) {
     next_turn_event_->Trigger();
   }
   // Those turned away weigh too: a crowd that comes back faster than it is refused costs more than one that waits.
-  load_.Arrive(peer_address, AddressLoad::Clock::now());
+  const auto now = RoomPlayer::Clock::now();
+  load_.Arrive(peer_address, now);
   if (const auto refusal = RefusalAtTheDoor(peer_address)) {
-    load_.Depart(peer_address);
+    load_.Depart(peer_address, now, false, now);
     return TurnAway(std::move(accepted), *refusal);
   }
   BufferEventHandle stream(bufferevent_socket_new(loop(), accepted.get(), 0));
-  if (!stream) return load_.Depart(peer_address);
+  if (!stream) return load_.Depart(peer_address, now, false, now);
   RoomPlayer& player = *players_.emplace_back(std::make_unique<RoomPlayer>());
   player.peer_address = peer_address;
   player.may_host = options_.may_host && options_.may_host(peer_address);
-  player.arrived = RoomPlayer::Clock::now();
+  player.arrived = now;
   const Connection::Limits limits{options_.drain_time, options_.frame_time, options_.stall_time,
                                   options_.max_watcher_unsent_bytes};
   player.connection = std::make_unique<Connection>(
@@ -208,7 +209,7 @@ std::optional<uint32_t> RoomServer::RefusalAtTheDoor(uint32_t peer_address) {
 bool RoomServer::MakeRoom(uint32_t newcomer_address) {
   constexpr int kLooksForTheGone = 4;
   const auto now = RoomPlayer::Clock::now();
-  const double newcomer_cost = load_.Cost(newcomer_address, now);
+  const double newcomer_cost = load_.WaitingCost(newcomer_address, now);
   const auto give_away = [this](RoomPlayer* stranger) {
     stranger->connection->SayLastWords(JoinRefusal(kJoinNoPlace));
     // It is not in the room, so nothing else knows it.
@@ -220,7 +221,7 @@ bool RoomServer::MakeRoom(uint32_t newcomer_address) {
     stranger->connection->TakeWaitingInput();
     if (stranger->InRoom()) continue;
     const bool own = stranger->peer_address == newcomer_address;
-    if (stranger->connection->IsLeaving() || own || load_.Cost(stranger->peer_address, now) > newcomer_cost) {
+    if (stranger->connection->IsLeaving() || own || load_.WaitingCost(stranger->peer_address, now) > newcomer_cost) {
       return give_away(stranger);
     }
     break;
@@ -245,9 +246,9 @@ RoomPlayer* RoomServer::CostliestWaiting(uint32_t newcomer_address) {
     if (player->connection->IsLeaving()) return player.get();
     const bool own_address = player->peer_address == newcomer_address;
     const bool in_grace = now - player->arrived < options_.join_grace;
-    if (in_grace && own_address && load_.Arrivals(player->peer_address, now) < kCrowdArrivals) continue;
+    if (in_grace && own_address && load_.Knocks(player->peer_address, now) < kCrowdArrivals) continue;
     const double own = own_address ? kOwnPlacesFirst : 0;
-    const double cost = load_.Cost(player->peer_address, now) + own;
+    const double cost = load_.WaitingCost(player->peer_address, now) + own;
     if (cost > highest) {
       costliest = player.get();
       highest = cost;
@@ -258,7 +259,8 @@ RoomPlayer* RoomServer::CostliestWaiting(uint32_t newcomer_address) {
 
 RoomServer::Players::iterator RoomServer::Forget(Players::iterator player) {
   freed_since_trim_ += (*player)->connection->HeldBytes();
-  if (player->get() != host_) load_.Depart((*player)->peer_address);
+  const RoomPlayer& gone = **player;
+  if (&gone != host_) load_.Depart(gone.peer_address, gone.arrived, gone.entered, RoomPlayer::Clock::now());
   return players_.erase(player);
 }
 
@@ -308,6 +310,9 @@ void RoomServer::HandlePacket(RoomPlayer& sender, const NetPacket& packet) {
     case UP_ENTER_ROOM:
       if (const auto request = ParseRecord<EnterRoomMsg>(packet.payload); request && current_room_) {
         current_room_->Join(sender, *request);
+        if (sender.InRoom() && !std::exchange(sender.entered, true)) {
+          load_.Enter(sender.peer_address, sender.arrived, RoomPlayer::Clock::now());
+        }
       }
       return;
     case UP_EXIT_ROOM:
@@ -382,12 +387,14 @@ bool RoomServer::TakeWatcherAllowance(uint32_t peer_address, Allowance::Clock::t
   Allowance& own = watcher_chat_by_address_[peer_address];
   // The addresses here that chat share the watchers' rate evenly, with room for one more: a few that flood then leave
   // a line now and then to one who speaks at a human pace, and a crowd that has gone leaves the rate to those who stay.
-  // The last lines of what they share are kept for one who has been quiet for its whole share, so that a flood's
-  // opening cannot take them all.
+  // The last lines of what they share are kept for one who speaks within its share: who has been quiet for its whole
+  // share, or has a line of its own burst left besides this one. A flood spends its part as soon as it comes back, so
+  // neither its opening nor its lines that race a person's for the rest of the rate can take them.
   const auto here = std::ranges::count_if(watcher_chat_by_address_, is_here);
   const int sharing = std::max<int>(kWatchersPerAllowance, static_cast<int>(here) + 1);
   const auto own_interval = interval * sharing;
-  const int shared_burst = was_quiet ? burst : std::max(1, burst - kChatLinesKeptForTheQuiet);
+  const bool within_share = was_quiet || own.Allows(now, own_burst - 1, own_interval);
+  const int shared_burst = within_share ? burst : std::max(1, burst - kChatLinesKeptForTheQuiet);
   // A line held back costs its address's part as one passed on would: a flood that is held back keeps its address
   // among those that share the rate, and never counts as quiet.
   if (!own.Take(now, own_burst, own_interval)) return false;
@@ -421,7 +428,7 @@ void RoomServer::CreateRoom(RoomPlayer& creator, HostRoomMsg request) {
   }
   StartLanAnswer();  // without it the room can still be joined by address
   host_ = &creator;
-  load_.Exempt(creator.peer_address);
+  load_.Exempt(creator.peer_address, creator.arrived, RoomPlayer::Clock::now());
   current_room_->JoinAsHost(creator);
 }
 

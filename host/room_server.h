@@ -126,6 +126,11 @@ class RoomServer {
   double AddressCost(uint32_t peer_address, AddressLoad::Clock::time_point now) const {
     return load_.Cost(peer_address, now);
   }
+  // The same but for the connection that came from there at `arrived`: what the address cost before it came.
+  double AddressCostBesides(uint32_t peer_address, AddressLoad::Clock::time_point arrived,
+                            AddressLoad::Clock::time_point now) const {
+    return load_.CostBesides(peer_address, arrived, now);
+  }
   // The connections that come from there, the host's own aside.
   size_t AddressHeld(uint32_t peer_address) const { return load_.Held(peer_address); }
   event_base* loop() const { return event_base_.get(); }

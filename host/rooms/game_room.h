@@ -48,7 +48,8 @@ class GameRoom {
   void JoinAsHost(RoomPlayer& creator);
   void Join(RoomPlayer& player, const EnterRoomMsg& request);
   void Leave(RoomPlayer& player);
-  void Chat(const RoomPlayer& player, const std::wstring& text);
+  // A line of the host's may name the watcher it lets into the seat it keeps.
+  void Chat(RoomPlayer& player, const std::wstring& text);
   void SubmitDeck(RoomPlayer& player, ByteSpan payload);
 
   // Only in STAGE_LOBBY.
@@ -156,6 +157,7 @@ class GameRoom {
   static ByteBuffer KeptSeat(uint8_t seat);
   void KeepSeat(uint8_t seat);
   void LetIntoKeptSeat(uint8_t seat);
+  void LetNamedIntoKeptSeat(RoomPlayer& host, const std::wstring& name);
   void MoveToSeat(RoomPlayer& player, uint8_t seat);
   void SeatPlayer(RoomPlayer& player, uint8_t seat);
   void AddWatcher(RoomPlayer& player);

@@ -11,6 +11,8 @@ namespace {
 
 // What the members see in a seat that the host keeps; the host's button beside it lets somebody in.
 constexpr wchar_t kKeptSeatName[] = L"Kept by the host";
+// Costs closer than this are the same: a watcher and a newcomer who each hold one connection and have not knocked.
+constexpr double kSameCost = 0.01;
 
 }  // namespace
 
@@ -36,26 +38,27 @@ void GameRoom::Join(RoomPlayer& player, const EnterRoomMsg& request) {
   }
 }
 
-// However the watchers filled the room, one from an address that holds less than the costliest takes the place of that
-// address's latest watcher. A household keeps its places against a crowd, and a crowd against a bigger one. An address
-// that holds more connections than the newcomer's, the newcomer's own included, gives way however long ago they came:
-// otherwise a crowd that keeps two on each address would, once its arrivals are forgotten, weigh less than any
-// newcomer, whose arrival is fresh.
+// However the watchers filled the room, a newcomer takes the place of the latest watcher of the costliest address
+// that holds more than the newcomer's, or costs as much as the newcomer's did before it came. A quiet crowd, whether
+// of one on each address or of two, then gives way however long ago it came, and so does a crowd of watchers whose
+// address knocks again and again. A crowd that keeps coming back weighs by its knocks: it takes the place of nobody
+// who holds as many and costs less, so honest watchers keep their places, and a household behind one address gives
+// way only to addresses that hold fewer, as any address that holds the most does.
 bool GameRoom::MakeWatcherPlace(const RoomPlayer& newcomer) {
   const auto now = RoomPlayer::Clock::now();
-  const double newcomer_cost = server_.AddressCost(newcomer.peer_address, now);
-  const size_t newcomer_held = server_.AddressHeld(newcomer.peer_address);
+  const uint32_t from = newcomer.peer_address;
+  const double newcomer_cost = server_.AddressCostBesides(from, newcomer.arrived, now);
+  const size_t newcomer_held = server_.AddressHeld(from);
   const auto gives_way = [&](const RoomPlayer& watcher) {
     return server_.AddressHeld(watcher.peer_address) > newcomer_held ||
-           server_.AddressCost(watcher.peer_address, now) > newcomer_cost;
+           server_.AddressCost(watcher.peer_address, now) + kSameCost >= newcomer_cost;
   };
   double highest = 0;
   RoomPlayer* latest_of_costliest = nullptr;
   for (RoomPlayer* watcher : watchers_) {
-    if (watcher == host_ || watcher->peer_address == newcomer.peer_address || !gives_way(*watcher)) continue;
+    if (watcher == host_ || watcher->peer_address == from || !gives_way(*watcher)) continue;
     const double cost = server_.AddressCost(watcher->peer_address, now);
-    const bool same_address = latest_of_costliest && latest_of_costliest->peer_address == watcher->peer_address;
-    if (!latest_of_costliest || cost > highest || same_address) {
+    if (!latest_of_costliest || cost + kSameCost >= highest) {
       latest_of_costliest = watcher;
       highest = std::max(highest, cost);
     }
@@ -188,8 +191,9 @@ void GameRoom::TellWhatWaited() {
   news_timer_.Disarm();
 }
 
-void GameRoom::Chat(const RoomPlayer& player, const std::wstring& text) {
+void GameRoom::Chat(RoomPlayer& player, const std::wstring& text) {
   Send(kEveryone, DOWN_CHAT_LINE, RecordBytes(ChatLineMsg{player.seat, text}));
+  if (&player == host_ && stage_ == STAGE_LOBBY) LetNamedIntoKeptSeat(player, text);
 }
 
 // A kicked stranger's other connections may still be among the watchers, and would take the freed seat at once. One who
@@ -319,6 +323,28 @@ void GameRoom::LetIntoKeptSeat(uint8_t seat) {
   }
   if (chosen) return MoveToSeat(*chosen, seat);
   TellOfSeats({seat}, DOWN_SEAT_STATE, SeatState(seat, PCHG_LEFT));
+}
+
+// However many strangers ask for the kept seat, and from however many addresses, only the host knows whom it keeps it
+// for. A line of the host's that is that watcher's name lets it in at once, before anybody who heard the line could
+// take the name. Two who asked under the same name cannot both be the one the host means, so neither is let in.
+void GameRoom::LetNamedIntoKeptSeat(RoomPlayer& host, const std::wstring& name) {
+  uint8_t seat = 0;
+  while (seat < seats_.size() && !kept_seats_.test(seat)) ++seat;
+  if (seat == seats_.size()) return;
+  RoomPlayer* named = nullptr;
+  for (RoomPlayer* watcher : watchers_) {
+    if (!watcher->asked_for_kept_seat || watcher->name != name || WasKicked(watcher->peer_address)) continue;
+    if (named) {
+      const ChatLineMsg notice{kChatFromServer,
+                               L"Two watchers who asked for the seat have that name: the seat stays kept."};
+      return SendToRoomPlayer(host, DOWN_CHAT_LINE, RecordBytes(notice));
+    }
+    named = watcher;
+  }
+  if (!named) return;
+  kept_seats_.reset(seat);
+  MoveToSeat(*named, seat);
 }
 
 void GameRoom::KeepFromSeats(uint32_t address) {

@@ -89,6 +89,7 @@ TEST_F(Strangers, ACrowdKeepsNeitherAPlayerOutNorTheScriptsFromTheDuel) {
   constexpr size_t kCrowdAddresses = 100;
   constexpr size_t kConnectionsLeft = 100;
   constexpr size_t kOwnSockets = 16;  // the server's loop and listener, and the players' ends
+  constexpr std::chrono::seconds kCrowdCameBefore{3};
   RoomServerOptions options = FixedOptions();
   options.max_connections = kConnectionsLeft;
   options.join_time = std::chrono::minutes(1);  // the crowd stays for the whole game
@@ -102,9 +103,14 @@ TEST_F(Strangers, ACrowdKeepsNeitherAPlayerOutNorTheScriptsFromTheDuel) {
 
   const LowDescriptorLimit limit(kReservedDescriptors + kConnectionsLeft + kOwnSockets);
   std::optional<Crowd> crowd;
+  // A loaded server may take the crowd's connections long after they came, and each would then keep its place for its
+  // grace, as a player's request on its way does. The crowd has come before the players, so it needs none.
+  options.join_grace = milliseconds(0);
+  // By the time the players come, what the crowd's arrivals weigh has decayed a little. The watcher's address holds the
+  // host and the other player too, who are in the room, and must weigh no more against it than the crowd's connections.
   HostedGame game(kShortGame, 1, options, {}, [&](uint16_t port) {
     crowd.emplace(port, kCrowd, kCrowdAddresses);
-    std::this_thread::sleep_for(options.join_grace);  // after which the crowd's places may be taken
+    std::this_thread::sleep_for(kCrowdCameBefore);
   });
   game.PlayToEnd();
   EXPECT_TRUE(game.players.front().Payloads(DOWN_DUEL_MSG) == undisturbed);
@@ -350,6 +356,50 @@ TEST_F(Strangers, TheHostKeepsAKickedSeatAndLetsInTheGuestWhoAsked) {
   EXPECT_EQ(guest.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value_or(YourSeatMsg{}).seat, 1);
 }
 
+// Strangers who each hold as little as the guest, and asked before it, would take the kept seat at the host's button;
+// the host names the guest instead, and it alone is let in.
+TEST_F(Strangers, TheHostLetsTheWatcherItNamesIntoTheKeptSeatHoweverManyAsk) {
+  constexpr uint32_t kStrangers = 64;
+  Open(LoopbackOptions(folder_.PathOf("replay")));
+  Host().SendByte(UP_KICK_SEAT, 1);  // keeps the free seat
+  std::vector<TestClient*> strangers;
+  for (uint32_t stranger = 0; stranger < kStrangers; ++stranger) {
+    strangers.push_back(&Connect(kLoopbackAddress + 1 + stranger));
+    strangers.back()->Enter(L"stranger");
+    ASSERT_EQ(strangers.back()->AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, SEAT_WATCHER);
+    strangers.back()->Send(UP_TO_DUEL_SEAT);
+  }
+  TestClient& guest = Connect(kLoopbackAddress + 100);
+  guest.Enter(L"guest");
+  ASSERT_EQ(guest.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, SEAT_WATCHER);
+  guest.Send(UP_TO_DUEL_SEAT);
+  const ByteBuffer mark = RecordBytes(ChatTextMsg{L"asked"});
+  guest.Send(UP_CHAT_LINE, mark);  // which the server reads after the request
+  ASSERT_TRUE(guest.Await(DOWN_CHAT_LINE));
+
+  // A stranger who took the guest's name beforehand keeps either from being let in, and the host hears why.
+  TestClient& namesake = Connect(kLoopbackAddress + 101);
+  namesake.Enter(L"guest");
+  ASSERT_EQ(namesake.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, SEAT_WATCHER);
+  namesake.Send(UP_TO_DUEL_SEAT);
+  namesake.Send(UP_CHAT_LINE, mark);
+  ASSERT_TRUE(namesake.Await(DOWN_CHAT_LINE));
+  Host().Send(UP_CHAT_LINE, RecordBytes(ChatTextMsg{L"guest"}));
+  std::optional<ChatLineMsg> line;
+  while ((line = Host().AwaitRecord<ChatLineMsg>(DOWN_CHAT_LINE)) && line->sender != kChatFromServer) continue;
+  EXPECT_TRUE(line) << "the host hears nothing of the two names";
+  namesake.Close();
+  ASSERT_TRUE(Host().Await(DOWN_WATCHER_COUNT));
+
+  Host().Send(UP_CHAT_LINE, RecordBytes(ChatTextMsg{L"guest"}));
+  EXPECT_EQ(guest.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value_or(YourSeatMsg{}).seat, 1);
+  strangers.back()->Send(UP_CHAT_LINE, RecordBytes(ChatTextMsg{L"done"}));
+  for (auto packet = strangers.back()->Receive(); packet; packet = strangers.back()->Receive()) {
+    EXPECT_NE(packet->type, DOWN_YOUR_SEAT);
+    if (packet->type == DOWN_CHAT_LINE && packet->payload == RecordBytes(ChatLineMsg{SEAT_WATCHER, L"done"})) break;
+  }
+}
+
 // However quiet watchers fill the room, a newcomer from an address that holds little gets in, in the place of the
 // latest watcher of the address that holds the most.
 TEST_F(Strangers, QuietWatchersGiveWayToANewcomerFromTheAddressThatHoldsTheMost) {
@@ -481,6 +531,7 @@ TEST_F(Strangers, ACrowdsFreshConnectionsGiveWayToAPlayer) {
   }
 }
 
+// Watchers take no more places than leave some to newcomers; one more watcher takes the place of the latest.
 TEST_F(Strangers, WatchersLeavePlacesForNewcomersAndAPlayerTakesTheFreeSeat) {
   constexpr size_t kConnections = 12;
   constexpr size_t kWatchers = kConnections * 3 / 4 - kMaxSeats;
@@ -490,21 +541,43 @@ TEST_F(Strangers, WatchersLeavePlacesForNewcomersAndAPlayerTakesTheFreeSeat) {
   TestClient& guest = Connect();
   guest.Enter(L"guest");
   ASSERT_EQ(guest.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, 1);
+  std::vector<TestClient*> watchers;
   for (size_t watcher = 0; watcher <= kWatchers; ++watcher) {
     TestClient& client = Connect(kLoopbackAddress + 1 + watcher);
     client.Enter(L"watcher");
-    if (watcher < kWatchers) {
-      EXPECT_EQ(client.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, SEAT_WATCHER);
-    } else {
-      EXPECT_EQ(client.Await(DOWN_REFUSED), RecordBytes(RefusedMsg{REFUSE_JOIN, kJoinNotPossible}));
-      EXPECT_TRUE(client.AwaitEnd());
-    }
+    EXPECT_EQ(client.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value_or(YourSeatMsg{}).seat, SEAT_WATCHER);
+    watchers.push_back(&client);
   }
+  EXPECT_TRUE(TurnedAway(*watchers[kWatchers - 1], kJoinNoPlace));
   guest.Close();
   EXPECT_EQ(Host().Await(DOWN_SEAT_STATE), ByteBuffer{0x10 | PCHG_LEFT});
   TestClient& player = Connect(kLoopbackAddress + 100);
   player.Enter(L"player");
   EXPECT_EQ(player.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, 1);
+}
+
+// A crowd of quiet watchers, one on each address, holds as little on each as a newcomer's address: each newcomer gets
+// in all the same, however long ago the crowd came.
+TEST_F(Strangers, AQuietCrowdOfOneWatcherOnEachAddressLetsEveryNewcomerIn) {
+  constexpr size_t kNewcomers = 4;
+  RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
+  options.max_connections = 32;
+  Open(options);
+  TestClient& guest = Connect();
+  guest.Enter(L"guest");
+  ASSERT_EQ(guest.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, 1);
+  ByteBuffer hello = BuildFrame(UP_PLAYER_NAME, RecordBytes(PlayerNameMsg{L"crowd"}));
+  const ByteBuffer enter = BuildFrame(UP_ENTER_ROOM, RecordBytes(EnterRoomMsg{}));
+  hello.insert(hello.end(), enter.begin(), enter.end());
+  const QuietWatchers crowd(server_->server_port(), server_->max_watchers(), kLoopbackAddress + 1, hello);
+  for (auto count = Host().AwaitRecord<WatcherCountMsg>(DOWN_WATCHER_COUNT);
+       count && count->count < server_->max_watchers(); count = Host().AwaitRecord<WatcherCountMsg>(DOWN_WATCHER_COUNT))
+    continue;
+  for (uint32_t newcomer = 0; newcomer < kNewcomers; ++newcomer) {
+    TestClient& client = Connect(kLoopbackAddress + 100 + newcomer);
+    client.Enter(L"newcomer");
+    EXPECT_EQ(client.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value_or(YourSeatMsg{}).seat, SEAT_WATCHER);
+  }
 }
 
 // Whether the free seat holds somebody, as a member follows the lobby from what it is told.
@@ -809,6 +882,59 @@ TEST_P(WatchersFlood, AWatcherWhoChatsAtAHumanPaceIsHeardWhileOthersFlood) {
 // lines must not let them count as quiet and take what is kept for one who is. Those who have gone share nothing.
 INSTANTIATE_TEST_SUITE_P(Strangers, WatchersFlood,
                          testing::Values(FloodCase{4, 0, 6}, FloodCase{16, 0, 4}, FloodCase{0, 300, 6}));
+
+// Flooders who have spent their own parts race for what is left of the watchers' rate; a person's second line, within
+// its own part, still has the lines kept for it.
+TEST_F(Strangers, AWatcherWithinItsShareIsHeardBeforeFloodersWhoSpentTheirs) {
+  constexpr int kFlooders = 16;
+  constexpr int kLinesEachBefore = 3;  // the whole of a flooder's own burst
+  OpenWithAllowance();
+  const auto interval = RoomServerOptions{}.chat_interval;
+  TestClient& guest = Connect(kLoopbackAddress + 150);
+  guest.Enter(L"guest");
+  ASSERT_EQ(guest.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, 1);
+  std::vector<TestClient*> flooders;
+  for (int flooder = 0; flooder < kFlooders; ++flooder) flooders.push_back(&Connect(kLoopbackAddress + 200 + flooder));
+  TestClient& human = Connect(kLoopbackAddress + 160);
+  for (TestClient* client : flooders) client->Enter(L"flooder");
+  human.Enter(L"human");
+  for (TestClient* client : flooders) ASSERT_TRUE(client->Await(DOWN_YOUR_SEAT));
+  ASSERT_TRUE(human.Await(DOWN_YOUR_SEAT));
+  const ByteBuffer spam = RecordBytes(ChatTextMsg{L"spam"});
+  // Each flooder is counted among those who share first, so that each part is as small as the others' once spent.
+  for (int flooder = 0; flooder < kFlooders; ++flooder) {
+    const std::wstring own = L"spam " + std::to_wstring(flooder);
+    flooders[flooder]->Send(UP_CHAT_LINE, RecordBytes(ChatTextMsg{own}));
+    const auto judged = [&](const NetPacket& packet) {
+      return IsHeldBackNotice(packet) ||
+             (packet.type == DOWN_CHAT_LINE && packet.payload == RecordBytes(ChatLineMsg{SEAT_WATCHER, own}));
+    };
+    for (auto packet = flooders[flooder]->Receive(); packet && !judged(*packet);) {
+      packet = flooders[flooder]->Receive();
+    }
+  }
+  for (int line = 0; line < kLinesEachBefore; ++line) {
+    for (TestClient* client : flooders) client->Send(UP_CHAT_LINE, spam);
+  }
+  // Until the watchers' rate is whole again, while each flooder's part stays spent.
+  std::this_thread::sleep_for(interval * (RoomServerOptions{}.chat_burst + 1));
+
+  human.Send(UP_CHAT_LINE, RecordBytes(ChatTextMsg{L"first"}));
+  for (TestClient* client : flooders) client->Send(UP_CHAT_LINE, spam);
+  std::this_thread::sleep_for(interval / 4);  // for the server to read the flood first, well within an interval
+  const ByteBuffer second = RecordBytes(ChatTextMsg{L"second"});
+  human.Send(UP_CHAT_LINE, second);
+  human.Send(UP_EXIT_ROOM);  // which the server reads after the line
+  bool heard = false;
+  uint16_t watchers = 0;
+  for (auto packet = Host().Receive(); packet; packet = Host().Receive()) {
+    heard |= packet->type == DOWN_CHAT_LINE && packet->payload == RecordBytes(ChatLineMsg{SEAT_WATCHER, L"second"});
+    if (packet->type != DOWN_WATCHER_COUNT) continue;
+    const uint16_t count = ParseRecord<WatcherCountMsg>(packet->payload).value().count;
+    if (std::exchange(watchers, count) > count) break;  // the human has gone
+  }
+  EXPECT_TRUE(heard);
+}
 
 // Were the allowance the player's, each newcomer to the free seat would bring a whole burst.
 TEST_F(Strangers, NewcomersInTurnInTheFreeSeatChatAtItsOneAllowance) {

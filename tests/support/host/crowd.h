@@ -24,6 +24,23 @@ class Crowd {
   pid_t child_ = -1;
 };
 
+// Quiet watchers from a process of their own, one on each of `addresses` loopback addresses from `first_address` on:
+// each sends `hello`, then reads all that comes and says nothing more, until the crowd is destroyed.
+class QuietWatchers {
+ public:
+  // Every connection may hold this many, which the process has room for however many the server takes.
+  static constexpr size_t kMaxWatchers = 1024;
+
+  // Returns once every connection has been made and has sent its hello.
+  QuietWatchers(uint16_t port, size_t addresses, uint32_t first_address, ByteBuffer hello);
+  QuietWatchers(const QuietWatchers&) = delete;
+  QuietWatchers& operator=(const QuietWatchers&) = delete;
+  ~QuietWatchers();
+
+ private:
+  pid_t child_ = -1;
+};
+
 // Watchers that join and leave as fast as they can, from a process of their own: each connects from the next of
 // `addresses` loopback addresses, sends `hello`, and closes at once, until the churn is destroyed.
 class Churn {

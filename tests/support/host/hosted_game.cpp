@@ -3,6 +3,8 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -19,13 +21,16 @@ RoomServerOptions Seeded(RoomServerOptions options, uint32_t seed) {
   return options;
 }
 
-// The refusal that a player who got no seat was given, if any.
-std::string WhyRefused(const NetPlayer& player) {
-  for (const ByteBuffer& payload : player.Payloads(DOWN_REFUSED)) {
-    if (const auto refusal = ParseRecord<RefusedMsg>(payload))
-      return ": refused with " + std::to_string(refusal->kind) + "/" + std::to_string(refusal->code);
-  }
-  return ": no refusal came";
+// Which refusal came, if one did: a full room says "not possible", a server without a place for the connection, or
+// without descriptors to spare, "no place".
+std::string WhyNoSeat(const NetPlayer& player, const std::wstring& name) {
+  std::string why = "a player gets no seat: " + std::string(name.begin(), name.end());
+  const std::vector<ByteBuffer> refusals = player.Payloads(DOWN_REFUSED);
+  const auto refusal = refusals.empty() ? std::nullopt : ParseRecord<RefusedMsg>(refusals.back());
+  if (!refusal) return why + (player.IsConnected() ? " hears nothing in time" : " is closed without a refusal");
+  const std::array<const char*, 4> join_codes{"not possible", "wrong password", "no place", "kicked"};
+  const bool known = refusal->kind == REFUSE_JOIN && refusal->code < join_codes.size();
+  return why + " is refused " + (known ? join_codes[refusal->code] : std::to_string(refusal->code));
 }
 
 }  // namespace
@@ -65,7 +70,7 @@ HostedGame::HostedGame(const RoomRules& rules, uint32_t seed, RoomServerOptions 
       player.Enter(name);
     }
     while (player.lobby_seat() == SEAT_NONE) {
-      if (!player.Step()) throw std::runtime_error("a player gets no seat" + WhyRefused(player));
+      if (!player.Step()) throw std::runtime_error(WhyNoSeat(player, name));
     }
   }
 }
