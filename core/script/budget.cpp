@@ -234,9 +234,8 @@ void ScriptBudget::LeaveHostQuery() {
 namespace {
 
 int64_t ThreadTimeNow() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return std::chrono::nanoseconds(std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec)).count();
+  const auto now = ScriptWatchdog::ProcessorTimeOf(ThisThreadClock());
+  return now ? now->count() : 0;
 }
 
 }  // namespace
@@ -245,6 +244,9 @@ ScriptBudget::HostQuery::HostQuery(ScriptBudget& budget) : budget_(budget) {
   if (budget_.host_query_depth_++ > 0) return;
   ++budget_.host_queries_begun_;
   began_ = ThreadTimeNow();
+  // On the action's own thread, the watchdog leaves out the question while it runs, as well as once it has ended.
+  if (budget_.running_clock() == ThisThreadClock())
+    budget_.clock_.question_began.store(began_, std::memory_order_release);
 }
 
 // The questions between two replies have the clock of one call between them: past that, they answer without scripts.
@@ -252,8 +254,10 @@ ScriptBudget::HostQuery::~HostQuery() {
   if (--budget_.host_query_depth_ > 0) return;
   budget_.LeaveHostQuery();
   std::atomic<int64_t>& question_time = budget_.clock_.question_time;
-  const int64_t total = question_time.load(std::memory_order_relaxed) + (ThreadTimeNow() - began_);
+  const int64_t total = question_time.load(std::memory_order_relaxed) + std::max<int64_t>(ThreadTimeNow() - began_, 0);
+  // The watchdog reads when the question began before the time of those that ended: it never misses this one.
   question_time.store(total, std::memory_order_release);
+  budget_.clock_.question_began.store(kNoQuestion, std::memory_order_release);
   if (total - budget_.question_time_at_reply_ >= ScriptWatchdog::CallTimeLimit().count()) budget_.CloseQuestions();
 }
 

@@ -322,6 +322,12 @@ class ScriptBudget {
   std::chrono::nanoseconds question_time() const {
     return std::chrono::nanoseconds(clock_.question_time.load(std::memory_order_acquire));
   }
+  // When the question in progress began, by the same clock; nothing while none is. Read before the time above.
+  std::optional<std::chrono::nanoseconds> question_began() const {
+    const int64_t began = clock_.question_began.load(std::memory_order_acquire);
+    if (began == kNoQuestion) return std::nullopt;
+    return std::chrono::nanoseconds(began);
+  }
   void ExpireCall(uint32_t call) { clock_.expired_call.store(call, std::memory_order_release); }
   void ExpireAction(uint32_t action) { clock_.expired_action.store(action, std::memory_order_release); }
 
@@ -366,7 +372,9 @@ class ScriptBudget {
     std::atomic<uint32_t> expired_call{0};    // Never odd unless the watchdog has expired that call.
     std::atomic<uint32_t> expired_action{0};  // Likewise for actions.
     std::atomic<int64_t> question_time{0};    // In nanoseconds.
+    std::atomic<int64_t> question_began{kNoQuestion};
   };
+  static constexpr int64_t kNoQuestion = -1;
 
   static void* Allocate(void* budget, void* block, size_t old_size, size_t new_size);
   static void CountHook(lua_State* state, lua_Debug* record);
