@@ -109,8 +109,11 @@ void ScriptSpending(benchmark::State& state) {
   state.counters["call_message_cap"] = static_cast<double>(kActionMessageCap / kCallShareOfActionOutput);
   state.counters["call_byte_cap"] = Bytes(static_cast<double>(kActionMessageByteCap / kCallShareOfActionOutput));
   state.counters["call_event_cap"] = static_cast<double>(kActionEventCap / kCallShareOfActionOutput);
-  // Past the action's budget, only a function that spent this much of it is silenced.
-  state.counters["least_silenced_share"] = static_cast<double>(kScriptActionBudget / kSilencedShareOfPool);
+  // Past the action's budget, only a function or card that spent this much of it is silenced, and the action runs at
+  // most this much in all.
+  state.counters["least_offending_instructions"] = static_cast<double>(kScriptOffenderInstructions);
+  state.counters["most_action_instructions"] =
+      static_cast<double>(kScriptActionBudget + kScriptActionBudget / kOvertimeShareOfPool);
   state.counters["most_cards_of_a_duel"] = static_cast<double>(figures.most_cards);
   state.counters["duel_card_cap"] = static_cast<double>(kDuelCardCap);
 }
