@@ -52,7 +52,7 @@ BENCHMARK(RandomDuelsWithAndWithoutTheBudget)->Iterations(300)->Unit(benchmark::
 struct ScriptFigures {
   double longest_call = 0;
   double largest_action = 0;
-  double largest_owner_action = 0;
+  double largest_card_action = 0;
   double largest_heap = 0;
   ActionOutput largest_output;
   size_t most_cards = 0;
@@ -63,7 +63,7 @@ struct ScriptFigures {
     const ScriptBudget& budget = duel.script_host.budget;
     longest_call = std::max(longest_call, static_cast<double>(budget.largest_call()));
     largest_action = std::max(largest_action, static_cast<double>(budget.largest_action()));
-    largest_owner_action = std::max(largest_owner_action, static_cast<double>(budget.largest_owner_action()));
+    largest_card_action = std::max(largest_card_action, static_cast<double>(budget.largest_card_action()));
     largest_heap = std::max(largest_heap, static_cast<double>(budget.peak_heap_bytes()));
   }
 };
@@ -96,7 +96,7 @@ void ScriptSpending(benchmark::State& state) {
   state.counters["call_budget"] = static_cast<double>(kScriptInstructionBudget);
   state.counters["largest_action_instructions"] = figures.largest_action;
   state.counters["action_budget"] = static_cast<double>(kScriptActionBudget);
-  state.counters["largest_card_action_instructions"] = figures.largest_owner_action;
+  state.counters["largest_card_action_instructions"] = figures.largest_card_action;
   state.counters["largest_heap_bytes"] = Bytes(figures.largest_heap);
   state.counters["memory_cap"] = Bytes(static_cast<double>(kScriptMemoryCap));
   state.counters["largest_action_messages"] = static_cast<double>(figures.largest_output.messages);

@@ -194,7 +194,7 @@ void ScriptBudget::StartAction() {
   action_.pool = {.limit = action_.pool.limit};
   action_.open = true;
   host_queries_ = {.limit = host_queries_.limit};
-  largest_owner_action_ = largest_owner_action();
+  largest_card_action_ = largest_card_action();
   runaways_.BeginAction();
   runaways_.BeginQuestions();
   output_set_aside_ = {};

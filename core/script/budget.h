@@ -300,8 +300,8 @@ class ScriptBudget {
   size_t peak_heap_bytes() const { return memory_.peak_heap_bytes; }
   int64_t largest_call() const { return largest_call_; }
   int64_t largest_action() const { return largest_action_; }
-  // The most that one card or file spent of an action, its functions together.
-  int64_t largest_owner_action() const { return std::max(largest_owner_action_, runaways_.MostSpentByAnOwner()); }
+  // The most that one card spent of an action, its functions together.
+  int64_t largest_card_action() const { return std::max(largest_card_action_, runaways_.MostSpentByACard()); }
 
   // The order in which the interpreter made the tables and functions that are alive.
   const CreationOrder& creation_order() const { return creation_order_; }
@@ -435,7 +435,7 @@ class ScriptBudget {
   std::function<std::string()> namer_;
   int64_t largest_call_ = 0;
   int64_t largest_action_ = 0;
-  int64_t largest_owner_action_ = 0;
+  int64_t largest_card_action_ = 0;
 };
 
 // Raises the script error while the host is asking about the duel (see ScriptBudget::HostQuery): what its questions

@@ -247,11 +247,11 @@ std::optional<ScriptRunaways::Silenced> ScriptRunaways::SilenceTopOwnerOfAction(
   return SilenceOwner(ledger, top->first, question);
 }
 
-int64_t ScriptRunaways::MostSpentByAnOwner() const {
+int64_t ScriptRunaways::MostSpentByACard() const {
   std::map<OwnerKey, int64_t> owners;
   int64_t most = 0;
   for (const Entry& entry : action_.entries) {
-    if (entry.owner.known()) most = std::max(most, owners[KeyOf(entry.owner)] += entry.action.instructions);
+    if (entry.owner.code != 0) most = std::max(most, owners[KeyOf(entry.owner)] += entry.action.instructions);
   }
   return most;
 }

@@ -93,8 +93,8 @@ class ScriptRunaways {
   bool RunsSilenced() const;
   // The one that spent the most instructions of the action so far, to name a stop by the clock.
   ScriptOwner TopSpender(int64_t spent);
-  // The most instructions that one card or file has spent of the action so far, its functions together.
-  int64_t MostSpentByAnOwner() const;
+  // The most instructions that one card has spent of the action so far, its functions together.
+  int64_t MostSpentByACard() const;
 
   // The functions silenced since the last look, for the log.
   std::vector<Silenced> TakeNewlySilenced() { return std::exchange(newly_silenced_, {}); }
