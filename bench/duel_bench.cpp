@@ -52,6 +52,7 @@ BENCHMARK(RandomDuelsWithAndWithoutTheBudget)->Iterations(300)->Unit(benchmark::
 struct ScriptFigures {
   double longest_call = 0;
   double largest_action = 0;
+  double largest_card_action = 0;
   double largest_heap = 0;
   ActionOutput largest_output;
   size_t most_cards = 0;
@@ -62,6 +63,7 @@ struct ScriptFigures {
     const ScriptBudget& budget = duel.script_host.budget;
     longest_call = std::max(longest_call, static_cast<double>(budget.largest_call()));
     largest_action = std::max(largest_action, static_cast<double>(budget.largest_action()));
+    largest_card_action = std::max(largest_card_action, static_cast<double>(budget.largest_card_action()));
     largest_heap = std::max(largest_heap, static_cast<double>(budget.peak_heap_bytes()));
   }
 };
@@ -94,6 +96,7 @@ void ScriptSpending(benchmark::State& state) {
   state.counters["call_budget"] = static_cast<double>(kScriptInstructionBudget);
   state.counters["largest_action_instructions"] = figures.largest_action;
   state.counters["action_budget"] = static_cast<double>(kScriptActionBudget);
+  state.counters["largest_card_action_instructions"] = figures.largest_card_action;
   state.counters["largest_heap_bytes"] = Bytes(figures.largest_heap);
   state.counters["memory_cap"] = Bytes(static_cast<double>(kScriptMemoryCap));
   state.counters["largest_action_messages"] = static_cast<double>(figures.largest_output.messages);
@@ -106,8 +109,11 @@ void ScriptSpending(benchmark::State& state) {
   state.counters["call_message_cap"] = static_cast<double>(kActionMessageCap / kCallShareOfActionOutput);
   state.counters["call_byte_cap"] = Bytes(static_cast<double>(kActionMessageByteCap / kCallShareOfActionOutput));
   state.counters["call_event_cap"] = static_cast<double>(kActionEventCap / kCallShareOfActionOutput);
-  // Past the action's budget, only a function that spent this much of it is silenced.
-  state.counters["least_silenced_share"] = static_cast<double>(kScriptActionBudget / kSilencedShareOfPool);
+  // Past the action's budget, only a function or card that spent this much of it is silenced, and the action runs at
+  // most this much in all.
+  state.counters["least_offending_instructions"] = static_cast<double>(kScriptOffenderInstructions);
+  state.counters["most_action_instructions"] =
+      static_cast<double>(kScriptActionBudget + kScriptActionBudget / kOvertimeShareOfPool);
   state.counters["most_cards_of_a_duel"] = static_cast<double>(figures.most_cards);
   state.counters["duel_card_cap"] = static_cast<double>(kDuelCardCap);
 }

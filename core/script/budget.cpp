@@ -194,6 +194,7 @@ void ScriptBudget::StartAction() {
   action_.pool = {.limit = action_.pool.limit};
   action_.open = true;
   host_queries_ = {.limit = host_queries_.limit};
+  largest_card_action_ = largest_card_action();
   runaways_.BeginAction();
   runaways_.BeginQuestions();
   output_set_aside_ = {};
@@ -207,22 +208,17 @@ void ScriptBudget::EndAction() {
 }
 
 ScriptBudget::Setup::Setup(ScriptBudget& budget)
-    : budget_(budget),
-      action_used_(budget.action_.pool.used),
-      refusal_logged_(budget.action_.pool.refusal_logged),
-      in_action_(budget.action_.open) {
+    : budget_(budget), action_pool_(budget.action_.pool), in_action_(budget.action_.open) {
   if (!in_action_) {
     budget_.StartAction();
     return;
   }
-  budget_.action_.pool.used = 0;
-  budget_.action_.pool.refusal_logged = false;
+  budget_.action_.pool = {.limit = action_pool_.limit};
 }
 
 ScriptBudget::Setup::~Setup() {
   if (!in_action_) budget_.EndAction();
-  budget_.action_.pool.used = action_used_;
-  budget_.action_.pool.refusal_logged = refusal_logged_;
+  budget_.action_.pool = action_pool_;
 }
 
 // A string of a question's, left as garbage in Lua's table of strings, would be found there by the duel's next string
@@ -232,15 +228,14 @@ void ScriptBudget::LeaveHostQuery() {
   if (!std::exchange(host_made_texts_, false) || !main_state_) return;
   lua_gc(main_state_, LUA_GCCOLLECT);
   const auto instructions = static_cast<int64_t>(HeldBytes() / kScriptCollectedBytesPerInstruction);
-  host_queries_.used = std::min(host_queries_.limit, host_queries_.used + instructions);
+  host_queries_.used += std::min(instructions, std::max<int64_t>(host_queries_.left(), 0));
 }
 
 namespace {
 
 int64_t ThreadTimeNow() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return std::chrono::nanoseconds(std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec)).count();
+  const auto now = ScriptWatchdog::ProcessorTimeOf(ThisThreadClock());
+  return now ? now->count() : 0;
 }
 
 }  // namespace
@@ -249,6 +244,9 @@ ScriptBudget::HostQuery::HostQuery(ScriptBudget& budget) : budget_(budget) {
   if (budget_.host_query_depth_++ > 0) return;
   ++budget_.host_queries_begun_;
   began_ = ThreadTimeNow();
+  // On the action's own thread, the watchdog leaves out the question while it runs, as well as once it has ended.
+  if (budget_.running_clock() == ThisThreadClock())
+    budget_.clock_.question_began.store(began_, std::memory_order_release);
 }
 
 // The questions between two replies have the clock of one call between them: past that, they answer without scripts.
@@ -256,16 +254,15 @@ ScriptBudget::HostQuery::~HostQuery() {
   if (--budget_.host_query_depth_ > 0) return;
   budget_.LeaveHostQuery();
   std::atomic<int64_t>& question_time = budget_.clock_.question_time;
-  const int64_t total = question_time.load(std::memory_order_relaxed) + (ThreadTimeNow() - began_);
+  const int64_t total = question_time.load(std::memory_order_relaxed) + std::max<int64_t>(ThreadTimeNow() - began_, 0);
+  // The watchdog reads when the question began before the time of those that ended: it never misses this one.
   question_time.store(total, std::memory_order_release);
+  budget_.clock_.question_began.store(kNoQuestion, std::memory_order_release);
   if (total - budget_.question_time_at_reply_ >= ScriptWatchdog::CallTimeLimit().count()) budget_.CloseQuestions();
 }
 
 // Once the clock has run out on a question, the host's questions answer without scripts until the next reply.
-void ScriptBudget::CloseQuestions() {
-  host_queries_.used = host_queries_.limit;
-  host_queries_.closed = true;
-}
+void ScriptBudget::CloseQuestions() { host_queries_.closed = true; }
 
 bool ScriptBudget::ShouldLogError() {
   if (stopped_) return !std::exchange(stop_logged_, true);
@@ -375,28 +372,30 @@ void ScriptBudget::Leave(Spent* coroutine) {
 
 // The call ran out of a bound of its own: whichever of its functions spent the most of that is silenced.
 void ScriptBudget::SilenceRunawayOfCall() {
-  if (const auto silenced = runaways_.SilenceTopOfCall(*call_.ran_out, in_host_query())) SetAside(*silenced);
+  if (const auto silenced = runaways_.SilenceTopOfCall(*call_.ran_out, in_host_query())) SetAsideOutput(*silenced);
 }
 
-// What a silenced function spent of its pool is set aside, so that the others have room to go on.
-void ScriptBudget::SetAside(const ScriptRunaways::Silenced& silenced) {
-  Pool& spending = pool();
-  const int64_t amount = std::min(silenced.spent.instructions, spending.used);
-  spending.used -= amount;
-  spending.set_aside += amount;
-  if (!in_host_query())
-    output_set_aside_ +=
-        {.messages = silenced.spent.messages, .bytes = silenced.spent.bytes, .events = silenced.spent.events};
+// What a silenced function wrote and raised in the action is set aside, so that the others have room to go on. What
+// it spent of the budget stays spent: the overtime alone gives the others room, so that no number of runaways can
+// make an action run on for long.
+void ScriptBudget::SetAsideOutput(const ScriptRunaways::Silenced& silenced) {
+  if (in_host_query()) return;
+  output_set_aside_ +=
+      {.messages = silenced.spent.messages, .bytes = silenced.spent.bytes, .events = silenced.spent.events};
 }
 
-// The pool is spent: the function that spent the most of it is silenced and its spending set aside, unless the pool
-// has set aside all it may. When that function is running, the call fails.
-void ScriptBudget::SilenceTopSpender(Pool& spending) {
-  if (spending.closed || spending.set_aside >= spending.limit * (kPoolsSetAside + kOwnersSetAside)) return;
-  const bool functions = spending.set_aside < spending.limit * kPoolsSetAside;
-  const auto silenced = SilenceTopOfPool(SpendingKind::kInstructions, spending.limit / kSilencedShareOfPool, functions);
-  if (!silenced) return;
-  SetAside(*silenced);
+// The pool cannot pay `charge`: the offenders are silenced, and the pool runs on by another step of overtime, if it
+// has any left. When an offender is running, the call fails.
+void ScriptBudget::SilenceOffenders(Pool& spending, int64_t charge) {
+  if (spending.closed) return;
+  for (const auto& silenced : runaways_.SilenceOffenders(kScriptOffenderInstructions, spent_, in_host_query())) {
+    SetAsideOutput(silenced);
+  }
+  const int64_t most = spending.limit / kOvertimeShareOfPool;
+  const int64_t step = std::max(kScriptOvertimeStep, charge - spending.left() + 1);
+  spending.overtime = std::min(most, spending.overtime + step);
+  // With the overtime spent, the pool refuses every call until the action ends, and looks for offenders no more.
+  if (charge >= spending.left()) spending.closed = true;
   if (runaways_.RunsSilenced()) {
     call_.spent = true;
     call_.spent_by_pool = true;
@@ -406,18 +405,13 @@ void ScriptBudget::SilenceTopSpender(Pool& spending) {
 bool ScriptBudget::SilenceTopWriter(SpendingKind kind, int64_t least) {
   const auto silenced = SilenceTopOfPool(kind, least);
   if (!silenced) return false;
-  SetAside(*silenced);
+  SetAsideOutput(*silenced);
   return runaways_.RunsSilenced();
 }
 
-// The function that spent the most, or else the card or file whose functions spent the most together. Once the pool
-// has set aside all it may for single functions, only a whole card or file is silenced, which makes no new functions
-// after that.
-std::optional<ScriptRunaways::Silenced> ScriptBudget::SilenceTopOfPool(SpendingKind kind, int64_t least,
-                                                                       bool functions) {
-  if (functions) {
-    if (auto silenced = runaways_.SilenceTopOfAction(kind, least, spent_, in_host_query())) return silenced;
-  }
+// The function that spent the most, or else the card or file whose functions spent the most together.
+std::optional<ScriptRunaways::Silenced> ScriptBudget::SilenceTopOfPool(SpendingKind kind, int64_t least) {
+  if (auto silenced = runaways_.SilenceTopOfAction(kind, least, spent_, in_host_query())) return silenced;
   return runaways_.SilenceTopOwnerOfAction(kind, least, spent_, in_host_query());
 }
 
@@ -452,9 +446,9 @@ bool ScriptBudget::Spend(int64_t instructions) {
   // A charge for work in C can be any size: it must not wrap the count.
   const int64_t call_left = instructions_ - call_.used;
   // A charge that the call could pay but its pool cannot meets the many calls of the pool together.
-  if (instructions < call_left && instructions >= spending.limit - spending.used) SilenceTopSpender(spending);
+  if (instructions < call_left && instructions >= spending.left()) SilenceOffenders(spending, instructions);
   if (call_.spent) return false;
-  const int64_t left = std::min(call_left, spending.limit - spending.used);
+  const int64_t left = std::min(call_left, spending.left());
   call_.spent = instructions >= left;
   call_.spent_by_pool = call_.spent && left < call_left;
   const int64_t charged = call_.spent ? std::max<int64_t>(left, 0) : instructions;

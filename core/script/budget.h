@@ -95,21 +95,38 @@ inline constexpr size_t kScriptCollectedBytesPerInstruction = 16;
 // Resuming a coroutine comes after the core has carried out what it yielded for: a loop that yields must end about as
 // soon as a loop of instructions does.
 inline constexpr int64_t kScriptResumeCost = 2000;
-// When the action's budget (or the questions') is spent, the function that spent the most of it is silenced and its
-// spending set aside, so that the action goes on, but only when it spent at least this share of the budget (2.3
-// million of the action's 150). Else the card or file whose functions spent that much together is silenced as a whole;
-// a budget that many small functions of many cards spend together, none of them much, stays spent, and refuses them all
-// until the action ends.
+// When the action's budget (or the questions') is spent, every function that spent this much of it is silenced, alone,
+// or with its whole card or file when two of its functions did, or it lost one before in the same action; and then
+// every card or file whose other functions spent this much together, so that a loop spread over the functions of a
+// card, or over the cards of a package, stops with them. No honest card comes near it: the most that one card spends
+// of an action, over the starter set's puzzles and 10,000 random duels, is about 57,000. Only loading the shared
+// scripts spends more, up to 1.2 million, in a setup call of its own that nothing else shares.
+inline constexpr int64_t kScriptOffenderInstructions = 500'000;
+// What the core writes and raises for an action is shared alike: past its cap, the function that wrote this share of
+// it is silenced, or else the card or file whose functions did together.
 inline constexpr int64_t kSilencedShareOfPool = 64;
-// How much of its budget an action, or the questions, may set aside for single functions: past that, only a whole card
-// or file is silenced, so that functions made afresh at every turn cannot hold the action for ever.
-inline constexpr int64_t kPoolsSetAside = 1;
-// How much more it may set aside for whole cards or files: a package of many cards, each silenced in turn, still
-// leaves the action to end by its budget, in about 1.4 seconds of plain script time in all, before the clock would stop
-// the duel.
-inline constexpr int64_t kOwnersSetAside = 1;
+// Once the budget is spent, the scripts of the action (or the questions) may run on by this share of it, so that the
+// honest ones after the silenced go on, but no further: whatever runs away in an action, by many cards each silenced in
+// turn, by the functions of one card, or by calls that each run out of their own budget, the action runs at most a
+// quarter more than its budget, about 0.9 seconds of plain script time in all, well within the clock.
+inline constexpr int64_t kOvertimeShareOfPool = 4;
+// The overtime is given a step at a time, and each time it runs out the offenders are looked for again: a runaway that
+// starts in overtime is silenced having spent at most the least that offends and a step.
+inline constexpr int64_t kScriptOvertimeStep = 250'000;
 
 class ScriptBudget {
+  // What a run of calls spends together: the calls of one action, or the host's questions between two replies.
+  struct Pool {
+    int64_t limit;
+    int64_t used = 0;
+    int64_t overtime = 0;         // Given past the limit, once it was reached, for the honest scripts to go on.
+    bool refusal_logged = false;  // Once spent, its refusals are logged once.
+    bool closed = false;          // The clock ran out on it, or its overtime: nothing reopens it.
+
+    int64_t left() const { return closed ? 0 : limit + overtime - used; }
+    bool spent() const { return left() <= 0; }
+  };
+
  public:
   explicit ScriptBudget(int64_t instructions = kScriptInstructionBudget, int64_t action = kScriptActionBudget,
                         size_t memory_cap = kScriptMemoryCap);
@@ -175,8 +192,7 @@ class ScriptBudget {
 
    private:
     ScriptBudget& budget_;
-    int64_t action_used_;
-    bool refusal_logged_;
+    Pool action_pool_;
     bool in_action_;
   };
 
@@ -284,6 +300,8 @@ class ScriptBudget {
   size_t peak_heap_bytes() const { return memory_.peak_heap_bytes; }
   int64_t largest_call() const { return largest_call_; }
   int64_t largest_action() const { return largest_action_; }
+  // The most that one card spent of an action, its functions together.
+  int64_t largest_card_action() const { return std::max(largest_card_action_, runaways_.MostSpentByACard()); }
 
   // The order in which the interpreter made the tables and functions that are alive.
   const CreationOrder& creation_order() const { return creation_order_; }
@@ -304,6 +322,12 @@ class ScriptBudget {
   std::chrono::nanoseconds question_time() const {
     return std::chrono::nanoseconds(clock_.question_time.load(std::memory_order_acquire));
   }
+  // When the question in progress began, by the same clock; nothing while none is. Read before the time above.
+  std::optional<std::chrono::nanoseconds> question_began() const {
+    const int64_t began = clock_.question_began.load(std::memory_order_acquire);
+    if (began == kNoQuestion) return std::nullopt;
+    return std::chrono::nanoseconds(began);
+  }
   void ExpireCall(uint32_t call) { clock_.expired_call.store(call, std::memory_order_release); }
   void ExpireAction(uint32_t action) { clock_.expired_action.store(action, std::memory_order_release); }
 
@@ -318,16 +342,6 @@ class ScriptBudget {
     // The bound of its own that the call ran out of, when it did: its top spender is silenced as it ends.
     std::optional<SpendingKind> ran_out;
     lua_State* state = nullptr;  // The thread that the core called.
-  };
-  // What a run of calls spends together: the calls of one action, or the host's questions between two replies.
-  struct Pool {
-    int64_t limit;
-    int64_t used = 0;
-    int64_t set_aside = 0;        // What the functions it silenced had spent of it.
-    bool refusal_logged = false;  // Once spent, its refusals are logged once.
-    bool closed = false;          // The clock ran out on it: nothing it silences reopens it.
-
-    bool spent() const { return used >= limit; }
   };
   struct Action {
     Pool pool;
@@ -358,7 +372,9 @@ class ScriptBudget {
     std::atomic<uint32_t> expired_call{0};    // Never odd unless the watchdog has expired that call.
     std::atomic<uint32_t> expired_action{0};  // Likewise for actions.
     std::atomic<int64_t> question_time{0};    // In nanoseconds.
+    std::atomic<int64_t> question_began{kNoQuestion};
   };
+  static constexpr int64_t kNoQuestion = -1;
 
   static void* Allocate(void* budget, void* block, size_t old_size, size_t new_size);
   static void CountHook(lua_State* state, lua_Debug* record);
@@ -375,10 +391,10 @@ class ScriptBudget {
   void LeaveHostQuery();
   void ChargeCountdown();
   void ChargeStackOverflow();
-  void SilenceTopSpender(Pool& spending);
+  void SilenceOffenders(Pool& spending, int64_t charge);
   void SilenceRunawayOfCall();
-  std::optional<ScriptRunaways::Silenced> SilenceTopOfPool(SpendingKind kind, int64_t least, bool functions = true);
-  void SetAside(const ScriptRunaways::Silenced& silenced);
+  std::optional<ScriptRunaways::Silenced> SilenceTopOfPool(SpendingKind kind, int64_t least);
+  void SetAsideOutput(const ScriptRunaways::Silenced& silenced);
   void CloseQuestions();
   bool ChargesAllocations() const;
   int64_t NewBlockCharge(size_t bytes) const;
@@ -419,6 +435,7 @@ class ScriptBudget {
   std::function<std::string()> namer_;
   int64_t largest_call_ = 0;
   int64_t largest_action_ = 0;
+  int64_t largest_card_action_ = 0;
 };
 
 // Raises the script error while the host is asking about the duel (see ScriptBudget::HostQuery): what its questions

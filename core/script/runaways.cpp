@@ -1,6 +1,8 @@
 #include "core/script/runaways.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <map>
 #include <utility>
 
 namespace vantor {
@@ -16,7 +18,7 @@ int64_t Amount(const ScriptSpending& spent, SpendingKind kind) {
   return 0;
 }
 
-std::pair<uint32_t, int> OwnerKey(const ScriptOwner& owner) { return {owner.code, owner.file}; }
+std::pair<uint32_t, int> KeyOf(const ScriptOwner& owner) { return {owner.code, owner.file}; }
 
 }  // namespace
 
@@ -67,13 +69,15 @@ void ScriptRunaways::Add(Entry& entry, const ScriptSpending& spent) {
   entry.action += spent;
 }
 
+bool ScriptRunaways::IsOwnerSilenced(const OwnerKey& owner, bool question) const {
+  if (!silenced_owners_.empty() && silenced_owners_.contains(owner)) return true;
+  return question && !silenced_owners_in_questions_.empty() && silenced_owners_in_questions_.contains(owner);
+}
+
 bool ScriptRunaways::IsSilenced(const ScriptFunction& function, bool question) const {
   if (!silenced_.empty() && silenced_.contains(function)) return true;
-  const auto key = OwnerKey(function.owner);
-  if (std::ranges::find(silenced_owners_, key) != silenced_owners_.end()) return true;
-  if (!question) return false;
-  if (std::ranges::find(silenced_owners_in_questions_, key) != silenced_owners_in_questions_.end()) return true;
-  return !silenced_in_questions_.empty() && silenced_in_questions_.contains(function);
+  if (IsOwnerSilenced(KeyOf(function.owner), question)) return true;
+  return question && !silenced_in_questions_.empty() && silenced_in_questions_.contains(function);
 }
 
 bool ScriptRunaways::RunsSilenced() const {
@@ -103,8 +107,49 @@ std::optional<ScriptRunaways::Silenced> ScriptRunaways::Silence(Ledger& ledger, 
   if (!silenced.insert(chosen.function).second) return std::nullopt;
   Silenced result{.function = chosen.function, .owner = chosen.owner, .spent = std::exchange(chosen.action, {})};
   chosen.call = {};
+  if (chosen.owner.known()) ledger.lost_a_function.insert(KeyOf(chosen.owner));
   newly_silenced_.push_back(result);
   return result;
+}
+
+// What each owner's functions spent is set aside at once, and the log names the owner once, in the order that its
+// functions were first called. `chosen` is indexed as the ledger's owners.
+void ScriptRunaways::SilenceOwners(Ledger& ledger, const std::vector<bool>& chosen, bool question) {
+  std::vector<std::optional<Silenced>> silenced(chosen.size());
+  for (size_t at = 0; at < ledger.entries.size(); ++at) {
+    Entry& entry = ledger.entries[at];
+    const size_t owner = ledger.owner_of[at];
+    if (!chosen[owner] || !entry.owner.known() || IsSilenced(entry.function, question)) continue;
+    if (!silenced[owner]) silenced[owner] = Silenced{.function = entry.function, .owner = entry.owner};
+    silenced[owner]->spent += std::exchange(entry.action, {});
+    entry.call = {};
+  }
+  for (size_t owner = 0; owner < chosen.size(); ++owner) {
+    if (!silenced[owner]) continue;
+    (question ? silenced_owners_in_questions_ : silenced_owners_).insert(ledger.owners[owner]);
+    newly_silenced_.push_back(*silenced[owner]);
+  }
+}
+
+std::optional<ScriptRunaways::Silenced> ScriptRunaways::SilenceOwner(Ledger& ledger, const OwnerKey& owner,
+                                                                     bool question) {
+  NumberOwners(ledger);
+  std::vector<bool> chosen(ledger.owners.size());
+  chosen[ledger.owner_index.at(owner)] = true;
+  const size_t silenced_before = newly_silenced_.size();
+  SilenceOwners(ledger, chosen, question);
+  if (newly_silenced_.size() == silenced_before) return std::nullopt;
+  return newly_silenced_.back();
+}
+
+// Entries are numbered by their owners only as a silencing looks at them, and never again.
+void ScriptRunaways::NumberOwners(Ledger& ledger) {
+  for (size_t at = ledger.owner_of.size(); at < ledger.entries.size(); ++at) {
+    const OwnerKey key = KeyOf(ledger.entries[at].owner);
+    const auto [found, added] = ledger.owner_index.try_emplace(key, ledger.owners.size());
+    if (added) ledger.owners.push_back(key);
+    ledger.owner_of.push_back(found->second);
+  }
 }
 
 std::optional<size_t> ScriptRunaways::TopEntry(const Ledger& ledger, bool question, int64_t floor,
@@ -127,7 +172,52 @@ std::optional<ScriptRunaways::Silenced> ScriptRunaways::SilenceTopOfCall(Spendin
   const auto top = TopEntry(ledger, question, 0, [&](const Entry& entry) {
     return entry.call_serial == call_serial_ ? Amount(entry.call, kind) : 0;
   });
-  return top ? Silence(ledger, *top, question) : std::nullopt;
+  if (!top) return std::nullopt;
+  // A card that runs away with one function after another is silenced as a whole at its second.
+  const ScriptOwner& owner = ledger.entries[*top].owner;
+  if (owner.known() && ledger.lost_a_function.contains(KeyOf(owner)))
+    return SilenceOwner(ledger, KeyOf(owner), question);
+  return Silence(ledger, *top, question);
+}
+
+std::vector<ScriptRunaways::Silenced> ScriptRunaways::SilenceOffenders(int64_t least, int64_t spent, bool question) {
+  CountOpenCalls(spent);
+  Ledger& ledger = LedgerOf(question);
+  NumberOwners(ledger);
+  const size_t silenced_before = newly_silenced_.size();
+  const auto offends = [&](const Entry& entry) {
+    return entry.action.instructions >= least && !IsSilenced(entry.function, question);
+  };
+  // How many functions of each card or file offend, counting one that it lost before in this run of calls.
+  std::vector<int> offenders(ledger.owners.size());
+  for (size_t owner = 0; owner < ledger.owners.size(); ++owner) {
+    offenders[owner] = ledger.lost_a_function.contains(ledger.owners[owner]) ? 1 : 0;
+  }
+  for (size_t at = 0; at < ledger.entries.size(); ++at) {
+    if (offends(ledger.entries[at])) ++offenders[ledger.owner_of[at]];
+  }
+  std::vector<bool> whole(ledger.owners.size());
+  for (size_t at = 0; at < ledger.entries.size(); ++at) {
+    const Entry& entry = ledger.entries[at];
+    if (!offends(entry)) continue;
+    if (const size_t owner = ledger.owner_of[at]; entry.owner.known() && offenders[owner] >= 2) {
+      whole[owner] = true;
+    } else {
+      Silence(ledger, at, question);
+    }
+  }
+  // What the rest of each card's or file's functions spent together.
+  std::vector<int64_t> rest(ledger.owners.size());
+  for (size_t at = 0; at < ledger.entries.size(); ++at) {
+    const Entry& entry = ledger.entries[at];
+    if (entry.owner.known() && !IsSilenced(entry.function, question))
+      rest[ledger.owner_of[at]] += entry.action.instructions;
+  }
+  for (size_t owner = 0; owner < ledger.owners.size(); ++owner) {
+    if (rest[owner] >= least) whole[owner] = true;
+  }
+  SilenceOwners(ledger, whole, question);
+  return {newly_silenced_.begin() + static_cast<std::ptrdiff_t>(silenced_before), newly_silenced_.end()};
 }
 
 std::optional<ScriptRunaways::Silenced> ScriptRunaways::SilenceTopOfAction(SpendingKind kind, int64_t least,
@@ -147,24 +237,23 @@ std::optional<ScriptRunaways::Silenced> ScriptRunaways::SilenceTopOwnerOfAction(
   std::vector<std::pair<std::pair<uint32_t, int>, int64_t>> owners;
   for (const Entry& entry : ledger.entries) {
     if (!entry.owner.known() || IsSilenced(entry.function, question)) continue;
-    const auto key = OwnerKey(entry.owner);
+    const auto key = KeyOf(entry.owner);
     auto found = std::ranges::find(owners, key, &decltype(owners)::value_type::first);
     if (found == owners.end()) found = owners.insert(owners.end(), {key, 0});
     found->second += Amount(entry.action, kind);
   }
   const auto top = std::ranges::max_element(owners, std::less{}, &decltype(owners)::value_type::second);
   if (top == owners.end() || top->second < std::max<int64_t>(least, 1)) return std::nullopt;
-  // What the owner's functions spent is set aside at once, and the log names the owner once.
-  std::optional<Silenced> result;
-  for (Entry& entry : ledger.entries) {
-    if (OwnerKey(entry.owner) != top->first || IsSilenced(entry.function, question)) continue;
-    if (!result) result = Silenced{.function = entry.function, .owner = entry.owner};
-    result->spent += std::exchange(entry.action, {});
-    entry.call = {};
+  return SilenceOwner(ledger, top->first, question);
+}
+
+int64_t ScriptRunaways::MostSpentByACard() const {
+  std::map<OwnerKey, int64_t> owners;
+  int64_t most = 0;
+  for (const Entry& entry : action_.entries) {
+    if (entry.owner.code != 0) most = std::max(most, owners[KeyOf(entry.owner)] += entry.action.instructions);
   }
-  (question ? silenced_owners_in_questions_ : silenced_owners_).push_back(top->first);
-  newly_silenced_.push_back(*result);
-  return result;
+  return most;
 }
 
 ScriptOwner ScriptRunaways::TopSpender(int64_t spent) {

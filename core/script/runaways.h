@@ -10,7 +10,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -72,20 +74,27 @@ class ScriptRunaways {
 
   bool IsSilenced(const ScriptFunction& function, bool question) const;
 
-  // Silences the function that spent the most of the call that has just ended, if any spent anything.
+  // Silences the function that spent the most of the call that has just ended, if any spent anything: or its whole
+  // card or file, when that has lost another function in the action (or the questions) already.
   std::optional<Silenced> SilenceTopOfCall(SpendingKind kind, bool question);
-  // Silences the function that spent the most of the action (or of the questions since the last reply), counting the
-  // open calls up to `spent`, when it spent at least `least`: a bound that many small callers meet together is left as
-  // it is, and refuses them all.
+  // The budget of the action (or of the questions since the last reply) is spent, counting the open calls up to
+  // `spent`. Each function that spent at least `least` of its instructions is silenced, or its whole card or file, when
+  // two of them did or the card or file lost a function in this action before; and then each card or file whose other
+  // functions spent that much together, so that a loop spread over many functions, or over the cards of a package,
+  // stops with them. An honest card spends far less than `least` in any action, and is left alone.
+  std::vector<Silenced> SilenceOffenders(int64_t least, int64_t spent, bool question);
+  // For the bounds of what the core writes and raises: silences the function that spent the most of the action (or of
+  // the questions), counting the open calls up to `spent`, when it spent at least `least`.
   std::optional<Silenced> SilenceTopOfAction(SpendingKind kind, int64_t least, int64_t spent, bool question);
-  // When no one function spent `least` of the action (or of the questions), the card or file whose functions spent the
-  // most of it together, when that is at least `least`, is silenced as a whole: a loop spread over functions made
-  // afresh, each too small to tell apart from an honest one, stops with its card and no other.
+  // When no one function spent `least` of it, the card or file whose functions spent the most of it together, when
+  // that is at least `least`, is silenced as a whole.
   std::optional<Silenced> SilenceTopOwnerOfAction(SpendingKind kind, int64_t least, int64_t spent, bool question);
   // Whether a call of a silenced function is open now, the innermost or one that waits for it.
   bool RunsSilenced() const;
   // The one that spent the most instructions of the action so far, to name a stop by the clock.
   ScriptOwner TopSpender(int64_t spent);
+  // The most instructions that one card has spent of the action so far, its functions together.
+  int64_t MostSpentByACard() const;
 
   // The functions silenced since the last look, for the log.
   std::vector<Silenced> TakeNewlySilenced() { return std::exchange(newly_silenced_, {}); }
@@ -98,11 +107,18 @@ class ScriptRunaways {
     ScriptSpending call;
     uint64_t call_serial = 0;
   };
+  using OwnerKey = std::pair<uint32_t, int>;  // A card's code, or a file.
   // The functions that a run of calls called, in the order it first called them: ties go to the first.
   struct Ledger {
     std::vector<Entry> entries;
     std::unordered_map<ScriptFunction, size_t, ScriptFunctionHash> index;
     size_t last = 0;  // The entry of the function called last.
+    // The cards and files of the entries, in the order they were first called, as far as the entries are numbered.
+    std::vector<OwnerKey> owners;
+    std::map<OwnerKey, size_t> owner_index;
+    std::vector<size_t> owner_of;  // Of each entry numbered so far: its place in `owners`.
+    // The cards and files that lost a function to a bound in this run of calls.
+    std::set<OwnerKey> lost_a_function;
   };
   struct Frame {
     bool question;
@@ -116,6 +132,10 @@ class ScriptRunaways {
   void Add(Entry& entry, const ScriptSpending& spent);
   void CountOpenCalls(int64_t spent);
   std::optional<Silenced> Silence(Ledger& ledger, size_t entry, bool question);
+  std::optional<Silenced> SilenceOwner(Ledger& ledger, const OwnerKey& owner, bool question);
+  void SilenceOwners(Ledger& ledger, const std::vector<bool>& chosen, bool question);
+  bool IsOwnerSilenced(const OwnerKey& owner, bool question) const;
+  void NumberOwners(Ledger& ledger);
   // The entry not yet silenced that spent the most, above `floor`, by `amount`; the first of equals.
   std::optional<size_t> TopEntry(const Ledger& ledger, bool question, int64_t floor,
                                  const std::function<int64_t(const Entry&)>& amount) const;
@@ -126,9 +146,9 @@ class ScriptRunaways {
   uint64_t call_serial_ = 0;
   std::unordered_set<ScriptFunction, ScriptFunctionHash> silenced_;
   std::unordered_set<ScriptFunction, ScriptFunctionHash> silenced_in_questions_;
-  // Cards and files silenced as a whole, by their code and file.
-  std::vector<std::pair<uint32_t, int>> silenced_owners_;
-  std::vector<std::pair<uint32_t, int>> silenced_owners_in_questions_;
+  // Cards and files silenced as a whole.
+  std::set<OwnerKey> silenced_owners_;
+  std::set<OwnerKey> silenced_owners_in_questions_;
   std::vector<Silenced> newly_silenced_;
 };
 

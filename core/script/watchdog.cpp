@@ -46,28 +46,36 @@ struct Watched {
   Span action;
 };
 
-// The time that a thread has run. Nothing, once the thread has ended.
 std::optional<ProcessorTime> TimeRunBy(clockid_t clock) {
   timespec time{};
   if (clock_gettime(clock, &time) != 0) return std::nullopt;
   return std::chrono::seconds(time.tv_sec) + ProcessorTime(time.tv_nsec);
 }
 
-// A span is timed from when the watchdog first saw its number to its end, whatever its thread does meanwhile. Answers
-// whether it has now run out.
-// An action leaves out the time of the host's questions, which its replay never asks.
-bool RunsOut(Span& span, uint32_t number, clockid_t clock, ProcessorTime left_out = {}) {
+std::atomic<ScriptWatchdog::ProcessorClock> processor_clock{TimeRunBy};
+
+// A span is timed from when the watchdog first saw its number to its end, whatever its thread does meanwhile, less
+// what it leaves out. Answers whether it has now run out.
+bool RunsOut(Span& span, uint32_t number, ProcessorTime now, ProcessorTime left_out = {}) {
   if (!ScriptBudget::InProgress(number) || span.expired == number) return false;
-  const std::optional<ProcessorTime> now = TimeRunBy(clock);
-  if (!now) return false;
   if (!std::exchange(span.timed, true) || number != span.number) {
     span.number = number;
-    span.seen = *now;
+    span.seen = now;
     span.left_out_when_seen = left_out;
   }
-  if (*now - span.seen - (left_out - span.left_out_when_seen) < CallLimit()) return false;
+  if (now - span.seen - (left_out - span.left_out_when_seen) < CallLimit()) return false;
   span.expired = number;
   return true;
+}
+
+// An action leaves out the time of the host's questions, which its replay never asks: those that have ended, and the
+// one in progress. A question that ends between the two readings is left out twice for this look alone, which only
+// ever gives the action more time, never less.
+ProcessorTime QuestionTime(const ScriptBudget& budget, ProcessorTime now) {
+  const std::optional<std::chrono::nanoseconds> began = budget.question_began();
+  ProcessorTime time = budget.question_time();
+  if (began && now > *began) time += now - *began;
+  return time;
 }
 
 // The duel's thread is timed by the processor time it has had, so that a machine that is busy with other work does not
@@ -75,11 +83,12 @@ bool RunsOut(Span& span, uint32_t number, clockid_t clock, ProcessorTime left_ou
 // host's handling of the batches between.
 void LookAt(Watched& watched) {
   ScriptBudget& budget = *watched.budget;
+  const std::optional<ProcessorTime> now = ScriptWatchdog::ProcessorTimeOf(budget.running_clock());
+  if (!now) return;
   const uint32_t call = budget.call_number();
-  if (RunsOut(watched.call, call, budget.running_clock())) budget.ExpireCall(call);
+  if (RunsOut(watched.call, call, *now)) budget.ExpireCall(call);
   const uint32_t action = budget.action_number();
-  const auto questions = std::chrono::duration_cast<ProcessorTime>(budget.question_time());
-  if (RunsOut(watched.action, action, budget.running_clock(), questions)) budget.ExpireAction(action);
+  if (RunsOut(watched.action, action, *now, QuestionTime(budget, *now))) budget.ExpireAction(action);
 }
 
 class Watchdog {
@@ -100,6 +109,11 @@ class Watchdog {
   void Remove(ScriptBudget& budget) {
     const std::scoped_lock lock(mutex_);
     std::erase_if(watched_, [&](const Watched& watched) { return watched.budget == &budget; });
+  }
+
+  void LookNow() {
+    const std::scoped_lock lock(mutex_);
+    for (Watched& watched : watched_) LookAt(watched);
   }
 
   void Close() {
@@ -149,6 +163,16 @@ void Watch(ScriptBudget& budget) { Watchdog::Get().Add(budget); }
 void Forget(ScriptBudget& budget) { Watchdog::Get().Remove(budget); }
 
 std::chrono::nanoseconds CallTimeLimit() { return CallLimit(); }
+
+std::optional<std::chrono::nanoseconds> ProcessorTimeOf(clockid_t clock) {
+  return processor_clock.load(std::memory_order_acquire)(clock);
+}
+
+void SetProcessorClockForTests(ProcessorClock clock) {
+  processor_clock.store(clock ? clock : TimeRunBy, std::memory_order_release);
+}
+
+void LookNowForTests() { Watchdog::Get().LookNow(); }
 
 // A short limit is looked at as often: half of it is the interval, the other half the least a call is given.
 void SetTimeLimitForTests(std::chrono::milliseconds limit) {

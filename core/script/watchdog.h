@@ -4,6 +4,8 @@
 #pragma once
 
 #include <chrono>
+#include <ctime>
+#include <optional>
 
 namespace vantor {
 
@@ -21,6 +23,16 @@ void Forget(ScriptBudget& budget);
 void SetTimeLimitForTests(std::chrono::milliseconds limit);
 // The processor time after which a call is ended, as the watchdog counts it.
 std::chrono::nanoseconds CallTimeLimit();
+
+// The processor time that a thread has had, by its clock; nothing once the thread has ended. The watchdog and the
+// budgets read the duels' clocks through here alone.
+std::optional<std::chrono::nanoseconds> ProcessorTimeOf(clockid_t clock);
+
+// For tests alone: a clock of their own in place of every thread's (nullptr gives the threads' back), and a look at
+// every watched budget at once, so that what the watchdog decides follows from the times the test sets.
+using ProcessorClock = std::optional<std::chrono::nanoseconds> (*)(clockid_t);
+void SetProcessorClockForTests(ProcessorClock clock);
+void LookNowForTests();
 
 }  // namespace ScriptWatchdog
 }  // namespace vantor

@@ -1,6 +1,7 @@
 // A bound stops the function that ran away and no other: the duel calls it no more, and every other script goes on, in
 // the same action and in the host's questions.
 #include <chrono>
+#include <cstdint>
 #include <ostream>
 #include <string>
 
@@ -69,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Runaway{"local s = ('x'):rep(1024)  while true do Debug.ShowHint(s) end", 1,
                               "wrote more than the screens can show"},
                       // Sixty clones of one effect are one function, which spends the action's budget together: it is
-                      // silenced, and what it spent set aside, so that the rest of the action has room.
+                      // silenced, and the rest of the action runs on in its overtime.
                       Runaway{"for i = 1, 3e6 do end", 60, "the scripts of this action ran too long"},
                       Runaway{"for i = 1, 600 do Debug.ShowHint('x') end", 60, "wrote more than the screens can show"},
                       Runaway{"for i = 1, 1000 do Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0) end", 60,
@@ -77,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct SpreadLoop {
   int functions;
-  const char* body;  // Of each function's loop.
+  const char* body;      // Of each function's loop.
+  int64_t instructions;  // What each function spends, at the least.
 };
 
 std::ostream& operator<<(std::ostream& out, const SpreadLoop& loop) {
@@ -87,25 +89,66 @@ std::ostream& operator<<(std::ostream& out, const SpreadLoop& loop) {
 class ALoopSpreadOverFunctions : public HonestBeside, public ::testing::WithParamInterface<SpreadLoop> {};
 
 // A card that spreads its loop over many functions of its own, each written apart, so that none is a clone of another,
-// is silenced as a whole once they have spent the action together: an honest card of the same standby phase still
-// runs, in this turn and the next.
+// is silenced as a whole once they have spent the action together, with no more of them begun than the action's budget
+// and its overtime hold: an honest card of the same standby phase still runs, in this turn and the next.
 TEST_P(ALoopSpreadOverFunctions, SilencesItsCardAlone) {
   const SpreadLoop& loop = GetParam();
   std::string many;
   for (int function = 0; function < loop.functions; ++function) {
-    many += AtStandby("local k = " + std::to_string(function) + " for i = 1, " + loop.body + " end");
+    many += AtStandby("begun = (begun or 0) + 1  local k = " + std::to_string(function) + " for i = 1, " + loop.body +
+                      " end");
   }
   Field(0, Monster(101).With(many));
   Field(0, Monster(102).With(AtStandby("Note('honest')")));
   Start();
   EXPECT_THAT(TakeScriptErrors(), AllOf(Not(IsEmpty()), Each(StartsWith("c101: "))));
+  constexpr int64_t kMostRun = kScriptActionBudget + kScriptActionBudget / kOvertimeShareOfPool;
+  EXPECT_LE(std::stoll(Eval("begun")), kMostRun / loop.instructions + 1);
   ExpectTheHonestEffectInThisTurnAndTheNext();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Scripts, ALoopSpreadOverFunctions,
-    ::testing::Values(SpreadLoop{140, "1.1e6 do"},               // each under a sixty-fourth of the action's budget
-                      SpreadLoop{70, "2.2e6 do local _ = k"}));  // each over it, more than a budget in all
+    ::testing::Values(SpreadLoop{140, "1.1e6 do", 1'100'000},               // each under a sixty-fourth of the budget
+                      SpreadLoop{70, "2.2e6 do local _ = k", 4'400'000}));  // each over it, more than a budget in all
+
+// In the graveyard, so that many cards of distinct codes run at one standby phase.
+std::string InGraveyardAtStandby(const std::string& operation) {
+  return "Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_GRAVE, "
+         "operation = function() " +
+         operation + " end})\n";
+}
+
+struct ManyCards {
+  int cards;
+  const char* lua;  // Of each card's standby effect.
+};
+
+std::ostream& operator<<(std::ostream& out, const ManyCards& many) {
+  return out << many.cards << " cards of " << many.lua;
+}
+
+class ManyHostileCards : public HonestBeside, public ::testing::WithParamInterface<ManyCards> {};
+
+// Many cards of distinct codes spend the action's budget together, each far more than an honest card spends in an
+// action but less than any one of them would be silenced for alone: they are silenced, and an honest card that comes
+// after them in the same standby phase still runs, in this turn and the next.
+TEST_P(ManyHostileCards, AreSilencedAndTheHonestCardAfterThemRuns) {
+  const ManyCards& many = GetParam();
+  constexpr uint32_t kFirstHostile = 1001;
+  for (int card = 0; card < many.cards; ++card) {
+    Put(0, Monster(kFirstHostile + card).With(InGraveyardAtStandby(many.lua)), ZONE_GRAVE);
+  }
+  Put(0, Monster(102).With(InGraveyardAtStandby("Note('honest')")), ZONE_GRAVE);
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), AllOf(Not(IsEmpty()), Each(StartsWith("c1"))));
+  ExpectTheHonestEffectInThisTurnAndTheNext();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, ManyHostileCards,
+    ::testing::Values(ManyCards{100, "for i = 1, 2.3e6 do end"},  // each just under a sixty-fourth of the budget
+                      ManyCards{40, "while true do end"}));       // each a runaway of a whole call
 
 // A card that clones another card's effect runs that card's function for itself: the clone's runaway silences the
 // clone's maker, and the function goes on for the card that wrote it.

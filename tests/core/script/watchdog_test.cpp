@@ -1,11 +1,15 @@
 // The clock of an action: it counts the core's own work as well as its scripts'.
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <ctime>
+#include <optional>
 #include <thread>
 
 #include "core/objects/core_api.h"
 #include "core/objects/duel.h"
 #include "core/script/budget.h"
+#include "core/script/watchdog.h"
 #include "tests/support/duel/duel_test.h"
 
 namespace vantor {
@@ -52,6 +56,41 @@ TEST(ActionClock, StopsNothingBetweenActions) {
   budget.EndAction();
   Work(kScriptTimeLimit + 300ms);
   EXPECT_FALSE(StopsWithin(budget, 300ms));
+}
+
+// Every thread's processor clock, as the test sets it.
+std::atomic<int64_t> set_time{0};
+
+std::optional<std::chrono::nanoseconds> SetTime(clockid_t) { return std::chrono::nanoseconds(set_time.load()); }
+
+// The watchdog reads the clock that the test sets, and the test chooses when it looks.
+class SetClock : public ::testing::Test {
+ protected:
+  SetClock() { ScriptWatchdog::SetProcessorClockForTests(SetTime); }
+  ~SetClock() override { ScriptWatchdog::SetProcessorClockForTests(nullptr); }
+
+  static void Run(std::chrono::nanoseconds how_long) {
+    set_time += how_long.count();
+    ScriptWatchdog::LookNowForTests();
+  }
+};
+
+// A question of the host's is no part of the action's time, which its replay does not spend, neither while it runs
+// nor once it has ended: a question far longer than the clock allows an action leaves the action to its own time.
+TEST_F(SetClock, TheHostsQuestionsAreLeftOutOfTheActionsClock) {
+  ScriptBudget budget;
+  budget.StartAction();
+  Run({});
+  Run(kScriptTimeLimit / 2);
+  {
+    const ScriptBudget::HostQuery question(budget);
+    Run(kScriptTimeLimit * 3);
+    Run(kScriptTimeLimit * 3);
+  }
+  Run(kScriptTimeLimit / 4);
+  EXPECT_FALSE(budget.StopsAtSafePoint());
+  Run(kScriptTimeLimit / 4);
+  EXPECT_TRUE(budget.StopsAtSafePoint());
 }
 
 using ClockStops = DuelTest;
