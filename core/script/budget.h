@@ -211,6 +211,7 @@ class ScriptBudget {
   // A function that ran away is called no more: in the duel, or, when it ran away answering the host, in the host's
   // questions only, so that what the host asks never changes the duel.
   bool IsSilenced(const ScriptFunction& function) const { return runaways_.IsSilenced(function, in_host_query()); }
+  bool HasNewlySilenced() const { return runaways_.HasNewlySilenced(); }
   std::vector<ScriptRunaways::Silenced> TakeNewlySilenced() { return runaways_.TakeNewlySilenced(); }
   // What the core wrote and raised for a library function of the running call. Answers what the core's call has
   // written and raised in all, over every resume of a coroutine.
@@ -360,6 +361,8 @@ class ScriptBudget {
     std::atomic<int64_t> question_time{0};    // In nanoseconds.
   };
 
+  // What the function at `index`, whose object is at `address`, is known by, worked out afresh.
+  ScriptFunction::Kind IdentityOf(lua_State* state, int index, const void* address, uint64_t& id) const;
   static void* Allocate(void* budget, void* block, size_t old_size, size_t new_size);
   static void CountHook(lua_State* state, lua_Debug* record);
   void Arm(lua_State* state, int interval) const;
