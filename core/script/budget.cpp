@@ -131,6 +131,7 @@ lua_State* ScriptBudget::NewState() {
     lua_pushliteral(state, "a text of no script's");
     texts_.LearnLayout(lua_tostring(state, -1));
     lua_pop(state, 1);
+    joins_ = JoinedValues::Find(state);
     Arm(state, kScriptHookInterval);
   }
   return state;
@@ -513,12 +514,13 @@ void ScriptBudget::ChargeStackOverflow() {
   if (ChargesAllocations() && !Charge(kScriptStackOverflowCost)) Arm(call_.state, 1);
 }
 
-void ScriptBudget::CountHook(lua_State* state, lua_Debug*) {
+void ScriptBudget::CountHook(lua_State* state, lua_Debug* record) {
   void* owner = nullptr;
   lua_getallocf(state, &owner);
   ScriptBudget& budget = *static_cast<ScriptBudget*>(owner);
   if (budget.stopped_ || budget.ClockRanOut()) budget.StopByClock(state);
-  if (budget.Charge(kScriptHookInterval)) return;
+  const int64_t joins = budget.joins_.JoinsNext(record) ? kScriptJoinCost * kScriptHookInterval : 0;
+  if (budget.Charge(kScriptHookInterval + joins)) return;
   budget.RaiseSpent(state);
 }
 

@@ -23,6 +23,7 @@
 #include "core/script/creation_order.h"
 #include "core/script/hook_countdown.h"
 #include "core/script/interned_texts.h"
+#include "core/script/joined_values.h"
 #include "core/script/runaways.h"
 #include "core/script/structure_blocks.h"
 
@@ -77,8 +78,13 @@ inline constexpr int kSlowBuildFactor = 5;
 inline constexpr int kSlowBuildFactor = 1;
 #endif
 inline constexpr std::chrono::milliseconds kScriptTimeLimit{2000 * kSlowBuildFactor};
-// How many instructions pass between two looks at the budget.
-inline constexpr int kScriptHookInterval = 1000;
+// How many instructions pass between two looks at the budget: a prime, so that in a loop of any length but a multiple
+// of it, the looks meet every instruction of the loop in turn (see JoinedValues).
+inline constexpr int kScriptHookInterval = 997;
+// What joining values into a string costs beyond its instruction, in instructions: making a number into text takes
+// about 170 ns, the time of some forty. A join that a look of the hook meets is charged for every join that the
+// interval stands for, so that a loop that joins a number at every turn ends in about 0.2 seconds.
+inline constexpr int64_t kScriptJoinCost = 40;
 // What a call from a script into the core, or from the core back into a script, counts for. Either takes the time of
 // a hundred instructions or more, and a loop of them must end as soon as a loop of instructions.
 inline constexpr int64_t kScriptCallCost = 100;
@@ -414,6 +420,7 @@ class ScriptBudget {
   bool host_made_texts_ = false;  // The host's questions have made texts that the duel has not made.
   lua_State* main_state_ = nullptr;
   HookCountdown countdown_;
+  JoinedValues joins_;
   CreationOrder creation_order_;
   Clock clock_;
   bool stopped_ = false;
