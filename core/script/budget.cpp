@@ -453,7 +453,7 @@ bool ScriptBudget::Charge(int64_t instructions) {
   return Spend(instructions);
 }
 
-bool ScriptBudget::Spend(int64_t instructions) {
+bool ScriptBudget::SpendNearTheBounds(int64_t instructions) {
   if (call_.spent || stopped_) return false;
   Pool& spending = pool();
   // A charge for work in C can be any size: it must not wrap the count.

@@ -378,7 +378,19 @@ class ScriptBudget {
   void EndCall();
   Pool& pool() { return in_host_query() ? host_queries_ : action_.pool; }
   bool Charge(int64_t instructions);
-  bool Spend(int64_t instructions);
+  // Most charges leave room in the call and its pool, and only count.
+  bool Spend(int64_t instructions) {
+    Pool& spending = pool();
+    if (call_.spent || stopped_ || instructions >= instructions_ - call_.used ||
+        instructions >= spending.limit - spending.used) {
+      return SpendNearTheBounds(instructions);
+    }
+    call_.used += instructions;
+    spending.used += instructions;
+    spent_ += instructions;
+    return true;
+  }
+  bool SpendNearTheBounds(int64_t instructions);
   void SettleNewBlock();
   void SettleNewText();
   void LeaveHostQuery();
