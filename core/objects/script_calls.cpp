@@ -197,7 +197,7 @@ void ScriptHost::EnterScripts() {
 }
 
 void ScriptHost::LeaveScripts() {
-  if (--running_depth_ == 0) LogSilencedFunctions();
+  if (--running_depth_ == 0 && budget.HasNewlySilenced()) LogSilencedFunctions();
 }
 
 void ScriptHost::LogSilencedFunctions() {

@@ -165,8 +165,8 @@ void ScriptHost::OpenLibraries(uint32_t seed) {
 }
 
 lua_State* ScriptHost::RunnableState() const {
-  // Lua allows no calls on a suspended thread.
-  lua_State* state = lua_status(current_state) == LUA_OK ? current_state : main_state;
+  // Lua allows no calls on a suspended thread. The main thread never yields.
+  lua_State* state = current_state == main_state || lua_status(current_state) == LUA_OK ? current_state : main_state;
   lua_checkstack(state, kWorkingSlots);
   return state;
 }

@@ -131,6 +131,7 @@ lua_State* ScriptBudget::NewState() {
     lua_pushliteral(state, "a text of no script's");
     texts_.LearnLayout(lua_tostring(state, -1));
     lua_pop(state, 1);
+    joins_ = JoinedValues::Find(state);
     Arm(state, kScriptHookInterval);
   }
   return state;
@@ -165,23 +166,29 @@ ScriptFunction ScriptBudget::FunctionAt(lua_State* state, int index, const Scrip
   ScriptFunction function{.owner = owner};
   if (lua_type(state, index) != LUA_TFUNCTION) return function;
   const void* address = lua_topointer(state, index);
-  if (lua_tocfunction(state, index) != nullptr) {
-    const uint64_t number = creation_order_.NumberOf(address);
-    function.kind =
-        number != CreationOrder::kUnnumbered ? ScriptFunction::Kind::kClosure : ScriptFunction::Kind::kLightFunction;
-    function.id = number != CreationOrder::kUnnumbered ? number : reinterpret_cast<uintptr_t>(address);
+  if (const auto known = creation_order_.RecallIdentity(address)) {
+    function.kind = static_cast<ScriptFunction::Kind>(known->kind);
+    function.id = known->id;
     return function;
   }
-  const void* prototype = static_cast<const LuaClosureStart*>(address)->prototype;
-  uint64_t number = creation_order_.NumberOf(prototype);
-  function.kind = ScriptFunction::Kind::kPrototype;
-  if (number == CreationOrder::kUnnumbered) {
-    // Not a prototype that the allocator made: the closure stands for itself.
-    number = creation_order_.NumberOf(address);
-    function.kind = ScriptFunction::Kind::kClosure;
-  }
-  function.id = number;
+  function.kind = IdentityOf(state, index, address, function.id);
+  creation_order_.RememberIdentity(address, {.kind = static_cast<uint8_t>(function.kind), .id = function.id});
   return function;
+}
+
+ScriptFunction::Kind ScriptBudget::IdentityOf(lua_State* state, int index, const void* address, uint64_t& id) const {
+  if (lua_tocfunction(state, index) != nullptr) {
+    id = creation_order_.NumberOf(address);
+    if (id != CreationOrder::kUnnumbered) return ScriptFunction::Kind::kClosure;
+    id = reinterpret_cast<uintptr_t>(address);
+    return ScriptFunction::Kind::kLightFunction;
+  }
+  const void* prototype = static_cast<const LuaClosureStart*>(address)->prototype;
+  id = creation_order_.NumberOf(prototype);
+  if (id != CreationOrder::kUnnumbered) return ScriptFunction::Kind::kPrototype;
+  // Not a prototype that the allocator made: the closure stands for itself.
+  id = creation_order_.NumberOf(address);
+  return ScriptFunction::Kind::kClosure;
 }
 
 // --- Actions, setup calls and the host's questions ---
@@ -440,7 +447,7 @@ bool ScriptBudget::Charge(int64_t instructions) {
   return Spend(instructions);
 }
 
-bool ScriptBudget::Spend(int64_t instructions) {
+bool ScriptBudget::SpendNearTheBounds(int64_t instructions) {
   if (call_.spent || stopped_) return false;
   Pool& spending = pool();
   // A charge for work in C can be any size: it must not wrap the count.
@@ -501,12 +508,13 @@ void ScriptBudget::ChargeStackOverflow() {
   if (ChargesAllocations() && !Charge(kScriptStackOverflowCost)) Arm(call_.state, 1);
 }
 
-void ScriptBudget::CountHook(lua_State* state, lua_Debug*) {
+void ScriptBudget::CountHook(lua_State* state, lua_Debug* record) {
   void* owner = nullptr;
   lua_getallocf(state, &owner);
   ScriptBudget& budget = *static_cast<ScriptBudget*>(owner);
   if (budget.stopped_ || budget.ClockRanOut()) budget.StopByClock(state);
-  if (budget.Charge(kScriptHookInterval)) return;
+  const int64_t joins = budget.joins_.JoinsNext(record) ? kScriptJoinCost * kScriptHookInterval : 0;
+  if (budget.Charge(kScriptHookInterval + joins)) return;
   budget.RaiseSpent(state);
 }
 
@@ -531,8 +539,9 @@ void ScriptBudget::SettleNewText() {
 
 // The instructions that the call ran since its hook last came: the call has returned, and nothing raises an error
 // for them, but they count towards the action.
+// Only the budget sets a hook, and it set this one as the call began.
 void ScriptBudget::ChargeCountdown() {
-  if (!hook_enabled || call_.spent || lua_gethook(call_.state) != CountHook) return;
+  if (!hook_enabled || call_.spent) return;
   const std::optional<int> left = countdown_.Left(call_.state, kScriptHookInterval);
   Spend(kScriptHookInterval - left.value_or(0));
 }

@@ -23,6 +23,7 @@
 #include "core/script/creation_order.h"
 #include "core/script/hook_countdown.h"
 #include "core/script/interned_texts.h"
+#include "core/script/joined_values.h"
 #include "core/script/runaways.h"
 #include "core/script/structure_blocks.h"
 
@@ -77,8 +78,13 @@ inline constexpr int kSlowBuildFactor = 5;
 inline constexpr int kSlowBuildFactor = 1;
 #endif
 inline constexpr std::chrono::milliseconds kScriptTimeLimit{2000 * kSlowBuildFactor};
-// How many instructions pass between two looks at the budget.
-inline constexpr int kScriptHookInterval = 1000;
+// How many instructions pass between two looks at the budget: a prime, so that in a loop of any length but a multiple
+// of it, the looks meet every instruction of the loop in turn (see JoinedValues).
+inline constexpr int kScriptHookInterval = 997;
+// What joining values into a string costs beyond its instruction, in instructions: making a number into text takes
+// about 170 ns, the time of some forty. A join that a look of the hook meets is charged for every join that the
+// interval stands for, so that a loop that joins a number at every turn ends in about 0.2 seconds.
+inline constexpr int64_t kScriptJoinCost = 40;
 // What a call from a script into the core, or from the core back into a script, counts for. Either takes the time of
 // a hundred instructions or more, and a loop of them must end as soon as a loop of instructions.
 inline constexpr int64_t kScriptCallCost = 100;
@@ -227,6 +233,7 @@ class ScriptBudget {
   // A function that ran away is called no more: in the duel, or, when it ran away answering the host, in the host's
   // questions only, so that what the host asks never changes the duel.
   bool IsSilenced(const ScriptFunction& function) const { return runaways_.IsSilenced(function, in_host_query()); }
+  bool HasNewlySilenced() const { return runaways_.HasNewlySilenced(); }
   std::vector<ScriptRunaways::Silenced> TakeNewlySilenced() { return runaways_.TakeNewlySilenced(); }
   // What the core wrote and raised for a library function of the running call. Answers what the core's call has
   // written and raised in all, over every resume of a coroutine.
@@ -376,6 +383,8 @@ class ScriptBudget {
   };
   static constexpr int64_t kNoQuestion = -1;
 
+  // What the function at `index`, whose object is at `address`, is known by, worked out afresh.
+  ScriptFunction::Kind IdentityOf(lua_State* state, int index, const void* address, uint64_t& id) const;
   static void* Allocate(void* budget, void* block, size_t old_size, size_t new_size);
   static void CountHook(lua_State* state, lua_Debug* record);
   void Arm(lua_State* state, int interval) const;
@@ -385,7 +394,18 @@ class ScriptBudget {
   void EndCall();
   Pool& pool() { return in_host_query() ? host_queries_ : action_.pool; }
   bool Charge(int64_t instructions);
-  bool Spend(int64_t instructions);
+  // Most charges leave room in the call and its pool, and only count.
+  bool Spend(int64_t instructions) {
+    Pool& spending = pool();
+    if (call_.spent || stopped_ || instructions >= instructions_ - call_.used || instructions >= spending.left()) {
+      return SpendNearTheBounds(instructions);
+    }
+    call_.used += instructions;
+    spending.used += instructions;
+    spent_ += instructions;
+    return true;
+  }
+  bool SpendNearTheBounds(int64_t instructions);
   void SettleNewBlock();
   void SettleNewText();
   void LeaveHostQuery();
@@ -427,6 +447,7 @@ class ScriptBudget {
   bool host_made_texts_ = false;  // The host's questions have made texts that the duel has not made.
   lua_State* main_state_ = nullptr;
   HookCountdown countdown_;
+  JoinedValues joins_;
   CreationOrder creation_order_;
   Clock clock_;
   bool stopped_ = false;

@@ -4,8 +4,10 @@
 // alike.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace vantor {
@@ -23,7 +25,9 @@ class CreationOrder {
   }
   // For each block freed: its number, if it had one, is forgotten, and an object made later at its address has its own.
   void Freed(const void* block) {
-    if (count_ != 0) Forget(block);
+    if (count_ == 0) return;
+    Forget(block);
+    ForgetIdentity(block);
   }
   // The number of the table, function or thread whose block begins at `object` (for a thread, its extra space), or
   // kUnnumbered for one the interpreter did not make (a library's C function that Lua keeps as its bare address).
@@ -31,13 +35,49 @@ class CreationOrder {
   // How many tables and functions have a number, the dead that the collector has not yet freed among them.
   size_t count() const { return count_; }
 
+  // What the bounds know a function by (see ScriptBudget::FunctionAt), remembered for its closure until the closure's
+  // block is freed: the core calls the same conditions and filters again and again, and working it out takes a look
+  // at the function and at its prototype's number each time. What is remembered is what would be worked out, so that
+  // the address only decides whether it is looked up afresh.
+  struct Identity {
+    uint8_t kind = 0;
+    uint64_t id = 0;
+  };
+  std::optional<Identity> RecallIdentity(const void* function) const {
+    const IdentitySlot& slot = identities_[IdentityHome(reinterpret_cast<uintptr_t>(function))];
+    if (slot.address != reinterpret_cast<uintptr_t>(function) || slot.address == 0) return std::nullopt;
+    return slot.identity;
+  }
+  void RememberIdentity(const void* function, Identity identity) const {
+    const auto address = reinterpret_cast<uintptr_t>(function);
+    identities_[IdentityHome(address)] = {address, identity};
+  }
+
  private:
   struct Slot {
     uintptr_t address = 0;  // 0 for an empty slot.
     uint64_t number = 0;
   };
 
+  struct IdentitySlot {
+    uintptr_t address = 0;  // 0 for an empty slot.
+    Identity identity;
+  };
+  // Few functions are called often: one slot for each place of a small table, the last one remembered there staying.
+  static constexpr int kIdentityBits = 8;
+  // A multiplier of Fibonacci hashing: it spreads addresses that differ only in their low bits over the whole table.
+  static constexpr uint64_t kSpread = 0x9E3779B97F4A7C15ULL;
+  // Blocks are aligned to at least this, so these low bits of an address say nothing.
+  static constexpr int kAlignmentBits = 4;
+
   static bool IsNumbered(size_t kind);
+  static size_t IdentityHome(uintptr_t address) {
+    return static_cast<size_t>((static_cast<uint64_t>(address >> kAlignmentBits) * kSpread) >> (64 - kIdentityBits));
+  }
+  void ForgetIdentity(const void* block) {
+    IdentitySlot& slot = identities_[IdentityHome(reinterpret_cast<uintptr_t>(block))];
+    if (slot.address == reinterpret_cast<uintptr_t>(block)) slot = {};
+  }
   void Number(const void* block, bool for_host);
   void Forget(const void* block);
   void Grow();
@@ -50,6 +90,7 @@ class CreationOrder {
   size_t count_ = 0;
   uint64_t next_ = 1;
   uint64_t next_for_host_ = UINT64_MAX;
+  mutable std::array<IdentitySlot, size_t{1} << kIdentityBits> identities_{};
 };
 
 }  // namespace vantor

@@ -14,17 +14,11 @@ constexpr int kProbes[] = {0x5EED1, 0x7A11D};
 
 void IgnoreHook(lua_State*, lua_Debug*) {}
 
-int WordAt(const lua_State* state, ptrdiff_t offset) {
-  int word = 0;
-  std::memcpy(&word, reinterpret_cast<const char*>(state) + offset, sizeof(word));
-  return word;
-}
+}  // namespace
 
-bool HoldsPair(const lua_State* state, ptrdiff_t offset, int value) {
+bool HookCountdown::HoldsPair(const lua_State* state, ptrdiff_t offset, int value) {
   return WordAt(state, offset) == value && WordAt(state, offset + sizeof(int)) == value;
 }
-
-}  // namespace
 
 HookCountdown HookCountdown::Find(lua_State* state) {
   HookCountdown found;
@@ -43,14 +37,6 @@ HookCountdown HookCountdown::Find(lua_State* state) {
   lua_sethook(state, nullptr, 0, 0);
   if (matches != 1) found.interval_at_ = kNotFound;
   return found;
-}
-
-// The interval comes first, then the countdown.
-std::optional<int> HookCountdown::Left(lua_State* state, int interval) const {
-  if (interval_at_ == kNotFound || WordAt(state, interval_at_) != interval) return std::nullopt;
-  const int left = WordAt(state, interval_at_ + sizeof(int));
-  if (left < 0 || left > interval) return std::nullopt;
-  return left;
 }
 
 }  // namespace vantor

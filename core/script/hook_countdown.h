@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <optional>
 
 struct lua_State;
@@ -17,10 +18,23 @@ class HookCountdown {
 
   // What is left of `state`'s countdown to the hook, set with `interval`; none where the countdown could not be found,
   // or the hook was set with another interval since.
-  std::optional<int> Left(lua_State* state, int interval) const;
+  // The interval comes first, then the countdown.
+  std::optional<int> Left(lua_State* state, int interval) const {
+    if (interval_at_ == kNotFound || WordAt(state, interval_at_) != interval) return std::nullopt;
+    const int left = WordAt(state, interval_at_ + static_cast<ptrdiff_t>(sizeof(int)));
+    if (left < 0 || left > interval) return std::nullopt;
+    return left;
+  }
 
  private:
   static constexpr ptrdiff_t kNotFound = -1;
+
+  static bool HoldsPair(const lua_State* state, ptrdiff_t offset, int value);
+  static int WordAt(const lua_State* state, ptrdiff_t offset) {
+    int word = 0;
+    std::memcpy(&word, reinterpret_cast<const char*>(state) + offset, sizeof(word));
+    return word;
+  }
 
   ptrdiff_t interval_at_ = kNotFound;  // The countdown follows the interval it restarts from.
 };

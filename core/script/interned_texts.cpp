@@ -25,7 +25,7 @@ void InternedTexts::Made(const void* block, size_t block_size) {
   pending_size_ = block_size;
 }
 
-bool InternedTexts::SettleNew(bool remember) {
+bool InternedTexts::SettleWaiting(bool remember) {
   const char* block = std::exchange(pending_, nullptr);
   if (!block || text_offset_ == 0 || pending_size_ < text_offset_ + terminator_) return false;
   return Insert(Hash(block + text_offset_, pending_size_ - text_offset_ - terminator_), remember);

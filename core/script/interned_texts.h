@@ -22,12 +22,13 @@ class InternedTexts {
   void Made(const void* block, size_t block_size);
   // Whether the string made last has a text that none before it had; it is remembered from now on if `remember`.
   // Answers false when no string waits.
-  bool SettleNew(bool remember);
+  bool SettleNew(bool remember) { return pending_ != nullptr && SettleWaiting(remember); }
 
   // What the record holds, for the cap.
   size_t bytes() const { return slots_.capacity() * sizeof(uint64_t); }
 
  private:
+  bool SettleWaiting(bool remember);
   static uint64_t Hash(const char* text, size_t size);
   size_t Home(uint64_t hash) const;
   bool Insert(uint64_t hash, bool remember);

@@ -52,7 +52,7 @@ void ScriptRunaways::Leave(int64_t spent) {
   const Frame frame = frames_.back();
   frames_.pop_back();
   const int64_t whole = spent - frame.entered;
-  Add(EntryOf(frame), {.instructions = std::max<int64_t>(whole - frame.within, 0)});
+  AddInstructions(EntryOf(frame), std::max<int64_t>(whole - frame.within, 0));
   if (!frames_.empty()) frames_.back().within += whole;
 }
 
@@ -74,7 +74,17 @@ bool ScriptRunaways::IsOwnerSilenced(const OwnerKey& owner, bool question) const
   return question && !silenced_owners_in_questions_.empty() && silenced_owners_in_questions_.contains(owner);
 }
 
-bool ScriptRunaways::IsSilenced(const ScriptFunction& function, bool question) const {
+// A call ends far more often than the core writes for one: only its instructions are added then.
+void ScriptRunaways::AddInstructions(Entry& entry, int64_t instructions) {
+  if (entry.call_serial != call_serial_) {
+    entry.call_serial = call_serial_;
+    entry.call = {};
+  }
+  entry.call.instructions += instructions;
+  entry.action.instructions += instructions;
+}
+
+bool ScriptRunaways::IsAmongSilenced(const ScriptFunction& function, bool question) const {
   if (!silenced_.empty() && silenced_.contains(function)) return true;
   if (IsOwnerSilenced(KeyOf(function.owner), question)) return true;
   return question && !silenced_in_questions_.empty() && silenced_in_questions_.contains(function);

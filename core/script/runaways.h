@@ -72,7 +72,11 @@ class ScriptRunaways {
   // The core wrote or raised this for a library function of the innermost call.
   void Wrote(const ScriptSpending& output);
 
-  bool IsSilenced(const ScriptFunction& function, bool question) const;
+  bool IsSilenced(const ScriptFunction& function, bool question) const {
+    const bool none_in_questions = silenced_in_questions_.empty() && silenced_owners_in_questions_.empty();
+    if (silenced_.empty() && silenced_owners_.empty() && (!question || none_in_questions)) return false;
+    return IsAmongSilenced(function, question);
+  }
 
   // Silences the function that spent the most of the call that has just ended, if any spent anything: or its whole
   // card or file, when that has lost another function in the action (or the questions) already.
@@ -97,6 +101,7 @@ class ScriptRunaways {
   int64_t MostSpentByACard() const;
 
   // The functions silenced since the last look, for the log.
+  bool HasNewlySilenced() const { return !newly_silenced_.empty(); }
   std::vector<Silenced> TakeNewlySilenced() { return std::exchange(newly_silenced_, {}); }
 
  private:
@@ -127,9 +132,11 @@ class ScriptRunaways {
     int64_t within = 0;  // Spent by the calls within it that have ended.
   };
 
+  bool IsAmongSilenced(const ScriptFunction& function, bool question) const;
   Ledger& LedgerOf(bool question) { return question ? questions_ : action_; }
   Entry& EntryOf(const Frame& frame) { return LedgerOf(frame.question).entries[frame.entry]; }
   void Add(Entry& entry, const ScriptSpending& spent);
+  void AddInstructions(Entry& entry, int64_t instructions);
   void CountOpenCalls(int64_t spent);
   std::optional<Silenced> Silence(Ledger& ledger, size_t entry, bool question);
   std::optional<Silenced> SilenceOwner(Ledger& ledger, const OwnerKey& owner, bool question);

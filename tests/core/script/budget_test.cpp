@@ -110,6 +110,7 @@ TEST_F(RunawayScripts, AnOperationThatNeverEndsFailsAndTheDuelGoesOn) {
       {"local s = ('x'):rep(41)  while true do local _ = s .. 'y' end", kTooLong},
       // Making a number into text and a new short string take hundreds of instructions' time, and are charged.
       {"local x  for i = 1, 1e9 do x = 'k' .. i end", kTooLong},
+      {"local x  for i = 1, 1e9 do x = (i % 1000) .. '' end", kTooLong},
       // An error's position is put before its message, which is copied with it.
       {"local s = ('x'):rep(1 << 24)  while true do pcall(function() error(s) end) end", kTooLong},
       // Lua measures and copies the name of every chunk it loads.
@@ -181,6 +182,14 @@ TEST_F(RunawayScripts, ALoopThatAllocatesIsChargedItsBytes) {
                       ")  while true do count = count + 1  local _ = s .. count end"));
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kTooLong)));
   EXPECT_LE(std::stoll(Eval("count")), kScriptInstructionBudget / (kBytesATurn * kScriptInstructionsPerByte));
+}
+
+// Joining a number to a string makes it into text, which takes the time of tens of instructions even where its string
+// is interned already and nothing is allocated: a loop of such joins stops after as many turns as that work allows.
+TEST_F(RunawayScripts, ALoopThatJoinsNumbersIsChargedForTheirTexts) {
+  EXPECT_FALSE(RunLua("count = 0  while true do count = count + 1  local _ = (count % 1000) .. '' end"));
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kTooLong)));
+  EXPECT_LE(std::stoll(Eval("count")), kScriptInstructionBudget / kScriptJoinCost);
 }
 
 // Within its budget, no call can pass the cap, but a hoard that many calls build up meets it.

@@ -43,5 +43,18 @@ TEST(CreationOrder, WhatTheHostMakesLeavesTheNumbersOfTheDuelsOwnAlike) {
   EXPECT_GT(room.NumberOf(BlockAt(2)), room.NumberOf(BlockAt(3)));
 }
 
+// What a function is known by is remembered only while its block lives: a function made later where it lay is its own.
+TEST(CreationOrder, ForgetsWhatAFunctionIsKnownByWhenItsBlockIsFreed) {
+  CreationOrder order;
+  order.Made(BlockAt(1), LUA_TFUNCTION, false);
+  order.Made(BlockAt(2), LUA_TFUNCTION, false);
+  order.RememberIdentity(BlockAt(1), {.kind = 1, .id = 7});
+  order.RememberIdentity(BlockAt(2), {.kind = 1, .id = 8});
+  order.Freed(BlockAt(1));
+  EXPECT_FALSE(order.RecallIdentity(BlockAt(1)));
+  ASSERT_TRUE(order.RecallIdentity(BlockAt(2)));
+  EXPECT_EQ(order.RecallIdentity(BlockAt(2))->id, 8u);
+}
+
 }  // namespace
 }  // namespace vantor
