@@ -53,6 +53,7 @@ struct ScriptFigures {
   double longest_call = 0;
   double largest_action = 0;
   double largest_heap = 0;
+  double largest_holding = 0;
   ActionOutput largest_output;
   size_t most_cards = 0;
 
@@ -63,6 +64,7 @@ struct ScriptFigures {
     longest_call = std::max(longest_call, static_cast<double>(budget.largest_call()));
     largest_action = std::max(largest_action, static_cast<double>(budget.largest_action()));
     largest_heap = std::max(largest_heap, static_cast<double>(budget.peak_heap_bytes()));
+    largest_holding = std::max(largest_holding, static_cast<double>(budget.peak_owner_bytes()));
   }
 };
 
@@ -79,8 +81,8 @@ void TakePuzzleFigures(ScriptFigures& figures) {
 
 // The most that the starter set's scripts spend: the longest call from the core and the largest action (everything the
 // core does between two prompts), in instructions and the bytes they allocate, the largest heap of one duel's
-// interpreter, the most messages, bytes and events of one action, and the most cards of one duel. Each is shown beside
-// the budget or cap set over it, which must stay far above it.
+// interpreter and of one card or file in it, the most messages, bytes and events of one action, and the most cards of
+// one duel. Each is shown beside the budget or cap set over it, which must stay far above it.
 void ScriptSpending(benchmark::State& state) {
   ScriptFigures figures;
   TakePuzzleFigures(figures);
@@ -96,6 +98,9 @@ void ScriptSpending(benchmark::State& state) {
   state.counters["action_budget"] = static_cast<double>(kScriptActionBudget);
   state.counters["largest_heap_bytes"] = Bytes(figures.largest_heap);
   state.counters["memory_cap"] = Bytes(static_cast<double>(kScriptMemoryCap));
+  // What one card or file holds, beside what one may hold and still draw on the reserve at the top of the cap.
+  state.counters["largest_holding_bytes"] = Bytes(figures.largest_holding);
+  state.counters["modest_holding"] = Bytes(static_cast<double>(kScriptModestHolding));
   state.counters["largest_action_messages"] = static_cast<double>(figures.largest_output.messages);
   state.counters["action_message_cap"] = static_cast<double>(kActionMessageCap);
   state.counters["largest_action_bytes"] = Bytes(static_cast<double>(figures.largest_output.bytes));

@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "core/script/creation_order.h"
+#include "core/script/heap_owners.h"
 #include "core/script/hook_countdown.h"
 #include "core/script/interned_texts.h"
 #include "core/script/runaways.h"
@@ -55,8 +56,17 @@ inline constexpr int64_t kScriptInstructionsPerByte = 1;
 // for the interpreter: each block with what the allocator keeps beside it, and each table and function with its place
 // in the record of the order they were made.
 inline constexpr size_t kScriptMemoryCap = size_t{256} << 20;
-// What the allocator keeps for each block beyond the bytes asked for: its header, and the rounding to its alignment.
-inline constexpr size_t kScriptBlockOverhead = 16;
+// The last eighth of the cap is kept for the cards and files that hold little (see kScriptModestHolding): one that
+// holds more and asks for more past the rest is refused, and silenced for its hoard, so that a hoard built up over many
+// calls stops its own card, and an honest card that asks next still has room.
+inline constexpr size_t kScriptMemoryReserveShare = 8;
+// What a card or file may hold and still draw on the reserve. The most that one owner holds over the starter set's
+// puzzles and 10,000 random duels is about 0.26 MB: this is eight times that, and the reserve holds sixteen owners this
+// full.
+inline constexpr size_t kScriptModestHolding = size_t{2} << 20;
+// What the allocator keeps for each block beyond the bytes asked for: its header, the tag of its owner (see
+// HeapOwners), and the rounding to its alignment.
+inline constexpr size_t kScriptBlockOverhead = 24;
 // What the record of creation holds for each table and function: up to four slots of 16 bytes, since the record is at
 // least a quarter full once it has grown.
 inline constexpr size_t kScriptNumberedObjectBytes = 64;
@@ -282,6 +292,8 @@ class ScriptBudget {
   // Figures, over the life of the interpreter. Calls and actions are counted to the nearest kScriptHookInterval.
   size_t heap_bytes() const { return HeldBytes(); }
   size_t peak_heap_bytes() const { return memory_.peak_heap_bytes; }
+  // The most that one card or file has held.
+  size_t peak_owner_bytes() const { return memory_.owners.peak(); }
   int64_t largest_call() const { return largest_call_; }
   int64_t largest_action() const { return largest_action_; }
 
@@ -349,6 +361,8 @@ class ScriptBudget {
     int core_allocations = 0;
     bool making_thread = false;
     StructureBlocks structure;
+    size_t held_size = 0;  // Of the block that the structure holds.
+    HeapOwners owners;
   };
   // Shared with the watchdog's thread, which reads the numbers and the clock, and may expire the call or the action.
   struct Clock {
@@ -391,9 +405,17 @@ class ScriptBudget {
   void Stop(std::string reason);
   std::string NameStopped() const;
   size_t HeldBytes() const;
-  size_t MemoryLeft() const;
+  HeapOwners::Index AllocatingOwner();
+  HeapOwners::Index DecidingOwner();
+  bool HoldsLittle(HeapOwners::Index owner) const;
+  size_t MemoryLeft();
+  void SilenceHolder();
   void ChargeRefusal(const Memory::Request& request);
-  bool RefusesGrowth(size_t old_size, size_t new_size) const;
+  bool RefusesGrowth(size_t old_size, size_t new_size);
+  void TagNew(void* block, size_t kind, size_t size, bool structural);
+  void TagResized(void* block, size_t old_size, size_t new_size, bool structural);
+  void Untag(void* block, size_t size);
+  void Retag(void* block, size_t size, HeapOwners::Index owner);
 
   const int64_t instructions_;
   Call call_;

@@ -10,8 +10,9 @@ namespace {
 constexpr size_t kFirstSlots = 1024;
 // A multiplier of Fibonacci hashing: it spreads addresses that differ only in their low bits over the whole table.
 constexpr uint64_t kSpread = 0x9E3779B97F4A7C15ULL;
-// Blocks are aligned to at least this, so these low bits of an address say nothing.
-constexpr int kAlignmentBits = 4;
+// Blocks are aligned to at least this, so these low bits of an address say nothing: the allocator's blocks are aligned
+// to 16 bytes, and each begins with its owner's tag of 8 (see HeapOwners).
+constexpr int kAlignmentBits = 3;
 
 // What Lua passes for the block of a function's prototype, which its header leaves out.
 constexpr size_t kPrototypeKind = LUA_NUMTYPES + 1;

@@ -30,6 +30,8 @@ class CreationOrder {
   uint64_t NumberOf(const void* object) const;
   // How many tables and functions have a number, the dead that the collector has not yet freed among them.
   size_t count() const { return count_; }
+  // Whether a new block of this kind is numbered.
+  static bool IsNumbered(size_t kind);
 
  private:
   struct Slot {
@@ -37,7 +39,6 @@ class CreationOrder {
     uint64_t number = 0;
   };
 
-  static bool IsNumbered(size_t kind);
   void Number(const void* block, bool for_host);
   void Forget(const void* block);
   void Grow();

@@ -87,6 +87,12 @@ class ScriptRunaways {
   // The one that spent the most instructions of the action so far, to name a stop by the clock.
   ScriptOwner TopSpender(int64_t spent);
 
+  // The card or file whose call runs now; nobody outside any.
+  ScriptOwner RunningOwner() const;
+  // Silences a card or file as a whole for what it holds, not for what it spent: the memory that its calls left in the
+  // heap. Answers nothing when it is silenced already.
+  std::optional<Silenced> SilenceOwner(const ScriptOwner& owner, bool question);
+
   // The functions silenced since the last look, for the log.
   std::vector<Silenced> TakeNewlySilenced() { return std::exchange(newly_silenced_, {}); }
 
