@@ -52,7 +52,7 @@ inline constexpr int64_t kScriptHostQueryBudget = 10'000'000;
 // a long string costs far more than an instruction, and without this a loop that allocates at every turn would spend
 // its budget only after seconds. At one instruction a byte, such a loop ends in well under a tenth of a second.
 inline constexpr int64_t kScriptInstructionsPerByte = 1;
-// The largest heap of a duel's interpreter over the same duels is about 1.3 MB. The cap counts what the process holds
+// The largest heap of a duel's interpreter over the same duels is about 1.5 MB. The cap counts what the process holds
 // for the interpreter: each block with what the allocator keeps beside it, and each table and function with its place
 // in the record of the order they were made.
 inline constexpr size_t kScriptMemoryCap = size_t{256} << 20;
@@ -61,7 +61,7 @@ inline constexpr size_t kScriptMemoryCap = size_t{256} << 20;
 // calls stops its own card, and an honest card that asks next still has room.
 inline constexpr size_t kScriptMemoryReserveShare = 8;
 // What a card or file may hold and still draw on the reserve. The most that one owner holds over the starter set's
-// puzzles and 10,000 random duels is about 0.26 MB: this is eight times that, and the reserve holds sixteen owners this
+// puzzles and 10,000 random duels is about 0.21 MB: this is ten times that, and the reserve holds sixteen owners this
 // full.
 inline constexpr size_t kScriptModestHolding = size_t{2} << 20;
 // What the allocator keeps for each block beyond the bytes asked for: its header, the tag of its owner (see
@@ -292,7 +292,8 @@ class ScriptBudget {
   // Figures, over the life of the interpreter. Calls and actions are counted to the nearest kScriptHookInterval.
   size_t heap_bytes() const { return HeldBytes(); }
   size_t peak_heap_bytes() const { return memory_.peak_heap_bytes; }
-  // The most that one card or file has held.
+  // What a card or file holds now, and the most that one has held.
+  size_t held_by(const ScriptOwner& owner) const { return memory_.owners.HeldBy(owner); }
   size_t peak_owner_bytes() const { return memory_.owners.peak(); }
   int64_t largest_call() const { return largest_call_; }
   int64_t largest_action() const { return largest_action_; }

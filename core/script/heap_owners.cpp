@@ -9,16 +9,22 @@ bool SameOwner(const ScriptOwner& one, const ScriptOwner& other) {
   return one.code == other.code && one.file == other.file;
 }
 
+uint64_t Key(const ScriptOwner& owner) { return (uint64_t{owner.code} << 32) | static_cast<uint32_t>(owner.file); }
+
 }  // namespace
 
 HeapOwners::Index HeapOwners::IndexOf(const ScriptOwner& owner) {
   if (!owner.known()) return kNobody;
   if (SameOwner(owners_[last_].owner, owner)) return last_;
-  const uint64_t key = (uint64_t{owner.code} << 32) | static_cast<uint32_t>(owner.file);
-  const auto [found, added] = index_.try_emplace(key, static_cast<Index>(owners_.size()));
+  const auto [found, added] = index_.try_emplace(Key(owner), static_cast<Index>(owners_.size()));
   if (added) owners_.push_back({.owner = owner});
   last_ = found->second;
   return last_;
+}
+
+size_t HeapOwners::HeldBy(const ScriptOwner& owner) const {
+  const auto found = index_.find(Key(owner));
+  return owner.known() && found != index_.end() ? owners_[found->second].held : 0;
 }
 
 void HeapOwners::Add(Index owner, size_t bytes) {

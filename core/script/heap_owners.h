@@ -42,6 +42,7 @@ class HeapOwners {
   void Add(Index owner, size_t bytes);
   void Remove(Index owner, size_t bytes);
   size_t Held(Index owner) const { return owners_[owner].held; }
+  size_t HeldBy(const ScriptOwner& owner) const;
 
   // The known owner, not among `passed`, that holds the most; the first of equals. kNobody when none holds anything.
   template <typename Passed>
