@@ -557,14 +557,13 @@ HeapOwners::Index ScriptBudget::AllocatingOwner() {
   return memory_.owners.IndexOf(runaways_.RunningOwner());
 }
 
-// Whose holding decides a request: the running call's owner, in the host's questions too.
-HeapOwners::Index ScriptBudget::DecidingOwner() {
-  return call_.depth == 0 ? HeapOwners::kNobody : memory_.owners.IndexOf(runaways_.RunningOwner());
-}
+// Whose holding decides a request: the running call's owner, in the host's questions too. Only the duel's own calls
+// make an owner known to the tags, so that the order of the owners, which breaks ties, is the same in the replay.
+ScriptOwner ScriptBudget::DecidingOwner() const { return call_.depth == 0 ? ScriptOwner() : runaways_.RunningOwner(); }
 
 // What an owner held before it asks: a single request, which a call's budget bounds, may still be met in the reserve.
-bool ScriptBudget::HoldsLittle(HeapOwners::Index owner) const {
-  return owner != HeapOwners::kNobody && memory_.owners.Held(owner) <= kScriptModestHolding;
+bool ScriptBudget::HoldsLittle(const ScriptOwner& owner) const {
+  return owner.known() && memory_.owners.HeldBy(owner) <= kScriptModestHolding;
 }
 
 // A small block of no kind is nobody's: it may be a call record, which the collector frees at its own pace, and else it
@@ -609,7 +608,7 @@ size_t ScriptBudget::HeldBytes() const {
 }
 
 // The reserve at the top of the cap is for the owners that hold little: past the rest, the others are refused.
-size_t ScriptBudget::MemoryLeft() {
+size_t ScriptBudget::MemoryLeft() const {
   const size_t cap = HoldsLittle(DecidingOwner()) ? memory_cap_ : memory_cap_ - memory_cap_ / kScriptMemoryReserveShare;
   return cap - std::min(HeldBytes() + memory_.core_bytes, cap);
 }
@@ -619,17 +618,22 @@ size_t ScriptBudget::MemoryLeft() {
 // Silenced, it asks for no more, and the owners that hold little go on in the reserve. A call that runs for nobody in
 // particular is silenced by its own spending, as for any other bound.
 void ScriptBudget::SilenceHolder() {
-  const HeapOwners::Index owner = DecidingOwner();
-  if (owner == HeapOwners::kNobody) {
+  const ScriptOwner owner = DecidingOwner();
+  if (!owner.known()) {
     call_.ran_out = SpendingKind::kInstructions;
     return;
   }
   const bool question = in_host_query();
+  if (!HoldsLittle(owner)) {
+    runaways_.SilenceOwner(owner, question);
+    return;
+  }
   const auto silenced = [&](const ScriptOwner& holder) {
     return runaways_.IsSilenced(ScriptFunction{.owner = holder}, question);
   };
-  const HeapOwners::Index holder = HoldsLittle(owner) ? memory_.owners.TopHolder(silenced) : owner;
-  if (holder != HeapOwners::kNobody) runaways_.SilenceOwner(memory_.owners.Owner(holder), question);
+  if (const HeapOwners::Index top = memory_.owners.TopHolder(silenced); top != HeapOwners::kNobody) {
+    runaways_.SilenceOwner(memory_.owners.Owner(top), question);
+  }
 }
 
 // Lua answers a refusal with a full collection, which reads the whole heap, and asks again: only what is live decides
@@ -665,7 +669,7 @@ void ScriptBudget::ReserveCoreMemory(lua_State* state, size_t bytes) {
   memory_.core_bytes += bytes;
 }
 
-bool ScriptBudget::RefusesGrowth(size_t old_size, size_t new_size) {
+bool ScriptBudget::RefusesGrowth(size_t old_size, size_t new_size) const {
   // Outside a script the core is pushing its own arguments, and a refusal there would have nobody to catch it.
   if (call_.depth == 0 || memory_.core_allocations > 0 || new_size <= old_size) return false;
   const size_t request = new_size - old_size + (old_size == 0 ? kScriptBlockOverhead : 0);

@@ -407,12 +407,12 @@ class ScriptBudget {
   std::string NameStopped() const;
   size_t HeldBytes() const;
   HeapOwners::Index AllocatingOwner();
-  HeapOwners::Index DecidingOwner();
-  bool HoldsLittle(HeapOwners::Index owner) const;
-  size_t MemoryLeft();
+  ScriptOwner DecidingOwner() const;
+  bool HoldsLittle(const ScriptOwner& owner) const;
+  size_t MemoryLeft() const;
   void SilenceHolder();
   void ChargeRefusal(const Memory::Request& request);
-  bool RefusesGrowth(size_t old_size, size_t new_size);
+  bool RefusesGrowth(size_t old_size, size_t new_size) const;
   void TagNew(void* block, size_t kind, size_t size, bool structural);
   void TagResized(void* block, size_t old_size, size_t new_size, bool structural);
   void Untag(void* block, size_t size);

@@ -23,8 +23,10 @@ HeapOwners::Index HeapOwners::IndexOf(const ScriptOwner& owner) {
 }
 
 size_t HeapOwners::HeldBy(const ScriptOwner& owner) const {
+  if (!owner.known()) return 0;
+  if (SameOwner(owners_[last_].owner, owner)) return owners_[last_].held;
   const auto found = index_.find(Key(owner));
-  return owner.known() && found != index_.end() ? owners_[found->second].held : 0;
+  return found != index_.end() ? owners_[found->second].held : 0;
 }
 
 void HeapOwners::Add(Index owner, size_t bytes) {
