@@ -183,7 +183,8 @@ ScriptOwner ScriptRunaways::RunningOwner() const {
 
 std::optional<ScriptRunaways::Silenced> ScriptRunaways::SilenceOwner(const ScriptOwner& owner, bool question) {
   if (!owner.known() || IsSilenced(ScriptFunction{.owner = owner}, question)) return std::nullopt;
-  (question ? silenced_owners_in_questions_ : silenced_owners_).push_back(OwnerKey(owner));
+  auto& owners = question ? silenced_owners_in_questions_ : silenced_owners_;
+  owners.insert(owners.end(), std::pair<uint32_t, int>{owner.code, owner.file});
   const Silenced silenced{.owner = owner};
   newly_silenced_.push_back(silenced);
   return silenced;
