@@ -54,6 +54,7 @@ struct ScriptFigures {
   double largest_action = 0;
   double largest_card_action = 0;
   double largest_heap = 0;
+  double largest_holding = 0;
   ActionOutput largest_output;
   size_t most_cards = 0;
 
@@ -65,6 +66,7 @@ struct ScriptFigures {
     largest_action = std::max(largest_action, static_cast<double>(budget.largest_action()));
     largest_card_action = std::max(largest_card_action, static_cast<double>(budget.largest_card_action()));
     largest_heap = std::max(largest_heap, static_cast<double>(budget.peak_heap_bytes()));
+    largest_holding = std::max(largest_holding, static_cast<double>(budget.peak_owner_bytes()));
   }
 };
 
@@ -81,8 +83,8 @@ void TakePuzzleFigures(ScriptFigures& figures) {
 
 // The most that the starter set's scripts spend: the longest call from the core and the largest action (everything the
 // core does between two prompts), in instructions and the bytes they allocate, the largest heap of one duel's
-// interpreter, the most messages, bytes and events of one action, and the most cards of one duel. Each is shown beside
-// the budget or cap set over it, which must stay far above it.
+// interpreter and of one card or file in it, the most messages, bytes and events of one action, and the most cards of
+// one duel. Each is shown beside the budget or cap set over it, which must stay far above it.
 void ScriptSpending(benchmark::State& state) {
   ScriptFigures figures;
   TakePuzzleFigures(figures);
@@ -99,6 +101,9 @@ void ScriptSpending(benchmark::State& state) {
   state.counters["largest_card_action_instructions"] = figures.largest_card_action;
   state.counters["largest_heap_bytes"] = Bytes(figures.largest_heap);
   state.counters["memory_cap"] = Bytes(static_cast<double>(kScriptMemoryCap));
+  // What one card or file holds, beside what one may hold and still draw on the reserve at the top of the cap.
+  state.counters["largest_holding_bytes"] = Bytes(figures.largest_holding);
+  state.counters["modest_holding"] = Bytes(static_cast<double>(kScriptModestHolding));
   state.counters["largest_action_messages"] = static_cast<double>(figures.largest_output.messages);
   state.counters["action_message_cap"] = static_cast<double>(kActionMessageCap);
   state.counters["largest_action_bytes"] = Bytes(static_cast<double>(figures.largest_output.bytes));

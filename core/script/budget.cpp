@@ -529,7 +529,10 @@ void ScriptBudget::SettleNewBlock() {
 // string of it go uncharged, and is swept away when they end (see LeaveHostQuery).
 void ScriptBudget::SettleNewText() {
   const bool host = in_host_query();
-  if (!texts_.SettleNew(!host)) return;
+  const InternedTexts::Settled settled = texts_.SettleNew(!host);
+  if (!settled.block) return;
+  Retag(settled.block, settled.size, settled.maker);
+  if (!settled.fresh) return;
   if (host) {
     host_made_texts_ = true;
   } else if (ChargesAllocations()) {
@@ -546,6 +549,60 @@ void ScriptBudget::ChargeCountdown() {
   Spend(kScriptHookInterval - left.value_or(0));
 }
 
+// --- Whose memory ---
+
+// Nobody's, outside the duel's own calls: the core's handles, the structure that follows the collector, and what the
+// host's questions make, which a replay never makes.
+HeapOwners::Index ScriptBudget::AllocatingOwner() {
+  if (call_.depth == 0 || memory_.core_allocations > 0 || memory_.making_thread || in_host_query()) {
+    return HeapOwners::kNobody;
+  }
+  return memory_.owners.IndexOf(runaways_.RunningOwner());
+}
+
+// Whose holding decides a request: the running call's owner, in the host's questions too. Only the duel's own calls
+// make an owner known to the tags, so that the order of the owners, which breaks ties, is the same in the replay.
+ScriptOwner ScriptBudget::DecidingOwner() const { return call_.depth == 0 ? ScriptOwner() : runaways_.RunningOwner(); }
+
+// What an owner held before it asks: a single request, which a call's budget bounds, may still be met in the reserve.
+bool ScriptBudget::HoldsLittle(const ScriptOwner& owner) const {
+  return owner.known() && memory_.owners.HeldBy(owner) <= kScriptModestHolding;
+}
+
+// A small block of no kind is nobody's: it may be a call record, which the collector frees at its own pace, and else it
+// is a small part of a table, whose owner holds the table beside it.
+void ScriptBudget::TagNew(void* block, size_t kind, size_t size, bool structural) {
+  HeapOwners::Tag& tag = HeapOwners::TagOf(block);
+  const size_t numbered = CreationOrder::IsNumbered(kind) ? kScriptNumberedObjectBytes : 0;
+  const bool owned = !structural && (kind != 0 || size >= kSmallestStack);
+  tag = {.owner = owned ? AllocatingOwner() : HeapOwners::kNobody,
+         .counted = static_cast<uint32_t>(kScriptBlockOverhead + numbered)};
+  memory_.owners.Add(tag.owner, size + tag.counted);
+}
+
+// A block that a call grows becomes that call's owner's whole: a card that fills another's table pays for it. The
+// collector only ever shrinks a block, which stays its owner's.
+void ScriptBudget::TagResized(void* block, size_t old_size, size_t new_size, bool structural) {
+  HeapOwners::Tag& tag = HeapOwners::TagOf(block);
+  memory_.owners.Remove(tag.owner, old_size + tag.counted);
+  if (new_size > old_size && !structural) {
+    if (const HeapOwners::Index grower = AllocatingOwner(); grower != HeapOwners::kNobody) tag.owner = grower;
+  }
+  memory_.owners.Add(tag.owner, new_size + tag.counted);
+}
+
+void ScriptBudget::Untag(void* block, size_t size) {
+  memory_.owners.Remove(HeapOwners::TagOf(block).owner, size + HeapOwners::TagOf(block).counted);
+}
+
+void ScriptBudget::Retag(void* block, size_t size, HeapOwners::Index owner) {
+  HeapOwners::Tag& tag = HeapOwners::TagOf(block);
+  if (tag.owner == owner) return;
+  memory_.owners.Remove(tag.owner, size + tag.counted);
+  tag.owner = owner;
+  memory_.owners.Add(owner, size + tag.counted);
+}
+
 // --- Memory ---
 
 size_t ScriptBudget::HeldBytes() const {
@@ -553,8 +610,33 @@ size_t ScriptBudget::HeldBytes() const {
          creation_order_.count() * kScriptNumberedObjectBytes + texts_.bytes();
 }
 
+// The reserve at the top of the cap is for the owners that hold little: past the rest, the others are refused.
 size_t ScriptBudget::MemoryLeft() const {
-  return memory_cap_ - std::min(HeldBytes() + memory_.core_bytes, memory_cap_);
+  const size_t cap = HoldsLittle(DecidingOwner()) ? memory_cap_ : memory_cap_ - memory_cap_ / kScriptMemoryReserveShare;
+  return cap - std::min(HeldBytes() + memory_.core_bytes, cap);
+}
+
+// A request is refused for good, by what is live. The hoard is held by the card or file whose calls left it, not by
+// the call that met the cap: the caller is silenced when it holds much, and else the owner that holds the most.
+// Silenced, it asks for no more, and the owners that hold little go on in the reserve. A call that runs for nobody in
+// particular is silenced by its own spending, as for any other bound.
+void ScriptBudget::SilenceHolder() {
+  const ScriptOwner owner = DecidingOwner();
+  if (!owner.known()) {
+    call_.ran_out = SpendingKind::kInstructions;
+    return;
+  }
+  const bool question = in_host_query();
+  if (!HoldsLittle(owner)) {
+    runaways_.SilenceOwner(owner, question);
+    return;
+  }
+  const auto silenced = [&](const ScriptOwner& holder) {
+    return runaways_.IsSilenced(ScriptFunction{.owner = holder}, question);
+  };
+  if (const HeapOwners::Index top = memory_.owners.TopHolder(silenced); top != HeapOwners::kNobody) {
+    runaways_.SilenceOwner(memory_.owners.Owner(top), question);
+  }
 }
 
 // Lua answers a refusal with a full collection, which reads the whole heap, and asks again: only what is live decides
@@ -563,7 +645,7 @@ void ScriptBudget::ChargeRefusal(const Memory::Request& request) {
   // Lua collects after a first refusal and asks again: only a second refusal of the same request is final.
   if (std::exchange(memory_.refused, request) != request) return;
   memory_.refused = {};
-  call_.ran_out = SpendingKind::kInstructions;
+  SilenceHolder();
   if (!ChargesAllocations()) return;
   const auto instructions = static_cast<int64_t>(HeldBytes() / kScriptCollectedBytesPerInstruction);
   if (!Charge(instructions)) Arm(call_.state, 1);
@@ -574,14 +656,18 @@ void ScriptBudget::MakeRoom(lua_State* state, size_t least, size_t most) {
   lua_gc(state, LUA_GCCOLLECT);
   if (least <= MemoryLeft()) return;
   ChargeWork(state, static_cast<int64_t>(HeldBytes() / kScriptCollectedBytesPerInstruction));
-  call_.ran_out = SpendingKind::kInstructions;
+  SilenceHolder();
   luaL_error(state, "not enough memory");
 }
 
+// Only what is live may refuse the core's memory too, and whoever holds the heap is silenced for it.
 void ScriptBudget::ReserveCoreMemory(lua_State* state, size_t bytes) {
   if (call_.depth > 0 && bytes > MemoryLeft()) {
-    call_.ran_out = SpendingKind::kInstructions;
-    luaL_error(state, "not enough memory");
+    lua_gc(state, LUA_GCCOLLECT);
+    if (bytes > MemoryLeft()) {
+      SilenceHolder();
+      luaL_error(state, "not enough memory");
+    }
   }
   memory_.core_bytes += bytes;
 }
@@ -589,20 +675,28 @@ void ScriptBudget::ReserveCoreMemory(lua_State* state, size_t bytes) {
 bool ScriptBudget::RefusesGrowth(size_t old_size, size_t new_size) const {
   // Outside a script the core is pushing its own arguments, and a refusal there would have nobody to catch it.
   if (call_.depth == 0 || memory_.core_allocations > 0 || new_size <= old_size) return false;
-  return new_size - old_size + (old_size == 0 ? kScriptBlockOverhead : 0) > MemoryLeft();
+  const size_t request = new_size - old_size + (old_size == 0 ? kScriptBlockOverhead : 0);
+  return request > MemoryLeft();
 }
 
+// Each block that Lua is given has its owner's tag before it (see HeapOwners).
 void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t new_size) {
   ScriptBudget& budget = *static_cast<ScriptBudget*>(owner);
   const auto address = reinterpret_cast<uintptr_t>(block);
   StructureBlocks& structure = budget.memory_.structure;
   budget.SettleNewText();
+  // A held block that proves to be a stack that moved is the structure's, and nobody's.
+  void* held = const_cast<void*>(structure.held());
   if (const int64_t instructions = structure.SettleBefore(block, new_size == 0)) budget.Spend(instructions);
+  if (held && structure.Contains(held)) budget.Retag(held, budget.memory_.held_size, HeapOwners::kNobody);
   if (new_size == 0) {
     // Of the structure, only a stack is freed before the interpreter closes.
     if (block && old_size >= kSmallestStack) structure.Freed(block);
-    if (block) budget.creation_order_.Freed(block);
-    std::free(block);
+    if (block) {
+      budget.creation_order_.Freed(block);
+      budget.Untag(block, old_size);
+    }
+    std::free(HeapOwners::BaseOf(block));
     budget.memory_.heap_bytes -= block ? old_size : 0;
     budget.memory_.blocks -= block ? 1 : 0;
     return nullptr;
@@ -621,13 +715,23 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
   // A new block of no kind may be a stack that moves, or a table's new hash part or array, which is charged.
   const bool fresh = !block && kind == 0 && !structural && new_size >= kSmallestStack;
   if (!structural && !fresh) budget.ChargeAllocation(block != nullptr, block ? old_size : kind, new_size);
-  void* moved = std::realloc(block, new_size);
+  void* moved = HeapOwners::BlockAt(std::realloc(HeapOwners::BaseOf(block), new_size + HeapOwners::kTagBytes));
   if (!moved) return nullptr;
-  if (!block) budget.creation_order_.Made(moved, kind, budget.in_host_query());
+  if (block) {
+    budget.TagResized(moved, old_size, new_size, structural);
+  } else {
+    budget.TagNew(moved, kind, new_size, structural);
+    budget.creation_order_.Made(moved, kind, budget.in_host_query());
+  }
   if (structural) structure.Moved(address, moved);
   if (!block && kind == 0 && new_size == kOverflowedStackBytes) budget.ChargeStackOverflow();
-  if (fresh) structure.Hold(moved, budget.NewBlockCharge(new_size));
-  if (kind == LUA_TSTRING && new_size < kSmallestChargedString) budget.texts_.Made(moved, new_size);
+  if (fresh) {
+    structure.Hold(moved, budget.NewBlockCharge(new_size));
+    budget.memory_.held_size = new_size;
+  }
+  if (kind == LUA_TSTRING && new_size < kSmallestChargedString) {
+    budget.texts_.Made(moved, new_size, HeapOwners::TagOf(moved).owner);
+  }
   budget.memory_.heap_bytes += new_size - old_size;  // Wraps correctly when the block shrinks.
   budget.memory_.blocks += block ? 0 : 1;
   budget.memory_.peak_heap_bytes = std::max(budget.memory_.peak_heap_bytes, budget.HeldBytes());

@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "core/script/creation_order.h"
+#include "core/script/heap_owners.h"
 #include "core/script/hook_countdown.h"
 #include "core/script/interned_texts.h"
 #include "core/script/joined_values.h"
@@ -52,12 +53,21 @@ inline constexpr int64_t kScriptHostQueryBudget = 10'000'000;
 // a long string costs far more than an instruction, and without this a loop that allocates at every turn would spend
 // its budget only after seconds. At one instruction a byte, such a loop ends in well under a tenth of a second.
 inline constexpr int64_t kScriptInstructionsPerByte = 1;
-// The largest heap of a duel's interpreter over the same duels is about 1.3 MB. The cap counts what the process holds
+// The largest heap of a duel's interpreter over the same duels is about 1.5 MB. The cap counts what the process holds
 // for the interpreter: each block with what the allocator keeps beside it, and each table and function with its place
 // in the record of the order they were made.
 inline constexpr size_t kScriptMemoryCap = size_t{256} << 20;
-// What the allocator keeps for each block beyond the bytes asked for: its header, and the rounding to its alignment.
-inline constexpr size_t kScriptBlockOverhead = 16;
+// The last eighth of the cap is kept for the cards and files that hold little (see kScriptModestHolding): one that
+// holds more and asks for more past the rest is refused, and silenced for its hoard, so that a hoard built up over many
+// calls stops its own card, and an honest card that asks next still has room.
+inline constexpr size_t kScriptMemoryReserveShare = 8;
+// What a card or file may hold and still draw on the reserve. The most that one owner holds over the starter set's
+// puzzles and 10,000 random duels is about 0.21 MB: this is ten times that, and the reserve holds sixteen owners this
+// full.
+inline constexpr size_t kScriptModestHolding = size_t{2} << 20;
+// What the allocator keeps for each block beyond the bytes asked for: its header, the tag of its owner (see
+// HeapOwners), and the rounding to its alignment.
+inline constexpr size_t kScriptBlockOverhead = 24;
 // What the record of creation holds for each table and function: up to four slots of 16 bytes, since the record is at
 // least a quarter full once it has grown.
 inline constexpr size_t kScriptNumberedObjectBytes = 64;
@@ -305,6 +315,9 @@ class ScriptBudget {
   // Figures, over the life of the interpreter. Calls and actions are counted to the nearest kScriptHookInterval.
   size_t heap_bytes() const { return HeldBytes(); }
   size_t peak_heap_bytes() const { return memory_.peak_heap_bytes; }
+  // What a card or file holds now, and the most that one has held.
+  size_t held_by(const ScriptOwner& owner) const { return memory_.owners.HeldBy(owner); }
+  size_t peak_owner_bytes() const { return memory_.owners.peak(); }
   int64_t largest_call() const { return largest_call_; }
   int64_t largest_action() const { return largest_action_; }
   // The most that one card spent of an action, its functions together.
@@ -370,6 +383,8 @@ class ScriptBudget {
     int core_allocations = 0;
     bool making_thread = false;
     StructureBlocks structure;
+    size_t held_size = 0;  // Of the block that the structure holds.
+    HeapOwners owners;
   };
   // Shared with the watchdog's thread, which reads the numbers and the clock, and may expire the call or the action.
   struct Clock {
@@ -427,9 +442,17 @@ class ScriptBudget {
   void Stop(std::string reason);
   std::string NameStopped() const;
   size_t HeldBytes() const;
+  HeapOwners::Index AllocatingOwner();
+  ScriptOwner DecidingOwner() const;
+  bool HoldsLittle(const ScriptOwner& owner) const;
   size_t MemoryLeft() const;
+  void SilenceHolder();
   void ChargeRefusal(const Memory::Request& request);
   bool RefusesGrowth(size_t old_size, size_t new_size) const;
+  void TagNew(void* block, size_t kind, size_t size, bool structural);
+  void TagResized(void* block, size_t old_size, size_t new_size, bool structural);
+  void Untag(void* block, size_t size);
+  void Retag(void* block, size_t size, HeapOwners::Index owner);
 
   const int64_t instructions_;
   Call call_;

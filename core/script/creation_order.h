@@ -34,6 +34,8 @@ class CreationOrder {
   uint64_t NumberOf(const void* object) const;
   // How many tables and functions have a number, the dead that the collector has not yet freed among them.
   size_t count() const { return count_; }
+  // Whether a new block of this kind is numbered.
+  static bool IsNumbered(size_t kind);
 
   // What the bounds know a function by (see ScriptBudget::FunctionAt), remembered for its closure until the closure's
   // block is freed: the core calls the same conditions and filters again and again, and working it out takes a look
@@ -67,10 +69,10 @@ class CreationOrder {
   static constexpr int kIdentityBits = 8;
   // A multiplier of Fibonacci hashing: it spreads addresses that differ only in their low bits over the whole table.
   static constexpr uint64_t kSpread = 0x9E3779B97F4A7C15ULL;
-  // Blocks are aligned to at least this, so these low bits of an address say nothing.
-  static constexpr int kAlignmentBits = 4;
+  // Blocks are aligned to at least this, so these low bits of an address say nothing: the allocator's blocks are
+  // aligned to 16 bytes, and each begins with its owner's tag of 8 (see HeapOwners).
+  static constexpr int kAlignmentBits = 3;
 
-  static bool IsNumbered(size_t kind);
   static size_t IdentityHome(uintptr_t address) {
     return static_cast<size_t>((static_cast<uint64_t>(address >> kAlignmentBits) * kSpread) >> (64 - kIdentityBits));
   }

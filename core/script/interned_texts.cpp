@@ -20,15 +20,17 @@ void InternedTexts::LearnLayout(const char* text) {
   pending_ = nullptr;
 }
 
-void InternedTexts::Made(const void* block, size_t block_size) {
-  pending_ = static_cast<const char*>(block);
+void InternedTexts::Made(void* block, size_t block_size, uint32_t maker) {
+  pending_ = static_cast<char*>(block);
   pending_size_ = block_size;
+  pending_maker_ = maker;
 }
 
-bool InternedTexts::SettleWaiting(bool remember) {
-  const char* block = std::exchange(pending_, nullptr);
-  if (!block || text_offset_ == 0 || pending_size_ < text_offset_ + terminator_) return false;
-  return Insert(Hash(block + text_offset_, pending_size_ - text_offset_ - terminator_), remember);
+InternedTexts::Settled InternedTexts::SettleWaiting(bool remember) {
+  char* block = std::exchange(pending_, nullptr);
+  const Settled settled{.block = block, .size = pending_size_, .maker = pending_maker_};
+  if (text_offset_ == 0 || pending_size_ < text_offset_ + terminator_) return settled;
+  return Insert(Hash(block + text_offset_, pending_size_ - text_offset_ - terminator_), remember, settled);
 }
 
 size_t InternedTexts::Home(uint64_t hash) const {
@@ -42,28 +44,38 @@ uint64_t InternedTexts::Hash(const char* text, size_t size) {
   return hash == 0 ? 1 : hash;
 }
 
-bool InternedTexts::Insert(uint64_t hash, bool remember) {
-  if (slots_.empty()) slots_.assign(kFirstSlots, 0);
+InternedTexts::Settled InternedTexts::Insert(uint64_t hash, bool remember, Settled settled) {
+  if (slots_.empty()) {
+    slots_.assign(kFirstSlots, 0);
+    makers_.assign(kFirstSlots, 0);
+  }
   const size_t mask = slots_.size() - 1;
   size_t at = Home(hash);
   while (slots_[at] != 0) {
-    if (slots_[at] == hash) return false;
+    if (slots_[at] == hash) {
+      settled.maker = makers_[at];
+      return settled;
+    }
     at = (at + 1) & mask;
   }
-  if (!remember) return true;
+  settled.fresh = true;
+  if (!remember) return settled;
   slots_[at] = hash;
+  makers_[at] = settled.maker;
   if (++count_ * 2 > slots_.size()) Grow();
-  return true;
+  return settled;
 }
 
 void InternedTexts::Grow() {
   std::vector<uint64_t> old = std::exchange(slots_, std::vector<uint64_t>(slots_.size() * 2, 0));
+  std::vector<uint32_t> old_makers = std::exchange(makers_, std::vector<uint32_t>(slots_.size(), 0));
   const size_t mask = slots_.size() - 1;
-  for (const uint64_t hash : old) {
-    if (hash == 0) continue;
-    size_t at = Home(hash);
+  for (size_t from = 0; from < old.size(); ++from) {
+    if (old[from] == 0) continue;
+    size_t at = Home(old[from]);
     while (slots_[at] != 0) at = (at + 1) & mask;
-    slots_[at] = hash;
+    slots_[at] = old[from];
+    makers_[at] = old_makers[from];
   }
 }
 

@@ -274,4 +274,19 @@ ScriptOwner ScriptRunaways::TopSpender(int64_t spent) {
   return top == action_.entries.end() ? ScriptOwner() : top->owner;
 }
 
+ScriptOwner ScriptRunaways::RunningOwner() const {
+  if (frames_.empty()) return {};
+  const Ledger& ledger = frames_.back().question ? questions_ : action_;
+  return ledger.entries[frames_.back().entry].owner;
+}
+
+std::optional<ScriptRunaways::Silenced> ScriptRunaways::SilenceOwner(const ScriptOwner& owner, bool question) {
+  if (!owner.known() || IsSilenced(ScriptFunction{.owner = owner}, question)) return std::nullopt;
+  auto& owners = question ? silenced_owners_in_questions_ : silenced_owners_;
+  owners.insert(owners.end(), std::pair<uint32_t, int>{owner.code, owner.file});
+  const Silenced silenced{.owner = owner};
+  newly_silenced_.push_back(silenced);
+  return silenced;
+}
+
 }  // namespace vantor

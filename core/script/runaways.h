@@ -100,6 +100,12 @@ class ScriptRunaways {
   // The most instructions that one card has spent of the action so far, its functions together.
   int64_t MostSpentByACard() const;
 
+  // The card or file whose call runs now; nobody outside any.
+  ScriptOwner RunningOwner() const;
+  // Silences a card or file as a whole for what it holds, not for what it spent: the memory that its calls left in the
+  // heap. Answers nothing when it is silenced already.
+  std::optional<Silenced> SilenceOwner(const ScriptOwner& owner, bool question);
+
   // The functions silenced since the last look, for the log.
   bool HasNewlySilenced() const { return !newly_silenced_.empty(); }
   std::vector<Silenced> TakeNewlySilenced() { return std::exchange(newly_silenced_, {}); }

@@ -27,6 +27,8 @@ class StructureBlocks {
   int64_t SettleBefore(const void* block, bool frees);
   // For whatever looks at the count: the held block is settled as a table's part.
   int64_t Settle();
+  // The block held until the next request tells what it is; null when none is.
+  const void* held() const { return reinterpret_cast<const void*>(held_); }
 
  private:
   static uintptr_t Address(const void* block) { return reinterpret_cast<uintptr_t>(block); }

@@ -192,24 +192,28 @@ TEST_F(RunawayScripts, ALoopThatJoinsNumbersIsChargedForTheirTexts) {
   EXPECT_LE(std::stoll(Eval("count")), kScriptInstructionBudget / kScriptJoinCost);
 }
 
-// Within its budget, no call can pass the cap, but a hoard that many calls build up meets it.
+// Within its budget, no call can pass the cap, but a hoard that many calls build up meets it, and the file that holds
+// it is named.
 TEST_F(RunawayScripts, AHoardOfManyCallsMeetsTheCap) {
   RunLua("hoard = {}");
   for (int call = 0; call < 40; ++call) RunLua("hoard[#hoard + 1] = ('x'):rep(1 << 23) .. #hoard");
-  EXPECT_THAT(TakeScriptErrors(), Contains(HasSubstr(kNoMemory)));
+  EXPECT_THAT(TakeScriptErrors(), Contains(AllOf(StartsWith("test: "), HasSubstr(kNoMemory))));
   EXPECT_LE(duel()->script_host.budget.peak_heap_bytes(), kScriptMemoryCap);
   EXPECT_EQ(Eval("Duel.GetLP(0)"), "8000");
 }
 
 class HoardingScripts : public DuelTest {
  protected:
-  // Fills the heap with `value`s over many calls, up to the cap, and lets go of some, so that a script may still run.
+  // Fills the heap with `value`s over many calls, up to where the cap refuses a file that holds that much, which is
+  // silenced for it, and lets go of some, so that a script may still run.
   void Hoard(const std::string& value) {
     RunLua("hoard = {}");
     for (int call = 0; call < kMostCalls; ++call) {
       RunLua("if not pcall(function() for i = 1, 2e5 do hoard[#hoard + 1] = " + value +
              " end end) then for i = 1, 1e5 do hoard[#hoard] = nil end  full = true end");
-      if (Eval("full") == "true") return;
+      if (Eval("full") != "true") continue;
+      EXPECT_THAT(TakeScriptErrors(), ElementsAre(StartsWith("test: ")));
+      return;
     }
   }
 

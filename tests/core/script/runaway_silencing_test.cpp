@@ -150,6 +150,49 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ManyCards{100, "for i = 1, 2.3e6 do end"},  // each just under a sixty-fourth of the budget
                       ManyCards{40, "while true do end"}));       // each a runaway of a whole call
 
+struct Hoard {
+  const char* name;
+  const char* piece;  // What each standby effect of the hoarding card keeps in its table, at every turn of its loop.
+  int pieces;         // How many it keeps at each call: a call holds a small share of the cap.
+};
+
+std::ostream& operator<<(std::ostream& out, const Hoard& hoard) { return out << hoard.name; }
+
+class AHoardOfManyCalls : public HonestBeside, public ::testing::WithParamInterface<Hoard> {};
+
+// Three standby effects of one card keep what they make in a global table, at every standby phase, until the heap is
+// full. The hoard is the card's, whichever call meets the cap: the card is silenced for it, with one line that names
+// it, and an honest card that asks for memory at every standby phase goes on, in this turn and the next.
+TEST_P(AHoardOfManyCalls, SilencesTheCardThatHoldsIt) {
+  constexpr int kMostTurns = 8;
+  const Hoard& hoard = GetParam();
+  std::string hoarder = "HOARD = {}\n";
+  for (int effect = 0; effect < 3; ++effect) {
+    hoarder += AtStandby("local s = ('z'):rep(65536)  for i = 1, " + std::to_string(hoard.pieces) +
+                         " do HOARD[#HOARD + 1] = " + hoard.piece + " end");
+  }
+  Field(0, Monster(101).With(hoarder));
+  Field(0,
+        Monster(102).With(AtStandby("local t = {}  for i = 1, 64 do t[i] = ('h'):rep(4096) .. i end  Note('honest')")));
+  Start();
+  Texts errors;
+  for (int turn = 0; turn < kMostTurns && errors.empty(); ++turn) {
+    errors = TakeScriptErrors();
+    if (!errors.empty()) break;
+    EXPECT_THAT(debug_texts, ElementsAre("honest"));
+    debug_texts.clear();
+    EndTurn();
+  }
+  EXPECT_THAT(errors, ElementsAre(AllOf(StartsWith("c101: "), HasSubstr("not enough memory"), HasSubstr(kNoMore))));
+  ExpectTheHonestEffectInThisTurnAndTheNext();
+  EXPECT_LE(duel()->script_host.budget.peak_heap_bytes(), kScriptMemoryCap);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, AHoardOfManyCalls,
+                         ::testing::Values(Hoard{"strings", "s .. i", 600},
+                                           Hoard{"closures", "function() end", 300000}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A card that clones another card's effect runs that card's function for itself: the clone's runaway silences the
 // clone's maker, and the function goes on for the card that wrote it.
 TEST_F(RunawaySilencing, AClonedEffectRunsForTheCardThatClonedIt) {

@@ -1,0 +1,76 @@
+// Whose scripts hold the interpreter's memory. Each block carries a small tag with the card or file whose call made it
+// or last grew it, and each owner's bytes are kept as its blocks come and go, whichever call frees them. When the heap
+// is full, the one who holds it is stopped, never whoever happens to ask next.
+//
+// What an owner holds is the same in a room and in its replay once the collector has freed what is dead: a block is
+// tagged by the duel's own calls, never by the collector's, and a short string, which Lua shares between all who make
+// its text, belongs to whoever first made that text in the duel (see InternedTexts). The interpreter's structure, the
+// core's own handles and what the host's questions make belong to nobody.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "core/script/owners.h"
+
+namespace vantor {
+
+class HeapOwners {
+ public:
+  // An owner's place in the tags; 0 is nobody.
+  using Index = uint32_t;
+  static constexpr Index kNobody = 0;
+
+  // What the tag adds before each block that Lua is given: the block stays aligned for everything Lua keeps in it.
+  static constexpr size_t kTagBytes = 8;
+  struct Tag {
+    Index owner;
+    uint32_t counted;  // The bytes, beyond the block's own, that its owner is charged for it.
+  };
+  static_assert(sizeof(Tag) == kTagBytes);
+
+  // The tag of a block that Lua knows by `block`, and the block that the allocator knows by `base`.
+  static Tag& TagOf(void* block) { return *reinterpret_cast<Tag*>(static_cast<char*>(block) - kTagBytes); }
+  static void* BaseOf(void* block) { return block ? static_cast<char*>(block) - kTagBytes : nullptr; }
+  static void* BlockAt(void* base) { return base ? static_cast<char*>(base) + kTagBytes : nullptr; }
+
+  Index IndexOf(const ScriptOwner& owner);
+  const ScriptOwner& Owner(Index index) const { return owners_[index].owner; }
+
+  void Add(Index owner, size_t bytes);
+  void Remove(Index owner, size_t bytes);
+  size_t Held(Index owner) const { return owners_[owner].held; }
+  size_t HeldBy(const ScriptOwner& owner) const;
+
+  // The known owner, not among `passed`, that holds the most; the first of equals. kNobody when none holds anything.
+  template <typename Passed>
+  Index TopHolder(const Passed& passed) const {
+    Index top = kNobody;
+    size_t most = 0;
+    for (Index index = kNobody + 1; index < owners_.size(); ++index) {
+      const Entry& entry = owners_[index];
+      if (entry.held <= most || passed(entry.owner)) continue;
+      top = index;
+      most = entry.held;
+    }
+    return top;
+  }
+
+  // The most that any one known owner has held, over the life of the interpreter.
+  size_t peak() const { return peak_; }
+
+ private:
+  struct Entry {
+    ScriptOwner owner;
+    size_t held = 0;
+  };
+
+  std::vector<Entry> owners_{Entry{}};
+  std::unordered_map<uint64_t, Index> index_;  // By code and file.
+  Index last_ = kNobody;                       // Calls come in runs of one owner.
+  size_t peak_ = 0;
+};
+
+}  // namespace vantor
