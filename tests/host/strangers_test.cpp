@@ -134,6 +134,11 @@ TEST_F(Strangers, FilesOpenedLaterLeaveTheReserveWhole) {
     TestClient last(server_->server_port(), kLoopbackAddress + kCrowd + 1);  // which the server takes after the crowd
     EXPECT_TRUE(TurnedAway(last, kJoinNoPlace));
   }
+  // The server closes its end of a refused connection only after the peer may have read the refusal and its end.
+  const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (FreeDescriptors(kReservedDescriptors) < kReservedDescriptors && std::chrono::steady_clock::now() < patience) {
+    std::this_thread::sleep_for(milliseconds(1));
+  }
   EXPECT_GE(FreeDescriptors(kReservedDescriptors), kReservedDescriptors);
 }
 
