@@ -157,7 +157,7 @@ class GameRoom {
   static ByteBuffer KeptSeat(uint8_t seat);
   void KeepSeat(uint8_t seat);
   void LetIntoKeptSeat(uint8_t seat);
-  void LetNamedIntoKeptSeat(RoomPlayer& host, const std::wstring& name);
+  void LetNamedIntoKeptSeat(RoomPlayer& host, const std::wstring& line);
   void MoveToSeat(RoomPlayer& player, uint8_t seat);
   void SeatPlayer(RoomPlayer& player, uint8_t seat);
   void AddWatcher(RoomPlayer& player);

@@ -1,6 +1,7 @@
 // Coming and going, seats, decks and ready states.
 
 #include <algorithm>
+#include <string_view>
 
 #include "content/deck_store.h"
 #include "host/room_server.h"
@@ -13,6 +14,9 @@ namespace {
 constexpr wchar_t kKeptSeatName[] = L"Kept by the host";
 // Costs closer than this are the same: a watcher and a newcomer who each hold one connection and have not knocked.
 constexpr double kSameCost = 0.01;
+// A line of the host's that begins with this names the watcher it lets into the kept seat. A line of the name alone
+// would not do: a stranger named "hi" or "ok" would sit as soon as the host greets the room or answers anybody.
+constexpr wchar_t kNamingMark = L'@';
 
 }  // namespace
 
@@ -326,9 +330,12 @@ void GameRoom::LetIntoKeptSeat(uint8_t seat) {
 }
 
 // However many strangers ask for the kept seat, and from however many addresses, only the host knows whom it keeps it
-// for. A line of the host's that is that watcher's name lets it in at once, before anybody who heard the line could
-// take the name. Two who asked under the same name cannot both be the one the host means, so neither is let in.
-void GameRoom::LetNamedIntoKeptSeat(RoomPlayer& host, const std::wstring& name) {
+// for. A line of the host's that is the mark and that watcher's name lets it in at once, before anybody who heard the
+// line could take the name. Two who asked under the same name cannot both be the one the host means, so neither is let
+// in.
+void GameRoom::LetNamedIntoKeptSeat(RoomPlayer& host, const std::wstring& line) {
+  if (line.size() < 2 || line.front() != kNamingMark) return;
+  const std::wstring_view name = std::wstring_view(line).substr(1);
   uint8_t seat = 0;
   while (seat < seats_.size() && !kept_seats_.test(seat)) ++seat;
   if (seat == seats_.size()) return;

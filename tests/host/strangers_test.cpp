@@ -384,19 +384,55 @@ TEST_F(Strangers, TheHostLetsTheWatcherItNamesIntoTheKeptSeatHoweverManyAsk) {
   namesake.Send(UP_TO_DUEL_SEAT);
   namesake.Send(UP_CHAT_LINE, mark);
   ASSERT_TRUE(namesake.Await(DOWN_CHAT_LINE));
-  Host().Send(UP_CHAT_LINE, RecordBytes(ChatTextMsg{L"guest"}));
+  Host().Send(UP_CHAT_LINE, RecordBytes(ChatTextMsg{L"@guest"}));
   std::optional<ChatLineMsg> line;
   while ((line = Host().AwaitRecord<ChatLineMsg>(DOWN_CHAT_LINE)) && line->sender != kChatFromServer) continue;
   EXPECT_TRUE(line) << "the host hears nothing of the two names";
   namesake.Close();
   ASSERT_TRUE(Host().Await(DOWN_WATCHER_COUNT));
 
-  Host().Send(UP_CHAT_LINE, RecordBytes(ChatTextMsg{L"guest"}));
+  Host().Send(UP_CHAT_LINE, RecordBytes(ChatTextMsg{L"@guest"}));
   EXPECT_EQ(guest.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value_or(YourSeatMsg{}).seat, 1);
   strangers.back()->Send(UP_CHAT_LINE, RecordBytes(ChatTextMsg{L"done"}));
   for (auto packet = strangers.back()->Receive(); packet; packet = strangers.back()->Receive()) {
     EXPECT_NE(packet->type, DOWN_YOUR_SEAT);
     if (packet->type == DOWN_CHAT_LINE && packet->payload == RecordBytes(ChatLineMsg{SEAT_WATCHER, L"done"})) break;
+  }
+}
+
+// Strangers who asked under the words a host says to anybody sit at none of them: only the line that marks a name as
+// the one the host lets in does so, and the host's other lines reach the room as they were said.
+TEST_F(Strangers, AStrangerNamedAsAGreetingDoesNotSitWhenTheHostGreets) {
+  const std::vector<std::wstring> kLines = {L"hi", L"ok", L"guest", L"wait", L" guest"};
+  Open(LoopbackOptions(folder_.PathOf("replay")));
+  Host().SendByte(UP_KICK_SEAT, 1);  // keeps the free seat
+  std::vector<TestClient*> strangers;
+  for (size_t stranger = 0; stranger < kLines.size(); ++stranger) {
+    strangers.push_back(&Connect(kLoopbackAddress + 1 + static_cast<uint32_t>(stranger)));
+    strangers.back()->Enter(kLines[stranger]);
+    ASSERT_EQ(strangers.back()->AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, SEAT_WATCHER);
+    strangers.back()->Send(UP_TO_DUEL_SEAT);
+  }
+  TestClient& guest = Connect(kLoopbackAddress + 100);
+  guest.Enter(L"guest ");  // the host says what it was told, not what the room shows
+  ASSERT_EQ(guest.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, SEAT_WATCHER);
+  guest.Send(UP_TO_DUEL_SEAT);
+  const ByteBuffer mark = RecordBytes(ChatTextMsg{L"asked"});
+  guest.Send(UP_CHAT_LINE, mark);  // which the server reads after the request
+  ASSERT_TRUE(guest.Await(DOWN_CHAT_LINE));
+
+  for (const std::wstring& line : kLines) Host().Send(UP_CHAT_LINE, RecordBytes(ChatTextMsg{line}));
+  Host().Send(UP_CHAT_LINE, RecordBytes(ChatTextMsg{L"@guest "}));
+  for (const std::wstring& line : kLines) {
+    EXPECT_EQ(guest.AwaitRecord<ChatLineMsg>(DOWN_CHAT_LINE).value_or(ChatLineMsg{}).text, line);
+  }
+  EXPECT_EQ(guest.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value_or(YourSeatMsg{}).seat, 1);
+  for (TestClient* stranger : strangers) {
+    stranger->Send(UP_CHAT_LINE, RecordBytes(ChatTextMsg{L"done"}));
+    for (auto packet = stranger->Receive(); packet; packet = stranger->Receive()) {
+      EXPECT_NE(packet->type, DOWN_YOUR_SEAT);
+      if (packet->type == DOWN_CHAT_LINE && packet->payload == RecordBytes(ChatLineMsg{SEAT_WATCHER, L"done"})) break;
+    }
   }
 }
 
