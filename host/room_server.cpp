@@ -260,8 +260,15 @@ RoomPlayer* RoomServer::CostliestWaiting(uint32_t newcomer_address) {
 RoomServer::Players::iterator RoomServer::Forget(Players::iterator player) {
   freed_since_trim_ += (*player)->connection->HeldBytes();
   const RoomPlayer& gone = **player;
-  if (&gone != host_) load_.Depart(gone.peer_address, gone.arrived, gone.entered, RoomPlayer::Clock::now());
+  if (&gone != host_ && !gone.sent_away) {
+    load_.Depart(gone.peer_address, gone.arrived, gone.entered, RoomPlayer::Clock::now());
+  }
   return players_.erase(player);
+}
+
+void RoomServer::SendAwayForNewcomer(RoomPlayer& member) {
+  if (std::exchange(member.sent_away, true)) return;
+  load_.Exempt(member.peer_address, member.arrived, member.entered, RoomPlayer::Clock::now());
 }
 
 // A refused peer hears why.
@@ -428,7 +435,7 @@ void RoomServer::CreateRoom(RoomPlayer& creator, HostRoomMsg request) {
   }
   StartLanAnswer();  // without it the room can still be joined by address
   host_ = &creator;
-  load_.Exempt(creator.peer_address, creator.arrived, RoomPlayer::Clock::now());
+  load_.Exempt(creator.peer_address, creator.arrived, false, RoomPlayer::Clock::now());
   current_room_->JoinAsHost(creator);
 }
 

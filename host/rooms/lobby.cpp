@@ -68,6 +68,7 @@ bool GameRoom::MakeWatcherPlace(const RoomPlayer& newcomer) {
     }
   }
   if (!latest_of_costliest) return false;
+  server_.SendAwayForNewcomer(*latest_of_costliest);
   Refuse(*latest_of_costliest, REFUSE_JOIN, kJoinNoPlace);
   Leave(*latest_of_costliest);
   return true;

@@ -466,6 +466,53 @@ TEST_F(Strangers, QuietWatchersGiveWayToANewcomerFromTheAddressThatHoldsTheMost)
   EXPECT_TRUE(TurnedAway(another, kJoinNotPossible));
 }
 
+// Whether a member is still in the room once the host has said `line`, or was sent away before.
+bool StaysFor(TestClient& member, const std::wstring& line) {
+  const ByteBuffer said = RecordBytes(ChatLineMsg{0, line});
+  for (auto packet = member.Receive(); packet; packet = member.Receive()) {
+    if (packet->type == DOWN_REFUSED) return false;
+    if (packet->type == DOWN_CHAT_LINE && packet->payload == said) return true;
+  }
+  return false;
+}
+
+// A crowd that comes from ever new addresses takes the places of the household's watchers beyond one, as the address
+// that holds the most gives way; but a watcher that the room sent away has not knocked, so the one it leaves behind
+// weighs no more than any other, and it and an honest watcher keep their places while the crowd's own latest go.
+TEST_F(Strangers, ACrowdFromEverNewAddressesLeavesAHouseholdOneWatcher) {
+  constexpr uint32_t kHousehold = kLoopbackAddress + 60;
+  constexpr size_t kHouseholdWatchers = 3;
+  constexpr uint32_t kCrowd = kLoopbackAddress + 100;
+  constexpr size_t kNewcomers = 6;
+  RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
+  options.max_connections = 16;
+  Open(options);
+  Connect().Enter(L"guest");
+  ASSERT_EQ(clients_.back().AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, 1);
+  TestClient& honest = Connect(kLoopbackAddress + 50);
+  honest.Enter(L"watcher");
+  ASSERT_EQ(honest.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, SEAT_WATCHER);
+  std::vector<TestClient*> household;
+  for (size_t friend_ = 0; friend_ < kHouseholdWatchers; ++friend_) {
+    household.push_back(&Connect(kHousehold));
+    household.back()->Enter(L"friend");
+    ASSERT_EQ(household.back()->AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, SEAT_WATCHER);
+  }
+  uint32_t next = kCrowd;
+  for (size_t watcher = 1 + kHouseholdWatchers; watcher < server_->max_watchers(); ++watcher) {
+    Connect(next++).Enter(L"crowd");
+    ASSERT_EQ(clients_.back().AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, SEAT_WATCHER);
+  }
+  for (size_t newcomer = 0; newcomer < kNewcomers; ++newcomer) {
+    TestClient& client = Connect(next++);
+    client.Enter(L"crowd");
+    ASSERT_EQ(client.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value_or(YourSeatMsg{}).seat, SEAT_WATCHER);
+  }
+  Host().Send(UP_CHAT_LINE, RecordBytes(ChatTextMsg{L"still here?"}));
+  EXPECT_TRUE(StaysFor(honest, L"still here?"));
+  EXPECT_EQ(std::ranges::count_if(household, [](TestClient* member) { return StaysFor(*member, L"still here?"); }), 1);
+}
+
 // Each address of the crowd holds two, and has connected less often than a player whose link dropped twice on the way.
 TEST_F(Strangers, APlayerWhoReconnectedTakesTheLatestPlaceOfACrowdThatKeepsTwoOnEachAddress) {
   constexpr uint32_t kCrowd = kLoopbackAddress + 110;
