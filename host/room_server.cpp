@@ -221,7 +221,11 @@ bool RoomServer::MakeRoom(uint32_t newcomer_address) {
     stranger->connection->TakeWaitingInput();
     if (stranger->InRoom()) continue;
     const bool own = stranger->peer_address == newcomer_address;
-    if (stranger->connection->IsLeaving() || own || load_.WaitingCost(stranger->peer_address, now) > newcomer_cost) {
+    if (stranger->connection->IsLeaving() || own) return give_away(stranger);
+    // It did not choose to come and go, so what is left of its address at the door weighs no more than before: a
+    // friend behind it whose request is on its way keeps its place as a player alone would.
+    if (load_.WaitingCost(stranger->peer_address, now) > newcomer_cost) {
+      SendAwayForNewcomer(*stranger);
       return give_away(stranger);
     }
     break;

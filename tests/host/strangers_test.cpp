@@ -594,6 +594,27 @@ TEST_F(Strangers, APlayerWhoseRequestComesLateKeepsItsPlaceAmidACrowd) {
   EXPECT_EQ(player.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value_or(YourSeatMsg{}).seat, 1);
 }
 
+// Two friends behind one address on a slow link, whose requests come late, amid a crowd of one fresh connection on
+// each of many addresses: their address waits the most and gives way once, but the friend it sent away did not knock,
+// and the other gets in as a player alone would.
+TEST_F(Strangers, ALateHouseholdAmidACrowdOfManyAddressesGivesWayOnceAndTheOtherGetsIn) {
+  constexpr milliseconds kLostSegment{300};
+  constexpr uint32_t kHousehold = kLoopbackAddress + 140;
+  constexpr size_t kFriends = 2;
+  constexpr size_t kCrowd = 60;
+  RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
+  options.max_connections = 8;
+  Open(options);
+  std::vector<TestClient*> friends;
+  for (size_t friend_ = 0; friend_ < kFriends; ++friend_) friends.push_back(&Connect(kHousehold));
+  std::this_thread::sleep_for(2 * options.join_grace);
+  const Crowd crowd(server_->server_port(), kCrowd, kCrowd);
+  std::this_thread::sleep_for(kLostSegment);
+  for (TestClient* member : friends) member->Enter(L"friend");
+  EXPECT_EQ(
+      std::ranges::count_if(friends, [](TestClient* member) { return member->Await(DOWN_YOUR_SEAT).has_value(); }), 1);
+}
+
 // A crowd that connects a hundred times from one address is no player whose request is on its way, however fresh its
 // connections are; nor is a crowd that has come from many addresses in the same moment as the player, each of which
 // has come more often than the player's.
