@@ -310,6 +310,8 @@ void RoomServer::HandlePacket(RoomPlayer& sender, const NetPacket& packet) {
   if (!sender.Accepts(packet.type)) return;
   switch (packet.type) {
     case UP_PLAYER_NAME:
+      // Once in the room, a name is what the host may let in by: a watcher cannot take another's after it was said.
+      if (sender.entered) return;
       if (auto message = ParseRecord<PlayerNameMsg>(packet.payload)) sender.name = std::move(message->name);
       return;
     case UP_HOST_ROOM:
@@ -322,7 +324,8 @@ void RoomServer::HandlePacket(RoomPlayer& sender, const NetPacket& packet) {
       if (const auto request = ParseRecord<EnterRoomMsg>(packet.payload); request && current_room_) {
         current_room_->Join(sender, *request);
         if (sender.InRoom() && !std::exchange(sender.entered, true)) {
-          load_.Enter(sender.peer_address, sender.arrived, RoomPlayer::Clock::now());
+          sender.joined = RoomPlayer::Clock::now();
+          load_.Enter(sender.peer_address, sender.arrived, sender.joined);
         }
       }
       return;

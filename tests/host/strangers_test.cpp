@@ -436,6 +436,58 @@ TEST_F(Strangers, AStrangerNamedAsAGreetingDoesNotSitWhenTheHostGreets) {
   }
 }
 
+// The host names its guest before the guest has asked; a stranger who heard it takes the name, by a new connection or
+// by renaming its watcher that asked long ago, and asks first. The host's next line is still for the guest alone.
+TEST_F(Strangers, AStrangerWhoTakesTheNameTheHostSaidDoesNotSit) {
+  const ByteBuffer named = RecordBytes(ChatTextMsg{L"@guest"});
+  for (const bool renames : {false, true}) {
+    SCOPED_TRACE(renames ? "renames" : "comes anew");
+    clients_.clear();
+    Open(LoopbackOptions(folder_.PathOf("replay")));
+    Host().SendByte(UP_KICK_SEAT, 1);  // keeps the free seat
+    TestClient& stranger = Connect(kLoopbackAddress + 1);
+    stranger.Enter(L"stranger");
+    ASSERT_EQ(stranger.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, SEAT_WATCHER);
+    stranger.Send(UP_TO_DUEL_SEAT);
+    TestClient& guest = Connect(kLoopbackAddress + 100);
+    guest.Enter(L"guest");
+    ASSERT_EQ(guest.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, SEAT_WATCHER);
+    Host().Send(UP_CHAT_LINE, named);
+    std::optional<ChatLineMsg> line;
+    while ((line = Host().AwaitRecord<ChatLineMsg>(DOWN_CHAT_LINE)) && line->sender != kChatFromServer) continue;
+    EXPECT_TRUE(line) << "the host hears nothing of a name that nobody who asked has";
+
+    TestClient& namesake = renames ? stranger : Connect(kLoopbackAddress + 2);
+    if (renames) {
+      stranger.Send(UP_PLAYER_NAME, RecordBytes(PlayerNameMsg{L"guest"}));
+    } else {
+      namesake.Enter(L"guest");
+      ASSERT_EQ(namesake.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, SEAT_WATCHER);
+      namesake.Send(UP_TO_DUEL_SEAT);
+    }
+    // Each line is read after the request before it.
+    const auto asked = [](TestClient& watcher, const std::wstring& line) {
+      watcher.Send(UP_CHAT_LINE, RecordBytes(ChatTextMsg{line}));
+      const ByteBuffer heard = RecordBytes(ChatLineMsg{SEAT_WATCHER, line});
+      for (auto packet = watcher.Receive(); packet; packet = watcher.Receive()) {
+        if (packet->type == DOWN_CHAT_LINE && packet->payload == heard) return true;
+      }
+      return false;
+    };
+    ASSERT_TRUE(asked(namesake, L"me first"));
+    Host().Send(UP_CHAT_LINE, named);
+    guest.Send(UP_TO_DUEL_SEAT);
+    ASSERT_TRUE(asked(guest, L"me too"));
+    Host().Send(UP_CHAT_LINE, named);
+    EXPECT_EQ(guest.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value_or(YourSeatMsg{}).seat, 1);
+    namesake.Send(UP_CHAT_LINE, RecordBytes(ChatTextMsg{L"done"}));
+    for (auto packet = namesake.Receive(); packet; packet = namesake.Receive()) {
+      EXPECT_NE(packet->type, DOWN_YOUR_SEAT);
+      if (packet->type == DOWN_CHAT_LINE && packet->payload == RecordBytes(ChatLineMsg{SEAT_WATCHER, L"done"})) break;
+    }
+  }
+}
+
 // However quiet watchers fill the room, a newcomer from an address that holds little gets in, in the place of the
 // latest watcher of the address that holds the most.
 TEST_F(Strangers, QuietWatchersGiveWayToANewcomerFromTheAddressThatHoldsTheMost) {
