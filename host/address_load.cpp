@@ -60,8 +60,8 @@ void AddressLoad::Depart(uint32_t address, Clock::time_point arrived, bool enter
   entry->second.inside = std::max(0.0, entry->second.inside - Weight(arrived, now));
 }
 
-void AddressLoad::Exempt(uint32_t address, Clock::time_point arrived, Clock::time_point now) {
-  Depart(address, arrived, false, now);
+void AddressLoad::Exempt(uint32_t address, Clock::time_point arrived, bool entered, Clock::time_point now) {
+  Depart(address, arrived, entered, now);
   const auto entry = entries_.find(address);
   if (entry == entries_.end()) return;
   entry->second.arrivals = std::max(0.0, entry->second.arrivals - Weight(arrived, now));

@@ -24,8 +24,9 @@ class AddressLoad {
   // The connection that came at `arrived` has entered the room.
   void Enter(uint32_t address, Clock::time_point arrived, Clock::time_point now);
   void Depart(uint32_t address, Clock::time_point arrived, bool entered, Clock::time_point now);
-  // For a connection that costs nothing after all, the host's own, which came at `arrived` and has not entered.
-  void Exempt(uint32_t address, Clock::time_point arrived, Clock::time_point now);
+  // For a connection that costs nothing after all, which came at `arrived`: the host's own, or a watcher whom the room
+  // sent away to make a place, which did not choose to go and so does not knock again.
+  void Exempt(uint32_t address, Clock::time_point arrived, bool entered, Clock::time_point now);
   size_t Held(uint32_t address) const;
 
   // How often the address connected lately, decayed, leaving out the connections that are in the room now: a member

@@ -60,9 +60,11 @@ struct RoomPlayer {
   bool may_host = false;               // whether its peer may create the room
   uint32_t peer_address = kAnyAddress;
   Clock::time_point arrived;
-  bool entered = false;  // once it has joined the room, it is no longer counted among those that wait at the door
-  Allowance moves;       // in the lobby
-  bool told_held_back = false;                           // since its last line that was passed on
+  Clock::time_point joined;  // when it entered the room, from which on its name stays as it was
+  bool entered = false;      // once it has joined the room, it is no longer counted among those that wait at the door
+  Allowance moves;           // in the lobby
+  bool told_held_back = false;  // since its last line that was passed on
+  bool sent_away = false;       // to make a place for a newcomer, and no longer weighed with its address
   std::optional<Clock::time_point> asked_for_kept_seat;  // first, as a watcher, while the host kept the seat
   std::optional<LoopEvent> join_deadline;
   std::unique_ptr<Connection> connection;

@@ -221,7 +221,11 @@ bool RoomServer::MakeRoom(uint32_t newcomer_address) {
     stranger->connection->TakeWaitingInput();
     if (stranger->InRoom()) continue;
     const bool own = stranger->peer_address == newcomer_address;
-    if (stranger->connection->IsLeaving() || own || load_.WaitingCost(stranger->peer_address, now) > newcomer_cost) {
+    if (stranger->connection->IsLeaving() || own) return give_away(stranger);
+    // It did not choose to come and go, so what is left of its address at the door weighs no more than before: a
+    // friend behind it whose request is on its way keeps its place as a player alone would.
+    if (load_.WaitingCost(stranger->peer_address, now) > newcomer_cost) {
+      SendAwayForNewcomer(*stranger);
       return give_away(stranger);
     }
     break;
@@ -260,8 +264,15 @@ RoomPlayer* RoomServer::CostliestWaiting(uint32_t newcomer_address) {
 RoomServer::Players::iterator RoomServer::Forget(Players::iterator player) {
   freed_since_trim_ += (*player)->connection->HeldBytes();
   const RoomPlayer& gone = **player;
-  if (&gone != host_) load_.Depart(gone.peer_address, gone.arrived, gone.entered, RoomPlayer::Clock::now());
+  if (&gone != host_ && !gone.sent_away) {
+    load_.Depart(gone.peer_address, gone.arrived, gone.entered, RoomPlayer::Clock::now());
+  }
   return players_.erase(player);
+}
+
+void RoomServer::SendAwayForNewcomer(RoomPlayer& member) {
+  if (std::exchange(member.sent_away, true)) return;
+  load_.Exempt(member.peer_address, member.arrived, member.entered, RoomPlayer::Clock::now());
 }
 
 // A refused peer hears why.
@@ -299,6 +310,8 @@ void RoomServer::HandlePacket(RoomPlayer& sender, const NetPacket& packet) {
   if (!sender.Accepts(packet.type)) return;
   switch (packet.type) {
     case UP_PLAYER_NAME:
+      // Once in the room, a name is what the host may let in by: a watcher cannot take another's after it was said.
+      if (sender.entered) return;
       if (auto message = ParseRecord<PlayerNameMsg>(packet.payload)) sender.name = std::move(message->name);
       return;
     case UP_HOST_ROOM:
@@ -311,7 +324,8 @@ void RoomServer::HandlePacket(RoomPlayer& sender, const NetPacket& packet) {
       if (const auto request = ParseRecord<EnterRoomMsg>(packet.payload); request && current_room_) {
         current_room_->Join(sender, *request);
         if (sender.InRoom() && !std::exchange(sender.entered, true)) {
-          load_.Enter(sender.peer_address, sender.arrived, RoomPlayer::Clock::now());
+          sender.joined = RoomPlayer::Clock::now();
+          load_.Enter(sender.peer_address, sender.arrived, sender.joined);
         }
       }
       return;
@@ -428,7 +442,7 @@ void RoomServer::CreateRoom(RoomPlayer& creator, HostRoomMsg request) {
   }
   StartLanAnswer();  // without it the room can still be joined by address
   host_ = &creator;
-  load_.Exempt(creator.peer_address, creator.arrived, RoomPlayer::Clock::now());
+  load_.Exempt(creator.peer_address, creator.arrived, false, RoomPlayer::Clock::now());
   current_room_->JoinAsHost(creator);
 }
 

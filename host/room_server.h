@@ -133,6 +133,9 @@ class RoomServer {
   }
   // The connections that come from there, the host's own aside.
   size_t AddressHeld(uint32_t peer_address) const { return load_.Held(peer_address); }
+  // A connection that is sent away to make a place for a newcomer did not choose to go: its address neither holds it
+  // from now on, while its refusal is still on its way, nor counts its going as a knock.
+  void SendAwayForNewcomer(RoomPlayer& member);
   event_base* loop() const { return event_base_.get(); }
   // No more connections and no more LAN answers.
   void StopAccepting();

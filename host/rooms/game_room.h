@@ -8,6 +8,7 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <deque>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -157,7 +158,8 @@ class GameRoom {
   static ByteBuffer KeptSeat(uint8_t seat);
   void KeepSeat(uint8_t seat);
   void LetIntoKeptSeat(uint8_t seat);
-  void LetNamedIntoKeptSeat(RoomPlayer& host, const std::wstring& name);
+  void LetNamedIntoKeptSeat(RoomPlayer& host, const std::wstring& line);
+  RoomPlayer::Clock::time_point FirstSaid(std::wstring_view name);
   void MoveToSeat(RoomPlayer& player, uint8_t seat);
   void SeatPlayer(RoomPlayer& player, uint8_t seat);
   void AddWatcher(RoomPlayer& player);
@@ -206,6 +208,13 @@ class GameRoom {
   static constexpr size_t kMaxKickedAddresses = 64;
   std::vector<Kicked> kicked_;         // oldest first
   std::bitset<kMaxSeats> kept_seats_;  // empty seats that the host keeps, which nobody takes
+  struct NameSaid {
+    std::wstring name;
+    RoomPlayer::Clock::time_point first;
+  };
+  // A host names few watchers; the oldest of these is forgotten first.
+  static constexpr size_t kMaxNamesSaid = 16;
+  std::deque<NameSaid> names_said_;  // by the host for the kept seat
   Allowance news_;
   std::bitset<kMaxSeats> untold_seats_;
   bool untold_watcher_count_ = false;

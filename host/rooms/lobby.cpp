@@ -1,6 +1,7 @@
 // Coming and going, seats, decks and ready states.
 
 #include <algorithm>
+#include <string_view>
 
 #include "content/deck_store.h"
 #include "host/room_server.h"
@@ -13,6 +14,9 @@ namespace {
 constexpr wchar_t kKeptSeatName[] = L"Kept by the host";
 // Costs closer than this are the same: a watcher and a newcomer who each hold one connection and have not knocked.
 constexpr double kSameCost = 0.01;
+// A line of the host's that begins with this names the watcher it lets into the kept seat. A line of the name alone
+// would not do: a stranger named "hi" or "ok" would sit as soon as the host greets the room or answers anybody.
+constexpr wchar_t kNamingMark = L'@';
 
 }  // namespace
 
@@ -64,6 +68,7 @@ bool GameRoom::MakeWatcherPlace(const RoomPlayer& newcomer) {
     }
   }
   if (!latest_of_costliest) return false;
+  server_.SendAwayForNewcomer(*latest_of_costliest);
   Refuse(*latest_of_costliest, REFUSE_JOIN, kJoinNoPlace);
   Leave(*latest_of_costliest);
   return true;
@@ -326,15 +331,22 @@ void GameRoom::LetIntoKeptSeat(uint8_t seat) {
 }
 
 // However many strangers ask for the kept seat, and from however many addresses, only the host knows whom it keeps it
-// for. A line of the host's that is that watcher's name lets it in at once, before anybody who heard the line could
-// take the name. Two who asked under the same name cannot both be the one the host means, so neither is let in.
-void GameRoom::LetNamedIntoKeptSeat(RoomPlayer& host, const std::wstring& name) {
+// for. A line of the host's that is the mark and that watcher's name lets it in at once. One who joined under the name
+// only after the host first said it heard the line and took the name, so it is not the one the host means; nor can two
+// who asked under the same name both be, so neither is let in.
+void GameRoom::LetNamedIntoKeptSeat(RoomPlayer& host, const std::wstring& line) {
+  if (line.size() < 2 || line.front() != kNamingMark) return;
+  const std::wstring_view name = std::wstring_view(line).substr(1);
   uint8_t seat = 0;
   while (seat < seats_.size() && !kept_seats_.test(seat)) ++seat;
   if (seat == seats_.size()) return;
+  const auto first_said = FirstSaid(name);
   RoomPlayer* named = nullptr;
   for (RoomPlayer* watcher : watchers_) {
-    if (!watcher->asked_for_kept_seat || watcher->name != name || WasKicked(watcher->peer_address)) continue;
+    if (!watcher->asked_for_kept_seat || watcher->name != name || watcher->joined > first_said ||
+        WasKicked(watcher->peer_address)) {
+      continue;
+    }
     if (named) {
       const ChatLineMsg notice{kChatFromServer,
                                L"Two watchers who asked for the seat have that name: the seat stays kept."};
@@ -342,9 +354,20 @@ void GameRoom::LetNamedIntoKeptSeat(RoomPlayer& host, const std::wstring& name) 
     }
     named = watcher;
   }
-  if (!named) return;
+  if (!named) {
+    const ChatLineMsg notice{kChatFromServer,
+                             L"Nobody who came before that name was said has asked for the seat: it stays kept."};
+    return SendToRoomPlayer(host, DOWN_CHAT_LINE, RecordBytes(notice));
+  }
   kept_seats_.reset(seat);
   MoveToSeat(*named, seat);
+}
+
+RoomPlayer::Clock::time_point GameRoom::FirstSaid(std::wstring_view name) {
+  const auto said = std::ranges::find(names_said_, name, &NameSaid::name);
+  if (said != names_said_.end()) return said->first;
+  if (names_said_.size() >= kMaxNamesSaid) names_said_.pop_front();
+  return names_said_.emplace_back(std::wstring(name), RoomPlayer::Clock::now()).first;
 }
 
 void GameRoom::KeepFromSeats(uint32_t address) {

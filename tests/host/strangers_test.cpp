@@ -389,19 +389,107 @@ TEST_F(Strangers, TheHostLetsTheWatcherItNamesIntoTheKeptSeatHoweverManyAsk) {
   namesake.Send(UP_TO_DUEL_SEAT);
   namesake.Send(UP_CHAT_LINE, mark);
   ASSERT_TRUE(namesake.Await(DOWN_CHAT_LINE));
-  Host().Send(UP_CHAT_LINE, RecordBytes(ChatTextMsg{L"guest"}));
+  Host().Send(UP_CHAT_LINE, RecordBytes(ChatTextMsg{L"@guest"}));
   std::optional<ChatLineMsg> line;
   while ((line = Host().AwaitRecord<ChatLineMsg>(DOWN_CHAT_LINE)) && line->sender != kChatFromServer) continue;
   EXPECT_TRUE(line) << "the host hears nothing of the two names";
   namesake.Close();
   ASSERT_TRUE(Host().Await(DOWN_WATCHER_COUNT));
 
-  Host().Send(UP_CHAT_LINE, RecordBytes(ChatTextMsg{L"guest"}));
+  Host().Send(UP_CHAT_LINE, RecordBytes(ChatTextMsg{L"@guest"}));
   EXPECT_EQ(guest.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value_or(YourSeatMsg{}).seat, 1);
   strangers.back()->Send(UP_CHAT_LINE, RecordBytes(ChatTextMsg{L"done"}));
   for (auto packet = strangers.back()->Receive(); packet; packet = strangers.back()->Receive()) {
     EXPECT_NE(packet->type, DOWN_YOUR_SEAT);
     if (packet->type == DOWN_CHAT_LINE && packet->payload == RecordBytes(ChatLineMsg{SEAT_WATCHER, L"done"})) break;
+  }
+}
+
+// Strangers who asked under the words a host says to anybody sit at none of them: only the line that marks a name as
+// the one the host lets in does so, and the host's other lines reach the room as they were said.
+TEST_F(Strangers, AStrangerNamedAsAGreetingDoesNotSitWhenTheHostGreets) {
+  const std::vector<std::wstring> kLines = {L"hi", L"ok", L"guest", L"wait", L" guest"};
+  Open(LoopbackOptions(folder_.PathOf("replay")));
+  Host().SendByte(UP_KICK_SEAT, 1);  // keeps the free seat
+  std::vector<TestClient*> strangers;
+  for (size_t stranger = 0; stranger < kLines.size(); ++stranger) {
+    strangers.push_back(&Connect(kLoopbackAddress + 1 + static_cast<uint32_t>(stranger)));
+    strangers.back()->Enter(kLines[stranger]);
+    ASSERT_EQ(strangers.back()->AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, SEAT_WATCHER);
+    strangers.back()->Send(UP_TO_DUEL_SEAT);
+  }
+  TestClient& guest = Connect(kLoopbackAddress + 100);
+  guest.Enter(L"guest ");  // the host says what it was told, not what the room shows
+  ASSERT_EQ(guest.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, SEAT_WATCHER);
+  guest.Send(UP_TO_DUEL_SEAT);
+  const ByteBuffer mark = RecordBytes(ChatTextMsg{L"asked"});
+  guest.Send(UP_CHAT_LINE, mark);  // which the server reads after the request
+  ASSERT_TRUE(guest.Await(DOWN_CHAT_LINE));
+
+  for (const std::wstring& line : kLines) Host().Send(UP_CHAT_LINE, RecordBytes(ChatTextMsg{line}));
+  Host().Send(UP_CHAT_LINE, RecordBytes(ChatTextMsg{L"@guest "}));
+  for (const std::wstring& line : kLines) {
+    EXPECT_EQ(guest.AwaitRecord<ChatLineMsg>(DOWN_CHAT_LINE).value_or(ChatLineMsg{}).text, line);
+  }
+  EXPECT_EQ(guest.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value_or(YourSeatMsg{}).seat, 1);
+  for (TestClient* stranger : strangers) {
+    stranger->Send(UP_CHAT_LINE, RecordBytes(ChatTextMsg{L"done"}));
+    for (auto packet = stranger->Receive(); packet; packet = stranger->Receive()) {
+      EXPECT_NE(packet->type, DOWN_YOUR_SEAT);
+      if (packet->type == DOWN_CHAT_LINE && packet->payload == RecordBytes(ChatLineMsg{SEAT_WATCHER, L"done"})) break;
+    }
+  }
+}
+
+// The host names its guest before the guest has asked; a stranger who heard it takes the name, by a new connection or
+// by renaming its watcher that asked long ago, and asks first. The host's next line is still for the guest alone.
+TEST_F(Strangers, AStrangerWhoTakesTheNameTheHostSaidDoesNotSit) {
+  const ByteBuffer named = RecordBytes(ChatTextMsg{L"@guest"});
+  for (const bool renames : {false, true}) {
+    SCOPED_TRACE(renames ? "renames" : "comes anew");
+    clients_.clear();
+    Open(LoopbackOptions(folder_.PathOf("replay")));
+    Host().SendByte(UP_KICK_SEAT, 1);  // keeps the free seat
+    TestClient& stranger = Connect(kLoopbackAddress + 1);
+    stranger.Enter(L"stranger");
+    ASSERT_EQ(stranger.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, SEAT_WATCHER);
+    stranger.Send(UP_TO_DUEL_SEAT);
+    TestClient& guest = Connect(kLoopbackAddress + 100);
+    guest.Enter(L"guest");
+    ASSERT_EQ(guest.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, SEAT_WATCHER);
+    Host().Send(UP_CHAT_LINE, named);
+    std::optional<ChatLineMsg> line;
+    while ((line = Host().AwaitRecord<ChatLineMsg>(DOWN_CHAT_LINE)) && line->sender != kChatFromServer) continue;
+    EXPECT_TRUE(line) << "the host hears nothing of a name that nobody who asked has";
+
+    TestClient& namesake = renames ? stranger : Connect(kLoopbackAddress + 2);
+    if (renames) {
+      stranger.Send(UP_PLAYER_NAME, RecordBytes(PlayerNameMsg{L"guest"}));
+    } else {
+      namesake.Enter(L"guest");
+      ASSERT_EQ(namesake.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, SEAT_WATCHER);
+      namesake.Send(UP_TO_DUEL_SEAT);
+    }
+    // Each line is read after the request before it.
+    const auto asked = [](TestClient& watcher, const std::wstring& line) {
+      watcher.Send(UP_CHAT_LINE, RecordBytes(ChatTextMsg{line}));
+      const ByteBuffer heard = RecordBytes(ChatLineMsg{SEAT_WATCHER, line});
+      for (auto packet = watcher.Receive(); packet; packet = watcher.Receive()) {
+        if (packet->type == DOWN_CHAT_LINE && packet->payload == heard) return true;
+      }
+      return false;
+    };
+    ASSERT_TRUE(asked(namesake, L"me first"));
+    Host().Send(UP_CHAT_LINE, named);
+    guest.Send(UP_TO_DUEL_SEAT);
+    ASSERT_TRUE(asked(guest, L"me too"));
+    Host().Send(UP_CHAT_LINE, named);
+    EXPECT_EQ(guest.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value_or(YourSeatMsg{}).seat, 1);
+    namesake.Send(UP_CHAT_LINE, RecordBytes(ChatTextMsg{L"done"}));
+    for (auto packet = namesake.Receive(); packet; packet = namesake.Receive()) {
+      EXPECT_NE(packet->type, DOWN_YOUR_SEAT);
+      if (packet->type == DOWN_CHAT_LINE && packet->payload == RecordBytes(ChatLineMsg{SEAT_WATCHER, L"done"})) break;
+    }
   }
 }
 
@@ -433,6 +521,53 @@ TEST_F(Strangers, QuietWatchersGiveWayToANewcomerFromTheAddressThatHoldsTheMost)
   TestClient& another = Connect(kBusy);
   another.Enter(L"watcher");
   EXPECT_TRUE(TurnedAway(another, kJoinNotPossible));
+}
+
+// Whether a member is still in the room once the host has said `line`, or was sent away before.
+bool StaysFor(TestClient& member, const std::wstring& line) {
+  const ByteBuffer said = RecordBytes(ChatLineMsg{0, line});
+  for (auto packet = member.Receive(); packet; packet = member.Receive()) {
+    if (packet->type == DOWN_REFUSED) return false;
+    if (packet->type == DOWN_CHAT_LINE && packet->payload == said) return true;
+  }
+  return false;
+}
+
+// A crowd that comes from ever new addresses takes the places of the household's watchers beyond one, as the address
+// that holds the most gives way; but a watcher that the room sent away has not knocked, so the one it leaves behind
+// weighs no more than any other, and it and an honest watcher keep their places while the crowd's own latest go.
+TEST_F(Strangers, ACrowdFromEverNewAddressesLeavesAHouseholdOneWatcher) {
+  constexpr uint32_t kHousehold = kLoopbackAddress + 60;
+  constexpr size_t kHouseholdWatchers = 3;
+  constexpr uint32_t kCrowd = kLoopbackAddress + 100;
+  constexpr size_t kNewcomers = 6;
+  RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
+  options.max_connections = 16;
+  Open(options);
+  Connect().Enter(L"guest");
+  ASSERT_EQ(clients_.back().AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, 1);
+  TestClient& honest = Connect(kLoopbackAddress + 50);
+  honest.Enter(L"watcher");
+  ASSERT_EQ(honest.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, SEAT_WATCHER);
+  std::vector<TestClient*> household;
+  for (size_t friend_ = 0; friend_ < kHouseholdWatchers; ++friend_) {
+    household.push_back(&Connect(kHousehold));
+    household.back()->Enter(L"friend");
+    ASSERT_EQ(household.back()->AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, SEAT_WATCHER);
+  }
+  uint32_t next = kCrowd;
+  for (size_t watcher = 1 + kHouseholdWatchers; watcher < server_->max_watchers(); ++watcher) {
+    Connect(next++).Enter(L"crowd");
+    ASSERT_EQ(clients_.back().AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value().seat, SEAT_WATCHER);
+  }
+  for (size_t newcomer = 0; newcomer < kNewcomers; ++newcomer) {
+    TestClient& client = Connect(next++);
+    client.Enter(L"crowd");
+    ASSERT_EQ(client.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value_or(YourSeatMsg{}).seat, SEAT_WATCHER);
+  }
+  Host().Send(UP_CHAT_LINE, RecordBytes(ChatTextMsg{L"still here?"}));
+  EXPECT_TRUE(StaysFor(honest, L"still here?"));
+  EXPECT_EQ(std::ranges::count_if(household, [](TestClient* member) { return StaysFor(*member, L"still here?"); }), 1);
 }
 
 // Each address of the crowd holds two, and has connected less often than a player whose link dropped twice on the way.
@@ -514,6 +649,27 @@ TEST_F(Strangers, APlayerWhoseRequestComesLateKeepsItsPlaceAmidACrowd) {
   std::this_thread::sleep_for(kLostSegment);
   player.Enter(L"player");
   EXPECT_EQ(player.AwaitRecord<YourSeatMsg>(DOWN_YOUR_SEAT).value_or(YourSeatMsg{}).seat, 1);
+}
+
+// Two friends behind one address on a slow link, whose requests come late, amid a crowd of one fresh connection on
+// each of many addresses: their address waits the most and gives way once, but the friend it sent away did not knock,
+// and the other gets in as a player alone would.
+TEST_F(Strangers, ALateHouseholdAmidACrowdOfManyAddressesGivesWayOnceAndTheOtherGetsIn) {
+  constexpr milliseconds kLostSegment{300};
+  constexpr uint32_t kHousehold = kLoopbackAddress + 140;
+  constexpr size_t kFriends = 2;
+  constexpr size_t kCrowd = 60;
+  RoomServerOptions options = LoopbackOptions(folder_.PathOf("replay"));
+  options.max_connections = 8;
+  Open(options);
+  std::vector<TestClient*> friends;
+  for (size_t friend_ = 0; friend_ < kFriends; ++friend_) friends.push_back(&Connect(kHousehold));
+  std::this_thread::sleep_for(2 * options.join_grace);
+  const Crowd crowd(server_->server_port(), kCrowd, kCrowd);
+  std::this_thread::sleep_for(kLostSegment);
+  for (TestClient* member : friends) member->Enter(L"friend");
+  EXPECT_EQ(
+      std::ranges::count_if(friends, [](TestClient* member) { return member->Await(DOWN_YOUR_SEAT).has_value(); }), 1);
 }
 
 // A crowd that connects a hundred times from one address is no player whose request is on its way, however fresh its
