@@ -141,25 +141,32 @@ bool CardFilePages::WalkCell(const std::string& page, uint8_t kind, uint32_t at,
 }
 
 bool CardFilePages::WalkTree(uint32_t root) {
+  // Pages are taken in the order of a scan, the first child's subtree before the second's, so that the walk ends
+  // where SQLite's scan of the same tree ends.
   std::vector<uint32_t> pending{root};
+  std::vector<uint32_t> children;
   std::string page;
   while (!pending.empty()) {
     const uint32_t number = pending.back();
     pending.pop_back();
-    if (number == 0 || number > page_count_) continue;
+    // SQLite's scan stops with the file damaged at a page that is missing or no tree page, and reads nothing of the
+    // tree after it: neither does the walk, so that a tree naming a million holes of a sparse file costs one.
+    if (number == 0 || number > page_count_) return true;
     if (!Take(number)) return false;
-    if (!ReadPage(number, page)) continue;
+    if (!ReadPage(number, page)) return true;
     const size_t header_at = number == kSchemaRoot ? kHeaderSize : 0;
     const auto kind = static_cast<uint8_t>(page[header_at]);
-    if (kind != kIndexInterior && kind != kTableInterior && kind != kIndexLeaf && kind != kTableLeaf) continue;
-    if (IsInterior(kind)) pending.push_back(BigEndian(page, header_at + kRightChildAt, kPageNumberSize));
+    if (kind != kIndexInterior && kind != kTableInterior && kind != kIndexLeaf && kind != kTableLeaf) return true;
+    children.clear();
     const uint32_t cells = BigEndian(page, header_at + kCellCountAt, 2);
     const size_t pointers_at = header_at + (IsInterior(kind) ? kInteriorHeaderSize : kLeafHeaderSize);
     for (uint32_t cell = 0; cell < cells; ++cell) {
       const size_t pointer_at = pointers_at + cell * kCellPointerSize;
       if (pointer_at + kCellPointerSize > usable_size_) break;
-      if (!WalkCell(page, kind, BigEndian(page, pointer_at, kCellPointerSize), pending)) return false;
+      if (!WalkCell(page, kind, BigEndian(page, pointer_at, kCellPointerSize), children)) return false;
     }
+    if (IsInterior(kind)) pending.push_back(BigEndian(page, header_at + kRightChildAt, kPageNumberSize));
+    pending.insert(pending.end(), children.rbegin(), children.rend());
   }
   return true;
 }

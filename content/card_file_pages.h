@@ -18,9 +18,9 @@ class CardFilePages {
   // A file whose header SQLite cannot read has no pages to walk: SQLite refuses it by itself.
   explicit CardFilePages(const MemVfsBuffer& file);
 
-  // Walks the tree whose root is `root`, and the overflow chains of its cells. False where it reaches a page that this
-  // or an earlier walk has reached already. A page that is not what its place says is left for SQLite to judge, which
-  // refuses it when it gets there.
+  // Walks the tree whose root is `root`, and the overflow chains of its cells, in the order of a scan. False where it
+  // reaches a page that this or an earlier walk has reached already. The walk of a tree ends at a page that is not what
+  // its place says: SQLite's scan ends there too, with the file damaged, and keeps the cards read before it.
   bool WalkTree(uint32_t root);
 
   static constexpr uint32_t kSchemaRoot = 1;

@@ -277,6 +277,38 @@ TEST_F(SharedPages, RecordsThatShareAnOverflowChainAreRefused) {
   ExpectRefused("chain.cdb");
 }
 
+// SQLite's scan of a table ends at its first missing page, so the walk ends there too: a tree that names a million
+// holes of a sparse file then costs one page, and the cards before the damage are kept whatever lies past it.
+TEST_F(SharedPages, TheWalkEndsWhereTheScanMeetsDamage) {
+  const auto pool = GenerateCards(400);
+  WriteCardFile("holes.cdb", pool);
+  std::string bytes = folder.Read("holes.cdb");
+  ASSERT_EQ(bytes[PageAt(kDataRoot)], kTableInterior);
+  const auto child = [&](size_t cell) { return CellAt(bytes, kDataRoot, kCellPointersOfInterior, cell); };
+  // The second leaf is a page past the end, and the third is named again as the last.
+  bytes.replace(child(1), 4, "\xff\xff\xff\xff", 4);
+  bytes.replace(PageAt(kDataRoot) + kRightChildAt, 4, bytes, child(2), 4);
+  folder.Write("holes.cdb", bytes);
+
+  EXPECT_EQ(cards.LoadCardFile(L"holes.cdb").end, CardDatabase::FileEnd::kDamaged);
+  const size_t kept = cards.all_records().size();
+  ASSERT_THAT(kept, testing::AllOf(testing::Gt(0u), testing::Lt(pool.size())));
+  ExpectHolds({pool.begin(), pool.begin() + kept});
+}
+
+TEST_F(SharedPages, PagesNamedTwiceBeforeTheDamageAreRefused) {
+  WriteCardFile("late.cdb", GenerateCards(400));
+  std::string bytes = folder.Read("late.cdb");
+  ASSERT_EQ(bytes[PageAt(kDataRoot)], kTableInterior);
+  const auto child = [&](size_t cell) { return CellAt(bytes, kDataRoot, kCellPointersOfInterior, cell); };
+  const size_t last = Word(bytes, PageAt(kDataRoot) + 3) - 1;
+  // The scan reads the first leaf twice before it meets the missing page.
+  bytes.replace(child(1), 4, bytes, child(0), 4);
+  bytes.replace(child(last), 4, "\xff\xff\xff\xff", 4);
+  folder.Write("late.cdb", bytes);
+  ExpectRefused("late.cdb");
+}
+
 // Without keys, both tables may repeat a code; matched in SQLite, 2,500 rows of each would make 6.25 million.
 TEST_F(CardFiles, ACodeThatBothTablesRepeatIsReadOnceForEachRow) {
   std::string hints;
