@@ -402,7 +402,13 @@ void ScriptBudget::SilenceOffenders(Pool& spending, int64_t charge) {
   const int64_t step = std::max(kScriptOvertimeStep, charge - spending.left() + 1);
   spending.overtime = std::min(most, spending.overtime + step);
   // With the overtime spent, the pool refuses every call until the action ends, and looks for offenders no more.
-  if (charge >= spending.left()) spending.closed = true;
+  if (charge >= spending.left()) {
+    spending.closed = true;
+    for (const auto& silenced :
+         runaways_.SilenceHeaviestOwners(spending.limit / kKeptShareOfPool, spent_, in_host_query())) {
+      SetAsideOutput(silenced);
+    }
+  }
   if (runaways_.RunsSilenced()) {
     call_.spent = true;
     call_.spent_by_pool = true;

@@ -116,6 +116,11 @@ inline constexpr int64_t kSilencedShareOfPool = 64;
 // turn, by the functions of one card, or by calls that each run out of their own budget, the action runs at most a
 // quarter more than its budget, about 0.9 seconds of plain script time in all, well within the clock.
 inline constexpr int64_t kOvertimeShareOfPool = 4;
+// Once the overtime is spent as well, the cards and files that spent the most of the action are silenced, the heaviest
+// first, until the others spent no more than this share of the budget together: over seven times the largest action of
+// the starter set, and far less than the budget, so that what is left of many hostile cards that each stayed under the
+// least that offends never spends the next action, and the honest cards, which spend the least, run in it.
+inline constexpr int64_t kKeptShareOfPool = 8;
 // The overtime is given a step at a time, and each time it runs out the offenders are looked for again: a runaway that
 // starts in overtime is silenced having spent at most the least that offends and a step.
 inline constexpr int64_t kScriptOvertimeStep = 250'000;
