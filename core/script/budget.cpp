@@ -514,14 +514,24 @@ void ScriptBudget::ChargeStackOverflow() {
   if (ChargesAllocations() && !Charge(kScriptStackOverflowCost)) Arm(call_.state, 1);
 }
 
+// The hook comes at intervals that vary around kScriptHookInterval, chosen by what the call has spent, so that where it
+// looks next depends on nothing but the instructions counted, and a loop of any length has each of its instructions
+// met in turn: a loop whose length is a multiple of one interval would be met at the same instruction every time.
+int ScriptBudget::NextHookInterval(int64_t used) {
+  uint64_t mixed = static_cast<uint64_t>(used) * kHookIntervalMixer;
+  mixed ^= mixed >> kHookIntervalShift;
+  return kScriptHookInterval / 2 + static_cast<int>(mixed % kScriptHookInterval);
+}
+
 void ScriptBudget::CountHook(lua_State* state, lua_Debug* record) {
   void* owner = nullptr;
   lua_getallocf(state, &owner);
   ScriptBudget& budget = *static_cast<ScriptBudget*>(owner);
   if (budget.stopped_ || budget.ClockRanOut()) budget.StopByClock(state);
-  const int64_t joins = budget.joins_.JoinsNext(record) ? kScriptJoinCost * kScriptHookInterval : 0;
-  if (budget.Charge(kScriptHookInterval + joins)) return;
-  budget.RaiseSpent(state);
+  const int interval = lua_gethookcount(state);
+  const int64_t joins = budget.joins_.JoinsNext(record) ? kScriptJoinCost * interval : 0;
+  if (!budget.Charge(interval + joins)) budget.RaiseSpent(state);
+  budget.Arm(state, NextHookInterval(budget.call_.used));
 }
 
 // A settled charge only counts: what looks at the count next raises the error, at a point that is the same in every
@@ -548,8 +558,9 @@ void ScriptBudget::SettleNewText() {
 // Only the budget sets a hook, and it set this one as the call began.
 void ScriptBudget::ChargeCountdown() {
   if (!hook_enabled || call_.spent) return;
-  const std::optional<int> left = countdown_.Left(call_.state, kScriptHookInterval);
-  Spend(kScriptHookInterval - left.value_or(0));
+  const int interval = lua_gethookcount(call_.state);
+  const std::optional<int> left = countdown_.Left(call_.state, interval);
+  Spend(interval - left.value_or(0));
 }
 
 // --- Memory ---

@@ -78,8 +78,9 @@ inline constexpr int kSlowBuildFactor = 5;
 inline constexpr int kSlowBuildFactor = 1;
 #endif
 inline constexpr std::chrono::milliseconds kScriptTimeLimit{2000 * kSlowBuildFactor};
-// How many instructions pass between two looks at the budget: a prime, so that in a loop of any length but a multiple
-// of it, the looks meet every instruction of the loop in turn (see JoinedValues).
+// How many instructions pass between two looks at the budget, on the average: each interval is chosen afresh from half
+// of this to half as much again, by the count alone, so that the looks meet every instruction of a loop of any length
+// in turn (see JoinedValues).
 inline constexpr int kScriptHookInterval = 997;
 // What joining values into a string costs beyond its instruction, in instructions: making a number into text takes
 // about 170 ns, the time of some forty. A join that a look of the hook meets is charged for every join that the
@@ -392,6 +393,9 @@ class ScriptBudget {
   ScriptFunction::Kind IdentityOf(lua_State* state, int index, const void* address, uint64_t& id) const;
   static void* Allocate(void* budget, void* block, size_t old_size, size_t new_size);
   static void CountHook(lua_State* state, lua_Debug* record);
+  static int NextHookInterval(int64_t used);
+  static constexpr uint64_t kHookIntervalMixer = 0x9E3779B97F4A7C15;
+  static constexpr int kHookIntervalShift = 29;
   void Arm(lua_State* state, int interval) const;
   void Enter(lua_State* state, Spent* coroutine, const ScriptFunction& function);
   void Leave(Spent* coroutine);

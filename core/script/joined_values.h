@@ -1,9 +1,9 @@
 // Which instruction a thread runs next when its count hook comes, to tell a join of values into a string. Joining a
 // number makes it into text first, which takes the time of tens of instructions, and when the text has been made before
 // Lua finds its string interned and allocates nothing: neither the hook nor the allocator would see the work. The hook
-// comes at a prime interval, so that it meets every instruction of a loop in turn, and a join that it meets is charged
-// for all the joins that the interval stands for: a loop that joins at every turn pays for its joins, in every run of
-// the duel alike, since where the hook comes depends on nothing but the instructions counted.
+// comes at intervals that vary, so that it meets every instruction of a loop in turn, and a join that it meets is
+// charged for all the joins that the interval stands for: a loop that joins at every turn pays for its joins, in every
+// run of the duel alike, since where the hook comes depends on nothing but the instructions counted.
 #pragma once
 
 #include <cstddef>

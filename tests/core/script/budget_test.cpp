@@ -192,6 +192,24 @@ TEST_F(RunawayScripts, ALoopThatJoinsNumbersIsChargedForTheirTexts) {
   EXPECT_LE(std::stoll(Eval("count")), kScriptInstructionBudget / kScriptJoinCost);
 }
 
+// A loop of joins whose turn runs exactly as many instructions as the hook's usual interval: the looks must not meet
+// the same instruction of it every time, wherever the loop begins, or most of its joins would go uncharged.
+TEST_F(RunawayScripts, ALoopOfJoinsAsLongAsTheHooksIntervalIsChargedForThem) {
+  constexpr int kJoins = 248;  // Four instructions each, with the loop's own two and three more: 997 in a turn.
+  std::string turn = "count = i ";
+  for (int join = 0; join < kJoins; ++join) turn += "x = 'k' .. n ";
+  turn += "x = 1 x = 1 x = 1 ";
+  constexpr int64_t kChargedATurn = kScriptHookInterval + int64_t{kJoins} * kScriptJoinCost;
+  for (const int shift : {0, 1, 2, 3}) {
+    SCOPED_TRACE(shift);
+    std::string lead = "count = 0  local n, x = 123456789 ";
+    for (int step = 0; step < shift; ++step) lead += "x = 1 ";
+    EXPECT_FALSE(RunLua(lead + "for i = 1, 1e9 do " + turn + "end"));
+    EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kTooLong)));
+    EXPECT_LE(std::stoll(Eval("count")), 2 * kScriptInstructionBudget / kChargedATurn);
+  }
+}
+
 // Within its budget, no call can pass the cap, but a hoard that many calls build up meets it.
 TEST_F(RunawayScripts, AHoardOfManyCallsMeetsTheCap) {
   RunLua("hoard = {}");
