@@ -531,7 +531,7 @@ void ScriptBudget::CountHook(lua_State* state, lua_Debug* record) {
   const int interval = lua_gethookcount(state);
   const int64_t joins = budget.joins_.JoinsNext(record) ? kScriptJoinCost * interval : 0;
   if (!budget.Charge(interval + joins)) budget.RaiseSpent(state);
-  budget.Arm(state, NextHookInterval(budget.call_.used));
+  budget.countdown_.Restart(state, NextHookInterval(budget.call_.used));
 }
 
 // A settled charge only counts: what looks at the count next raises the error, at a point that is the same in every
