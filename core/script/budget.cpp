@@ -523,14 +523,23 @@ int ScriptBudget::NextHookInterval(int64_t used) {
   return kScriptHookInterval / 2 + static_cast<int>(mixed % kScriptHookInterval);
 }
 
+// A join or a call's end that the look meets is charged for all that the interval stands for.
+int64_t ScriptBudget::WorkBeyondInstructions(const lua_Debug* record, int interval) const {
+  switch (joins_.NextWork(record)) {
+    case JoinedValues::Work::kPlain: return 0;
+    case JoinedValues::Work::kJoin: return kScriptJoinCost * interval;
+    case JoinedValues::Work::kCallEnd: return kScriptScriptCallCost * interval;
+  }
+  return 0;
+}
+
 void ScriptBudget::CountHook(lua_State* state, lua_Debug* record) {
   void* owner = nullptr;
   lua_getallocf(state, &owner);
   ScriptBudget& budget = *static_cast<ScriptBudget*>(owner);
   if (budget.stopped_ || budget.ClockRanOut()) budget.StopByClock(state);
   const int interval = lua_gethookcount(state);
-  const int64_t joins = budget.joins_.JoinsNext(record) ? kScriptJoinCost * interval : 0;
-  if (!budget.Charge(interval + joins)) budget.RaiseSpent(state);
+  if (!budget.Charge(interval + budget.WorkBeyondInstructions(record, interval))) budget.RaiseSpent(state);
   budget.countdown_.Restart(state, NextHookInterval(budget.call_.used));
 }
 

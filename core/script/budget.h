@@ -86,6 +86,11 @@ inline constexpr int kScriptHookInterval = 997;
 // about 170 ns, the time of some forty. A join that a look of the hook meets is charged for every join that the
 // interval stands for, so that a loop that joins a number at every turn ends in about 0.2 seconds.
 inline constexpr int64_t kScriptJoinCost = 40;
+// What a call of a script's function from a script costs beyond its instructions, in instructions: a call and its
+// return, of a function, a metamethod or a protected call, take some thirty nanoseconds, the time of six or seven. A
+// look of the hook that meets a call's end is charged for every call that the interval stands for (see JoinedValues),
+// so that a loop of calls ends as soon as a loop of instructions does.
+inline constexpr int64_t kScriptScriptCallCost = 10;
 // What a call from a script into the core, or from the core back into a script, counts for. Either takes the time of
 // a hundred instructions or more, and a loop of them must end as soon as a loop of instructions.
 inline constexpr int64_t kScriptCallCost = 100;
@@ -394,6 +399,7 @@ class ScriptBudget {
   static void* Allocate(void* budget, void* block, size_t old_size, size_t new_size);
   static void CountHook(lua_State* state, lua_Debug* record);
   static int NextHookInterval(int64_t used);
+  int64_t WorkBeyondInstructions(const lua_Debug* record, int interval) const;
   static constexpr uint64_t kHookIntervalMixer = 0x9E3779B97F4A7C15;
   static constexpr int kHookIntervalShift = 29;
   void Arm(lua_State* state, int interval) const;

@@ -210,6 +210,23 @@ TEST_F(RunawayScripts, ALoopOfJoinsAsLongAsTheHooksIntervalIsChargedForThem) {
   }
 }
 
+// Calling a function of a script and returning from it take the time of several instructions, for a metamethod as for
+// any function: a loop of such calls stops after as many turns as that work allows.
+TEST_F(RunawayScripts, ALoopOfCallsIsChargedForThem) {
+  for (const char* loop : {
+           "local f = function() end  while true do count = count + 1  f() end",
+           "local m = setmetatable({}, {__index = function(t, k) return k end})  "
+           "while true do count = count + 1  local _ = m[1] end",
+           "local mt = {__lt = function() return true end}  local a, b = setmetatable({}, mt), setmetatable({}, mt)  "
+           "while true do count = count + 1  local _ = a < b end",
+       }) {
+    SCOPED_TRACE(loop);
+    EXPECT_FALSE(RunLua(std::string("count = 0  ") + loop));
+    EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kTooLong)));
+    EXPECT_LE(std::stoll(Eval("count")), kScriptInstructionBudget / kScriptScriptCallCost);
+  }
+}
+
 // Within its budget, no call can pass the cap, but a hoard that many calls build up meets it.
 TEST_F(RunawayScripts, AHoardOfManyCallsMeetsTheCap) {
   RunLua("hoard = {}");
