@@ -111,7 +111,7 @@ inline constexpr int64_t kScriptResumeCost = 2000;
 // or with its whole card or file when two of its functions did, or it lost one before in the same action; and then
 // every card or file whose other functions spent this much together, so that a loop spread over the functions of a
 // card, or over the cards of a package, stops with them. No honest card comes near it: the most that one card spends
-// of an action, over the starter set's puzzles and 10,000 random duels, is about 57,000. Only loading the shared
+// of an action, over the starter set's puzzles and 10,000 random duels, is about 70,000. Only loading the shared
 // scripts spends more, up to 1.2 million, in a setup call of its own that nothing else shares.
 inline constexpr int64_t kScriptOffenderInstructions = 500'000;
 // What the core writes and raises for an action is shared alike: past its cap, the function that wrote this share of
