@@ -119,6 +119,8 @@ void ScriptSpending(benchmark::State& state) {
   state.counters["least_offending_instructions"] = static_cast<double>(kScriptOffenderInstructions);
   state.counters["most_action_instructions"] =
       static_cast<double>(kScriptActionBudget + kScriptActionBudget / kOvertimeShareOfPool);
+  // Once the overtime is spent, the cards that spent the most are silenced until the rest spent no more than this.
+  state.counters["kept_past_overtime_instructions"] = static_cast<double>(kScriptActionBudget / kKeptShareOfPool);
   state.counters["most_cards_of_a_duel"] = static_cast<double>(figures.most_cards);
   state.counters["duel_card_cap"] = static_cast<double>(kDuelCardCap);
 }

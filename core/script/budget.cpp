@@ -402,7 +402,13 @@ void ScriptBudget::SilenceOffenders(Pool& spending, int64_t charge) {
   const int64_t step = std::max(kScriptOvertimeStep, charge - spending.left() + 1);
   spending.overtime = std::min(most, spending.overtime + step);
   // With the overtime spent, the pool refuses every call until the action ends, and looks for offenders no more.
-  if (charge >= spending.left()) spending.closed = true;
+  if (charge >= spending.left()) {
+    spending.closed = true;
+    for (const auto& silenced :
+         runaways_.SilenceHeaviestOwners(spending.limit / kKeptShareOfPool, spent_, in_host_query())) {
+      SetAsideOutput(silenced);
+    }
+  }
   if (runaways_.RunsSilenced()) {
     call_.spent = true;
     call_.spent_by_pool = true;
@@ -508,14 +514,33 @@ void ScriptBudget::ChargeStackOverflow() {
   if (ChargesAllocations() && !Charge(kScriptStackOverflowCost)) Arm(call_.state, 1);
 }
 
+// The hook comes at intervals that vary around kScriptHookInterval, chosen by what the call has spent, so that where it
+// looks next depends on nothing but the instructions counted, and a loop of any length has each of its instructions
+// met in turn: a loop whose length is a multiple of one interval would be met at the same instruction every time.
+int ScriptBudget::NextHookInterval(int64_t used) {
+  uint64_t mixed = static_cast<uint64_t>(used) * kHookIntervalMixer;
+  mixed ^= mixed >> kHookIntervalShift;
+  return kScriptHookInterval / 2 + static_cast<int>(mixed % kScriptHookInterval);
+}
+
+// A join or a call's end that the look meets is charged for all that the interval stands for.
+int64_t ScriptBudget::WorkBeyondInstructions(const lua_Debug* record, int interval) const {
+  switch (joins_.NextWork(record)) {
+    case JoinedValues::Work::kPlain: return 0;
+    case JoinedValues::Work::kJoin: return kScriptJoinCost * interval;
+    case JoinedValues::Work::kCallEnd: return kScriptScriptCallCost * interval;
+  }
+  return 0;
+}
+
 void ScriptBudget::CountHook(lua_State* state, lua_Debug* record) {
   void* owner = nullptr;
   lua_getallocf(state, &owner);
   ScriptBudget& budget = *static_cast<ScriptBudget*>(owner);
   if (budget.stopped_ || budget.ClockRanOut()) budget.StopByClock(state);
-  const int64_t joins = budget.joins_.JoinsNext(record) ? kScriptJoinCost * kScriptHookInterval : 0;
-  if (budget.Charge(kScriptHookInterval + joins)) return;
-  budget.RaiseSpent(state);
+  const int interval = lua_gethookcount(state);
+  if (!budget.Charge(interval + budget.WorkBeyondInstructions(record, interval))) budget.RaiseSpent(state);
+  budget.countdown_.Restart(state, NextHookInterval(budget.call_.used));
 }
 
 // A settled charge only counts: what looks at the count next raises the error, at a point that is the same in every
@@ -545,8 +570,9 @@ void ScriptBudget::SettleNewText() {
 // Only the budget sets a hook, and it set this one as the call began.
 void ScriptBudget::ChargeCountdown() {
   if (!hook_enabled || call_.spent) return;
-  const std::optional<int> left = countdown_.Left(call_.state, kScriptHookInterval);
-  Spend(kScriptHookInterval - left.value_or(0));
+  const int interval = lua_gethookcount(call_.state);
+  const std::optional<int> left = countdown_.Left(call_.state, interval);
+  Spend(interval - left.value_or(0));
 }
 
 // --- Whose memory ---

@@ -88,13 +88,19 @@ inline constexpr int kSlowBuildFactor = 5;
 inline constexpr int kSlowBuildFactor = 1;
 #endif
 inline constexpr std::chrono::milliseconds kScriptTimeLimit{2000 * kSlowBuildFactor};
-// How many instructions pass between two looks at the budget: a prime, so that in a loop of any length but a multiple
-// of it, the looks meet every instruction of the loop in turn (see JoinedValues).
+// How many instructions pass between two looks at the budget, on the average: each interval is chosen afresh from half
+// of this to half as much again, by the count alone, so that the looks meet every instruction of a loop of any length
+// in turn (see JoinedValues).
 inline constexpr int kScriptHookInterval = 997;
 // What joining values into a string costs beyond its instruction, in instructions: making a number into text takes
 // about 170 ns, the time of some forty. A join that a look of the hook meets is charged for every join that the
 // interval stands for, so that a loop that joins a number at every turn ends in about 0.2 seconds.
 inline constexpr int64_t kScriptJoinCost = 40;
+// What a call of a script's function from a script costs beyond its instructions, in instructions: a call and its
+// return, of a function, a metamethod or a protected call, take some thirty nanoseconds, the time of six or seven. A
+// look of the hook that meets a call's end is charged for every call that the interval stands for (see JoinedValues),
+// so that a loop of calls ends as soon as a loop of instructions does.
+inline constexpr int64_t kScriptScriptCallCost = 10;
 // What a call from a script into the core, or from the core back into a script, counts for. Either takes the time of
 // a hundred instructions or more, and a loop of them must end as soon as a loop of instructions.
 inline constexpr int64_t kScriptCallCost = 100;
@@ -115,7 +121,7 @@ inline constexpr int64_t kScriptResumeCost = 2000;
 // or with its whole card or file when two of its functions did, or it lost one before in the same action; and then
 // every card or file whose other functions spent this much together, so that a loop spread over the functions of a
 // card, or over the cards of a package, stops with them. No honest card comes near it: the most that one card spends
-// of an action, over the starter set's puzzles and 10,000 random duels, is about 57,000. Only loading the shared
+// of an action, over the starter set's puzzles and 10,000 random duels, is about 70,000. Only loading the shared
 // scripts spends more, up to 1.2 million, in a setup call of its own that nothing else shares.
 inline constexpr int64_t kScriptOffenderInstructions = 500'000;
 // What the core writes and raises for an action is shared alike: past its cap, the function that wrote this share of
@@ -126,6 +132,11 @@ inline constexpr int64_t kSilencedShareOfPool = 64;
 // turn, by the functions of one card, or by calls that each run out of their own budget, the action runs at most a
 // quarter more than its budget, about 0.9 seconds of plain script time in all, well within the clock.
 inline constexpr int64_t kOvertimeShareOfPool = 4;
+// Once the overtime is spent as well, the cards and files that spent the most of the action are silenced, the heaviest
+// first, until the others spent no more than this share of the budget together: over seven times the largest action of
+// the starter set, and far less than the budget, so that what is left of many hostile cards that each stayed under the
+// least that offends never spends the next action, and the honest cards, which spend the least, run in it.
+inline constexpr int64_t kKeptShareOfPool = 8;
 // The overtime is given a step at a time, and each time it runs out the offenders are looked for again: a runaway that
 // starts in overtime is silenced having spent at most the least that offends and a step.
 inline constexpr int64_t kScriptOvertimeStep = 250'000;
@@ -402,6 +413,10 @@ class ScriptBudget {
   ScriptFunction::Kind IdentityOf(lua_State* state, int index, const void* address, uint64_t& id) const;
   static void* Allocate(void* budget, void* block, size_t old_size, size_t new_size);
   static void CountHook(lua_State* state, lua_Debug* record);
+  static int NextHookInterval(int64_t used);
+  int64_t WorkBeyondInstructions(const lua_Debug* record, int interval) const;
+  static constexpr uint64_t kHookIntervalMixer = 0x9E3779B97F4A7C15;
+  static constexpr int kHookIntervalShift = 29;
   void Arm(lua_State* state, int interval) const;
   void Enter(lua_State* state, Spent* coroutine, const ScriptFunction& function);
   void Leave(Spent* coroutine);

@@ -19,6 +19,16 @@ class HookCountdown {
   // What is left of `state`'s countdown to the hook, set with `interval`; none where the countdown could not be found,
   // or the hook was set with another interval since.
   // The interval comes first, then the countdown.
+  // Starts the countdown again from `interval`, as a hook that `interval` set would, without the walk over every call
+  // of the thread that setting a hook makes. Answers whether it could.
+  bool Restart(lua_State* state, int interval) const {
+    if (interval_at_ == kNotFound) return false;
+    std::memcpy(reinterpret_cast<char*>(state) + interval_at_, &interval, sizeof(interval));
+    std::memcpy(reinterpret_cast<char*>(state) + interval_at_ + static_cast<ptrdiff_t>(sizeof(int)), &interval,
+                sizeof(interval));
+    return true;
+  }
+
   std::optional<int> Left(lua_State* state, int interval) const {
     if (interval_at_ == kNotFound || WordAt(state, interval_at_) != interval) return std::nullopt;
     const int left = WordAt(state, interval_at_ + static_cast<ptrdiff_t>(sizeof(int)));

@@ -17,6 +17,11 @@ using Instruction = uint32_t;
 // An instruction keeps its operation in its lowest bits; a join is this operation.
 constexpr Instruction kOperationMask = 0x7F;
 constexpr Instruction kJoin = 53;
+// A call ends in one of these: a tail call, or one of the three returns.
+constexpr Instruction kTailCall = 69;
+constexpr Instruction kLastReturn = 72;
+// The chunk's own return, with which the probe ends.
+constexpr Instruction kReturn = 70;
 // The words of a call's record that may hold the pointer: it follows the call's function, its top and its links.
 constexpr int kCandidates = 8;
 // Straight on, with exactly one join: two constants loaded, copied, joined, and the chunk's return.
@@ -50,15 +55,20 @@ bool MovesByAnInstruction(const std::vector<Words>& steps, int word) {
   return true;
 }
 
+Instruction OperationAt(const Words& step, int word) {
+  Instruction next = 0;
+  std::memcpy(&next, reinterpret_cast<const Instruction*>(step[word]) - 1, sizeof(next));
+  return next & kOperationMask;
+}
+
 int JoinsAmong(const std::vector<Words>& steps, int word) {
   int joins = 0;
-  for (const Words& step : steps) {
-    Instruction next = 0;
-    std::memcpy(&next, reinterpret_cast<const Instruction*>(step[word]) - 1, sizeof(next));
-    joins += (next & kOperationMask) == kJoin ? 1 : 0;
-  }
+  for (const Words& step : steps) joins += OperationAt(step, word) == kJoin ? 1 : 0;
   return joins;
 }
+
+// The operations are numbered as this interpreter numbers them: the probe's last step is its return.
+bool EndsInAReturn(const std::vector<Words>& steps, int word) { return OperationAt(steps.back(), word) == kReturn; }
 
 }  // namespace
 
@@ -77,7 +87,7 @@ JoinedValues JoinedValues::Find(lua_State* state) {
   watched = nullptr;
   int matches = 0;
   for (int word = 0; word < kCandidates; ++word) {
-    if (!MovesByAnInstruction(steps, word) || JoinsAmong(steps, word) != 1) continue;
+    if (!MovesByAnInstruction(steps, word) || JoinsAmong(steps, word) != 1 || !EndsInAReturn(steps, word)) continue;
     found.next_instruction_at_ = static_cast<ptrdiff_t>(word * sizeof(uintptr_t));
     ++matches;
   }
@@ -86,13 +96,16 @@ JoinedValues JoinedValues::Find(lua_State* state) {
 }
 
 // The interpreter points past the instruction that it runs next.
-bool JoinedValues::JoinsNext(const lua_Debug* record) const {
-  if (next_instruction_at_ == kNotFound || record->i_ci == nullptr) return false;
+JoinedValues::Work JoinedValues::NextWork(const lua_Debug* record) const {
+  if (next_instruction_at_ == kNotFound || record->i_ci == nullptr) return Work::kPlain;
   const Instruction* after = NextInstruction(record, next_instruction_at_);
-  if (after == nullptr) return false;
+  if (after == nullptr) return Work::kPlain;
   Instruction next = 0;
   std::memcpy(&next, after - 1, sizeof(next));
-  return (next & kOperationMask) == kJoin;
+  const Instruction operation = next & kOperationMask;
+  if (operation == kJoin) return Work::kJoin;
+  if (operation >= kTailCall && operation <= kLastReturn) return Work::kCallEnd;
+  return Work::kPlain;
 }
 
 }  // namespace vantor

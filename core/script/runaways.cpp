@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <map>
+#include <numeric>
 #include <utility>
 
 namespace vantor {
@@ -227,6 +229,34 @@ std::vector<ScriptRunaways::Silenced> ScriptRunaways::SilenceOffenders(int64_t l
     if (rest[owner] >= least) whole[owner] = true;
   }
   SilenceOwners(ledger, whole, question);
+  return {newly_silenced_.begin() + static_cast<std::ptrdiff_t>(silenced_before), newly_silenced_.end()};
+}
+
+std::vector<ScriptRunaways::Silenced> ScriptRunaways::SilenceHeaviestOwners(int64_t kept, int64_t spent,
+                                                                            bool question) {
+  CountOpenCalls(spent);
+  Ledger& ledger = LedgerOf(question);
+  NumberOwners(ledger);
+  const size_t silenced_before = newly_silenced_.size();
+  std::vector<int64_t> totals(ledger.owners.size());
+  int64_t rest = 0;
+  for (size_t at = 0; at < ledger.entries.size(); ++at) {
+    const Entry& entry = ledger.entries[at];
+    if (!entry.owner.known() || IsSilenced(entry.function, question)) continue;
+    totals[ledger.owner_of[at]] += entry.action.instructions;
+    rest += entry.action.instructions;
+  }
+  // Ties go to the first called.
+  std::vector<size_t> heaviest(ledger.owners.size());
+  std::iota(heaviest.begin(), heaviest.end(), size_t{0});
+  std::ranges::stable_sort(heaviest, std::greater{}, [&](size_t owner) { return totals[owner]; });
+  std::vector<bool> chosen(ledger.owners.size());
+  for (const size_t owner : heaviest) {
+    if (rest <= kept || totals[owner] == 0) break;
+    chosen[owner] = true;
+    rest -= totals[owner];
+  }
+  SilenceOwners(ledger, chosen, question);
   return {newly_silenced_.begin() + static_cast<std::ptrdiff_t>(silenced_before), newly_silenced_.end()};
 }
 

@@ -87,6 +87,11 @@ class ScriptRunaways {
   // functions spent that much together, so that a loop spread over many functions, or over the cards of a package,
   // stops with them. An honest card spends far less than `least` in any action, and is left alone.
   std::vector<Silenced> SilenceOffenders(int64_t least, int64_t spent, bool question);
+  // The overtime is spent too: the cards and files that spent the most of the action (or of the questions) are
+  // silenced as a whole, the heaviest first, until what the others spent together is no more than `kept`, counting the
+  // open calls up to `spent`. Many cards that each stayed under the least that offends then cannot spend the next
+  // action as well; an honest card spends less than any of them and is kept.
+  std::vector<Silenced> SilenceHeaviestOwners(int64_t kept, int64_t spent, bool question);
   // For the bounds of what the core writes and raises: silences the function that spent the most of the action (or of
   // the questions), counting the open calls up to `spent`, when it spent at least `least`.
   std::optional<Silenced> SilenceTopOfAction(SpendingKind kind, int64_t least, int64_t spent, bool question);

@@ -192,6 +192,41 @@ TEST_F(RunawayScripts, ALoopThatJoinsNumbersIsChargedForTheirTexts) {
   EXPECT_LE(std::stoll(Eval("count")), kScriptInstructionBudget / kScriptJoinCost);
 }
 
+// A loop of joins whose turn runs exactly as many instructions as the hook's usual interval: the looks must not meet
+// the same instruction of it every time, wherever the loop begins, or most of its joins would go uncharged.
+TEST_F(RunawayScripts, ALoopOfJoinsAsLongAsTheHooksIntervalIsChargedForThem) {
+  constexpr int kJoins = 248;  // Four instructions each, with the loop's own two and three more: 997 in a turn.
+  std::string turn = "count = i ";
+  for (int join = 0; join < kJoins; ++join) turn += "x = 'k' .. n ";
+  turn += "x = 1 x = 1 x = 1 ";
+  constexpr int64_t kChargedATurn = kScriptHookInterval + int64_t{kJoins} * kScriptJoinCost;
+  for (const int shift : {0, 1, 2, 3}) {
+    SCOPED_TRACE(shift);
+    std::string lead = "count = 0  local n, x = 123456789 ";
+    for (int step = 0; step < shift; ++step) lead += "x = 1 ";
+    EXPECT_FALSE(RunLua(lead + "for i = 1, 1e9 do " + turn + "end"));
+    EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kTooLong)));
+    EXPECT_LE(std::stoll(Eval("count")), 2 * kScriptInstructionBudget / kChargedATurn);
+  }
+}
+
+// Calling a function of a script and returning from it take the time of several instructions, for a metamethod as for
+// any function: a loop of such calls stops after as many turns as that work allows.
+TEST_F(RunawayScripts, ALoopOfCallsIsChargedForThem) {
+  for (const char* loop : {
+           "local f = function() end  while true do count = count + 1  f() end",
+           "local m = setmetatable({}, {__index = function(t, k) return k end})  "
+           "while true do count = count + 1  local _ = m[1] end",
+           "local mt = {__lt = function() return true end}  local a, b = setmetatable({}, mt), setmetatable({}, mt)  "
+           "while true do count = count + 1  local _ = a < b end",
+       }) {
+    SCOPED_TRACE(loop);
+    EXPECT_FALSE(RunLua(std::string("count = 0  ") + loop));
+    EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kTooLong)));
+    EXPECT_LE(std::stoll(Eval("count")), kScriptInstructionBudget / kScriptScriptCallCost);
+  }
+}
+
 // Within its budget, no call can pass the cap, but a hoard that many calls build up meets it, and the file that holds
 // it is named.
 TEST_F(RunawayScripts, AHoardOfManyCallsMeetsTheCap) {

@@ -29,6 +29,7 @@ class HonestBeside : public DuelTest {
 using RunawaySilencing = HonestBeside;
 
 using ::testing::AllOf;
+using ::testing::Contains;
 using ::testing::Each;
 using ::testing::StartsWith;
 
@@ -192,6 +193,27 @@ INSTANTIATE_TEST_SUITE_P(Scripts, AHoardOfManyCalls,
                          ::testing::Values(Hoard{"strings", "s .. i", 600},
                                            Hoard{"closures", "function() end", 300000}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// So many cards of distinct codes that each stay under the least that offends spend the action and its overtime
+// before the honest card's turn comes: the action refuses the rest of its calls, but the cards that spent it are
+// silenced, and the honest card runs in the next turn.
+TEST_F(RunawaySilencing, ManyCardsUnderTheLeastThatOffendSpendOneActionAtMost) {
+  constexpr uint32_t kFirstHostile = 1001;
+  constexpr int64_t kEach = kScriptOffenderInstructions - 10'000;
+  constexpr int64_t kMostRun = kScriptActionBudget + kScriptActionBudget / kOvertimeShareOfPool;
+  constexpr int kCards = kMostRun / kEach + 10;
+  for (int card = 0; card < kCards; ++card) {
+    Put(0, Monster(kFirstHostile + card).With(InGraveyardAtStandby("for i = 1, " + std::to_string(kEach) + " do end")),
+        ZONE_GRAVE);
+  }
+  Put(0, Monster(102).With(InGraveyardAtStandby("Note('honest')")), ZONE_GRAVE);
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), Contains(AllOf(StartsWith("c1"), HasSubstr(kNoMore))));
+  debug_texts.clear();
+  EndTurn();
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_THAT(debug_texts, ElementsAre("honest"));
+}
 
 // A card that clones another card's effect runs that card's function for itself: the clone's runaway silences the
 // clone's maker, and the function goes on for the card that wrote it.
