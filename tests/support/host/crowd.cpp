@@ -10,6 +10,7 @@
 
 #include <array>
 #include <stdexcept>
+#include <string>
 
 #include "host/event_handles.h"
 
@@ -69,7 +70,9 @@ namespace {
   _exit(1);
 }
 
-[[noreturn]] void Come(uint16_t port, size_t addresses, uint32_t first_address, const ByteBuffer& hello) {
+[[noreturn]] void Come(uint16_t port, size_t addresses, uint32_t first_address, const ByteBuffer& hello, int ready) {
+  const char started = 1;
+  if (write(ready, &started, 1) != 1) _exit(1);
   const sockaddr_in server = Endpoint{kLoopbackAddress, port}.ToSocketAddress();
   for (size_t made = 0;; ++made) {
     const int tcp = socket(AF_INET, SOCK_STREAM, 0);
@@ -83,55 +86,41 @@ namespace {
   }
 }
 
+// Checked before the process starts, so that the test hears why.
+size_t AtMostMaxWatchers(size_t addresses) {
+  if (addresses > QuietWatchers::kMaxWatchers) throw std::invalid_argument("too many quiet watchers");
+  return addresses;
+}
+
 }  // namespace
 
-QuietWatchers::QuietWatchers(uint16_t port, size_t addresses, uint32_t first_address, ByteBuffer hello) {
-  if (addresses > kMaxWatchers) throw std::invalid_argument("too many quiet watchers");
+StrangerProcess::StrangerProcess(const std::function<void(int ready)>& play, const char* who) {
   int ready[2];
-  if (pipe(ready) != 0) throw std::runtime_error("no pipe for the watchers");
+  if (pipe(ready) != 0) throw std::runtime_error(std::string("no pipe for ") + who);
   child_ = fork();
-  if (child_ == 0) Watch(port, addresses, first_address, hello, ready[1]);
+  if (child_ == 0) play(ready[1]);
   close(ready[1]);
   char done = 0;
   const bool gathered = child_ > 0 && read(ready[0], &done, 1) == 1;
   close(ready[0]);
-  if (!gathered) throw std::runtime_error("the watchers do not gather");
+  if (!gathered) throw std::runtime_error(std::string(who) + " did not gather");
 }
 
-QuietWatchers::~QuietWatchers() {
+StrangerProcess::~StrangerProcess() {
   if (child_ <= 0) return;
   kill(child_, SIGKILL);
   waitpid(child_, nullptr, 0);
 }
 
-Churn::Churn(uint16_t port, size_t addresses, uint32_t first_address, ByteBuffer hello) {
-  child_ = fork();
-  if (child_ == 0) Come(port, addresses, first_address, hello);
-  if (child_ < 0) throw std::runtime_error("no process for the churn");
-}
+Crowd::Crowd(uint16_t port, size_t connections, size_t addresses)
+    : StrangerProcess([&](int ready) { Gather(port, connections, addresses, ready); }, "the crowd") {}
 
-Churn::~Churn() {
-  if (child_ <= 0) return;
-  kill(child_, SIGKILL);
-  waitpid(child_, nullptr, 0);
-}
+QuietWatchers::QuietWatchers(uint16_t port, size_t addresses, uint32_t first_address, const ByteBuffer& hello)
+    : StrangerProcess(
+          [&, count = AtMostMaxWatchers(addresses)](int ready) { Watch(port, count, first_address, hello, ready); },
+          "the watchers") {}
 
-Crowd::Crowd(uint16_t port, size_t connections, size_t addresses) {
-  int ready[2];
-  if (pipe(ready) != 0) throw std::runtime_error("no pipe for the crowd");
-  child_ = fork();
-  if (child_ == 0) Gather(port, connections, addresses, ready[1]);
-  close(ready[1]);
-  char done = 0;
-  const bool gathered = child_ > 0 && read(ready[0], &done, 1) == 1;
-  close(ready[0]);
-  if (!gathered) throw std::runtime_error("the crowd does not gather");
-}
-
-Crowd::~Crowd() {
-  if (child_ <= 0) return;
-  kill(child_, SIGKILL);
-  waitpid(child_, nullptr, 0);
-}
+Churn::Churn(uint16_t port, size_t addresses, uint32_t first_address, const ByteBuffer& hello)
+    : StrangerProcess([&](int ready) { Come(port, addresses, first_address, hello, ready); }, "the churn") {}
 
 }  // namespace vantor

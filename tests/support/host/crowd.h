@@ -6,52 +6,51 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "host/protocol.h"
 
 namespace vantor {
 
-class Crowd {
+// Strangers to a room server in a process of their own, until they are destroyed.
+class StrangerProcess {
  public:
-  // Returns once every connection has been made; the server may have closed some of them since.
-  Crowd(uint16_t port, size_t connections, size_t addresses);
-  Crowd(const Crowd&) = delete;
-  Crowd& operator=(const Crowd&) = delete;
+  StrangerProcess(const StrangerProcess&) = delete;
+  StrangerProcess& operator=(const StrangerProcess&) = delete;
   // Ends the process, which closes whatever it still holds.
-  ~Crowd();
+  ~StrangerProcess();
+
+ protected:
+  // Runs `play` in the child, which never returns, and returns once it has written a byte to the descriptor it is
+  // given. `who` names the strangers in an error.
+  StrangerProcess(const std::function<void(int ready)>& play, const char* who);
 
  private:
   pid_t child_ = -1;
 };
 
+class Crowd : public StrangerProcess {
+ public:
+  // Returns once every connection has been made; the server may have closed some of them since.
+  Crowd(uint16_t port, size_t connections, size_t addresses);
+};
+
 // Quiet watchers from a process of their own, one on each of `addresses` loopback addresses from `first_address` on:
 // each sends `hello`, then reads all that comes and says nothing more, until the crowd is destroyed.
-class QuietWatchers {
+class QuietWatchers : public StrangerProcess {
  public:
   // Every connection may hold this many, which the process has room for however many the server takes.
   static constexpr size_t kMaxWatchers = 1024;
 
   // Returns once every connection has been made and has sent its hello.
-  QuietWatchers(uint16_t port, size_t addresses, uint32_t first_address, ByteBuffer hello);
-  QuietWatchers(const QuietWatchers&) = delete;
-  QuietWatchers& operator=(const QuietWatchers&) = delete;
-  ~QuietWatchers();
-
- private:
-  pid_t child_ = -1;
+  QuietWatchers(uint16_t port, size_t addresses, uint32_t first_address, const ByteBuffer& hello);
 };
 
 // Watchers that join and leave as fast as they can, from a process of their own: each connects from the next of
 // `addresses` loopback addresses, sends `hello`, and closes at once, until the churn is destroyed.
-class Churn {
+class Churn : public StrangerProcess {
  public:
-  Churn(uint16_t port, size_t addresses, uint32_t first_address, ByteBuffer hello);
-  Churn(const Churn&) = delete;
-  Churn& operator=(const Churn&) = delete;
-  ~Churn();
-
- private:
-  pid_t child_ = -1;
+  Churn(uint16_t port, size_t addresses, uint32_t first_address, const ByteBuffer& hello);
 };
 
 }  // namespace vantor
