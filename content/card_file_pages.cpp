@@ -21,18 +21,8 @@ constexpr uint32_t kLargestPage = 65536;
 constexpr uint32_t kLargestPageMark = 1;  // a page of 65536 bytes, which two bytes cannot hold
 constexpr uint32_t kSmallestUsableSize = 480;
 
-// The kinds of tree page, from the first byte of its header.
-constexpr uint8_t kIndexInterior = 2;
-constexpr uint8_t kTableInterior = 5;
-constexpr uint8_t kIndexLeaf = 10;
-constexpr uint8_t kTableLeaf = 13;
-constexpr size_t kCellCountAt = 3;
-constexpr size_t kRightChildAt = 8;
-constexpr size_t kLeafHeaderSize = 8;
-constexpr size_t kInteriorHeaderSize = 12;
+using namespace tree_page;
 
-constexpr size_t kPageNumberSize = 4;
-constexpr size_t kCellPointerSize = 2;
 constexpr size_t kMaxVarintSize = 9;
 // SQLite keeps a record's size in 32 bits, and no record it writes reaches 2 GiB: a larger one is no record of a real
 // file, and SQLite might read its size otherwise than we do.

@@ -4,6 +4,7 @@
 // whose trees and chains use each of its pages once costs SQLite no more than the file holds.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <unordered_set>
@@ -12,6 +13,22 @@
 #include "content/mem_vfs.h"
 
 namespace vantor {
+
+// The layout of a tree page, which the walk reads and the tests of damaged files write.
+namespace tree_page {
+// The kinds of tree page, from the first byte of its header.
+inline constexpr uint8_t kIndexInterior = 2;
+inline constexpr uint8_t kTableInterior = 5;
+inline constexpr uint8_t kIndexLeaf = 10;
+inline constexpr uint8_t kTableLeaf = 13;
+inline constexpr size_t kCellCountAt = 3;
+inline constexpr size_t kRightChildAt = 8;
+// The cell pointers follow the header.
+inline constexpr size_t kLeafHeaderSize = 8;
+inline constexpr size_t kInteriorHeaderSize = 12;
+inline constexpr size_t kPageNumberSize = 4;
+inline constexpr size_t kCellPointerSize = 2;
+}  // namespace tree_page
 
 class CardFilePages {
  public:

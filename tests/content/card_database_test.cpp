@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "common/text.h"
+#include "content/card_file_pages.h"
 
 #include "tests/content/content_test.h"
 #include "tests/support/content/generated_cards.h"
@@ -228,11 +229,11 @@ class SharedPages : public CardFiles {
   // In a new file, the tables are made in this order, and a root never moves.
   static constexpr uint32_t kDataRoot = 2;
   static constexpr uint32_t kTextRoot = 3;
-  static constexpr size_t kCellPointersOfLeaf = 8;
-  static constexpr size_t kCellPointersOfInterior = 12;
-  static constexpr size_t kRightChildAt = 8;
-  static constexpr char kTableInterior = 5;
-  static constexpr char kTableLeaf = 13;
+  static constexpr size_t kCellPointersOfLeaf = tree_page::kLeafHeaderSize;
+  static constexpr size_t kCellPointersOfInterior = tree_page::kInteriorHeaderSize;
+  static constexpr size_t kRightChildAt = tree_page::kRightChildAt;
+  static constexpr char kTableInterior = tree_page::kTableInterior;
+  static constexpr char kTableLeaf = tree_page::kTableLeaf;
 
   static size_t PageAt(uint32_t page) { return (page - 1) * kPageSize; }
   static uint16_t Word(const std::string& bytes, size_t at) {
