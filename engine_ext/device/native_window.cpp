@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -24,6 +26,14 @@ void SetVideoHints() {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+}
+
+// Xlib's own handler of a lost display ends the process by exit(), which runs the destructors of what other threads
+// still use and aborts on a thread that has not been joined. With the display gone nothing can be shown or clicked any
+// more, so the process ends at once, as if killed.
+[[noreturn]] int EndWithTheDisplay(Display*) {
+  std::fputs("The connection to the display was lost.\n", stderr);
+  std::quick_exit(EXIT_FAILURE);
 }
 
 // The X server ends a process that draws into a window of another visual than its context's, and the engine tells
@@ -124,6 +134,7 @@ std::optional<irr::core::dimension2du> UsableScreenSize() {
 
 bool NativeWindow::Open(irr::SIrrlichtCreationParameters& parameters) {
   SetVideoHints();
+  XSetIOErrorHandler(EndWithTheDisplay);  // for every connection of the process: the engine opens one of its own
   if (!video_.emplace(SDL_INIT_VIDEO).started() || !AdoptEngineVisual(parameters)) return false;
   const irr::core::dimension2di wanted(parameters.WindowSize);
   window_.reset(SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, wanted.Width, wanted.Height,

@@ -4,7 +4,9 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <future>
+#include <thread>
 
 #include "engine_ext/device/key_translation.h"
 #include "tests/support/window/virtual_display.h"
@@ -187,6 +189,26 @@ TEST_F(Device, KeepsReadingAJoystickWhenAnotherIsUnplugged) {
   EXPECT_EQ(sticks[0].Joystick, found.getLast().Joystick);
   EXPECT_EQ(sticks[0].Axis[5], -32768);
   EXPECT_EQ(sticks[0].ButtonStates, 1u << 31);
+}
+
+// Opens a window, leaves a thread running, and then loses the display under them.
+void LoseTheDisplay() {
+  std::optional<VirtualDisplay> display(std::in_place);
+  SIrrlichtCreationParameters parameters;
+  parameters.DriverType = video::EDT_OPENGL;
+  parameters.WindowSize.set(200, 150);
+  parameters.LoggingLevel = ELL_NONE;
+  const EngineRef<IrrlichtDevice> device = WindowDevice::Create(parameters);
+  if (!device) std::exit(EXIT_SUCCESS);  // so that the test fails
+  static std::thread still_running([] { std::this_thread::sleep_for(1h); });
+  display.reset();
+  while (device->run()) {
+  }
+}
+
+TEST(LostDisplay, EndsTheProgramAtOnceAsAFailureWhateverItsThreadsDo) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(LoseTheDisplay(), testing::ExitedWithCode(EXIT_FAILURE), "connection to the display was lost");
 }
 
 // What the settings' window size is held against.
