@@ -61,8 +61,13 @@ ByteBuffer SomeReplay() {
   return replay.FileBytes();
 }
 
-// Five seconds at sixty frames a second.
+// Five seconds at sixty frames a second. Under the thread sanitizer the link hands the screen its packets more slowly
+// than the screen draws its frames, so the same animations take more of them.
+#ifdef __SANITIZE_THREAD__
+constexpr int kFewSecondsOfFrames = 600;
+#else
 constexpr int kFewSecondsOfFrames = 300;
+#endif
 
 class Link : public NetTest {
  protected:
