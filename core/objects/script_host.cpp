@@ -27,9 +27,6 @@
 namespace vantor {
 namespace {
 
-// More than any function of this file pushes.
-constexpr int kWorkingSlots = 8;
-
 // More of an error's text than the log keeps.
 constexpr size_t kLongestKeptMessage = 512;
 constexpr char kSilencedSuffix[] = "; the duel calls this function no more";
@@ -164,11 +161,10 @@ void ScriptHost::OpenLibraries(uint32_t seed) {
   group_library_ = RefToGlobal(main_state, "Group");
 }
 
-lua_State* ScriptHost::RunnableState() const {
+ScriptHost::Runnable ScriptHost::FindRunnableState() const {
   // Lua allows no calls on a suspended thread. The main thread never yields.
   lua_State* state = current_state == main_state || lua_status(current_state) == LUA_OK ? current_state : main_state;
-  lua_checkstack(state, kWorkingSlots);
-  return state;
+  return {.state = state, .room = lua_checkstack(state, kWorkingSlots) != 0};
 }
 
 void ScriptHost::LoadSharedScripts() {

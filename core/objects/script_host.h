@@ -157,7 +157,15 @@ class ScriptHost {
 
   void OpenLibraries(uint32_t seed);
   std::string NameStoppedScript();
-  lua_State* RunnableState() const;
+  // More than any function of the host pushes, a plain call's function and its arguments among them.
+  static constexpr int kWorkingSlots = 8;
+  // The thread to call on, and whether it had room for the working slots.
+  struct Runnable {
+    lua_State* state;
+    bool room;
+  };
+  Runnable FindRunnableState() const;
+  lua_State* RunnableState() const { return FindRunnableState().state; }
   // Pushes the table of a card code's script, which is run the first time.
   void LoadCardScript(lua_State* state, uint32_t code, const DuelCard* card);
   void PushHandle(lua_State* state, ScriptObject& object);

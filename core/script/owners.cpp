@@ -6,10 +6,6 @@
 
 namespace vantor {
 
-ScriptOwners::Scope::Scope(ScriptOwners& owners, ScriptOwner owner) : owners_(owners) {
-  owners_.running_.push_back(owner.known() ? owner : owners_.Running());
-}
-
 ScriptOwner ScriptOwners::ForFile(const std::string& name) {
   auto found = std::ranges::find(files_, name);
   if (found == files_.end()) found = files_.insert(files_.end(), name);
@@ -34,10 +30,6 @@ void ScriptOwners::NoteCopiedRef(ScriptRef from, ScriptRef to) {
 
 void ScriptOwners::ForgetRef(ScriptRef ref) {
   if (ref > 0 && static_cast<size_t>(ref) < by_ref_.size()) by_ref_[static_cast<size_t>(ref)] = {};
-}
-
-ScriptOwner ScriptOwners::OfRef(ScriptRef ref) const {
-  return ref > 0 && static_cast<size_t>(ref) < by_ref_.size() ? by_ref_[static_cast<size_t>(ref)] : ScriptOwner();
 }
 
 std::string ScriptOwners::Name(const ScriptOwner& owner) const {

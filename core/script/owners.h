@@ -27,7 +27,9 @@ class ScriptOwners {
   // calls, runs for its caller's owner.
   class Scope {
    public:
-    Scope(ScriptOwners& owners, ScriptOwner owner);
+    Scope(ScriptOwners& owners, ScriptOwner owner) : owners_(owners) {
+      owners_.running_.push_back(owner.known() ? owner : owners_.Running());
+    }
     ~Scope() { owners_.running_.pop_back(); }
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
@@ -45,7 +47,9 @@ class ScriptOwners {
   void NoteNewRef(ScriptRef ref);
   void NoteCopiedRef(ScriptRef from, ScriptRef to);
   void ForgetRef(ScriptRef ref);
-  ScriptOwner OfRef(ScriptRef ref) const;
+  ScriptOwner OfRef(ScriptRef ref) const {
+    return ref > 0 && static_cast<size_t>(ref) < by_ref_.size() ? by_ref_[static_cast<size_t>(ref)] : ScriptOwner();
+  }
 
   // "c10001" for a card's script, a file by its name without folders ("duel.lua"), and "a script" for nobody.
   std::string Name(const ScriptOwner& owner) const;
