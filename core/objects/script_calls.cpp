@@ -127,7 +127,8 @@ class ScriptHost::Call {
 
   // Calls the function that has been pushed.
   bool Run(ScriptParams params, int result_count) {
-    return PushParams(state_, params, source_) ? Protect(result_count, FunctionAt()) : Fail(kStackOverflow);
+    if (!PushParams(state_, params, source_)) return Fail(kStackOverflow);
+    return Protect(result_count, FunctionAt(), lua_gettop(state_) - first_result());
   }
 
   // The working slots hold the function and its few arguments.
@@ -135,7 +136,7 @@ class ScriptHost::Call {
     if (lua_rawgeti(state_, LUA_REGISTRYINDEX, function) != LUA_TFUNCTION) return Fail(kFunctionCaller + kNoFunction);
     if (!room_ || params.size() >= kWorkingSlots) return Run(params, result_count);
     PushParamsInRoom(state_, params, source_);
-    return Protect(result_count, host_.budget.KnownFunctionAt(state_, first_result(), host_.owners.Running()));
+    return Protect(result_count, FunctionOfRef(function), static_cast<int>(params.size()));
   }
 
   bool RunFilter(const DuelCard* card, int index, int extra_count) {
@@ -143,7 +144,7 @@ class ScriptHost::Call {
     source_.PushCopy(state_, index);
     PushCardObject(state_, card);
     for (int extra = -extra_count; extra < 0; ++extra) source_.PushCopy(state_, extra);
-    return Protect(1, FunctionAt());
+    return Protect(1, FunctionAt(), lua_gettop(state_) - first_result());
   }
 
   // Leaves the results on the caller's stack.
@@ -159,14 +160,26 @@ class ScriptHost::Call {
  private:
   ScriptFunction FunctionAt() const { return host_.budget.FunctionAt(state_, first_result(), host_.owners.Running()); }
 
+  // The function of `ref`, just pushed, which the core calls again and again: what the bounds know it by is remembered
+  // with the reference.
+  ScriptFunction FunctionOfRef(ScriptRef ref) const {
+    ScriptOwners& owners = host_.owners;
+    if (const auto known = owners.IdentityOfRef(ref)) {
+      return {.kind = static_cast<ScriptFunction::Kind>(known->kind), .id = known->id, .owner = owners.Running()};
+    }
+    const ScriptFunction function = host_.budget.KnownFunctionAt(state_, first_result(), owners.Running());
+    owners.RememberIdentityOfRef(ref, {.kind = static_cast<uint8_t>(function.kind), .id = function.id});
+    return function;
+  }
+
   // A function that a bound has silenced is not called: it fails at once, and its one line is already in the log.
-  bool Protect(int result_count, const ScriptFunction& function) {
+  bool Protect(int result_count, const ScriptFunction& function, int argument_count) {
     ScriptBudget& budget = host_.budget;
     if (budget.IsSilenced(function)) return false;
     int status = LUA_OK;
     {
       const ScriptBudget::Run run(budget, state_, function);
-      status = lua_pcall(state_, lua_gettop(state_) - first_result(), result_count, 0);
+      status = lua_pcall(state_, argument_count, result_count, 0);
     }
     if (status == LUA_OK) return true;
     if (host_.duel.library_call_state) ++host_.failed_calls_;

@@ -304,16 +304,6 @@ void ScriptHost::LogErrorOnStack(lua_State* state) {
 
 DuelInstance& GetDuelOfState(lua_State* state) { return **static_cast<DuelInstance**>(lua_getextraspace(state)); }
 
-void PushScriptObject(lua_State* state, const ScriptObject* object) {
-  PushRefOrNil(state, object ? object->script_ref : 0);
-}
-
-void PushCardObject(lua_State* state, const DuelCard* card) { PushScriptObject(state, card); }
-
-void PushEffectObject(lua_State* state, const DuelEffect* effect) { PushScriptObject(state, effect); }
-
-void PushGroupObject(lua_State* state, const DuelGroup* group) { PushScriptObject(state, group); }
-
 void PushRefOrNil(lua_State* state, ScriptRef ref) {
   if (ref == 0) {
     lua_pushnil(state);
@@ -321,6 +311,12 @@ void PushRefOrNil(lua_State* state, ScriptRef ref) {
     lua_rawgeti(state, LUA_REGISTRYINDEX, ref);
   }
 }
+
+void PushCardObject(lua_State* state, const DuelCard* card) { PushScriptObject(state, card); }
+
+void PushEffectObject(lua_State* state, const DuelEffect* effect) { PushScriptObject(state, effect); }
+
+void PushGroupObject(lua_State* state, const DuelGroup* group) { PushScriptObject(state, group); }
 
 ScriptRef MakeScriptRef(lua_State* state, int index) {
   if (lua_isnoneornil(state, index)) return 0;

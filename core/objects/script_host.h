@@ -206,12 +206,14 @@ inline constexpr int kMostLogLinesInCall = 1000;
 
 // For the script libraries.
 DuelInstance& GetDuelOfState(lua_State* state);
+void PushRefOrNil(lua_State* state, ScriptRef ref);
 // Null and deleted objects push nil.
-void PushScriptObject(lua_State* state, const ScriptObject* object);
+inline void PushScriptObject(lua_State* state, const ScriptObject* object) {
+  PushRefOrNil(state, object ? object->script_ref : 0);
+}
 void PushCardObject(lua_State* state, const DuelCard* card);
 void PushEffectObject(lua_State* state, const DuelEffect* effect);
 void PushGroupObject(lua_State* state, const DuelGroup* group);
-void PushRefOrNil(lua_State* state, ScriptRef ref);
 // A new reference to the value at a stack index; 0 for nil.
 ScriptRef MakeScriptRef(lua_State* state, int index);
 // A value as an effect's value reads it: booleans as 0 or 1, fractions cut off, anything but a number 0.

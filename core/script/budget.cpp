@@ -572,9 +572,8 @@ void ScriptBudget::SettleWaitingText() {
 // Only the budget sets a hook, and it set this one as the call began.
 void ScriptBudget::ChargeCountdown() {
   if (!hook_enabled || call_.spent) return;
-  const int interval = lua_gethookcount(call_.state);
-  const std::optional<int> left = countdown_.Left(call_.state, interval);
-  Spend(interval - left.value_or(0));
+  const std::optional<int> ran = countdown_.Ran(call_.state);
+  Spend(ran ? *ran : lua_gethookcount(call_.state));
 }
 
 // --- Whose memory ---

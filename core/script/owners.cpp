@@ -16,7 +16,7 @@ void ScriptOwners::NoteNewRef(ScriptRef ref) {
   if (ref <= 0) return;
   const auto index = static_cast<size_t>(ref);
   if (index >= by_ref_.size()) by_ref_.resize(index + 1);
-  by_ref_[index] = Running();
+  by_ref_[index] = {.owner = Running()};
 }
 
 // A copy that a script's call makes is that script's, as a function it made would be: a card that clones another's
@@ -25,11 +25,11 @@ void ScriptOwners::NoteNewRef(ScriptRef ref) {
 void ScriptOwners::NoteCopiedRef(ScriptRef from, ScriptRef to) {
   const ScriptOwner owner = Running().known() ? Running() : OfRef(from);
   NoteNewRef(to);
-  if (to > 0) by_ref_[static_cast<size_t>(to)] = owner;
+  if (to > 0) by_ref_[static_cast<size_t>(to)].owner = owner;
 }
 
 void ScriptOwners::ForgetRef(ScriptRef ref) {
-  if (ref > 0 && static_cast<size_t>(ref) < by_ref_.size()) by_ref_[static_cast<size_t>(ref)] = {};
+  if (IsNoted(ref)) by_ref_[static_cast<size_t>(ref)] = {};
 }
 
 std::string ScriptOwners::Name(const ScriptOwner& owner) const {
