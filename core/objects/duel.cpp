@@ -218,7 +218,7 @@ void DuelInstance::EndHostQuestion() {
   });
 }
 
-void DuelInstance::ReleaseScriptGroups() {
+void DuelInstance::ReleaseEachScriptGroup() {
   for (DuelGroup* group : script_groups_) {
     if (group->keep_alive != KeepAlive::kTemporary || group->IsDeleted()) continue;
     DeleteGroup(group);
@@ -271,7 +271,7 @@ void DuelInstance::ReloadFieldBegin() {
   CreateField();
 }
 
-void DuelInstance::ClearAssumedCards() {
+void DuelInstance::ClearEachAssumedCard() {
   for (DuelCard* card : assumed_cards) card->assume_kind = APROP_NONE;
   assumed_cards.clear();
 }

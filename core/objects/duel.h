@@ -120,9 +120,13 @@ class DuelInstance {
   // Replaces the field, and every card, group and effect, by an empty field.
   void ReloadFieldBegin();
 
-  // Both run when the outermost script call ends.
-  void ReleaseScriptGroups();
-  void ClearAssumedCards();
+  // Both run when the outermost script call ends, which has mostly made no group and assumed nothing.
+  void ReleaseScriptGroups() {
+    if (!script_groups_.empty()) ReleaseEachScriptGroup();
+  }
+  void ClearAssumedCards() {
+    if (!assumed_cards.empty()) ClearEachAssumedCard();
+  }
 
   // Begins a message: `duel.Write(DMSG_DAMAGE).U8(player).U32(amount)`. Keep the writer to go on with it later.
   ByteWriter Write(uint8_t message_type) {
@@ -185,6 +189,8 @@ class DuelInstance {
 
  private:
   void CreateField();
+  void ReleaseEachScriptGroup();
+  void ClearEachAssumedCard();
   void SetAsideOutput(const ScriptSpending& output);
   void CheckCallCaps(lua_State* state, const ScriptSpending& call_output);
   void CheckActionCap(lua_State* state, SpendingKind kind, int64_t amount, int64_t cap, const char* error);

@@ -17,7 +17,8 @@ constexpr int64_t kFailedCallWork = 2000;
 // The stack that StackParam indexes refer to, with its height before anything was pushed for the call.
 class SourceStack {
  public:
-  explicit SourceStack(lua_State* state) : state_(state), top_(lua_gettop(state)) {}
+  explicit SourceStack(lua_State* state) : SourceStack(state, lua_gettop(state)) {}
+  SourceStack(lua_State* state, int top) : state_(state), top_(top) {}
 
   lua_State* state() const { return state_; }
 
@@ -57,6 +58,11 @@ bool PushParams(lua_State* state, ScriptParams params, const SourceStack& source
   return true;
 }
 
+// For a stack that has room for them already.
+void PushParamsInRoom(lua_State* state, ScriptParams params, const SourceStack& source) {
+  for (const ScriptParam& param : params) PushParam(state, param, source);
+}
+
 int GetField(lua_State* state) {
   lua_gettable(state, 1);
   return 1;
@@ -93,11 +99,13 @@ constexpr char kSilencedInQuestions[] =
 class ScriptHost::Call {
  public:
   // Without an owner, the call runs for its caller's.
-  explicit Call(ScriptHost& host, ScriptOwner owner = {})
+  explicit Call(ScriptHost& host, ScriptOwner owner = {}) : Call(host, host.FindRunnableState(), owner) {}
+  Call(ScriptHost& host, Runnable runnable, ScriptOwner owner)
       : host_(host),
-        source_(host.current_state),
-        state_(host.RunnableState()),
+        state_(runnable.state),
+        room_(runnable.room),
         base_(lua_gettop(state_)),
+        source_(host.current_state, host.current_state == state_ ? base_ : lua_gettop(host.current_state)),
         owner_(host.owners, owner) {
     host_.current_state = state_;
     host_.BeginPlainCall();
@@ -119,12 +127,16 @@ class ScriptHost::Call {
 
   // Calls the function that has been pushed.
   bool Run(ScriptParams params, int result_count) {
-    return PushParams(state_, params, source_) ? Protect(result_count) : Fail(kStackOverflow);
+    if (!PushParams(state_, params, source_)) return Fail(kStackOverflow);
+    return Protect(result_count, FunctionAt(), lua_gettop(state_) - first_result());
   }
 
+  // The working slots hold the function and its few arguments.
   bool RunFunction(ScriptRef function, ScriptParams params, int result_count) {
-    if (lua_rawgeti(state_, LUA_REGISTRYINDEX, function) == LUA_TFUNCTION) return Run(params, result_count);
-    return Fail(kFunctionCaller + kNoFunction);
+    if (lua_rawgeti(state_, LUA_REGISTRYINDEX, function) != LUA_TFUNCTION) return Fail(kFunctionCaller + kNoFunction);
+    if (!room_ || params.size() >= kWorkingSlots) return Run(params, result_count);
+    PushParamsInRoom(state_, params, source_);
+    return Protect(result_count, FunctionOfRef(function), static_cast<int>(params.size()));
   }
 
   bool RunFilter(const DuelCard* card, int index, int extra_count) {
@@ -132,7 +144,7 @@ class ScriptHost::Call {
     source_.PushCopy(state_, index);
     PushCardObject(state_, card);
     for (int extra = -extra_count; extra < 0; ++extra) source_.PushCopy(state_, extra);
-    return Protect(1);
+    return Protect(1, FunctionAt(), lua_gettop(state_) - first_result());
   }
 
   // Leaves the results on the caller's stack.
@@ -146,15 +158,28 @@ class ScriptHost::Call {
   }
 
  private:
+  ScriptFunction FunctionAt() const { return host_.budget.FunctionAt(state_, first_result(), host_.owners.Running()); }
+
+  // The function of `ref`, just pushed, which the core calls again and again: what the bounds know it by is remembered
+  // with the reference.
+  ScriptFunction FunctionOfRef(ScriptRef ref) const {
+    ScriptOwners& owners = host_.owners;
+    if (const auto known = owners.IdentityOfRef(ref)) {
+      return {.kind = static_cast<ScriptFunction::Kind>(known->kind), .id = known->id, .owner = owners.Running()};
+    }
+    const ScriptFunction function = host_.budget.KnownFunctionAt(state_, first_result(), owners.Running());
+    owners.RememberIdentityOfRef(ref, {.kind = static_cast<uint8_t>(function.kind), .id = function.id});
+    return function;
+  }
+
   // A function that a bound has silenced is not called: it fails at once, and its one line is already in the log.
-  bool Protect(int result_count) {
+  bool Protect(int result_count, const ScriptFunction& function, int argument_count) {
     ScriptBudget& budget = host_.budget;
-    const ScriptFunction function = budget.FunctionAt(state_, first_result(), host_.owners.Running());
     if (budget.IsSilenced(function)) return false;
     int status = LUA_OK;
     {
       const ScriptBudget::Run run(budget, state_, function);
-      status = lua_pcall(state_, lua_gettop(state_) - first_result(), result_count, 0);
+      status = lua_pcall(state_, argument_count, result_count, 0);
     }
     if (status == LUA_OK) return true;
     if (host_.duel.library_call_state) ++host_.failed_calls_;
@@ -168,9 +193,10 @@ class ScriptHost::Call {
   }
 
   ScriptHost& host_;
-  SourceStack source_;
   lua_State* state_;
+  bool room_;  // For the working slots.
   int base_;
+  SourceStack source_;
   ScriptOwners::Scope owner_;
 };
 

@@ -27,9 +27,6 @@
 namespace vantor {
 namespace {
 
-// More than any function of this file pushes.
-constexpr int kWorkingSlots = 8;
-
 // More of an error's text than the log keeps.
 constexpr size_t kLongestKeptMessage = 512;
 constexpr char kSilencedSuffix[] = "; the duel calls this function no more";
@@ -164,11 +161,10 @@ void ScriptHost::OpenLibraries(uint32_t seed) {
   group_library_ = RefToGlobal(main_state, "Group");
 }
 
-lua_State* ScriptHost::RunnableState() const {
+ScriptHost::Runnable ScriptHost::FindRunnableState() const {
   // Lua allows no calls on a suspended thread. The main thread never yields.
   lua_State* state = current_state == main_state || lua_status(current_state) == LUA_OK ? current_state : main_state;
-  lua_checkstack(state, kWorkingSlots);
-  return state;
+  return {.state = state, .room = lua_checkstack(state, kWorkingSlots) != 0};
 }
 
 void ScriptHost::LoadSharedScripts() {
@@ -308,16 +304,6 @@ void ScriptHost::LogErrorOnStack(lua_State* state) {
 
 DuelInstance& GetDuelOfState(lua_State* state) { return **static_cast<DuelInstance**>(lua_getextraspace(state)); }
 
-void PushScriptObject(lua_State* state, const ScriptObject* object) {
-  PushRefOrNil(state, object ? object->script_ref : 0);
-}
-
-void PushCardObject(lua_State* state, const DuelCard* card) { PushScriptObject(state, card); }
-
-void PushEffectObject(lua_State* state, const DuelEffect* effect) { PushScriptObject(state, effect); }
-
-void PushGroupObject(lua_State* state, const DuelGroup* group) { PushScriptObject(state, group); }
-
 void PushRefOrNil(lua_State* state, ScriptRef ref) {
   if (ref == 0) {
     lua_pushnil(state);
@@ -325,6 +311,12 @@ void PushRefOrNil(lua_State* state, ScriptRef ref) {
     lua_rawgeti(state, LUA_REGISTRYINDEX, ref);
   }
 }
+
+void PushCardObject(lua_State* state, const DuelCard* card) { PushScriptObject(state, card); }
+
+void PushEffectObject(lua_State* state, const DuelEffect* effect) { PushScriptObject(state, effect); }
+
+void PushGroupObject(lua_State* state, const DuelGroup* group) { PushScriptObject(state, group); }
 
 ScriptRef MakeScriptRef(lua_State* state, int index) {
   if (lua_isnoneornil(state, index)) return 0;

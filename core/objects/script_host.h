@@ -157,7 +157,15 @@ class ScriptHost {
 
   void OpenLibraries(uint32_t seed);
   std::string NameStoppedScript();
-  lua_State* RunnableState() const;
+  // More than any function of the host pushes, a plain call's function and its arguments among them.
+  static constexpr int kWorkingSlots = 8;
+  // The thread to call on, and whether it had room for the working slots.
+  struct Runnable {
+    lua_State* state;
+    bool room;
+  };
+  Runnable FindRunnableState() const;
+  lua_State* RunnableState() const { return FindRunnableState().state; }
   // Pushes the table of a card code's script, which is run the first time.
   void LoadCardScript(lua_State* state, uint32_t code, const DuelCard* card);
   void PushHandle(lua_State* state, ScriptObject& object);
@@ -198,12 +206,14 @@ inline constexpr int kMostLogLinesInCall = 1000;
 
 // For the script libraries.
 DuelInstance& GetDuelOfState(lua_State* state);
+void PushRefOrNil(lua_State* state, ScriptRef ref);
 // Null and deleted objects push nil.
-void PushScriptObject(lua_State* state, const ScriptObject* object);
+inline void PushScriptObject(lua_State* state, const ScriptObject* object) {
+  PushRefOrNil(state, object ? object->script_ref : 0);
+}
 void PushCardObject(lua_State* state, const DuelCard* card);
 void PushEffectObject(lua_State* state, const DuelEffect* effect);
 void PushGroupObject(lua_State* state, const DuelGroup* group);
-void PushRefOrNil(lua_State* state, ScriptRef ref);
 // A new reference to the value at a stack index; 0 for nil.
 ScriptRef MakeScriptRef(lua_State* state, int index);
 // A value as an effect's value reads it: booleans as 0 or 1, fractions cut off, anything but a number 0.

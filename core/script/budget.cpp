@@ -163,8 +163,12 @@ void ScriptBudget::Arm(lua_State* state, int interval) const {
 // A prototype is numbered by the allocator, as every table and function is, so that it is known by the same number in
 // every run of the duel, and never by a number that a prototype that the collector freed had.
 ScriptFunction ScriptBudget::FunctionAt(lua_State* state, int index, const ScriptOwner& owner) const {
+  if (lua_type(state, index) != LUA_TFUNCTION) return ScriptFunction{.owner = owner};
+  return KnownFunctionAt(state, index, owner);
+}
+
+ScriptFunction ScriptBudget::KnownFunctionAt(lua_State* state, int index, const ScriptOwner& owner) const {
   ScriptFunction function{.owner = owner};
-  if (lua_type(state, index) != LUA_TFUNCTION) return function;
   const void* address = lua_topointer(state, index);
   if (const auto known = creation_order_.RecallIdentity(address)) {
     function.kind = static_cast<ScriptFunction::Kind>(known->kind);
@@ -347,9 +351,11 @@ void ScriptBudget::Enter(lua_State* state, Spent* coroutine, const ScriptFunctio
   runaways_.Enter(function, spent_, in_host_query());
   // Every call, and every resume, counts from a fresh countdown, and is charged what it ran of it when it returns, so
   // that the function pays for its own instructions. With the hook off, the benchmark weighs calls that never set it.
+  // A hook that is set already is the budget's, and marked every call of the thread to be traced as it was set, so
+  // its countdown is only started again.
   if (!hook_enabled) {
     if (lua_gethook(state) != nullptr) Arm(state, 0);
-  } else {
+  } else if (lua_gethook(state) == nullptr || !countdown_.Restart(state, kScriptHookInterval)) {
     Arm(state, kScriptHookInterval);
   }
   if (!Charge(resumed ? kScriptResumeCost : kScriptCallCost)) Arm(state, 1);
@@ -545,14 +551,10 @@ void ScriptBudget::CountHook(lua_State* state, lua_Debug* record) {
 
 // A settled charge only counts: what looks at the count next raises the error, at a point that is the same in every
 // run of the duel.
-void ScriptBudget::SettleNewBlock() {
-  SettleNewText();
-  if (const int64_t instructions = memory_.structure.Settle()) Spend(instructions);
-}
-
+//
 // What the host's questions make is not the duel's: a text of theirs is not remembered, lest the duel's own first
 // string of it go uncharged, and is swept away when they end (see LeaveHostQuery).
-void ScriptBudget::SettleNewText() {
+void ScriptBudget::SettleWaitingText() {
   const bool host = in_host_query();
   const InternedTexts::Settled settled = texts_.SettleNew(!host);
   if (!settled.block) return;
@@ -570,9 +572,8 @@ void ScriptBudget::SettleNewText() {
 // Only the budget sets a hook, and it set this one as the call began.
 void ScriptBudget::ChargeCountdown() {
   if (!hook_enabled || call_.spent) return;
-  const int interval = lua_gethookcount(call_.state);
-  const std::optional<int> left = countdown_.Left(call_.state, interval);
-  Spend(interval - left.value_or(0));
+  const std::optional<int> ran = countdown_.Ran(call_.state);
+  Spend(ran ? *ran : lua_gethookcount(call_.state));
 }
 
 // --- Whose memory ---

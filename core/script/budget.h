@@ -251,6 +251,8 @@ class ScriptBudget {
 
   // The function at `index` of the stack, as the bounds know it, when it runs for `owner`.
   ScriptFunction FunctionAt(lua_State* state, int index, const ScriptOwner& owner) const;
+  // Alike, for a value that the caller knows is a function.
+  ScriptFunction KnownFunctionAt(lua_State* state, int index, const ScriptOwner& owner) const;
   // A function that ran away is called no more: in the duel, or, when it ran away answering the host, in the host's
   // questions only, so that what the host asks never changes the duel.
   bool IsSilenced(const ScriptFunction& function) const { return runaways_.IsSilenced(function, in_host_query()); }
@@ -436,8 +438,15 @@ class ScriptBudget {
     return true;
   }
   bool SpendNearTheBounds(int64_t instructions);
-  void SettleNewBlock();
-  void SettleNewText();
+  // Most looks at the count find nothing made since the last, and only check.
+  void SettleNewBlock() {
+    SettleNewText();
+    if (const int64_t instructions = memory_.structure.Settle()) Spend(instructions);
+  }
+  void SettleNewText() {
+    if (texts_.waiting()) SettleWaitingText();
+  }
+  void SettleWaitingText();
   void LeaveHostQuery();
   void ChargeCountdown();
   void ChargeStackOverflow();

@@ -16,8 +16,6 @@ class HookCountdown {
   // Finds where the interpreter keeps the countdown, on a state that has just been opened. Its hook is left unset.
   static HookCountdown Find(lua_State* state);
 
-  // What is left of `state`'s countdown to the hook, set with `interval`; none where the countdown could not be found,
-  // or the hook was set with another interval since.
   // The interval comes first, then the countdown.
   // Starts the countdown again from `interval`, as a hook that `interval` set would, without the walk over every call
   // of the thread that setting a hook makes. Answers whether it could.
@@ -29,11 +27,13 @@ class HookCountdown {
     return true;
   }
 
-  std::optional<int> Left(lua_State* state, int interval) const {
-    if (interval_at_ == kNotFound || WordAt(state, interval_at_) != interval) return std::nullopt;
+  // How much of the countdown `state` has run since it was set or started again; none where the countdown could not
+  // be found. A countdown past its interval has run it all.
+  std::optional<int> Ran(const lua_State* state) const {
+    if (interval_at_ == kNotFound) return std::nullopt;
+    const int interval = WordAt(state, interval_at_);
     const int left = WordAt(state, interval_at_ + static_cast<ptrdiff_t>(sizeof(int)));
-    if (left < 0 || left > interval) return std::nullopt;
-    return left;
+    return left < 0 || left > interval ? interval : interval - left;
   }
 
  private:

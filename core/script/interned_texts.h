@@ -30,7 +30,9 @@ class InternedTexts {
     uint32_t maker = 0;     // Who first made its text: its own maker, for a fresh text.
   };
   // Settles the string made last; a fresh text is remembered from now on, with its maker, if `remember`.
-  Settled SettleNew(bool remember) { return pending_ != nullptr ? SettleWaiting(remember) : Settled{}; }
+  Settled SettleNew(bool remember) { return waiting() ? SettleWaiting(remember) : Settled{}; }
+  // Whether a string made last waits to be settled.
+  bool waiting() const { return pending_ != nullptr; }
 
   // What the record holds, for the cap.
   size_t bytes() const { return slots_.capacity() * sizeof(uint64_t) + makers_.capacity() * sizeof(uint32_t); }

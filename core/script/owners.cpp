@@ -6,10 +6,6 @@
 
 namespace vantor {
 
-ScriptOwners::Scope::Scope(ScriptOwners& owners, ScriptOwner owner) : owners_(owners) {
-  owners_.running_.push_back(owner.known() ? owner : owners_.Running());
-}
-
 ScriptOwner ScriptOwners::ForFile(const std::string& name) {
   auto found = std::ranges::find(files_, name);
   if (found == files_.end()) found = files_.insert(files_.end(), name);
@@ -20,7 +16,7 @@ void ScriptOwners::NoteNewRef(ScriptRef ref) {
   if (ref <= 0) return;
   const auto index = static_cast<size_t>(ref);
   if (index >= by_ref_.size()) by_ref_.resize(index + 1);
-  by_ref_[index] = Running();
+  by_ref_[index] = {.owner = Running()};
 }
 
 // A copy that a script's call makes is that script's, as a function it made would be: a card that clones another's
@@ -29,15 +25,11 @@ void ScriptOwners::NoteNewRef(ScriptRef ref) {
 void ScriptOwners::NoteCopiedRef(ScriptRef from, ScriptRef to) {
   const ScriptOwner owner = Running().known() ? Running() : OfRef(from);
   NoteNewRef(to);
-  if (to > 0) by_ref_[static_cast<size_t>(to)] = owner;
+  if (to > 0) by_ref_[static_cast<size_t>(to)].owner = owner;
 }
 
 void ScriptOwners::ForgetRef(ScriptRef ref) {
-  if (ref > 0 && static_cast<size_t>(ref) < by_ref_.size()) by_ref_[static_cast<size_t>(ref)] = {};
-}
-
-ScriptOwner ScriptOwners::OfRef(ScriptRef ref) const {
-  return ref > 0 && static_cast<size_t>(ref) < by_ref_.size() ? by_ref_[static_cast<size_t>(ref)] : ScriptOwner();
+  if (IsNoted(ref)) by_ref_[static_cast<size_t>(ref)] = {};
 }
 
 std::string ScriptOwners::Name(const ScriptOwner& owner) const {

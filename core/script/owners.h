@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/script/creation_order.h"
 #include "core/script/object.h"
 
 namespace vantor {
@@ -27,7 +29,9 @@ class ScriptOwners {
   // calls, runs for its caller's owner.
   class Scope {
    public:
-    Scope(ScriptOwners& owners, ScriptOwner owner);
+    Scope(ScriptOwners& owners, ScriptOwner owner) : owners_(owners) {
+      owners_.running_.push_back(owner.known() ? owner : owners_.Running());
+    }
     ~Scope() { owners_.running_.pop_back(); }
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
@@ -45,14 +49,36 @@ class ScriptOwners {
   void NoteNewRef(ScriptRef ref);
   void NoteCopiedRef(ScriptRef from, ScriptRef to);
   void ForgetRef(ScriptRef ref);
-  ScriptOwner OfRef(ScriptRef ref) const;
+  ScriptOwner OfRef(ScriptRef ref) const {
+    return IsNoted(ref) ? by_ref_[static_cast<size_t>(ref)].owner : ScriptOwner();
+  }
+
+  // What the bounds know the function of a noted reference by (see ScriptBudget::FunctionAt), once it has been worked
+  // out: a reference holds its function alive, and the same one until it is noted anew or forgotten.
+  std::optional<CreationOrder::Identity> IdentityOfRef(ScriptRef ref) const {
+    if (!IsNoted(ref) || !by_ref_[static_cast<size_t>(ref)].identified) return std::nullopt;
+    return by_ref_[static_cast<size_t>(ref)].identity;
+  }
+  void RememberIdentityOfRef(ScriptRef ref, CreationOrder::Identity identity) {
+    if (!IsNoted(ref)) return;
+    Noted& noted = by_ref_[static_cast<size_t>(ref)];
+    noted.identity = identity;
+    noted.identified = true;
+  }
 
   // "c10001" for a card's script, a file by its name without folders ("duel.lua"), and "a script" for nobody.
   std::string Name(const ScriptOwner& owner) const;
 
  private:
+  struct Noted {
+    ScriptOwner owner;
+    CreationOrder::Identity identity;
+    bool identified = false;
+  };
+  bool IsNoted(ScriptRef ref) const { return ref > 0 && static_cast<size_t>(ref) < by_ref_.size(); }
+
   std::vector<ScriptOwner> running_;
-  std::vector<ScriptOwner> by_ref_;  // Indexed by reference.
+  std::vector<Noted> by_ref_;  // Indexed by reference.
   std::vector<std::string> files_;
 };
 

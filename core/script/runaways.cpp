@@ -38,24 +38,10 @@ ScriptSpending& ScriptSpending::operator+=(const ScriptSpending& other) {
   return *this;
 }
 
-void ScriptRunaways::Enter(const ScriptFunction& function, int64_t spent, bool question) {
-  Ledger& ledger = LedgerOf(question);
-  // A filter is called for every card of a group, one after the other.
-  if (ledger.entries.empty() || !(ledger.entries[ledger.last].function == function)) {
-    const auto [found, added] = ledger.index.try_emplace(function, ledger.entries.size());
-    if (added) ledger.entries.push_back({.function = function, .owner = function.owner});
-    ledger.last = found->second;
-  }
-  frames_.push_back({.question = question, .entry = ledger.last, .entered = spent});
-}
-
-void ScriptRunaways::Leave(int64_t spent) {
-  if (frames_.empty()) return;
-  const Frame frame = frames_.back();
-  frames_.pop_back();
-  const int64_t whole = spent - frame.entered;
-  AddInstructions(EntryOf(frame), std::max<int64_t>(whole - frame.within, 0));
-  if (!frames_.empty()) frames_.back().within += whole;
+void ScriptRunaways::FindEntry(Ledger& ledger, const ScriptFunction& function) {
+  const auto [found, added] = ledger.index.try_emplace(function, ledger.entries.size());
+  if (added) ledger.entries.push_back({.function = function, .owner = function.owner});
+  ledger.last = found->second;
 }
 
 void ScriptRunaways::Wrote(const ScriptSpending& output) {
@@ -74,16 +60,6 @@ void ScriptRunaways::Add(Entry& entry, const ScriptSpending& spent) {
 bool ScriptRunaways::IsOwnerSilenced(const OwnerKey& owner, bool question) const {
   if (!silenced_owners_.empty() && silenced_owners_.contains(owner)) return true;
   return question && !silenced_owners_in_questions_.empty() && silenced_owners_in_questions_.contains(owner);
-}
-
-// A call ends far more often than the core writes for one: only its instructions are added then.
-void ScriptRunaways::AddInstructions(Entry& entry, int64_t instructions) {
-  if (entry.call_serial != call_serial_) {
-    entry.call_serial = call_serial_;
-    entry.call = {};
-  }
-  entry.call.instructions += instructions;
-  entry.action.instructions += instructions;
 }
 
 bool ScriptRunaways::IsAmongSilenced(const ScriptFunction& function, bool question) const {

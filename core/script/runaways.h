@@ -8,6 +8,7 @@
 // questions, which a replay never asks, keep tallies and a silenced set of their own.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -67,8 +68,20 @@ class ScriptRunaways {
 
   // A call of `function` begins or ends, when the scripts have spent `spent` instructions in all (a count that only
   // grows). What the call spent, less the calls within it, is the function's own.
-  void Enter(const ScriptFunction& function, int64_t spent, bool question);
-  void Leave(int64_t spent);
+  // A filter is called for every card of a group, one after the other: most calls are of the function called last.
+  void Enter(const ScriptFunction& function, int64_t spent, bool question) {
+    Ledger& ledger = LedgerOf(question);
+    if (ledger.entries.empty() || !(ledger.entries[ledger.last].function == function)) FindEntry(ledger, function);
+    frames_.push_back({.question = question, .entry = ledger.last, .entered = spent});
+  }
+  void Leave(int64_t spent) {
+    if (frames_.empty()) return;
+    const Frame frame = frames_.back();
+    frames_.pop_back();
+    const int64_t whole = spent - frame.entered;
+    AddInstructions(EntryOf(frame), std::max<int64_t>(whole - frame.within, 0));
+    if (!frames_.empty()) frames_.back().within += whole;
+  }
   // The core wrote or raised this for a library function of the innermost call.
   void Wrote(const ScriptSpending& output);
 
@@ -147,7 +160,17 @@ class ScriptRunaways {
   Ledger& LedgerOf(bool question) { return question ? questions_ : action_; }
   Entry& EntryOf(const Frame& frame) { return LedgerOf(frame.question).entries[frame.entry]; }
   void Add(Entry& entry, const ScriptSpending& spent);
-  void AddInstructions(Entry& entry, int64_t instructions);
+  // A call ends far more often than the core writes for one: only its instructions are added then.
+  void AddInstructions(Entry& entry, int64_t instructions) {
+    if (entry.call_serial != call_serial_) {
+      entry.call_serial = call_serial_;
+      entry.call = {};
+    }
+    entry.call.instructions += instructions;
+    entry.action.instructions += instructions;
+  }
+  // Makes the entry of `function` the one called last, adding it when the run of calls has not called it yet.
+  static void FindEntry(Ledger& ledger, const ScriptFunction& function);
   void CountOpenCalls(int64_t spent);
   std::optional<Silenced> Silence(Ledger& ledger, size_t entry, bool question);
   std::optional<Silenced> SilenceOwner(Ledger& ledger, const OwnerKey& owner, bool question);

@@ -26,9 +26,4 @@ int64_t StructureBlocks::SettleBefore(const void* block, bool frees) {
   return Settle();
 }
 
-int64_t StructureBlocks::Settle() {
-  held_ = 0;
-  return std::exchange(held_charge_, 0);
-}
-
 }  // namespace vantor

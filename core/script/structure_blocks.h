@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <unordered_set>
+#include <utility>
 
 namespace vantor {
 
@@ -26,7 +27,10 @@ class StructureBlocks {
   // For each request, before the allocator acts on it: answers the charge that the held block turns out to owe.
   int64_t SettleBefore(const void* block, bool frees);
   // For whatever looks at the count: the held block is settled as a table's part.
-  int64_t Settle();
+  int64_t Settle() {
+    held_ = 0;
+    return std::exchange(held_charge_, 0);
+  }
   // The block held until the next request tells what it is; null when none is.
   const void* held() const { return reinterpret_cast<const void*>(held_); }
 
