@@ -101,6 +101,28 @@ size_t GrowthRequested(size_t old_size, size_t new_size) {
   return new_size - old_size + (old_size == 0 ? kScriptBlockOverhead : 0);
 }
 
+// What a table begins with, as the interpreter lays it out: its array, and its hash part, which is a shared empty one
+// of the interpreter's, none of the allocator's, while the last free place is null.
+struct LuaTableStart {
+  void* next;
+  unsigned char type;
+  unsigned char marked;
+  unsigned char flags;
+  unsigned char size_log;
+  unsigned int array_limit;
+  void* array;
+  void* node;
+  void* last_free;
+};
+
+// Whose the parts of a table are: its hash part's, or else its array's.
+HeapOwners::Index PartsOwner(const void* table) {
+  const auto& start = *static_cast<const LuaTableStart*>(table);
+  if (start.last_free) return HeapOwners::TagOf(start.node).owner;
+  if (start.array_limit > 0 && start.array) return HeapOwners::TagOf(start.array).owner;
+  return HeapOwners::kNobody;
+}
+
 // What a Lua closure begins with, as the interpreter lays it out: its prototype is the same for every closure that one
 // piece of a script's text makes.
 struct LuaClosureStart {
@@ -501,15 +523,20 @@ bool ScriptBudget::ChargesAllocations() const {
 
 int64_t ScriptBudget::NewBlockCharge(size_t bytes) const {
   if (!ChargesAllocations()) return 0;
-  return static_cast<int64_t>(std::min(bytes, kScriptMemoryCap)) * kScriptInstructionsPerByte;
+  return ChargedInstructions(bytes);
+}
+
+// A shared table's growth charges the call that writes at most a share of the reserve (see SharedTableWrite).
+int64_t ScriptBudget::ChargedInstructions(size_t bytes) const {
+  const size_t most = memory_.shared.active ? kScriptModestHolding : kScriptMemoryCap;
+  return static_cast<int64_t>(std::min(bytes, most)) * kScriptInstructionsPerByte;
 }
 
 void ScriptBudget::ChargeAllocation(bool grows, size_t old_size, size_t new_size) {
   if (!ChargesAllocations()) return;
   const size_t bytes = ChargedBytes(grows, old_size, new_size);
   if (bytes == 0) return;
-  const auto instructions = static_cast<int64_t>(std::min(bytes, kScriptMemoryCap)) * kScriptInstructionsPerByte;
-  if (!Charge(instructions)) Arm(call_.state, 1);
+  if (!Charge(ChargedInstructions(bytes))) Arm(call_.state, 1);
 }
 
 // The frames and call records of a recursion that overflows take the time of tens of millions of instructions to grow,
@@ -588,12 +615,24 @@ HeapOwners::Index ScriptBudget::AllocatingOwner() {
   if (call_.depth == 0 || memory_.core_allocations > 0 || memory_.making_thread || in_host_query()) {
     return HeapOwners::kNobody;
   }
+  if (memory_.shared.active) return memory_.shared.owner;
   return memory_.owners.IndexOf(runaways_.RunningOwner());
+}
+
+ScriptBudget::SharedTableWrite::SharedTableWrite(ScriptBudget& budget, const void* table) : budget_(budget) {
+  budget_.memory_.shared = {.active = true, .owner = PartsOwner(table)};
 }
 
 // Whose holding decides a request: the running call's owner, in the host's questions too. Only the duel's own calls
 // make an owner known to the tags, so that the order of the owners, which breaks ties, is the same in the replay.
-ScriptOwner ScriptBudget::DecidingOwner() const { return call_.depth == 0 ? ScriptOwner() : runaways_.RunningOwner(); }
+// A shared table's growth is decided by whoever holds its parts, where one does.
+ScriptOwner ScriptBudget::DecidingOwner() const {
+  if (call_.depth == 0) return {};
+  if (memory_.shared.active && memory_.shared.owner != HeapOwners::kNobody) {
+    return memory_.owners.Owner(memory_.shared.owner);
+  }
+  return runaways_.RunningOwner();
+}
 
 // What an owner would hold with its request: each may take no more than its share of the reserve, so that filling the
 // reserve takes many more cards than a duel's decks hold, however few requests they make.
@@ -741,8 +780,11 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
   if (!block) old_size = 0;
   // The interpreter's stacks and string table move as they grow and shrink, and their growth follows the collector.
   const bool structural = block ? structure.Contains(block) : budget.memory_.making_thread && kind == 0;
-  // What the caller's owner would hold of the growth, which decides whether it may draw on the reserve (see TagNew).
-  const bool owned = !structural && (block || kind != 0 || new_size >= kSmallestStack);
+  // What the deciding owner would hold of the growth, which decides whether it may draw on the reserve (see TagNew): a
+  // shared table's parts that are nobody's stay nobody's.
+  const Memory::SharedWrite& shared = budget.memory_.shared;
+  const bool owned = !structural && (block || kind != 0 || new_size >= kSmallestStack) &&
+                     !(shared.active && shared.owner == HeapOwners::kNobody);
   const size_t taken = owned ? GrowthRequested(old_size, new_size) : 0;
   if (budget.RefusesGrowth(old_size, new_size, taken)) {
     budget.ChargeRefusal(request, taken);

@@ -311,6 +311,22 @@ class ScriptBudget {
   // most would not fit, and only the least can be refused.
   void MakeRoom(lua_State* state, size_t least, size_t most);
 
+  // The core writes into tables that every script shares: the name of each card script it loads into the globals, and
+  // each function it keeps into the references. What such a write grows the table by belongs to whoever holds the
+  // table's parts (the references' belong to nobody), who decides whether it may be had, and the call that writes is
+  // charged for at most a card's share of the reserve: a card that fills the table to the brink cannot hand its
+  // doubling to the honest card whose key comes next.
+  class SharedTableWrite {
+   public:
+    SharedTableWrite(ScriptBudget& budget, const void* table);
+    ~SharedTableWrite() { budget_.memory_.shared = {}; }
+    SharedTableWrite(const SharedTableWrite&) = delete;
+    SharedTableWrite& operator=(const SharedTableWrite&) = delete;
+
+   private:
+    ScriptBudget& budget_;
+  };
+
   // The core's own handles and references are never refused memory, nor charged for it: a failure half-way would
   // leave an object that the core holds without its handle. They are few, and scripts cannot make them grow beyond
   // the duel's cards.
@@ -394,6 +410,11 @@ class ScriptBudget {
       bool operator==(const Request&) const = default;
     } refused;
     int core_allocations = 0;
+    // The shared table that the core is writing into, and whose its parts are.
+    struct SharedWrite {
+      bool active = false;
+      HeapOwners::Index owner = HeapOwners::kNobody;
+    } shared;
     bool making_thread = false;
     StructureBlocks structure;
     size_t held_size = 0;  // Of the block that the structure holds.
@@ -450,6 +471,7 @@ class ScriptBudget {
   void CloseQuestions();
   bool ChargesAllocations() const;
   int64_t NewBlockCharge(size_t bytes) const;
+  int64_t ChargedInstructions(size_t bytes) const;
   void ChargeAllocation(bool grows, size_t old_size, size_t new_size);
   [[noreturn]] void RaiseSpent(lua_State* state);
   bool ClockRanOut() const;
