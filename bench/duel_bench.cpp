@@ -101,7 +101,7 @@ void ScriptSpending(benchmark::State& state) {
   state.counters["largest_card_action_instructions"] = figures.largest_card_action;
   state.counters["largest_heap_bytes"] = Bytes(figures.largest_heap);
   state.counters["memory_cap"] = Bytes(static_cast<double>(kScriptMemoryCap));
-  // What one card or file holds, beside what one may hold and still draw on the reserve at the top of the cap.
+  // What one card or file holds, beside what one may hold with its request and still draw on the reserve.
   state.counters["largest_holding_bytes"] = Bytes(figures.largest_holding);
   state.counters["modest_holding"] = Bytes(static_cast<double>(kScriptModestHolding));
   state.counters["largest_action_messages"] = static_cast<double>(figures.largest_output.messages);

@@ -51,7 +51,10 @@ void PopIntoGlobal(lua_State* state, const char* name) {
   lua_pushglobaltable(state);
   lua_pushstring(state, name);
   lua_pushvalue(state, -3);
-  lua_rawset(state, -3);
+  {
+    const ScriptBudget::SharedTableWrite write(ScriptBudget::Of(state), lua_topointer(state, -3));
+    lua_rawset(state, -3);
+  }
   lua_pop(state, 2);
 }
 
@@ -321,7 +324,11 @@ void PushGroupObject(lua_State* state, const DuelGroup* group) { PushScriptObjec
 ScriptRef MakeScriptRef(lua_State* state, int index) {
   if (lua_isnoneornil(state, index)) return 0;
   lua_pushvalue(state, index);
-  const ScriptRef ref = luaL_ref(state, LUA_REGISTRYINDEX);
+  ScriptRef ref = 0;
+  {
+    const ScriptBudget::SharedTableWrite write(ScriptBudget::Of(state), lua_topointer(state, LUA_REGISTRYINDEX));
+    ref = luaL_ref(state, LUA_REGISTRYINDEX);
+  }
   GetDuelOfState(state).script_host.owners.NoteNewRef(ref);
   return ref;
 }

@@ -96,6 +96,33 @@ size_t ChargedBytes(bool grows, size_t old_size, size_t new_size) {
   }
 }
 
+// What a growth asks of the cap: a new block brings what the allocator keeps beside it.
+size_t GrowthRequested(size_t old_size, size_t new_size) {
+  return new_size - old_size + (old_size == 0 ? kScriptBlockOverhead : 0);
+}
+
+// What a table begins with, as the interpreter lays it out: its array, and its hash part, which is a shared empty one
+// of the interpreter's, none of the allocator's, while the last free place is null.
+struct LuaTableStart {
+  void* next;
+  unsigned char type;
+  unsigned char marked;
+  unsigned char flags;
+  unsigned char size_log;
+  unsigned int array_limit;
+  void* array;
+  void* node;
+  void* last_free;
+};
+
+// Whose the parts of a table are: its hash part's, or else its array's.
+HeapOwners::Index PartsOwner(const void* table) {
+  const auto& start = *static_cast<const LuaTableStart*>(table);
+  if (start.last_free) return HeapOwners::TagOf(start.node).owner;
+  if (start.array_limit > 0 && start.array) return HeapOwners::TagOf(start.array).owner;
+  return HeapOwners::kNobody;
+}
+
 // What a Lua closure begins with, as the interpreter lays it out: its prototype is the same for every closure that one
 // piece of a script's text makes.
 struct LuaClosureStart {
@@ -502,15 +529,20 @@ bool ScriptBudget::ChargesAllocations() const {
 
 int64_t ScriptBudget::NewBlockCharge(size_t bytes) const {
   if (!ChargesAllocations()) return 0;
-  return static_cast<int64_t>(std::min(bytes, kScriptMemoryCap)) * kScriptInstructionsPerByte;
+  return ChargedInstructions(bytes);
+}
+
+// A shared table's growth charges the call that writes at most a share of the reserve (see SharedTableWrite).
+int64_t ScriptBudget::ChargedInstructions(size_t bytes) const {
+  const size_t most = memory_.shared.active ? kScriptModestHolding : kScriptMemoryCap;
+  return static_cast<int64_t>(std::min(bytes, most)) * kScriptInstructionsPerByte;
 }
 
 void ScriptBudget::ChargeAllocation(bool grows, size_t old_size, size_t new_size) {
   if (!ChargesAllocations()) return;
   const size_t bytes = ChargedBytes(grows, old_size, new_size);
   if (bytes == 0) return;
-  const auto instructions = static_cast<int64_t>(std::min(bytes, kScriptMemoryCap)) * kScriptInstructionsPerByte;
-  if (!Charge(instructions)) Arm(call_.state, 1);
+  if (!Charge(ChargedInstructions(bytes))) Arm(call_.state, 1);
 }
 
 // The frames and call records of a recursion that overflows take the time of tens of millions of instructions to grow,
@@ -584,16 +616,31 @@ HeapOwners::Index ScriptBudget::AllocatingOwner() {
   if (call_.depth == 0 || memory_.core_allocations > 0 || memory_.making_thread || in_host_query()) {
     return HeapOwners::kNobody;
   }
+  if (memory_.shared.active) return memory_.shared.owner;
   return memory_.owners.IndexOf(runaways_.RunningOwner());
+}
+
+ScriptBudget::SharedTableWrite::SharedTableWrite(ScriptBudget& budget, const void* table) : budget_(budget) {
+  budget_.memory_.shared = {.active = true, .owner = PartsOwner(table)};
 }
 
 // Whose holding decides a request: the running call's owner, in the host's questions too. Only the duel's own calls
 // make an owner known to the tags, so that the order of the owners, which breaks ties, is the same in the replay.
-ScriptOwner ScriptBudget::DecidingOwner() const { return call_.depth == 0 ? ScriptOwner() : runaways_.RunningOwner(); }
+// A shared table's growth is decided by whoever holds its parts, where one does.
+ScriptOwner ScriptBudget::DecidingOwner() const {
+  if (call_.depth == 0) return {};
+  if (memory_.shared.active && memory_.shared.owner != HeapOwners::kNobody) {
+    return memory_.owners.Owner(memory_.shared.owner);
+  }
+  return runaways_.RunningOwner();
+}
 
-// What an owner held before it asks: a single request, which a call's budget bounds, may still be met in the reserve.
-bool ScriptBudget::HoldsLittle(const ScriptOwner& owner) const {
-  return owner.known() && memory_.owners.HeldBy(owner) <= kScriptModestHolding;
+// What an owner would hold with its request: each may take no more than its share of the reserve, so that filling the
+// reserve takes many more cards than a duel's decks hold, however few requests they make.
+bool ScriptBudget::HoldsLittle(const ScriptOwner& owner, size_t taken) const {
+  if (!owner.known()) return false;
+  const size_t held = memory_.owners.HeldBy(owner);
+  return held <= kScriptModestHolding && taken <= kScriptModestHolding - held;
 }
 
 // A small block of no kind is nobody's: it may be a call record, which the collector frees at its own pace, and else it
@@ -637,24 +684,25 @@ size_t ScriptBudget::HeldBytes() const {
          creation_order_.count() * kScriptNumberedObjectBytes + texts_.bytes();
 }
 
-// The reserve at the top of the cap is for the owners that hold little: past the rest, the others are refused.
-size_t ScriptBudget::MemoryLeft() const {
-  const size_t cap = HoldsLittle(DecidingOwner()) ? memory_cap_ : memory_cap_ - memory_cap_ / kScriptMemoryReserveShare;
+// The reserve above the open part of the cap is for the owners that hold little, with the `taken` bytes that a request
+// would add to what the deciding owner holds: past the open part, the others are refused.
+size_t ScriptBudget::MemoryLeft(size_t taken) const {
+  const size_t cap = HoldsLittle(DecidingOwner(), taken) ? memory_cap_ : memory_cap_ / kScriptMemoryOpenShare;
   return cap - std::min(HeldBytes() + memory_.core_bytes, cap);
 }
 
 // A request is refused for good, by what is live. The hoard is held by the card or file whose calls left it, not by
-// the call that met the cap: the caller is silenced when it holds much, and else the owner that holds the most.
-// Silenced, it asks for no more, and the owners that hold little go on in the reserve. A call that runs for nobody in
-// particular is silenced by its own spending, as for any other bound.
-void ScriptBudget::SilenceHolder() {
+// the call that met the cap: the caller is silenced when it would hold much with its request, and else the owner that
+// holds the most. Silenced, it asks for no more, and the owners that hold little go on in the reserve. A call that runs
+// for nobody in particular is silenced by its own spending, as for any other bound.
+void ScriptBudget::SilenceHolder(size_t taken) {
   const ScriptOwner owner = DecidingOwner();
   if (!owner.known()) {
     call_.ran_out = SpendingKind::kInstructions;
     return;
   }
   const bool question = in_host_query();
-  if (!HoldsLittle(owner)) {
+  if (!HoldsLittle(owner, taken)) {
     runaways_.SilenceOwner(owner, question);
     return;
   }
@@ -668,42 +716,41 @@ void ScriptBudget::SilenceHolder() {
 
 // Lua answers a refusal with a full collection, which reads the whole heap, and asks again: only what is live decides
 // the second answer, the same in a room and its replay, and a refusal then is charged for the collection before it.
-void ScriptBudget::ChargeRefusal(const Memory::Request& request) {
+void ScriptBudget::ChargeRefusal(const Memory::Request& request, size_t taken) {
   // Lua collects after a first refusal and asks again: only a second refusal of the same request is final.
   if (std::exchange(memory_.refused, request) != request) return;
   memory_.refused = {};
-  SilenceHolder();
+  SilenceHolder(taken);
   if (!ChargesAllocations()) return;
   const auto instructions = static_cast<int64_t>(HeldBytes() / kScriptCollectedBytesPerInstruction);
   if (!Charge(instructions)) Arm(call_.state, 1);
 }
 
 void ScriptBudget::MakeRoom(lua_State* state, size_t least, size_t most) {
-  if (call_.depth == 0 || memory_.core_allocations > 0 || most <= MemoryLeft()) return;
+  if (call_.depth == 0 || memory_.core_allocations > 0 || most <= MemoryLeft(most)) return;
   lua_gc(state, LUA_GCCOLLECT);
-  if (least <= MemoryLeft()) return;
+  if (least <= MemoryLeft(least)) return;
   ChargeWork(state, static_cast<int64_t>(HeldBytes() / kScriptCollectedBytesPerInstruction));
-  SilenceHolder();
+  SilenceHolder(least);
   luaL_error(state, "not enough memory");
 }
 
 // Only what is live may refuse the core's memory too, and whoever holds the heap is silenced for it.
 void ScriptBudget::ReserveCoreMemory(lua_State* state, size_t bytes) {
-  if (call_.depth > 0 && bytes > MemoryLeft()) {
+  if (call_.depth > 0 && bytes > MemoryLeft(bytes)) {
     lua_gc(state, LUA_GCCOLLECT);
-    if (bytes > MemoryLeft()) {
-      SilenceHolder();
+    if (bytes > MemoryLeft(bytes)) {
+      SilenceHolder(bytes);
       luaL_error(state, "not enough memory");
     }
   }
   memory_.core_bytes += bytes;
 }
 
-bool ScriptBudget::RefusesGrowth(size_t old_size, size_t new_size) const {
+bool ScriptBudget::RefusesGrowth(size_t old_size, size_t new_size, size_t taken) const {
   // Outside a script the core is pushing its own arguments, and a refusal there would have nobody to catch it.
   if (call_.depth == 0 || memory_.core_allocations > 0 || new_size <= old_size) return false;
-  const size_t request = new_size - old_size + (old_size == 0 ? kScriptBlockOverhead : 0);
-  return request > MemoryLeft();
+  return GrowthRequested(old_size, new_size) > MemoryLeft(taken);
 }
 
 // Each block that Lua is given has its owner's tag before it (see HeapOwners).
@@ -732,13 +779,19 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
   // For a new block Lua passes the kind of object in place of its old size.
   const size_t kind = block ? 0 : old_size;
   if (!block) old_size = 0;
-  if (budget.RefusesGrowth(old_size, new_size)) {
-    budget.ChargeRefusal(request);
+  // The interpreter's stacks and string table move as they grow and shrink, and their growth follows the collector.
+  const bool structural = block ? structure.Contains(block) : budget.memory_.making_thread && kind == 0;
+  // What the deciding owner would hold of the growth, which decides whether it may draw on the reserve (see TagNew): a
+  // shared table's parts that are nobody's stay nobody's.
+  const Memory::SharedWrite& shared = budget.memory_.shared;
+  const bool owned = !structural && (block || kind != 0 || new_size >= kSmallestStack) &&
+                     !(shared.active && shared.owner == HeapOwners::kNobody);
+  const size_t taken = owned ? GrowthRequested(old_size, new_size) : 0;
+  if (budget.RefusesGrowth(old_size, new_size, taken)) {
+    budget.ChargeRefusal(request, taken);
     return nullptr;
   }
   budget.memory_.refused = {};
-  // The interpreter's stacks and string table move as they grow and shrink, and their growth follows the collector.
-  const bool structural = block ? structure.Contains(block) : budget.memory_.making_thread && kind == 0;
   // A new block of no kind may be a stack that moves, or a table's new hash part or array, which is charged.
   const bool fresh = !block && kind == 0 && !structural && new_size >= kSmallestStack;
   if (!structural && !fresh) budget.ChargeAllocation(block != nullptr, block ? old_size : kind, new_size);

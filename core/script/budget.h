@@ -57,14 +57,16 @@ inline constexpr int64_t kScriptInstructionsPerByte = 1;
 // for the interpreter: each block with what the allocator keeps beside it, and each table and function with its place
 // in the record of the order they were made.
 inline constexpr size_t kScriptMemoryCap = size_t{256} << 20;
-// The last eighth of the cap is kept for the cards and files that hold little (see kScriptModestHolding): one that
-// holds more and asks for more past the rest is refused, and silenced for its hoard, so that a hoard built up over many
-// calls stops its own card, and an honest card that asks next still has room.
-inline constexpr size_t kScriptMemoryReserveShare = 8;
-// What a card or file may hold and still draw on the reserve. The most that one owner holds over the starter set's
-// puzzles and 10,000 random duels is about 0.21 MB: this is ten times that, and the reserve holds sixteen owners this
-// full.
-inline constexpr size_t kScriptModestHolding = size_t{2} << 20;
+// Half the cap is open to every card and file, and the rest is kept for those that hold little (see
+// kScriptModestHolding): one that would hold more and asks past the open part is refused, and silenced for its hoard,
+// so that a hoard built up over many calls stops its own card, and an honest card that asks next still has room.
+inline constexpr size_t kScriptMemoryOpenShare = 2;
+// What a card or file may hold, with what it asks for, and still draw on the reserve. The most that one owner holds
+// over the starter set's puzzles and 10,000 random duels is about 0.2 MB, with the garbage that the collector has not
+// freed yet: this is nearly twice that. Filling the reserve takes 341 cards or files this full, far more distinct
+// scripts than the decks of a duel hold, nearly as many as spending an action's budget and its overtime under the least
+// that offends.
+inline constexpr size_t kScriptModestHolding = size_t{384} << 10;
 // What the allocator keeps for each block beyond the bytes asked for: its header, the tag of its owner (see
 // HeapOwners), and the rounding to its alignment.
 inline constexpr size_t kScriptBlockOverhead = 24;
@@ -311,6 +313,22 @@ class ScriptBudget {
   // most would not fit, and only the least can be refused.
   void MakeRoom(lua_State* state, size_t least, size_t most);
 
+  // The core writes into tables that every script shares: the name of each card script it loads into the globals, and
+  // each function it keeps into the references. What such a write grows the table by belongs to whoever holds the
+  // table's parts (the references' belong to nobody), who decides whether it may be had, and the call that writes is
+  // charged for at most a card's share of the reserve: a card that fills the table to the brink cannot hand its
+  // doubling to the honest card whose key comes next.
+  class SharedTableWrite {
+   public:
+    SharedTableWrite(ScriptBudget& budget, const void* table);
+    ~SharedTableWrite() { budget_.memory_.shared = {}; }
+    SharedTableWrite(const SharedTableWrite&) = delete;
+    SharedTableWrite& operator=(const SharedTableWrite&) = delete;
+
+   private:
+    ScriptBudget& budget_;
+  };
+
   // The core's own handles and references are never refused memory, nor charged for it: a failure half-way would
   // leave an object that the core holds without its handle. They are few, and scripts cannot make them grow beyond
   // the duel's cards.
@@ -394,6 +412,11 @@ class ScriptBudget {
       bool operator==(const Request&) const = default;
     } refused;
     int core_allocations = 0;
+    // The shared table that the core is writing into, and whose its parts are.
+    struct SharedWrite {
+      bool active = false;
+      HeapOwners::Index owner = HeapOwners::kNobody;
+    } shared;
     bool making_thread = false;
     StructureBlocks structure;
     size_t held_size = 0;  // Of the block that the structure holds.
@@ -457,6 +480,7 @@ class ScriptBudget {
   void CloseQuestions();
   bool ChargesAllocations() const;
   int64_t NewBlockCharge(size_t bytes) const;
+  int64_t ChargedInstructions(size_t bytes) const;
   void ChargeAllocation(bool grows, size_t old_size, size_t new_size);
   [[noreturn]] void RaiseSpent(lua_State* state);
   bool ClockRanOut() const;
@@ -468,11 +492,11 @@ class ScriptBudget {
   size_t HeldBytes() const;
   HeapOwners::Index AllocatingOwner();
   ScriptOwner DecidingOwner() const;
-  bool HoldsLittle(const ScriptOwner& owner) const;
-  size_t MemoryLeft() const;
-  void SilenceHolder();
-  void ChargeRefusal(const Memory::Request& request);
-  bool RefusesGrowth(size_t old_size, size_t new_size) const;
+  bool HoldsLittle(const ScriptOwner& owner, size_t taken) const;
+  size_t MemoryLeft(size_t taken) const;
+  void SilenceHolder(size_t taken);
+  void ChargeRefusal(const Memory::Request& request, size_t taken);
+  bool RefusesGrowth(size_t old_size, size_t new_size, size_t taken) const;
   void TagNew(void* block, size_t kind, size_t size, bool structural);
   void TagResized(void* block, size_t old_size, size_t new_size, bool structural);
   void Untag(void* block, size_t size);

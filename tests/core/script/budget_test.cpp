@@ -84,7 +84,7 @@ TEST_F(RunawayScripts, AnOperationThatNeverEndsFailsAndTheDuelGoesOn) {
       {"('a'):rep(2000):gsub('', ('%0'):rep(100000))", kTooLong},
       {"('a'):rep(2000):gsub('', ('x'):rep(100000))", kTooLong},
       {"local f = load(('local a = 1 '):rep(150) .. ('f(a) '):rep(20000))  while true do string.dump(f) end", kTooLong},
-      {"local s = ('x'):rep(1e5)  local t = {}  for i = 1, 1000 do t[i] = s end  while true do table.concat(t) end",
+      {"local s = ('x'):rep(1e5)  local t = {}  for i = 1, 500 do t[i] = s end  while true do table.concat(t) end",
        kTooLong},
       {"local t = {}  for i = 1, 500 do t[i] = 'x' end  string.pack(('c1000000'):rep(500), table.unpack(t))", kTooLong},
       // A conversion of string.format can write hundreds of digits, and %q escapes its string a byte at a time.
@@ -273,8 +273,8 @@ TEST_F(HoardingScripts, RefusalsOfAFullHeapAreChargedForTheirCollections) {
       RunLua("local s = ('x'):rep(1 << 21)  local join = assert(load('local s = ... return s' .. (' .. s'):rep(99))) "
              "tries = 0  while true do tries = tries + 1  pcall(join, s) end"));
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kTooLong)));
-  // Each collection reads about half the cap.
-  const int64_t collection = kScriptMemoryCap / 2 / kScriptCollectedBytesPerInstruction;
+  // Each collection reads at least half the part of the cap open to a hoard.
+  const int64_t collection = kScriptMemoryCap / kScriptMemoryOpenShare / 2 / kScriptCollectedBytesPerInstruction;
   EXPECT_LE(std::stoll(Eval("tries")), kScriptInstructionBudget / collection + 1);
 }
 

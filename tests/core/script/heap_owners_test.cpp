@@ -11,9 +11,10 @@ namespace {
 class HeapHoldings : public DuelTest {
  protected:
   // What the stage card, whose operation Resolve runs, holds once the dead are freed.
-  size_t HeldByTheStage() {
+  size_t HeldByTheStage() { return HeldBy(kStageCode); }
+  size_t HeldBy(uint32_t code) {
     lua_gc(duel()->script_host.main_state, LUA_GCCOLLECT);
-    return duel()->script_host.budget.held_by({.code = kStageCode});
+    return duel()->script_host.budget.held_by({.code = code});
   }
 
   // What keeping texts that another script made first, and left as garbage, adds to the stage card's holding: with the
@@ -37,6 +38,33 @@ TEST_F(HeapHoldings, AKeptTextIsCountedAlikeWhateverTheCollectorFreed) {
   RunLua("KEPT_x, KEPT_y = false, false");
   Resolve("");
   EXPECT_EQ(KeepingTextsMadeBefore("x", /*collect_between=*/true), KeepingTextsMadeBefore("y", false));
+}
+
+// A script may fill a table that the duel shares, such as the globals, up to where Lua must double it for its next key.
+// An honest card's call that adds that key takes neither the doubling nor its charge: here the core adds the name of
+// the token's script as Orrery Tinker's call loads it.
+TEST_F(HeapHoldings, AHonestCardThatAddsTheKeyThatDoublesASharedTableTakesNoneOfIt) {
+  constexpr uint32_t kTinker = 73005;
+  constexpr uint32_t kCogToken = 73006;
+  constexpr int kFull = 1 << 19;
+  Hand(0, Starter(kTinker));
+  Start();
+  // The names that every card script's loading sets and clears keep their places, and the table is grown to exactly
+  // full by keys of its own.
+  RunLua("self_table, self_code, filled = false, false, 0  for _ in pairs(_G) do filled = filled + 1 end");
+  while (Eval("filled") != std::to_string(kFull)) {
+    RunLua("for i = 1, math.min(200000, " + std::to_string(kFull) +
+           " - filled) do _G[filled + 0.5] = true  "
+           "filled = filled + 1 end");
+  }
+  // No call of the fills was charged as much as the doubling that their last key leaves for the next.
+  const int64_t largest_fill = duel()->script_host.budget.largest_call();
+  Summon(kTinker);
+  Yes();
+  EXPECT_THAT(Monsters(0), Contains(kCogToken));
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_LT(HeldBy(kTinker), kScriptModestHolding);
+  EXPECT_EQ(duel()->script_host.budget.largest_call(), largest_fill);
 }
 
 }  // namespace

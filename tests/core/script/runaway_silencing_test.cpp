@@ -194,6 +194,45 @@ INSTANTIATE_TEST_SUITE_P(Scripts, AHoardOfManyCalls,
                                            Hoard{"closures", "function() end", 300000}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+class CardsBesideAHoard : public HonestBeside, public ::testing::WithParamInterface<int> {};
+
+// A card hoards the heap until it is silenced for it, and then many cards of distinct codes, each holding little, keep
+// all that the cap lets them have. Together they may fill no more than their shares of the reserve: each is silenced as
+// it asks past its own, and the honest card beside them, which asks for memory at every standby phase, is never
+// refused. (So many refusals, each charged for its collection, may spend an action before the honest card's turn.)
+TEST_P(CardsBesideAHoard, LeaveTheReserveRoomForTheHonestCard) {
+  constexpr uint32_t kFirstKeeper = 3001;
+  constexpr int kTurns = 5;
+  std::string hoarder = "HOARD = {}\n";
+  for (int effect = 0; effect < 3; ++effect) {
+    hoarder += AtStandby("local s = ('z'):rep(65536)  for i = 1, 600 do HOARD[#HOARD + 1] = s .. i end");
+  }
+  Field(0, Monster(101).With(hoarder));
+  // Each keeps pieces once the hoard has stopped growing, until it is refused.
+  const std::string keeper = "local seen, kept = -1, {}\n" +
+                             InGraveyardAtStandby(
+                                 "if seen == #HOARD then pcall(function() local s = ('k'):rep(65536)  for i = 1, 64 do "
+                                 "kept[#kept + 1] = s .. i end end) end  seen = #HOARD");
+  for (int card = 0; card < GetParam(); ++card) Put(0, Monster(kFirstKeeper + card).With(keeper), ZONE_GRAVE);
+  Field(0,
+        Monster(102).With(AtStandby("local t = {}  for i = 1, 64 do t[i] = ('h'):rep(4096) .. i end  Note('honest')")));
+  Start();
+  Texts errors;
+  for (int turn = 0; turn < kTurns; ++turn) {
+    for (std::string& error : TakeScriptErrors()) errors.push_back(std::move(error));
+    debug_texts.clear();
+    EndTurn();
+  }
+  EXPECT_THAT(errors, Contains(AllOf(StartsWith("c101: "), HasSubstr("not enough memory"))));
+  EXPECT_THAT(errors, Each(Not(StartsWith("c102: "))));
+  EXPECT_LE(duel()->script_host.budget.peak_heap_bytes(), kScriptMemoryCap);
+  ExpectTheHonestEffectInThisTurnAndTheNext();
+}
+
+// Enough cards to fill the reserve at a share of 2 MiB each, and more than the main and extra decks of both players
+// hold.
+INSTANTIATE_TEST_SUITE_P(Scripts, CardsBesideAHoard, ::testing::Values(20, 160));
+
 // So many cards of distinct codes that each stay under the least that offends spend the action and its overtime
 // before the honest card's turn comes: the action refuses the rest of its calls, but the cards that spent it are
 // silenced, and the honest card runs in the next turn.
