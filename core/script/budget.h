@@ -245,6 +245,9 @@ class ScriptBudget {
   };
   // Whether the scripts running now answer a question of the host's: they must not change the duel.
   bool in_host_query() const { return host_query_depth_ > 0; }
+  // Whether the host's questions answer without scripts until the next reply: the clock ran out on them, or their
+  // budget and its overtime did.
+  bool questions_closed() const { return host_queries_.closed; }
   // How many outermost questions of the host's have begun, over the life of the interpreter: what a script is given to
   // remember in one lasts until the next begins.
   uint64_t host_queries_begun() const { return host_queries_begun_; }

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "common/byte_reader.h"
 #include "core/objects/core_api.h"
 #include "core/objects/duel.h"
 #include "core/script/watchdog.h"
@@ -299,6 +301,47 @@ TEST_F(RunawaySilencing, TheQuestionsBetweenTwoRepliesShareTheClockOfOneCall) {
   EXPECT_FALSE(duel()->script_host.budget.stopped());
   EndTurn();
   EXPECT_EQ(Eval("Duel.GetTurnCount()"), "2");
+}
+
+// The words of a card's record: its length, its flags, and then its values in the order of their flags.
+std::vector<uint32_t> WordsOf(const std::vector<uint8_t>& record) {
+  std::vector<uint32_t> words;
+  for (ByteReader reader(record); reader.remaining() > 0;) words.push_back(reader.ReadU32());
+  return words;
+}
+
+// Many cards of distinct codes, each under the least that offends, spend the questions' budget and its overtime in
+// one question: the questions are closed until the next reply. The core's own walks over the effects on the field,
+// which no budget weighs, would still cost every later question as much, and a room asks after every message of an
+// action: a closed question leaves out what they would tell, and after the reply the record tells it again.
+TEST_F(RunawaySilencing, AClosedQuestionLeavesOutWhatTheEffectsDecide) {
+  constexpr uint32_t kFirstHostile = 1001;
+  constexpr int kEach = 400'000;
+  constexpr int kCards = (kScriptHostQueryBudget + kScriptHostQueryBudget / kOvertimeShareOfPool) / kEach + 8;
+  Field(0, Monster(101, 1900).With("Add(c, {code = EFC_UPDATE_ATTACK, value = function() return 50 end})"));
+  for (int card = 0; card < kCards; ++card) {
+    Put(0,
+        Monster(kFirstHostile + card)
+            .With(
+                "Add(c, {type = EFT_AREA, code = EFC_UPDATE_ATTACK, range = ZONE_GRAVE, target_range = {ZONE_MONSTER, "
+                "0}, value = function() if hold then for i = 1, " +
+                std::to_string(kEach) + " do end end return 0 end})"),
+        ZONE_GRAVE);
+  }
+  Start();
+  RunLua("hold = true");
+  const auto describe = [&] {
+    return WordsOf(CoreDescribeCard(duel(), 0, ZONE_MONSTER, 0, QF_CODE | QF_ATTACK, false));
+  };
+  describe();
+  EXPECT_THAT(TakeScriptErrors(), Contains(HasSubstr("the scripts that answer the host ran too long")));
+  EXPECT_THAT(describe(), ElementsAre(3 * sizeof(uint32_t), QF_CODE, 101U));
+  EXPECT_THAT(describe(), ElementsAre(3 * sizeof(uint32_t), QF_CODE, 101U));
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  RunLua("hold = false");
+  EndTurn();
+  EXPECT_THAT(describe(), ElementsAre(4 * sizeof(uint32_t), QF_CODE | QF_ATTACK, 101U, 1950U));
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
 }
 
 // Stands for the watchdog: the clock runs out on the action as this note is written.
