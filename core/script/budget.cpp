@@ -556,7 +556,8 @@ void ScriptBudget::SettleNewText() {
   const bool host = in_host_query();
   const InternedTexts::Settled settled = texts_.SettleNew(!host);
   if (!settled.block) return;
-  Retag(settled.block, settled.size, settled.maker);
+  // A question's string is the question's, as all it makes: what it keeps is never the duel's.
+  if (!host) Retag(settled.block, settled.size, settled.maker);
   if (!settled.fresh) return;
   if (host) {
     host_made_texts_ = true;
@@ -577,30 +578,27 @@ void ScriptBudget::ChargeCountdown() {
 
 // --- Whose memory ---
 
-// Nobody's, outside the duel's own calls: the core's handles, the structure that follows the collector, and what the
-// host's questions make, which a replay never makes.
+// Nobody's, outside the scripts' own calls: the core's handles and the structure that follows the collector. What the
+// host's questions make, which a replay never makes, is held for their card or file apart from the duel.
 HeapOwners::Index ScriptBudget::AllocatingOwner() {
-  if (call_.depth == 0 || memory_.core_allocations > 0 || memory_.making_thread || in_host_query()) {
-    return HeapOwners::kNobody;
-  }
-  return memory_.owners.IndexOf(runaways_.RunningOwner());
+  if (call_.depth == 0 || memory_.core_allocations > 0 || memory_.making_thread) return HeapOwners::kNobody;
+  return memory_.owners.IndexOf(runaways_.RunningOwner(), in_host_query());
 }
 
-// Whose holding decides a request: the running call's owner, in the host's questions too. Only the duel's own calls
-// make an owner known to the tags, so that the order of the owners, which breaks ties, is the same in the replay.
+// Whose holding decides a request: the running call's owner, in the host's questions too, by what it holds there.
 ScriptOwner ScriptBudget::DecidingOwner() const { return call_.depth == 0 ? ScriptOwner() : runaways_.RunningOwner(); }
 
 // What an owner held before it asks: a single request, which a call's budget bounds, may still be met in the reserve.
 bool ScriptBudget::HoldsLittle(const ScriptOwner& owner) const {
-  return owner.known() && memory_.owners.HeldBy(owner) <= kScriptModestHolding;
+  return owner.known() && memory_.owners.HeldBy(owner, in_host_query()) <= kScriptModestHolding;
 }
 
-// A small block of no kind is nobody's: it may be a call record, which the collector frees at its own pace, and else it
-// is a small part of a table, whose owner holds the table beside it.
+// A small block of no kind is nobody's in the duel: it may be a call record, which the collector frees at its own pace,
+// and else it is a small part of a table, whose owner holds the table beside it. The questions' pace is no matter.
 void ScriptBudget::TagNew(void* block, size_t kind, size_t size, bool structural) {
   HeapOwners::Tag& tag = HeapOwners::TagOf(block);
   const size_t numbered = CreationOrder::IsNumbered(kind) ? kScriptNumberedObjectBytes : 0;
-  const bool owned = !structural && (kind != 0 || size >= kSmallestStack);
+  const bool owned = !structural && (kind != 0 || size >= kSmallestStack || in_host_query());
   tag = {.owner = owned ? AllocatingOwner() : HeapOwners::kNobody,
          .counted = static_cast<uint32_t>(kScriptBlockOverhead + numbered)};
   memory_.owners.Add(tag.owner, size + tag.counted);
@@ -636,10 +634,18 @@ size_t ScriptBudget::HeldBytes() const {
          creation_order_.count() * kScriptNumberedObjectBytes + texts_.bytes();
 }
 
-// The reserve at the top of the cap is for the owners that hold little: past the rest, the others are refused.
+// The duel's requests are decided on its part of the cap by what the duel holds, and the host's questions' on their
+// share by what they hold, so that nothing that a value function keeps from one question to the next, which a replay
+// never asks, refuses the duel anything. The reserve at the top of each is for the owners that hold little: past the
+// rest, the others are refused.
 size_t ScriptBudget::MemoryLeft() const {
-  const size_t cap = HoldsLittle(DecidingOwner()) ? memory_cap_ : memory_cap_ - memory_cap_ / kScriptMemoryReserveShare;
-  return cap - std::min(HeldBytes() + memory_.core_bytes, cap);
+  const bool question = in_host_query();
+  const size_t share = memory_cap_ / kScriptQuestionsShareOfCap;
+  const size_t part = question ? share : memory_cap_ - share;
+  const size_t cap = HoldsLittle(DecidingOwner()) ? part : part - part / kScriptMemoryReserveShare;
+  const size_t questions = memory_.owners.held_in_questions();
+  const size_t held = question ? questions : HeldBytes() - std::min(questions, HeldBytes()) + memory_.core_bytes;
+  return cap - std::min(held, cap);
 }
 
 // A request is refused for good, by what is live. The hoard is held by the card or file whose calls left it, not by
@@ -660,7 +666,7 @@ void ScriptBudget::SilenceHolder() {
   const auto silenced = [&](const ScriptOwner& holder) {
     return runaways_.IsSilenced(ScriptFunction{.owner = holder}, question);
   };
-  if (const HeapOwners::Index top = memory_.owners.TopHolder(silenced); top != HeapOwners::kNobody) {
+  if (const HeapOwners::Index top = memory_.owners.TopHolder(silenced, question); top != HeapOwners::kNobody) {
     runaways_.SilenceOwner(memory_.owners.Owner(top), question);
   }
 }

@@ -61,6 +61,10 @@ inline constexpr size_t kScriptMemoryCap = size_t{256} << 20;
 // holds more and asks for more past the rest is refused, and silenced for its hoard, so that a hoard built up over many
 // calls stops its own card, and an honest card that asks next still has room.
 inline constexpr size_t kScriptMemoryReserveShare = 8;
+// The host's questions hold what they make apart from the duel, in this share of the cap, and the duel's requests are
+// decided on the rest by what the duel holds: a value function that keeps what it makes from one question to the next,
+// which a replay never asks, fills the questions' share alone. A real question keeps nothing.
+inline constexpr size_t kScriptQuestionsShareOfCap = 16;
 // What a card or file may hold and still draw on the reserve. The most that one owner holds over the starter set's
 // puzzles and 10,000 random duels is about 0.21 MB: this is ten times that, and the reserve holds sixteen owners this
 // full.

@@ -196,6 +196,31 @@ INSTANTIATE_TEST_SUITE_P(Scripts, AHoardOfManyCalls,
                                            Hoard{"closures", "function() end", 300000}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A value function keeps what it makes from one question to the next, a little less at each reply than the questions'
+// budget, so that it never offends by its spending; a replay never asks, and keeps nothing. The hoard fills the share
+// of the questions alone: the hoarder is silenced for the questions, and the honest card that asks the duel for much
+// memory at every standby phase goes on as in the replay.
+TEST_F(RunawaySilencing, AHoardKeptAcrossTheHostsQuestionsRefusesTheDuelNothing) {
+  constexpr int kTurns = 30;  // Enough to fill the cap, a question at each.
+  Field(0, Monster(101).With(R"(
+    Add(c, {code = EFC_UPDATE_ATTACK, value = function()
+              HOARD = HOARD or {}
+              local kept = {}  for i = 1, 60000 do kept[i] = {} end
+              HOARD[#HOARD + 1] = kept
+              return 0
+            end}))"));
+  Field(0, Monster(102).With(AtStandby("local t = {}  for i = 1, 60000 do t[i] = {} end  Note('honest')")));
+  Start();
+  for (int turn = 0; turn < kTurns; ++turn) {
+    CoreDescribeCard(duel(), 0, ZONE_MONSTER, 0, QF_ATTACK, false);
+    EndTurn();
+  }
+  EXPECT_EQ(debug_texts.size(), kTurns + 1U);
+  EXPECT_THAT(TakeScriptErrors(),
+              ElementsAre(AllOf(StartsWith("c101: "), HasSubstr("not enough memory"), HasSubstr(kNoMoreInQuestions))));
+  EXPECT_LE(duel()->script_host.budget.peak_heap_bytes(), kScriptMemoryCap);
+}
+
 // So many cards of distinct codes that each stay under the least that offends spend the action and its overtime
 // before the honest card's turn comes: the action refuses the rest of its calls, but the cards that spent it are
 // silenced, and the honest card runs in the next turn.
