@@ -457,7 +457,7 @@ bool ScriptBudget::SpendNearTheBounds(int64_t instructions) {
   if (call_.spent || stopped_) return false;
   Pool& spending = pool();
   // A charge for work in C can be any size: it must not wrap the count.
-  const int64_t call_left = instructions_ - call_.used;
+  const int64_t call_left = call_limit() - call_.used;
   // A charge that the call could pay but its pool cannot meets the many calls of the pool together.
   if (instructions < call_left && instructions >= spending.left()) SilenceOffenders(spending, instructions);
   if (call_.spent) return false;

@@ -49,6 +49,10 @@ inline constexpr int64_t kScriptActionBudget = 150'000'000;
 // have spent this, the function that spent the most is silenced for the questions; real questions run a few value
 // functions.
 inline constexpr int64_t kScriptHostQueryBudget = 10'000'000;
+// What one call may spend of them: a single runaway that answers the host is stopped by its own bound, as one of the
+// duel's is, and silenced alone, so that the questions' budget is only ever met by many calls together, and the honest
+// value functions after it are still asked. It is twice the longest call of the starter set.
+inline constexpr int64_t kScriptHostQueryCallBudget = 2'500'000;
 // What a call is charged for each byte that it asks of the interpreter's allocator, in instructions. Making a table or
 // a long string costs far more than an instruction, and without this a loop that allocates at every turn would spend
 // its budget only after seconds. At one instruction a byte, such a loop ends in well under a tenth of a second.
@@ -430,11 +434,14 @@ class ScriptBudget {
   void BeginCall();
   void EndCall();
   Pool& pool() { return in_host_query() ? host_queries_ : action_.pool; }
+  int64_t call_limit() const {
+    return in_host_query() ? std::min(instructions_, kScriptHostQueryCallBudget) : instructions_;
+  }
   bool Charge(int64_t instructions);
   // Most charges leave room in the call and its pool, and only count.
   bool Spend(int64_t instructions) {
     Pool& spending = pool();
-    if (call_.spent || stopped_ || instructions >= instructions_ - call_.used || instructions >= spending.left()) {
+    if (call_.spent || stopped_ || instructions >= call_limit() - call_.used || instructions >= spending.left()) {
       return SpendNearTheBounds(instructions);
     }
     call_.used += instructions;

@@ -203,12 +203,14 @@ INSTANTIATE_TEST_SUITE_P(Scripts, AHoardOfManyCalls,
 TEST_F(RunawaySilencing, AHoardKeptAcrossTheHostsQuestionsRefusesTheDuelNothing) {
   constexpr int kTurns = 30;  // Enough to fill the cap, a question at each.
   Field(0, Monster(101).With(R"(
-    Add(c, {code = EFC_UPDATE_ATTACK, value = function()
-              HOARD = HOARD or {}
-              local kept = {}  for i = 1, 60000 do kept[i] = {} end
-              HOARD[#HOARD + 1] = kept
-              return 0
-            end}))"));
+    for effect = 1, 4 do
+      Add(c, {code = EFC_UPDATE_ATTACK, value = function()
+                HOARD = HOARD or {}
+                local kept = {}  for i = 1, 20000 do kept[i] = {} end
+                HOARD[#HOARD + 1] = kept
+                return 0
+              end})
+    end)"));
   Field(0, Monster(102).With(AtStandby("local t = {}  for i = 1, 60000 do t[i] = {} end  Note('honest')")));
   Start();
   for (int turn = 0; turn < kTurns; ++turn) {
@@ -283,16 +285,43 @@ TEST_F(RunawaySilencing, ARunawayAnsweringTheHostIsSilencedForTheQuestionsOnly) 
   EXPECT_EQ(LifePoints(1), 8000 - 1100);
 }
 
+// The words of a card's record: its length, its flags, and then its values in the order of their flags.
+std::vector<uint32_t> WordsOf(const std::vector<uint8_t>& record) {
+  std::vector<uint32_t> words;
+  for (ByteReader reader(record); reader.remaining() > 0;) words.push_back(reader.ReadU32());
+  return words;
+}
+
+// A single call that answers the host and asks at once for more than the questions' budget is stopped by its own bound:
+// it is silenced for the questions alone, and the honest value function of another card is still asked, in the same
+// question and the next.
+TEST_F(RunawaySilencing, AQuestionsRunawayThatAsksForMuchAtOnceIsSilencedAlone) {
+  Field(0,
+        Monster(101).With(
+            "Add(c, {code = EFC_UPDATE_ATTACK, value = function() if hold then local s = ('x'):rep(2^24) end return 0 "
+            "end})"));
+  Field(0, Monster(102, 1900).With("Add(c, {code = EFC_UPDATE_ATTACK, value = function() return 50 end})"));
+  Start();
+  RunLua("hold = true");
+  for (int question = 0; question < 3; ++question) {
+    CoreDescribeCard(duel(), 0, ZONE_MONSTER, 0, QF_ATTACK, false);
+    EXPECT_THAT(WordsOf(CoreDescribeCard(duel(), 0, ZONE_MONSTER, 1, QF_ATTACK, false)),
+                ElementsAre(3 * sizeof(uint32_t), QF_ATTACK, 1950U));
+  }
+  RunLua("hold = false");
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c101: "), HasSubstr(kNoMoreInQuestions))));
+}
+
 // A single instruction that outruns the clock in a question ends the question, never the duel: the replay never asks.
 TEST_F(RunawaySilencing, TheClockEndsAQuestionAndTheDuelGoesOn) {
   Field(0, Monster(101).With(R"(
     Add(c, {code = EFC_UPDATE_ATTACK, value = function()
               if not hold then return 0 end
               asked = asked + 1
-              local a, b = ('x'):rep(1e6), ('x'):rep(1e6)  while a == b do end
+              while LONG == TWIN do end
             end}))"));
   Start();
-  RunLua("asked, hold = 0, true");
+  RunLua("asked, hold, LONG, TWIN = 0, true, ('x'):rep(1e6), ('x'):rep(1e6)");
   ScriptWatchdog::SetTimeLimitForTests(std::chrono::milliseconds(100));
   for (int question = 0; question < 3; ++question) CoreDescribeZone(duel(), 0, ZONE_MONSTER, QF_ATTACK, false);
   ScriptWatchdog::SetTimeLimitForTests(kScriptTimeLimit);
@@ -326,13 +355,6 @@ TEST_F(RunawaySilencing, TheQuestionsBetweenTwoRepliesShareTheClockOfOneCall) {
   EXPECT_FALSE(duel()->script_host.budget.stopped());
   EndTurn();
   EXPECT_EQ(Eval("Duel.GetTurnCount()"), "2");
-}
-
-// The words of a card's record: its length, its flags, and then its values in the order of their flags.
-std::vector<uint32_t> WordsOf(const std::vector<uint8_t>& record) {
-  std::vector<uint32_t> words;
-  for (ByteReader reader(record); reader.remaining() > 0;) words.push_back(reader.ReadU32());
-  return words;
 }
 
 // Many cards of distinct codes, each under the least that offends, spend the questions' budget and its overtime in
