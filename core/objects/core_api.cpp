@@ -9,6 +9,7 @@
 
 #include "common/byte_writer.h"
 #include "core/constants/cards.h"
+#include "core/constants/messages.h"
 #include "core/field/field.h"
 #include "core/objects/card.h"
 #include "core/objects/duel.h"
@@ -84,12 +85,22 @@ class Setup {
   ScriptBudget::Setup setup_;
 };
 
+// What a card's record tells that the core works out from the effects on the field: each walks every effect of its
+// code there, and may run their value functions.
+constexpr uint32_t kComputedQueries = QF_CURRENT_CODE | QF_TYPE | QF_LEVEL | QF_RANK | QF_ATTRIBUTE | QF_RACE |
+                                      QF_ATTACK | QF_DEFENSE | QF_BASE_ATTACK | QF_BASE_DEFENSE | QF_LEFT_SCALE |
+                                      QF_RIGHT_SCALE | QF_LINK;
+
 // A host's question between two steps of the duel may run scripts too, which the duel's replay never runs: they spend
 // from a budget apart from the duel's, may change nothing, and what they write counts for nothing.
 class HostQuestion {
  public:
   explicit HostQuestion(DuelInstance* duel) : duel_(*duel), query_(duel->script_host.budget) {
-    if (query_.outermost()) duel_.BeginHostQuestion();
+    if (!query_.outermost()) return;
+    duel_.BeginHostQuestion();
+    ScriptBudget& budget = duel_.script_host.budget;
+    if (budget.questions_closed() && !budget.stopped() && budget.ShouldLogError())
+      duel_.Log(LogKind::kScriptError, kQuestionsClosed);
   }
   ~HostQuestion() {
     if (query_.outermost()) duel_.EndHostQuestion();
@@ -97,7 +108,18 @@ class HostQuestion {
   HostQuestion(const HostQuestion&) = delete;
   HostQuestion& operator=(const HostQuestion&) = delete;
 
+  // A room asks after every message of an action, and no budget weighs the core's own walks over the effects: once the
+  // questions are closed until the next reply, a record leaves out what those would tell, as it leaves out a value that
+  // has not changed, and its receivers keep what they knew. So a field of many effects, however many messages an
+  // action writes, costs the host no more than the clock of the questions.
+  uint32_t Answerable(uint32_t flags) const {
+    return duel_.script_host.budget.questions_closed() ? flags & ~kComputedQueries : flags;
+  }
+
  private:
+  static constexpr char kQuestionsClosed[] =
+      "the scripts that answer the host ran too long until the next reply, and the cards' values wait for it";
+
   DuelInstance& duel_;
   ScriptBudget::HostQuery query_;
 };
@@ -231,7 +253,7 @@ std::vector<uint8_t> CoreDescribeCard(DuelInstance* duel, uint8_t player, uint8_
   location &= ~ZONE_OVERLAY;
   if (IsPlayer(player) && ((location & ZONE_ONFIELD) != 0 || FindCards(duel, player, location))) {
     const HostQuestion question(duel);
-    Describe(record, duel->field->GetFieldCard(player, location, sequence), flags, use_cache);
+    Describe(record, duel->field->GetFieldCard(player, location, sequence), question.Answerable(flags), use_cache);
   }
   return record;
 }
@@ -241,7 +263,8 @@ std::vector<uint8_t> CoreDescribeZone(DuelInstance* duel, uint8_t player, uint8_
   ByteBuffer records;
   if (const CardVector* cards = FindCards(duel, player, location)) {
     const HostQuestion question(duel);
-    for (DuelCard* card : Snapshot(*cards)) Describe(records, card, flags, use_cache);
+    const uint32_t answerable = question.Answerable(flags);
+    for (DuelCard* card : Snapshot(*cards)) Describe(records, card, answerable, use_cache);
   }
   return records;
 }

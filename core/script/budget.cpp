@@ -490,7 +490,7 @@ bool ScriptBudget::SpendNearTheBounds(int64_t instructions) {
   if (call_.spent || stopped_) return false;
   Pool& spending = pool();
   // A charge for work in C can be any size: it must not wrap the count.
-  const int64_t call_left = instructions_ - call_.used;
+  const int64_t call_left = call_limit() - call_.used;
   // A charge that the call could pay but its pool cannot meets the many calls of the pool together.
   if (instructions < call_left && instructions >= spending.left()) SilenceOffenders(spending, instructions);
   if (call_.spent) return false;
@@ -590,7 +590,8 @@ void ScriptBudget::SettleWaitingText() {
   const bool host = in_host_query();
   const InternedTexts::Settled settled = texts_.SettleNew(!host);
   if (!settled.block) return;
-  Retag(settled.block, settled.size, settled.maker);
+  // A question's string is the question's, as all it makes: what it keeps is never the duel's.
+  if (!host) Retag(settled.block, settled.size, settled.maker);
   if (!settled.fresh) return;
   if (host) {
     host_made_texts_ = true;
@@ -610,23 +611,21 @@ void ScriptBudget::ChargeCountdown() {
 
 // --- Whose memory ---
 
-// Nobody's, outside the duel's own calls: the core's handles, the structure that follows the collector, and what the
-// host's questions make, which a replay never makes.
+// Nobody's, outside the scripts' own calls: the core's handles and the structure that follows the collector. What the
+// host's questions make, which a replay never makes, is held for their card or file apart from the duel.
 HeapOwners::Index ScriptBudget::AllocatingOwner() {
-  if (call_.depth == 0 || memory_.core_allocations > 0 || memory_.making_thread || in_host_query()) {
-    return HeapOwners::kNobody;
-  }
+  if (call_.depth == 0 || memory_.core_allocations > 0 || memory_.making_thread) return HeapOwners::kNobody;
   if (memory_.shared.active) return memory_.shared.owner;
-  return memory_.owners.IndexOf(runaways_.RunningOwner());
+  return memory_.owners.IndexOf(runaways_.RunningOwner(), in_host_query());
 }
 
 ScriptBudget::SharedTableWrite::SharedTableWrite(ScriptBudget& budget, const void* table) : budget_(budget) {
   budget_.memory_.shared = {.active = true, .owner = PartsOwner(table)};
 }
 
-// Whose holding decides a request: the running call's owner, in the host's questions too. Only the duel's own calls
-// make an owner known to the tags, so that the order of the owners, which breaks ties, is the same in the replay.
-// A shared table's growth is decided by whoever holds its parts, where one does.
+// Whose holding decides a request: the running call's owner, in the host's questions too, by what it holds there.
+// Only the duel's own calls make an owner known to the tags, so that the order of the owners, which breaks ties, is
+// the same in the replay. A shared table's growth is decided by whoever holds its parts, where one does.
 ScriptOwner ScriptBudget::DecidingOwner() const {
   if (call_.depth == 0) return {};
   if (memory_.shared.active && memory_.shared.owner != HeapOwners::kNobody) {
@@ -639,16 +638,16 @@ ScriptOwner ScriptBudget::DecidingOwner() const {
 // reserve takes many more cards than a duel's decks hold, however few requests they make.
 bool ScriptBudget::HoldsLittle(const ScriptOwner& owner, size_t taken) const {
   if (!owner.known()) return false;
-  const size_t held = memory_.owners.HeldBy(owner);
+  const size_t held = memory_.owners.HeldBy(owner, in_host_query());
   return held <= kScriptModestHolding && taken <= kScriptModestHolding - held;
 }
 
-// A small block of no kind is nobody's: it may be a call record, which the collector frees at its own pace, and else it
-// is a small part of a table, whose owner holds the table beside it.
+// A small block of no kind is nobody's in the duel: it may be a call record, which the collector frees at its own pace,
+// and else it is a small part of a table, whose owner holds the table beside it. The questions' pace is no matter.
 void ScriptBudget::TagNew(void* block, size_t kind, size_t size, bool structural) {
   HeapOwners::Tag& tag = HeapOwners::TagOf(block);
   const size_t numbered = CreationOrder::IsNumbered(kind) ? kScriptNumberedObjectBytes : 0;
-  const bool owned = !structural && (kind != 0 || size >= kSmallestStack);
+  const bool owned = !structural && (kind != 0 || size >= kSmallestStack || in_host_query());
   tag = {.owner = owned ? AllocatingOwner() : HeapOwners::kNobody,
          .counted = static_cast<uint32_t>(kScriptBlockOverhead + numbered)};
   memory_.owners.Add(tag.owner, size + tag.counted);
@@ -684,11 +683,19 @@ size_t ScriptBudget::HeldBytes() const {
          creation_order_.count() * kScriptNumberedObjectBytes + texts_.bytes();
 }
 
-// The reserve above the open part of the cap is for the owners that hold little, with the `taken` bytes that a request
-// would add to what the deciding owner holds: past the open part, the others are refused.
+// The duel's requests are decided on its part of the cap by what the duel holds, and the host's questions' on their
+// share by what they hold, so that nothing that a value function keeps from one question to the next, which a replay
+// never asks, refuses the duel anything. The reserve above the open half of each is for the owners that hold little,
+// with the `taken` bytes that a request would add to what the deciding owner holds: past the open half, the others are
+// refused.
 size_t ScriptBudget::MemoryLeft(size_t taken) const {
-  const size_t cap = HoldsLittle(DecidingOwner(), taken) ? memory_cap_ : memory_cap_ / kScriptMemoryOpenShare;
-  return cap - std::min(HeldBytes() + memory_.core_bytes, cap);
+  const bool question = in_host_query();
+  const size_t share = memory_cap_ / kScriptQuestionsShareOfCap;
+  const size_t part = question ? share : memory_cap_ - share;
+  const size_t cap = HoldsLittle(DecidingOwner(), taken) ? part : part / kScriptMemoryOpenShare;
+  const size_t questions = memory_.owners.held_in_questions();
+  const size_t held = question ? questions : HeldBytes() - std::min(questions, HeldBytes()) + memory_.core_bytes;
+  return cap - std::min(held, cap);
 }
 
 // A request is refused for good, by what is live. The hoard is held by the card or file whose calls left it, not by
@@ -709,7 +716,7 @@ void ScriptBudget::SilenceHolder(size_t taken) {
   const auto silenced = [&](const ScriptOwner& holder) {
     return runaways_.IsSilenced(ScriptFunction{.owner = holder}, question);
   };
-  if (const HeapOwners::Index top = memory_.owners.TopHolder(silenced); top != HeapOwners::kNobody) {
+  if (const HeapOwners::Index top = memory_.owners.TopHolder(silenced, question); top != HeapOwners::kNobody) {
     runaways_.SilenceOwner(memory_.owners.Owner(top), question);
   }
 }

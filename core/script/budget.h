@@ -49,6 +49,10 @@ inline constexpr int64_t kScriptActionBudget = 150'000'000;
 // have spent this, the function that spent the most is silenced for the questions; real questions run a few value
 // functions.
 inline constexpr int64_t kScriptHostQueryBudget = 10'000'000;
+// What one call may spend of them: a single runaway that answers the host is stopped by its own bound, as one of the
+// duel's is, and silenced alone, so that the questions' budget is only ever met by many calls together, and the honest
+// value functions after it are still asked. It is twice the longest call of the starter set.
+inline constexpr int64_t kScriptHostQueryCallBudget = 2'500'000;
 // What a call is charged for each byte that it asks of the interpreter's allocator, in instructions. Making a table or
 // a long string costs far more than an instruction, and without this a loop that allocates at every turn would spend
 // its budget only after seconds. At one instruction a byte, such a loop ends in well under a tenth of a second.
@@ -57,15 +61,20 @@ inline constexpr int64_t kScriptInstructionsPerByte = 1;
 // for the interpreter: each block with what the allocator keeps beside it, and each table and function with its place
 // in the record of the order they were made.
 inline constexpr size_t kScriptMemoryCap = size_t{256} << 20;
-// Half the cap is open to every card and file, and the rest is kept for those that hold little (see
-// kScriptModestHolding): one that would hold more and asks past the open part is refused, and silenced for its hoard,
-// so that a hoard built up over many calls stops its own card, and an honest card that asks next still has room.
+// Half of the duel's part of the cap is open to every card and file, and the rest is kept for those that hold little
+// (see kScriptModestHolding): one that would hold more and asks past the open part is refused, and silenced for its
+// hoard, so that a hoard built up over many calls stops its own card, and an honest card that asks next still has room.
+// The host's questions have a share of their own, split alike.
 inline constexpr size_t kScriptMemoryOpenShare = 2;
+// The host's questions hold what they make apart from the duel, in this share of the cap, and the duel's requests are
+// decided on the rest by what the duel holds: a value function that keeps what it makes from one question to the next,
+// which a replay never asks, fills the questions' share alone. A real question keeps nothing.
+inline constexpr size_t kScriptQuestionsShareOfCap = 16;
 // What a card or file may hold, with what it asks for, and still draw on the reserve. The most that one owner holds
 // over the starter set's puzzles and 10,000 random duels is about 0.2 MB, with the garbage that the collector has not
-// freed yet: this is nearly twice that. Filling the reserve takes 341 cards or files this full, far more distinct
-// scripts than the decks of a duel hold, nearly as many as spending an action's budget and its overtime under the least
-// that offends.
+// freed yet: this is nearly twice that. Filling the duel's reserve takes 320 cards or files this full, far more
+// distinct scripts than the decks of a duel hold, nearly as many as spending an action's budget and its overtime under
+// the least that offends.
 inline constexpr size_t kScriptModestHolding = size_t{384} << 10;
 // What the allocator keeps for each block beyond the bytes asked for: its header, the tag of its owner (see
 // HeapOwners), and the rounding to its alignment.
@@ -247,6 +256,9 @@ class ScriptBudget {
   };
   // Whether the scripts running now answer a question of the host's: they must not change the duel.
   bool in_host_query() const { return host_query_depth_ > 0; }
+  // Whether the host's questions answer without scripts until the next reply: the clock ran out on them, or their
+  // budget and its overtime did.
+  bool questions_closed() const { return host_queries_.closed; }
   // How many outermost questions of the host's have begun, over the life of the interpreter: what a script is given to
   // remember in one lasts until the next begins.
   uint64_t host_queries_begun() const { return host_queries_begun_; }
@@ -448,11 +460,14 @@ class ScriptBudget {
   void BeginCall();
   void EndCall();
   Pool& pool() { return in_host_query() ? host_queries_ : action_.pool; }
+  int64_t call_limit() const {
+    return in_host_query() ? std::min(instructions_, kScriptHostQueryCallBudget) : instructions_;
+  }
   bool Charge(int64_t instructions);
   // Most charges leave room in the call and its pool, and only count.
   bool Spend(int64_t instructions) {
     Pool& spending = pool();
-    if (call_.spent || stopped_ || instructions >= instructions_ - call_.used || instructions >= spending.left()) {
+    if (call_.spent || stopped_ || instructions >= call_limit() - call_.used || instructions >= spending.left()) {
       return SpendNearTheBounds(instructions);
     }
     call_.used += instructions;

@@ -13,31 +13,42 @@ uint64_t Key(const ScriptOwner& owner) { return (uint64_t{owner.code} << 32) | s
 
 }  // namespace
 
-HeapOwners::Index HeapOwners::IndexOf(const ScriptOwner& owner) {
+// A question's holding comes among the duel's in the order of the tags, which leaves the order of the duel's own alone.
+HeapOwners::Index HeapOwners::IndexOf(const ScriptOwner& owner, bool question) {
   if (!owner.known()) return kNobody;
-  if (SameOwner(owners_[last_].owner, owner)) return last_;
-  const auto [found, added] = index_.try_emplace(Key(owner), static_cast<Index>(owners_.size()));
-  if (added) owners_.push_back({.owner = owner});
+  const Entry& last = owners_[last_];
+  if (last.question == question && SameOwner(last.owner, owner)) return last_;
+  auto& index = question ? question_index_ : index_;
+  const auto [found, added] = index.try_emplace(Key(owner), static_cast<Index>(owners_.size()));
+  if (added) owners_.push_back({.owner = owner, .question = question});
   last_ = found->second;
   return last_;
 }
 
-size_t HeapOwners::HeldBy(const ScriptOwner& owner) const {
+size_t HeapOwners::HeldBy(const ScriptOwner& owner, bool question) const {
   if (!owner.known()) return 0;
-  if (SameOwner(owners_[last_].owner, owner)) return owners_[last_].held;
-  const auto found = index_.find(Key(owner));
-  return found != index_.end() ? owners_[found->second].held : 0;
+  const Entry& last = owners_[last_];
+  if (last.question == question && SameOwner(last.owner, owner)) return last.held;
+  const auto& index = question ? question_index_ : index_;
+  const auto found = index.find(Key(owner));
+  return found != index.end() ? owners_[found->second].held : 0;
 }
 
 void HeapOwners::Add(Index owner, size_t bytes) {
   Entry& entry = owners_[owner];
   entry.held += bytes;
-  if (owner != kNobody) peak_ = std::max(peak_, entry.held);
+  if (entry.question) {
+    held_in_questions_ += bytes;
+  } else if (owner != kNobody) {
+    peak_ = std::max(peak_, entry.held);
+  }
 }
 
 void HeapOwners::Remove(Index owner, size_t bytes) {
   Entry& entry = owners_[owner];
-  entry.held -= std::min(bytes, entry.held);
+  const size_t removed = std::min(bytes, entry.held);
+  entry.held -= removed;
+  if (entry.question) held_in_questions_ -= removed;
 }
 
 }  // namespace vantor

@@ -4,8 +4,9 @@
 //
 // What an owner holds is the same in a room and in its replay once the collector has freed what is dead: a block is
 // tagged by the duel's own calls, never by the collector's, and a short string, which Lua shares between all who make
-// its text, belongs to whoever first made that text in the duel (see InternedTexts). The interpreter's structure, the
-// core's own handles and what the host's questions make belong to nobody.
+// its text, belongs to whoever first made that text in the duel (see InternedTexts). The interpreter's structure and
+// the core's own handles belong to nobody. What the host's questions make, which a replay never makes, is held apart:
+// each card or file has a second holding for its questions, which the duel's never counts.
 #pragma once
 
 #include <cstddef>
@@ -36,40 +37,47 @@ class HeapOwners {
   static void* BaseOf(void* block) { return block ? static_cast<char*>(block) - kTagBytes : nullptr; }
   static void* BlockAt(void* base) { return base ? static_cast<char*>(base) + kTagBytes : nullptr; }
 
-  Index IndexOf(const ScriptOwner& owner);
+  // The place of an owner's holding in the duel, or in the host's questions.
+  Index IndexOf(const ScriptOwner& owner, bool question = false);
   const ScriptOwner& Owner(Index index) const { return owners_[index].owner; }
 
   void Add(Index owner, size_t bytes);
   void Remove(Index owner, size_t bytes);
   size_t Held(Index owner) const { return owners_[owner].held; }
-  size_t HeldBy(const ScriptOwner& owner) const;
+  size_t HeldBy(const ScriptOwner& owner, bool question = false) const;
+  // What the host's questions hold together.
+  size_t held_in_questions() const { return held_in_questions_; }
 
-  // The known owner, not among `passed`, that holds the most; the first of equals. kNobody when none holds anything.
+  // The known owner, not among `passed`, that holds the most, in the duel or in the questions; the first of equals.
+  // kNobody when none holds anything.
   template <typename Passed>
-  Index TopHolder(const Passed& passed) const {
+  Index TopHolder(const Passed& passed, bool question = false) const {
     Index top = kNobody;
     size_t most = 0;
     for (Index index = kNobody + 1; index < owners_.size(); ++index) {
       const Entry& entry = owners_[index];
-      if (entry.held <= most || passed(entry.owner)) continue;
+      if (entry.question != question || entry.held <= most || passed(entry.owner)) continue;
       top = index;
       most = entry.held;
     }
     return top;
   }
 
-  // The most that any one known owner has held, over the life of the interpreter.
+  // The most that any one known owner has held in the duel, over the life of the interpreter.
   size_t peak() const { return peak_; }
 
  private:
   struct Entry {
     ScriptOwner owner;
+    bool question = false;
     size_t held = 0;
   };
 
   std::vector<Entry> owners_{Entry{}};
-  std::unordered_map<uint64_t, Index> index_;  // By code and file.
-  Index last_ = kNobody;                       // Calls come in runs of one owner.
+  std::unordered_map<uint64_t, Index> index_;           // By code and file.
+  std::unordered_map<uint64_t, Index> question_index_;  // Likewise, for the questions.
+  Index last_ = kNobody;                                // Calls come in runs of one owner.
+  size_t held_in_questions_ = 0;
   size_t peak_ = 0;
 };
 

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "common/byte_reader.h"
 #include "core/objects/core_api.h"
 #include "core/objects/duel.h"
 #include "core/script/watchdog.h"
@@ -233,6 +235,33 @@ TEST_P(CardsBesideAHoard, LeaveTheReserveRoomForTheHonestCard) {
 // hold.
 INSTANTIATE_TEST_SUITE_P(Scripts, CardsBesideAHoard, ::testing::Values(20, 160));
 
+// A value function keeps what it makes from one question to the next, a little less at each reply than the questions'
+// budget, so that it never offends by its spending; a replay never asks, and keeps nothing. The hoard fills the share
+// of the questions alone: the hoarder is silenced for the questions, and the honest card that asks the duel for much
+// memory at every standby phase goes on as in the replay.
+TEST_F(RunawaySilencing, AHoardKeptAcrossTheHostsQuestionsRefusesTheDuelNothing) {
+  constexpr int kTurns = 30;  // Enough to fill the cap, a question at each.
+  Field(0, Monster(101).With(R"(
+    for effect = 1, 4 do
+      Add(c, {code = EFC_UPDATE_ATTACK, value = function()
+                HOARD = HOARD or {}
+                local kept = {}  for i = 1, 20000 do kept[i] = {} end
+                HOARD[#HOARD + 1] = kept
+                return 0
+              end})
+    end)"));
+  Field(0, Monster(102).With(AtStandby("local t = {}  for i = 1, 60000 do t[i] = {} end  Note('honest')")));
+  Start();
+  for (int turn = 0; turn < kTurns; ++turn) {
+    CoreDescribeCard(duel(), 0, ZONE_MONSTER, 0, QF_ATTACK, false);
+    EndTurn();
+  }
+  EXPECT_EQ(debug_texts.size(), kTurns + 1U);
+  EXPECT_THAT(TakeScriptErrors(),
+              ElementsAre(AllOf(StartsWith("c101: "), HasSubstr("not enough memory"), HasSubstr(kNoMoreInQuestions))));
+  EXPECT_LE(duel()->script_host.budget.peak_heap_bytes(), kScriptMemoryCap);
+}
+
 // So many cards of distinct codes that each stay under the least that offends spend the action and its overtime
 // before the honest card's turn comes: the action refuses the rest of its calls, but the cards that spent it are
 // silenced, and the honest card runs in the next turn.
@@ -295,16 +324,43 @@ TEST_F(RunawaySilencing, ARunawayAnsweringTheHostIsSilencedForTheQuestionsOnly) 
   EXPECT_EQ(LifePoints(1), 8000 - 1100);
 }
 
+// The words of a card's record: its length, its flags, and then its values in the order of their flags.
+std::vector<uint32_t> WordsOf(const std::vector<uint8_t>& record) {
+  std::vector<uint32_t> words;
+  for (ByteReader reader(record); reader.remaining() > 0;) words.push_back(reader.ReadU32());
+  return words;
+}
+
+// A single call that answers the host and asks at once for more than the questions' budget is stopped by its own bound:
+// it is silenced for the questions alone, and the honest value function of another card is still asked, in the same
+// question and the next.
+TEST_F(RunawaySilencing, AQuestionsRunawayThatAsksForMuchAtOnceIsSilencedAlone) {
+  Field(0,
+        Monster(101).With(
+            "Add(c, {code = EFC_UPDATE_ATTACK, value = function() if hold then local s = ('x'):rep(2^24) end return 0 "
+            "end})"));
+  Field(0, Monster(102, 1900).With("Add(c, {code = EFC_UPDATE_ATTACK, value = function() return 50 end})"));
+  Start();
+  RunLua("hold = true");
+  for (int question = 0; question < 3; ++question) {
+    CoreDescribeCard(duel(), 0, ZONE_MONSTER, 0, QF_ATTACK, false);
+    EXPECT_THAT(WordsOf(CoreDescribeCard(duel(), 0, ZONE_MONSTER, 1, QF_ATTACK, false)),
+                ElementsAre(3 * sizeof(uint32_t), QF_ATTACK, 1950U));
+  }
+  RunLua("hold = false");
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c101: "), HasSubstr(kNoMoreInQuestions))));
+}
+
 // A single instruction that outruns the clock in a question ends the question, never the duel: the replay never asks.
 TEST_F(RunawaySilencing, TheClockEndsAQuestionAndTheDuelGoesOn) {
   Field(0, Monster(101).With(R"(
     Add(c, {code = EFC_UPDATE_ATTACK, value = function()
               if not hold then return 0 end
               asked = asked + 1
-              local a, b = ('x'):rep(1e6), ('x'):rep(1e6)  while a == b do end
+              while LONG == TWIN do end
             end}))"));
   Start();
-  RunLua("asked, hold = 0, true");
+  RunLua("asked, hold, LONG, TWIN = 0, true, ('x'):rep(1e6), ('x'):rep(1e6)");
   ScriptWatchdog::SetTimeLimitForTests(std::chrono::milliseconds(100));
   for (int question = 0; question < 3; ++question) CoreDescribeZone(duel(), 0, ZONE_MONSTER, QF_ATTACK, false);
   ScriptWatchdog::SetTimeLimitForTests(kScriptTimeLimit);
@@ -338,6 +394,40 @@ TEST_F(RunawaySilencing, TheQuestionsBetweenTwoRepliesShareTheClockOfOneCall) {
   EXPECT_FALSE(duel()->script_host.budget.stopped());
   EndTurn();
   EXPECT_EQ(Eval("Duel.GetTurnCount()"), "2");
+}
+
+// Many cards of distinct codes, each under the least that offends, spend the questions' budget and its overtime in
+// one question: the questions are closed until the next reply. The core's own walks over the effects on the field,
+// which no budget weighs, would still cost every later question as much, and a room asks after every message of an
+// action: a closed question leaves out what they would tell, and after the reply the record tells it again.
+TEST_F(RunawaySilencing, AClosedQuestionLeavesOutWhatTheEffectsDecide) {
+  constexpr uint32_t kFirstHostile = 1001;
+  constexpr int kEach = 400'000;
+  constexpr int kCards = (kScriptHostQueryBudget + kScriptHostQueryBudget / kOvertimeShareOfPool) / kEach + 8;
+  Field(0, Monster(101, 1900).With("Add(c, {code = EFC_UPDATE_ATTACK, value = function() return 50 end})"));
+  for (int card = 0; card < kCards; ++card) {
+    Put(0,
+        Monster(kFirstHostile + card)
+            .With(
+                "Add(c, {type = EFT_AREA, code = EFC_UPDATE_ATTACK, range = ZONE_GRAVE, target_range = {ZONE_MONSTER, "
+                "0}, value = function() if hold then for i = 1, " +
+                std::to_string(kEach) + " do end end return 0 end})"),
+        ZONE_GRAVE);
+  }
+  Start();
+  RunLua("hold = true");
+  const auto describe = [&] {
+    return WordsOf(CoreDescribeCard(duel(), 0, ZONE_MONSTER, 0, QF_CODE | QF_ATTACK, false));
+  };
+  describe();
+  EXPECT_THAT(TakeScriptErrors(), Contains(HasSubstr("the scripts that answer the host ran too long")));
+  EXPECT_THAT(describe(), ElementsAre(3 * sizeof(uint32_t), QF_CODE, 101U));
+  EXPECT_THAT(describe(), ElementsAre(3 * sizeof(uint32_t), QF_CODE, 101U));
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  RunLua("hold = false");
+  EndTurn();
+  EXPECT_THAT(describe(), ElementsAre(4 * sizeof(uint32_t), QF_CODE | QF_ATTACK, 101U, 1950U));
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
 }
 
 // Stands for the watchdog: the clock runs out on the action as this note is written.
