@@ -33,6 +33,8 @@ constexpr size_t kPrototypeKind = LUA_NUMTYPES + 1;
 // Lua interns strings of up to 40 bytes, whose blocks (a header of 24 bytes, the bytes and a terminator) take at most
 // 65: every longer block is a string of its own, made afresh each time it is asked for.
 constexpr size_t kSmallestChargedString = 66;
+// Lua opens its table of strings with 128 slots: the one block of this size that it makes for itself as it opens.
+constexpr size_t kFirstStringTableBytes = 128 * sizeof(void*);
 // The stack that a thread begins with is larger than this.
 constexpr size_t kSmallestStack = 256;
 // A stack that overflows is moved, before the error is raised, to a new block with room for the error's handling beyond
@@ -647,10 +649,12 @@ bool ScriptBudget::HoldsLittle(const ScriptOwner& owner, size_t taken) const {
 void ScriptBudget::TagNew(void* block, size_t kind, size_t size, bool structural) {
   HeapOwners::Tag& tag = HeapOwners::TagOf(block);
   const size_t numbered = CreationOrder::IsNumbered(kind) ? kScriptNumberedObjectBytes : 0;
+  const size_t slots = kind == LUA_TSTRING && size < kSmallestChargedString ? kScriptInternedStringSlotBytes : 0;
   const bool owned = !structural && (kind != 0 || size >= kSmallestStack || in_host_query());
   tag = {.owner = owned ? AllocatingOwner() : HeapOwners::kNobody,
-         .counted = static_cast<uint32_t>(kScriptBlockOverhead + numbered)};
+         .counted = static_cast<uint32_t>(kScriptBlockOverhead + numbered + slots)};
   memory_.owners.Add(tag.owner, size + tag.counted);
+  memory_.tagged_bytes += tag.counted;
 }
 
 // A block that a call grows becomes that call's owner's whole: a card that fills another's table pays for it. The
@@ -665,7 +669,9 @@ void ScriptBudget::TagResized(void* block, size_t old_size, size_t new_size, boo
 }
 
 void ScriptBudget::Untag(void* block, size_t size) {
-  memory_.owners.Remove(HeapOwners::TagOf(block).owner, size + HeapOwners::TagOf(block).counted);
+  const HeapOwners::Tag& tag = HeapOwners::TagOf(block);
+  memory_.owners.Remove(tag.owner, size + tag.counted);
+  memory_.tagged_bytes -= tag.counted;
 }
 
 void ScriptBudget::Retag(void* block, size_t size, HeapOwners::Index owner) {
@@ -678,9 +684,18 @@ void ScriptBudget::Retag(void* block, size_t size, HeapOwners::Index owner) {
 
 // --- Memory ---
 
+// Lua's table of strings is counted by the short strings in it (see kScriptInternedStringSlotBytes).
 size_t ScriptBudget::HeldBytes() const {
-  return memory_.heap_bytes + memory_.blocks * kScriptBlockOverhead +
-         creation_order_.count() * kScriptNumberedObjectBytes + texts_.bytes();
+  return memory_.heap_bytes - memory_.string_table_bytes + memory_.tagged_bytes + texts_.bytes();
+}
+
+// The table of strings moves as it grows and shrinks, and Lua asks for it only as it interns a string or collects.
+void ScriptBudget::FollowStringTable(const void* block, const void* moved, size_t size) {
+  const bool opened =
+      block == nullptr && main_state_ == nullptr && memory_.string_table == nullptr && size == kFirstStringTableBytes;
+  if (!opened && (block == nullptr || block != memory_.string_table)) return;
+  memory_.string_table = moved;
+  memory_.string_table_bytes = size;
 }
 
 // The duel's requests are decided on its part of the cap by what the duel holds, and the host's questions' on their
@@ -776,10 +791,10 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
     if (block) {
       budget.creation_order_.Freed(block);
       budget.Untag(block, old_size);
+      if (block == budget.memory_.string_table) budget.FollowStringTable(block, nullptr, 0);
     }
     std::free(HeapOwners::BaseOf(block));
     budget.memory_.heap_bytes -= block ? old_size : 0;
-    budget.memory_.blocks -= block ? 1 : 0;
     return nullptr;
   }
   const Memory::Request request{.block = block, .old_size = old_size, .new_size = new_size};
@@ -794,7 +809,10 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
   const bool owned = !structural && (block || kind != 0 || new_size >= kSmallestStack) &&
                      !(shared.active && shared.owner == HeapOwners::kNobody);
   const size_t taken = owned ? GrowthRequested(old_size, new_size) : 0;
-  if (budget.RefusesGrowth(old_size, new_size, taken)) {
+  // The table of strings, which is not counted, is not refused either: Lua would go on with the table as it was, but
+  // the refusal would still silence a holder, as the collector's pace decided.
+  const bool string_table = block != nullptr && block == budget.memory_.string_table;
+  if (!string_table && budget.RefusesGrowth(old_size, new_size, taken)) {
     budget.ChargeRefusal(request, taken);
     return nullptr;
   }
@@ -810,7 +828,10 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
     budget.TagNew(moved, kind, new_size, structural);
     budget.creation_order_.Made(moved, kind, budget.in_host_query());
   }
-  if (structural) structure.Moved(address, moved);
+  if (structural) {
+    structure.Moved(address, moved);
+    budget.FollowStringTable(block, moved, new_size);
+  }
   if (!block && kind == 0 && new_size == kOverflowedStackBytes) budget.ChargeStackOverflow();
   if (fresh) {
     structure.Hold(moved, budget.NewBlockCharge(new_size));
@@ -820,7 +841,6 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
     budget.texts_.Made(moved, new_size, HeapOwners::TagOf(moved).owner);
   }
   budget.memory_.heap_bytes += new_size - old_size;  // Wraps correctly when the block shrinks.
-  budget.memory_.blocks += block ? 0 : 1;
   budget.memory_.peak_heap_bytes = std::max(budget.memory_.peak_heap_bytes, budget.HeldBytes());
   return moved;
 }

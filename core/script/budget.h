@@ -82,6 +82,10 @@ inline constexpr size_t kScriptBlockOverhead = 24;
 // What the record of creation holds for each table and function: up to four slots of 16 bytes, since the record is at
 // least a quarter full once it has grown.
 inline constexpr size_t kScriptNumberedObjectBytes = 64;
+// What each short string is counted for in Lua's table of strings, in place of the table: two slots of 8 bytes, since
+// Lua doubles the table once it is full. The table's own size follows the collector, which it cannot tell from what is
+// live: it grows with the strings that are dead but not yet freed, and shrinks by half at each of some collections.
+inline constexpr size_t kScriptInternedStringSlotBytes = 16;
 // A few single instructions do work that grows with their operands without allocating: comparing two long strings
 // that are equal, or a call that copies a long list of values. The budgets cannot weigh them, so a watchdog ends a call
 // from the core, or an action (scripts and the core's own work for it alike), that has had this much of its thread's
@@ -415,7 +419,7 @@ class ScriptBudget {
     size_t heap_bytes = 0;
     size_t core_bytes = 0;  // Reserved for objects that the core keeps for scripts.
     size_t peak_heap_bytes = 0;
-    size_t blocks = 0;
+    size_t tagged_bytes = 0;  // What the blocks' tags count beyond their own bytes (see HeapOwners).
     // The last request refused: Lua asks again, alike, once a full collection has freed what it could.
     struct Request {
       const void* block = nullptr;
@@ -431,7 +435,9 @@ class ScriptBudget {
     } shared;
     bool making_thread = false;
     StructureBlocks structure;
-    size_t held_size = 0;  // Of the block that the structure holds.
+    size_t held_size = 0;                // Of the block that the structure holds.
+    const void* string_table = nullptr;  // Lua's table of strings, never counted nor refused.
+    size_t string_table_bytes = 0;
     HeapOwners owners;
   };
   // Shared with the watchdog's thread, which reads the numbers and the clock, and may expire the call or the action.
@@ -512,6 +518,7 @@ class ScriptBudget {
   void SilenceHolder(size_t taken);
   void ChargeRefusal(const Memory::Request& request, size_t taken);
   bool RefusesGrowth(size_t old_size, size_t new_size, size_t taken) const;
+  void FollowStringTable(const void* block, const void* moved, size_t size);
   void TagNew(void* block, size_t kind, size_t size, bool structural);
   void TagResized(void* block, size_t old_size, size_t new_size, bool structural);
   void Untag(void* block, size_t size);

@@ -2,6 +2,7 @@
 // in its replay, whose collectors free the dead at other moments.
 #include <lua.hpp>
 
+#include "core/objects/core_api.h"
 #include "core/objects/duel.h"
 #include "tests/support/duel/duel_test.h"
 
@@ -10,6 +11,8 @@ namespace {
 
 class HeapHoldings : public DuelTest {
  protected:
+  static constexpr int kSpareRecordsFreed = 8;
+
   // What the stage card, whose operation Resolve runs, holds once the dead are freed.
   size_t HeldByTheStage() { return HeldBy(kStageCode); }
   size_t HeldBy(uint32_t code) {
@@ -65,6 +68,28 @@ TEST_F(HeapHoldings, AHonestCardThatAddsTheKeyThatDoublesASharedTableTakesNoneOf
   EXPECT_THAT(TakeScriptErrors(), IsEmpty());
   EXPECT_LT(HeldBy(kTinker), kScriptModestHolding);
   EXPECT_EQ(duel()->script_host.budget.largest_call(), largest_fill);
+}
+
+// What the cap counts, once the dead are freed, is what the duel holds: the host's questions, which a replay never
+// asks, leave nothing behind that it counts, not even the room that their texts took in Lua's table of strings.
+TEST_F(HeapHoldings, TheHostsQuestionsLeaveNothingThatTheCapCounts) {
+  Field(0, Monster(101).With(R"(
+    Add(c, {code = EFC_UPDATE_ATTACK, value = function(e, c)
+              if not asked then return 0 end
+              local t = {}  for i = 1, 5000 do t[i] = 'q' .. i .. '.' .. c:GetCode() end  return 0
+            end}))"));
+  Start();
+  RunLua("asked = true");
+  // Each collection frees half of the call records to spare, which follow the collector too.
+  const auto counted = [this](int collections) {
+    for (int collection = 0; collection < collections; ++collection) {
+      lua_gc(duel()->script_host.main_state, LUA_GCCOLLECT);
+    }
+    return duel()->script_host.budget.heap_bytes();
+  };
+  const size_t before = counted(kSpareRecordsFreed);
+  CoreDescribeZone(duel(), 0, ZONE_MONSTER, QF_ATTACK, false);
+  EXPECT_EQ(counted(1), before);
 }
 
 }  // namespace
