@@ -124,6 +124,13 @@ inline constexpr int64_t kScriptResumeCost = 2000;
 // of an action, over the starter set's puzzles and 10,000 random duels, is about 70,000. Only loading the shared
 // scripts spends more, up to 1.2 million, in a setup call of its own that nothing else shares.
 inline constexpr int64_t kScriptOffenderInstructions = 500'000;
+// A function, or a card or file, offends only with this share of what the heaviest of the action spent, where that is
+// more than the least: the least is this share of a call's budget, so that nothing changes until the heaviest has
+// spent more than a call may, by running again and again. Beside such a runaway, a card that spent a little over the
+// least did not cause the excess, and goes on in the overtime. A loop spread evenly, over many functions or cards, is
+// still silenced at once, as each of them spent as much as the heaviest; what is spared of an uneven spread is left to
+// the overtime and to the share that is kept (see kKeptShareOfPool).
+inline constexpr int64_t kOffendingShareOfHeaviest = kScriptInstructionBudget / kScriptOffenderInstructions;
 // What the core writes and raises for an action is shared alike: past its cap, the function that wrote this share of
 // it is silenced, or else the card or file whose functions did together.
 inline constexpr int64_t kSilencedShareOfPool = 64;

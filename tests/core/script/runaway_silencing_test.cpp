@@ -113,6 +113,27 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SpreadLoop{140, "1.1e6 do", 1'100'000},               // each under a sixty-fourth of the budget
                       SpreadLoop{70, "2.2e6 do local _ = k", 4'400'000}));  // each over it, more than a budget in all
 
+class AHeavyRunawayBeside : public HonestBeside, public ::testing::WithParamInterface<bool> {};
+
+// One function of a card's, cloned in five effects, spends the action's budget; an honest card of the same standby
+// phase spends a little over the least that offends, before the runaway or in the overtime after it. The runaway,
+// which spent hundreds of times as much, is the one silenced: the honest card goes on, in this turn and the next.
+TEST_P(AHeavyRunawayBeside, SilencesTheRunawayAndNotTheCardThatSpentALittleOverTheLeast) {
+  const std::string heavy = "for i = 1, 5 do\n" + AtStandby("for i = 1, 4e7 do end") + "end\n";
+  constexpr int64_t kHonestSpends = kScriptOffenderInstructions + 100'000;
+  const std::string honest = AtStandby("for i = 1, " + std::to_string(kHonestSpends) + " do end  Note('honest')");
+  const bool honest_first = GetParam();
+  Field(0, Monster(honest_first ? 102 : 101).With(honest_first ? honest : heavy));
+  Field(0, Monster(honest_first ? 101 : 102).With(honest_first ? heavy : honest));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c101: "), HasSubstr(kNoMore))));
+  ExpectTheHonestEffectInThisTurnAndTheNext();
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, AHeavyRunawayBeside, ::testing::Bool(), [](const auto& info) {
+  return std::string(info.param ? "HonestFirst" : "HonestInTheOvertime");
+});
+
 // In the graveyard, so that many cards of distinct codes run at one standby phase.
 std::string InGraveyardAtStandby(const std::string& operation) {
   return "Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_GRAVE, "
