@@ -188,25 +188,27 @@ class ScriptBudget {
   // Scripts run only inside one of these. The outermost is a call from the core: it starts a fresh count for its
   // thread, or, for a coroutine, goes on with what it had spent. Once the budget is spent, every further instruction
   // fails, so a script that catches the error and tries again meets it again, until the outermost call returns to the
-  // core.
+  // core. A call that the core makes within it (a value function, a filter) spends from what its caller has left; when
+  // it runs away and is silenced alone, its caller goes on with what it had left as that call began.
   class Run {
    public:
     // `function` is the one that spends: what it spends, less the calls within it, is its own.
     Run(ScriptBudget& budget, lua_State* state, const ScriptFunction& function = {})
-        : budget_(budget), spent_(nullptr) {
+        : budget_(budget), spent_(nullptr), caller_used_(budget.call_.used) {
       budget_.Enter(state, nullptr, function);
     }
     Run(ScriptBudget& budget, lua_State* state, Spent& coroutine, const ScriptFunction& function)
-        : budget_(budget), spent_(&coroutine) {
+        : budget_(budget), spent_(&coroutine), caller_used_(budget.call_.used) {
       budget_.Enter(state, spent_, function);
     }
-    ~Run() { budget_.Leave(spent_); }
+    ~Run() { budget_.Leave(spent_, caller_used_); }
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
 
    private:
     ScriptBudget& budget_;
     Spent* spent_;
+    int64_t caller_used_;  // What the call around it had spent as it began, when it is a call within one.
   };
 
   // The core begins an action, which lasts until the duel asks for a reply or ends: the calls from here on share a
@@ -379,6 +381,9 @@ class ScriptBudget {
     ScriptSpending output;       // What the core wrote and raised for it.
     // The bound of its own that the call ran out of, when it did: its top spender is silenced as it ends.
     std::optional<SpendingKind> ran_out;
+    // The call ran out of its instructions within a call that the core made inside it, and its top spender was
+    // silenced as that ended: as the call ends, no other is.
+    bool runaway_silenced = false;
     lua_State* state = nullptr;  // The thread that the core called.
   };
   struct Action {
@@ -426,7 +431,8 @@ class ScriptBudget {
   static constexpr int kHookIntervalShift = 29;
   void Arm(lua_State* state, int interval) const;
   void Enter(lua_State* state, Spent* coroutine, const ScriptFunction& function);
-  void Leave(Spent* coroutine);
+  void Leave(Spent* coroutine, int64_t caller_used);
+  void StopRunawayWithin(int64_t caller_used);
   void BeginCall();
   void EndCall();
   Pool& pool() { return in_host_query() ? host_queries_ : action_.pool; }
@@ -449,7 +455,7 @@ class ScriptBudget {
   void ChargeCountdown();
   void ChargeStackOverflow();
   void SilenceOffenders(Pool& spending, int64_t charge);
-  void SilenceRunawayOfCall();
+  bool SilenceRunawayOfCall(SpendingKind kind);
   std::optional<ScriptRunaways::Silenced> SilenceTopOfPool(SpendingKind kind, int64_t least);
   void SetAsideOutput(const ScriptRunaways::Silenced& silenced);
   void CloseQuestions();

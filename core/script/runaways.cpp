@@ -181,7 +181,9 @@ std::optional<size_t> ScriptRunaways::TopEntry(const Ledger& ledger, bool questi
   return top;
 }
 
-std::optional<ScriptRunaways::Silenced> ScriptRunaways::SilenceTopOfCall(SpendingKind kind, bool question) {
+std::optional<ScriptRunaways::Silenced> ScriptRunaways::SilenceTopOfCall(SpendingKind kind, int64_t spent,
+                                                                         bool question) {
+  CountOpenCalls(spent);
   Ledger& ledger = LedgerOf(question);
   const auto top = TopEntry(ledger, question, 0, [&](const Entry& entry) {
     return entry.call_serial == call_serial_ ? Amount(entry.call, kind) : 0;

@@ -78,9 +78,10 @@ class ScriptRunaways {
     return IsAmongSilenced(function, question);
   }
 
-  // Silences the function that spent the most of the call that has just ended, if any spent anything: or its whole
-  // card or file, when that has lost another function in the action (or the questions) already.
-  std::optional<Silenced> SilenceTopOfCall(SpendingKind kind, bool question);
+  // Silences the function that spent the most of the call from the core, counting its open calls up to `spent`, if
+  // any spent anything: or its whole card or file, when that has lost another function in the action (or the
+  // questions) already.
+  std::optional<Silenced> SilenceTopOfCall(SpendingKind kind, int64_t spent, bool question);
   // The budget of the action (or of the questions since the last reply) is spent, counting the open calls up to
   // `spent`. Each function that spent at least `least` of its instructions, and at least a `share`th of what the
   // heaviest function of the action spent, is silenced, or its whole card or file, when two of them did or the card or
