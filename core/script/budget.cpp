@@ -390,16 +390,19 @@ void ScriptBudget::Enter(lua_State* state, Spent* coroutine, const ScriptFunctio
   if (!Charge(resumed ? kScriptResumeCost : kScriptCallCost)) Arm(state, 1);
 }
 
-void ScriptBudget::Leave(Spent* coroutine) {
+void ScriptBudget::Leave(Spent* coroutine, int64_t caller_used) {
   if (call_.depth == 1) {
     ChargeCountdown();
     SettleNewBlock();
   }
   runaways_.Leave(spent_);
-  if (--call_.depth > 0) return;
+  if (--call_.depth > 0) {
+    if (call_.spent) StopRunawayWithin(caller_used);
+    return;
+  }
   EndCall();
-  if (call_.spent && !call_.spent_by_pool) call_.ran_out = SpendingKind::kInstructions;
-  if (call_.ran_out) SilenceRunawayOfCall();
+  if (call_.spent && !call_.spent_by_pool && !call_.runaway_silenced) call_.ran_out = SpendingKind::kInstructions;
+  if (call_.ran_out) SilenceRunawayOfCall(*call_.ran_out);
   largest_call_ = std::max(largest_call_, call_.used);
   if (!in_host_query()) largest_action_ = std::max(largest_action_, action_.pool.used);
   if (coroutine) {
@@ -409,12 +412,36 @@ void ScriptBudget::Leave(Spent* coroutine) {
   call_.spent = false;
   call_.spent_by_pool = false;
   call_.ran_out.reset();
+  call_.runaway_silenced = false;
   call_.state = nullptr;
 }
 
-// The call ran out of a bound of its own: whichever of its functions spent the most of that is silenced.
-void ScriptBudget::SilenceRunawayOfCall() {
-  if (const auto silenced = runaways_.SilenceTopOfCall(*call_.ran_out, in_host_query())) SetAsideOutput(*silenced);
+// A call that the core made within the call has failed with the call's budget, or the action's, spent. The function
+// that spent the most of the call is silenced (or was, by the action's bound): when it is none of those still running,
+// it ran away within that call alone, which stops alone, and the caller goes on with what it had left as that call
+// began. What the runaway spent stays spent in the action, so that a caller that calls one runaway after another still
+// ends by the action's budget and its overtime; and each of them is silenced, so that none is called again.
+void ScriptBudget::StopRunawayWithin(int64_t caller_used) {
+  if (stopped_) return;
+  if (call_.spent_by_pool) {
+    if (pool().spent()) return;
+  } else if (!call_.runaway_silenced) {
+    if (!SilenceRunawayOfCall(SpendingKind::kInstructions)) return;
+    call_.runaway_silenced = true;
+  }
+  if (runaways_.RunsSilenced()) return;
+  call_.used = caller_used;
+  call_.spent = false;
+  call_.spent_by_pool = false;
+  call_.runaway_silenced = false;
+}
+
+// The call ran out of a bound of its own: whichever of its functions spent the most of that is silenced. Answers
+// whether one was.
+bool ScriptBudget::SilenceRunawayOfCall(SpendingKind kind) {
+  const auto silenced = runaways_.SilenceTopOfCall(kind, spent_, in_host_query());
+  if (silenced) SetAsideOutput(*silenced);
+  return silenced.has_value();
 }
 
 // What a silenced function wrote and raised in the action is set aside, so that the others have room to go on. What
@@ -430,7 +457,8 @@ void ScriptBudget::SetAsideOutput(const ScriptRunaways::Silenced& silenced) {
 // has any left. When an offender is running, the call fails.
 void ScriptBudget::SilenceOffenders(Pool& spending, int64_t charge) {
   if (spending.closed) return;
-  for (const auto& silenced : runaways_.SilenceOffenders(kScriptOffenderInstructions, spent_, in_host_query())) {
+  for (const auto& silenced :
+       runaways_.SilenceOffenders(kScriptOffenderInstructions, kOffendingShareOfHeaviest, spent_, in_host_query())) {
     SetAsideOutput(silenced);
   }
   const int64_t most = spending.limit / kOvertimeShareOfPool;

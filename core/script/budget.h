@@ -139,6 +139,13 @@ inline constexpr int64_t kScriptResumeCost = 2000;
 // of an action, over the starter set's puzzles and 10,000 random duels, is about 70,000. Only loading the shared
 // scripts spends more, up to 1.2 million, in a setup call of its own that nothing else shares.
 inline constexpr int64_t kScriptOffenderInstructions = 500'000;
+// A function, or a card or file, offends only with this share of what the heaviest of the action spent, where that is
+// more than the least: the least is this share of a call's budget, so that nothing changes until the heaviest has
+// spent more than a call may, by running again and again. Beside such a runaway, a card that spent a little over the
+// least did not cause the excess, and goes on in the overtime. A loop spread evenly, over many functions or cards, is
+// still silenced at once, as each of them spent as much as the heaviest; what is spared of an uneven spread is left to
+// the overtime and to the share that is kept (see kKeptShareOfPool).
+inline constexpr int64_t kOffendingShareOfHeaviest = kScriptInstructionBudget / kScriptOffenderInstructions;
 // What the core writes and raises for an action is shared alike: past its cap, the function that wrote this share of
 // it is silenced, or else the card or file whose functions did together.
 inline constexpr int64_t kSilencedShareOfPool = 64;
@@ -196,25 +203,27 @@ class ScriptBudget {
   // Scripts run only inside one of these. The outermost is a call from the core: it starts a fresh count for its
   // thread, or, for a coroutine, goes on with what it had spent. Once the budget is spent, every further instruction
   // fails, so a script that catches the error and tries again meets it again, until the outermost call returns to the
-  // core.
+  // core. A call that the core makes within it (a value function, a filter) spends from what its caller has left; when
+  // it runs away and is silenced alone, its caller goes on with what it had left as that call began.
   class Run {
    public:
     // `function` is the one that spends: what it spends, less the calls within it, is its own.
     Run(ScriptBudget& budget, lua_State* state, const ScriptFunction& function = {})
-        : budget_(budget), spent_(nullptr) {
+        : budget_(budget), spent_(nullptr), caller_used_(budget.call_.used) {
       budget_.Enter(state, nullptr, function);
     }
     Run(ScriptBudget& budget, lua_State* state, Spent& coroutine, const ScriptFunction& function)
-        : budget_(budget), spent_(&coroutine) {
+        : budget_(budget), spent_(&coroutine), caller_used_(budget.call_.used) {
       budget_.Enter(state, spent_, function);
     }
-    ~Run() { budget_.Leave(spent_); }
+    ~Run() { budget_.Leave(spent_, caller_used_); }
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
 
    private:
     ScriptBudget& budget_;
     Spent* spent_;
+    int64_t caller_used_;  // What the call around it had spent as it began, when it is a call within one.
   };
 
   // The core begins an action, which lasts until the duel asks for a reply or ends: the calls from here on share a
@@ -408,6 +417,9 @@ class ScriptBudget {
     ScriptSpending output;       // What the core wrote and raised for it.
     // The bound of its own that the call ran out of, when it did: its top spender is silenced as it ends.
     std::optional<SpendingKind> ran_out;
+    // The call ran out of its instructions within a call that the core made inside it, and its top spender was
+    // silenced as that ended: as the call ends, no other is.
+    bool runaway_silenced = false;
     lua_State* state = nullptr;  // The thread that the core called.
   };
   struct Action {
@@ -462,7 +474,8 @@ class ScriptBudget {
   static constexpr int kHookIntervalShift = 29;
   void Arm(lua_State* state, int interval) const;
   void Enter(lua_State* state, Spent* coroutine, const ScriptFunction& function);
-  void Leave(Spent* coroutine);
+  void Leave(Spent* coroutine, int64_t caller_used);
+  void StopRunawayWithin(int64_t caller_used);
   void BeginCall();
   void EndCall();
   Pool& pool() { return in_host_query() ? host_queries_ : action_.pool; }
@@ -495,7 +508,7 @@ class ScriptBudget {
   void ChargeCountdown();
   void ChargeStackOverflow();
   void SilenceOffenders(Pool& spending, int64_t charge);
-  void SilenceRunawayOfCall();
+  bool SilenceRunawayOfCall(SpendingKind kind);
   std::optional<ScriptRunaways::Silenced> SilenceTopOfPool(SpendingKind kind, int64_t least);
   void SetAsideOutput(const ScriptRunaways::Silenced& silenced);
   void CloseQuestions();

@@ -55,6 +55,7 @@ void ScriptRunaways::Add(Entry& entry, const ScriptSpending& spent) {
   }
   entry.call += spent;
   entry.action += spent;
+  entry.instructions_in_all += spent.instructions;
 }
 
 bool ScriptRunaways::IsOwnerSilenced(const OwnerKey& owner, bool question) const {
@@ -155,7 +156,9 @@ std::optional<size_t> ScriptRunaways::TopEntry(const Ledger& ledger, bool questi
   return top;
 }
 
-std::optional<ScriptRunaways::Silenced> ScriptRunaways::SilenceTopOfCall(SpendingKind kind, bool question) {
+std::optional<ScriptRunaways::Silenced> ScriptRunaways::SilenceTopOfCall(SpendingKind kind, int64_t spent,
+                                                                         bool question) {
+  CountOpenCalls(spent);
   Ledger& ledger = LedgerOf(question);
   const auto top = TopEntry(ledger, question, 0, [&](const Entry& entry) {
     return entry.call_serial == call_serial_ ? Amount(entry.call, kind) : 0;
@@ -168,13 +171,27 @@ std::optional<ScriptRunaways::Silenced> ScriptRunaways::SilenceTopOfCall(Spendin
   return Silence(ledger, *top, question);
 }
 
-std::vector<ScriptRunaways::Silenced> ScriptRunaways::SilenceOffenders(int64_t least, int64_t spent, bool question) {
+std::vector<ScriptRunaways::Silenced> ScriptRunaways::SilenceOffenders(int64_t least, int64_t share, int64_t spent,
+                                                                       bool question) {
   CountOpenCalls(spent);
   Ledger& ledger = LedgerOf(question);
   NumberOwners(ledger);
   const size_t silenced_before = newly_silenced_.size();
+  // What the heaviest function, and the heaviest card or file, spent of the run of calls, what was set aside when
+  // they were silenced included: at every look in the overtime, the runaway silenced at the first still weighs.
+  int64_t heaviest = 0;
+  std::vector<int64_t> owner_totals(ledger.owners.size());
+  for (size_t at = 0; at < ledger.entries.size(); ++at) {
+    const Entry& entry = ledger.entries[at];
+    heaviest = std::max(heaviest, entry.instructions_in_all);
+    if (entry.owner.known()) owner_totals[ledger.owner_of[at]] += entry.instructions_in_all;
+  }
+  int64_t heaviest_owner = 0;
+  for (const int64_t total : owner_totals) heaviest_owner = std::max(heaviest_owner, total);
+  const int64_t least_of_function = std::max(least, heaviest / share);
+  const int64_t least_of_owner = std::max(least, heaviest_owner / share);
   const auto offends = [&](const Entry& entry) {
-    return entry.action.instructions >= least && !IsSilenced(entry.function, question);
+    return entry.action.instructions >= least_of_function && !IsSilenced(entry.function, question);
   };
   // How many functions of each card or file offend, counting one that it lost before in this run of calls.
   std::vector<int> offenders(ledger.owners.size());
@@ -202,7 +219,7 @@ std::vector<ScriptRunaways::Silenced> ScriptRunaways::SilenceOffenders(int64_t l
       rest[ledger.owner_of[at]] += entry.action.instructions;
   }
   for (size_t owner = 0; owner < ledger.owners.size(); ++owner) {
-    if (rest[owner] >= least) whole[owner] = true;
+    if (rest[owner] >= least_of_owner) whole[owner] = true;
   }
   SilenceOwners(ledger, whole, question);
   return {newly_silenced_.begin() + static_cast<std::ptrdiff_t>(silenced_before), newly_silenced_.end()};

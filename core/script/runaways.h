@@ -91,15 +91,18 @@ class ScriptRunaways {
     return IsAmongSilenced(function, question);
   }
 
-  // Silences the function that spent the most of the call that has just ended, if any spent anything: or its whole
-  // card or file, when that has lost another function in the action (or the questions) already.
-  std::optional<Silenced> SilenceTopOfCall(SpendingKind kind, bool question);
+  // Silences the function that spent the most of the call from the core, counting its open calls up to `spent`, if
+  // any spent anything: or its whole card or file, when that has lost another function in the action (or the
+  // questions) already.
+  std::optional<Silenced> SilenceTopOfCall(SpendingKind kind, int64_t spent, bool question);
   // The budget of the action (or of the questions since the last reply) is spent, counting the open calls up to
-  // `spent`. Each function that spent at least `least` of its instructions is silenced, or its whole card or file, when
-  // two of them did or the card or file lost a function in this action before; and then each card or file whose other
-  // functions spent that much together, so that a loop spread over many functions, or over the cards of a package,
-  // stops with them. An honest card spends far less than `least` in any action, and is left alone.
-  std::vector<Silenced> SilenceOffenders(int64_t least, int64_t spent, bool question);
+  // `spent`. Each function that spent at least `least` of its instructions, and at least a `share`th of what the
+  // heaviest function of the action spent, is silenced, or its whole card or file, when two of them did or the card or
+  // file lost a function in this action before; and then each card or file whose other functions spent that much
+  // together, measured against the heaviest card or file, so that a loop spread over many functions, or over the cards
+  // of a package, stops with them. An honest card spends far less than `least` in any action, and is left alone, as is
+  // one that spends a little more beside a runaway that spends many times as much: the runaway is the one to stop.
+  std::vector<Silenced> SilenceOffenders(int64_t least, int64_t share, int64_t spent, bool question);
   // The overtime is spent too: the cards and files that spent the most of the action (or of the questions) are
   // silenced as a whole, the heaviest first, until what the others spent together is no more than `kept`, counting the
   // open calls up to `spent`. Many cards that each stayed under the least that offends then cannot spend the next
@@ -134,6 +137,8 @@ class ScriptRunaways {
     ScriptOwner owner;
     ScriptSpending action;
     ScriptSpending call;
+    // Of the run of calls, like `action`, but kept when the function is silenced: what the heaviest spent.
+    int64_t instructions_in_all = 0;
     uint64_t call_serial = 0;
   };
   using OwnerKey = std::pair<uint32_t, int>;  // A card's code, or a file.
@@ -168,6 +173,7 @@ class ScriptRunaways {
     }
     entry.call.instructions += instructions;
     entry.action.instructions += instructions;
+    entry.instructions_in_all += instructions;
   }
   // Makes the entry of `function` the one called last, adding it when the run of calls has not called it yet.
   static void FindEntry(Ledger& ledger, const ScriptFunction& function);

@@ -115,6 +115,27 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SpreadLoop{140, "1.1e6 do", 1'100'000},               // each under a sixty-fourth of the budget
                       SpreadLoop{70, "2.2e6 do local _ = k", 4'400'000}));  // each over it, more than a budget in all
 
+class AHeavyRunawayBeside : public HonestBeside, public ::testing::WithParamInterface<bool> {};
+
+// One function of a card's, cloned in five effects, spends the action's budget; an honest card of the same standby
+// phase spends a little over the least that offends, before the runaway or in the overtime after it. The runaway,
+// which spent hundreds of times as much, is the one silenced: the honest card goes on, in this turn and the next.
+TEST_P(AHeavyRunawayBeside, SilencesTheRunawayAndNotTheCardThatSpentALittleOverTheLeast) {
+  const std::string heavy = "for i = 1, 5 do\n" + AtStandby("for i = 1, 4e7 do end") + "end\n";
+  constexpr int64_t kHonestSpends = kScriptOffenderInstructions + 100'000;
+  const std::string honest = AtStandby("for i = 1, " + std::to_string(kHonestSpends) + " do end  Note('honest')");
+  const bool honest_first = GetParam();
+  Field(0, Monster(honest_first ? 102 : 101).With(honest_first ? honest : heavy));
+  Field(0, Monster(honest_first ? 101 : 102).With(honest_first ? heavy : honest));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c101: "), HasSubstr(kNoMore))));
+  ExpectTheHonestEffectInThisTurnAndTheNext();
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, AHeavyRunawayBeside, ::testing::Bool(), [](const auto& info) {
+  return std::string(info.param ? "HonestFirst" : "HonestInTheOvertime");
+});
+
 // In the graveyard, so that many cards of distinct codes run at one standby phase.
 std::string InGraveyardAtStandby(const std::string& operation) {
   return "Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_GRAVE, "
@@ -281,6 +302,45 @@ TEST_F(RunawaySilencing, ManyCardsUnderTheLeastThatOffendSpendOneActionAtMost) {
   EndTurn();
   EXPECT_THAT(TakeScriptErrors(), IsEmpty());
   EXPECT_THAT(debug_texts, ElementsAre("honest"));
+}
+
+// An honest effect reads a card's attack, for which the core calls that card's value function within the honest call.
+// The value function runs away and is silenced alone: the read answers without it, and the honest effect goes on with
+// all that its call had left, in this turn and the next.
+TEST_F(RunawaySilencing, ARunawayThatTheCoreCallsWithinAnHonestCallStopsAlone) {
+  const std::string runaway =
+      "Add(c, {code = EFC_UPDATE_ATTACK, value = function() if armed then while true do end end return 100 end})";
+  Field(0, Monster(101).With(runaway));
+  Field(0, Monster(102).With(AtStandby(
+               "armed = true  read = Find(101):GetAttack()  armed = false  for i = 1, 4e7 do end  Note('honest')")));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), AllOf(Contains(HasSubstr(kNoMore)), Each(StartsWith("c101: "))));
+  EXPECT_EQ(Eval("read"), Eval("Find(101):GetAttack()"));
+  ExpectTheHonestEffectInThisTurnAndTheNext();
+}
+
+// A reader of its attack, on which many cards' value functions run away, goes on past each of them, silenced alone,
+// but only as far as the action's budget and its overtime: there its call fails, and the runaways that it did not
+// reach are left uncalled.
+TEST_F(RunawaySilencing, ACallerOfOneRunawayAfterAnotherEndsByTheActionsBudget) {
+  constexpr int kRunaways = 100;
+  for (int card = 0; card < kRunaways; ++card) {
+    Put(0,
+        Monster(1001 + card)
+            .With("Add(c, {type = EFT_AREA, code = EFC_UPDATE_ATTACK, range = ZONE_GRAVE, "
+                  "target_range = {ZONE_MONSTER, 0}, value = function() "
+                  "if armed then begun = begun + 1  while true do end end return 0 end})"),
+        ZONE_GRAVE);
+  }
+  Field(0, Monster(102).With(AtStandby("begun, armed = 0, true  c:GetAttack()  Note('read them all')")));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(),
+              AllOf(Contains(AllOf(StartsWith("c1001: "), HasSubstr(kNoMore))), Each(Not(StartsWith("c102: ")))));
+  EXPECT_THAT(debug_texts, IsEmpty());
+  EXPECT_GT(std::stoi(Eval("begun")), 1);
+  EXPECT_LT(std::stoi(Eval("begun")), kRunaways);
+  EXPECT_LE(duel()->script_host.budget.largest_action(),
+            kScriptActionBudget + kScriptActionBudget / kOvertimeShareOfPool);
 }
 
 // A card that clones another card's effect runs that card's function for itself: the clone's runaway silences the
