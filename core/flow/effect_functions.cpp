@@ -90,12 +90,12 @@ class ContinuousRun {
  private:
   StepResult RunTarget() {
     flow_.continuous_batch.splice(flow_.continuous_batch.begin(), flow_.queued_continuous);
-    const ChainLink& record = flow_.continuous_batch.front();
+    const ContinuousRecord& record = flow_.continuous_batch.front();
     if (!record.effect->CheckCountLimit(record.triggering_player)) {
       flow_.continuous_batch.pop_front();
       return StepResult::kFinished;
     }
-    flow_.solving_continuous.push_back(record);
+    flow_.solving_continuous.push_back(MakeContinuousLink(record.triggering_player, record.effect, record.event));
     if (DefersOthers(record.effect)) flow_.continuous_solving = true;
     state_ = {field_.reason_effect, field_.reason_player};
     if (record.effect->target != 0) field_.QueueRunTarget(record.effect, record.triggering_player, record.event);
@@ -103,7 +103,7 @@ class ContinuousRun {
   }
 
   StepResult RunOperation() {
-    const ChainLink& record = flow_.continuous_batch.front();
+    const ContinuousRecord& record = flow_.continuous_batch.front();
     if (record.effect->operation != 0) {
       record.effect->UseCountLimit(record.triggering_player);
       field_.QueueRunOperation(record.effect, record.triggering_player, record.event);
@@ -161,12 +161,15 @@ StepResult DuelField::StepRunOperation(ProcessingUnit& unit) {
 }
 
 void DuelField::QueueContinuousEffect(uint8_t player, DuelEffect* effect, const RaisedEvent& event) {
-  QueueContinuousLink(MakeContinuousLink(player, effect, event));
+  ContinuousRecordList records;
+  records.push_back({.triggering_player = player, .effect = effect, .event = event});
+  QueueContinuousRecords(records);
 }
 
-void DuelField::QueueContinuousLink(ChainLink link) {
-  flow.queued_continuous.push_back(std::move(link));
-  AddUnit(PROC_RUN_CONTINUOUS);
+// The nodes move over as they are: an event that many effects answer makes no second copy of their records.
+void DuelField::QueueContinuousRecords(ContinuousRecordList& records) {
+  for (size_t count = records.size(); count > 0; --count) AddUnit(PROC_RUN_CONTINUOUS);
+  flow.queued_continuous.splice(flow.queued_continuous.end(), records);
 }
 
 StepResult DuelField::StepRunContinuous(ProcessingUnit& unit) { return ContinuousRun(*this, unit).Run(); }
