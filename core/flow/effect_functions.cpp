@@ -52,6 +52,12 @@ StepResult RunFunction(DuelField& field, ProcessingUnit& unit, ScriptRef EffectD
   }
   field.reason_effect = unit.effect;
   field.reason_player = state.player;
+  if (starts && host.StartsSilenced(state.function)) {
+    host.pending_params.clear();
+    field.reply.SetInt(0);
+    EndFunction(field, state);
+    return StepResult::kFinished;
+  }
   const CoroutineResult result = host.CallCoroutine(state.function, host.pending_params.size(), /*resume=*/!starts);
   if (result.status == CoroutineStatus::kYielded) return unit.ContinueAt(kStartFunction + 1);
   field.reply.SetInt(result.value);
