@@ -101,6 +101,7 @@ class ContinuousRun {
       flow_.continuous_batch.pop_front();
       return StepResult::kFinished;
     }
+    if (RunsForNothing(record.effect)) return LeaveAsIfRun();
     flow_.solving_continuous.push_back(MakeContinuousLink(record.triggering_player, record.effect, record.event));
     if (DefersOthers(record.effect)) flow_.continuous_solving = true;
     state_ = {field_.reason_effect, field_.reason_player};
@@ -128,6 +129,23 @@ class ContinuousRun {
     flow_.continuous_solving = false;
     field_.QueueAdjust();
     return StepResult::kContinue;
+  }
+
+  // An effect whose operation is silenced, with nothing else to run or count, would only start its unit, find the
+  // function silenced and end: the clones of such an effect may come by the hundred thousand at each adjustment.
+  bool RunsForNothing(const DuelEffect* effect) const {
+    return effect->target == 0 && !effect->HasProperty(EFP_COUNT_LIMITED) && !DefersOthers(effect) &&
+           field_.duel.script_host.StartsSilenced(effect->operation);
+  }
+
+  // What such a run leaves behind: the outermost function takes over the piles marked for shuffling, and it answers
+  // nothing.
+  StepResult LeaveAsIfRun() {
+    if (flow_.script_step_depth == 0) field_.hand_reshuffle_pending = field_.deck_reshuffle_pending = {};
+    field_.duel.script_host.pending_params.clear();
+    field_.reply.SetInt(0);
+    flow_.continuous_batch.pop_front();
+    return StepResult::kFinished;
   }
 
   // One player's deferred effects all run before the other's, beginning with the turn player.
