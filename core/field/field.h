@@ -438,8 +438,8 @@ class DuelField {
   void QueueSolveChain(TriggerWindow next = {});
   void QueueActivateEffect(DuelEffect* effect);
   void QueueContinuousEffect(uint8_t player, DuelEffect* effect, const RaisedEvent& event);
-  // Moves a record to FlowState::queued_continuous and queues the unit that runs it.
-  void QueueContinuousLink(ChainLink link);
+  // Moves records to FlowState::queued_continuous and queues a unit to run each.
+  void QueueContinuousRecords(ContinuousRecordList& records);
   // These three also queue the event that the function is to see.
   void QueueRunCost(DuelEffect* effect, uint8_t player, const RaisedEvent& event = kFreeChainEvent);
   void QueueRunTarget(DuelEffect* effect, uint8_t player, const RaisedEvent& event = kFreeChainEvent);

@@ -53,6 +53,16 @@ struct ChainLink {
 using ChainLinkList = std::list<ChainLink>;
 using ChainLinkVector = std::vector<ChainLink>;
 
+// A continuous effect that waits for its turn to run: all that its link is made from once it runs. An event may queue
+// every effect of the field that answers it, and a whole link for each would hold far more than the effects do.
+struct ContinuousRecord {
+  uint8_t triggering_player = PLAYER_NONE;
+  DuelEffect* effect = nullptr;
+  RaisedEvent event{};
+};
+
+using ContinuousRecordList = std::list<ContinuousRecord>;
+
 // The record under which a continuous or replacement effect runs.
 ChainLink MakeContinuousLink(uint8_t player, DuelEffect* effect, const RaisedEvent& event);
 

@@ -52,6 +52,12 @@ StepResult RunFunction(DuelField& field, ProcessingUnit& unit, ScriptRef EffectD
   }
   field.reason_effect = unit.effect;
   field.reason_player = state.player;
+  if (starts && host.StartsSilenced(state.function)) {
+    host.pending_params.clear();
+    field.reply.SetInt(0);
+    EndFunction(field, state);
+    return StepResult::kFinished;
+  }
   const CoroutineResult result = host.CallCoroutine(state.function, host.pending_params.size(), /*resume=*/!starts);
   if (result.status == CoroutineStatus::kYielded) return unit.ContinueAt(kStartFunction + 1);
   field.reply.SetInt(result.value);
@@ -90,12 +96,13 @@ class ContinuousRun {
  private:
   StepResult RunTarget() {
     flow_.continuous_batch.splice(flow_.continuous_batch.begin(), flow_.queued_continuous);
-    const ChainLink& record = flow_.continuous_batch.front();
+    const ContinuousRecord& record = flow_.continuous_batch.front();
     if (!record.effect->CheckCountLimit(record.triggering_player)) {
       flow_.continuous_batch.pop_front();
       return StepResult::kFinished;
     }
-    flow_.solving_continuous.push_back(record);
+    if (RunsForNothing(record.effect)) return LeaveAsIfRun();
+    flow_.solving_continuous.push_back(MakeContinuousLink(record.triggering_player, record.effect, record.event));
     if (DefersOthers(record.effect)) flow_.continuous_solving = true;
     state_ = {field_.reason_effect, field_.reason_player};
     if (record.effect->target != 0) field_.QueueRunTarget(record.effect, record.triggering_player, record.event);
@@ -103,7 +110,7 @@ class ContinuousRun {
   }
 
   StepResult RunOperation() {
-    const ChainLink& record = flow_.continuous_batch.front();
+    const ContinuousRecord& record = flow_.continuous_batch.front();
     if (record.effect->operation != 0) {
       record.effect->UseCountLimit(record.triggering_player);
       field_.QueueRunOperation(record.effect, record.triggering_player, record.event);
@@ -122,6 +129,23 @@ class ContinuousRun {
     flow_.continuous_solving = false;
     field_.QueueAdjust();
     return StepResult::kContinue;
+  }
+
+  // An effect whose operation is silenced, with nothing else to run or count, would only start its unit, find the
+  // function silenced and end: the clones of such an effect may come by the hundred thousand at each adjustment.
+  bool RunsForNothing(const DuelEffect* effect) const {
+    return effect->target == 0 && !effect->HasProperty(EFP_COUNT_LIMITED) && !DefersOthers(effect) &&
+           field_.duel.script_host.StartsSilenced(effect->operation);
+  }
+
+  // What such a run leaves behind: the outermost function takes over the piles marked for shuffling, and it answers
+  // nothing.
+  StepResult LeaveAsIfRun() {
+    if (flow_.script_step_depth == 0) field_.hand_reshuffle_pending = field_.deck_reshuffle_pending = {};
+    field_.duel.script_host.pending_params.clear();
+    field_.reply.SetInt(0);
+    flow_.continuous_batch.pop_front();
+    return StepResult::kFinished;
   }
 
   // One player's deferred effects all run before the other's, beginning with the turn player.
@@ -161,12 +185,15 @@ StepResult DuelField::StepRunOperation(ProcessingUnit& unit) {
 }
 
 void DuelField::QueueContinuousEffect(uint8_t player, DuelEffect* effect, const RaisedEvent& event) {
-  QueueContinuousLink(MakeContinuousLink(player, effect, event));
+  ContinuousRecordList records;
+  records.push_back({.triggering_player = player, .effect = effect, .event = event});
+  QueueContinuousRecords(records);
 }
 
-void DuelField::QueueContinuousLink(ChainLink link) {
-  flow.queued_continuous.push_back(std::move(link));
-  AddUnit(PROC_RUN_CONTINUOUS);
+// The nodes move over as they are: an event that many effects answer makes no second copy of their records.
+void DuelField::QueueContinuousRecords(ContinuousRecordList& records) {
+  for (size_t count = records.size(); count > 0; --count) AddUnit(PROC_RUN_CONTINUOUS);
+  flow.queued_continuous.splice(flow.queued_continuous.end(), records);
 }
 
 StepResult DuelField::StepRunContinuous(ProcessingUnit& unit) { return ContinuousRun(*this, unit).Run(); }

@@ -47,9 +47,7 @@ class EventBatch {
 
   // All of the turn player's continuous effects run before any of the opponent's.
   void QueueContinuousEffects() {
-    for (ChainLinkList& records : continuous_) {
-      for (ChainLink& record : records) field_.QueueContinuousLink(std::move(record));
-    }
+    for (ContinuousRecordList& records : continuous_) field_.QueueContinuousRecords(records);
   }
 
  private:
@@ -62,7 +60,7 @@ class EventBatch {
     if (!effect->IsActivatable(player, event)) return;
     const bool waits = effect->HasProperty(EFP_DELAYED) && (flow_.chain_solving || flow_.continuous_solving);
     auto& lists = waits ? flow_.delayed_continuous : continuous_;
-    lists[player != field_.turn_player].push_back(MakeContinuousLink(player, effect, event));
+    lists[player != field_.turn_player].push_back({.triggering_player = player, .effect = effect, .event = event});
   }
 
   ChainLink Candidate(DuelEffect* effect, const RaisedEvent& event, uint8_t controller) {
@@ -129,7 +127,7 @@ class EventBatch {
 
   DuelField& field_;
   FlowState& flow_;
-  std::array<ChainLinkList, 2> continuous_;  // the turn player's, then the opponent's
+  std::array<ContinuousRecordList, 2> continuous_;  // the turn player's, then the opponent's
 };
 
 // The first event of the open window, or else of the new ones, that passes the test.

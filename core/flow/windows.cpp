@@ -122,11 +122,12 @@ void MarkLinkIfDisabled(DuelCard* handler, const ChainLink& link, uint32_t reset
 }
 
 bool StartDeferredContinuous(DuelField& field, uint8_t player) {
-  ChainLinkList& deferred = field.flow.delayed_continuous[player != field.turn_player];
+  ContinuousRecordList& deferred = field.flow.delayed_continuous[player != field.turn_player];
   if (deferred.empty()) return false;
   field.flow.continuous_player = player;
-  field.QueueContinuousLink(std::move(deferred.front()));
-  deferred.pop_front();
+  ContinuousRecordList first;
+  first.splice(first.end(), deferred, deferred.begin());
+  field.QueueContinuousRecords(first);
   return true;
 }
 

@@ -170,6 +170,19 @@ ScriptHost::Runnable ScriptHost::FindRunnableState() const {
   return {.state = state, .room = lua_checkstack(state, kWorkingSlots) != 0};
 }
 
+bool ScriptHost::StartsSilenced(ScriptRef function) {
+  if (function == 0 || FindCoroutine(function) != coroutines_.end()) return false;
+  lua_State* state = RunnableState();
+  if (lua_rawgeti(state, LUA_REGISTRYINDEX, function) != LUA_TFUNCTION) {
+    lua_pop(state, 1);
+    return false;
+  }
+  const ScriptOwner owner = owners.OfRef(function);
+  const bool silenced = budget.IsSilenced(budget.FunctionAt(state, -1, owner.known() ? owner : owners.Running()));
+  lua_pop(state, 1);
+  return silenced;
+}
+
 void ScriptHost::LoadSharedScripts() {
   for (const char* name : {"./script/constant.lua", "./script/utility.lua", "./script/procedure.lua"}) LoadScript(name);
 }

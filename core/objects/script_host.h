@@ -86,6 +86,10 @@ class ScriptHost {
   // Starts a function in which the script may act, or resumes it after a yield. The pending parameters are its
   // arguments, or what the yield hands back.
   CoroutineResult CallCoroutine(ScriptRef function, size_t argument_count, bool resume);
+  // Whether CallCoroutine would start the function only to find it silenced, and fail at once with nothing logged. The
+  // core then spares the coroutine it would make and collect for nothing: the clones of a silenced effect may come by
+  // the hundred thousand at every adjustment.
+  bool StartsSilenced(ScriptRef function);
 
   // Queue pending parameters, in the order given.
   template <typename... Args>

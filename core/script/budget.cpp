@@ -387,7 +387,8 @@ void ScriptBudget::Enter(lua_State* state, Spent* coroutine, const ScriptFunctio
   } else if (lua_gethook(state) == nullptr || !countdown_.Restart(state, kScriptHookInterval)) {
     Arm(state, kScriptHookInterval);
   }
-  if (!Charge(resumed ? kScriptResumeCost : kScriptCallCost)) Arm(state, 1);
+  const int64_t cost = resumed ? kScriptResumeCost : coroutine ? kScriptCoroutineStartCost : kScriptCallCost;
+  if (!Charge(cost)) Arm(state, 1);
 }
 
 void ScriptBudget::Leave(Spent* coroutine, int64_t caller_used) {

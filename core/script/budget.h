@@ -132,6 +132,12 @@ inline constexpr size_t kScriptCollectedBytesPerInstruction = 16;
 // Resuming a coroutine comes after the core has carried out what it yielded for: a loop that yields must end about as
 // soon as a loop of instructions does.
 inline constexpr int64_t kScriptResumeCost = 2000;
+// What the core's call of an effect's function costs, beyond its instructions: the unit that runs it, the record of a
+// continuous effect, the coroutine that the interpreter makes for it and collects again. Where the clones of one
+// effect answer an event by the hundred thousand, each of their runs takes three to five microseconds even when its
+// function does nothing, the time of a thousand instructions, so that they spend the action's budget in well under a
+// second.
+inline constexpr int64_t kScriptCoroutineStartCost = 1000;
 // When the action's budget (or the questions') is spent, every function that spent this much of it is silenced, alone,
 // or with its whole card or file when two of its functions did, or it lost one before in the same action; and then
 // every card or file whose other functions spent this much together, so that a loop spread over the functions of a

@@ -1,4 +1,10 @@
 // The rules that hold at all times, as the adjustment enforces them.
+#include <malloc.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "core/objects/core_api.h"
 #include "tests/support/duel/duel_test.h"
 
 namespace vantor {
@@ -33,6 +39,35 @@ TEST_F(Adjusting, AnAdjustmentThatNeverSettlesEndsWithAScriptError) {
   EndTurn();  // the duel goes on, and the next turn is bounded afresh
   EXPECT_THAT(TakeScriptErrors(), Contains(HasSubstr("never settle")));
   EXPECT_EQ(Asked().type, DMSG_PROMPT_MAIN);
+}
+
+// The bytes in use as each note "heap" of the scripts is written.
+std::vector<int64_t> heap_at_notes;
+
+void NoteTheHeap(DuelInstance* duel, LogKind kind) {
+  if (kind == LogKind::kDebugMessage && CoreGetLogText(duel) == "heap") {
+    heap_at_notes.push_back(static_cast<int64_t>(mallinfo2().uordblks));
+  }
+  TestTable::Log(duel, kind);
+}
+
+// Each effect that answers an adjustment waits for its turn with a record: the first to run finds all the others
+// waiting, and the last none. Clones may wait by the hundred thousand, and each holds far less than its effect.
+TEST_F(Adjusting, TheEffectsThatWaitForTheirTurnHoldLittleEach) {
+  constexpr int kClones = 20000;
+  Field(0, Monster(101).With(R"(
+    local e = Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_ADJUST, range = ZONE_MONSTER, operation = function()
+                        runs = (runs or 0) + 1
+                        if runs == 1 or runs == 20000 then Debug.Message('heap') end
+                      end})
+    for i = 2, 20000 do c:RegisterEffect(e:Clone()) end)"));
+  heap_at_notes.clear();
+  CoreSetLogHandler(NoteTheHeap);
+  Start();
+  CoreSetLogHandler(TestTable::Log);
+  ASSERT_EQ(heap_at_notes.size(), 2u);
+  if (heap_at_notes[0] == 0) GTEST_SKIP() << "this allocator keeps no count";
+  EXPECT_LT((heap_at_notes[0] - heap_at_notes[1]) / kClones, 200);
 }
 
 }  // namespace

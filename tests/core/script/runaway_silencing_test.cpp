@@ -343,6 +343,22 @@ TEST_F(RunawaySilencing, ACallerOfOneRunawayAfterAnotherEndsByTheActionsBudget) 
             kScriptActionBudget + kScriptActionBudget / kOvertimeShareOfPool);
 }
 
+// The core's own work for each run of an effect counts for the effect's function: the clones of an empty effect that
+// answers every adjustment spend the action's budget, though their function runs not one instruction of a loop, and
+// the card is silenced for it, while the honest card's standby effect still runs.
+TEST_F(RunawaySilencing, ClonesOfAnEmptyEffectSpendTheActionByTheCoreRunningThem) {
+  Field(0, Monster(101).With(R"(
+    local e = Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_ADJUST, range = ZONE_MONSTER,
+                      operation = function() end})
+    for i = 1, 60000 do c:RegisterEffect(e:Clone()) end)"));
+  Field(0, Monster(102).With(AtStandby("Note('honest')")));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(),
+              ElementsAre(AllOf(StartsWith("c101: "), HasSubstr("the scripts of this action ran too long"),
+                                HasSubstr(kNoMore))));
+  ExpectTheHonestEffectInThisTurnAndTheNext();
+}
+
 // A card that clones another card's effect runs that card's function for itself: the clone's runaway silences the
 // clone's maker, and the function goes on for the card that wrote it.
 TEST_F(RunawaySilencing, AClonedEffectRunsForTheCardThatClonedIt) {
