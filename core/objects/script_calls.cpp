@@ -63,14 +63,20 @@ int GetField(lua_State* state) {
 }
 
 // Replaces the value on top by its field. The lookup follows metatables that scripts control, so it may fail; the
-// field then reads as nil.
+// field then reads as nil. The lookup is a function of the script whose table it reads: one that runs away is
+// silenced, and the next card of that script finds nothing.
 void ReplaceByField(ScriptBudget& budget, const ScriptOwners& owners, lua_State* state, const char* name) {
   lua_pushcfunction(state, GetField);
   lua_insert(state, -2);
   lua_pushstring(state, name);
-  const ScriptBudget::Run run(budget, state, ScriptFunction{.owner = owners.Running()});
-  if (lua_pcall(state, 2, 1, 0) == LUA_OK) return;
-  lua_pop(state, 1);
+  const ScriptFunction lookup = budget.FunctionAt(state, -3, owners.Running());
+  if (budget.IsSilenced(lookup)) {
+    lua_pop(state, 3);
+  } else {
+    const ScriptBudget::Run run(budget, state, lookup);
+    if (lua_pcall(state, 2, 1, 0) == LUA_OK) return;
+    lua_pop(state, 1);
+  }
   lua_pushnil(state);
 }
 

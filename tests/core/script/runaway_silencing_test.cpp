@@ -235,6 +235,19 @@ TEST_F(RunawaySilencing, AClonedEffectRunsForTheCardThatClonedIt) {
   ExpectTheHonestEffectInThisTurnAndTheNext();
 }
 
+// A card's script may give its table a lookup of its own, which the core follows to find the card's initial effect: one
+// that runs away is silenced with a line that names the card, and the other cards of that script do not run it again.
+TEST_F(RunawaySilencing, ALookupOfAScriptsTableThatRunsAwayIsSilenced) {
+  DefineScript("./script/c101.lua",
+               "setmetatable(c101, {__index = function() looked = (looked or 0) + 1  while true do end end})");
+  for (const uint32_t variant : {103, 104, 105}) Hand(0, Monster(variant).With("").Alias(101));
+  Field(0, Monster(102).With(AtStandby("Note('honest')")));
+  Start();
+  EXPECT_EQ(Eval("looked"), "1");
+  EXPECT_THAT(TakeScriptErrors(), Contains(AllOf(StartsWith("c101: "), HasSubstr("calls it no more"))));
+  ExpectTheHonestEffectInThisTurnAndTheNext();
+}
+
 // The host's questions share a budget between two replies. A value function that spends it is silenced for the
 // questions, and the other value functions are still asked; the duel's own course, which a replay repeats, still calls
 // it, as it does in the replay.
