@@ -283,9 +283,12 @@ TEST_F(HoardingScripts, RefusalsOfAFullHeapAreChargedForTheirCollections) {
 TEST_F(HoardingScripts, BuiltTextsAreRefusedByWhatIsLiveOnly) {
   Hoard("{}");
   RunLua("for i = 1, 2e5 do hoard[#hoard] = nil end  collectgarbage()  s = ('z'):rep(1 << 20)");
+  // What a table's metamethods give is joined as well.
+  RunLua("proxy = setmetatable({}, {__index = function() return s end, __len = function() return 3 end})");
   TakeScriptErrors();
   const char* kBuilders[] = {
       "table.concat({s, s, s})",
+      "table.concat(proxy)",
       "string.format('%s%s%s', s, s, s)",
       "s:gsub('^', s .. s)",
       "string.pack('c1048576c1048576c1048576', s, s, s)",
