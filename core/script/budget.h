@@ -394,7 +394,6 @@ class ScriptBudget {
     int core_allocations = 0;
     bool making_thread = false;
     StructureBlocks structure;
-    size_t held_size = 0;  // Of the block that the structure holds.
     HeapOwners owners;
   };
   // Shared with the watchdog's thread, which reads the numbers and the clock, and may expire the call or the action.
