@@ -198,8 +198,11 @@ ScriptHost::LogLine ScriptHost::TakeLogLine(LogKind kind) {
   return lines_in_call_ == kMostLogLinesInCall + 1 ? LogLine::kSayRestLeftOut : LogLine::kLeaveOut;
 }
 
-void ScriptHost::EnterScripts() {
-  if (running_depth_++ == 0) lines_in_call_ = 0;
+// What the core wrote and raised since the last call is that call's, unless a coroutine that yielded for it goes on.
+void ScriptHost::EnterScripts(bool resumes) {
+  if (running_depth_++ > 0) return;
+  lines_in_call_ = 0;
+  if (!resumes) duel.NoteOutputOfLastCall();
 }
 
 void ScriptHost::LeaveScripts() {
@@ -304,18 +307,18 @@ bool ScriptHost::StartCoroutine(ScriptRef function) {
   if (FindCoroutine(function) != coroutines_.end()) return RefusePendingCall("recursive event trigger detected.");
   lua_State* state = RunnableState();
   const ScriptBudget::CoreAllocation core_allocation(budget);
-  lua_State* thread = budget.NewThread(state);
-  if (lua_rawgeti(thread, LUA_REGISTRYINDEX, function) != LUA_TFUNCTION) {
-    lua_pop(state, 1);
-    return RefusePendingCall(kCoroutineCaller + kNoFunction);
-  }
+  // A silenced function is refused before a thread is made for it.
   const ScriptOwner owner = owners.OfRef(function);
-  const ScriptFunction spender = budget.FunctionAt(thread, -1, owner.known() ? owner : owners.Running());
+  const bool is_function = lua_rawgeti(state, LUA_REGISTRYINDEX, function) == LUA_TFUNCTION;
+  const ScriptFunction spender = budget.FunctionAt(state, -1, owner.known() ? owner : owners.Running());
+  lua_pop(state, 1);
+  if (!is_function) return RefusePendingCall(kCoroutineCaller + kNoFunction);
   if (budget.IsSilenced(spender)) {
-    lua_pop(state, 1);
     pending_params.clear();
     return false;
   }
+  lua_State* thread = budget.NewThread(state);
+  lua_rawgeti(thread, LUA_REGISTRYINDEX, function);
   coroutines_.push_back({.function = function,
                          .thread = thread,
                          .thread_ref = luaL_ref(state, LUA_REGISTRYINDEX),
@@ -323,6 +326,16 @@ bool ScriptHost::StartCoroutine(ScriptRef function) {
                          .spender = spender});
   ++nesting_depth;
   return true;
+}
+
+bool ScriptHost::IsSilencedFunction(ScriptRef function) {
+  if (function == 0 || !budget.SilencesAny()) return false;
+  lua_State* state = RunnableState();
+  lua_rawgeti(state, LUA_REGISTRYINDEX, function);
+  const ScriptOwner owner = owners.OfRef(function);
+  const bool silenced = budget.IsSilenced(budget.FunctionAt(state, -1, owner.known() ? owner : owners.Running()));
+  lua_pop(state, 1);
+  return silenced;
 }
 
 // The coroutine to resume is the innermost, even when a script has given its effect another function meanwhile. Only
@@ -375,7 +388,7 @@ CoroutineResult ScriptHost::RunInnermostCoroutine() {
   int status = LUA_OK;
   // Kept aside while it runs: the coroutines that it starts may move the list.
   ScriptBudget::Spent spent = coroutines_.back().spent;
-  EnterScripts();
+  EnterScripts(spent.begun);
   {
     const ScriptOwners::Scope owner(owners, coroutines_.back().owner);
     const ScriptBudget::Run run(budget, thread, spent, coroutines_.back().spender);

@@ -125,6 +125,8 @@ class ScriptHost {
   // may not draw random numbers, and what it is given to remember lasts only for the query. The budget counts them
   // (see ScriptBudget::HostQuery).
   bool InHostQuery() const { return budget.in_host_query(); }
+  // Whether a bound has silenced the function that `function` refers to, so that the core need not begin its work.
+  bool IsSilencedFunction(ScriptRef function);
   uint64_t host_queries_begun() const { return budget.host_queries_begun(); }
 
   // Whether the log takes a line of this kind now. A script can fail again and again within one call from the core,
@@ -138,8 +140,9 @@ class ScriptHost {
  private:
   class Call;
 
-  // Around every run of scripts: the log counts its lines from the outermost.
-  void EnterScripts();
+  // Around every run of scripts: the log counts its lines from the outermost, and the output before it is told to the
+  // budget's tally (see DuelInstance::NoteOutputOfLastCall), except for a coroutine that goes on, whose it is.
+  void EnterScripts(bool resumes = false);
   void LeaveScripts();
   // Logs a line for each function that a bound has silenced since the last look.
   void LogSilencedFunctions();

@@ -46,6 +46,7 @@ void ScriptRunaways::Enter(const ScriptFunction& function, int64_t spent, bool q
     if (added) ledger.entries.push_back({.function = function, .owner = function.owner});
     ledger.last = found->second;
   }
+  if (frames_.empty()) ledger.last_from_core = ledger.last;
   frames_.push_back({.question = question, .entry = ledger.last, .entered = spent});
 }
 
@@ -60,6 +61,11 @@ void ScriptRunaways::Leave(int64_t spent) {
 
 void ScriptRunaways::Wrote(const ScriptSpending& output) {
   if (!frames_.empty()) Add(EntryOf(frames_.back()), output);
+}
+
+// Only the action's own calls are told of: the host's questions write nothing that counts.
+void ScriptRunaways::WroteAfterLastCall(const ScriptSpending& output) {
+  if (frames_.empty() && action_.last_from_core) action_.entries[*action_.last_from_core].action += output;
 }
 
 void ScriptRunaways::Add(Entry& entry, const ScriptSpending& spent) {

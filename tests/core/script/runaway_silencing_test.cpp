@@ -215,6 +215,17 @@ TEST_F(RunawaySilencing, ManyCardsUnderTheLeastThatOffendSpendOneActionAtMost) {
   EXPECT_THAT(debug_texts, ElementsAre("honest"));
 }
 
+// After each standby operation the core adjusts the field, which raises an event: those of eighty thousand clones of an
+// empty one are more than an action may raise, and theirs, not the next caller's. They are silenced as one function,
+// with one line, and offered no more, and the honest effect of the same standby phase runs, in this turn and the next.
+TEST_F(RunawaySilencing, TheEventsThatTheCoreRaisesAfterAFunctionAreItsOwn) {
+  Field(0, Monster(101).With("local e = " + AtStandby("") + "for i = 1, 80000 do c:RegisterEffect(e:Clone()) end"));
+  Field(0, Monster(102).With(AtStandby("Note('honest')")));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c101: "), HasSubstr("no more"))));
+  ExpectTheHonestEffectInThisTurnAndTheNext();
+}
+
 // A card that clones another card's effect runs that card's function for itself: the clone's runaway silences the
 // clone's maker, and the function goes on for the card that wrote it.
 TEST_F(RunawaySilencing, AClonedEffectRunsForTheCardThatClonedIt) {
