@@ -352,7 +352,7 @@ void ScriptBudget::Enter(lua_State* state, Spent* coroutine, const ScriptFunctio
   } else {
     Arm(state, kScriptHookInterval);
   }
-  if (!Charge(resumed ? kScriptResumeCost : kScriptCallCost)) Arm(state, 1);
+  if (!Charge(coroutine ? kScriptResumeCost : kScriptCallCost)) Arm(state, 1);
 }
 
 void ScriptBudget::Leave(Spent* coroutine) {

@@ -114,8 +114,10 @@ inline constexpr int64_t kScriptStackOverflowCost = 40'000'000;
 // A full collection reads every block of the heap: for the collections that the duel's course must not see, which
 // are charged, this many bytes of heap count as one instruction. A full heap of small tables takes about 80 ms.
 inline constexpr size_t kScriptCollectedBytesPerInstruction = 16;
-// Resuming a coroutine comes after the core has carried out what it yielded for: a loop that yields must end about as
-// soon as a loop of instructions does.
+// Starting a coroutine comes after the core has made a thread for it, and resuming one after the core has carried out
+// what it yielded for: an operation that the core runs, with its thread and the steps around it, takes about four
+// microseconds, so that the clones of an empty one, and a loop that yields, must end about as soon as a loop of
+// instructions does.
 inline constexpr int64_t kScriptResumeCost = 2000;
 // When the action's budget (or the questions') is spent, every function that spent this much of it is silenced, alone,
 // or with its whole card or file when two of its functions did, or it lost one before in the same action; and then

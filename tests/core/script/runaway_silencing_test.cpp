@@ -226,6 +226,19 @@ TEST_F(RunawaySilencing, TheEventsThatTheCoreRaisesAfterAFunctionAreItsOwn) {
   ExpectTheHonestEffectInThisTurnAndTheNext();
 }
 
+// Each operation that the core starts costs it a thread and the steps around it, far more than a call of a script's
+// function: forty thousand clones of an empty one that answer each adjustment of the field spend the action's budget
+// long before the clock, and are silenced as one function; the honest effect after them still runs.
+TEST_F(RunawaySilencing, AnOperationCostsWhatTheCoreDoesToStartIt) {
+  Field(0, Monster(101).With("local e = Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_ADJUST, "
+                             "range = ZONE_MONSTER, operation = function() end})\n"
+                             "for i = 1, 40000 do c:RegisterEffect(e:Clone()) end"));
+  Field(0, Monster(102).With(AtStandby("Note('honest')")));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c101: "), HasSubstr(kNoMore))));
+  ExpectTheHonestEffectInThisTurnAndTheNext();
+}
+
 // A card that clones another card's effect runs that card's function for itself: the clone's runaway silences the
 // clone's maker, and the function goes on for the card that wrote it.
 TEST_F(RunawaySilencing, AClonedEffectRunsForTheCardThatClonedIt) {
