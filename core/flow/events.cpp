@@ -55,7 +55,10 @@ class EventBatch {
     return field_.effects_by_kind.Find(kind, event.code);
   }
 
+  // One whose operation a bound has silenced is not run at all: its clones may come by the thousand, and would each
+  // make the duel adjust for nothing.
   void OfferContinuous(DuelEffect* effect, const RaisedEvent& event) {
+    if (field_.duel.script_host.StartsSilenced(effect->operation)) return;
     const uint8_t player = TriggeringPlayer(effect, event, effect->GetHandlerPlayer());
     if (!effect->IsActivatable(player, event)) return;
     const bool waits = effect->HasProperty(EFP_DELAYED) && (flow_.chain_solving || flow_.continuous_solving);

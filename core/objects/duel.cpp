@@ -44,6 +44,11 @@ int32_t DrawByRejection(std::mt19937& random, int32_t low, int32_t high) {
   return static_cast<int32_t>(static_cast<uint32_t>(low) + drawn % range);
 }
 
+ScriptSpending OutputSince(const ActionOutput& now, const ActionOutput& then) {
+  return {
+      .messages = now.messages - then.messages, .bytes = now.bytes - then.bytes, .events = now.events - then.events};
+}
+
 }  // namespace
 
 DuelInstance::DuelInstance(uint32_t seed) : script_host(*this, seed) {
@@ -312,6 +317,7 @@ void DuelInstance::StartActionOutput() {
   action_events_ = 0;
   action_first_byte_ = bytes_taken_ + message_buffer.size();
   charged_output_ = {};
+  noted_output_ = {};
 }
 
 // What the functions that the bounds silenced had written and raised leaves the action's count, so that the others
@@ -322,9 +328,18 @@ void DuelInstance::SetAsideOutput(const ScriptSpending& output) {
   action_events_ -= std::min(output.events, action_events_);
   action_first_byte_ += static_cast<uint64_t>(std::clamp<int64_t>(output.bytes, 0, before.bytes));
   const ActionOutput after = action_output();
-  charged_output_.messages -= before.messages - after.messages;
-  charged_output_.bytes -= before.bytes - after.bytes;
-  charged_output_.events -= before.events - after.events;
+  for (ActionOutput* marker : {&charged_output_, &noted_output_}) {
+    marker->messages -= before.messages - after.messages;
+    marker->bytes -= before.bytes - after.bytes;
+    marker->events -= before.events - after.events;
+  }
+}
+
+void DuelInstance::NoteOutputOfLastCall() {
+  if (script_host.InHostQuery()) return;
+  const ActionOutput output = action_output();
+  script_host.budget.NoteOutputOfLastCall(OutputSince(output, noted_output_));
+  noted_output_ = output;
 }
 
 // Past a cap of the action's, the function that wrote or raised the most of it is silenced; the call fails when that
@@ -349,11 +364,10 @@ void DuelInstance::ChargeActionOutput(lua_State* state) {
     SetAsideOutput(set_aside);
   }
   const ActionOutput output = action_output();
-  const ScriptSpending written{.messages = output.messages - charged_output_.messages,
-                               .bytes = output.bytes - charged_output_.bytes,
-                               .events = output.events - charged_output_.events};
+  const ScriptSpending written = OutputSince(output, charged_output_);
   charged_output_ = output;
-  const ScriptSpending& call_output = budget.NoteOutput(written);
+  const ScriptSpending& call_output = budget.NoteOutput(OutputSince(output, noted_output_));
+  noted_output_ = output;
   const int64_t work = written.messages * kMessageWork + written.bytes * kMessageByteWork;
   if (work > 0) budget.ChargeWork(state, work);
   CheckCallCaps(state, call_output);

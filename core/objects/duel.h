@@ -149,6 +149,9 @@ class DuelInstance {
   // For each library function that a script calls: charges what the action wrote since the last, and fails the call
   // as a script error once the action is past one of its caps.
   void ChargeActionOutput(lua_State* state);
+  // As each call from the core begins: what the core wrote and raised since the last call began or a library function
+  // was charged, such as the moves and events that follow an operation, came of the last call, and never of the next.
+  void NoteOutputOfLastCall();
   ActionOutput action_output() const;
   // Figures over the life of the duel: the largest action, and the most cards held at once.
   ActionOutput largest_action_output() const { return ActionOutput(largest_output_).TakeLargest(action_output()); }
@@ -223,6 +226,7 @@ class DuelInstance {
   uint64_t bytes_taken_ = 0;             // By the host, over the duel.
   uint64_t action_first_byte_ = 0;       // Of the action in progress, as counted over the duel.
   ActionOutput charged_output_;          // Of the action in progress.
+  ActionOutput noted_output_;            // Of the action in progress, as told to the budget's tally of functions.
   ActionOutput largest_output_;          // Of the actions that have ended.
   ActionOutput output_before_question_;  // When the outermost of the host's questions began.
   size_t most_cards_ = 0;

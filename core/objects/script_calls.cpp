@@ -69,14 +69,20 @@ int GetField(lua_State* state) {
 }
 
 // Replaces the value on top by its field. The lookup follows metatables that scripts control, so it may fail; the
-// field then reads as nil.
+// field then reads as nil. The lookup is a function of the script whose table it reads: one that runs away is
+// silenced, and the next card of that script finds nothing.
 void ReplaceByField(ScriptBudget& budget, const ScriptOwners& owners, lua_State* state, const char* name) {
   lua_pushcfunction(state, GetField);
   lua_insert(state, -2);
   lua_pushstring(state, name);
-  const ScriptBudget::Run run(budget, state, ScriptFunction{.owner = owners.Running()});
-  if (lua_pcall(state, 2, 1, 0) == LUA_OK) return;
-  lua_pop(state, 1);
+  const ScriptFunction lookup = budget.FunctionAt(state, -3, owners.Running());
+  if (budget.IsSilenced(lookup)) {
+    lua_pop(state, 3);
+  } else {
+    const ScriptBudget::Run run(budget, state, lookup);
+    if (lua_pcall(state, 2, 1, 0) == LUA_OK) return;
+    lua_pop(state, 1);
+  }
   lua_pushnil(state);
 }
 
@@ -218,8 +224,11 @@ ScriptHost::LogLine ScriptHost::TakeLogLine(LogKind kind) {
   return lines_in_call_ == kMostLogLinesInCall + 1 ? LogLine::kSayRestLeftOut : LogLine::kLeaveOut;
 }
 
-void ScriptHost::EnterScripts() {
-  if (running_depth_++ == 0) lines_in_call_ = 0;
+// What the core wrote and raised since the last call is that call's, unless a coroutine that yielded for it goes on.
+void ScriptHost::EnterScripts(bool resumes) {
+  if (running_depth_++ > 0) return;
+  lines_in_call_ = 0;
+  if (!resumes) duel.NoteOutputOfLastCall();
 }
 
 void ScriptHost::LeaveScripts() {
@@ -324,18 +333,18 @@ bool ScriptHost::StartCoroutine(ScriptRef function) {
   if (FindCoroutine(function) != coroutines_.end()) return RefusePendingCall("recursive event trigger detected.");
   lua_State* state = RunnableState();
   const ScriptBudget::CoreAllocation core_allocation(budget);
-  lua_State* thread = budget.NewThread(state);
-  if (lua_rawgeti(thread, LUA_REGISTRYINDEX, function) != LUA_TFUNCTION) {
-    lua_pop(state, 1);
-    return RefusePendingCall(kCoroutineCaller + kNoFunction);
-  }
+  // A silenced function is refused before a thread is made for it.
   const ScriptOwner owner = owners.OfRef(function);
-  const ScriptFunction spender = budget.FunctionAt(thread, -1, owner.known() ? owner : owners.Running());
+  const bool is_function = lua_rawgeti(state, LUA_REGISTRYINDEX, function) == LUA_TFUNCTION;
+  const ScriptFunction spender = budget.FunctionAt(state, -1, owner.known() ? owner : owners.Running());
+  lua_pop(state, 1);
+  if (!is_function) return RefusePendingCall(kCoroutineCaller + kNoFunction);
   if (budget.IsSilenced(spender)) {
-    lua_pop(state, 1);
     pending_params.clear();
     return false;
   }
+  lua_State* thread = budget.NewThread(state);
+  lua_rawgeti(thread, LUA_REGISTRYINDEX, function);
   coroutines_.push_back({.function = function,
                          .thread = thread,
                          .thread_ref = luaL_ref(state, LUA_REGISTRYINDEX),
@@ -395,7 +404,7 @@ CoroutineResult ScriptHost::RunInnermostCoroutine() {
   int status = LUA_OK;
   // Kept aside while it runs: the coroutines that it starts may move the list.
   ScriptBudget::Spent spent = coroutines_.back().spent;
-  EnterScripts();
+  EnterScripts(spent.begun);
   {
     const ScriptOwners::Scope owner(owners, coroutines_.back().owner);
     const ScriptBudget::Run run(budget, thread, spent, coroutines_.back().spender);

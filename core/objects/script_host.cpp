@@ -171,7 +171,7 @@ ScriptHost::Runnable ScriptHost::FindRunnableState() const {
 }
 
 bool ScriptHost::StartsSilenced(ScriptRef function) {
-  if (function == 0 || FindCoroutine(function) != coroutines_.end()) return false;
+  if (function == 0 || !budget.SilencesAny() || FindCoroutine(function) != coroutines_.end()) return false;
   lua_State* state = RunnableState();
   if (lua_rawgeti(state, LUA_REGISTRYINDEX, function) != LUA_TFUNCTION) {
     lua_pop(state, 1);

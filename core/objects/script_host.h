@@ -142,8 +142,9 @@ class ScriptHost {
  private:
   class Call;
 
-  // Around every run of scripts: the log counts its lines from the outermost.
-  void EnterScripts();
+  // Around every run of scripts: the log counts its lines from the outermost, and the output before it is told to the
+  // budget's tally (see DuelInstance::NoteOutputOfLastCall), except for a coroutine that goes on, whose it is.
+  void EnterScripts(bool resumes = false);
   void LeaveScripts();
   // Logs a line for each function that a bound has silenced since the last look.
   void LogSilencedFunctions();

@@ -811,9 +811,9 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
   StructureBlocks& structure = budget.memory_.structure;
   budget.SettleNewText();
   // A held block that proves to be a stack that moved is the structure's, and nobody's.
-  void* held = const_cast<void*>(structure.held());
-  if (const int64_t instructions = structure.SettleBefore(block, new_size == 0)) budget.Spend(instructions);
-  if (held && structure.Contains(held)) budget.Retag(held, budget.memory_.held_size, HeapOwners::kNobody);
+  const StructureBlocks::Settled settled = structure.SettleBefore(block, new_size == 0);
+  if (settled.charge != 0) budget.Spend(settled.charge);
+  if (settled.stack) budget.Retag(settled.stack, settled.size, HeapOwners::kNobody);
   if (new_size == 0) {
     // Of the structure, only a stack is freed before the interpreter closes.
     if (block && old_size >= kSmallestStack) structure.Freed(block);
@@ -863,8 +863,7 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
   }
   if (!block && kind == 0 && new_size == kOverflowedStackBytes) budget.ChargeStackOverflow();
   if (fresh) {
-    structure.Hold(moved, budget.NewBlockCharge(new_size));
-    budget.memory_.held_size = new_size;
+    structure.Hold(moved, new_size, budget.NewBlockCharge(new_size));
   }
   if (kind == LUA_TSTRING && new_size < kSmallestChargedString) {
     budget.texts_.Made(moved, new_size, HeapOwners::TagOf(moved).owner);

@@ -289,6 +289,8 @@ class ScriptBudget {
   // A function that ran away is called no more: in the duel, or, when it ran away answering the host, in the host's
   // questions only, so that what the host asks never changes the duel.
   bool IsSilenced(const ScriptFunction& function) const { return runaways_.IsSilenced(function, in_host_query()); }
+  // Whether the duel has silenced anything at all: until it has, the core need not ask about its functions.
+  bool SilencesAny() const { return runaways_.SilencesAny(); }
   bool HasNewlySilenced() const { return runaways_.HasNewlySilenced(); }
   std::vector<ScriptRunaways::Silenced> TakeNewlySilenced() { return runaways_.TakeNewlySilenced(); }
   // What the core wrote and raised for a library function of the running call. Answers what the core's call has
@@ -297,6 +299,9 @@ class ScriptBudget {
     runaways_.Wrote(output);
     return call_.output += output;
   }
+  // What the core wrote and raised between two calls from the core, which came of the earlier: it counts for the
+  // function of that call, towards the action's caps, and for no call.
+  void NoteOutputOfLastCall(const ScriptSpending& output) { runaways_.WroteAfterLastCall(output); }
   // The running call wrote or raised more than one call may: it fails, and its function is silenced when it ends.
   void NoteCallWroteTooMuch(SpendingKind kind) { call_.ran_out = kind; }
   // The action wrote or raised more than it may: silences the function that wrote the most of it, if one wrote at least
@@ -453,7 +458,6 @@ class ScriptBudget {
     } shared;
     bool making_thread = false;
     StructureBlocks structure;
-    size_t held_size = 0;                // Of the block that the structure holds.
     const void* string_table = nullptr;  // Lua's table of strings, never counted nor refused.
     size_t string_table_bytes = 0;
     HeapOwners owners;

@@ -165,12 +165,14 @@ int StablePrint(lua_State* state) {
 }
 
 // %p becomes %s over the number's text, and %s over a value with an address takes the text that tostring gives it.
-// The original still checks every conversion and argument.
+// The original still checks every conversion and argument. The format is gathered again in Lua's buffer, whose growth
+// meets the cap with no collection first: its room is made from what is live before it starts.
 int StableFormat(lua_State* state) {
   size_t size = 0;
   const char* text = luaL_checklstring(state, 1, &size);
   const std::string_view format(text, size);
   const int arguments = lua_gettop(state);
+  ScriptBudget::Of(state).MakeRoom(state, 2 * size, 3 * size);
   luaL_Buffer rewritten;
   luaL_buffinit(state, &rewritten);
   size_t copied = 0;

@@ -290,6 +290,44 @@ int ChargedWithBuffer(lua_State* state) {
   return results;
 }
 
+bool HasMetatable(lua_State* state, int index) {
+  if (!lua_getmetatable(state, index)) return false;
+  lua_pop(state, 1);
+  return true;
+}
+
+bool IsIntegerOrNone(lua_State* state, int index) {
+  int is_integer = 0;
+  lua_tointegerx(state, index, &is_integer);
+  return is_integer || lua_isnoneornil(state, index);
+}
+
+// table.concat reads its elements through the table's metamethods, which give what no look at the table itself finds.
+// Once charged, they are read into a plain list at the same places, which the original joins, so that the room for
+// their bytes is made before it starts. The reading stops at the first element that cannot be joined, where the
+// original raises its error, and arguments of the wrong kind are left to the original before anything is read.
+int ChargedConcat(lua_State* state) {
+  constexpr int kElements = 5;
+  const bool separator = lua_isnoneornil(state, 2) || lua_type(state, 2) == LUA_TSTRING || lua_isnumber(state, 2);
+  if (lua_type(state, 1) == LUA_TTABLE && HasMetatable(state, 1) && separator && IsIntegerOrNone(state, 3) &&
+      IsIntegerOrNone(state, 4)) {
+    lua_settop(state, 4);
+    const lua_Integer first = IntegerOr(state, 3, 1);
+    const lua_Integer last = lua_isnil(state, 4) ? TableLength(state) : IntegerOr(state, 4, 0);
+    ChargeCall(state, Times(Span(first, last), kScriptElementCost));
+    lua_newtable(state);
+    for (lua_Integer at = first; at <= last; ++at) {
+      const int type = lua_geti(state, 1, at);
+      lua_rawseti(state, kElements, at);
+      if ((type != LUA_TSTRING && type != LUA_TNUMBER) || at == last) break;
+    }
+    lua_replace(state, 1);
+    lua_pushinteger(state, last);
+    lua_replace(state, 4);
+  }
+  return ChargedWithBuffer<Elements<ConcatenatedElements>, ConcatenatedBytes>(state);
+}
+
 // For the functions that read only part of their string arguments, or none of them.
 template <WorkEstimate Work>
 int ChargedForPart(lua_State* state) {
@@ -581,7 +619,7 @@ constexpr BoundFunction kBoundFunctions[] = {
     {LUA_UTF8LIBNAME, "codes", ChargedCodes},
     {LUA_UTF8LIBNAME, "len", Charged<NoMoreWork>},
     {LUA_UTF8LIBNAME, "offset", Charged<NoMoreWork>},
-    {LUA_TABLIBNAME, "concat", ChargedWithBuffer<Elements<ConcatenatedElements>, ConcatenatedBytes>},
+    {LUA_TABLIBNAME, "concat", ChargedConcat},
     {LUA_TABLIBNAME, "insert", Charged<Elements<InsertMovedElements>>},
     {LUA_TABLIBNAME, "move", Charged<Elements<MovedElements>>},
     {LUA_TABLIBNAME, "pack", Charged<Elements<EachArgument>>},

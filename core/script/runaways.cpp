@@ -48,6 +48,11 @@ void ScriptRunaways::Wrote(const ScriptSpending& output) {
   if (!frames_.empty()) Add(EntryOf(frames_.back()), output);
 }
 
+// Only the action's own calls are told of: the host's questions write nothing that counts.
+void ScriptRunaways::WroteAfterLastCall(const ScriptSpending& output) {
+  if (frames_.empty() && action_.last_from_core) action_.entries[*action_.last_from_core].action += output;
+}
+
 void ScriptRunaways::Add(Entry& entry, const ScriptSpending& spent) {
   if (entry.call_serial != call_serial_) {
     entry.call_serial = call_serial_;

@@ -72,6 +72,7 @@ class ScriptRunaways {
   void Enter(const ScriptFunction& function, int64_t spent, bool question) {
     Ledger& ledger = LedgerOf(question);
     if (ledger.entries.empty() || !(ledger.entries[ledger.last].function == function)) FindEntry(ledger, function);
+    if (frames_.empty()) ledger.last_from_core = ledger.last;
     frames_.push_back({.question = question, .entry = ledger.last, .entered = spent});
   }
   void Leave(int64_t spent) {
@@ -84,7 +85,11 @@ class ScriptRunaways {
   }
   // The core wrote or raised this for a library function of the innermost call.
   void Wrote(const ScriptSpending& output);
+  // The core wrote or raised this after the last call from the core ended, before the next began.
+  void WroteAfterLastCall(const ScriptSpending& output);
 
+  // Whether the duel has silenced any function or card at all.
+  bool SilencesAny() const { return !silenced_.empty() || !silenced_owners_.empty(); }
   bool IsSilenced(const ScriptFunction& function, bool question) const {
     const bool none_in_questions = silenced_in_questions_.empty() && silenced_owners_in_questions_.empty();
     if (silenced_.empty() && silenced_owners_.empty() && (!question || none_in_questions)) return false;
@@ -146,7 +151,8 @@ class ScriptRunaways {
   struct Ledger {
     std::vector<Entry> entries;
     std::unordered_map<ScriptFunction, size_t, ScriptFunctionHash> index;
-    size_t last = 0;  // The entry of the function called last.
+    size_t last = 0;                       // The entry of the function called last.
+    std::optional<size_t> last_from_core;  // The entry of the function that the core called last.
     // The cards and files of the entries, in the order they were first called, as far as the entries are numbered.
     std::vector<OwnerKey> owners;
     std::map<OwnerKey, size_t> owner_index;

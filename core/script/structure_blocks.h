@@ -7,6 +7,7 @@
 // next request, and settled then, or by whatever looks at the count first.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <unordered_set>
 #include <utility>
@@ -22,23 +23,30 @@ class StructureBlocks {
   void Moved(uintptr_t from, const void* to);
   void Freed(const void* block) { blocks_.erase(Address(block)); }
 
-  // A new block of no kind that may be a stack: it costs `charge` unless the next request proves it one.
-  void Hold(const void* block, int64_t charge);
-  // For each request, before the allocator acts on it: answers the charge that the held block turns out to owe.
-  int64_t SettleBefore(const void* block, bool frees);
-  // For whatever looks at the count: the held block is settled as a table's part.
+  // A new block of no kind, of `size` bytes, that may be a stack: it costs `charge` unless the next request proves it
+  // one.
+  void Hold(const void* block, size_t size, int64_t charge);
+  // What a request settles of the held block: the charge that it owes as a table's part, or, when it proves a stack
+  // that moved, the block and its size, which are the structure's from now on.
+  struct Settled {
+    int64_t charge = 0;
+    void* stack = nullptr;
+    size_t size = 0;
+  };
+  // For each request, before the allocator acts on it.
+  Settled SettleBefore(const void* block, bool frees);
+  // For whatever looks at the count: the held block is settled as a table's part. Answers its charge.
   int64_t Settle() {
     held_ = 0;
     return std::exchange(held_charge_, 0);
   }
-  // The block held until the next request tells what it is; null when none is.
-  const void* held() const { return reinterpret_cast<const void*>(held_); }
 
  private:
   static uintptr_t Address(const void* block) { return reinterpret_cast<uintptr_t>(block); }
 
   std::unordered_set<uintptr_t> blocks_;
   uintptr_t held_ = 0;
+  size_t held_size_ = 0;
   int64_t held_charge_ = 0;
 };
 

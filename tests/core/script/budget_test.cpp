@@ -1,4 +1,5 @@
 // Scripts that would run for ever, or hoard memory: each fails as a script error of its own call, and the duel goes on.
+#include <lua.hpp>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -283,9 +284,12 @@ TEST_F(HoardingScripts, RefusalsOfAFullHeapAreChargedForTheirCollections) {
 TEST_F(HoardingScripts, BuiltTextsAreRefusedByWhatIsLiveOnly) {
   Hoard("{}");
   RunLua("for i = 1, 2e5 do hoard[#hoard] = nil end  collectgarbage()  s = ('z'):rep(1 << 20)");
+  // What a table's metamethods give is joined as well.
+  RunLua("proxy = setmetatable({}, {__index = function() return s end, __len = function() return 3 end})");
   TakeScriptErrors();
   const char* kBuilders[] = {
       "table.concat({s, s, s})",
+      "table.concat(proxy)",
       "string.format('%s%s%s', s, s, s)",
       "s:gsub('^', s .. s)",
       "string.pack('c1048576c1048576c1048576', s, s, s)",
@@ -300,6 +304,22 @@ TEST_F(HoardingScripts, BuiltTextsAreRefusedByWhatIsLiveOnly) {
       EXPECT_THAT(TakeScriptErrors(), IsEmpty());
     }
   }
+}
+
+// The room left beside what is live holds a text of 3 MiB built twice over, but fresh garbage fills most of it: a
+// format, which is gathered again before its text is built, is refused by what is live only.
+TEST_F(HoardingScripts, AFormatIsGatheredAgainInTheRoomOfWhatIsLive) {
+  Hoard("{}");
+  RunLua("for i = 1, 2e5 do hoard[#hoard] = nil end  text = ('z'):rep(3 << 20)  fill = {}");
+  TakeScriptErrors();
+  const ScriptBudget& budget = duel()->script_host.budget;
+  const size_t cap = (kScriptMemoryCap - kScriptMemoryCap / kScriptQuestionsShareOfCap) / kScriptMemoryOpenShare;
+  lua_gc(duel()->script_host.main_state, LUA_GCCOLLECT);
+  while (cap - budget.heap_bytes() > (13 << 20)) RunLua("fill[#fill + 1] = ('f'):rep(1 << 20)");
+  lua_gc(duel()->script_host.main_state, LUA_GCCOLLECT);
+  RunLua("local garbage = {}  for i = 1, 10 do garbage[i] = ('g'):rep(1 << 20) end");
+  EXPECT_EQ(Eval("#select(2, pcall(string.format, text))"), "3145728");
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
 }
 
 // Sixty effects of one card whose conditions run away at one phase are clones of one function: the first call that

@@ -320,8 +320,9 @@ TEST_F(RunawaySilencing, ARunawayThatTheCoreCallsWithinAnHonestCallStopsAlone) {
 }
 
 // A reader of its attack, on which many cards' value functions run away, goes on past each of them, silenced alone,
-// but only as far as the action's budget and its overtime: there its call fails, and the runaways that it did not
-// reach are left uncalled.
+// but only as far as the action's budget and its overtime: there the action refuses its calls, and the runaways that
+// the reader did not reach are left uncalled. (Whether the reader's own last line still runs depends only on where in
+// the last runaway the overtime ran out.)
 TEST_F(RunawaySilencing, ACallerOfOneRunawayAfterAnotherEndsByTheActionsBudget) {
   constexpr int kRunaways = 100;
   for (int card = 0; card < kRunaways; ++card) {
@@ -336,7 +337,6 @@ TEST_F(RunawaySilencing, ACallerOfOneRunawayAfterAnotherEndsByTheActionsBudget) 
   Start();
   EXPECT_THAT(TakeScriptErrors(),
               AllOf(Contains(AllOf(StartsWith("c1001: "), HasSubstr(kNoMore))), Each(Not(StartsWith("c102: ")))));
-  EXPECT_THAT(debug_texts, IsEmpty());
   EXPECT_GT(std::stoi(Eval("begun")), 1);
   EXPECT_LT(std::stoi(Eval("begun")), kRunaways);
   EXPECT_LE(duel()->script_host.budget.largest_action(),
@@ -359,6 +359,17 @@ TEST_F(RunawaySilencing, ClonesOfAnEmptyEffectSpendTheActionByTheCoreRunningThem
   ExpectTheHonestEffectInThisTurnAndTheNext();
 }
 
+// After each standby operation the core adjusts the field, which raises an event: those of eighty thousand clones of an
+// empty one are more than an action may raise, and theirs, not the next caller's. They are silenced as one function,
+// with one line, and offered no more, and the honest effect of the same standby phase runs, in this turn and the next.
+TEST_F(RunawaySilencing, TheEventsThatTheCoreRaisesAfterAFunctionAreItsOwn) {
+  Field(0, Monster(101).With("local e = " + AtStandby("") + "for i = 1, 80000 do c:RegisterEffect(e:Clone()) end"));
+  Field(0, Monster(102).With(AtStandby("Note('honest')")));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c101: "), HasSubstr("no more"))));
+  ExpectTheHonestEffectInThisTurnAndTheNext();
+}
+
 // A card that clones another card's effect runs that card's function for itself: the clone's runaway silences the
 // clone's maker, and the function goes on for the card that wrote it.
 TEST_F(RunawaySilencing, AClonedEffectRunsForTheCardThatClonedIt) {
@@ -376,6 +387,19 @@ TEST_F(RunawaySilencing, AClonedEffectRunsForTheCardThatClonedIt) {
     c:RegisterEffect(clone))"));
   Start();
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c101: "), HasSubstr(kNoMore))));
+  ExpectTheHonestEffectInThisTurnAndTheNext();
+}
+
+// A card's script may give its table a lookup of its own, which the core follows to find the card's initial effect: one
+// that runs away is silenced with a line that names the card, and the other cards of that script do not run it again.
+TEST_F(RunawaySilencing, ALookupOfAScriptsTableThatRunsAwayIsSilenced) {
+  DefineScript("./script/c101.lua",
+               "setmetatable(c101, {__index = function() looked = (looked or 0) + 1  while true do end end})");
+  for (const uint32_t variant : {103, 104, 105}) Hand(0, Monster(variant).With("").Alias(101));
+  Field(0, Monster(102).With(AtStandby("Note('honest')")));
+  Start();
+  EXPECT_EQ(Eval("looked"), "1");
+  EXPECT_THAT(TakeScriptErrors(), Contains(AllOf(StartsWith("c101: "), HasSubstr("calls it no more"))));
   ExpectTheHonestEffectInThisTurnAndTheNext();
 }
 
