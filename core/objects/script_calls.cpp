@@ -334,9 +334,8 @@ bool ScriptHost::StartCoroutine(ScriptRef function) {
   lua_State* state = RunnableState();
   const ScriptBudget::CoreAllocation core_allocation(budget);
   // A silenced function is refused before a thread is made for it.
-  const ScriptOwner owner = owners.OfRef(function);
   const bool is_function = lua_rawgeti(state, LUA_REGISTRYINDEX, function) == LUA_TFUNCTION;
-  const ScriptFunction spender = budget.FunctionAt(state, -1, owner.known() ? owner : owners.Running());
+  const ScriptFunction spender = SpenderAt(state, function);
   lua_pop(state, 1);
   if (!is_function) return RefusePendingCall(kCoroutineCaller + kNoFunction);
   if (budget.IsSilenced(spender)) {
@@ -348,7 +347,7 @@ bool ScriptHost::StartCoroutine(ScriptRef function) {
   coroutines_.push_back({.function = function,
                          .thread = thread,
                          .thread_ref = luaL_ref(state, LUA_REGISTRYINDEX),
-                         .owner = owner,
+                         .owner = owners.OfRef(function),
                          .spender = spender});
   ++nesting_depth;
   return true;

@@ -177,10 +177,14 @@ bool ScriptHost::StartsSilenced(ScriptRef function) {
     lua_pop(state, 1);
     return false;
   }
-  const ScriptOwner owner = owners.OfRef(function);
-  const bool silenced = budget.IsSilenced(budget.FunctionAt(state, -1, owner.known() ? owner : owners.Running()));
+  const bool silenced = budget.IsSilenced(SpenderAt(state, function));
   lua_pop(state, 1);
   return silenced;
+}
+
+ScriptFunction ScriptHost::SpenderAt(lua_State* state, ScriptRef function) const {
+  const ScriptOwner owner = owners.OfRef(function);
+  return budget.FunctionAt(state, -1, owner.known() ? owner : owners.Running());
 }
 
 void ScriptHost::LoadSharedScripts() {

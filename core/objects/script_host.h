@@ -171,6 +171,9 @@ class ScriptHost {
   };
   Runnable FindRunnableState() const;
   lua_State* RunnableState() const { return FindRunnableState().state; }
+  // What the bounds know the function on top of `state` by, which `function` refers to: its own card or file's, or else
+  // the running call's.
+  ScriptFunction SpenderAt(lua_State* state, ScriptRef function) const;
   // Pushes the table of a card code's script, which is run the first time.
   void LoadCardScript(lua_State* state, uint32_t code, const DuelCard* card);
   void PushHandle(lua_State* state, ScriptObject& object);
