@@ -289,7 +289,7 @@ ScriptBudget::HostQuery::HostQuery(ScriptBudget& budget) : budget_(budget) {
     budget_.clock_.question_began.store(began_, std::memory_order_release);
 }
 
-// The questions between two replies have the clock of one call between them: past that, they answer without scripts.
+// The questions between two replies share a clock of their own: past it, they answer without scripts.
 ScriptBudget::HostQuery::~HostQuery() {
   if (--budget_.host_query_depth_ > 0) return;
   budget_.LeaveHostQuery();
@@ -298,7 +298,7 @@ ScriptBudget::HostQuery::~HostQuery() {
   // The watchdog reads when the question began before the time of those that ended: it never misses this one.
   question_time.store(total, std::memory_order_release);
   budget_.clock_.question_began.store(kNoQuestion, std::memory_order_release);
-  if (total - budget_.question_time_at_reply_ >= ScriptWatchdog::CallTimeLimit().count()) budget_.CloseQuestions();
+  if (total - budget_.question_time_at_reply_ >= ScriptWatchdog::QuestionTimeLimit().count()) budget_.CloseQuestions();
 }
 
 // Once the clock has run out on a question, the host's questions answer without scripts until the next reply.

@@ -90,8 +90,10 @@ inline constexpr size_t kScriptInternedStringSlotBytes = 16;
 // that are equal, or a call that copies a long list of values. The budgets cannot weigh them, so a watchdog ends a call
 // from the core, or an action (scripts and the core's own work for it alike), that has had this much of its thread's
 // processor time (on a machine busy with other work, a stop by the wall clock would come sooner than on the same
-// machine at rest). No real call comes near it: the longest takes about a millisecond, and the budgets of a call and
-// an action are spent in about 0.3 and 1 second.
+// machine at rest). No real call comes near it: the longest takes about a millisecond. The budgets of a call and of
+// an action with its overtime are spent in about 0.3 and 1.3 seconds on a fast machine, and in well over 2 on a slower
+// one that shares its cores; the clock lies far enough beyond them that no script that the budgets bound reaches it on
+// any machine, and a stop by the clock, which ends the duel for both players, is left to what only the clock can end.
 //
 // A build with a sanitizer does the core's own work several times slower, while the budgets count it the same, so its
 // clock allows as many times more. The thread sanitizer slows the interpreter most.
@@ -102,7 +104,11 @@ inline constexpr int kSlowBuildFactor = 5;
 #else
 inline constexpr int kSlowBuildFactor = 1;
 #endif
-inline constexpr std::chrono::milliseconds kScriptTimeLimit{2000 * kSlowBuildFactor};
+inline constexpr std::chrono::milliseconds kScriptTimeLimit{6000 * kSlowBuildFactor};
+// The host's questions between two replies share a clock of their own, shorter: their budgets are spent in about a
+// tenth of a second, and a room asks after every message, so that a value function whose single instructions run long
+// holds the room up by no more than this at each reply. Past it, the questions answer without scripts.
+inline constexpr std::chrono::milliseconds kScriptQuestionTimeLimit{2000 * kSlowBuildFactor};
 // How many instructions pass between two looks at the budget, on the average: each interval is chosen afresh from half
 // of this to half as much again, by the count alone, so that the looks meet every instruction of a loop of any length
 // in turn (see JoinedValues).

@@ -25,11 +25,14 @@ using ProcessorTime = std::chrono::nanoseconds;
 // one interval short of the limit and the limit itself.
 constexpr std::chrono::milliseconds kLookInterval{100};
 constexpr ProcessorTime kCallLimit = kScriptTimeLimit - kLookInterval;
+constexpr ProcessorTime kQuestionLimit = kScriptQuestionTimeLimit - kLookInterval;
 // As tests may set them.
 std::atomic<ProcessorTime::rep> call_limit{kCallLimit.count()};
+std::atomic<ProcessorTime::rep> question_limit{kQuestionLimit.count()};
 std::atomic<ProcessorTime::rep> look_interval{ProcessorTime(kLookInterval).count()};
 
 ProcessorTime CallLimit() { return ProcessorTime(call_limit.load(std::memory_order_relaxed)); }
+ProcessorTime QuestionLimit() { return ProcessorTime(question_limit.load(std::memory_order_relaxed)); }
 
 // A call, or an action, as the watchdog follows it: each is numbered by its budget, odd while it is in progress.
 struct Span {
@@ -56,14 +59,14 @@ std::atomic<ScriptWatchdog::ProcessorClock> processor_clock{TimeRunBy};
 
 // A span is timed from when the watchdog first saw its number to its end, whatever its thread does meanwhile, less
 // what it leaves out. Answers whether it has now run out.
-bool RunsOut(Span& span, uint32_t number, ProcessorTime now, ProcessorTime left_out = {}) {
+bool RunsOut(Span& span, uint32_t number, ProcessorTime now, ProcessorTime limit, ProcessorTime left_out = {}) {
   if (!ScriptBudget::InProgress(number) || span.expired == number) return false;
   if (!std::exchange(span.timed, true) || number != span.number) {
     span.number = number;
     span.seen = now;
     span.left_out_when_seen = left_out;
   }
-  if (now - span.seen - (left_out - span.left_out_when_seen) < CallLimit()) return false;
+  if (now - span.seen - (left_out - span.left_out_when_seen) < limit) return false;
   span.expired = number;
   return true;
 }
@@ -86,9 +89,10 @@ void LookAt(Watched& watched) {
   const std::optional<ProcessorTime> now = ScriptWatchdog::ProcessorTimeOf(budget.running_clock());
   if (!now) return;
   const uint32_t call = budget.call_number();
-  if (RunsOut(watched.call, call, *now)) budget.ExpireCall(call);
+  const ProcessorTime call_limit = budget.question_began() ? QuestionLimit() : CallLimit();
+  if (RunsOut(watched.call, call, *now, call_limit)) budget.ExpireCall(call);
   const uint32_t action = budget.action_number();
-  if (RunsOut(watched.action, action, *now, QuestionTime(budget, *now))) budget.ExpireAction(action);
+  if (RunsOut(watched.action, action, *now, CallLimit(), QuestionTime(budget, *now))) budget.ExpireAction(action);
 }
 
 class Watchdog {
@@ -162,7 +166,7 @@ void Watch(ScriptBudget& budget) { Watchdog::Get().Add(budget); }
 
 void Forget(ScriptBudget& budget) { Watchdog::Get().Remove(budget); }
 
-std::chrono::nanoseconds CallTimeLimit() { return CallLimit(); }
+std::chrono::nanoseconds QuestionTimeLimit() { return QuestionLimit(); }
 
 std::optional<std::chrono::nanoseconds> ProcessorTimeOf(clockid_t clock) {
   return processor_clock.load(std::memory_order_acquire)(clock);
@@ -179,6 +183,7 @@ void SetTimeLimitForTests(std::chrono::milliseconds limit) {
   const ProcessorTime interval = std::min<ProcessorTime>(kLookInterval, limit / 2);
   look_interval.store(interval.count(), std::memory_order_relaxed);
   call_limit.store((limit - interval).count(), std::memory_order_relaxed);
+  question_limit.store((limit - interval).count(), std::memory_order_relaxed);
 }
 
 }  // namespace ScriptWatchdog

@@ -18,11 +18,12 @@ namespace ScriptWatchdog {
 void Watch(ScriptBudget& budget);
 void Forget(ScriptBudget& budget);
 
-// For tests alone, which show what a slower machine would do: the processor time after which a call or an action is
-// ended, in place of kScriptTimeLimit, from the watchdog's next look on.
+// For tests alone, which show what a slower machine would do: the processor time after which a call, an action or
+// the host's questions are ended, in place of kScriptTimeLimit and kScriptQuestionTimeLimit, from the watchdog's next
+// look on.
 void SetTimeLimitForTests(std::chrono::milliseconds limit);
-// The processor time after which a call is ended, as the watchdog counts it.
-std::chrono::nanoseconds CallTimeLimit();
+// The processor time that the host's questions between two replies may have together, as the watchdog counts it.
+std::chrono::nanoseconds QuestionTimeLimit();
 
 // The processor time that a thread has had, by its clock; nothing once the thread has ended. The watchdog and the
 // budgets read the duels' clocks through here alone.

@@ -6,16 +6,16 @@
 #include <algorithm>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "core/constants/cards.h"
-#include "core/script/budget.h"
-#include "core/script/watchdog.h"
 #include "tests/host/recording_screen.h"
 #include "tests/host/secrecy_audit.h"
 #include "tests/support/duel/prompt.h"
+#include "tests/support/duel/test_clock.h"
 #include "tests/support/host/hosted_game.h"
 #include "tests/support/host/starter_game.h"
 
@@ -247,14 +247,13 @@ constexpr char kStopperInTheHand[] = R"(
 )";
 
 TEST_F(WholeGame, AStoppedCardIsNamedOnlyToTheSeatsThatMayKnowWhereItLies) {
-  ScriptWatchdog::SetTimeLimitForTests(std::chrono::milliseconds(200));
+  const TestClock clock(std::chrono::milliseconds(200));
   stops_expected_ = true;
   PlayAroundScriptedCard(kStopperInTheHand, 1, 3,
                          [this] { EXPECT_THAT(game_->watcher().Payloads(DOWN_DUEL_STOPPED), Not(IsEmpty())); });
   // In this tag duel the stopped card waits in the hand of the partner who does not play.
   PlayAroundScriptedCard(kStopperInTheHand, 20, 20,
                          [this] { EXPECT_THAT(game_->watcher().Payloads(DOWN_DUEL_STOPPED), Not(IsEmpty())); });
-  ScriptWatchdog::SetTimeLimitForTests(kScriptTimeLimit);
   EXPECT_GT(audit_->stops_told, 0);
 }
 
@@ -375,6 +374,7 @@ TEST(HostedScripts, ACardScriptThatNeverEndsLeavesTheGameToGoOn) {
 // Only the clock ends this loop, since one comparison of the two long strings is one instruction. The room ends the
 // duel there, with a word that names the card, and the replay ends at the same point with the same word.
 TEST(HostedScripts, ADuelThatTheClockStopsEndsThereInItsReplayToo) {
+  const TestClock clock;
   StarterGame folder;
   folder.Write("script/c70001.lua", R"(
     Abilities {
@@ -414,6 +414,7 @@ void PlayUntilTheClockStopsCard70001(HostedGame& game, const RoomRecord& room) {
 // The clock stops a rule that a card in a deck registered for the whole duel. The host and the replay name the card,
 // and nobody at the table learns which card of a deck it is.
 TEST(HostedScripts, AStoppedCardIsNamedOnlyToThoseWhoMayKnowIt) {
+  const TestClock clock;
   StarterGame folder;
   folder.Write("script/c70001.lua", R"(
     function self_table.initial_effect(card)
@@ -439,6 +440,7 @@ TEST(HostedScripts, AStoppedCardIsNamedOnlyToThoseWhoMayKnowIt) {
 
 // The shared script's helpers run the parts of an ability, and the clock stops one of them: the card is named.
 TEST(HostedScripts, AStopInAnAbilityNamesItsCardNotTheSharedScript) {
+  const TestClock clock;
   StarterGame folder;
   folder.Write("script/c70001.lua", R"(
     Abilities {
@@ -474,7 +476,7 @@ TEST(HostedScripts, APlaybackThatCannotKeepUpSaysSoAndShowsNoStop) {
       },
     })");
   RoomRecord room;
-  ScriptWatchdog::SetTimeLimitForTests(std::chrono::minutes(1));
+  std::optional<TestClock> clock(std::in_place, std::chrono::minutes(1));
   HostedGame game({}, 1, room.Gather(HostedGame::DefaultOptions()));
   game.PlayToEnd();
   game.Stop();
@@ -482,9 +484,9 @@ TEST(HostedScripts, APlaybackThatCannotKeepUpSaysSoAndShowsNoStop) {
   ASSERT_FALSE(game.watcher().Messages(DMSG_WIN).empty());
 
   RecordingScreen screen;
-  ScriptWatchdog::SetTimeLimitForTests(std::chrono::milliseconds(20));
+  clock.emplace(std::chrono::milliseconds(20));
   const bool played = PlayBack(game.watcher().Payloads(DOWN_REPLAY_FILE).at(0), screen);
-  ScriptWatchdog::SetTimeLimitForTests(kScriptTimeLimit);
+  clock.reset();
   ASSERT_TRUE(played);
   EXPECT_THAT(screen.stopped_scripts, testing::IsEmpty());
   EXPECT_THAT(screen.notices, testing::Contains(testing::HasSubstr(L"cannot run the scripts of this replay")));

@@ -11,6 +11,7 @@
 #include "core/objects/core_api.h"
 #include "core/objects/duel.h"
 #include "tests/support/duel/duel_test.h"
+#include "tests/support/duel/test_clock.h"
 
 namespace vantor {
 namespace {
@@ -508,6 +509,7 @@ TEST_F(RunawayScripts, AMisusedLibraryFunctionIsNamedInItsError) {
 // A single instruction can take long without the hook being called. Only the clock ends it, and where it does depends
 // on the machine: the duel stops there, in the room and in its replay alike, with what the batch wrote dropped.
 TEST_F(RunawayScripts, AnInstructionThatOutrunsTheClockStopsTheDuel) {
+  const TestClock clock;
   EXPECT_THROW(Resolve(R"(Duel.SetLP(1, 100)
                           local a, b = ('x'):rep(3e6), ('x'):rep(3e6)  while a == b do end)"),
                std::runtime_error);
@@ -522,6 +524,7 @@ TEST_F(RunawayScripts, AnInstructionThatOutrunsTheClockStopsTheDuel) {
 
 // Each call stays well within the clock, but the action's calls together do not.
 TEST_F(RunawayScripts, AnActionOfManyLongInstructionsOutrunsTheClock) {
+  const TestClock clock;
   // Each call compares for a tenth of the clock's limit or so, well short of it on a slow machine, and the sixty
   // together for well past it on a fast one.
   const std::string compares = std::to_string(700 * kSlowBuildFactor);
@@ -539,6 +542,7 @@ TEST_F(RunawayScripts, AnActionOfManyLongInstructionsOutrunsTheClock) {
 
 // The stop names the card whose effect ran, whatever the chunk that runs calls itself, and tells where the card lies.
 TEST_F(RunawayScripts, AStopNamesTheCardWhoseEffectRanAndWhereItLies) {
+  const TestClock clock;
   Hand(0, Monster(101).With(R"(
     local loop = "local a, b = ('x'):rep(3e6), ('x'):rep(3e6)  while a == b do end"
     Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_HAND,
@@ -554,6 +558,7 @@ TEST_F(RunawayScripts, AStopNamesTheCardWhoseEffectRanAndWhereItLies) {
 
 // A chunk may be given any name, and the stop names the card whose effect it is, not that name.
 TEST_F(RunawayScripts, AStopShowsALongChunkNameCut) {
+  const TestClock clock;
   Field(0, Monster(101).With(R"(local condition = load("local a, b = ('x'):rep(5e6), ('x'):rep(5e6) "
                                                      .. "return function() while a == b do end end",
                                                      "=" .. ("n"):rep(1e6))()
@@ -565,6 +570,7 @@ TEST_F(RunawayScripts, AStopShowsALongChunkNameCut) {
 }
 
 TEST_F(RunawayScripts, ACallThatCopiesLongListsOutrunsTheClock) {
+  const TestClock clock;
   EXPECT_THROW(Resolve("local function g() end  local function f(...) while true do g(...) end end "
                        "f(table.unpack({}, 1, 200000))"),
                std::runtime_error);

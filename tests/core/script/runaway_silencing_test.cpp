@@ -9,8 +9,8 @@
 #include "common/byte_reader.h"
 #include "core/objects/core_api.h"
 #include "core/objects/duel.h"
-#include "core/script/watchdog.h"
 #include "tests/support/duel/duel_test.h"
+#include "tests/support/duel/test_clock.h"
 
 namespace vantor {
 namespace {
@@ -461,9 +461,10 @@ TEST_F(RunawaySilencing, TheClockEndsAQuestionAndTheDuelGoesOn) {
             end}))"));
   Start();
   RunLua("asked, hold, LONG, TWIN = 0, true, ('x'):rep(1e6), ('x'):rep(1e6)");
-  ScriptWatchdog::SetTimeLimitForTests(std::chrono::milliseconds(100));
-  for (int question = 0; question < 3; ++question) CoreDescribeZone(duel(), 0, ZONE_MONSTER, QF_ATTACK, false);
-  ScriptWatchdog::SetTimeLimitForTests(kScriptTimeLimit);
+  {
+    const TestClock clock(std::chrono::milliseconds(100));
+    for (int question = 0; question < 3; ++question) CoreDescribeZone(duel(), 0, ZONE_MONSTER, QF_ATTACK, false);
+  }
   RunLua("hold = false");
   EXPECT_EQ(Eval("asked"), "1");
   EXPECT_FALSE(duel()->script_host.budget.stopped());
@@ -485,9 +486,10 @@ TEST_F(RunawaySilencing, TheQuestionsBetweenTwoRepliesShareTheClockOfOneCall) {
             end}))"));
   Start();
   RunLua("asked, hold = 0, true");
-  ScriptWatchdog::SetTimeLimitForTests(std::chrono::milliseconds(100));
-  for (int question = 0; question < 8; ++question) CoreDescribeZone(duel(), 0, ZONE_MONSTER, QF_ATTACK, false);
-  ScriptWatchdog::SetTimeLimitForTests(kScriptTimeLimit);
+  {
+    const TestClock clock(std::chrono::milliseconds(100));
+    for (int question = 0; question < 8; ++question) CoreDescribeZone(duel(), 0, ZONE_MONSTER, QF_ATTACK, false);
+  }
   RunLua("hold = false");
   EXPECT_LT(std::stoi(Eval("asked")), 8);
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("the scripts that answer the host ran too long")));

@@ -11,6 +11,7 @@
 #include "core/script/budget.h"
 #include "core/script/watchdog.h"
 #include "tests/support/duel/duel_test.h"
+#include "tests/support/duel/test_clock.h"
 
 namespace vantor {
 namespace {
@@ -41,20 +42,22 @@ bool StopsWithin(ScriptBudget& budget, std::chrono::milliseconds wait) {
 
 // No script runs: the action's time is the core's own work, in pieces shorter than the watchdog's look.
 TEST(ActionClock, TheCoresOwnWorkStopsTheActionByTheClock) {
+  const TestClock clock;
   ScriptBudget budget;
   budget.StartAction();
   constexpr int kPieces = 24;
-  for (int piece = 0; piece < kPieces; ++piece) Work(kScriptTimeLimit / (kPieces - 4));
+  for (int piece = 0; piece < kPieces; ++piece) Work(kTestClockLimit / (kPieces - 4));
   EXPECT_TRUE(StopsWithin(budget, 1s));
   EXPECT_TRUE(budget.stopped());
 }
 
 // Waiting for the next reply is no part of an action.
 TEST(ActionClock, StopsNothingBetweenActions) {
+  const TestClock clock;
   ScriptBudget budget;
   budget.StartAction();
   budget.EndAction();
-  Work(kScriptTimeLimit + 300ms);
+  Work(kTestClockLimit + 300ms);
   EXPECT_FALSE(StopsWithin(budget, 300ms));
 }
 
