@@ -21,6 +21,7 @@
 #include "core/script/metatables.h"
 #include "core/script/protected_calls.h"
 #include "core/script/random.h"
+#include "core/script/shared_tables.h"
 #include "core/script/sort.h"
 #include "core/scriptlib/libraries.h"
 
@@ -189,6 +190,7 @@ ScriptFunction ScriptHost::SpenderAt(lua_State* state, ScriptRef function) const
 
 void ScriptHost::LoadSharedScripts() {
   for (const char* name : {"./script/constant.lua", "./script/utility.lua", "./script/procedure.lua"}) LoadScript(name);
+  FreezeSharedTables(main_state);
 }
 
 bool ScriptHost::LoadScript(const std::string& name) {

@@ -349,11 +349,11 @@ class ScriptBudget {
   // most would not fit, and only the least can be refused.
   void MakeRoom(lua_State* state, size_t least, size_t most);
 
-  // The core writes into tables that every script shares: the name of each card script it loads into the globals, and
-  // each function it keeps into the references. What such a write grows the table by belongs to whoever holds the
-  // table's parts (the references' belong to nobody), who decides whether it may be had, and the call that writes is
-  // charged for at most a card's share of the reserve: a card that fills the table to the brink cannot hand its
-  // doubling to the honest card whose key comes next.
+  // Writes into tables that every script shares: the name of each card script that the core loads into the globals,
+  // each function it keeps into the references, and each new global of a script's (see shared_tables). What such a
+  // write grows the table by belongs to whoever holds the table's parts (the references' belong to nobody), who decides
+  // whether it may be had, and the call that writes is charged for at most a card's share of the reserve: a card that
+  // fills the table to the brink cannot hand its doubling to the honest card whose key comes next.
   class SharedTableWrite {
    public:
     SharedTableWrite(ScriptBudget& budget, const void* table);
