@@ -53,7 +53,7 @@ void PopIntoGlobal(lua_State* state, const char* name) {
   lua_pushstring(state, name);
   lua_pushvalue(state, -3);
   {
-    const ScriptBudget::SharedTableWrite write(ScriptBudget::Of(state), lua_topointer(state, -3));
+    const ScriptBudget::SharedTableWrite write(ScriptBudget::Of(state), ScriptBudget::SharedTableWrite::NobodysParts{});
     lua_rawset(state, -3);
   }
   lua_pop(state, 2);

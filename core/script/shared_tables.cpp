@@ -125,7 +125,7 @@ int IndexThroughProxy(lua_State* state) {
   return 1;
 }
 
-// A new global goes in, and whatever its key grows the globals by is held by whoever holds their parts.
+// A new global goes in, and whatever its key grows the globals by is nobody's.
 int WriteNewGlobal(lua_State* state) {
   lua_settop(state, kValueArgument);
   lua_pushvalue(state, kKeyArgument);
@@ -133,7 +133,7 @@ int WriteNewGlobal(lua_State* state) {
     RaiseSharedWrite(state, std::string(), kKeyArgument);
   }
   lua_pop(state, 1);
-  const ScriptBudget::SharedTableWrite write(ScriptBudget::Of(state), lua_topointer(state, kTableArgument));
+  const ScriptBudget::SharedTableWrite write(ScriptBudget::Of(state), ScriptBudget::SharedTableWrite::NobodysParts{});
   lua_rawset(state, kTableArgument);
   return 0;
 }
@@ -174,7 +174,7 @@ int RawSet(lua_State* state) {
   lua_pushvalue(state, kKeyArgument);
   if (lua_rawget(state, -2) != LUA_TNIL) RaiseSharedWrite(state, std::string(), kKeyArgument);
   lua_pop(state, 2);
-  const ScriptBudget::SharedTableWrite write(ScriptBudget::Of(state), lua_topointer(state, kTableArgument));
+  const ScriptBudget::SharedTableWrite write(ScriptBudget::Of(state), ScriptBudget::SharedTableWrite::NobodysParts{});
   return CallOriginal(state);
 }
 

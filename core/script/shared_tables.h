@@ -10,8 +10,8 @@
 // changed; a table that holds no other table, and has no metatable, is its own view. The shared scripts keep their own
 // tables as they were, and the core its metatables of cards, effects and groups, so that a method is found as fast as
 // before: getmetatable answers the proxy. The frozen globals move behind the globals table, which still takes the
-// scripts' new globals; the growth of its parts that one script's new global causes belongs to whoever holds them (see
-// ScriptBudget::SharedTableWrite), never to the honest card whose key comes after another's fill.
+// scripts' new globals; the growth of its parts that a new global causes is nobody's, as the references' is (see
+// ScriptBudget::SharedTableWrite), and never the honest card's whose key comes after another's fill.
 //
 // next and pairs walk a proxy as its view and the globals with the frozen ones, in the order of key_order; rawget and
 // rawlen read them alike.
