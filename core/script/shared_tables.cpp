@@ -1,7 +1,8 @@
 // Freezing the shared tables behind proxies, and the library functions that see through them.
 //
-// The walk visits the fields of each table in the order of next, so that it makes its proxies and views in the same
-// order wherever it runs, and every table once: the record of proxies by table is also the record of what it visited.
+// The walk visits the fields that may lead to a table in the order of next, so that it makes its proxies and views in
+// the same order wherever it runs, which the interpreter numbers them by, and every table once: the record of proxies
+// by table is also the record of what it visited.
 #include "core/script/shared_tables.h"
 
 #include <algorithm>
