@@ -21,6 +21,7 @@
 #include "core/script/metatables.h"
 #include "core/script/protected_calls.h"
 #include "core/script/random.h"
+#include "core/script/shared_tables.h"
 #include "core/script/sort.h"
 #include "core/scriptlib/libraries.h"
 
@@ -52,7 +53,7 @@ void PopIntoGlobal(lua_State* state, const char* name) {
   lua_pushstring(state, name);
   lua_pushvalue(state, -3);
   {
-    const ScriptBudget::SharedTableWrite write(ScriptBudget::Of(state), lua_topointer(state, -3));
+    const ScriptBudget::SharedTableWrite write(ScriptBudget::Of(state), ScriptBudget::SharedTableWrite::NobodysParts{});
     lua_rawset(state, -3);
   }
   lua_pop(state, 2);
@@ -189,6 +190,7 @@ ScriptFunction ScriptHost::SpenderAt(lua_State* state, ScriptRef function) const
 
 void ScriptHost::LoadSharedScripts() {
   for (const char* name : {"./script/constant.lua", "./script/utility.lua", "./script/procedure.lua"}) LoadScript(name);
+  FreezeSharedTables(main_state);
 }
 
 bool ScriptHost::LoadScript(const std::string& name) {

@@ -36,6 +36,7 @@ class ScriptHost {
   ScriptHost& operator=(const ScriptHost&) = delete;
 
   // Loading.
+  // The shared scripts, after which nothing that every script shares can be changed (see core/script/shared_tables).
   void LoadSharedScripts();
   // Runs a whole script file. A missing file is not logged.
   bool LoadScript(const std::string& name);

@@ -654,6 +654,10 @@ ScriptBudget::SharedTableWrite::SharedTableWrite(ScriptBudget& budget, const voi
   budget_.memory_.shared = {.active = true, .owner = PartsOwner(table)};
 }
 
+ScriptBudget::SharedTableWrite::SharedTableWrite(ScriptBudget& budget, NobodysParts) : budget_(budget) {
+  budget_.memory_.shared = {.active = true, .owner = HeapOwners::kNobody};
+}
+
 // Whose holding decides a request: the running call's owner, in the host's questions too, by what it holds there.
 // Only the duel's own calls make an owner known to the tags, so that the order of the owners, which breaks ties, is
 // the same in the replay. A shared table's growth is decided by whoever holds its parts, where one does.

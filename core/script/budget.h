@@ -355,14 +355,19 @@ class ScriptBudget {
   // most would not fit, and only the least can be refused.
   void MakeRoom(lua_State* state, size_t least, size_t most);
 
-  // The core writes into tables that every script shares: the name of each card script it loads into the globals, and
-  // each function it keeps into the references. What such a write grows the table by belongs to whoever holds the
-  // table's parts (the references' belong to nobody), who decides whether it may be had, and the call that writes is
-  // charged for at most a card's share of the reserve: a card that fills the table to the brink cannot hand its
-  // doubling to the honest card whose key comes next.
+  // Writes into tables that every script shares: each function that the core keeps into the references, and each new
+  // global, the name of a card script that the core loads or a script's own (see shared_tables). What such a write
+  // grows the table by belongs to whoever holds the table's parts, who decides whether it may be had, and the call that
+  // writes is charged for at most a card's share of the reserve: a card that fills the table to the brink cannot hand
+  // its doubling to the honest card whose key comes next.
   class SharedTableWrite {
    public:
     SharedTableWrite(ScriptBudget& budget, const void* table);
+    // For the globals, whose parts nobody holds once every script shares them, as nobody holds the references': what
+    // the write grows them by is nobody's, and whether it may be had is decided by what the writer holds, so that a
+    // card that hoards is refused and an honest one is not.
+    struct NobodysParts {};
+    SharedTableWrite(ScriptBudget& budget, NobodysParts);
     ~SharedTableWrite() { budget_.memory_.shared = {}; }
     SharedTableWrite(const SharedTableWrite&) = delete;
     SharedTableWrite& operator=(const SharedTableWrite&) = delete;

@@ -19,25 +19,29 @@
 #include "core/script/library_bounds.h"
 #include "core/script/library_order.h"
 #include "core/script/object.h"
+#include "core/script/shared_tables.h"
 
 namespace vantor {
 namespace {
 
-// The upvalues of next: the duel's snapshots by table, weakly keyed; those of the host's query in progress; and the
-// number of that query. The upvalue of pairs: next.
+// The upvalues of next: the duel's snapshots by table, weakly keyed; those of the host's query in progress; the
+// number of that query; and what the tables that every script shares serve (see shared_tables). The upvalue of pairs:
+// next.
 constexpr int kCourseSnapshots = 1;
 constexpr int kQuerySnapshots = 2;
 constexpr int kQueryOfSnapshots = 3;
+constexpr int kSharedViews = 4;
 constexpr int kNext = 1;
 
-// The arguments of next, and what it keeps above them: the store of snapshots, and the table's snapshot with its keys
-// and places.
+// The arguments of next, and what it keeps above them: the frozen globals behind the globals, or nil; the store of
+// snapshots; and the table's snapshot with its keys and places.
 constexpr int kTable = 1;
 constexpr int kKey = 2;
-constexpr int kStoreSlot = 3;
-constexpr int kSnapshotSlot = 4;
-constexpr int kKeysSlot = 5;
-constexpr int kPlacesSlot = 6;
+constexpr int kBackingSlot = 3;
+constexpr int kStoreSlot = 4;
+constexpr int kSnapshotSlot = 5;
+constexpr int kKeysSlot = 6;
+constexpr int kPlacesSlot = 7;
 
 // A snapshot is a userdata of this, whose user values are its keys in order, at 1..count, and the place of each key.
 struct Snapshot {
@@ -194,26 +198,42 @@ int64_t SortWork(lua_Integer count, int64_t text_bytes) {
 
 // ---- Making a snapshot ----
 
-// The keys of the table at `table` that `skip` does not hold at a place of `from` or later, in Lua's order, as an
-// array pushed on the stack. `skip` is 0 for none.
-lua_Integer PushKeysNotIn(lua_State* state, int table, int skip, lua_Integer from) {
+// The keys of the table, and of what backs it, that `skip` does not hold at a place of `from` or later, in Lua's
+// order, as an array pushed on the stack. `skip` is 0 for none.
+lua_Integer PushKeysNotIn(lua_State* state, int skip, lua_Integer from) {
   lua_newtable(state);
   const int found = lua_gettop(state);
   lua_Integer count = 0;
   lua_Integer walked = 0;
-  for (lua_pushnil(state); lua_next(state, table); lua_pop(state, 1)) {
-    ++walked;
-    if (skip != 0) {
+  for (const int table : {kTable, kBackingSlot}) {
+    if (!lua_istable(state, table)) continue;
+    for (lua_pushnil(state); lua_next(state, table); lua_pop(state, 1)) {
+      ++walked;
+      if (skip != 0) {
+        lua_pushvalue(state, -2);
+        const bool skipped = lua_rawget(state, skip) == LUA_TNUMBER && lua_tointeger(state, -1) >= from;
+        lua_pop(state, 1);
+        if (skipped) continue;
+      }
       lua_pushvalue(state, -2);
-      const bool skipped = lua_rawget(state, skip) == LUA_TNUMBER && lua_tointeger(state, -1) >= from;
-      lua_pop(state, 1);
-      if (skipped) continue;
+      lua_rawseti(state, found, ++count);
     }
-    lua_pushvalue(state, -2);
-    lua_rawseti(state, found, ++count);
   }
   Charge(state, walked * kScriptElementCost);
   return count;
+}
+
+// Replaces the key on top of the stack by its value in the table, or else in what backs it, and answers its type. The
+// two never hold the same key.
+int RawGetServed(lua_State* state) {
+  if (lua_isnil(state, kBackingSlot)) return lua_rawget(state, kTable);
+  lua_pushvalue(state, -1);
+  if (const int type = lua_rawget(state, kTable); type != LUA_TNIL) {
+    lua_remove(state, -2);
+    return type;
+  }
+  lua_pop(state, 1);
+  return lua_rawget(state, kBackingSlot);
 }
 
 // Moves the keys of the array at `keys` to the places that the sorted `sort_keys` give them, one cycle of the
@@ -318,7 +338,7 @@ Snapshot* TakeSnapshot(lua_State* state) {
   lua_pushnil(state);  // Held for the snapshot, and its keys and places.
   lua_pushnil(state);
   lua_pushnil(state);
-  const lua_Integer count = PushKeysNotIn(state, kTable, 0, 0);
+  const lua_Integer count = PushKeysNotIn(state, 0, 0);
   SortKeysOf(state, lua_gettop(state), count);
   Install(state, lua_gettop(state), count, 1);
   return static_cast<Snapshot*>(lua_touserdata(state, kSnapshotSlot));
@@ -327,7 +347,7 @@ Snapshot* TakeSnapshot(lua_State* state) {
 // After the snapshot's last key: the keys still held from its first held one on, then the keys set since, sorted.
 // Answers the place of the first of those, or 0 when there are none and the snapshot is dropped.
 lua_Integer TakeInKeysSetSince(lua_State* state, const Snapshot& snapshot) {
-  const lua_Integer added = PushKeysNotIn(state, kTable, kPlacesSlot, snapshot.first_held);
+  const lua_Integer added = PushKeysNotIn(state, kPlacesSlot, snapshot.first_held);
   const int new_keys = lua_gettop(state);
   if (added == 0) {
     lua_pushvalue(state, kTable);
@@ -342,7 +362,7 @@ lua_Integer TakeInKeysSetSince(lua_State* state, const Snapshot& snapshot) {
   for (lua_Integer at = snapshot.first_held; at <= snapshot.count; ++at) {
     lua_rawgeti(state, kKeysSlot, at);
     lua_pushvalue(state, -1);
-    const bool held = lua_rawget(state, kTable) != LUA_TNIL;
+    const bool held = RawGetServed(state) != LUA_TNIL;
     lua_pop(state, 1);
     if (held) {
       lua_rawseti(state, keys, ++count);
@@ -367,7 +387,7 @@ lua_Integer FirstHeldFrom(lua_State* state, const Snapshot& snapshot, lua_Intege
   const lua_Integer start = place;
   for (; place <= snapshot.count; ++place) {
     lua_rawgeti(state, kKeysSlot, place);
-    const bool held = lua_rawget(state, kTable) != LUA_TNIL;
+    const bool held = RawGetServed(state) != LUA_TNIL;
     lua_pop(state, 1);
     if (held) break;
   }
@@ -386,7 +406,7 @@ lua_Integer PlaceOfKey(lua_State* state) {
 int PushKeyAndValue(lua_State* state, lua_Integer place) {
   lua_rawgeti(state, kKeysSlot, place);
   lua_pushvalue(state, -1);
-  lua_rawget(state, kTable);
+  RawGetServed(state);
   return 2;
 }
 
@@ -408,9 +428,23 @@ lua_Integer PlaceToGoOn(lua_State* state, Snapshot*& snapshot) {
   return FirstHeldFrom(state, *snapshot, place + 1);
 }
 
+// A table that every script shares is walked through what it serves: a frozen table's view in its place, and the
+// globals with the frozen globals behind them.
+void PushBacking(lua_State* state) {
+  lua_pushvalue(state, kTable);
+  if (lua_rawget(state, lua_upvalueindex(kSharedViews)) == LUA_TNIL) return;
+  lua_rawgeti(state, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+  const bool globals = lua_rawequal(state, -1, kTable);
+  lua_pop(state, 1);
+  if (globals) return;
+  lua_replace(state, kTable);
+  lua_pushnil(state);
+}
+
 int OrderedNext(lua_State* state) {
   luaL_checktype(state, kTable, LUA_TTABLE);
   lua_settop(state, kKey);
+  PushBacking(state);
   PushStore(state);
   Snapshot* snapshot = OpenSnapshot(state);
   lua_Integer place = PlaceToGoOn(state, snapshot);
@@ -443,7 +477,8 @@ void OrderTableTraversal(lua_State* state) {
   PushWeakKeyedTable(state);
   PushWeakKeyedTable(state);
   lua_pushinteger(state, 0);
-  lua_pushcclosure(state, OrderedNext, 3);
+  PushSharedViews(state);
+  lua_pushcclosure(state, OrderedNext, 4);
   lua_pushliteral(state, "pairs");
   lua_pushvalue(state, -2);
   lua_pushcclosure(state, OrderedPairs, 1);

@@ -15,7 +15,7 @@ namespace vantor {
 // Replaces next and pairs. A traversal sorts the keys of t once, charging the budget for the keys and the bytes it
 // compares; each step after that takes the next key that is still in the table, so that fields may be cleared
 // meanwhile, as Lua allows, and a traversal that starts again before the last one ended goes on over the same sort.
-// __pairs is honoured.
+// __pairs is honoured. A table that every script shares is walked as what it serves (see shared_tables).
 void OrderTableTraversal(lua_State* state);
 
 }  // namespace vantor

@@ -15,7 +15,7 @@ enum class ObjectKind : uint8_t { kCard, kEffect, kGroup };
 // A reference into the interpreter's registry; 0 for none.
 using ScriptRef = int32_t;
 
-// The payload of a script's handle. Scripts can change metatables and globals, but not this.
+// The payload of a script's handle. Scripts can change their own metatables and globals, but not this.
 struct ScriptHandle {
   ScriptObject* object;  // Null once the object is deleted.
   ObjectKind kind;

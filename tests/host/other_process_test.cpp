@@ -170,9 +170,10 @@ constexpr char kLibraryOrder[] = R"(
   end
 )";
 
-// The text of an argument error, when the function it names goes by many names.
+// The text of an argument error, when the function it names goes by many names: no library table takes a new one,
+// but the globals do.
 constexpr char kAliasedError[] = R"(
-  for alias = 1, 24 do math['f' .. alias] = math.floor end
+  for alias = 1, 24 do _G['floor' .. alias] = math.floor end
   local function AliasedError()
     local text, sum = select(2, pcall(math.floor)), 0
     for at = 1, #text do sum = (sum * 31 + text:byte(at)) % 997 end

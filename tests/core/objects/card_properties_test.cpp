@@ -12,10 +12,10 @@ struct PropertyCase {
 
 class Properties : public DuelTest {
  protected:
-  // Own puts an effect on the card; Area applies one to it from the field.
+  // Mine puts an effect on the card; Area applies one to it from the field.
   void Check(const TestCard& card, std::initializer_list<PropertyCase> cases, uint32_t location = ZONE_MONSTER) {
     Define(card);
-    RunLua(R"(function Own(code, value) return Add(c, {code = code, value = value}) end
+    RunLua(R"(function Mine(code, value) return Add(c, {code = code, value = value}) end
               function Area(code, value, late)
                 return Add(0, {code = code, value = value, target_range = {0xff, 0}, property = {0, late or 0}})
               end)");
@@ -29,41 +29,43 @@ class Properties : public DuelTest {
 
 TEST_F(Properties, AttackAndDefenceApplyTheirEffectsInStages) {
   const char* both = "c:GetAttack(), c:GetDefense()";
-  Check(Monster(101, 1000, 600),
-        {
-            {"Area(EFC_UPDATE_ATTACK, 500) Own(EFC_SET_ATTACK, 2000)", both, "2500 600"},
-            {"Own(EFC_SET_ATTACK, 2000) Area(EFC_UPDATE_ATTACK, 500) Own(EFC_REVERSE_UPDATES, 1)", both, "1500 600"},
-            {"Own(EFC_UPDATE_ATTACK, 500) Area(EFC_UPDATE_ATTACK, 300) Area(EFC_SET_ATTACK, 3000)", both, "3300 600"},
-            {"Area(EFC_UPDATE_ATTACK, 300) Own(EFC_SET_FINAL_ATTACK, 50) Own(EFC_UPDATE_ATTACK, 1)", both, "51 600"},
-            {"Area(EFC_SET_FINAL_DEFENSE, 50) Own(EFC_UPDATE_DEFENSE, 300)", both, "1000 50"},
-            {"Area(EFC_UPDATE_ATTACK, 400, EFP2_LATE_UPDATE) Own(EFC_UPDATE_ATTACK, -5000)", both, "400 600"},
-            {"Own(EFC_SWAP_ATTACK_DEFENSE, 1) Area(EFC_SET_FINAL_ATTACK, 50)", both, "600 50"},
-            {"Own(EFC_SWAP_ATTACK_DEFENSE, 1) Area(EFC_SET_FINAL_ATTACK, 50, EFP2_AFTER_SWAP)", both, "50 1000"},
-            {"Area(EFC_SET_FINAL_ATTACK, 1, EFP2_LAST_OF_ALL) Area(EFC_SET_FINAL_ATTACK, 2, EFP2_AFTER_SWAP)", both,
-             "1 600"},
-            {"Area(EFC_SWAP_BASE_ATTACK_DEFENSE, 1) Own(EFC_SET_BASE_ATTACK, 70) Own(EFC_UPDATE_ATTACK, 1)",
-             "c:GetBaseAttack(), c:GetBaseDefense(), c:GetAttack()", "600 70 601"},
-            {"Own(EFC_UPDATE_ATTACK, 1) Own(EFC_UPDATE_ATTACK, function() return c:GetAttack() end)", both, "2002 600"},
-            {"Own(EFC_UPDATE_ATTACK, 0x7fffffff) Own(EFC_UPDATE_ATTACK, 0x7fffffff)", both, "2147483647 600"},
-            {"for i = 1, 65 do Area(EFC_UPDATE_ATTACK, 1) end", both, "1064 600"},
-        });
-  Check(Monster(102, 1000, 600), {{"Own(EFC_UPDATE_ATTACK, 500)", both, "1000 600"}}, ZONE_HAND);
-  Check(Monster(103, 1000, 600).Markers(MARKER_TOP), {{"Own(EFC_SWAP_ATTACK_DEFENSE, 1)", both, "1000 0"}});
+  Check(
+      Monster(101, 1000, 600),
+      {
+          {"Area(EFC_UPDATE_ATTACK, 500) Mine(EFC_SET_ATTACK, 2000)", both, "2500 600"},
+          {"Mine(EFC_SET_ATTACK, 2000) Area(EFC_UPDATE_ATTACK, 500) Mine(EFC_REVERSE_UPDATES, 1)", both, "1500 600"},
+          {"Mine(EFC_UPDATE_ATTACK, 500) Area(EFC_UPDATE_ATTACK, 300) Area(EFC_SET_ATTACK, 3000)", both, "3300 600"},
+          {"Area(EFC_UPDATE_ATTACK, 300) Mine(EFC_SET_FINAL_ATTACK, 50) Mine(EFC_UPDATE_ATTACK, 1)", both, "51 600"},
+          {"Area(EFC_SET_FINAL_DEFENSE, 50) Mine(EFC_UPDATE_DEFENSE, 300)", both, "1000 50"},
+          {"Area(EFC_UPDATE_ATTACK, 400, EFP2_LATE_UPDATE) Mine(EFC_UPDATE_ATTACK, -5000)", both, "400 600"},
+          {"Mine(EFC_SWAP_ATTACK_DEFENSE, 1) Area(EFC_SET_FINAL_ATTACK, 50)", both, "600 50"},
+          {"Mine(EFC_SWAP_ATTACK_DEFENSE, 1) Area(EFC_SET_FINAL_ATTACK, 50, EFP2_AFTER_SWAP)", both, "50 1000"},
+          {"Area(EFC_SET_FINAL_ATTACK, 1, EFP2_LAST_OF_ALL) Area(EFC_SET_FINAL_ATTACK, 2, EFP2_AFTER_SWAP)", both,
+           "1 600"},
+          {"Area(EFC_SWAP_BASE_ATTACK_DEFENSE, 1) Mine(EFC_SET_BASE_ATTACK, 70) Mine(EFC_UPDATE_ATTACK, 1)",
+           "c:GetBaseAttack(), c:GetBaseDefense(), c:GetAttack()", "600 70 601"},
+          {"Mine(EFC_UPDATE_ATTACK, 1) Mine(EFC_UPDATE_ATTACK, function() return c:GetAttack() end)", both, "2002 600"},
+          {"Mine(EFC_UPDATE_ATTACK, 0x7fffffff) Mine(EFC_UPDATE_ATTACK, 0x7fffffff)", both, "2147483647 600"},
+          {"for i = 1, 65 do Area(EFC_UPDATE_ATTACK, 1) end", both, "1064 600"},
+      });
+  Check(Monster(102, 1000, 600), {{"Mine(EFC_UPDATE_ATTACK, 500)", both, "1000 600"}}, ZONE_HAND);
+  Check(Monster(103, 1000, 600).Markers(MARKER_TOP), {{"Mine(EFC_SWAP_ATTACK_DEFENSE, 1)", both, "1000 0"}});
 }
 
 TEST_F(Properties, LevelsRanksAndScalesHaveFloors) {
   const char* both = "c:GetLevel(), c:GetRank()";
   Check(Monster(101),
         {
-            {"Own(EFC_UPDATE_LEVEL, 3) Own(EFC_CHANGE_LEVEL, 2) Own(EFC_UPDATE_LEVEL, 1)", both, "3 0"},
-            {"Own(EFC_UPDATE_LEVEL, -5)", both, "1 0"},
+            {"Mine(EFC_UPDATE_LEVEL, 3) Mine(EFC_CHANGE_LEVEL, 2) Mine(EFC_UPDATE_LEVEL, 1)", both, "3 0"},
+            {"Mine(EFC_UPDATE_LEVEL, -5)", both, "1 0"},
             // An interim level of -1 is a level like any other.
-            {"Own(EFC_UPDATE_LEVEL, -5) Area(EFC_UPDATE_LEVEL, function() return c:GetLevel() + 8 end)", both, "6 0"},
+            {"Mine(EFC_UPDATE_LEVEL, -5) Area(EFC_UPDATE_LEVEL, function() return c:GetLevel() + 8 end)", both, "6 0"},
         });
   Check(Monster(102).Type(CTYPE_XYZ),
-        {{"Own(EFC_UPDATE_RANK, -5) Area(EFC_UPDATE_RANK, function() return c:GetRank() + 8 end)", both, "0 6"}});
+        {{"Mine(EFC_UPDATE_RANK, -5) Area(EFC_UPDATE_RANK, function() return c:GetRank() + 8 end)", both, "0 6"}});
   const char* scales = "c:GetLeftScale(), c:GetRightScale()";
-  const char* lowered = "Own(EFC_UPDATE_LEFT_SCALE, -10) Own(EFC_UPDATE_RIGHT_SCALE, 1) Own(EFC_CHANGE_RIGHT_SCALE, 7)";
+  const char* lowered =
+      "Mine(EFC_UPDATE_LEFT_SCALE, -10) Mine(EFC_UPDATE_RIGHT_SCALE, 1) Mine(EFC_CHANGE_RIGHT_SCALE, 7)";
   Check(Monster(103).Scale(4), {{lowered, scales, "0 7"}, {"", "c:GetType() == CTYPE_SPELL | CTYPE_PENDULUM", "true"}},
         ZONE_PENDULUM);
   Check(Monster(103).Scale(4), {{lowered, scales, "4 4"}});
@@ -73,32 +75,32 @@ TEST_F(Properties, CodesTypesAndSetsFollowTheNewestEffect) {
   Define(Monster(102).InSet(0x55));
   Check(Monster(101).InSet(0x1044),
         {
-            {"Own(EFC_CHANGE_CODE, 7) Own(EFC_CHANGE_CODE, 102)", "c:GetCode(), c:IsSetCard(0x55), c:IsSetCard(0x44)",
+            {"Mine(EFC_CHANGE_CODE, 7) Mine(EFC_CHANGE_CODE, 102)", "c:GetCode(), c:IsSetCard(0x55), c:IsSetCard(0x44)",
              "102 true false"},
-            {"Own(EFC_ADD_CODE, 102)", "c:IsSetCard(0x55), c:IsSetCard(0x44), c:GetCode()", "true true 101 102"},
-            {"Own(EFC_ADD_SET_CODE, 0x3234)", "c:IsSetCard(0x1234), c:IsSetCard(0x4234)", "true false"},
-            {"Own(EFC_EXTRA_FUSION_CODE, 102)", "c:IsFusionSetCard(0x55), c:IsLinkSetCard(0x55)", "true false"},
-            {"Own(EFC_ADD_TYPE, 0x1000) Own(EFC_CHANGE_TYPE, 0x21) Own(EFC_REMOVE_TYPE, 0x20)", "c:GetType()", "1"},
-            {"Own(EFC_CHANGE_RACE, 8) Own(EFC_ADD_RACE, 2) Own(EFC_ADD_ATTRIBUTE, 4)", "c:GetRace(), c:GetAttribute()",
-             "8 5"},
-            {"Own(EFC_SYNCHRO_LEVEL, 2) Own(EFC_SYNCHRO_LEVEL, 3)", "c:GetSynchroLevel(c)", "2"},
-            {"Own(EFC_XYZ_LEVEL, 0x51003)", "c:IsXyzLevel(c, 3), c:IsXyzLevel(c, 5), c:IsXyzLevel(c, 4)",
+            {"Mine(EFC_ADD_CODE, 102)", "c:IsSetCard(0x55), c:IsSetCard(0x44), c:GetCode()", "true true 101 102"},
+            {"Mine(EFC_ADD_SET_CODE, 0x3234)", "c:IsSetCard(0x1234), c:IsSetCard(0x4234)", "true false"},
+            {"Mine(EFC_EXTRA_FUSION_CODE, 102)", "c:IsFusionSetCard(0x55), c:IsLinkSetCard(0x55)", "true false"},
+            {"Mine(EFC_ADD_TYPE, 0x1000) Mine(EFC_CHANGE_TYPE, 0x21) Mine(EFC_REMOVE_TYPE, 0x20)", "c:GetType()", "1"},
+            {"Mine(EFC_CHANGE_RACE, 8) Mine(EFC_ADD_RACE, 2) Mine(EFC_ADD_ATTRIBUTE, 4)",
+             "c:GetRace(), c:GetAttribute()", "8 5"},
+            {"Mine(EFC_SYNCHRO_LEVEL, 2) Mine(EFC_SYNCHRO_LEVEL, 3)", "c:GetSynchroLevel(c)", "2"},
+            {"Mine(EFC_XYZ_LEVEL, 0x51003)", "c:IsXyzLevel(c, 3), c:IsXyzLevel(c, 5), c:IsXyzLevel(c, 4)",
              "true true false"},
         });
   Check(Monster(78734254), {{"", "c:GetCode()", "78734254 17955766"}});
 }
 
 TEST_F(Properties, AnEffectWhoseConditionTurnsTrueIsTheNewest) {
-  Check(Monster(101), {{R"(Own(EFC_CHANGE_LEVEL, 7):SetCondition(function() return awake end)
-                           Own(EFC_CHANGE_LEVEL, 2)
+  Check(Monster(101), {{R"(Mine(EFC_CHANGE_LEVEL, 7):SetCondition(function() return awake end)
+                           Mine(EFC_CHANGE_LEVEL, 2)
                            before = c:GetLevel()
                            awake = true)",
                         "before, c:GetLevel()", "2 7"}});
 }
 
 TEST_F(Properties, AScriptMayEndEffectsWhileTheyAreGathered) {
-  Check(Monster(101), {{R"(Own(EFC_UPDATE_ATTACK, 1):SetCondition(function() own:Reset()  return true end)
-                           own = Own(EFC_UPDATE_ATTACK, 20)
+  Check(Monster(101), {{R"(Mine(EFC_UPDATE_ATTACK, 1):SetCondition(function() own:Reset()  return true end)
+                           own = Mine(EFC_UPDATE_ATTACK, 20)
                            Area(EFC_UPDATE_ATTACK, 300):SetCondition(function() area:Reset()  return true end)
                            area = Area(EFC_UPDATE_ATTACK, 4000))",
                         "c:GetAttack()", "1301"}});

@@ -28,7 +28,8 @@ TEST_F(Scripts, HostileOnesAreLoggedAndTheDuelGoesOn) {
       {"Debug.ReloadFieldBegin(0)", "Action is not allowed here."},
       {"Card.GetCode(setmetatable({}, getmetatable(Find(101))))", "Parameter 1 should be \"Card\"."},
       {"local code = Card.GetCode  setmetatable(Group, Card)  Card = Group  code(Group.CreateGroup())",
-       "Parameter 1 should be \"Card\"."},
+       "cannot change the metatable of Group, which every script shares"},
+      {"Card.GetCode(Group.CreateGroup())", "Parameter 1 should be \"Card\"."},
   };
   for (const auto& [lua, error] : kCases) {
     Resolve(lua);
@@ -72,9 +73,10 @@ TEST_F(Scripts, AFileOfBytecodeIsRefused) {
 }
 
 TEST_F(Scripts, FinalizersNeverRun) {
-  RunLua(R"(local function reload() Note('finalized')  Debug.ReloadFieldBegin(0) end
-            setmetatable({}, {__gc = reload})
-            Group.__gc, Card.__gc = reload, reload)");
+  RunLua(R"(function Reload() Note('finalized')  Debug.ReloadFieldBegin(0) end
+            setmetatable({}, {__gc = Reload}))");
+  EXPECT_FALSE(RunLua("Group.__gc = Reload"));
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("cannot change Group.__gc")));
   Field(0, Monster(101).With("Group.CreateGroup()"));
   RunLua("Debug.ReloadFieldBegin(0)  c101 = nil");
   lua_gc(duel()->script_host.main_state, LUA_GCCOLLECT);  // Scripts cannot make the collector run.
@@ -82,7 +84,8 @@ TEST_F(Scripts, FinalizersNeverRun) {
 }
 
 TEST_F(Scripts, TrappedGlobalsDoNotStopNewCards) {
-  RunLua("setmetatable(_G, {__index = error, __newindex = error})");
+  EXPECT_FALSE(RunLua("setmetatable(_G, {__index = error, __newindex = error})"));
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("cannot change the metatable of _G")));
   Field(0, Monster(101).With("Add(c, {code = EFC_UPDATE_ATTACK, value = 1})"));
   EXPECT_EQ(Eval("Find(101):GetAttack()"), "1001");
 }

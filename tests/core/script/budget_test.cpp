@@ -410,14 +410,12 @@ TEST_F(RunawayScripts, ACardScriptThatCompilesTooLongIsRefusedByName) {
   EXPECT_THAT(Monsters(0), ElementsAre(101));
 }
 
-// The string library is every string's metatable, so a script that replaces its lookup traps every other script.
-TEST_F(RunawayScripts, ATrappedStringLookupFailsEachCallOnItsOwn) {
+// The string library is every string's metatable, so a script that replaced its lookup would trap every other script:
+// the lookup cannot be changed.
+TEST_F(RunawayScripts, TheStringLookupCannotBeTrapped) {
   Resolve("getmetatable('').__index = function() while true do end end");
-  for (int call = 0; call < 2; ++call) {
-    Resolve("Note(('a'):upper())");
-    EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kTooLong)));
-  }
-  EXPECT_EQ(Eval("string.upper('a')"), "A");
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("cannot change getmetatable('').__index")));
+  for (int call = 0; call < 2; ++call) EXPECT_EQ(Eval("('a'):upper()"), "A");
 }
 
 // The bound must leave alone the searches that scripts make: names, short texts, and a little parsing.

@@ -53,8 +53,14 @@ TEST_F(HeapHoldings, AHonestCardThatAddsTheKeyThatDoublesASharedTableTakesNoneOf
   Hand(0, Starter(kTinker));
   Start();
   // The names that every card script's loading sets and clears keep their places, and the table is grown to exactly
-  // full by keys of its own.
-  RunLua("self_table, self_code, filled = false, false, 0  for _ in pairs(_G) do filled = filled + 1 end");
+  // full by keys of its own: the frozen globals lie behind it, and are not among them.
+  RunLua("self_table, self_code, filled = false, false, 0");
+  lua_State* state = duel()->script_host.main_state;
+  int own = 0;
+  lua_rawgeti(state, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+  for (lua_pushnil(state); lua_next(state, -2); lua_pop(state, 1)) ++own;
+  lua_pop(state, 1);
+  RunLua("filled = " + std::to_string(own));
   while (Eval("filled") != std::to_string(kFull)) {
     RunLua("for i = 1, math.min(200000, " + std::to_string(kFull) +
            " - filled) do _G[filled + 0.5] = true  "

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <lua.hpp>
+
 #include "common/byte_reader.h"
 #include "core/objects/core_api.h"
 #include "core/objects/duel.h"
@@ -530,6 +532,68 @@ TEST_F(RunawaySilencing, AClosedQuestionLeavesOutWhatTheEffectsDecide) {
   EndTurn();
   EXPECT_THAT(describe(), ElementsAre(4 * sizeof(uint32_t), QF_CODE | QF_ATTACK, 101U, 1950U));
   EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+}
+
+struct SharedTrap {
+  const char* trap;  // What the hostile card's script tries on the tables that every script shares.
+  const char* use;   // What the honest card's standby effect does with them.
+};
+
+std::ostream& operator<<(std::ostream& out, const SharedTrap& trap) { return out << trap.trap; }
+
+class ATrapInWhatEveryScriptShares : public HonestBeside, public ::testing::WithParamInterface<SharedTrap> {};
+
+// A card's script puts a loop in the place of something that every script calls. Were it let, the honest card's call
+// would run away inside it and be silenced; the write is refused, with one line, and the honest card goes on.
+TEST_P(ATrapInWhatEveryScriptShares, IsRefusedAndTheHonestCardGoesOn) {
+  Field(0, Monster(101).With(std::string("local function trap() while true do end end\n") + GetParam().trap));
+  Field(0, Monster(102).With(AtStandby(std::string(GetParam().use) + "  Note('honest')")));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(HasSubstr("c101"), HasSubstr("which every script shares"))));
+  ExpectTheHonestEffectInThisTurnAndTheNext();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, ATrapInWhatEveryScriptShares,
+    ::testing::Values(
+        SharedTrap{"local old = Duel.Recover  Duel.Recover = function(...) trap() return old(...) end",
+                   "Duel.Recover(0, 100, WHY_EFFECT)"},
+        SharedTrap{"rawset(Duel, 'Recover', trap)", "Duel.Recover(0, 100, WHY_EFFECT)"},
+        SharedTrap{"load('Recover = ...', 'c101 trap', 't', Duel)(trap)", "Duel.Recover(0, 100, WHY_EFFECT)"},
+        SharedTrap{"AddEffect = trap", "AddEffect(c, EFT_OWN_CARD, {{'SetCode', EFC_UPDATE_ATTACK}, {'SetValue', 1}})"},
+        SharedTrap{"getmetatable(ActOf(Effect.CreateEffect(c))).Heal = trap",
+                   "ActOf(Effect.CreateEffect(c)):Heal(100)"},
+        SharedTrap{"getmetatable(getmetatable(c)).IsFaceup = trap", "local _ = c:IsFaceup()"},
+        SharedTrap{"pairs = trap", "for _ in pairs({1}) do end"},
+        SharedTrap{"tostring = trap", "local _ = 1"},  // which Note calls
+        SharedTrap{"string.rep = trap", "local _ = ('x'):rep(2)"},
+        SharedTrap{"getmetatable('').__index = trap", "local _ = ('x'):upper()"},
+        SharedTrap{"setmetatable(_G, {__index = trap})", "local _ = honest_flag"}));
+
+// A card fills the globals with keys of its own up to where Lua must double them for the next, which is the honest
+// card's new global of its own: the doubled parts are whoever's held the globals' parts, and never the honest card's,
+// which keeps its share of the reserve and goes on.
+TEST_F(RunawaySilencing, AnHonestGlobalAfterAFillOfTheGlobalsTakesNoneOfTheirDoubling) {
+  constexpr int kFull = 1 << 16;
+  constexpr uint32_t kHonest = 102;
+  Field(0, Monster(101).With(AtStandby(
+               "if ROOM and not FILLED then FILLED = true  for i = 1, ROOM do rawset(_G, 'g' .. i, true) end end")));
+  Field(0, Monster(kHonest).With(AtStandby("_G['mine' .. Duel.GetTurnCount()] = true  Note('honest')")));
+  Start();
+  debug_texts.clear();
+  // The keys that the fill counts with are there before it is counted, and the table holds exactly its fill then.
+  RunLua("ROOM, FILLED = false, false");
+  lua_State* state = duel()->script_host.main_state;
+  int own = 0;
+  lua_rawgeti(state, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+  for (lua_pushnil(state); lua_next(state, -2); lua_pop(state, 1)) ++own;
+  lua_pop(state, 1);
+  RunLua("ROOM = " + std::to_string(kFull - own));
+  EndTurn();
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  lua_gc(state, LUA_GCCOLLECT);
+  EXPECT_LT(duel()->script_host.budget.held_by({.code = kHonest}), kScriptModestHolding);
+  ExpectTheHonestEffectInThisTurnAndTheNext();
 }
 
 // Stands for the watchdog: the clock runs out on the action as this note is written.

@@ -1,0 +1,88 @@
+// What every script shares cannot be changed by any of them, and reads as it did.
+#include <string>
+#include <utility>
+
+#include "tests/support/duel/duel_test.h"
+
+namespace vantor {
+namespace {
+
+class SharedTables : public DuelTest {
+ protected:
+  SharedTables() {
+    Field(0, Monster(101));
+    RunLua(R"(function Keys(t)
+                local keys = {}
+                for k in pairs(t) do keys[#keys + 1] = tostring(k) end
+                return table.concat(keys, ' ')
+              end
+              function Copy(t)
+                local copy = {}
+                for k, v in pairs(t) do copy[k] = v end
+                return copy
+              end
+              act = ActOf(Effect.CreateEffect(Find(101))))");
+  }
+};
+
+// Each way into a shared table, a library's, the globals, the metatable of strings, or a table of the shared scripts,
+// is refused with an error that names what it would change.
+TEST_F(SharedTables, EveryWayToChangeOneIsRefused) {
+  const std::pair<const char*, const char*> kCases[] = {
+      {"Duel.Recover = nil", "Duel.Recover"},
+      {"Duel.Helper = print", "Duel.Helper"},
+      {"rawset(Card, 'GetCode', print)", "Card.GetCode"},
+      {"CanDraw = nil", "CanDraw"},
+      {"rawset(_G, 'AddEffect', print)", "AddEffect"},
+      {"ZONE_HAND = 0", "ZONE_HAND"},
+      {"_G._G = {}", "_G"},
+      {"table.insert(string, print)", "string[1]"},
+      {"table.move({1}, 1, 1, 1, table)", "table[1]"},
+      {"getmetatable(Effect.CreateEffect(Find(101))).SetLabel = print", "Effect.SetLabel"},
+      {"getmetatable(getmetatable(Find(101))).IsFaceup = print", "Card.IsFaceup"},
+      {"getmetatable('').__index.rep = print", "string.rep"},
+      {"getmetatable('').__index = nil", "getmetatable('').__index"},
+      {"rawset(getmetatable(''), '__index', {})", "getmetatable('').__index"},
+      {"getmetatable(act).Heal = print", "Act.Heal"},
+      {"DiscardACard.possible.own = 1", "DiscardACard.possible.own"},
+      {"load('Recover = print', 'trap', 't', Duel)()", "Duel.Recover"},
+      {"local _ENV = Duel  GetLP = nil", "Duel.GetLP"},
+      {"setmetatable({}, Duel)  Duel.Recover = nil", "Duel.Recover"},
+  };
+  for (const auto& [lua, field] : kCases) {
+    EXPECT_FALSE(RunLua(lua)) << lua;
+    EXPECT_THAT(TakeScriptErrors(),
+                ElementsAre(HasSubstr("cannot change " + std::string(field) + ", which every script shares")))
+        << lua;
+  }
+  const std::pair<const char*, const char*> kMetatables[] = {
+      {"setmetatable(_G, {__index = print})", "_G"},
+      {"setmetatable(Effect, nil)", "Effect"},
+      {"setmetatable(getmetatable(''), {})", "getmetatable('')"},
+  };
+  for (const auto& [lua, table] : kMetatables) {
+    EXPECT_FALSE(RunLua(lua)) << lua;
+    EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("cannot change the metatable of " + std::string(table))))
+        << lua;
+  }
+  EXPECT_EQ(Eval("Duel.Recover ~= nil, Duel.Helper, ZONE_HAND ~= 0, ('ab'):rep(2), #string"), "true nil true abab 0");
+}
+
+// A script walks a shared table, reads it raw and asks for its metatable as before, and its new globals are its own.
+TEST_F(SharedTables, ReadAsBefore) {
+  const std::pair<const char*, const char*> kCases[] = {
+      {"Keys(math) == Keys(Copy(math)), Keys(Card) == Keys(Copy(Card)), #Keys(Duel) > 0", "true true true"},
+      {"next(Duel) ~= nil, rawget(Duel, 'GetLP') == Duel.GetLP, rawget(_G, 'Duel') == Duel", "true true true"},
+      {"getmetatable(Duel), getmetatable(_G), getmetatable('').__index == string", "nil nil true"},
+      {"getmetatable(act).Heal ~= nil, getmetatable(act).__index == getmetatable(act)", "true true"},
+      {"Card.__index == Card, getmetatable(getmetatable(Find(101))) == Card", "true true"},
+      {"type(DiscardACard.possible.filter), DiscardACard.possible.own == ZONE_HAND", "function true"},
+  };
+  for (const auto& [lua, answer] : kCases) EXPECT_EQ(Eval(lua), answer) << lua;
+  RunLua("mine = 1  mine = 2  rawset(_G, 'raw_mine', 3)");
+  EXPECT_EQ(Eval("mine, raw_mine, rawget(_G, 'mine')"), "2 3 2");
+  EXPECT_EQ(Eval("Copy(_G).Duel == Duel, Copy(_G).mine, Copy(_G).raw_mine"), "true 2 3");
+}
+
+}  // namespace
+}  // namespace vantor
