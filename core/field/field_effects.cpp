@@ -67,6 +67,14 @@ void DuelField::RemoveEffect(DuelEffect* effect) {
   if (effect->HasProperty(EFP_OWNER_RELATIVE)) RetirePlayerEffect(*this, effect);
 }
 
+// The host's questions, which a replay never asks, silence only for themselves, and raise no events.
+bool DuelField::SetsAsideSilenced(DuelEffect* effect) {
+  ScriptHost& host = duel.script_host;
+  if (host.InHostQuery() || !host.StartsSilenced(effect->operation)) return false;
+  effects_by_kind.SetAside(effect);
+  return true;
+}
+
 void DuelField::DiscardEffect(DuelEffect* effect) {
   if (effect->HasProperty(EFP_OWNER_RELATIVE)) {
     RemoveEffect(effect);

@@ -26,28 +26,30 @@ class EventBatch {
   explicit EventBatch(DuelField& field) : field_(field), flow_(field.flow) {}
 
   void OfferToField(const RaisedEvent& event) {
-    for (DuelEffect* effect : Waiting(EffectKind::kContinuous, event)) OfferContinuous(effect, event);
+    for (DuelEffect* effect : Waiting(EffectKind::kContinuous, event)) OfferContinuous(Visit(effect), event);
     if (IsListedEventCode(event.code)) return;
-    for (DuelEffect* effect : Waiting(EffectKind::kForcedTrigger, event)) OfferForcedTrigger(effect, event);
-    for (DuelEffect* effect : Waiting(EffectKind::kOptionalTrigger, event)) OfferOptionalTrigger(effect, event);
-    for (DuelEffect* effect : Waiting(EffectKind::kForcedQuick, event)) OfferForcedQuick(effect, event);
+    for (DuelEffect* effect : Waiting(EffectKind::kForcedTrigger, event)) OfferForcedTrigger(Visit(effect), event);
+    for (DuelEffect* effect : Waiting(EffectKind::kOptionalTrigger, event)) OfferOptionalTrigger(Visit(effect), event);
+    for (DuelEffect* effect : Waiting(EffectKind::kForcedQuick, event)) OfferForcedQuick(Visit(effect), event);
     flow_.new_delayed_events.push_back(event);
-    NoteDelayedQuickEffects(field_, event, flow_.new_delayed_quick);
+    visited_ += NoteDelayedQuickEffects(field_, event, flow_.new_delayed_quick);
   }
 
   void OfferToCard(const RaisedEvent& event) {
     for (DuelEffect* effect : EffectsWithCode(event.card->single_effects, event.code))
-      OfferSingleEventEffect(effect, event);
+      OfferSingleEventEffect(Visit(effect), event);
     for (const DuelCard* material : Snapshot(event.card->overlay_materials)) {
       for (DuelEffect* effect : EffectsWithCode(material->material_effects, event.code)) {
-        if (!effect->HasType(EFT_AREA)) OfferSingleEventEffect(effect, event);
+        if (!Visit(effect)->HasType(EFT_AREA)) OfferSingleEventEffect(effect, event);
       }
     }
   }
 
-  // All of the turn player's continuous effects run before any of the opponent's.
+  // All of the turn player's continuous effects run before any of the opponent's. The walks are charged last, once
+  // the batch is whole: a script may register any number of effects that answer its events.
   void QueueContinuousEffects() {
     for (ContinuousRecordList& records : continuous_) field_.QueueContinuousRecords(records);
+    field_.duel.ChargeCoreWork(visited_ * kEffectVisitWork);
   }
 
  private:
@@ -55,10 +57,15 @@ class EventBatch {
     return field_.effects_by_kind.Find(kind, event.code);
   }
 
-  // One whose operation a bound has silenced is not run at all: its clones may come by the thousand, and would each
-  // make the duel adjust for nothing.
+  DuelEffect* Visit(DuelEffect* effect) {
+    ++visited_;
+    return effect;
+  }
+
+  // One whose operation a bound has silenced is not run at all, and leaves the walks: its clones may come by the
+  // thousand, and would each make the duel adjust for nothing, and be met again at every event.
   void OfferContinuous(DuelEffect* effect, const RaisedEvent& event) {
-    if (field_.duel.script_host.StartsSilenced(effect->operation)) return;
+    if (field_.SetsAsideSilenced(effect)) return;
     const uint8_t player = TriggeringPlayer(effect, event, effect->GetHandlerPlayer());
     if (!effect->IsActivatable(player, event)) return;
     const bool waits = effect->HasProperty(EFP_DELAYED) && (flow_.chain_solving || flow_.continuous_solving);
@@ -131,6 +138,7 @@ class EventBatch {
   DuelField& field_;
   FlowState& flow_;
   std::array<ContinuousRecordList, 2> continuous_;  // the turn player's, then the opponent's
+  int64_t visited_ = 0;                             // Effects met in the walks.
 };
 
 // The first event of the open window, or else of the new ones, that passes the test.

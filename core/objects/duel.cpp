@@ -108,6 +108,11 @@ void DuelInstance::ChargeScriptWork(int64_t instructions) {
   if (library_call_state) script_host.budget.ChargeWork(library_call_state, instructions);
 }
 
+void DuelInstance::ChargeCoreWork(int64_t instructions) {
+  if (library_call_state) return script_host.budget.ChargeWork(library_call_state, instructions);
+  script_host.budget.SpendBetweenCalls(instructions);
+}
+
 void DuelInstance::ReserveGroupRoom(DuelGroup* group, size_t members) {
   const size_t wanted = GroupMemory(members);
   if (wanted > group->reserved_bytes && ReserveObjectMemory(wanted - group->reserved_bytes, group->reserved_as_kept)) {

@@ -164,6 +164,9 @@ class DuelInstance {
 
   // Charges the library function in progress for work that the core does for it in C, before the work starts.
   void ChargeScriptWork(int64_t instructions);
+  // Charges work that the core has done for the scripts: to the library function in progress, or else to the action
+  // (see ScriptBudget::SpendBetweenCalls).
+  void ChargeCoreWork(int64_t instructions);
   // Counts what the core keeps for an effect or a card that it makes for the library function in progress against the
   // scripts' memory. Past the share of kept objects, that function fails as a script error, before anything is made.
   // What the core makes on its own, outside any library function, is not counted.

@@ -302,6 +302,11 @@ class ScriptBudget {
   // What the core wrote and raised between two calls from the core, which came of the earlier: it counts for the
   // function of that call, towards the action's caps, and for no call.
   void NoteOutputOfLastCall(const ScriptSpending& output) { runaways_.WroteAfterLastCall(output); }
+  // Work that the core did for the scripts between two calls from the core, such as walking the effects that answer
+  // the events after an operation: it spends from the action, up to what the action has left, so that the action ends
+  // by its budget and never by the clock. It counts for no function: the core's course walks there after an honest
+  // call as after any other, and the effects that it meets are charged as they run.
+  void SpendBetweenCalls(int64_t instructions);
   // The running call wrote or raised more than one call may: it fails, and its function is silenced when it ends.
   void NoteCallWroteTooMuch(SpendingKind kind) { call_.ran_out = kind; }
   // The action wrote or raised more than it may: silences the function that wrote the most of it, if one wrote at least
