@@ -441,6 +441,8 @@ class DuelField {
   void QueueSolveChain(TriggerWindow next = {});
   void QueueActivateEffect(DuelEffect* effect);
   void QueueContinuousEffect(uint8_t player, DuelEffect* effect, const RaisedEvent& event);
+  // The record of a continuous effect that waits to run, held in the scripts' memory for the card whose effect it is.
+  ContinuousRecord MakeContinuousRecord(uint8_t player, DuelEffect* effect, const RaisedEvent& event);
   // Moves records to FlowState::queued_continuous and queues a unit to run each.
   void QueueContinuousRecords(ContinuousRecordList& records);
   // These three also queue the event that the function is to see.

@@ -70,7 +70,7 @@ class EventBatch {
     if (!effect->IsActivatable(player, event)) return;
     const bool waits = effect->HasProperty(EFP_DELAYED) && (flow_.chain_solving || flow_.continuous_solving);
     auto& lists = waits ? flow_.delayed_continuous : continuous_;
-    lists[player != field_.turn_player].push_back({.triggering_player = player, .effect = effect, .event = event});
+    lists[player != field_.turn_player].push_back(field_.MakeContinuousRecord(player, effect, event));
   }
 
   ChainLink Candidate(DuelEffect* effect, const RaisedEvent& event, uint8_t controller) {

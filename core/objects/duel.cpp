@@ -59,7 +59,8 @@ DuelInstance::DuelInstance(uint32_t seed) : script_host(*this, seed) {
   random.seed(seed);
 }
 
-DuelInstance::~DuelInstance() = default;
+// The field goes first: what it holds for the scripts is released while their budget is there.
+DuelInstance::~DuelInstance() { field.reset(); }
 
 // The field's own card is not counted: a refusal would leave a reloaded duel without a field.
 void DuelInstance::CreateField() {

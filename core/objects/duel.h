@@ -31,6 +31,8 @@ inline constexpr size_t kGroupMemory = 160;
 inline constexpr size_t kGroupMemberMemory = 48;
 // An event, with the group that holds its cards, which stays when the event expires.
 inline constexpr size_t kEventMemory = 256;
+// A continuous effect that waits to run: its record in its list, and the unit that will run it with its state.
+inline constexpr size_t kWaitingRecordMemory = 256;
 // Effects and cards stay until the duel ends, and groups that a script keeps until it lets them go. Such objects may
 // fill this share of the scripts' memory and no more, so that whatever one script hoards, the scripts after it still
 // have room to run and make their groups. It holds some hundred thousand effects, where a long duel makes a few

@@ -805,6 +805,13 @@ void ScriptBudget::ReserveCoreMemory(lua_State* state, size_t bytes) {
   memory_.core_bytes += bytes;
 }
 
+HeapOwners::Index ScriptBudget::HoldCoreMemory(const ScriptOwner& owner, size_t bytes) {
+  const HeapOwners::Index index = memory_.owners.IndexOf(owner);
+  memory_.owners.Add(index, bytes);
+  memory_.core_bytes += bytes;
+  return index;
+}
+
 bool ScriptBudget::RefusesGrowth(size_t old_size, size_t new_size, size_t taken) const {
   // Outside a script the core is pushing its own arguments, and a refusal there would have nobody to catch it.
   if (call_.depth == 0 || memory_.core_allocations > 0 || new_size <= old_size) return false;

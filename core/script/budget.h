@@ -345,6 +345,15 @@ class ScriptBudget {
   // released when the object goes.
   void ReserveCoreMemory(lua_State* state, size_t bytes);
   void ReleaseCoreMemory(size_t bytes) { memory_.core_bytes -= std::min(bytes, memory_.core_bytes); }
+  // What the core holds for a card's script on its own course, such as the record of an effect that waits to run,
+  // counts against the cap and in that card's holding, so that a hoard of waiting clones is its maker's, until the
+  // core lets it go. It is never refused: the core keeps it outside any call, where no error could be raised. Answers
+  // the place of the holding, for the release.
+  HeapOwners::Index HoldCoreMemory(const ScriptOwner& owner, size_t bytes);
+  void ReleaseCoreMemory(HeapOwners::Index owner, size_t bytes) {
+    ReleaseCoreMemory(bytes);
+    memory_.owners.Remove(owner, bytes);
+  }
 
   // For a library function that will build `bytes` in Lua's auxiliary buffer, whose growth meets the cap without the
   // collection that Lua makes before it refuses anything else: where the heap would not hold them, a full collection
@@ -578,6 +587,37 @@ class ScriptBudget {
   int64_t largest_call_ = 0;
   int64_t largest_action_ = 0;
   int64_t largest_card_action_ = 0;
+};
+
+// What the core holds for a card's script on its own course (see ScriptBudget::HoldCoreMemory), released when it goes:
+// it moves with the object that it stands for. The budget must outlive it.
+class HeldCoreMemory {
+ public:
+  HeldCoreMemory() = default;
+  HeldCoreMemory(ScriptBudget& budget, const ScriptOwner& owner, size_t bytes)
+      : budget_(&budget), owner_(budget.HoldCoreMemory(owner, bytes)), bytes_(bytes) {}
+  HeldCoreMemory(HeldCoreMemory&& other) noexcept
+      : budget_(std::exchange(other.budget_, nullptr)), owner_(other.owner_), bytes_(other.bytes_) {}
+  HeldCoreMemory& operator=(HeldCoreMemory&& other) noexcept {
+    if (this != &other) {
+      Release();
+      budget_ = std::exchange(other.budget_, nullptr);
+      owner_ = other.owner_;
+      bytes_ = other.bytes_;
+    }
+    return *this;
+  }
+  ~HeldCoreMemory() { Release(); }
+
+ private:
+  void Release() {
+    if (budget_) budget_->ReleaseCoreMemory(owner_, bytes_);
+    budget_ = nullptr;
+  }
+
+  ScriptBudget* budget_ = nullptr;
+  HeapOwners::Index owner_ = HeapOwners::kNobody;
+  size_t bytes_ = 0;
 };
 
 // Raises the script error while the host is asking about the duel (see ScriptBudget::HostQuery): what its questions
