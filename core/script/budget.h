@@ -59,7 +59,8 @@ inline constexpr int64_t kScriptHostQueryCallBudget = 2'500'000;
 inline constexpr int64_t kScriptInstructionsPerByte = 1;
 // The largest heap of a duel's interpreter over the same duels is about 1.5 MB. The cap counts what the process holds
 // for the interpreter: each block with what the allocator keeps beside it, and each table and function with its place
-// in the record of the order they were made.
+// in the record of the order they were made; and what the core holds for the scripts beside it, such as the record of
+// each continuous effect that waits to run, which is its card's while it waits.
 inline constexpr size_t kScriptMemoryCap = size_t{256} << 20;
 // Half of the duel's part of the cap is open to every card and file, and the rest is kept for those that hold little
 // (see kScriptModestHolding): one that would hold more and asks past the open part is refused, and silenced for its
