@@ -403,6 +403,20 @@ TEST_F(RunawaySilencing, TheWalksOverTheEffectsThatAnswerAnEventAreTheRaisersToP
   ExpectTheHonestEffectInThisTurnAndTheNext();
 }
 
+// An effect whose operation ran away leaves the walks of its event; given another operation, it answers again.
+TEST_F(RunawaySilencing, AnEffectSetAsideForItsSilencedOperationAnswersAgainWithANewOne) {
+  Field(0, Monster(101).With(R"(
+    local e = Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER,
+                      operation = function() while true do end end})
+)" + AtStandby("if again then e:SetOperation(function() Note('answers again') end) end  again = true "
+               "for i = 1, 2 do Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0) end")));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c101: "), HasSubstr(kNoMore))));
+  EXPECT_THAT(debug_texts, IsEmpty());
+  EndTurn();
+  EXPECT_THAT(debug_texts, ElementsAre("answers again", "answers again"));
+}
+
 // A card that clones another card's effect runs that card's function for itself: the clone's runaway silences the
 // clone's maker, and the function goes on for the card that wrote it.
 TEST_F(RunawaySilencing, AClonedEffectRunsForTheCardThatClonedIt) {
