@@ -224,7 +224,7 @@ class DuelField {
   void AddEffect(DuelEffect* effect, uint8_t player = PLAYER_NONE);
   void RemoveEffect(DuelEffect* effect);
   // A continuous effect whose operation a bound has silenced answers no event and is offered no more: it leaves the
-  // walks at the first that meets it (see EffectRegistry::SetAside). Answers whether it is set aside.
+  // walks at the first that meets it (see EffectRegistry::SetAside). Answers whether it is silenced.
   bool SetsAsideSilenced(DuelEffect* effect);
   // Removes a player's effect from the field, and any other from its card.
   void DiscardEffect(DuelEffect* effect);

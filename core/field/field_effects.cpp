@@ -67,11 +67,11 @@ void DuelField::RemoveEffect(DuelEffect* effect) {
   if (effect->HasProperty(EFP_OWNER_RELATIVE)) RetirePlayerEffect(*this, effect);
 }
 
-// The host's questions, which a replay never asks, silence only for themselves, and raise no events.
+// What the host's questions silence, which a replay never asks, is silenced for them alone: the duel's walks keep it.
 bool DuelField::SetsAsideSilenced(DuelEffect* effect) {
   ScriptHost& host = duel.script_host;
-  if (host.InHostQuery() || !host.StartsSilenced(effect->operation)) return false;
-  effects_by_kind.SetAside(effect);
+  if (!host.StartsSilenced(effect->operation)) return false;
+  if (!host.InHostQuery()) effects_by_kind.SetAside(effect);
   return true;
 }
 
