@@ -45,12 +45,14 @@ class EventBatch {
     }
   }
 
-  // All of the turn player's continuous effects run before any of the opponent's. The walks are charged last, once
-  // the batch is whole: a script may register any number of effects that answer its events.
+  // All of the turn player's continuous effects run before any of the opponent's.
   void QueueContinuousEffects() {
     for (ContinuousRecordList& records : continuous_) field_.QueueContinuousRecords(records);
-    field_.duel.ChargeCoreWork(visited_ * kEffectVisitWork);
   }
+
+  // A script may register any number of effects that answer its events. The walks are charged once the batch is
+  // whole, as the charge may end the call that raised it.
+  void ChargeTheWalks() const { field_.duel.ChargeCoreWork(visited_ * kEffectVisitWork); }
 
  private:
   EffectRegistry::Walk Waiting(EffectKind kind, const RaisedEvent& event) const {
@@ -188,6 +190,7 @@ void DuelField::ProcessSingleEvents() {
   EventBatch batch(*this);
   for (const RaisedEvent& event : std::exchange(flow.single_events, {})) batch.OfferToCard(event);
   batch.QueueContinuousEffects();
+  batch.ChargeTheWalks();
 }
 
 void DuelField::ProcessRaisedEvents() {
@@ -196,6 +199,7 @@ void DuelField::ProcessRaisedEvents() {
   for (const RaisedEvent& event : events) batch.OfferToField(event);
   batch.QueueContinuousEffects();
   flow.new_events.splice(flow.new_events.end(), events);
+  batch.ChargeTheWalks();
 }
 
 bool DuelField::FindEvent(uint32_t code, RaisedEvent* found) {
