@@ -31,9 +31,27 @@ bool EffectRegistry::Add(DuelEffect* effect) {
 bool EffectRegistry::Remove(DuelEffect* effect) {
   const auto entry = effect_entries_.find(effect);
   if (entry == effect_entries_.end()) return false;
-  if (entry->second) by_kind_[static_cast<size_t>(entry->second->kind)].erase(entry->second->position);
+  if (entry->second && !entry->second->aside) {
+    by_kind_[static_cast<size_t>(entry->second->kind)].erase(entry->second->position);
+  }
   effect_entries_.erase(entry);
   ++removals_;
+  return true;
+}
+
+bool EffectRegistry::SetAside(DuelEffect* effect) {
+  const auto entry = effect_entries_.find(effect);
+  if (entry == effect_entries_.end() || !entry->second || entry->second->aside) return false;
+  by_kind_[static_cast<size_t>(entry->second->kind)].erase(entry->second->position);
+  entry->second->aside = true;
+  return true;
+}
+
+bool EffectRegistry::Restore(DuelEffect* effect) {
+  const auto entry = effect_entries_.find(effect);
+  if (entry == effect_entries_.end() || !entry->second || !entry->second->aside) return false;
+  Entry& filed = *entry->second;
+  filed = Entry{filed.kind, by_kind_[static_cast<size_t>(filed.kind)].emplace(effect->code, effect)};
   return true;
 }
 

@@ -33,6 +33,12 @@ class EffectRegistry {
   bool Remove(DuelEffect* effect);
   bool Contains(const DuelEffect* effect) const { return effect_entries_.contains(effect); }
 
+  // An effect that answers nothing any more leaves the walks and stays registered, so that the clones of a silenced
+  // effect cost nothing at the events after it: they come by the hundred thousand. Restored, it is filed again after
+  // the others of its code, as if registered anew. Both answer whether they changed anything.
+  bool SetAside(DuelEffect* effect);
+  bool Restore(DuelEffect* effect);
+
   // In the order of registration; without a code, by ascending code first.
   Walk Find(EffectKind kind, uint32_t code) const;
   Walk Find(EffectKind kind) const;
@@ -42,7 +48,8 @@ class EffectRegistry {
 
   struct Entry {
     EffectKind kind;
-    EffectsByCode::iterator position;
+    EffectsByCode::iterator position;  // Meaningless while it is set aside.
+    bool aside = false;
   };
 
   std::array<EffectsByCode, kKindCount> by_kind_;

@@ -223,6 +223,9 @@ class DuelField {
 
   void AddEffect(DuelEffect* effect, uint8_t player = PLAYER_NONE);
   void RemoveEffect(DuelEffect* effect);
+  // A continuous effect whose operation a bound has silenced answers no event and is offered no more: it leaves the
+  // walks at the first that meets it (see EffectRegistry::SetAside). Answers whether it is silenced.
+  bool SetsAsideSilenced(DuelEffect* effect);
   // Removes a player's effect from the field, and any other from its card.
   void DiscardEffect(DuelEffect* effect);
   void MarkEffectTargetsForRefresh(DuelEffect* effect);
@@ -438,6 +441,8 @@ class DuelField {
   void QueueSolveChain(TriggerWindow next = {});
   void QueueActivateEffect(DuelEffect* effect);
   void QueueContinuousEffect(uint8_t player, DuelEffect* effect, const RaisedEvent& event);
+  // The record of a continuous effect that waits to run, held in the scripts' memory for the card whose effect it is.
+  ContinuousRecord MakeContinuousRecord(uint8_t player, DuelEffect* effect, const RaisedEvent& event);
   // Moves records to FlowState::queued_continuous and queues a unit to run each.
   void QueueContinuousRecords(ContinuousRecordList& records);
   // These three also queue the event that the function is to see.

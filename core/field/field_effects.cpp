@@ -67,6 +67,14 @@ void DuelField::RemoveEffect(DuelEffect* effect) {
   if (effect->HasProperty(EFP_OWNER_RELATIVE)) RetirePlayerEffect(*this, effect);
 }
 
+// What the host's questions silence, which a replay never asks, is silenced for them alone: the duel's walks keep it.
+bool DuelField::SetsAsideSilenced(DuelEffect* effect) {
+  ScriptHost& host = duel.script_host;
+  if (!host.StartsSilenced(effect->operation)) return false;
+  if (!host.InHostQuery()) effects_by_kind.SetAside(effect);
+  return true;
+}
+
 void DuelField::DiscardEffect(DuelEffect* effect) {
   if (effect->HasProperty(EFP_OWNER_RELATIVE)) {
     RemoveEffect(effect);

@@ -54,11 +54,13 @@ using ChainLinkList = std::list<ChainLink>;
 using ChainLinkVector = std::vector<ChainLink>;
 
 // A continuous effect that waits for its turn to run: all that its link is made from once it runs. An event may queue
-// every effect of the field that answers it, and a whole link for each would hold far more than the effects do.
+// every effect of the field that answers it, and a whole link for each would hold far more than the effects do. What
+// it holds counts in the scripts' memory for the card whose effect waits (see DuelField::MakeContinuousRecord).
 struct ContinuousRecord {
   uint8_t triggering_player = PLAYER_NONE;
   DuelEffect* effect = nullptr;
   RaisedEvent event{};
+  HeldCoreMemory held{};
 };
 
 using ContinuousRecordList = std::list<ContinuousRecord>;

@@ -72,6 +72,10 @@ struct ContinuousState {
   uint8_t callers_player = PLAYER_NONE;
 };
 
+// Each node of a list, and the holder of a unit's state, carries two pointers beside what it holds.
+static_assert(sizeof(ContinuousRecord) + sizeof(ProcessingUnit) + sizeof(ContinuousState) + 6 * sizeof(void*) <=
+              kWaitingRecordMemory);
+
 // While such an effect runs, the continuous effects that can wait do so.
 bool DefersOthers(const DuelEffect* effect) {
   return effect->HasProperty(EFP_DELAYED) || effect->GetCodeClass() == CodeClass::kPhase;
@@ -186,8 +190,20 @@ StepResult DuelField::StepRunOperation(ProcessingUnit& unit) {
 
 void DuelField::QueueContinuousEffect(uint8_t player, DuelEffect* effect, const RaisedEvent& event) {
   ContinuousRecordList records;
-  records.push_back({.triggering_player = player, .effect = effect, .event = event});
+  records.push_back(MakeContinuousRecord(player, effect, event));
   QueueContinuousRecords(records);
+}
+
+// The function that will run is the one whose card holds the record: the clones of one effect, by the hundred
+// thousand, are their maker's hoard.
+ContinuousRecord DuelField::MakeContinuousRecord(uint8_t player, DuelEffect* effect, const RaisedEvent& event) {
+  ScriptHost& host = duel.script_host;
+  ScriptOwner owner = host.owners.OfRef(effect->operation);
+  if (!owner.known()) owner = host.owners.OfRef(effect->target);
+  return {.triggering_player = player,
+          .effect = effect,
+          .event = event,
+          .held = HeldCoreMemory(host.budget, owner, kWaitingRecordMemory)};
 }
 
 // The nodes move over as they are: an event that many effects answer makes no second copy of their records.

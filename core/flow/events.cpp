@@ -26,21 +26,21 @@ class EventBatch {
   explicit EventBatch(DuelField& field) : field_(field), flow_(field.flow) {}
 
   void OfferToField(const RaisedEvent& event) {
-    for (DuelEffect* effect : Waiting(EffectKind::kContinuous, event)) OfferContinuous(effect, event);
+    for (DuelEffect* effect : Waiting(EffectKind::kContinuous, event)) OfferContinuous(Visit(effect), event);
     if (IsListedEventCode(event.code)) return;
-    for (DuelEffect* effect : Waiting(EffectKind::kForcedTrigger, event)) OfferForcedTrigger(effect, event);
-    for (DuelEffect* effect : Waiting(EffectKind::kOptionalTrigger, event)) OfferOptionalTrigger(effect, event);
-    for (DuelEffect* effect : Waiting(EffectKind::kForcedQuick, event)) OfferForcedQuick(effect, event);
+    for (DuelEffect* effect : Waiting(EffectKind::kForcedTrigger, event)) OfferForcedTrigger(Visit(effect), event);
+    for (DuelEffect* effect : Waiting(EffectKind::kOptionalTrigger, event)) OfferOptionalTrigger(Visit(effect), event);
+    for (DuelEffect* effect : Waiting(EffectKind::kForcedQuick, event)) OfferForcedQuick(Visit(effect), event);
     flow_.new_delayed_events.push_back(event);
-    NoteDelayedQuickEffects(field_, event, flow_.new_delayed_quick);
+    visited_ += NoteDelayedQuickEffects(field_, event, flow_.new_delayed_quick);
   }
 
   void OfferToCard(const RaisedEvent& event) {
     for (DuelEffect* effect : EffectsWithCode(event.card->single_effects, event.code))
-      OfferSingleEventEffect(effect, event);
+      OfferSingleEventEffect(Visit(effect), event);
     for (const DuelCard* material : Snapshot(event.card->overlay_materials)) {
       for (DuelEffect* effect : EffectsWithCode(material->material_effects, event.code)) {
-        if (!effect->HasType(EFT_AREA)) OfferSingleEventEffect(effect, event);
+        if (!Visit(effect)->HasType(EFT_AREA)) OfferSingleEventEffect(effect, event);
       }
     }
   }
@@ -50,20 +50,29 @@ class EventBatch {
     for (ContinuousRecordList& records : continuous_) field_.QueueContinuousRecords(records);
   }
 
+  // A script may register any number of effects that answer its events. The walks are charged once the batch is
+  // whole, as the charge may end the call that raised it.
+  void ChargeTheWalks() const { field_.duel.ChargeCoreWork(visited_ * kEffectVisitWork); }
+
  private:
   EffectRegistry::Walk Waiting(EffectKind kind, const RaisedEvent& event) const {
     return field_.effects_by_kind.Find(kind, event.code);
   }
 
-  // One whose operation a bound has silenced is not run at all: its clones may come by the thousand, and would each
-  // make the duel adjust for nothing.
+  DuelEffect* Visit(DuelEffect* effect) {
+    ++visited_;
+    return effect;
+  }
+
+  // One whose operation a bound has silenced is not run at all, and leaves the walks: its clones may come by the
+  // thousand, and would each make the duel adjust for nothing, and be met again at every event.
   void OfferContinuous(DuelEffect* effect, const RaisedEvent& event) {
-    if (field_.duel.script_host.StartsSilenced(effect->operation)) return;
+    if (field_.SetsAsideSilenced(effect)) return;
     const uint8_t player = TriggeringPlayer(effect, event, effect->GetHandlerPlayer());
     if (!effect->IsActivatable(player, event)) return;
     const bool waits = effect->HasProperty(EFP_DELAYED) && (flow_.chain_solving || flow_.continuous_solving);
     auto& lists = waits ? flow_.delayed_continuous : continuous_;
-    lists[player != field_.turn_player].push_back({.triggering_player = player, .effect = effect, .event = event});
+    lists[player != field_.turn_player].push_back(field_.MakeContinuousRecord(player, effect, event));
   }
 
   ChainLink Candidate(DuelEffect* effect, const RaisedEvent& event, uint8_t controller) {
@@ -131,6 +140,7 @@ class EventBatch {
   DuelField& field_;
   FlowState& flow_;
   std::array<ContinuousRecordList, 2> continuous_;  // the turn player's, then the opponent's
+  int64_t visited_ = 0;                             // Effects met in the walks.
 };
 
 // The first event of the open window, or else of the new ones, that passes the test.
@@ -180,6 +190,7 @@ void DuelField::ProcessSingleEvents() {
   EventBatch batch(*this);
   for (const RaisedEvent& event : std::exchange(flow.single_events, {})) batch.OfferToCard(event);
   batch.QueueContinuousEffects();
+  batch.ChargeTheWalks();
 }
 
 void DuelField::ProcessRaisedEvents() {
@@ -188,6 +199,7 @@ void DuelField::ProcessRaisedEvents() {
   for (const RaisedEvent& event : events) batch.OfferToField(event);
   batch.QueueContinuousEffects();
   flow.new_events.splice(flow.new_events.end(), events);
+  batch.ChargeTheWalks();
 }
 
 bool DuelField::FindEvent(uint32_t code, RaisedEvent* found) {

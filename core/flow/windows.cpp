@@ -40,11 +40,15 @@ bool SuitsTheMoment(DuelField& field, DuelEffect* effect, uint8_t player) {
 
 int OfferContinuousEffects(DuelField& field, uint8_t player, uint32_t code, const RaisedEvent& event) {
   int count = 0;
+  int64_t visited = 0;
   for (DuelEffect* effect : field.effects_by_kind.Find(EffectKind::kContinuous, code)) {
-    if (effect->GetHandlerPlayer() != player || !effect->IsActivatable(player, event)) continue;
+    ++visited;
+    if (effect->GetHandlerPlayer() != player || field.SetsAsideSilenced(effect)) continue;
+    if (!effect->IsActivatable(player, event)) continue;
     field.flow.select_chains.push_back({.effect = effect});
     ++count;
   }
+  field.duel.ChargeCoreWork(visited * kEffectVisitWork);
   return count;
 }
 
@@ -102,14 +106,17 @@ void FollowTriggerIntoHand(ChainLink& link) {
   link.handler_state.Capture(handler);
 }
 
-void NoteDelayedQuickEffects(DuelField& field, const RaisedEvent& event, DelayedQuickSet& answers) {
+int64_t NoteDelayedQuickEffects(DuelField& field, const RaisedEvent& event, DelayedQuickSet& answers) {
+  int64_t visited = 0;
   for (DuelEffect* effect : field.effects_by_kind.Find(EffectKind::kOptionalQuick, event.code)) {
+    ++visited;
     const DuelCard* handler = effect->GetHandler();
     if (handler && effect->HasProperty(EFP_DELAYED) &&
         effect->PassesConditionForEvent(handler->current.controller, event)) {
       answers.emplace(effect, event);
     }
   }
+  return visited;
 }
 
 void MarkLinkIfDisabled(DuelCard* handler, const ChainLink& link, uint32_t reset_flags) {

@@ -59,7 +59,8 @@ DuelInstance::DuelInstance(uint32_t seed) : script_host(*this, seed) {
   random.seed(seed);
 }
 
-DuelInstance::~DuelInstance() = default;
+// The field goes first: what it holds for the scripts is released while their budget is there.
+DuelInstance::~DuelInstance() { field.reset(); }
 
 // The field's own card is not counted: a refusal would leave a reloaded duel without a field.
 void DuelInstance::CreateField() {
@@ -106,6 +107,11 @@ void DuelInstance::ReserveKeptObject(size_t bytes) { ReserveObjectMemory(bytes, 
 
 void DuelInstance::ChargeScriptWork(int64_t instructions) {
   if (library_call_state) script_host.budget.ChargeWork(library_call_state, instructions);
+}
+
+void DuelInstance::ChargeCoreWork(int64_t instructions) {
+  if (library_call_state) return script_host.budget.ChargeWork(library_call_state, instructions);
+  script_host.budget.SpendBetweenCalls(instructions);
 }
 
 void DuelInstance::ReserveGroupRoom(DuelGroup* group, size_t members) {

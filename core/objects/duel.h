@@ -31,6 +31,8 @@ inline constexpr size_t kGroupMemory = 160;
 inline constexpr size_t kGroupMemberMemory = 48;
 // An event, with the group that holds its cards, which stays when the event expires.
 inline constexpr size_t kEventMemory = 256;
+// A continuous effect that waits to run: its record in its list, and the unit that will run it with its state.
+inline constexpr size_t kWaitingRecordMemory = 256;
 // Effects and cards stay until the duel ends, and groups that a script keeps until it lets them go. Such objects may
 // fill this share of the scripts' memory and no more, so that whatever one script hoards, the scripts after it still
 // have room to run and make their groups. It holds some hundred thousand effects, where a long duel makes a few
@@ -164,6 +166,9 @@ class DuelInstance {
 
   // Charges the library function in progress for work that the core does for it in C, before the work starts.
   void ChargeScriptWork(int64_t instructions);
+  // Charges work that the core has done for the scripts: to the library function in progress, or else to the action
+  // (see ScriptBudget::SpendBetweenCalls).
+  void ChargeCoreWork(int64_t instructions);
   // Counts what the core keeps for an effect or a card that it makes for the library function in progress against the
   // scripts' memory. Past the share of kept objects, that function fails as a script error, before anything is made.
   // What the core makes on its own, outside any library function, is not counted.

@@ -547,6 +547,13 @@ bool ScriptBudget::SpendNearTheBounds(int64_t instructions) {
   std::abort();  // luaL_error does not return.
 }
 
+void ScriptBudget::SpendBetweenCalls(int64_t instructions) {
+  if (call_.depth > 0 || !action_.open || in_host_query() || !hook_enabled || instructions <= 0) return;
+  const int64_t charged = std::min(instructions, std::max<int64_t>(action_.pool.left(), 0));
+  action_.pool.used += charged;
+  spent_ += charged;
+}
+
 void ScriptBudget::ChargeWork(lua_State* state, int64_t instructions) {
   if (call_.depth == 0 || !hook_enabled || Charge(instructions)) return;
   if (ClockRanOut() || stopped_) StopByClock(state);
@@ -800,6 +807,13 @@ void ScriptBudget::ReserveCoreMemory(lua_State* state, size_t bytes) {
     }
   }
   memory_.core_bytes += bytes;
+}
+
+HeapOwners::Index ScriptBudget::HoldCoreMemory(const ScriptOwner& owner, size_t bytes) {
+  const HeapOwners::Index index = memory_.owners.IndexOf(owner);
+  memory_.owners.Add(index, bytes);
+  memory_.core_bytes += bytes;
+  return index;
 }
 
 bool ScriptBudget::RefusesGrowth(size_t old_size, size_t new_size, size_t taken) const {

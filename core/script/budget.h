@@ -59,7 +59,8 @@ inline constexpr int64_t kScriptHostQueryCallBudget = 2'500'000;
 inline constexpr int64_t kScriptInstructionsPerByte = 1;
 // The largest heap of a duel's interpreter over the same duels is about 1.5 MB. The cap counts what the process holds
 // for the interpreter: each block with what the allocator keeps beside it, and each table and function with its place
-// in the record of the order they were made.
+// in the record of the order they were made; and what the core holds for the scripts beside it, such as the record of
+// each continuous effect that waits to run, which is its card's while it waits.
 inline constexpr size_t kScriptMemoryCap = size_t{256} << 20;
 // Half of the duel's part of the cap is open to every card and file, and the rest is kept for those that hold little
 // (see kScriptModestHolding): one that would hold more and asks past the open part is refused, and silenced for its
@@ -308,6 +309,11 @@ class ScriptBudget {
   // What the core wrote and raised between two calls from the core, which came of the earlier: it counts for the
   // function of that call, towards the action's caps, and for no call.
   void NoteOutputOfLastCall(const ScriptSpending& output) { runaways_.WroteAfterLastCall(output); }
+  // Work that the core did for the scripts between two calls from the core, such as walking the effects that answer
+  // the events after an operation: it spends from the action, up to what the action has left, so that the action ends
+  // by its budget and never by the clock. It counts for no function: the core's course walks there after an honest
+  // call as after any other, and the effects that it meets are charged as they run.
+  void SpendBetweenCalls(int64_t instructions);
   // The running call wrote or raised more than one call may: it fails, and its function is silenced when it ends.
   void NoteCallWroteTooMuch(SpendingKind kind) { call_.ran_out = kind; }
   // The action wrote or raised more than it may: silences the function that wrote the most of it, if one wrote at least
@@ -346,6 +352,15 @@ class ScriptBudget {
   // released when the object goes.
   void ReserveCoreMemory(lua_State* state, size_t bytes);
   void ReleaseCoreMemory(size_t bytes) { memory_.core_bytes -= std::min(bytes, memory_.core_bytes); }
+  // What the core holds for a card's script on its own course, such as the record of an effect that waits to run,
+  // counts against the cap and in that card's holding, so that a hoard of waiting clones is its maker's, until the
+  // core lets it go. It is never refused: the core keeps it outside any call, where no error could be raised. Answers
+  // the place of the holding, for the release.
+  HeapOwners::Index HoldCoreMemory(const ScriptOwner& owner, size_t bytes);
+  void ReleaseCoreMemory(HeapOwners::Index owner, size_t bytes) {
+    ReleaseCoreMemory(bytes);
+    memory_.owners.Remove(owner, bytes);
+  }
 
   // For a library function that will build `bytes` in Lua's auxiliary buffer, whose growth meets the cap without the
   // collection that Lua makes before it refuses anything else: where the heap would not hold them, a full collection
@@ -584,6 +599,37 @@ class ScriptBudget {
   int64_t largest_call_ = 0;
   int64_t largest_action_ = 0;
   int64_t largest_card_action_ = 0;
+};
+
+// What the core holds for a card's script on its own course (see ScriptBudget::HoldCoreMemory), released when it goes:
+// it moves with the object that it stands for. The budget must outlive it.
+class HeldCoreMemory {
+ public:
+  HeldCoreMemory() = default;
+  HeldCoreMemory(ScriptBudget& budget, const ScriptOwner& owner, size_t bytes)
+      : budget_(&budget), owner_(budget.HoldCoreMemory(owner, bytes)), bytes_(bytes) {}
+  HeldCoreMemory(HeldCoreMemory&& other) noexcept
+      : budget_(std::exchange(other.budget_, nullptr)), owner_(other.owner_), bytes_(other.bytes_) {}
+  HeldCoreMemory& operator=(HeldCoreMemory&& other) noexcept {
+    if (this != &other) {
+      Release();
+      budget_ = std::exchange(other.budget_, nullptr);
+      owner_ = other.owner_;
+      bytes_ = other.bytes_;
+    }
+    return *this;
+  }
+  ~HeldCoreMemory() { Release(); }
+
+ private:
+  void Release() {
+    if (budget_) budget_->ReleaseCoreMemory(owner_, bytes_);
+    budget_ = nullptr;
+  }
+
+  ScriptBudget* budget_ = nullptr;
+  HeapOwners::Index owner_ = HeapOwners::kNobody;
+  size_t bytes_ = 0;
 };
 
 // Raises the script error while the host is asking about the duel (see ScriptBudget::HostQuery): what its questions

@@ -98,5 +98,22 @@ TEST_F(HeapHoldings, TheHostsQuestionsLeaveNothingThatTheCapCounts) {
   EXPECT_EQ(counted(1), before);
 }
 
+// Sixty thousand clones of an effect answer one event that their card raises: while they wait to run, what the core
+// holds for each is the card's, some 15 MB in all, and once they have run the card holds no more than it did before.
+TEST_F(HeapHoldings, TheRecordsOfEffectsThatWaitToRunAreTheirCardsWhileTheyWait) {
+  constexpr size_t kClones = 60000;
+  Field(0, Monster(101).With(R"(
+    local e = Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER,
+                      operation = function() end})
+    for i = 2, )" + std::to_string(kClones) +
+                             R"( do c:RegisterEffect(e:Clone()) end
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+            operation = function() Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0) end}))"));
+  const size_t before = HeldBy(101);
+  Start();
+  EXPECT_GE(duel()->script_host.budget.peak_owner_bytes(), before + (kClones - 1) * kWaitingRecordMemory);
+  EXPECT_LT(HeldBy(101), before + kWaitingRecordMemory * kClones / 100);
+}
+
 }  // namespace
 }  // namespace vantor

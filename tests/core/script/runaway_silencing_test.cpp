@@ -372,6 +372,53 @@ TEST_F(RunawaySilencing, TheEventsThatTheCoreRaisesAfterAFunctionAreItsOwn) {
   ExpectTheHonestEffectInThisTurnAndTheNext();
 }
 
+// Sixty thousand clones of an empty effect answer a custom event that the card's standby operation raises a thousand
+// times. They spend the action's budget by the core running them and are silenced; the raises that follow find nothing
+// left to walk, and the honest card's standby effect runs, in this turn and the next.
+TEST_F(RunawaySilencing, SilencedClonesAreWalkedNoMoreAtTheEventsThatFollow) {
+  Field(0, Monster(101).With(R"(
+    local e = Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER,
+                      operation = function() end})
+    for i = 1, 60000 do c:RegisterEffect(e:Clone()) end
+)" + AtStandby("for i = 1, 1000 do Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0) end")));
+  Field(0, Monster(102).With(AtStandby("Note('honest')")));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c101: "), HasSubstr(kNoMore))));
+  ExpectTheHonestEffectInThisTurnAndTheNext();
+}
+
+// Sixty thousand clones of an effect that answers a custom event sit on a face-down card, so that the core meets each
+// at every event and runs none. Another card's standby operation that raises the event again and again pays for the
+// walks, and runs out of its own budget; the honest card goes on.
+TEST_F(RunawaySilencing, TheWalksOverTheEffectsThatAnswerAnEventAreTheRaisersToPay) {
+  Field(0, Monster(101).With(R"(
+          local e = Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER,
+                            operation = function() end})
+          for i = 1, 60000 do c:RegisterEffect(e:Clone()) end)"),
+        FACE_DOWN_DEFENSE);
+  Field(0,
+        Monster(103).With(AtStandby("for i = 1, 20000 do Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0) end")));
+  Field(0, Monster(102).With(AtStandby("Note('honest')")));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(),
+              ElementsAre(AllOf(StartsWith("c103: "), HasSubstr("the script ran too long"), HasSubstr(kNoMore))));
+  ExpectTheHonestEffectInThisTurnAndTheNext();
+}
+
+// An effect whose operation ran away leaves the walks of its event; given another operation, it answers again.
+TEST_F(RunawaySilencing, AnEffectSetAsideForItsSilencedOperationAnswersAgainWithANewOne) {
+  Field(0, Monster(101).With(R"(
+    local e = Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER,
+                      operation = function() while true do end end})
+)" + AtStandby("if again then e:SetOperation(function() Note('answers again') end) end  again = true "
+               "for i = 1, 2 do Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0) end")));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c101: "), HasSubstr(kNoMore))));
+  EXPECT_THAT(debug_texts, IsEmpty());
+  EndTurn();
+  EXPECT_THAT(debug_texts, ElementsAre("answers again", "answers again"));
+}
+
 // A card that clones another card's effect runs that card's function for itself: the clone's runaway silences the
 // clone's maker, and the function goes on for the card that wrote it.
 TEST_F(RunawaySilencing, AClonedEffectRunsForTheCardThatClonedIt) {
