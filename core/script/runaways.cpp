@@ -179,18 +179,19 @@ std::optional<ScriptRunaways::Silenced> ScriptRunaways::SilenceTopOfCall(Spendin
 }
 
 // A call from the core goes on with its coroutine's run, or begins one that the event's raiser started; a call that
-// the core makes within a started run is one of that run's.
+// the core makes within a started run is one that the run started, whatever event the core answers with it, so that
+// what an answer spends in the filters it gives weighs for the answer first.
 size_t ScriptRunaways::StartRun(size_t entry, ScriptRun resumed, ScriptRun cause) {
   if (const size_t going_on = PlaceOf(resumed); going_on != 0 && frames_.empty()) return going_on;
-  size_t by = PlaceOf(cause);
-  if (by == 0 && !frames_.empty() && frames_.back().caused) by = frames_.back().run;
+  const size_t by = !frames_.empty() && frames_.back().caused ? frames_.back().run : PlaceOf(cause);
   if (by == 0) return 0;
-  if (!runs_.empty() && runs_.back().entry == entry && runs_.back().cause == by) {
-    ++runs_.back().repeats;
-  } else {
+  const auto [found, added] = run_index_.try_emplace(RunKey(entry, by), runs_.size());
+  if (added) {
     runs_.push_back({.entry = entry, .cause = by});
+  } else {
+    ++runs_[found->second].repeats;
   }
-  return runs_.size();
+  return found->second + 1;
 }
 
 ScriptRun ScriptRunaways::RaisingRun() {

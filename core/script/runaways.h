@@ -70,6 +70,7 @@ class ScriptRunaways {
     action_ = {};
     first_run_ += runs_.size();
     runs_.clear();
+    run_index_.clear();
   }
   void BeginQuestions() { questions_ = {}; }
   // A call from the core begins: the calls within it are tallied on their own as well.
@@ -198,8 +199,8 @@ class ScriptRunaways {
     size_t run = 0;       // Its place in `runs_`, and one more; none, 0.
     bool caused = false;  // Its run was started by another's.
   };
-  // A run of the action, with the run that started it. Repeats of one function that one run started, one after the
-  // other, are one run of as many repeats: an event raised over and over makes no more of them.
+  // A run of the action, with the run that started it. The repeats of one function that one run started are one run
+  // of as many repeats: an event raised over and over makes no more of them.
   struct Run {
     size_t entry;     // The function of the call that the run began with.
     size_t cause;     // Its place in `runs_`, and one more; none, 0.
@@ -252,6 +253,9 @@ class ScriptRunaways {
   std::vector<Frame> frames_;
   std::vector<Run> runs_;    // Of the action, in the order they began: a run comes after the run that started it.
   ScriptRun first_run_ = 1;  // The number of the first of them.
+  // The place in `runs_` of the run of each function that each run started (see RunKey).
+  std::unordered_map<uint64_t, size_t> run_index_;
+  static uint64_t RunKey(size_t entry, size_t cause) { return (static_cast<uint64_t>(entry) << 32) | cause; }
   uint64_t call_serial_ = 0;
   std::unordered_set<ScriptFunction, ScriptFunctionHash> silenced_;
   std::unordered_set<ScriptFunction, ScriptFunctionHash> silenced_in_questions_;
