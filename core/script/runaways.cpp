@@ -185,19 +185,21 @@ size_t ScriptRunaways::StartRun(size_t entry, ScriptRun resumed, ScriptRun cause
   if (const size_t going_on = PlaceOf(resumed); going_on != 0 && frames_.empty()) return going_on;
   const size_t by = !frames_.empty() && frames_.back().caused ? frames_.back().run : PlaceOf(cause);
   if (by == 0) return 0;
-  const auto [found, added] = run_index_.try_emplace(RunKey(entry, by), runs_.size());
-  if (added) {
-    runs_.push_back({.entry = entry, .cause = by});
-  } else {
+  if (const auto found = run_index_.find(RunKey(entry, by)); found != run_index_.end()) {
     ++runs_[found->second].repeats;
+    return found->second + 1;
   }
-  return found->second + 1;
+  if (runs_.size() >= kMostRuns) return 0;
+  run_index_.emplace(RunKey(entry, by), runs_.size());
+  runs_.push_back({.entry = entry, .cause = by});
+  return runs_.size();
 }
 
 ScriptRun ScriptRunaways::RaisingRun() {
   if (frames_.empty() || frames_.back().question) return 0;
   Frame& frame = frames_.back();
   if (frame.run == 0 || frame.run > runs_.size()) {
+    if (runs_.size() >= kMostRuns) return 0;
     runs_.push_back({.entry = frame.entry, .cause = 0});
     frame.run = runs_.size();
   }
@@ -206,6 +208,7 @@ ScriptRun ScriptRunaways::RaisingRun() {
 
 ScriptRun ScriptRunaways::RaisingRun(ScriptRun& kept, const ScriptFunction& function) {
   if (PlaceOf(kept) != 0) return kept;
+  if (runs_.size() >= kMostRuns) return 0;
   FindEntry(action_, function);
   runs_.push_back({.entry = action_.last, .cause = 0});
   kept = first_run_ + runs_.size() - 1;

@@ -251,6 +251,11 @@ class ScriptRunaways {
   Ledger action_;
   Ledger questions_;
   std::vector<Frame> frames_;
+  // The most runs that an action keeps apart: the repeats of one answer to one run are one, and an action of the
+  // starter set's random duels keeps three at the most, while a script that made new runs in every way it can, each
+  // for a call from the core, would have the core keep one for every hundred instructions. Past it, a new run weighs
+  // for the functions that spend in it alone.
+  static constexpr size_t kMostRuns = size_t{1} << 14;
   std::vector<Run> runs_;    // Of the action, in the order they began: a run comes after the run that started it.
   ScriptRun first_run_ = 1;  // The number of the first of them.
   // The place in `runs_` of the run of each function that each run started (see RunKey).
