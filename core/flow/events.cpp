@@ -25,7 +25,9 @@ class EventBatch {
  public:
   explicit EventBatch(DuelField& field) : field_(field), flow_(field.flow) {}
 
+  // What the effects that wait for an event run to answer it runs for its raiser.
   void OfferToField(const RaisedEvent& event) {
+    const ScriptBudget::CausedBy cause(field_.duel.script_host.budget, event.cause);
     for (DuelEffect* effect : Waiting(EffectKind::kContinuous, event)) OfferContinuous(Visit(effect), event);
     if (IsListedEventCode(event.code)) return;
     for (DuelEffect* effect : Waiting(EffectKind::kForcedTrigger, event)) OfferForcedTrigger(Visit(effect), event);
@@ -36,6 +38,7 @@ class EventBatch {
   }
 
   void OfferToCard(const RaisedEvent& event) {
+    const ScriptBudget::CausedBy cause(field_.duel.script_host.budget, event.cause);
     for (DuelEffect* effect : EffectsWithCode(event.card->single_effects, event.code))
       OfferSingleEventEffect(Visit(effect), event);
     for (const DuelCard* material : Snapshot(event.card->overlay_materials)) {
@@ -168,21 +171,23 @@ void DuelField::RaiseEvent(DuelCard* card, uint32_t code, DuelEffect* effect, ui
                            uint8_t event_player, uint32_t value) {
   DuelGroup* cards = card ? duel.CreateEventGroup({card}) : nullptr;
   duel.NoteEvent();
-  flow.raised_events.push_back({nullptr, cards, effect, code, value, reason, event_player, by_player});
+  flow.raised_events.push_back(
+      {nullptr, cards, effect, code, value, reason, event_player, by_player, duel.script_host.RaisingRun()});
 }
 
 void DuelField::RaiseGroupEvent(const CardSet& cards, uint32_t code, DuelEffect* effect, uint32_t reason,
                                 uint8_t by_player, uint8_t event_player, uint32_t value) {
   duel.NoteEvent();
-  flow.raised_events.push_back(
-      {nullptr, duel.CreateEventGroup(cards), effect, code, value, reason, event_player, by_player});
+  flow.raised_events.push_back({nullptr, duel.CreateEventGroup(cards), effect, code, value, reason, event_player,
+                                by_player, duel.script_host.RaisingRun()});
 }
 
 void DuelField::RaiseSingleEvent(DuelCard* card, const CardSet* cards, uint32_t code, DuelEffect* effect,
                                  uint32_t reason, uint8_t by_player, uint8_t event_player, uint32_t value) {
   DuelGroup* group = cards ? duel.CreateEventGroup(*cards) : nullptr;
   duel.NoteEvent();
-  flow.single_events.push_back({card, group, effect, code, value, reason, event_player, by_player});
+  flow.single_events.push_back(
+      {card, group, effect, code, value, reason, event_player, by_player, duel.script_host.RaisingRun()});
 }
 
 // Both take their events out first: a condition may call a function that raises and processes events of its own.

@@ -22,6 +22,8 @@ struct RaisedEvent {
   uint32_t reason = 0;
   uint8_t event_player = PLAYER_NONE;
   uint8_t reason_player = PLAYER_NONE;
+  // The script run that raised it, whose function answers for what the runs it starts spend (see ScriptRun).
+  uint64_t cause = 0;
 };
 
 using EventList = std::list<RaisedEvent>;

@@ -368,6 +368,13 @@ void ScriptHost::EndCoroutine() {
   LeaveCall();
 }
 
+ScriptRun ScriptHost::RaisingRun() {
+  if (budget.in_call()) return budget.RaisingRun();
+  if (coroutines_.empty()) return 0;
+  Coroutine& waiting = coroutines_.back();
+  return budget.RaisingRun(waiting.spent, waiting.spender);
+}
+
 CoroutineResult ScriptHost::CallCoroutine(ScriptRef function, size_t argument_count, bool resume) {
   resume = resume && !coroutines_.empty();
   if (!resume && function == 0) {

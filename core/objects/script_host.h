@@ -92,6 +92,10 @@ class ScriptHost {
   // the hundred thousand at every adjustment.
   bool StartsSilenced(ScriptRef function);
 
+  // The run of scripts whose events the core raises now, kept with each event (see ScriptBudget::RaisingRun): the
+  // running call's, or else that of the innermost coroutine, which waits for what the core does for it.
+  ScriptRun RaisingRun();
+
   // Queue pending parameters, in the order given.
   template <typename... Args>
   void AddParams(const Args&... args) {

@@ -368,7 +368,7 @@ void ScriptBudget::Stop(std::string reason) {
 void ScriptBudget::Enter(lua_State* state, Spent* coroutine, const ScriptFunction& function) {
   if (call_.depth++ > 0) {
     if (!Charge(kScriptCallCost)) Arm(state, 1);
-    runaways_.Enter(function, spent_, in_host_query());
+    runaways_.Enter(function, spent_, in_host_query(), 0, cause_);
     return;
   }
   const bool resumed = coroutine && coroutine->begun;
@@ -377,7 +377,7 @@ void ScriptBudget::Enter(lua_State* state, Spent* coroutine, const ScriptFunctio
   if (coroutine) coroutine->begun = true;
   BeginCall();
   runaways_.BeginCall();
-  runaways_.Enter(function, spent_, in_host_query());
+  runaways_.Enter(function, spent_, in_host_query(), coroutine ? coroutine->run : 0, cause_);
   // Every call, and every resume, counts from a fresh countdown, and is charged what it ran of it when it returns, so
   // that the function pays for its own instructions. With the hook off, the benchmark weighs calls that never set it.
   // A hook that is set already is the budget's, and marked every call of the thread to be traced as it was set, so
@@ -396,7 +396,7 @@ void ScriptBudget::Leave(Spent* coroutine, int64_t caller_used) {
     ChargeCountdown();
     SettleNewBlock();
   }
-  runaways_.Leave(spent_);
+  const ScriptRun run = runaways_.Leave(spent_);
   if (--call_.depth > 0) {
     if (call_.spent) StopRunawayWithin(caller_used);
     return;
@@ -409,6 +409,7 @@ void ScriptBudget::Leave(Spent* coroutine, int64_t caller_used) {
   if (coroutine) {
     coroutine->instructions = call_.used;
     coroutine->output = call_.output;
+    coroutine->run = run;
   }
   call_.spent = false;
   call_.spent_by_pool = false;
@@ -458,8 +459,8 @@ void ScriptBudget::SetAsideOutput(const ScriptRunaways::Silenced& silenced) {
 // has any left. When an offender is running, the call fails.
 void ScriptBudget::SilenceOffenders(Pool& spending, int64_t charge) {
   if (spending.closed) return;
-  for (const auto& silenced :
-       runaways_.SilenceOffenders(kScriptOffenderInstructions, kOffendingShareOfHeaviest, spent_, in_host_query())) {
+  for (const auto& silenced : runaways_.SilenceOffenders(kScriptOffenderInstructions, kOffendingShareOfHeaviest,
+                                                         kScriptAnswerOnRaisersAccount, spent_, in_host_query())) {
     SetAsideOutput(silenced);
   }
   const int64_t most = spending.limit / kOvertimeShareOfPool;
@@ -468,8 +469,8 @@ void ScriptBudget::SilenceOffenders(Pool& spending, int64_t charge) {
   // With the overtime spent, the pool refuses every call until the action ends, and looks for offenders no more.
   if (charge >= spending.left()) {
     spending.closed = true;
-    for (const auto& silenced :
-         runaways_.SilenceHeaviestOwners(spending.limit / kKeptShareOfPool, spent_, in_host_query())) {
+    for (const auto& silenced : runaways_.SilenceHeaviestOwners(
+             spending.limit / kKeptShareOfPool, kScriptAnswerOnRaisersAccount, spent_, in_host_query())) {
       SetAsideOutput(silenced);
     }
   }

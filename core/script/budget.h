@@ -145,16 +145,29 @@ inline constexpr int64_t kScriptResumeCost = 2000;
 // function does nothing, the time of a thousand instructions, so that they spend the action's budget in well under a
 // second.
 inline constexpr int64_t kScriptCoroutineStartCost = 1000;
-// When the action's budget (or the questions') is spent, every function that spent this much of it is silenced, alone,
-// or with its whole card or file when two of its functions did, or it lost one before in the same action; and then
-// every card or file whose other functions spent this much together, so that a loop spread over the functions of a
-// card, or over the cards of a package, stops with them. No honest card comes near it: the most that one card spends
-// of an action, over the starter set's puzzles and 10,000 random duels, is about 70,000. Only loading the shared
-// scripts spends more, up to 1.2 million, in a setup call of its own that nothing else shares.
+// When the action's budget (or the questions') is spent, the functions are weighed by what they caused: each by what
+// it spent, with what the runs that its events started spent on its account, and without what its own such runs spent
+// on the raiser's (see kScriptAnswerOnRaisersAccount). The heaviest function that weighs this much is silenced, alone,
+// or with its whole card or file when two of its functions do, or it lost one before in the same action; or a card or
+// file whose other functions weigh this much together, so that a loop spread over the functions of a card, or over
+// the cards of a package, stops with them. Then all are weighed again, the silenced answering for every run they
+// started and every run of theirs, and the next heaviest is silenced, until none weighs this much: the honest card
+// whose answer a raiser ran again and again, and the honest raiser of a few events that an answer ran away on, go on.
+// No honest card comes near it: the most that one card spends of an action, over the starter set's puzzles and 10,000
+// random duels, is about 70,000. Only loading the shared scripts spends more, up to 1.2 million, in a setup call of its
+// own that nothing else shares.
 inline constexpr int64_t kScriptOffenderInstructions = 500'000;
-// A function, or a card or file, offends only with this share of what the heaviest of the action spent, where that is
-// more than the least: the least is this share of a call's budget, so that nothing changes until the heaviest has
-// spent more than a call may, by running again and again. Beside such a runaway, a card that spent a little over the
+// What a run of a function that an event started spends, each time an event starts it, on the account of the run that
+// raised the event, when the offenders are weighed, and so on up to the run that no event started: a card that raises
+// an event over and over weighs for what the honest answers to it spend, and an answer weighs for what it spends beyond
+// this at each run. It is more than the most that one honest card spends of a whole action, so that an honest answer
+// never weighs for itself, and a fifth of the least that offends, so that the few events of an honest card weigh it
+// little beside an answer that ran away on them, which is silenced first and then answers for all of it. A call that
+// the core makes within such a run (a value function, a filter) is a run that the run started.
+inline constexpr int64_t kScriptAnswerOnRaisersAccount = 100'000;
+// A function, or a card or file, offends only with this share of what the heaviest of the action weighs, where that is
+// more than the least: the least is this share of a call's budget, so that nothing changes until the heaviest weighs
+// more than a call may spend, by running again and again. Beside such a runaway, a card that weighs a little over the
 // least did not cause the excess, and goes on in the overtime. A loop spread evenly, over many functions or cards, is
 // still silenced at once, as each of them spent as much as the heaviest; what is spared of an uneven spread is left to
 // the overtime and to the share that is kept (see kKeptShareOfPool).
@@ -167,8 +180,8 @@ inline constexpr int64_t kSilencedShareOfPool = 64;
 // turn, by the functions of one card, or by calls that each run out of their own budget, the action runs at most a
 // quarter more than its budget, about 0.9 seconds of plain script time in all, well within the clock.
 inline constexpr int64_t kOvertimeShareOfPool = 4;
-// Once the overtime is spent as well, the cards and files that spent the most of the action are silenced, the heaviest
-// first, until the others spent no more than this share of the budget together: over seven times the largest action of
+// Once the overtime is spent as well, the cards and files that weigh the most of the action are silenced, the heaviest
+// first, until the others weigh no more than this share of the budget together: over seven times the largest action of
 // the starter set, and far less than the budget, so that what is left of many hostile cards that each stayed under the
 // least that offends never spends the next action, and the honest cards, which spend the least, run in it.
 inline constexpr int64_t kKeptShareOfPool = 8;
@@ -211,6 +224,7 @@ class ScriptBudget {
     int64_t instructions = 0;
     ScriptSpending output;
     bool begun = false;
+    ScriptRun run = 0;  // Its run, once an event started it or it raised one (see ScriptRun).
   };
 
   // Scripts run only inside one of these. The outermost is a call from the core: it starts a fresh count for its
@@ -238,6 +252,27 @@ class ScriptBudget {
     Spent* spent_;
     int64_t caller_used_;  // What the call around it had spent as it began, when it is a call within one.
   };
+
+  // The calls from the core that begin while one lives run for the event that the run `cause` raised: what they spend,
+  // up to kScriptAnswerOnRaisersAccount a run, weighs for the raiser's function when the action's budget is spent.
+  class CausedBy {
+   public:
+    CausedBy(ScriptBudget& budget, ScriptRun cause) : budget_(budget), callers_(std::exchange(budget.cause_, cause)) {}
+    ~CausedBy() { budget_.cause_ = callers_; }
+    CausedBy(const CausedBy&) = delete;
+    CausedBy& operator=(const CausedBy&) = delete;
+
+   private:
+    ScriptBudget& budget_;
+    ScriptRun callers_;
+  };
+  // The run whose events the core raises now, to be kept with them: the running call's, or, while none runs, that of
+  // the coroutine `waiting`, of `function`, for which the core works. None for the host's questions.
+  ScriptRun RaisingRun() { return call_.depth > 0 && !in_host_query() ? runaways_.RaisingRun() : 0; }
+  ScriptRun RaisingRun(Spent& waiting, const ScriptFunction& function) {
+    return in_host_query() ? 0 : runaways_.RaisingRun(waiting.run, function);
+  }
+  bool in_call() const { return call_.depth > 0; }
 
   // The core begins an action, which lasts until the duel asks for a reply or ends: the calls from here on share a
   // fresh action budget and action clock. A reply also begins a fresh budget for the host's questions.
@@ -581,7 +616,8 @@ class ScriptBudget {
   int host_query_depth_ = 0;
   uint64_t host_queries_begun_ = 0;
   int64_t question_time_at_reply_ = 0;
-  int64_t spent_ = 0;  // Every instruction charged, over the interpreter's life.
+  int64_t spent_ = 0;    // Every instruction charged, over the interpreter's life.
+  ScriptRun cause_ = 0;  // Of the calls from the core that begin now (see CausedBy).
   ScriptRunaways runaways_;
   ScriptSpending output_set_aside_;
   Memory memory_;

@@ -85,7 +85,9 @@ bool ScriptRunaways::RunsSilenced() const {
 void ScriptRunaways::CountOpenCalls(int64_t spent) {
   int64_t until = spent;
   for (auto frame = frames_.rbegin(); frame != frames_.rend(); ++frame) {
-    Add(EntryOf(*frame), {.instructions = std::max<int64_t>(until - frame->entered - frame->within, 0)});
+    const int64_t own = std::max<int64_t>(until - frame->entered - frame->within, 0);
+    Add(EntryOf(*frame), {.instructions = own});
+    if (frame->run != 0 && frame->run <= runs_.size()) runs_[frame->run - 1].own += own;
     until = frame->entered;
   }
   for (Frame& frame : frames_) {
@@ -176,73 +178,175 @@ std::optional<ScriptRunaways::Silenced> ScriptRunaways::SilenceTopOfCall(Spendin
   return Silence(ledger, *top, question);
 }
 
-std::vector<ScriptRunaways::Silenced> ScriptRunaways::SilenceOffenders(int64_t least, int64_t share, int64_t spent,
-                                                                       bool question) {
+// A call from the core goes on with its coroutine's run, or begins one that the event's raiser started; a call that
+// the core makes within a started run is one that the run started, whatever event the core answers with it, so that
+// what an answer spends in the filters it gives weighs for the answer first.
+size_t ScriptRunaways::StartRun(size_t entry, ScriptRun resumed, ScriptRun cause) {
+  if (const size_t going_on = PlaceOf(resumed); going_on != 0 && frames_.empty()) return going_on;
+  const size_t by = !frames_.empty() && frames_.back().caused ? frames_.back().run : PlaceOf(cause);
+  if (by == 0) return 0;
+  if (const auto found = run_index_.find(RunKey(entry, by)); found != run_index_.end()) {
+    ++runs_[found->second].repeats;
+    return found->second + 1;
+  }
+  if (runs_.size() >= kMostRuns) return 0;
+  run_index_.emplace(RunKey(entry, by), runs_.size());
+  runs_.push_back({.entry = entry, .cause = by});
+  return runs_.size();
+}
+
+ScriptRun ScriptRunaways::RaisingRun() {
+  if (frames_.empty() || frames_.back().question) return 0;
+  Frame& frame = frames_.back();
+  if (frame.run == 0 || frame.run > runs_.size()) {
+    if (runs_.size() >= kMostRuns) return 0;
+    runs_.push_back({.entry = frame.entry, .cause = 0});
+    frame.run = runs_.size();
+  }
+  return first_run_ + frame.run - 1;
+}
+
+ScriptRun ScriptRunaways::RaisingRun(ScriptRun& kept, const ScriptFunction& function) {
+  if (PlaceOf(kept) != 0) return kept;
+  if (runs_.size() >= kMostRuns) return 0;
+  FindEntry(action_, function);
+  runs_.push_back({.entry = action_.last, .cause = 0});
+  kept = first_run_ + runs_.size() - 1;
+  return kept;
+}
+
+// A run passes on to the run that started it what it spent, with what the runs it started passed on to it, up to
+// `answer` for each repeat: that much is the starter's, and what is beyond it the run's own. A run that a silenced
+// function started, itself or through others, passes on all of it, and a silenced function's run passes on nothing.
+// A run comes after the run that started it, so that one walk from the last to the first has each run's whole load
+// before it passes it on.
+ScriptRunaways::Weights ScriptRunaways::Weigh(const Ledger& ledger, bool question, int64_t answer,
+                                              const std::function<bool(size_t)>& out) const {
+  Weights weights{.now = std::vector<int64_t>(ledger.entries.size()),
+                  .in_all = std::vector<int64_t>(ledger.entries.size())};
+  for (size_t at = 0; at < ledger.entries.size(); ++at) {
+    weights.now[at] = ledger.entries[at].action.instructions;
+    weights.in_all[at] = ledger.entries[at].instructions_in_all;
+  }
+  if (question || runs_.empty()) return weights;
+  std::vector<bool> excused(runs_.size());
+  for (size_t at = 0; at < runs_.size(); ++at) {
+    if (const size_t cause = runs_[at].cause; cause != 0) {
+      excused[at] = excused[cause - 1] || out(runs_[cause - 1].entry);
+    }
+  }
+  std::vector<int64_t> received(runs_.size());
+  for (size_t at = runs_.size(); at-- > 0;) {
+    const Run& run = runs_[at];
+    int64_t passed = 0;
+    if (run.cause != 0 && !out(run.entry)) {
+      const int64_t load = run.own + received[at];
+      passed = excused[at] ? load : std::min(load, run.repeats * answer);
+      received[run.cause - 1] += passed;
+    }
+    weights.now[run.entry] += received[at] - passed;
+    weights.in_all[run.entry] += received[at] - passed;
+  }
+  return weights;
+}
+
+std::vector<ScriptRunaways::Silenced> ScriptRunaways::SilenceOffenders(int64_t least, int64_t share, int64_t answer,
+                                                                       int64_t spent, bool question) {
   CountOpenCalls(spent);
   Ledger& ledger = LedgerOf(question);
   NumberOwners(ledger);
-  const size_t silenced_before = newly_silenced_.size();
-  // What the heaviest function, and the heaviest card or file, spent of the run of calls, what was set aside when
-  // they were silenced included: at every look in the overtime, the runaway silenced at the first still weighs.
-  int64_t heaviest = 0;
-  std::vector<int64_t> owner_totals(ledger.owners.size());
-  for (size_t at = 0; at < ledger.entries.size(); ++at) {
+  const size_t entries = ledger.entries.size();
+  const size_t owners = ledger.owners.size();
+  // Chosen in this look, and silenced together once none offends any more.
+  std::vector<bool> chosen(entries);
+  std::vector<bool> whole(owners);
+  const auto out = [&](size_t at) {
     const Entry& entry = ledger.entries[at];
-    heaviest = std::max(heaviest, entry.instructions_in_all);
-    if (entry.owner.known()) owner_totals[ledger.owner_of[at]] += entry.instructions_in_all;
-  }
-  int64_t heaviest_owner = 0;
-  for (const int64_t total : owner_totals) heaviest_owner = std::max(heaviest_owner, total);
-  const int64_t least_of_function = std::max(least, heaviest / share);
-  const int64_t least_of_owner = std::max(least, heaviest_owner / share);
-  const auto offends = [&](const Entry& entry) {
-    return entry.action.instructions >= least_of_function && !IsSilenced(entry.function, question);
+    return chosen[at] || (entry.owner.known() && whole[ledger.owner_of[at]]) || IsSilenced(entry.function, question);
   };
-  // How many functions of each card or file offend, counting one that it lost before in this run of calls.
-  std::vector<int> offenders(ledger.owners.size());
-  for (size_t owner = 0; owner < ledger.owners.size(); ++owner) {
-    offenders[owner] = ledger.lost_a_function.contains(ledger.owners[owner]) ? 1 : 0;
-  }
-  for (size_t at = 0; at < ledger.entries.size(); ++at) {
-    if (offends(ledger.entries[at])) ++offenders[ledger.owner_of[at]];
-  }
-  std::vector<bool> whole(ledger.owners.size());
-  for (size_t at = 0; at < ledger.entries.size(); ++at) {
-    const Entry& entry = ledger.entries[at];
-    if (!offends(entry)) continue;
-    if (const size_t owner = ledger.owner_of[at]; entry.owner.known() && offenders[owner] >= 2) {
+  for (;;) {
+    const Weights weights = Weigh(ledger, question, answer, out);
+    // What the heaviest function, and the heaviest card or file, weigh of the run of calls, what was set aside when
+    // they were silenced included: at every look in the overtime, the runaway silenced at the first still weighs.
+    int64_t heaviest = 0;
+    std::vector<int64_t> owner_totals(owners);
+    for (size_t at = 0; at < entries; ++at) {
+      heaviest = std::max(heaviest, weights.in_all[at]);
+      if (ledger.entries[at].owner.known()) owner_totals[ledger.owner_of[at]] += weights.in_all[at];
+    }
+    int64_t heaviest_owner = 0;
+    for (const int64_t total : owner_totals) heaviest_owner = std::max(heaviest_owner, total);
+    const int64_t least_of_function = std::max(least, heaviest / share);
+    const int64_t least_of_owner = std::max(least, heaviest_owner / share);
+    const auto offends = [&](size_t at) { return !out(at) && weights.now[at] >= least_of_function; };
+    // How many functions of each card or file offend, counting one that it lost before in this run of calls, and what
+    // the rest of its functions weigh together.
+    std::vector<int> offenders(owners);
+    std::vector<int64_t> rest(owners);
+    for (size_t owner = 0; owner < owners; ++owner) {
+      offenders[owner] = ledger.lost_a_function.contains(ledger.owners[owner]) ? 1 : 0;
+    }
+    for (size_t at = 0; at < entries; ++at) {
+      if (!ledger.entries[at].owner.known()) continue;
+      const size_t owner = ledger.owner_of[at];
+      if (chosen[at]) offenders[owner] = std::max(offenders[owner], 1);
+      if (offends(at)) {
+        ++offenders[owner];
+      } else if (!out(at)) {
+        rest[owner] += weights.now[at];
+      }
+    }
+    // The heaviest offender, the first of equals: a function, or a card or file by its rest.
+    std::optional<size_t> top_function;
+    std::optional<size_t> top_owner;
+    int64_t most = 0;
+    for (size_t at = 0; at < entries; ++at) {
+      if (offends(at) && (!top_function || weights.now[at] > most)) {
+        top_function = at;
+        most = weights.now[at];
+      }
+    }
+    for (size_t owner = 0; owner < owners; ++owner) {
+      if (!whole[owner] && rest[owner] >= least_of_owner && rest[owner] > most) {
+        top_owner = owner;
+        most = rest[owner];
+      }
+    }
+    if (top_owner) {
+      whole[*top_owner] = true;
+    } else if (!top_function) {
+      break;
+    } else if (const size_t owner = ledger.owner_of[*top_function];
+               ledger.entries[*top_function].owner.known() && offenders[owner] >= 2) {
       whole[owner] = true;
     } else {
-      Silence(ledger, at, question);
+      chosen[*top_function] = true;
     }
   }
-  // What the rest of each card's or file's functions spent together.
-  std::vector<int64_t> rest(ledger.owners.size());
-  for (size_t at = 0; at < ledger.entries.size(); ++at) {
+  const size_t silenced_before = newly_silenced_.size();
+  for (size_t at = 0; at < entries; ++at) {
     const Entry& entry = ledger.entries[at];
-    if (entry.owner.known() && !IsSilenced(entry.function, question))
-      rest[ledger.owner_of[at]] += entry.action.instructions;
-  }
-  for (size_t owner = 0; owner < ledger.owners.size(); ++owner) {
-    if (rest[owner] >= least_of_owner) whole[owner] = true;
+    if (chosen[at] && !(entry.owner.known() && whole[ledger.owner_of[at]])) Silence(ledger, at, question);
   }
   SilenceOwners(ledger, whole, question);
   return {newly_silenced_.begin() + static_cast<std::ptrdiff_t>(silenced_before), newly_silenced_.end()};
 }
 
-std::vector<ScriptRunaways::Silenced> ScriptRunaways::SilenceHeaviestOwners(int64_t kept, int64_t spent,
+std::vector<ScriptRunaways::Silenced> ScriptRunaways::SilenceHeaviestOwners(int64_t kept, int64_t answer, int64_t spent,
                                                                             bool question) {
   CountOpenCalls(spent);
   Ledger& ledger = LedgerOf(question);
   NumberOwners(ledger);
   const size_t silenced_before = newly_silenced_.size();
+  const auto silenced = [&](size_t at) { return IsSilenced(ledger.entries[at].function, question); };
+  const Weights weights = Weigh(ledger, question, answer, silenced);
   std::vector<int64_t> totals(ledger.owners.size());
   int64_t rest = 0;
   for (size_t at = 0; at < ledger.entries.size(); ++at) {
     const Entry& entry = ledger.entries[at];
-    if (!entry.owner.known() || IsSilenced(entry.function, question)) continue;
-    totals[ledger.owner_of[at]] += entry.action.instructions;
-    rest += entry.action.instructions;
+    if (!entry.owner.known() || silenced(at)) continue;
+    totals[ledger.owner_of[at]] += weights.now[at];
+    rest += weights.now[at];
   }
   // Ties go to the first called.
   std::vector<size_t> heaviest(ledger.owners.size());
@@ -250,7 +354,7 @@ std::vector<ScriptRunaways::Silenced> ScriptRunaways::SilenceHeaviestOwners(int6
   std::ranges::stable_sort(heaviest, std::greater{}, [&](size_t owner) { return totals[owner]; });
   std::vector<bool> chosen(ledger.owners.size());
   for (const size_t owner : heaviest) {
-    if (rest <= kept || totals[owner] == 0) break;
+    if (rest <= kept || totals[owner] <= 0) break;
     chosen[owner] = true;
     rest -= totals[owner];
   }

@@ -51,6 +51,11 @@ struct ScriptSpending {
 
 enum class SpendingKind : uint8_t { kInstructions, kMessages, kBytes, kEvents };
 
+// A run of a function that an event started, or whose events started others: a call from the core (a coroutine over
+// all its resumes) or a call that the core makes within such a run. Runs are numbered over the interpreter's life, so
+// that a number kept from an earlier action names none; 0 names none.
+using ScriptRun = uint64_t;
+
 class ScriptRunaways {
  public:
   // A function that the silencing bound chose, with what it had spent of the action (or of the questions) until then.
@@ -61,28 +66,52 @@ class ScriptRunaways {
   };
 
   // The duel's calls and the host's questions keep apart: a new action clears the one, a reply the other.
-  void BeginAction() { action_ = {}; }
+  void BeginAction() {
+    action_ = {};
+    first_run_ += runs_.size();
+    runs_.clear();
+    run_index_.clear();
+  }
   void BeginQuestions() { questions_ = {}; }
   // A call from the core begins: the calls within it are tallied on their own as well.
   void BeginCall() { ++call_serial_; }
 
   // A call of `function` begins or ends, when the scripts have spent `spent` instructions in all (a count that only
-  // grows). What the call spent, less the calls within it, is the function's own.
+  // grows). What the call spent, less the calls within it, is the function's own. A call from the core goes on with
+  // the run `resumed`, a coroutine's, or else begins a run that the event raised by the run `cause` started; a call
+  // that the core makes within a run that an event started is a run of that run's. Leave answers the run of the call
+  // that ended, when it is one, to be kept with its coroutine.
   // A filter is called for every card of a group, one after the other: most calls are of the function called last.
-  void Enter(const ScriptFunction& function, int64_t spent, bool question) {
+  void Enter(const ScriptFunction& function, int64_t spent, bool question, ScriptRun resumed = 0, ScriptRun cause = 0) {
     Ledger& ledger = LedgerOf(question);
     if (ledger.entries.empty() || !(ledger.entries[ledger.last].function == function)) FindEntry(ledger, function);
     if (frames_.empty()) ledger.last_from_core = ledger.last;
-    frames_.push_back({.question = question, .entry = ledger.last, .entered = spent});
+    size_t run = 0;
+    if (!question && (resumed != 0 || cause != 0 || (!frames_.empty() && frames_.back().caused))) {
+      run = StartRun(ledger.last, resumed, cause);
+    }
+    frames_.push_back({.question = question,
+                       .entry = ledger.last,
+                       .entered = spent,
+                       .run = run,
+                       .caused = run != 0 && runs_[run - 1].cause != 0});
   }
-  void Leave(int64_t spent) {
-    if (frames_.empty()) return;
+  ScriptRun Leave(int64_t spent) {
+    if (frames_.empty()) return 0;
     const Frame frame = frames_.back();
     frames_.pop_back();
     const int64_t whole = spent - frame.entered;
-    AddInstructions(EntryOf(frame), std::max<int64_t>(whole - frame.within, 0));
+    const int64_t own = std::max<int64_t>(whole - frame.within, 0);
+    AddInstructions(EntryOf(frame), own);
     if (!frames_.empty()) frames_.back().within += whole;
+    if (frame.run == 0 || frame.run > runs_.size()) return 0;
+    runs_[frame.run - 1].own += own;
+    return first_run_ + frame.run - 1;
   }
+  // The run whose events the core raises now: the innermost call's, or that of the coroutine `kept` of `function`,
+  // which waits for what the core does for it. Made known to the bounds as it first raises one.
+  ScriptRun RaisingRun();
+  ScriptRun RaisingRun(ScriptRun& kept, const ScriptFunction& function);
   // The core wrote or raised this for a library function of the innermost call.
   void Wrote(const ScriptSpending& output);
   // The core wrote or raised this after the last call from the core ended, before the next began.
@@ -101,18 +130,20 @@ class ScriptRunaways {
   // questions) already.
   std::optional<Silenced> SilenceTopOfCall(SpendingKind kind, int64_t spent, bool question);
   // The budget of the action (or of the questions since the last reply) is spent, counting the open calls up to
-  // `spent`. Each function that spent at least `least` of its instructions, and at least a `share`th of what the
-  // heaviest function of the action spent, is silenced, or its whole card or file, when two of them did or the card or
-  // file lost a function in this action before; and then each card or file whose other functions spent that much
-  // together, measured against the heaviest card or file, so that a loop spread over many functions, or over the cards
-  // of a package, stops with them. An honest card spends far less than `least` in any action, and is left alone, as is
-  // one that spends a little more beside a runaway that spends many times as much: the runaway is the one to stop.
-  std::vector<Silenced> SilenceOffenders(int64_t least, int64_t share, int64_t spent, bool question);
-  // The overtime is spent too: the cards and files that spent the most of the action (or of the questions) are
-  // silenced as a whole, the heaviest first, until what the others spent together is no more than `kept`, counting the
+  // `spent`. Each function is weighed by what it caused (see Weigh, with `answer` for each run), and the heaviest that
+  // offends is silenced, and then the next, weighed again without what the silenced caused or answered, until none
+  // offends. A function offends that weighs at least `least`, and at least a `share`th of what the heaviest function of
+  // the action weighs; it is silenced with its whole card or file when two of them offend or the card or file lost a
+  // function in this action before. So does a card or file whose other functions weigh that much together, measured
+  // against the heaviest card or file, so that a loop spread over many functions, or over the cards of a package, stops
+  // with them. An honest card spends far less than `least` in any action, and is left alone, as is one that spends a
+  // little more beside a runaway that spends many times as much: the runaway is the one to stop.
+  std::vector<Silenced> SilenceOffenders(int64_t least, int64_t share, int64_t answer, int64_t spent, bool question);
+  // The overtime is spent too: the cards and files that weigh the most of the action (or of the questions) are
+  // silenced as a whole, the heaviest first, until what the others weigh together is no more than `kept`, counting the
   // open calls up to `spent`. Many cards that each stayed under the least that offends then cannot spend the next
   // action as well; an honest card spends less than any of them and is kept.
-  std::vector<Silenced> SilenceHeaviestOwners(int64_t kept, int64_t spent, bool question);
+  std::vector<Silenced> SilenceHeaviestOwners(int64_t kept, int64_t answer, int64_t spent, bool question);
   // For the bounds of what the core writes and raises: silences the function that spent the most of the action (or of
   // the questions), counting the open calls up to `spent`, when it spent at least `least`.
   std::optional<Silenced> SilenceTopOfAction(SpendingKind kind, int64_t least, int64_t spent, bool question);
@@ -164,9 +195,33 @@ class ScriptRunaways {
     bool question;
     size_t entry;
     int64_t entered;
-    int64_t within = 0;  // Spent by the calls within it that have ended.
+    int64_t within = 0;   // Spent by the calls within it that have ended.
+    size_t run = 0;       // Its place in `runs_`, and one more; none, 0.
+    bool caused = false;  // Its run was started by another's.
+  };
+  // A run of the action, with the run that started it. The repeats of one function that one run started are one run
+  // of as many repeats: an event raised over and over makes no more of them.
+  struct Run {
+    size_t entry;     // The function of the call that the run began with.
+    size_t cause;     // Its place in `runs_`, and one more; none, 0.
+    int64_t own = 0;  // What that function spent of it, without the calls within it.
+    int64_t repeats = 1;
   };
 
+  // What each entry of a ledger weighs: what it spent, with what the runs it started spent on its account and without
+  // what its own runs spent on that of the runs that started them (see SilenceOffenders). `out` tells the functions
+  // silenced: such a function answers for all its runs, and all that a run it started, or a run of those, spent is
+  // its. `in_all` counts what was set aside of the silenced.
+  struct Weights {
+    std::vector<int64_t> now;
+    std::vector<int64_t> in_all;
+  };
+  Weights Weigh(const Ledger& ledger, bool question, int64_t answer, const std::function<bool(size_t)>& out) const;
+  size_t StartRun(size_t entry, ScriptRun resumed, ScriptRun cause);
+  // The place of a run of this action in `runs_`, and one more; none, 0.
+  size_t PlaceOf(ScriptRun run) const {
+    return run >= first_run_ && run - first_run_ < runs_.size() ? static_cast<size_t>(run - first_run_) + 1 : 0;
+  }
   bool IsAmongSilenced(const ScriptFunction& function, bool question) const;
   Ledger& LedgerOf(bool question) { return question ? questions_ : action_; }
   Entry& EntryOf(const Frame& frame) { return LedgerOf(frame.question).entries[frame.entry]; }
@@ -196,6 +251,16 @@ class ScriptRunaways {
   Ledger action_;
   Ledger questions_;
   std::vector<Frame> frames_;
+  // The most runs that an action keeps apart: the repeats of one answer to one run are one, and an action of the
+  // starter set's random duels keeps three at the most, while a script that made new runs in every way it can, each
+  // for a call from the core, would have the core keep one for every hundred instructions. Past it, a new run weighs
+  // for the functions that spend in it alone.
+  static constexpr size_t kMostRuns = size_t{1} << 14;
+  std::vector<Run> runs_;    // Of the action, in the order they began: a run comes after the run that started it.
+  ScriptRun first_run_ = 1;  // The number of the first of them.
+  // The place in `runs_` of the run of each function that each run started (see RunKey).
+  std::unordered_map<uint64_t, size_t> run_index_;
+  static uint64_t RunKey(size_t entry, size_t cause) { return (static_cast<uint64_t>(entry) << 32) | cause; }
   uint64_t call_serial_ = 0;
   std::unordered_set<ScriptFunction, ScriptFunctionHash> silenced_;
   std::unordered_set<ScriptFunction, ScriptFunctionHash> silenced_in_questions_;

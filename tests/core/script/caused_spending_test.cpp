@@ -1,0 +1,150 @@
+// What the runs that one function's events start spend weighs for that function when the action's budget is spent: a
+// card that raises an event over and over is silenced, and never the honest card whose answer to each of them runs
+// again and again; an answerer that runs away on an honest card's few events is silenced itself.
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+#include "tests/support/duel/duel_test.h"
+
+namespace vantor {
+namespace {
+
+using ::testing::AllOf;
+using ::testing::Each;
+using ::testing::StartsWith;
+
+constexpr char kNoMore[] = "no more";
+
+std::string AtStandby(const std::string& operation) {
+  return "Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER, "
+         "operation = function() " +
+         operation + " end})\n";
+}
+
+std::string OnRecover(const std::string& operation) {
+  return "Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_RECOVER, range = ZONE_MONSTER, operation = function() " +
+         operation + " end})\n";
+}
+
+// Answers the recoveries of that player only.
+std::string OnRecoveryOf(int player, const std::string& operation) {
+  return "Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_RECOVER, range = ZONE_MONSTER, condition = function(e, "
+         "tp, eg, ep) return ep == " +
+         std::to_string(player) + " end, operation = function() " + operation + " end})\n";
+}
+
+constexpr char kCustomEvent[] = "Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)";
+
+// About five thousand instructions: what an honest answer may well spend.
+constexpr char kHonestAnswer[] = "for i = 1, 4000 do end  heard = (heard or 0) + 1";
+
+class CausedSpending : public DuelTest {
+ protected:
+  int Heard() { return std::stoi(Eval("heard or 0")); }
+
+  // The honest card's standby effect notes itself, in this turn and the next, and the honest answer hears the one of
+  // its events that it answers, with nothing more in the log.
+  void ExpectTheHonestCardInThisTurnAndTheNext() {
+    EXPECT_THAT(debug_texts, ElementsAre("honest"));
+    debug_texts.clear();
+    const int heard = Heard();
+    EndTurn();
+    EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+    EXPECT_THAT(debug_texts, ElementsAre("honest"));
+    EXPECT_EQ(Heard(), heard + 1);
+  }
+};
+
+struct Raiser {
+  const char* name;
+  const char* raise;          // What the raiser's standby effect does a million times.
+  const char* own_answer;     // Of the raiser's card.
+  const char* honest_answer;  // Of the honest card's.
+  const char* third_answer;   // Of another honest card's.
+};
+
+std::ostream& operator<<(std::ostream& out, const Raiser& raiser) { return out << raiser.name; }
+
+class ARaiserOfEventsOverAndOver : public CausedSpending, public ::testing::WithParamInterface<Raiser> {};
+
+// A card's standby effect raises an event a million times, and an answer runs at each: the answers spend the most of
+// the action, but the raiser caused them, and is silenced alone, whether the answer is an honest card's, one that an
+// honest card's answer to it starts in turn, an honest condition that the core asks at each, or the raiser's own, and
+// whether the core raises the events for the raiser as it waits (a recovery) or the raiser raises them itself. The
+// honest cards go on, in the rest of the action and in the next turn.
+TEST_P(ARaiserOfEventsOverAndOver, IsSilencedAndNotTheHonestCardsThatAnswer) {
+  const Raiser& raiser = GetParam();
+  Field(0, Monster(101).With(AtStandby("for i = 1, 1e6 do " + std::string(raiser.raise) + " end") + raiser.own_answer));
+  Field(0, Monster(102).With(
+               AtStandby("Duel.Recover(1, 1, WHY_EFFECT)  " + std::string(kCustomEvent) + "  Note('honest')") +
+               raiser.honest_answer));
+  Field(0, Monster(103).With(raiser.third_answer));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c101: "), HasSubstr(kNoMore))));
+  ExpectTheHonestCardInThisTurnAndTheNext();
+}
+
+const std::string kHonestAnswerToAll = OnRecover(kHonestAnswer);
+const std::string kHonestAnswerToPlayer1 = OnRecoveryOf(1, kHonestAnswer);
+const std::string kRecoveryForEachOfPlayer0 = OnRecoveryOf(0, "Duel.Recover(1, 1, WHY_EFFECT)");
+const std::string kOwnAnswer = OnRecover("for i = 1, 4000 do end");
+const std::string kHonestCondition =
+    "Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_RECOVER, range = ZONE_MONSTER, condition = function() " +
+    std::string(kHonestAnswer) + " return true end, operation = function() end})\n";
+const std::string kHonestAnswerToCustomEvents =
+    "Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER, operation = function() " +
+    std::string(kHonestAnswer) + " end})\n";
+constexpr char kRecovery[] = "Duel.Recover(0, 1, WHY_EFFECT)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ARaiserOfEventsOverAndOver,
+    ::testing::Values(Raiser{"OfAnHonestCard", kRecovery, "", kHonestAnswerToAll.c_str(), ""},
+                      Raiser{"ThroughAnotherHonestCard", kRecovery, "", kRecoveryForEachOfPlayer0.c_str(),
+                             kHonestAnswerToPlayer1.c_str()},
+                      Raiser{"OfItsOwn", kRecovery, kOwnAnswer.c_str(), "", kHonestAnswerToAll.c_str()},
+                      Raiser{"InAnHonestCondition", kRecovery, "", kHonestCondition.c_str(), ""},
+                      Raiser{"RaisedByItself", kCustomEvent, "", kHonestAnswerToCustomEvents.c_str(), ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct Answerer {
+  const char* name;
+  int clones;
+  const char* answer;  // At each recovery.
+};
+
+std::ostream& operator<<(std::ostream& out, const Answerer& answerer) { return out << answerer.name; }
+
+class AnAnswererThatRunsAway : public CausedSpending, public ::testing::WithParamInterface<Answerer> {};
+
+// An honest card's standby effect recovers a few times, and a hostile card's answers run away on each: what they spend
+// beyond an honest answer, themselves or in the filters that they give the core, is their own, and they are silenced,
+// never the honest card that raised the events, whose standby effect goes on, in this turn and the next.
+TEST_P(AnAnswererThatRunsAway, IsSilencedAndNotTheHonestCardThatRaised) {
+  const Answerer& answerer = GetParam();
+  Field(0, Monster(101).With("for i = 1, " + std::to_string(answerer.clones) + " do\n" + OnRecover(answerer.answer) +
+                             "end\n"));
+  Field(0, Monster(102).With(AtStandby("for i = 1, 5 do Duel.Recover(0, 1, WHY_EFFECT) end  Note('honest')")));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(),
+              AllOf(Contains(AllOf(StartsWith("c101: "), HasSubstr(kNoMore))), Each(HasSubstr("c101"))));
+  EXPECT_THAT(debug_texts, ElementsAre("honest"));
+  debug_texts.clear();
+  EndTurn();
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_THAT(debug_texts, ElementsAre("honest"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, AnAnswererThatRunsAway,
+                         // Sixty clones of one answer weigh for the honest card a little at each run, more than a
+                         // hundredth of what the answer weighs for itself.
+                         ::testing::Values(Answerer{"OneHeavyAnswer", 1, "for i = 1, 4e7 do end"},
+                                           Answerer{
+                                               "InTheFiltersItGives", 1,
+                                               "local g = Duel.GetFieldGroup(0, ZONE_MONSTER, 0)  for i = 1, 3000 do "
+                                               "g:Filter(function() for j = 1, 5000 do end return true end, nil) end"},
+                                           Answerer{"ManyClonesOfOne", 60, "for i = 1, 3e6 do end"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vantor
