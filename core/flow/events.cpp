@@ -27,7 +27,7 @@ class EventBatch {
 
   // What the effects that wait for an event run to answer it runs for its raiser.
   void OfferToField(const RaisedEvent& event) {
-    const ScriptBudget::CausedBy cause(field_.duel.script_host.budget, event.cause);
+    const ScriptBudget::CausedBy cause(field_.duel.script_host.budget, event.cause, event.raise);
     for (DuelEffect* effect : Waiting(EffectKind::kContinuous, event)) OfferContinuous(Visit(effect), event);
     if (IsListedEventCode(event.code)) return;
     for (DuelEffect* effect : Waiting(EffectKind::kForcedTrigger, event)) OfferForcedTrigger(Visit(effect), event);
@@ -38,7 +38,7 @@ class EventBatch {
   }
 
   void OfferToCard(const RaisedEvent& event) {
-    const ScriptBudget::CausedBy cause(field_.duel.script_host.budget, event.cause);
+    const ScriptBudget::CausedBy cause(field_.duel.script_host.budget, event.cause, event.raise);
     for (DuelEffect* effect : EffectsWithCode(event.card->single_effects, event.code))
       OfferSingleEventEffect(Visit(effect), event);
     for (const DuelCard* material : Snapshot(event.card->overlay_materials)) {
@@ -171,23 +171,23 @@ void DuelField::RaiseEvent(DuelCard* card, uint32_t code, DuelEffect* effect, ui
                            uint8_t event_player, uint32_t value) {
   DuelGroup* cards = card ? duel.CreateEventGroup({card}) : nullptr;
   duel.NoteEvent();
-  flow.raised_events.push_back(
-      {nullptr, cards, effect, code, value, reason, event_player, by_player, duel.script_host.RaisingRun()});
+  flow.raised_events.push_back({nullptr, cards, effect, code, value, reason, event_player, by_player,
+                                duel.script_host.RaisingRun(), duel.script_host.budget.NumberRaise()});
 }
 
 void DuelField::RaiseGroupEvent(const CardSet& cards, uint32_t code, DuelEffect* effect, uint32_t reason,
                                 uint8_t by_player, uint8_t event_player, uint32_t value) {
   duel.NoteEvent();
   flow.raised_events.push_back({nullptr, duel.CreateEventGroup(cards), effect, code, value, reason, event_player,
-                                by_player, duel.script_host.RaisingRun()});
+                                by_player, duel.script_host.RaisingRun(), duel.script_host.budget.NumberRaise()});
 }
 
 void DuelField::RaiseSingleEvent(DuelCard* card, const CardSet* cards, uint32_t code, DuelEffect* effect,
                                  uint32_t reason, uint8_t by_player, uint8_t event_player, uint32_t value) {
   DuelGroup* group = cards ? duel.CreateEventGroup(*cards) : nullptr;
   duel.NoteEvent();
-  flow.single_events.push_back(
-      {card, group, effect, code, value, reason, event_player, by_player, duel.script_host.RaisingRun()});
+  flow.single_events.push_back({card, group, effect, code, value, reason, event_player, by_player,
+                                duel.script_host.RaisingRun(), duel.script_host.budget.NumberRaise()});
 }
 
 // Both take their events out first: a condition may call a function that raises and processes events of its own.

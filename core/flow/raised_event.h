@@ -22,8 +22,11 @@ struct RaisedEvent {
   uint32_t reason = 0;
   uint8_t event_player = PLAYER_NONE;
   uint8_t reason_player = PLAYER_NONE;
-  // The script run that raised it, whose function answers for what the runs it starts spend (see ScriptRun).
+  // The script run that raised it, whose function answers for what the runs it starts spend (see ScriptRun), and the
+  // number of this raise among all the duel's: the runs that one raise starts are one answer of each function however
+  // many clones of it answer.
   uint64_t cause = 0;
+  uint64_t raise = 0;
 };
 
 using EventList = std::list<RaisedEvent>;

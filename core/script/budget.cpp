@@ -368,7 +368,7 @@ void ScriptBudget::Stop(std::string reason) {
 void ScriptBudget::Enter(lua_State* state, Spent* coroutine, const ScriptFunction& function) {
   if (call_.depth++ > 0) {
     if (!Charge(kScriptCallCost)) Arm(state, 1);
-    runaways_.Enter(function, spent_, in_host_query(), 0, cause_);
+    runaways_.Enter(function, spent_, in_host_query(), 0, cause_, cause_raise_);
     return;
   }
   const bool resumed = coroutine && coroutine->begun;
@@ -377,7 +377,7 @@ void ScriptBudget::Enter(lua_State* state, Spent* coroutine, const ScriptFunctio
   if (coroutine) coroutine->begun = true;
   BeginCall();
   runaways_.BeginCall();
-  runaways_.Enter(function, spent_, in_host_query(), coroutine ? coroutine->run : 0, cause_);
+  runaways_.Enter(function, spent_, in_host_query(), coroutine ? coroutine->run : 0, cause_, cause_raise_);
   // Every call, and every resume, counts from a fresh countdown, and is charged what it ran of it when it returns, so
   // that the function pays for its own instructions. With the hook off, the benchmark weighs calls that never set it.
   // A hook that is set already is the budget's, and marked every call of the thread to be traced as it was set, so

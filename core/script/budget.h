@@ -157,13 +157,14 @@ inline constexpr int64_t kScriptCoroutineStartCost = 1000;
 // random duels, is about 70,000. Only loading the shared scripts spends more, up to 1.2 million, in a setup call of its
 // own that nothing else shares.
 inline constexpr int64_t kScriptOffenderInstructions = 500'000;
-// What a run of a function that an event started spends, each time an event starts it, on the account of the run that
-// raised the event, when the offenders are weighed, and so on up to the run that no event started: a card that raises
-// an event over and over weighs for what the honest answers to it spend, and an answer weighs for what it spends beyond
-// this at each run. It is more than the most that one honest card spends of a whole action, so that an honest answer
-// never weighs for itself, and a fifth of the least that offends, so that the few events of an honest card weigh it
-// little beside an answer that ran away on them, which is silenced first and then answers for all of it. A call that
-// the core makes within such a run (a value function, a filter) is a run that the run started.
+// What a function that an event started spends, for each raise that starts it, on the account of the run that raised
+// the event, when the offenders are weighed, and so on up to the run that no event started: a card that raises an
+// event over and over weighs for what the honest answers to it spend, and an answer weighs for what it spends beyond
+// this at each raise, however many clones of it answer the raise. It is more than the most that one honest card spends
+// of a whole action, so that an honest answer never weighs for itself, and a fifth of the least that offends, so that
+// the few events of an honest card weigh it little beside an answer that ran away on them, which is silenced first and
+// then answers for all of it. A call that the core makes within such a run (a value function, a filter) is a run that
+// the run started.
 inline constexpr int64_t kScriptAnswerOnRaisersAccount = 100'000;
 // A function, or a card or file, offends only with this share of what the heaviest of the action weighs, where that is
 // more than the least: the least is this share of a call's budget, so that nothing changes until the heaviest weighs
@@ -257,15 +258,24 @@ class ScriptBudget {
   // up to kScriptAnswerOnRaisersAccount a run, weighs for the raiser's function when the action's budget is spent.
   class CausedBy {
    public:
-    CausedBy(ScriptBudget& budget, ScriptRun cause) : budget_(budget), callers_(std::exchange(budget.cause_, cause)) {}
-    ~CausedBy() { budget_.cause_ = callers_; }
+    CausedBy(ScriptBudget& budget, ScriptRun cause, uint64_t raise)
+        : budget_(budget),
+          callers_(std::exchange(budget.cause_, cause)),
+          callers_raise_(std::exchange(budget.cause_raise_, raise)) {}
+    ~CausedBy() {
+      budget_.cause_ = callers_;
+      budget_.cause_raise_ = callers_raise_;
+    }
     CausedBy(const CausedBy&) = delete;
     CausedBy& operator=(const CausedBy&) = delete;
 
    private:
     ScriptBudget& budget_;
     ScriptRun callers_;
+    uint64_t callers_raise_;
   };
+  // Numbers each event that the core raises, in the order raised (see RaisedEvent::raise).
+  uint64_t NumberRaise() { return ++raises_; }
   // The run whose events the core raises now, to be kept with them: the running call's, or, while none runs, that of
   // the coroutine `waiting`, of `function`, for which the core works. None for the host's questions.
   ScriptRun RaisingRun() { return call_.depth > 0 && !in_host_query() ? runaways_.RaisingRun() : 0; }
@@ -618,6 +628,8 @@ class ScriptBudget {
   int64_t question_time_at_reply_ = 0;
   int64_t spent_ = 0;    // Every instruction charged, over the interpreter's life.
   ScriptRun cause_ = 0;  // Of the calls from the core that begin now (see CausedBy).
+  uint64_t cause_raise_ = 0;
+  uint64_t raises_ = 0;
   ScriptRunaways runaways_;
   ScriptSpending output_set_aside_;
   Memory memory_;

@@ -181,17 +181,21 @@ std::optional<ScriptRunaways::Silenced> ScriptRunaways::SilenceTopOfCall(Spendin
 // A call from the core goes on with its coroutine's run, or begins one that the event's raiser started; a call that
 // the core makes within a started run is one that the run started, whatever event the core answers with it, so that
 // what an answer spends in the filters it gives weighs for the answer first.
-size_t ScriptRunaways::StartRun(size_t entry, ScriptRun resumed, ScriptRun cause) {
+size_t ScriptRunaways::StartRun(size_t entry, ScriptRun resumed, ScriptRun cause, uint64_t raise) {
   if (const size_t going_on = PlaceOf(resumed); going_on != 0 && frames_.empty()) return going_on;
   const size_t by = !frames_.empty() && frames_.back().caused ? frames_.back().run : PlaceOf(cause);
   if (by == 0) return 0;
   if (const auto found = run_index_.find(RunKey(entry, by)); found != run_index_.end()) {
-    ++runs_[found->second].repeats;
+    Run& run = runs_[found->second];
+    if (run.raise != raise) {
+      ++run.repeats;
+      run.raise = raise;
+    }
     return found->second + 1;
   }
   if (runs_.size() >= kMostRuns) return 0;
   run_index_.emplace(RunKey(entry, by), runs_.size());
-  runs_.push_back({.entry = entry, .cause = by});
+  runs_.push_back({.entry = entry, .cause = by, .raise = raise});
   return runs_.size();
 }
 

@@ -82,13 +82,14 @@ class ScriptRunaways {
   // that the core makes within a run that an event started is a run of that run's. Leave answers the run of the call
   // that ended, when it is one, to be kept with its coroutine.
   // A filter is called for every card of a group, one after the other: most calls are of the function called last.
-  void Enter(const ScriptFunction& function, int64_t spent, bool question, ScriptRun resumed = 0, ScriptRun cause = 0) {
+  void Enter(const ScriptFunction& function, int64_t spent, bool question, ScriptRun resumed = 0, ScriptRun cause = 0,
+             uint64_t raise = 0) {
     Ledger& ledger = LedgerOf(question);
     if (ledger.entries.empty() || !(ledger.entries[ledger.last].function == function)) FindEntry(ledger, function);
     if (frames_.empty()) ledger.last_from_core = ledger.last;
     size_t run = 0;
     if (!question && (resumed != 0 || cause != 0 || (!frames_.empty() && frames_.back().caused))) {
-      run = StartRun(ledger.last, resumed, cause);
+      run = StartRun(ledger.last, resumed, cause, raise);
     }
     frames_.push_back({.question = question,
                        .entry = ledger.last,
@@ -200,12 +201,15 @@ class ScriptRunaways {
     bool caused = false;  // Its run was started by another's.
   };
   // A run of the action, with the run that started it. The repeats of one function that one run started are one run
-  // of as many repeats: an event raised over and over makes no more of them.
+  // of as many repeats as the raises that started them: an event raised over and over makes no more runs, and the
+  // clones of one effect that answer one raise are one repeat, so that they put no more on the raiser's account than
+  // a single answer may.
   struct Run {
     size_t entry;     // The function of the call that the run began with.
     size_t cause;     // Its place in `runs_`, and one more; none, 0.
     int64_t own = 0;  // What that function spent of it, without the calls within it.
     int64_t repeats = 1;
+    uint64_t raise = 0;  // The last raise that started it.
   };
 
   // What each entry of a ledger weighs: what it spent, with what the runs it started spent on its account and without
@@ -217,7 +221,7 @@ class ScriptRunaways {
     std::vector<int64_t> in_all;
   };
   Weights Weigh(const Ledger& ledger, bool question, int64_t answer, const std::function<bool(size_t)>& out) const;
-  size_t StartRun(size_t entry, ScriptRun resumed, ScriptRun cause);
+  size_t StartRun(size_t entry, ScriptRun resumed, ScriptRun cause, uint64_t raise);
   // The place of a run of this action in `runs_`, and one more; none, 0.
   size_t PlaceOf(ScriptRun run) const {
     return run >= first_run_ && run - first_run_ < runs_.size() ? static_cast<size_t>(run - first_run_) + 1 : 0;

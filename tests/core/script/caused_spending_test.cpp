@@ -122,8 +122,8 @@ class AnAnswererThatRunsAway : public CausedSpending, public ::testing::WithPara
 // never the honest card that raised the events, whose standby effect goes on, in this turn and the next.
 TEST_P(AnAnswererThatRunsAway, IsSilencedAndNotTheHonestCardThatRaised) {
   const Answerer& answerer = GetParam();
-  Field(0, Monster(101).With("for i = 1, " + std::to_string(answerer.clones) + " do\n" + OnRecover(answerer.answer) +
-                             "end\n"));
+  Field(0, Monster(101).With("local answer = " + OnRecover(answerer.answer) + "for i = 2, " +
+                             std::to_string(answerer.clones) + " do c:RegisterEffect(answer:Clone()) end\n"));
   Field(0, Monster(102).With(AtStandby("for i = 1, 5 do Duel.Recover(0, 1, WHY_EFFECT) end  Note('honest')")));
   Start();
   EXPECT_THAT(TakeScriptErrors(),
@@ -136,14 +136,17 @@ TEST_P(AnAnswererThatRunsAway, IsSilencedAndNotTheHonestCardThatRaised) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, AnAnswererThatRunsAway,
-                         // Sixty clones of one answer weigh for the honest card a little at each run, more than a
-                         // hundredth of what the answer weighs for itself.
+                         // Sixty heavy clones of one answer, and forty thousand cheap ones that spend the action
+                         // only by answering each raise together: the clones of an answer to one raise weigh for the
+                         // honest card as much as one answer may.
                          ::testing::Values(Answerer{"OneHeavyAnswer", 1, "for i = 1, 4e7 do end"},
                                            Answerer{
                                                "InTheFiltersItGives", 1,
                                                "local g = Duel.GetFieldGroup(0, ZONE_MONSTER, 0)  for i = 1, 3000 do "
                                                "g:Filter(function() for j = 1, 5000 do end return true end, nil) end"},
-                                           Answerer{"ManyClonesOfOne", 60, "for i = 1, 3e6 do end"}),
+                                           Answerer{"ManyClonesOfOne", 60, "for i = 1, 3e6 do end"},
+                                           // Each cheap, but answering each event by the thousand.
+                                           Answerer{"ManyCheapClonesOfOne", 40000, ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
