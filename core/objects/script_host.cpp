@@ -214,11 +214,13 @@ bool ScriptHost::LoadScript(const std::string& name) {
 }
 
 void ScriptHost::LoadCardScript(lua_State* state, uint32_t code, const DuelCard* card) {
+  if (const auto loaded = card_scripts_.find(code); loaded != card_scripts_.end()) {
+    PushRefOrNil(state, loaded->second);
+    return;
+  }
   const std::string name = "c" + std::to_string(code);
-  if (PushGlobal(state, name.c_str()) == LUA_TTABLE) return;
-  lua_pop(state, 1);
-
   PushNewCardScriptTable(state, card_library_);
+  card_scripts_.emplace(code, MakeScriptRef(state, -1));
   for (const char* global : {name.c_str(), "self_table"}) {
     lua_pushvalue(state, -1);
     PopIntoGlobal(state, global);

@@ -568,6 +568,37 @@ INSTANTIATE_TEST_SUITE_P(
         SharedTrap{"getmetatable('').__index = trap", "local _ = ('x'):upper()"},
         SharedTrap{"setmetatable(_G, {__index = trap})", "local _ = honest_flag"}));
 
+// A card's script takes the name of another card's script before that one is loaded: the other card's cards still get
+// their own script, and their handles find its functions and the Card library's, never the hostile card's table.
+class AnotherCardsScriptName : public HonestBeside, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(AnotherCardsScriptName, LeavesThatCardItsOwnScript) {
+  Field(0, Monster(101).With(GetParam()));
+  Field(0, Monster(102).With(AtStandby("local _ = c:IsFaceup()  Note('honest')")));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  ExpectTheHonestEffectInThisTurnAndTheNext();
+}
+
+INSTANTIATE_TEST_SUITE_P(Takings, AnotherCardsScriptName,
+                         ::testing::Values("c102 = {}",
+                                           "c102 = setmetatable({}, {__index = function() while true do end end})",
+                                           "c102 = {initial_effect = function() while true do end end}"));
+
+// A card's script puts a loop in the script table of another card, which the other card's handles look their methods
+// up in first, so that the honest card's c:IsFaceup() runs into it. Not yet refused: a card's script table is the
+// metatable of its handles and its global alike, and every script may write into it.
+TEST_F(RunawaySilencing, DISABLED_AWriteIntoAnotherCardsScriptTableIsRefused) {
+  Field(0, Monster(101).With(AtStandby("c102.IsFaceup = function() while true do end end")));
+  Field(0, Monster(102).With(AtStandby("local _ = c:IsFaceup()  Note('honest')")));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), Each(HasSubstr("c101")));
+  debug_texts.clear();
+  EndTurn();
+  EXPECT_THAT(TakeScriptErrors(), Each(HasSubstr("c101")));
+  EXPECT_THAT(debug_texts, ElementsAre("honest"));
+}
+
 // A card fills the globals with keys of its own up to where Lua must double them for the next, which is the honest
 // card's new global of its own: the doubled parts are whoever's held the globals' parts, and never the honest card's,
 // which keeps its share of the reserve and goes on.
@@ -591,6 +622,18 @@ TEST_F(RunawaySilencing, AnHonestGlobalAfterAFillOfTheGlobalsTakesNoneOfTheirDou
   EXPECT_THAT(TakeScriptErrors(), IsEmpty());
   lua_gc(state, LUA_GCCOLLECT);
   EXPECT_LT(duel()->script_host.budget.held_by({.code = kHonest}), kScriptModestHolding);
+  ExpectTheHonestEffectInThisTurnAndTheNext();
+}
+
+// A card grows the globals by integer keys, whose values cost nothing: what the globals grow by is its own, and not
+// nobody's, or a card could take half of every script's memory while holding nothing. Not yet so: every new global's
+// growth is nobody's.
+TEST_F(RunawaySilencing, DISABLED_WhatACardsOwnNewGlobalsGrowTheGlobalsByIsItsOwn) {
+  constexpr int kKeys = 1 << 18;
+  Field(0, Monster(101).With(AtStandby("for i = 1, " + std::to_string(kKeys) + " do _G[i] = true end")));
+  Field(0, Monster(102).With(AtStandby("Note('honest')")));
+  Start();
+  EXPECT_GT(duel()->script_host.budget.held_by({.code = 101}), kKeys * sizeof(lua_Number));
   ExpectTheHonestEffectInThisTurnAndTheNext();
 }
 
