@@ -233,6 +233,13 @@ void ScriptHost::LoadCardScript(lua_State* state, uint32_t code, const DuelCard*
   --card_scripts_loading_;
   ClearGlobal(state, "self_table");
   ClearGlobal(state, "self_code");
+  lua_pushvalue(state, -1);
+  {
+    const ScriptOwners::Scope owner(owners, {.card = card, .code = code});
+    const ScriptBudget::Run run(budget, state, ScriptFunction{.owner = owners.Running()});
+    if (!FreezeCardScript(state, name.c_str())) lua_pushnil(state);
+  }
+  PopIntoGlobal(state, name.c_str());
 }
 
 void ScriptHost::PushHandle(lua_State* state, ScriptObject& object) {
