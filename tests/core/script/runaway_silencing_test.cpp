@@ -621,6 +621,20 @@ TEST_F(RunawaySilencing, DISABLED_WhatACardsOwnNewGlobalsGrowTheGlobalsByIsItsOw
   ExpectTheHonestEffectInThisTurnAndTheNext();
 }
 
+// A card makes a table that an honest card writes into by a global of its own name, and fills it to where Lua must
+// double it for the next key, which is the honest card's: the doubling should be the hostile card's, who holds the
+// table's parts. Not yet so: a card's own table grows at the expense of whoever writes the key that doubles it.
+TEST_F(RunawaySilencing, DISABLED_AnHonestKeyInAFilledTableOfAnotherCardsTakesNoneOfItsDoubling) {
+  constexpr uint32_t kHonest = 102;
+  Field(0, Monster(101).With("SHARED = {}  for i = 1, 1 << 16 do SHARED['g' .. i] = true end"));
+  Field(0, Monster(kHonest).With(
+               AtStandby("SHARED = SHARED or {}  SHARED['mine' .. Duel.GetTurnCount()] = true  Note('honest')")));
+  Start();
+  lua_gc(duel()->script_host.main_state, LUA_GCCOLLECT);
+  EXPECT_LT(duel()->script_host.budget.held_by({.code = kHonest}), kScriptModestHolding);
+  ExpectTheHonestEffectInThisTurnAndTheNext();
+}
+
 // Stands for the watchdog: the clock runs out on the action as this note is written.
 void ExpireTheActionOnNote(DuelInstance* duel, LogKind kind) {
   if (kind == LogKind::kDebugMessage && CoreGetLogText(duel) == "expire") {
