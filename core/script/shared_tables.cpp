@@ -66,6 +66,14 @@ bool IsOwnField(lua_State* state, int index) {
   return false;
 }
 
+// Only such a field of a metatable changes how the table behaves; its proxy needs no other.
+bool IsMetamethodName(lua_State* state, int index) {
+  if (lua_type(state, index) != LUA_TSTRING) return false;
+  size_t size = 0;
+  const char* text = lua_tolstring(state, index, &size);
+  return std::string_view(text, size).starts_with("__");
+}
+
 // How an error names the field at `key` of the table named `table`; a global by its name alone.
 std::string FieldName(lua_State* state, const std::string& table, int key) {
   std::string field;
@@ -276,10 +284,11 @@ class Freezer {
     }
   }
 
-  // The fields of a shared table's metatable that make no proxy serve its proxy alike, but for those of the core's.
+  // The metamethods of a shared table's metatable that make no proxy serve its proxy alike, but for those of the
+  // core's.
   void CopyMetamethods(int metatable, int served) {
     for (lua_pushnil(state_); lua_next(state_, metatable); lua_pop(state_, 1)) {
-      if (MayMakeProxies(-2) || MayMakeProxies(-1) || IsOwnField(state_, -2)) continue;
+      if (!IsMetamethodName(state_, -2) || MayMakeProxies(-1) || IsOwnField(state_, -2)) continue;
       lua_pushvalue(state_, -2);
       lua_pushvalue(state_, -2);
       lua_rawset(state_, served);
@@ -395,7 +404,7 @@ class Freezer {
       ForEachField(metatable, 0, [&](int key, int value) {
         PushSeen(key, name);
         PushSeen(value, name);
-        if (!IsOwnField(state_, key)) lua_rawset(state_, served);
+        if (IsMetamethodName(state_, key) && !IsOwnField(state_, key)) lua_rawset(state_, served);
       });
       CopyMetamethods(metatable, served);
       InheritIndex(proxy, metatable, view);
