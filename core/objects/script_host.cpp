@@ -214,11 +214,13 @@ bool ScriptHost::LoadScript(const std::string& name) {
 }
 
 void ScriptHost::LoadCardScript(lua_State* state, uint32_t code, const DuelCard* card) {
+  if (const auto loaded = card_scripts_.find(code); loaded != card_scripts_.end()) {
+    PushRefOrNil(state, loaded->second);
+    return;
+  }
   const std::string name = "c" + std::to_string(code);
-  if (PushGlobal(state, name.c_str()) == LUA_TTABLE) return;
-  lua_pop(state, 1);
-
   PushNewCardScriptTable(state, card_library_);
+  card_scripts_.emplace(code, MakeScriptRef(state, -1));
   for (const char* global : {name.c_str(), "self_table"}) {
     lua_pushvalue(state, -1);
     PopIntoGlobal(state, global);
@@ -231,6 +233,13 @@ void ScriptHost::LoadCardScript(lua_State* state, uint32_t code, const DuelCard*
   --card_scripts_loading_;
   ClearGlobal(state, "self_table");
   ClearGlobal(state, "self_code");
+  lua_pushvalue(state, -1);
+  {
+    const ScriptOwners::Scope owner(owners, {.card = card, .code = code});
+    const ScriptBudget::Run run(budget, state, ScriptFunction{.owner = owners.Running()});
+    if (!FreezeCardScript(state, name.c_str())) lua_pushnil(state);
+  }
+  PopIntoGlobal(state, name.c_str());
 }
 
 void ScriptHost::PushHandle(lua_State* state, ScriptObject& object) {

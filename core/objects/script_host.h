@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,9 @@ class ScriptHost {
   ScriptRef card_library_ = 0;
   ScriptRef effect_library_ = 0;
   ScriptRef group_library_ = 0;
+  // The table of each card code's script that has been run, by code: never the global of its name, which any script
+  // may set, before the card's script runs or after, to a table of its own.
+  std::map<uint32_t, ScriptRef> card_scripts_;
   int card_scripts_loading_ = 0;
   ScriptOwner card_script_owner_;  // Of the card script that is loading.
   const DuelCard* stopped_card_ = nullptr;

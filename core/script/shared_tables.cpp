@@ -11,6 +11,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/script/budget.h"
@@ -19,8 +20,12 @@
 namespace vantor {
 namespace {
 
-// The address of this is the registry's key of the views.
+// The addresses of these are the registry's keys of the views, of the proxies by table and their names, and of
+// getmetatable as Lua has it, which a card's script is frozen with once it has run.
 const char kViewsKey = 0;
+const char kProxiesKey = 0;
+const char kNamesKey = 0;
+const char kOriginalGetMetatableKey = 0;
 
 constexpr char kGlobalsName[] = "_G";
 
@@ -60,6 +65,14 @@ bool IsOwnField(lua_State* state, int index) {
     if (field == std::string_view(text, size)) return true;
   }
   return false;
+}
+
+// Only such a field of a metatable changes how the table behaves; its proxy needs no other.
+bool IsMetamethodName(lua_State* state, int index) {
+  if (lua_type(state, index) != LUA_TSTRING) return false;
+  size_t size = 0;
+  const char* text = lua_tolstring(state, index, &size);
+  return std::string_view(text, size).starts_with("__");
 }
 
 // How an error names the field at `key` of the table named `table`; a global by its name alone.
@@ -272,10 +285,11 @@ class Freezer {
     }
   }
 
-  // The fields of a shared table's metatable that make no proxy serve its proxy alike, but for those of the core's.
+  // The metamethods of a shared table's metatable that make no proxy serve its proxy alike, but for those of the
+  // core's.
   void CopyMetamethods(int metatable, int served) {
     for (lua_pushnil(state_); lua_next(state_, metatable); lua_pop(state_, 1)) {
-      if (MayMakeProxies(-2) || MayMakeProxies(-1) || IsOwnField(state_, -2)) continue;
+      if (!IsMetamethodName(state_, -2) || MayMakeProxies(-1) || IsOwnField(state_, -2)) continue;
       lua_pushvalue(state_, -2);
       lua_pushvalue(state_, -2);
       lua_rawset(state_, served);
@@ -391,7 +405,7 @@ class Freezer {
       ForEachField(metatable, 0, [&](int key, int value) {
         PushSeen(key, name);
         PushSeen(value, name);
-        if (!IsOwnField(state_, key)) lua_rawset(state_, served);
+        if (IsMetamethodName(state_, key) && !IsOwnField(state_, key)) lua_rawset(state_, served);
       });
       CopyMetamethods(metatable, served);
       InheritIndex(proxy, metatable, view);
@@ -491,6 +505,11 @@ int Freeze(lua_State* state) {
   lua_rawget(state, globals);
   const int getmetatable = lua_gettop(state);
 
+  for (const auto& [key, index] :
+       {std::pair{&kProxiesKey, proxies}, {&kNamesKey, names}, {&kOriginalGetMetatableKey, getmetatable}}) {
+    lua_pushvalue(state, index);
+    lua_rawsetp(state, LUA_REGISTRYINDEX, key);
+  }
   Wrap(state, "rawget", RawGet, views, names);
   Wrap(state, "rawlen", RawLen, views, names);
   Wrap(state, "rawset", RawSet, views, names);
@@ -533,7 +552,40 @@ int Freeze(lua_State* state) {
   return 0;
 }
 
+// Replaces the card's script table, under its name, on top of the stack by its proxy.
+int FreezeCard(lua_State* state) {
+  const int table = 1;
+  const int name = 2;
+  PushSharedViews(state);
+  const int views = lua_gettop(state);
+  lua_rawgetp(state, LUA_REGISTRYINDEX, &kProxiesKey);
+  const int proxies = lua_gettop(state);
+  lua_rawgetp(state, LUA_REGISTRYINDEX, &kNamesKey);
+  const int names = lua_gettop(state);
+  lua_newtable(state);
+  const int visited = lua_gettop(state);
+  lua_pushglobaltable(state);
+  const int globals = lua_gettop(state);
+  lua_getglobal(state, "next");
+  const int next = lua_gettop(state);
+  lua_rawgetp(state, LUA_REGISTRYINDEX, &kOriginalGetMetatableKey);
+  const int getmetatable = lua_gettop(state);
+  if (!lua_istable(state, proxies) || !lua_isfunction(state, getmetatable)) return 0;
+  Freezer freezer(state, views, proxies, names, visited, globals, next, getmetatable);
+  freezer.PushSeen(table, lua_tostring(state, name));
+  return 1;
+}
+
 }  // namespace
+
+bool FreezeCardScript(lua_State* state, const char* name) {
+  lua_pushcfunction(state, FreezeCard);
+  lua_insert(state, -2);
+  lua_pushstring(state, name);
+  if (lua_pcall(state, 2, 1, 0) == LUA_OK && lua_istable(state, -1)) return true;
+  lua_pop(state, 1);
+  return false;
+}
 
 void PushSharedViews(lua_State* state) {
   if (lua_rawgetp(state, LUA_REGISTRYINDEX, &kViewsKey) != LUA_TNIL) return;

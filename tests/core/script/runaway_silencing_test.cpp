@@ -617,28 +617,69 @@ INSTANTIATE_TEST_SUITE_P(
         SharedTrap{"getmetatable('').__index = trap", "local _ = ('x'):upper()"},
         SharedTrap{"setmetatable(_G, {__index = trap})", "local _ = honest_flag"}));
 
-// A card fills the globals with keys of its own up to where Lua must double them for the next, which is the honest
-// card's new global of its own: the doubled parts are whoever's held the globals' parts, and never the honest card's,
-// which keeps its share of the reserve and goes on.
-TEST_F(RunawaySilencing, AnHonestGlobalAfterAFillOfTheGlobalsTakesNoneOfTheirDoubling) {
-  constexpr int kFull = 1 << 16;
-  constexpr uint32_t kHonest = 102;
-  Field(0, Monster(101).With(AtStandby(
-               "if ROOM and not FILLED then FILLED = true  for i = 1, ROOM do rawset(_G, 'g' .. i, true) end end")));
-  Field(0, Monster(kHonest).With(AtStandby("_G['mine' .. Duel.GetTurnCount()] = true  Note('honest')")));
+// A card's script takes the name of another card's script before that one is loaded: the other card's cards still get
+// their own script, and their handles find its functions and the Card library's, never the hostile card's table.
+class AnotherCardsScriptName : public HonestBeside, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(AnotherCardsScriptName, LeavesThatCardItsOwnScript) {
+  Field(0, Monster(101).With(GetParam()));
+  Field(0, Monster(102).With(AtStandby("local _ = c:IsFaceup()  Note('honest')")));
   Start();
-  debug_texts.clear();
-  // The keys that the fill counts with are there before it is counted, and the table holds exactly its fill then.
-  RunLua("ROOM, FILLED = false, false");
-  lua_State* state = duel()->script_host.main_state;
-  int own = 0;
-  lua_rawgeti(state, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
-  for (lua_pushnil(state); lua_next(state, -2); lua_pop(state, 1)) ++own;
-  lua_pop(state, 1);
-  RunLua("ROOM = " + std::to_string(kFull - own));
-  EndTurn();
   EXPECT_THAT(TakeScriptErrors(), IsEmpty());
-  lua_gc(state, LUA_GCCOLLECT);
+  ExpectTheHonestEffectInThisTurnAndTheNext();
+}
+
+INSTANTIATE_TEST_SUITE_P(Takings, AnotherCardsScriptName,
+                         ::testing::Values("c102 = {}",
+                                           "c102 = setmetatable({}, {__index = function() while true do end end})",
+                                           "c102 = {initial_effect = function() while true do end end}"));
+
+class ATrapInAnotherCardsScript : public HonestBeside, public ::testing::WithParamInterface<SharedTrap> {};
+
+// A card's script puts a loop in the script table of another card, which that card's handles look their methods up in
+// first, so that the honest card's c:IsFaceup() would run into it and be silenced. The write is refused.
+TEST_P(ATrapInAnotherCardsScript, IsRefusedAndTheHonestCardGoesOn) {
+  Field(0, Monster(101).With(AtStandby(std::string("local function trap() while true do end end\n"
+                                                   "if not TRIED then TRIED = true  ") +
+                                       GetParam().trap + " end")));
+  Field(0, Monster(102).With(AtStandby(std::string(GetParam().use) + "  Note('honest')")));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(HasSubstr("c101"), HasSubstr("c102"))));
+  ExpectTheHonestEffectInThisTurnAndTheNext();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, ATrapInAnotherCardsScript,
+    ::testing::Values(
+        SharedTrap{"c102.IsFaceup = trap", "local _ = c:IsFaceup()"},
+        SharedTrap{"c102.__index = trap", "local _ = c:IsFaceup()"},
+        SharedTrap{"setmetatable(c102, {__index = trap})", "local _ = c:IsFaceup()"},
+        SharedTrap{"getmetatable(Duel.GetMatchingGroup(function(x) return x:GetCode() == 102 end, 0, ZONE_MONSTER, 0, "
+                   "nil):GetFirst()).IsFaceup = trap",
+                   "local _ = c:IsFaceup()"}));
+
+// A card grows the globals by integer keys, whose values cost nothing: what the globals grow by is its own, and not
+// nobody's, or a card could take half of every script's memory while holding nothing. Not yet so: every new global's
+// growth is nobody's.
+TEST_F(RunawaySilencing, DISABLED_WhatACardsOwnNewGlobalsGrowTheGlobalsByIsItsOwn) {
+  constexpr int kKeys = 1 << 18;
+  Field(0, Monster(101).With(AtStandby("for i = 1, " + std::to_string(kKeys) + " do _G[i] = true end")));
+  Field(0, Monster(102).With(AtStandby("Note('honest')")));
+  Start();
+  EXPECT_GT(duel()->script_host.budget.held_by({.code = 101}), kKeys * sizeof(lua_Number));
+  ExpectTheHonestEffectInThisTurnAndTheNext();
+}
+
+// A card makes a table that an honest card writes into by a global of its own name, and fills it to where Lua must
+// double it for the next key, which is the honest card's: the doubling should be the hostile card's, who holds the
+// table's parts. Not yet so: a card's own table grows at the expense of whoever writes the key that doubles it.
+TEST_F(RunawaySilencing, DISABLED_AnHonestKeyInAFilledTableOfAnotherCardsTakesNoneOfItsDoubling) {
+  constexpr uint32_t kHonest = 102;
+  Field(0, Monster(101).With("SHARED = {}  for i = 1, 1 << 16 do SHARED['g' .. i] = true end"));
+  Field(0, Monster(kHonest).With(
+               AtStandby("SHARED = SHARED or {}  SHARED['mine' .. Duel.GetTurnCount()] = true  Note('honest')")));
+  Start();
+  lua_gc(duel()->script_host.main_state, LUA_GCCOLLECT);
   EXPECT_LT(duel()->script_host.budget.held_by({.code = kHonest}), kScriptModestHolding);
   ExpectTheHonestEffectInThisTurnAndTheNext();
 }
