@@ -91,6 +91,9 @@ class ScriptHost {
   // core then spares the coroutine it would make and collect for nothing: the clones of a silenced effect may come by
   // the hundred thousand at every adjustment.
   bool StartsSilenced(ScriptRef function);
+  // Charges the function that `function` refers to, which does not run, for work that the core did for it, or nobody
+  // for work that no function asked for (see ScriptBudget::SpendFor).
+  void ChargeAbsent(ScriptRef function, int64_t instructions);
 
   // Queue pending parameters, in the order given.
   template <typename... Args>

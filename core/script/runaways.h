@@ -83,6 +83,9 @@ class ScriptRunaways {
     AddInstructions(EntryOf(frame), std::max<int64_t>(whole - frame.within, 0));
     if (!frames_.empty()) frames_.back().within += whole;
   }
+  // The core did this work of the action for `function`, which does not run, or for nobody: it is the function's own,
+  // and no open call's.
+  void SpentFor(const std::optional<ScriptFunction>& function, int64_t instructions);
   // The core wrote or raised this for a library function of the innermost call.
   void Wrote(const ScriptSpending& output);
   // The core wrote or raised this after the last call from the core ended, before the next began.
