@@ -20,7 +20,8 @@ DuelEffect* EffectWalkCharges::Visit(DuelEffect* effect) {
   const ScriptOwners& owners = duel_.script_host.owners;
   ScriptRef function = 0;
   ScriptOwner owner;
-  for (const ScriptRef ref : {effect->operation, effect->target, effect->condition, effect->cost}) {
+  const ScriptRef value = effect->IsValueFunction() ? effect->value : 0;
+  for (const ScriptRef ref : {effect->operation, effect->target, effect->condition, effect->cost, value}) {
     owner = owners.OfRef(ref);
     if (owner.known()) {
       function = ref;
@@ -43,6 +44,14 @@ EffectWalkCharges::Card* EffectWalkCharges::CardOf(const ScriptOwner& owner, Scr
   }
   cards_.push_back({.owner = owner, .function = function});
   return &cards_.back();
+}
+
+void EffectWalkCharges::ChargeTheQuestion() const {
+  if (!duel_.library_call_state) return;
+  if (!duel_.script_host.InHostQuery()) return Charge();
+  int64_t visited = raisers_;
+  for (const Card& card : cards_) visited += card.beyond_share;
+  duel_.ChargeCoreWork(visited * kEffectVisitWork);
 }
 
 void EffectWalkCharges::Charge() const {

@@ -1,5 +1,6 @@
-// What the core's walks over the effects that answer an event cost, and who pays: the raiser, or the core's course
-// between two calls, for a few effects of each card, and each card for the rest of its own.
+// What the core's walks over the effects that answer an event, or a script's question, cost, and who pays: the raiser
+// or the asker, or the core's course between two calls, for a few effects of each card, and each card for the rest of
+// its own.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,9 @@ class EffectWalkCharges {
   DuelEffect* Visit(DuelEffect* effect);
   // Once the walks are done, as the charge may end the call that raised the events.
   void Charge() const;
+  // For a walk that answers a script's question: charged only within a library function, and to the asker alone in
+  // the host's questions, whose tallies keep apart from the duel's.
+  void ChargeTheQuestion() const;
 
  private:
   // The card or file whose effects were met, known by the function of the first of them; nobody's without one.

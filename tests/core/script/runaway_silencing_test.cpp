@@ -429,6 +429,18 @@ INSTANTIATE_TEST_SUITE_P(Clones, ClonesMetByAnHonestRaiser,
                          ::testing::Values(", operation = function() end", ", condition = function() return false end",
                                            ""));
 
+// The same clones, lasting effects that a card's question walks, cost the honest card that asks twenty times nothing.
+TEST_F(RunawaySilencing, ClonesOfALastingEffectCostTheCardThatAsksNothing) {
+  Field(0, Monster(101).With(R"(
+          local e = Add(c, {type = EFT_AREA, code = 500, range = ZONE_MONSTER, condition = function() return true end})
+          for i = 1, 60000 do c:RegisterEffect(e:Clone()) end)"),
+        FACE_DOWN_DEFENSE);
+  Field(0, Monster(102).With(AtStandby("for i = 1, 20 do c:IsHasEffect(500) end  Note('honest')")));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  ExpectTheHonestEffectInThisTurnAndTheNext();
+}
+
 // An effect whose operation ran away leaves the walks of its event; given another operation, it answers again.
 TEST_F(RunawaySilencing, AnEffectSetAsideForItsSilencedOperationAnswersAgainWithANewOne) {
   Field(0, Monster(101).With(R"(
