@@ -14,8 +14,9 @@ void EffectWalkCharges::NextEvent() {
 }
 
 // An effect is the card's whose function its operation runs, as is the record of its run (see
-// DuelField::MakeContinuousRecord), or else whose other function it runs. One that runs none is nobody's: the clones
-// of such an effect spend the action's beyond the share, and never the raiser's call.
+// DuelField::MakeContinuousRecord), or else whose other function it runs. One that runs none is its maker's, whose
+// running call pays for it as the raiser; another maker's, or nobody's, spend the action's beyond the share, and
+// never the raiser's call.
 DuelEffect* EffectWalkCharges::Visit(DuelEffect* effect) {
   const ScriptOwners& owners = duel_.script_host.owners;
   ScriptRef function = 0;
@@ -28,6 +29,7 @@ DuelEffect* EffectWalkCharges::Visit(DuelEffect* effect) {
       break;
     }
   }
+  if (!owner.known()) owner = effect->maker;
   Card* card = owner.known() && SameOwner(owner, raiser_) ? nullptr : CardOf(owner, function);
   if (card && ++card->at_this_event > kRaisersShareOfACardsEffects) {
     ++card->beyond_share;
@@ -38,12 +40,14 @@ DuelEffect* EffectWalkCharges::Visit(DuelEffect* effect) {
 }
 
 EffectWalkCharges::Card* EffectWalkCharges::CardOf(const ScriptOwner& owner, ScriptRef function) {
-  if (last_ < cards_.size() && SameOwner(cards_[last_].owner, owner)) return &cards_[last_];
-  for (last_ = 0; last_ < cards_.size(); ++last_) {
-    if (SameOwner(cards_[last_].owner, owner)) return &cards_[last_];
+  if (last_ >= cards_.size() || !SameOwner(cards_[last_].owner, owner)) {
+    last_ = 0;
+    while (last_ < cards_.size() && !SameOwner(cards_[last_].owner, owner)) ++last_;
+    if (last_ == cards_.size()) cards_.push_back({.owner = owner});
   }
-  cards_.push_back({.owner = owner, .function = function});
-  return &cards_.back();
+  Card& card = cards_[last_];
+  if (card.function == 0) card.function = function;
+  return &card;
 }
 
 void EffectWalkCharges::ChargeTheQuestion() const {
