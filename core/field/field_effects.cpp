@@ -5,6 +5,7 @@
 #include "core/constants/messages.h"
 #include "core/field/effect_watch.h"
 #include "core/field/field.h"
+#include "core/flow/effect_walk_charges.h"
 #include "core/objects/duel.h"
 
 namespace vantor {
@@ -138,23 +139,23 @@ void DuelField::DecrementCodeLimit(uint32_t code, uint8_t player) {
 // A script can register any number of effects of one code, so a script's question that walks them is charged for
 // each, once it knows how many there were.
 void DuelField::FilterFieldEffects(uint32_t code, EffectList& effects, bool sort) {
-  int64_t visited = 0;
+  EffectWalkCharges charges(duel);
   for (DuelEffect* effect : effects_by_kind.Find(EffectKind::kPassive, code)) {
-    ++visited;
+    charges.Visit(effect);
     if (effect->IsInForce()) effects.Add(effect);
   }
-  duel.ChargeScriptWork(visited * kEffectVisitWork);
+  charges.ChargeTheQuestion();
   if (sort) effects.Sort();
 }
 
 // The player is tested first, because the in-force test runs a script and may renew the effect's id.
 void DuelField::FilterPlayerEffects(uint8_t player, uint32_t code, EffectList& effects, bool sort) {
-  int64_t visited = 0;
+  EffectWalkCharges charges(duel);
   for (DuelEffect* effect : effects_by_kind.Find(EffectKind::kPassive, code)) {
-    ++visited;
+    charges.Visit(effect);
     if (effect->AffectsPlayer(player) && effect->IsInForce()) effects.Add(effect);
   }
-  duel.ChargeScriptWork(visited * kEffectVisitWork);
+  charges.ChargeTheQuestion();
   if (sort) effects.Sort();
 }
 
@@ -171,16 +172,16 @@ EffectList DuelField::FilterPlayerEffects(uint8_t player, uint32_t code) {
 }
 
 DuelEffect* DuelField::GetPlayerAffectingEffect(uint8_t player, uint32_t code) {
-  int64_t visited = 0;
+  EffectWalkCharges charges(duel);
   DuelEffect* found = nullptr;
   for (DuelEffect* effect : effects_by_kind.Find(EffectKind::kPassive, code)) {
-    ++visited;
+    charges.Visit(effect);
     if (effect->AffectsPlayer(player) && effect->IsInForce()) {
       found = effect;
       break;
     }
   }
-  duel.ChargeScriptWork(visited * kEffectVisitWork);
+  charges.ChargeTheQuestion();
   return found;
 }
 

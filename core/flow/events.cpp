@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/constants/messages.h"
+#include "core/flow/effect_walk_charges.h"
 #include "core/flow/windows.h"
 
 namespace vantor {
@@ -23,22 +24,24 @@ bool PassesEventCondition(DuelEffect* effect, const DuelCard* handler, const Rai
 // Offers a batch of events to the effects that wait for them.
 class EventBatch {
  public:
-  explicit EventBatch(DuelField& field) : field_(field), flow_(field.flow) {}
+  explicit EventBatch(DuelField& field) : field_(field), flow_(field.flow), charges_(field.duel) {}
 
   // What the effects that wait for an event run to answer it runs for its raiser.
   void OfferToField(const RaisedEvent& event) {
     const ScriptBudget::CausedBy cause(field_.duel.script_host.budget, event.cause, event.raise);
+    charges_.NextEvent();
     for (DuelEffect* effect : Waiting(EffectKind::kContinuous, event)) OfferContinuous(Visit(effect), event);
     if (IsListedEventCode(event.code)) return;
     for (DuelEffect* effect : Waiting(EffectKind::kForcedTrigger, event)) OfferForcedTrigger(Visit(effect), event);
     for (DuelEffect* effect : Waiting(EffectKind::kOptionalTrigger, event)) OfferOptionalTrigger(Visit(effect), event);
     for (DuelEffect* effect : Waiting(EffectKind::kForcedQuick, event)) OfferForcedQuick(Visit(effect), event);
     flow_.new_delayed_events.push_back(event);
-    visited_ += NoteDelayedQuickEffects(field_, event, flow_.new_delayed_quick);
+    NoteDelayedQuickEffects(field_, event, flow_.new_delayed_quick, &charges_);
   }
 
   void OfferToCard(const RaisedEvent& event) {
     const ScriptBudget::CausedBy cause(field_.duel.script_host.budget, event.cause, event.raise);
+    charges_.NextEvent();
     for (DuelEffect* effect : EffectsWithCode(event.card->single_effects, event.code))
       OfferSingleEventEffect(Visit(effect), event);
     for (const DuelCard* material : Snapshot(event.card->overlay_materials)) {
@@ -55,17 +58,14 @@ class EventBatch {
 
   // A script may register any number of effects that answer its events. The walks are charged once the batch is
   // whole, as the charge may end the call that raised it.
-  void ChargeTheWalks() const { field_.duel.ChargeCoreWork(visited_ * kEffectVisitWork); }
+  void ChargeTheWalks() const { charges_.Charge(); }
 
  private:
   EffectRegistry::Walk Waiting(EffectKind kind, const RaisedEvent& event) const {
     return field_.effects_by_kind.Find(kind, event.code);
   }
 
-  DuelEffect* Visit(DuelEffect* effect) {
-    ++visited_;
-    return effect;
-  }
+  DuelEffect* Visit(DuelEffect* effect) { return charges_.Visit(effect); }
 
   // One whose operation a bound has silenced is not run at all, and leaves the walks: its clones may come by the
   // thousand, and would each make the duel adjust for nothing, and be met again at every event.
@@ -143,7 +143,7 @@ class EventBatch {
   DuelField& field_;
   FlowState& flow_;
   std::array<ContinuousRecordList, 2> continuous_;  // the turn player's, then the opponent's
-  int64_t visited_ = 0;                             // Effects met in the walks.
+  EffectWalkCharges charges_;
 };
 
 // The first event of the open window, or else of the new ones, that passes the test.

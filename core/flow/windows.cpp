@@ -1,5 +1,7 @@
 #include "core/flow/windows.h"
 
+#include "core/flow/effect_walk_charges.h"
+
 #include "core/constants/effect_codes.h"
 #include "core/constants/messages.h"
 
@@ -40,15 +42,15 @@ bool SuitsTheMoment(DuelField& field, DuelEffect* effect, uint8_t player) {
 
 int OfferContinuousEffects(DuelField& field, uint8_t player, uint32_t code, const RaisedEvent& event) {
   int count = 0;
-  int64_t visited = 0;
+  EffectWalkCharges charges(field.duel);
   for (DuelEffect* effect : field.effects_by_kind.Find(EffectKind::kContinuous, code)) {
-    ++visited;
+    charges.Visit(effect);
     if (effect->GetHandlerPlayer() != player || field.SetsAsideSilenced(effect)) continue;
     if (!effect->IsActivatable(player, event)) continue;
     field.flow.select_chains.push_back({.effect = effect});
     ++count;
   }
-  field.duel.ChargeCoreWork(visited * kEffectVisitWork);
+  charges.Charge();
   return count;
 }
 
@@ -106,17 +108,16 @@ void FollowTriggerIntoHand(ChainLink& link) {
   link.handler_state.Capture(handler);
 }
 
-int64_t NoteDelayedQuickEffects(DuelField& field, const RaisedEvent& event, DelayedQuickSet& answers) {
-  int64_t visited = 0;
+void NoteDelayedQuickEffects(DuelField& field, const RaisedEvent& event, DelayedQuickSet& answers,
+                             EffectWalkCharges* charges) {
   for (DuelEffect* effect : field.effects_by_kind.Find(EffectKind::kOptionalQuick, event.code)) {
-    ++visited;
+    if (charges) charges->Visit(effect);
     const DuelCard* handler = effect->GetHandler();
     if (handler && effect->HasProperty(EFP_DELAYED) &&
         effect->PassesConditionForEvent(handler->current.controller, event)) {
       answers.emplace(effect, event);
     }
   }
-  return visited;
 }
 
 void MarkLinkIfDisabled(DuelCard* handler, const ChainLink& link, uint32_t reset_flags) {

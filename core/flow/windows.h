@@ -8,6 +8,8 @@
 
 namespace vantor {
 
+class EffectWalkCharges;
+
 // The candidate of FlowState::select_chains that the reply names; null for a pass.
 const ChainLink* ChosenCandidate(const DuelField& field);
 
@@ -44,9 +46,10 @@ void QueueLeavingWindow(DuelField& field, uint32_t text, uint32_t timing);
 // event.
 void FollowTriggerIntoHand(ChainLink& link);
 
-// Notes the quick effects whose condition holds for the event, and which may still answer it later. Answers how many
-// effects it met.
-int64_t NoteDelayedQuickEffects(DuelField& field, const RaisedEvent& event, DelayedQuickSet& answers);
+// Notes the quick effects whose condition holds for the event, and which may still answer it later, telling `charges`
+// of each effect it meets.
+void NoteDelayedQuickEffects(DuelField& field, const RaisedEvent& event, DelayedQuickSet& answers,
+                             EffectWalkCharges* charges = nullptr);
 
 // A card whose activated effects are disabled takes a mark that negates this link when it resolves.
 void MarkLinkIfDisabled(DuelCard* handler, const ChainLink& link, uint32_t reset_flags);

@@ -3,6 +3,7 @@
 
 #include "core/constants/effect_codes.h"
 #include "core/field/field.h"
+#include "core/flow/effect_walk_charges.h"
 #include "core/objects/card.h"
 #include "core/objects/duel.h"
 #include "core/objects/effect.h"
@@ -82,13 +83,13 @@ bool Applies(const Offer& offer, DuelCard* card) {
 // A script can register any number of effects of one code, so a script's question that walks them is charged for
 // each, once it knows how many there were.
 void DuelCard::CollectEffects(uint32_t code, EffectList& list, bool sort) {
-  int64_t visited = 0;
+  EffectWalkCharges charges(duel);
   VisitAllSources(this, code, [&](const Offer& offer) {
-    ++visited;
+    charges.Visit(offer.effect);
     if (Applies(offer, this)) list.Add(offer.effect);
     return false;
   });
-  duel.ChargeScriptWork(visited * kEffectVisitWork);
+  charges.ChargeTheQuestion();
   if (sort) list.Sort();
 }
 
@@ -108,22 +109,22 @@ void DuelCard::CollectEffectsUnchecked(uint32_t code, EffectList& list, bool sor
 }
 
 DuelEffect* DuelCard::GetAffectingEffect(uint32_t code) {
-  int64_t visited = 0;
+  EffectWalkCharges charges(duel);
   DuelEffect* found = VisitAllSources(this, code, [&](const Offer& offer) {
-    ++visited;
+    charges.Visit(offer.effect);
     return Applies(offer, this);
   });
-  duel.ChargeScriptWork(visited * kEffectVisitWork);
+  charges.ChargeTheQuestion();
   return found;
 }
 
 DuelEffect* DuelCard::GetAffectingEffectWithTarget(uint32_t code, DuelCard* other) {
-  int64_t visited = 0;
+  EffectWalkCharges charges(duel);
   DuelEffect* found = VisitAllSources(this, code, [&](const Offer& offer) {
-    ++visited;
+    charges.Visit(offer.effect);
     return Applies(offer, this) && offer.effect->EvaluateIntForCard(other) != 0;
   });
-  duel.ChargeScriptWork(visited * kEffectVisitWork);
+  charges.ChargeTheQuestion();
   return found;
 }
 

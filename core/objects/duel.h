@@ -44,6 +44,10 @@ inline constexpr int64_t kGroupMemberWork = 10;
 // its share of sorting the effects found. A walk through many effects misses the cache at every step, and takes up to
 // a quarter of a microsecond for each.
 inline constexpr int64_t kEffectVisitWork = 50;
+// Of the effects of one card's script that the walks of one event meet, the raiser pays for this many, and the card for
+// the rest (see EffectWalkCharges): a real card answers an event with a few effects, even with three copies on the
+// field, and the clones of a hostile one, by the hundred thousand, weigh on it alone, never on an honest raiser.
+inline constexpr int64_t kRaisersShareOfACardsEffects = 16;
 // What testing one card as material costs, in instructions: the effects that may forbid it or change its level are
 // looked up, apart from the script's own filter, which counts for itself. It takes about a quarter of a microsecond.
 inline constexpr int64_t kMaterialCheckWork = 100;

@@ -192,6 +192,9 @@ class DuelEffect : public ScriptObject, public EffectData {
   void SetValueFunction(ScriptRef function);
 
   const uint32_t serial;  // Its place in the order of creation.
+  // The card or file whose call made it, a clone included; nobody for the core's own. It pays for the walks over its
+  // clones where they run no function (see EffectWalkCharges).
+  ScriptOwner maker;
 };
 
 }  // namespace vantor

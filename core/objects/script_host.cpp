@@ -183,6 +183,17 @@ bool ScriptHost::StartsSilenced(ScriptRef function) {
   return silenced;
 }
 
+void ScriptHost::ChargeAbsent(ScriptRef function, int64_t instructions) {
+  lua_State* state = RunnableState();
+  if (function != 0 && lua_rawgeti(state, LUA_REGISTRYINDEX, function) == LUA_TFUNCTION) {
+    budget.SpendFor(SpenderAt(state, function), instructions);
+    lua_pop(state, 1);
+    return;
+  }
+  if (function != 0) lua_pop(state, 1);
+  budget.SpendFor(std::nullopt, instructions);
+}
+
 ScriptFunction ScriptHost::SpenderAt(lua_State* state, ScriptRef function) const {
   const ScriptOwner owner = owners.OfRef(function);
   return budget.FunctionAt(state, -1, owner.known() ? owner : owners.Running());

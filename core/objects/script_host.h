@@ -92,6 +92,9 @@ class ScriptHost {
   // core then spares the coroutine it would make and collect for nothing: the clones of a silenced effect may come by
   // the hundred thousand at every adjustment.
   bool StartsSilenced(ScriptRef function);
+  // Charges the function that `function` refers to, which does not run, for work that the core did for it, or nobody
+  // for work that no function asked for (see ScriptBudget::SpendFor).
+  void ChargeAbsent(ScriptRef function, int64_t instructions);
 
   // The run of scripts whose events the core raises now, kept with each event (see ScriptBudget::RaisingRun): the
   // running call's, or else that of the innermost coroutine, which waits for what the core does for it.

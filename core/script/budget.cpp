@@ -555,6 +555,14 @@ void ScriptBudget::SpendBetweenCalls(int64_t instructions) {
   spent_ += charged;
 }
 
+void ScriptBudget::SpendFor(const std::optional<ScriptFunction>& function, int64_t instructions) {
+  if (!action_.open || in_host_query() || !hook_enabled || instructions <= 0) return;
+  const int64_t charged = std::min(instructions, std::max<int64_t>(action_.pool.left(), 0));
+  action_.pool.used += charged;
+  spent_ += charged;
+  runaways_.SpentFor(function, charged);
+}
+
 void ScriptBudget::ChargeWork(lua_State* state, int64_t instructions) {
   if (call_.depth == 0 || !hook_enabled || Charge(instructions)) return;
   if (ClockRanOut() || stopped_) StopByClock(state);

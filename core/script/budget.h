@@ -357,8 +357,14 @@ class ScriptBudget {
   // Work that the core did for the scripts between two calls from the core, such as walking the effects that answer
   // the events after an operation: it spends from the action, up to what the action has left, so that the action ends
   // by its budget and never by the clock. It counts for no function: the core's course walks there after an honest
-  // call as after any other, and the effects that it meets are charged as they run.
+  // call as after any other, the effects that it meets are charged as they run, and the many effects of one card that
+  // it meets are that card's (see SpendFor).
   void SpendBetweenCalls(int64_t instructions);
+  // Work that the core did for a function that does not run, such as meeting the many effects of its card in the walks
+  // of an event that another card raised: it spends from the action, up to what the action has left, as that
+  // function's own and no call's, so that the action's budget, once spent, silences the card whose effects they are
+  // and never the one that raised the event. Without a function, it counts for nobody.
+  void SpendFor(const std::optional<ScriptFunction>& function, int64_t instructions);
   // The running call wrote or raised more than one call may: it fails, and its function is silenced when it ends.
   void NoteCallWroteTooMuch(SpendingKind kind) { call_.ran_out = kind; }
   // The action wrote or raised more than it may: silences the function that wrote the most of it, if one wrote at least

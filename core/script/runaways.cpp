@@ -44,6 +44,18 @@ void ScriptRunaways::FindEntry(Ledger& ledger, const ScriptFunction& function) {
   ledger.last = found->second;
 }
 
+void ScriptRunaways::SpentFor(const std::optional<ScriptFunction>& function, int64_t instructions) {
+  if (!frames_.empty()) frames_.back().within += instructions;
+  if (!function) return;
+  const size_t last = action_.last;
+  const bool had_entries = !action_.entries.empty();
+  FindEntry(action_, *function);
+  Entry& entry = action_.entries[action_.last];
+  entry.action.instructions += instructions;
+  entry.instructions_in_all += instructions;
+  if (had_entries) action_.last = last;
+}
+
 void ScriptRunaways::Wrote(const ScriptSpending& output) {
   if (!frames_.empty()) Add(EntryOf(frames_.back()), output);
 }

@@ -113,6 +113,9 @@ class ScriptRunaways {
   // which waits for what the core does for it. Made known to the bounds as it first raises one.
   ScriptRun RaisingRun();
   ScriptRun RaisingRun(ScriptRun& kept, const ScriptFunction& function);
+  // The core did this work of the action for `function`, which does not run, or for nobody: it is the function's own,
+  // and no open call's.
+  void SpentFor(const std::optional<ScriptFunction>& function, int64_t instructions);
   // The core wrote or raised this for a library function of the innermost call.
   void Wrote(const ScriptSpending& output);
   // The core wrote or raised this after the last call from the core ended, before the next began.

@@ -186,5 +186,11 @@ void SetTimeLimitForTests(std::chrono::milliseconds limit) {
   question_limit.store((limit - interval).count(), std::memory_order_relaxed);
 }
 
+void RestoreTimeLimitsForTests() {
+  look_interval.store(ProcessorTime(kLookInterval).count(), std::memory_order_relaxed);
+  call_limit.store(kCallLimit.count(), std::memory_order_relaxed);
+  question_limit.store(kQuestionLimit.count(), std::memory_order_relaxed);
+}
+
 }  // namespace ScriptWatchdog
 }  // namespace vantor

@@ -22,6 +22,8 @@ void Forget(ScriptBudget& budget);
 // the host's questions are ended, in place of kScriptTimeLimit and kScriptQuestionTimeLimit, from the watchdog's next
 // look on.
 void SetTimeLimitForTests(std::chrono::milliseconds limit);
+// Gives play's limits back, the questions' shorter one among them.
+void RestoreTimeLimitsForTests();
 // The processor time that the host's questions between two replies may have together, as the watchdog counts it.
 std::chrono::nanoseconds QuestionTimeLimit();
 

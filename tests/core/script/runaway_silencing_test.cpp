@@ -388,9 +388,10 @@ TEST_F(RunawaySilencing, SilencedClonesAreWalkedNoMoreAtTheEventsThatFollow) {
 }
 
 // Sixty thousand clones of an effect that answers a custom event sit on a face-down card, so that the core meets each
-// at every event and runs none. Another card's standby operation that raises the event again and again pays for the
-// walks, and runs out of its own budget; the honest card goes on.
-TEST_F(RunawaySilencing, TheWalksOverTheEffectsThatAnswerAnEventAreTheRaisersToPay) {
+// at every event and runs none. Another card's standby operation raises the event again and again: the walks are the
+// clones' card's to pay, which is silenced once they have spent the action's budget, and the raiser goes on, until its
+// own raising has spent enough of the overtime; the honest card goes on.
+TEST_F(RunawaySilencing, TheWalksOverTheManyEffectsOfACardAreThatCardsToPay) {
   Field(0, Monster(101).With(R"(
           local e = Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER,
                             operation = function() end})
@@ -401,7 +402,42 @@ TEST_F(RunawaySilencing, TheWalksOverTheEffectsThatAnswerAnEventAreTheRaisersToP
   Field(0, Monster(102).With(AtStandby("Note('honest')")));
   Start();
   EXPECT_THAT(TakeScriptErrors(),
-              ElementsAre(AllOf(StartsWith("c103: "), HasSubstr("the script ran too long"), HasSubstr(kNoMore))));
+              ElementsAre(AllOf(StartsWith("c101: "), HasSubstr("ran out of its bounds")),
+                          AllOf(StartsWith("c103: "), HasSubstr("this action ran too long"), HasSubstr(kNoMore))));
+  ExpectTheHonestEffectInThisTurnAndTheNext();
+}
+
+// Sixty thousand clones of one effect, on a face-down card, answer the event that an honest card raises for each of
+// twenty cards: meeting them is the work of their maker, or of nobody when they run no function, which spends less
+// than an action, and the honest card, which raises no more than a card does, goes on.
+class ClonesMetByAnHonestRaiser : public HonestBeside, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ClonesMetByAnHonestRaiser, CostTheRaiserNothing) {
+  Field(0,
+        Monster(101).With("local e = Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, "
+                          "range = ZONE_MONSTER" +
+                          std::string(GetParam()) + "})  for i = 1, 60000 do c:RegisterEffect(e:Clone()) end"),
+        FACE_DOWN_DEFENSE);
+  Field(0, Monster(102).With(
+               AtStandby("for i = 1, 20 do Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0) end  Note('honest')")));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  ExpectTheHonestEffectInThisTurnAndTheNext();
+}
+
+INSTANTIATE_TEST_SUITE_P(Clones, ClonesMetByAnHonestRaiser,
+                         ::testing::Values(", operation = function() end", ", condition = function() return false end",
+                                           ""));
+
+// The same clones, lasting effects that a card's question walks, cost the honest card that asks twenty times nothing.
+TEST_F(RunawaySilencing, ClonesOfALastingEffectCostTheCardThatAsksNothing) {
+  Field(0, Monster(101).With(R"(
+          local e = Add(c, {type = EFT_AREA, code = 500, range = ZONE_MONSTER, condition = function() return true end})
+          for i = 1, 60000 do c:RegisterEffect(e:Clone()) end)"),
+        FACE_DOWN_DEFENSE);
+  Field(0, Monster(102).With(AtStandby("for i = 1, 20 do c:IsHasEffect(500) end  Note('honest')")));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
   ExpectTheHonestEffectInThisTurnAndTheNext();
 }
 

@@ -40,6 +40,12 @@ bool StopsWithin(ScriptBudget& budget, std::chrono::milliseconds wait) {
   return budget.StopsAtSafePoint();
 }
 
+// Once a test's clock ends, the host's questions have their own shorter clock again, not play's.
+TEST(TestClockScope, GivesBackTheQuestionsClock) {
+  { const TestClock clock; }
+  EXPECT_LT(ScriptWatchdog::QuestionTimeLimit(), kScriptQuestionTimeLimit);
+}
+
 // No script runs: the action's time is the core's own work, in pieces shorter than the watchdog's look.
 TEST(ActionClock, TheCoresOwnWorkStopsTheActionByTheClock) {
   const TestClock clock;

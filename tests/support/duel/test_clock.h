@@ -16,7 +16,7 @@ inline constexpr std::chrono::milliseconds kTestClockLimit{2000 * kSlowBuildFact
 class TestClock {
  public:
   explicit TestClock(std::chrono::milliseconds limit = kTestClockLimit) { ScriptWatchdog::SetTimeLimitForTests(limit); }
-  ~TestClock() { ScriptWatchdog::SetTimeLimitForTests(kScriptTimeLimit); }
+  ~TestClock() { ScriptWatchdog::RestoreTimeLimitsForTests(); }
   TestClock(const TestClock&) = delete;
   TestClock& operator=(const TestClock&) = delete;
 };

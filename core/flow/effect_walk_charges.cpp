@@ -1,0 +1,68 @@
+#include "core/flow/effect_walk_charges.h"
+
+#include "core/objects/effect.h"
+
+namespace vantor {
+namespace {
+
+bool SameOwner(const ScriptOwner& a, const ScriptOwner& b) { return a.code == b.code && a.file == b.file; }
+
+}  // namespace
+
+void EffectWalkCharges::NextEvent() {
+  for (Card& card : cards_) card.at_this_event = 0;
+}
+
+// An effect is the card's whose function its operation runs, as is the record of its run (see
+// DuelField::MakeContinuousRecord), or else whose other function it runs. One that runs none is its maker's, whose
+// running call pays for it as the raiser; another maker's, or nobody's, spend the action's beyond the share, and
+// never the raiser's call.
+DuelEffect* EffectWalkCharges::Visit(DuelEffect* effect) {
+  const ScriptOwners& owners = duel_.script_host.owners;
+  ScriptRef function = 0;
+  ScriptOwner owner;
+  const ScriptRef value = effect->IsValueFunction() ? effect->value : 0;
+  for (const ScriptRef ref : {effect->operation, effect->target, effect->condition, effect->cost, value}) {
+    owner = owners.OfRef(ref);
+    if (owner.known()) {
+      function = ref;
+      break;
+    }
+  }
+  if (!owner.known()) owner = effect->maker;
+  Card* card = owner.known() && SameOwner(owner, raiser_) ? nullptr : CardOf(owner, function);
+  if (card && ++card->at_this_event > kRaisersShareOfACardsEffects) {
+    ++card->beyond_share;
+  } else {
+    ++raisers_;
+  }
+  return effect;
+}
+
+EffectWalkCharges::Card* EffectWalkCharges::CardOf(const ScriptOwner& owner, ScriptRef function) {
+  if (last_ >= cards_.size() || !SameOwner(cards_[last_].owner, owner)) {
+    last_ = 0;
+    while (last_ < cards_.size() && !SameOwner(cards_[last_].owner, owner)) ++last_;
+    if (last_ == cards_.size()) cards_.push_back({.owner = owner});
+  }
+  Card& card = cards_[last_];
+  if (card.function == 0) card.function = function;
+  return &card;
+}
+
+void EffectWalkCharges::ChargeTheQuestion() const {
+  if (!duel_.library_call_state) return;
+  if (!duel_.script_host.InHostQuery()) return Charge();
+  int64_t visited = raisers_;
+  for (const Card& card : cards_) visited += card.beyond_share;
+  duel_.ChargeCoreWork(visited * kEffectVisitWork);
+}
+
+void EffectWalkCharges::Charge() const {
+  for (const Card& card : cards_) {
+    if (card.beyond_share > 0) duel_.script_host.ChargeAbsent(card.function, card.beyond_share * kEffectVisitWork);
+  }
+  duel_.ChargeCoreWork(raisers_ * kEffectVisitWork);
+}
+
+}  // namespace vantor

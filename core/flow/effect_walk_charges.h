@@ -1,0 +1,45 @@
+// What the core's walks over the effects that answer an event, or a script's question, cost, and who pays: the raiser
+// or the asker, or the core's course between two calls, for a few effects of each card, and each card for the rest of
+// its own.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/objects/duel.h"
+
+namespace vantor {
+
+class EffectWalkCharges {
+ public:
+  explicit EffectWalkCharges(DuelInstance& duel) : duel_(duel), raiser_(duel.script_host.owners.Running()) {}
+
+  // The walks of the next event begin: each card's share starts afresh.
+  void NextEvent();
+  // An effect met in a walk. Answers it.
+  DuelEffect* Visit(DuelEffect* effect);
+  // Once the walks are done, as the charge may end the call that raised the events.
+  void Charge() const;
+  // For a walk that answers a script's question: charged only within a library function, and to the asker alone in
+  // the host's questions, whose tallies keep apart from the duel's.
+  void ChargeTheQuestion() const;
+
+ private:
+  // The card or file whose effects were met, known by the function of the first of them; nobody's without one.
+  struct Card {
+    ScriptOwner owner;
+    ScriptRef function;
+    int64_t at_this_event = 0;
+    int64_t beyond_share = 0;
+  };
+
+  Card* CardOf(const ScriptOwner& owner, ScriptRef function);
+
+  DuelInstance& duel_;
+  ScriptOwner raiser_;
+  int64_t raisers_ = 0;
+  std::vector<Card> cards_;
+  size_t last_ = 0;  // Clones come one after another.
+};
+
+}  // namespace vantor
