@@ -111,6 +111,7 @@ struct Answerer {
   const char* name;
   int clones;
   const char* answer;  // At each recovery.
+  int functions = 1;   // Distinct functions of the card that each give the answer, with as many clones.
 };
 
 std::ostream& operator<<(std::ostream& out, const Answerer& answerer) { return out << answerer.name; }
@@ -122,8 +123,12 @@ class AnAnswererThatRunsAway : public CausedSpending, public ::testing::WithPara
 // never the honest card that raised the events, whose standby effect goes on, in this turn and the next.
 TEST_P(AnAnswererThatRunsAway, IsSilencedAndNotTheHonestCardThatRaised) {
   const Answerer& answerer = GetParam();
-  Field(0, Monster(101).With("local answer = " + OnRecover(answerer.answer) + "for i = 2, " +
-                             std::to_string(answerer.clones) + " do c:RegisterEffect(answer:Clone()) end\n"));
+  std::string script;
+  for (int function = 0; function < answerer.functions; ++function) {
+    script += "do local answer = " + OnRecover(answerer.answer) + "for i = 2, " + std::to_string(answerer.clones) +
+              " do c:RegisterEffect(answer:Clone()) end end\n";
+  }
+  Field(0, Monster(101).With(script));
   Field(0, Monster(102).With(AtStandby("for i = 1, 5 do Duel.Recover(0, 1, WHY_EFFECT) end  Note('honest')")));
   Start();
   EXPECT_THAT(TakeScriptErrors(),
@@ -146,7 +151,10 @@ INSTANTIATE_TEST_SUITE_P(Answers, AnAnswererThatRunsAway,
                                                "g:Filter(function() for j = 1, 5000 do end return true end, nil) end"},
                                            Answerer{"ManyClonesOfOne", 60, "for i = 1, 3e6 do end"},
                                            // Each cheap, but answering each event by the thousand.
-                                           Answerer{"ManyCheapClonesOfOne", 40000, ""}),
+                                           Answerer{"ManyCheapClonesOfOne", 40000, ""},
+                                           // Four hundred lines of one answer, each under what an answer may put on
+                                           // the raiser's account at each raise, and spending the action together.
+                                           Answerer{"ManyFunctionsEachUnderTheShare", 1, "for i = 1, 8e4 do end", 400}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
