@@ -157,5 +157,33 @@ INSTANTIATE_TEST_SUITE_P(Answers, AnAnswererThatRunsAway,
                                            Answerer{"ManyFunctionsEachUnderTheShare", 1, "for i = 1, 8e4 do end", 400}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A hostile card reads an honest card's attack over and over in one call, and the core calls the honest card's value
+// function, of a couple of thousand instructions, at each read: the hostile card caused what the value function
+// spends, and is silenced alone; the honest card keeps its value, and its standby effect goes on.
+TEST_F(CausedSpending, AReaderThatAsksForAnHonestValueOverAndOverIsSilencedAndNotTheHonestCard) {
+  Field(0, Monster(101).With(AtStandby("local honest = Find(102)  for i = 1, 1e8 do honest:GetAttack() end")));
+  Field(0, Monster(102, 1000).With(
+               "Add(c, {code = EFC_UPDATE_ATTACK, value = function() local a = 0  for i = 1, 1000 do a = a + i "
+               "end return 100 end})\n" +
+               AtStandby("Duel.Recover(1, 1, WHY_EFFECT)  Note('honest')") + OnRecover(kHonestAnswer)));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c101: "), HasSubstr(kNoMore))));
+  EXPECT_EQ(Eval("Find(102):GetAttack()"), "1100");
+  ExpectTheHonestCardInThisTurnAndTheNext();
+}
+
+// A hostile card first fills the runs that an action keeps apart, by many clones of a standby effect that each raise
+// an event, and then raises recoveries over and over: the honest answer to each recovery runs for the hostile card all
+// the same, and the hostile card is silenced alone.
+TEST_F(CausedSpending, ARaiserAfterTheRunsAreFilledIsSilencedAndNotTheHonestAnswer) {
+  Field(0, Monster(101).With("local filler = " + AtStandby(kCustomEvent) +
+                             "for i = 2, 17000 do c:RegisterEffect(filler:Clone()) end\n" +
+                             AtStandby("for i = 1, 1e6 do Duel.Recover(0, 1, WHY_EFFECT) end")));
+  Field(0, Monster(102).With(AtStandby("Duel.Recover(1, 1, WHY_EFFECT)  Note('honest')") + OnRecover(kHonestAnswer)));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c101: "), HasSubstr(kNoMore))));
+  ExpectTheHonestCardInThisTurnAndTheNext();
+}
+
 }  // namespace
 }  // namespace vantor
