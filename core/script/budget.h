@@ -160,11 +160,12 @@ inline constexpr int64_t kScriptOffenderInstructions = 500'000;
 // What a function that an event started spends, for each raise that starts it, on the account of the run that raised
 // the event, when the offenders are weighed, and so on up to the run that no event started: a card that raises an
 // event over and over weighs for what the honest answers to it spend, and an answer weighs for what it spends beyond
-// this at each raise, however many clones of it answer the raise. It is more than the most that one honest card spends
-// of a whole action, so that an honest answer never weighs for itself, and a fifth of the least that offends, so that
-// the few events of an honest card weigh it little beside an answer that ran away on them, which is silenced first and
-// then answers for all of it. A call that the core makes within such a run (a value function, a filter) is a run that
-// the run started.
+// this at each raise, however many clones of it answer the raise; and a raiser takes on no more than this for each
+// event it raised, however many functions answer it, what is beyond it staying with the answers. It is more than the
+// most that one honest card spends of a whole action, so that an honest answer never weighs for itself, and a fifth of
+// the least that offends, so that the few events of an honest card weigh it little beside an answer that ran away on
+// them, which is silenced first and then answers for all of it. A call that the core makes within such a run (a value
+// function, a filter) is a run that the run started.
 inline constexpr int64_t kScriptAnswerOnRaisersAccount = 100'000;
 // A function, or a card or file, offends only with this share of what the heaviest of the action weighs, where that is
 // more than the least: the least is this share of a call's budget, so that nothing changes until the heaviest weighs

@@ -219,23 +219,28 @@ ScriptRun ScriptRunaways::RaisingRun() {
     runs_.push_back({.entry = frame.entry, .cause = 0});
     frame.run = runs_.size();
   }
+  ++runs_[frame.run - 1].raised;
   return first_run_ + frame.run - 1;
 }
 
 ScriptRun ScriptRunaways::RaisingRun(ScriptRun& kept, const ScriptFunction& function) {
-  if (PlaceOf(kept) != 0) return kept;
+  if (const size_t place = PlaceOf(kept); place != 0) {
+    ++runs_[place - 1].raised;
+    return kept;
+  }
   if (runs_.size() >= kMostRuns) return 0;
   FindEntry(action_, function);
-  runs_.push_back({.entry = action_.last, .cause = 0});
+  runs_.push_back({.entry = action_.last, .cause = 0, .raised = 1});
   kept = first_run_ + runs_.size() - 1;
   return kept;
 }
 
 // A run passes on to the run that started it what it spent, with what the runs it started passed on to it, up to
-// `answer` for each repeat: that much is the starter's, and what is beyond it the run's own. A run that a silenced
-// function started, itself or through others, passes on all of it, and a silenced function's run passes on nothing.
-// A run comes after the run that started it, so that one walk from the last to the first has each run's whole load
-// before it passes it on.
+// `answer` for each repeat: that much is the starter's, and what is beyond it the run's own. A run takes on at most
+// `answer` for each event it raised and each repeat, and what the runs it started passed on beyond that goes back to
+// them, to each by its share. A run that a silenced function started, itself or through others, passes on all of it,
+// and a silenced function's run passes on nothing. A run comes after the run that started it, so that one walk from
+// the last to the first has each run's whole load before it passes it on.
 ScriptRunaways::Weights ScriptRunaways::Weigh(const Ledger& ledger, bool question, int64_t answer,
                                               const std::function<bool(size_t)>& out) const {
   Weights weights{.now = std::vector<int64_t>(ledger.entries.size()),
@@ -252,16 +257,26 @@ ScriptRunaways::Weights ScriptRunaways::Weigh(const Ledger& ledger, bool questio
     }
   }
   std::vector<int64_t> received(runs_.size());
+  std::vector<int64_t> offered(runs_.size());
+  std::vector<int64_t> passed(runs_.size());
   for (size_t at = runs_.size(); at-- > 0;) {
     const Run& run = runs_[at];
-    int64_t passed = 0;
+    offered[at] = received[at];
+    if (!excused[at] && !out(run.entry)) received[at] = std::min(received[at], (run.raised + run.repeats) * answer);
     if (run.cause != 0 && !out(run.entry)) {
       const int64_t load = run.own + received[at];
-      passed = excused[at] ? load : std::min(load, run.repeats * answer);
-      received[run.cause - 1] += passed;
+      passed[at] = excused[at] ? load : std::min(load, run.repeats * answer);
+      received[run.cause - 1] += passed[at];
     }
-    weights.now[run.entry] += received[at] - passed;
-    weights.in_all[run.entry] += received[at] - passed;
+    weights.now[run.entry] += received[at] - passed[at];
+    weights.in_all[run.entry] += received[at] - passed[at];
+  }
+  for (size_t at = 0; at < runs_.size(); ++at) {
+    const size_t cause = runs_[at].cause;
+    if (cause == 0 || offered[cause - 1] == received[cause - 1]) continue;
+    const int64_t back = passed[at] - passed[at] * received[cause - 1] / offered[cause - 1];
+    weights.now[runs_[at].entry] += back;
+    weights.in_all[runs_[at].entry] += back;
   }
   return weights;
 }

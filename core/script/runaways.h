@@ -206,13 +206,16 @@ class ScriptRunaways {
   // A run of the action, with the run that started it. The repeats of one function that one run started are one run
   // of as many repeats as the raises that started them: an event raised over and over makes no more runs, and the
   // clones of one effect that answer one raise are one repeat, so that they put no more on the raiser's account than
-  // a single answer may.
+  // a single answer may. Whatever answers them, a run takes on no more than that for each event it raised and each
+  // time it ran: the many functions of a hostile card that each answer an honest card's few events cheaply put on the
+  // honest card no more than one answer to each.
   struct Run {
     size_t entry;     // The function of the call that the run began with.
     size_t cause;     // Its place in `runs_`, and one more; none, 0.
     int64_t own = 0;  // What that function spent of it, without the calls within it.
     int64_t repeats = 1;
     uint64_t raise = 0;  // The last raise that started it.
+    int64_t raised = 0;  // The events it raised.
   };
 
   // What each entry of a ledger weighs: what it spent, with what the runs it started spent on its account and without

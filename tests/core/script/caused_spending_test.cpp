@@ -111,6 +111,7 @@ struct Answerer {
   const char* name;
   int clones;
   const char* answer;  // At each recovery.
+  int functions = 1;   // Distinct functions of the card that each give the answer, with as many clones.
 };
 
 std::ostream& operator<<(std::ostream& out, const Answerer& answerer) { return out << answerer.name; }
@@ -122,8 +123,12 @@ class AnAnswererThatRunsAway : public CausedSpending, public ::testing::WithPara
 // never the honest card that raised the events, whose standby effect goes on, in this turn and the next.
 TEST_P(AnAnswererThatRunsAway, IsSilencedAndNotTheHonestCardThatRaised) {
   const Answerer& answerer = GetParam();
-  Field(0, Monster(101).With("local answer = " + OnRecover(answerer.answer) + "for i = 2, " +
-                             std::to_string(answerer.clones) + " do c:RegisterEffect(answer:Clone()) end\n"));
+  std::string script;
+  for (int function = 0; function < answerer.functions; ++function) {
+    script += "do local answer = " + OnRecover(answerer.answer) + "for i = 2, " + std::to_string(answerer.clones) +
+              " do c:RegisterEffect(answer:Clone()) end end\n";
+  }
+  Field(0, Monster(101).With(script));
   Field(0, Monster(102).With(AtStandby("for i = 1, 5 do Duel.Recover(0, 1, WHY_EFFECT) end  Note('honest')")));
   Start();
   EXPECT_THAT(TakeScriptErrors(),
@@ -146,8 +151,39 @@ INSTANTIATE_TEST_SUITE_P(Answers, AnAnswererThatRunsAway,
                                                "g:Filter(function() for j = 1, 5000 do end return true end, nil) end"},
                                            Answerer{"ManyClonesOfOne", 60, "for i = 1, 3e6 do end"},
                                            // Each cheap, but answering each event by the thousand.
-                                           Answerer{"ManyCheapClonesOfOne", 40000, ""}),
+                                           Answerer{"ManyCheapClonesOfOne", 40000, ""},
+                                           // Four hundred lines of one answer, each under what an answer may put on
+                                           // the raiser's account at each raise, and spending the action together.
+                                           Answerer{"ManyFunctionsEachUnderTheShare", 1, "for i = 1, 8e4 do end", 400}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A hostile card reads an honest card's attack over and over in one call, and the core calls the honest card's value
+// function, of a couple of thousand instructions, at each read: the hostile card caused what the value function
+// spends, and is silenced alone; the honest card keeps its value, and its standby effect goes on.
+TEST_F(CausedSpending, AReaderThatAsksForAnHonestValueOverAndOverIsSilencedAndNotTheHonestCard) {
+  Field(0, Monster(101).With(AtStandby("local honest = Find(102)  for i = 1, 1e8 do honest:GetAttack() end")));
+  Field(0, Monster(102, 1000).With(
+               "Add(c, {code = EFC_UPDATE_ATTACK, value = function() local a = 0  for i = 1, 1000 do a = a + i "
+               "end return 100 end})\n" +
+               AtStandby("Duel.Recover(1, 1, WHY_EFFECT)  Note('honest')") + OnRecover(kHonestAnswer)));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c101: "), HasSubstr(kNoMore))));
+  EXPECT_EQ(Eval("Find(102):GetAttack()"), "1100");
+  ExpectTheHonestCardInThisTurnAndTheNext();
+}
+
+// A hostile card first fills the runs that an action keeps apart, by many clones of a standby effect that each raise
+// an event, and then raises recoveries over and over: the honest answer to each recovery runs for the hostile card all
+// the same, and the hostile card is silenced alone.
+TEST_F(CausedSpending, ARaiserAfterTheRunsAreFilledIsSilencedAndNotTheHonestAnswer) {
+  Field(0, Monster(101).With("local filler = " + AtStandby(kCustomEvent) +
+                             "for i = 2, 17000 do c:RegisterEffect(filler:Clone()) end\n" +
+                             AtStandby("for i = 1, 1e6 do Duel.Recover(0, 1, WHY_EFFECT) end")));
+  Field(0, Monster(102).With(AtStandby("Duel.Recover(1, 1, WHY_EFFECT)  Note('honest')") + OnRecover(kHonestAnswer)));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c101: "), HasSubstr(kNoMore))));
+  ExpectTheHonestCardInThisTurnAndTheNext();
+}
 
 }  // namespace
 }  // namespace vantor
