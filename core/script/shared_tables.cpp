@@ -481,6 +481,23 @@ class Freezer {
   int getmetatable_;
 };
 
+// A shared table that is the metatable of others and its own __index, such as a library of methods, would be handed to
+// any script that read the field __index of a value it serves: such a table looks its fields up in its view instead,
+// whose __index is the proxy. The order of the walk does not matter, since no field is added.
+void LookUpInViews(lua_State* state, int proxies, int views) {
+  for (lua_pushnil(state); lua_next(state, proxies); lua_pop(state, 1)) {
+    const int table = lua_gettop(state) - 1;
+    lua_pushliteral(state, "__index");
+    const bool own_index = lua_rawget(state, table) == LUA_TTABLE && lua_rawequal(state, -1, table);
+    lua_pop(state, 1);
+    if (!own_index) continue;
+    lua_pushliteral(state, "__index");
+    lua_pushvalue(state, -2);
+    lua_rawget(state, views);
+    lua_rawset(state, table);
+  }
+}
+
 void Wrap(lua_State* state, const char* name, lua_CFunction wrapper, int views, int second) {
   lua_pushvalue(state, views);
   lua_pushvalue(state, second);
@@ -549,6 +566,7 @@ int Freeze(lua_State* state) {
   lua_pushboolean(state, false);
   lua_setfield(state, -2, "__metatable");
   lua_setmetatable(state, globals);
+  LookUpInViews(state, proxies, views);
   return 0;
 }
 
