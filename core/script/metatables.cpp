@@ -1,6 +1,7 @@
 // setmetatable, getmetatable and rawset over metatables that never hold __gc or __mode.
 #include "core/script/metatables.h"
 
+#include <algorithm>
 #include <lua.hpp>
 #include <string_view>
 
@@ -10,7 +11,7 @@
 namespace vantor {
 namespace {
 
-constexpr const char* kCollectorFields[] = {"__gc", "__mode"};
+constexpr std::string_view kCollectorFields[] = {"__gc", "__mode"};
 
 // The upvalues of the wrappers, after the original: the guard, which is the metatable of every metatable that has
 // none of its own; the tables given as metatables, weakly keyed; and the stand-ins, each keyed to the script's table
@@ -32,15 +33,7 @@ constexpr int64_t kFieldsPerCharge = 1024;
 // The upvalue of a stand-in's __newindex: the __newindex of the script's table, or nil.
 constexpr int kScriptNewIndex = 1;
 
-bool IsCollectorField(lua_State* state, int index) {
-  if (lua_type(state, index) != LUA_TSTRING) return false;
-  size_t size = 0;
-  const char* text = lua_tolstring(state, index, &size);
-  for (const std::string_view field : kCollectorFields) {
-    if (field == std::string_view(text, size)) return true;
-  }
-  return false;
-}
+bool IsCollectorField(lua_State* state, int index) { return IsNameAmong(state, index, kCollectorFields); }
 
 bool IsIn(lua_State* state, int upvalue, int index) {
   lua_pushvalue(state, index);
@@ -172,10 +165,17 @@ void Wrap(lua_State* state, const char* name, lua_CFunction wrapper, int guard) 
 
 }  // namespace
 
+bool IsNameAmong(lua_State* state, int index, std::span<const std::string_view> names) {
+  if (lua_type(state, index) != LUA_TSTRING) return false;
+  size_t size = 0;
+  const char* text = lua_tolstring(state, index, &size);
+  return std::ranges::find(names, std::string_view(text, size)) != names.end();
+}
+
 void DropCollectorFields(lua_State* state, int metatable) {
   metatable = lua_absindex(state, metatable);
-  for (const char* field : kCollectorFields) {
-    lua_pushstring(state, field);
+  for (const std::string_view field : kCollectorFields) {
+    lua_pushlstring(state, field.data(), field.size());
     lua_pushnil(state);
     lua_rawset(state, metatable);
   }

@@ -4,9 +4,15 @@
 // tables. So no metatable that a script sets keeps __gc or __mode, then or later.
 #pragma once
 
+#include <span>
+#include <string_view>
+
 struct lua_State;
 
 namespace vantor {
+
+// Whether the value at `index` is a string that is one of `names`.
+bool IsNameAmong(lua_State* state, int index, std::span<const std::string_view> names);
 
 // Removes __gc and __mode from the table at `metatable`, for a metatable that the core sets itself.
 void DropCollectorFields(lua_State* state, int metatable);

@@ -16,6 +16,7 @@
 
 #include "core/script/budget.h"
 #include "core/script/library_bounds.h"
+#include "core/script/metatables.h"
 
 namespace vantor {
 namespace {
@@ -57,15 +58,7 @@ bool IsGlobals(lua_State* state, int index) {
   return globals;
 }
 
-bool IsOwnField(lua_State* state, int index) {
-  if (lua_type(state, index) != LUA_TSTRING) return false;
-  size_t size = 0;
-  const char* text = lua_tolstring(state, index, &size);
-  for (const std::string_view field : kOwnFields) {
-    if (field == std::string_view(text, size)) return true;
-  }
-  return false;
-}
+bool IsOwnField(lua_State* state, int index) { return IsNameAmong(state, index, kOwnFields); }
 
 // Only such a field of a metatable changes how the table behaves; its proxy needs no other.
 bool IsMetamethodName(lua_State* state, int index) {
