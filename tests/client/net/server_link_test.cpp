@@ -62,9 +62,11 @@ ByteBuffer SomeReplay() {
 }
 
 // Five seconds at sixty frames a second. Under the thread sanitizer the link hands the screen its packets more slowly
-// than the screen draws its frames, so the same animations take more of them.
+// than the screen draws its frames, so the same animations take more of them, and the more so the less busy the machine
+// is: a pile of messages caught up takes up to about 2,800 frames on an idle one, and played with its animations it
+// would take over 6,000.
 #ifdef __SANITIZE_THREAD__
-constexpr int kFewSecondsOfFrames = 600;
+constexpr int kFewSecondsOfFrames = 1000;
 #else
 constexpr int kFewSecondsOfFrames = 300;
 #endif
