@@ -1,5 +1,6 @@
 #include "host/connection.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <array>
@@ -21,6 +22,13 @@ timeval TimeValue(std::chrono::milliseconds span) {
 }  // namespace
 
 namespace {
+
+// Whether the system has room again for what waits for the peer, which it has when the peer has taken some of what it
+// was sent before.
+bool HasRoomToSend(int socket) {
+  pollfd writable{socket, POLLOUT, 0};
+  return poll(&writable, 1, 0) == 1 && (writable.revents & POLLOUT) != 0;
+}
 
 void TakeUnreadAndShut(int socket) {
   constexpr int kUnreadLooks = 4;
@@ -138,10 +146,19 @@ void Connection::OnOutputEmpty() {
 }
 
 void Connection::OnStreamEvent(short what) {
-  if (what & BEV_EVENT_TIMEOUT) return OnDeadline();  // the peer has taken nothing for the stall time
+  if (what & BEV_EVENT_TIMEOUT) return OnStallTime();
   input_ended_ = true;
   ReportLoss();
   if ((what & BEV_EVENT_ERROR) || UnsentBytes() == 0) FinishClosing();
+}
+
+// The stall time runs by the wall clock, and so on while the server's thread is busy with other work, such as a script
+// that runs until the duel's clock stops it: that clock counts the thread's processor time, which on a busy machine
+// takes far longer. Only a peer that has taken nothing meanwhile is lost; one that has made room again was waiting for
+// the server, which writes on and gives it the stall time afresh.
+void Connection::OnStallTime() {
+  if (!HasRoomToSend(bufferevent_getfd(stream_.get()))) return OnDeadline();
+  bufferevent_enable(stream_.get(), EV_WRITE);
 }
 
 void Connection::OnDeadline() {

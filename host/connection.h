@@ -61,6 +61,7 @@ class Connection {
   void WatchUnfinishedFrame(bool frame_ended);
   void OnOutputEmpty();
   void OnStreamEvent(short what);
+  void OnStallTime();
   void OnDeadline();
   void ReportLoss();
   void FinishClosing();

@@ -9,6 +9,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/constants/cards.h"
@@ -358,6 +359,40 @@ TEST_F(WholeGame, ARejectedReplyIsAskedAgainAndLeftOutOfTheReplay) {
   EXPECT_TRUE(screen.messages == WithoutPrompts(audit_->duels[0]));
 }
 
+// Only the clock ends these loops, since one comparison of the two long strings is one instruction: in an ability's
+// effect, in a rule that a card in a deck registers for the whole duel, and in what the shared script's helpers run for
+// an ability.
+constexpr char kEndlessEffect[] = R"(
+  Abilities {
+    Activation {
+      effect = function(act)
+        local a, b = ('x'):rep(3000000), ('x'):rep(3000000)
+        while a == b do end
+      end,
+    },
+  })";
+constexpr char kEndlessRule[] = R"(
+  function self_table.initial_effect(card)
+    local rule = Effect.GlobalEffect()
+    rule:SetType(EFT_AREA | EFT_CONTINUOUS)
+    rule:SetCode(EVC_PHASE_START_BASE + STEP_STANDBY)
+    rule:SetCondition(function()
+      local a, b = ('x'):rep(3000000), ('x'):rep(3000000)
+      while a == b do end
+    end)
+    Duel.RegisterEffect(rule, 0)
+  end)";
+constexpr char kEndlessNeeds[] = R"(
+  Abilities {
+    Activation {
+      needs = function()
+        local a, b = ('x'):rep(3000000), ('x'):rep(3000000)
+        while a == b do end
+      end,
+      effect = function() end,
+    },
+  })";
+
 // A downloaded card script whose loop never ends costs its card the effects, and the room nothing: the duel starts, is
 // played to its end, and the server stops.
 TEST(HostedScripts, ACardScriptThatNeverEndsLeavesTheGameToGoOn) {
@@ -371,20 +406,12 @@ TEST(HostedScripts, ACardScriptThatNeverEndsLeavesTheGameToGoOn) {
   EXPECT_FALSE(game.watcher().Messages(DMSG_WIN).empty());
 }
 
-// Only the clock ends this loop, since one comparison of the two long strings is one instruction. The room ends the
-// duel there, with a word that names the card, and the replay ends at the same point with the same word.
+// The room ends the duel where the clock stops the effect, with a word that names the card, and the replay ends at the
+// same point with the same word.
 TEST(HostedScripts, ADuelThatTheClockStopsEndsThereInItsReplayToo) {
   const TestClock clock;
   StarterGame folder;
-  folder.Write("script/c70001.lua", R"(
-    Abilities {
-      Activation {
-        effect = function(act)
-          local a, b = ('x'):rep(3000000), ('x'):rep(3000000)
-          while a == b do end
-        end,
-      },
-    })");
+  folder.Write("script/c70001.lua", kEndlessEffect);
   RoomRecord room;
   HostedGame game({}, 1, room.Gather(HostedGame::DefaultOptions()));
   game.PlayToEnd();
@@ -406,8 +433,10 @@ void PlayUntilTheClockStopsCard70001(HostedGame& game, const RoomRecord& room) {
   game.PlayToEnd();
   game.Stop();
   EXPECT_THAT(room.errors(), testing::Contains("The duel was stopped: the script of c70001 ran too long."));
+  const std::vector<ByteBuffer> replays = game.watcher().Payloads(DOWN_REPLAY_FILE);
+  ASSERT_THAT(replays, testing::SizeIs(1)) << "the watcher has no replay";
   RecordingScreen screen;
-  ASSERT_TRUE(PlayBack(game.watcher().Payloads(DOWN_REPLAY_FILE).at(0), screen));
+  ASSERT_TRUE(PlayBack(replays[0], screen));
   EXPECT_THAT(screen.stopped_scripts, testing::ElementsAre("c70001"));
 }
 
@@ -416,17 +445,7 @@ void PlayUntilTheClockStopsCard70001(HostedGame& game, const RoomRecord& room) {
 TEST(HostedScripts, AStoppedCardIsNamedOnlyToThoseWhoMayKnowIt) {
   const TestClock clock;
   StarterGame folder;
-  folder.Write("script/c70001.lua", R"(
-    function self_table.initial_effect(card)
-      local rule = Effect.GlobalEffect()
-      rule:SetType(EFT_AREA | EFT_CONTINUOUS)
-      rule:SetCode(EVC_PHASE_START_BASE + STEP_STANDBY)
-      rule:SetCondition(function()
-        local a, b = ('x'):rep(3000000), ('x'):rep(3000000)
-        while a == b do end
-      end)
-      Duel.RegisterEffect(rule, 0)
-    end)");
+  folder.Write("script/c70001.lua", kEndlessRule);
   RoomRecord room;
   HostedGame game({}, 1, room.Gather(HostedGame::DefaultOptions()));
   PlayUntilTheClockStopsCard70001(game, room);
@@ -442,19 +461,35 @@ TEST(HostedScripts, AStoppedCardIsNamedOnlyToThoseWhoMayKnowIt) {
 TEST(HostedScripts, AStopInAnAbilityNamesItsCardNotTheSharedScript) {
   const TestClock clock;
   StarterGame folder;
-  folder.Write("script/c70001.lua", R"(
-    Abilities {
-      Activation {
-        needs = function()
-          local a, b = ('x'):rep(3000000), ('x'):rep(3000000)
-          while a == b do end
-        end,
-        effect = function() end,
-      },
-    })");
+  folder.Write("script/c70001.lua", kEndlessNeeds);
   RoomRecord room;
   HostedGame game({}, 1, room.Gather(HostedGame::DefaultOptions()));
   PlayUntilTheClockStopsCard70001(game, room);
+}
+
+// The clock counts the processor time of the room's thread, and on a busy machine the wall clock runs on far longer,
+// while the room sends nothing. Here a peer has less time to take what waits for it than the clock gives the script,
+// as on a machine many times busier: the players took all they could, and nobody is dropped for the room's own delay.
+// Everybody hears of the stop, and has the game's end and its replay.
+TEST(HostedScripts, TheRoomDropsNobodyForTheTimeItsClockTakes) {
+  const TestClock clock(std::chrono::milliseconds(1000));
+  const std::pair<const char*, const char*> loops[] = {
+      {"effect", kEndlessEffect}, {"rule", kEndlessRule}, {"needs", kEndlessNeeds}};
+  for (const auto& [where, script] : loops) {
+    SCOPED_TRACE(where);
+    StarterGame folder;
+    folder.Write("script/c70001.lua", script);
+    RoomRecord room;
+    RoomServerOptions options = HostedGame::DefaultOptions();
+    options.stall_time = std::chrono::milliseconds(100);
+    HostedGame game({}, 1, room.Gather(options));
+    PlayUntilTheClockStopsCard70001(game, room);
+    for (const NetPlayer& player : game.players) {
+      EXPECT_TRUE(player.game_over());
+      EXPECT_THAT(player.Payloads(DOWN_DUEL_STOPPED), testing::SizeIs(1));
+      EXPECT_THAT(player.Payloads(DOWN_REPLAY_FILE), testing::SizeIs(1));
+    }
+  }
 }
 
 // Each activation compares two equal long strings many times, one instruction each: slow, and yet within the clock,
