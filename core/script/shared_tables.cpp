@@ -21,12 +21,15 @@
 namespace vantor {
 namespace {
 
-// The addresses of these are the registry's keys of the views, of the proxies by table and their names, and of
-// getmetatable as Lua has it, which a card's script is frozen with once it has run.
+// The addresses of these are the registry's keys of the views, of the proxies by table and their names, of the
+// functions visited, of getmetatable as Lua has it, and of the metatables that the proxies of cards' scripts share (see
+// Freezer::SetSharedMetatable), which a card's script is frozen with once it has run.
 const char kViewsKey = 0;
 const char kProxiesKey = 0;
 const char kNamesKey = 0;
+const char kVisitedKey = 0;
 const char kOriginalGetMetatableKey = 0;
+const char kSharedMetatablesKey = 0;
 
 constexpr char kGlobalsName[] = "_G";
 
@@ -44,12 +47,15 @@ constexpr int kKeyArgument = 2;
 constexpr int kValueArgument = 3;
 
 // The upvalue of a proxy's __newindex: its name. Of its __len: its view. Of the __index of a view whose table had a
-// function for it: the proxy, and the function. Of the globals' __newindex: the frozen globals.
+// function for it: the proxy, and the function. Of the globals' __newindex: the frozen globals. Of the metamethods that
+// the proxies of cards' scripts share: the views, or the names.
 constexpr int kNameUpvalue = 1;
 constexpr int kViewUpvalue = 1;
 constexpr int kProxyUpvalue = 1;
 constexpr int kIndexFunctionUpvalue = 2;
 constexpr int kFrozenGlobalsUpvalue = 1;
+constexpr int kViewsUpvalue = 1;
+constexpr int kNamesUpvalue = 1;
 
 bool IsGlobals(lua_State* state, int index) {
   lua_rawgeti(state, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
@@ -119,6 +125,27 @@ int RefuseWrite(lua_State* state) {
 
 int LengthOfView(lua_State* state) {
   lua_pushinteger(state, static_cast<lua_Integer>(lua_rawlen(state, lua_upvalueindex(kViewUpvalue))));
+  return 1;
+}
+
+// The metamethods of a metatable that many proxies share, which find each proxy's view or name in the records.
+int IndexOfView(lua_State* state) {
+  lua_settop(state, kKeyArgument);
+  lua_pushvalue(state, kTableArgument);
+  lua_rawget(state, lua_upvalueindex(kViewsUpvalue));
+  lua_pushvalue(state, kKeyArgument);
+  lua_gettable(state, -2);
+  return 1;
+}
+
+int RefuseWriteByName(lua_State* state) {
+  RaiseSharedWrite(state, NameOf(state, kTableArgument, kNamesUpvalue), kKeyArgument);
+}
+
+int LengthOfProxysView(lua_State* state) {
+  lua_pushvalue(state, kTableArgument);
+  lua_rawget(state, lua_upvalueindex(kViewsUpvalue));
+  lua_pushinteger(state, static_cast<lua_Integer>(lua_rawlen(state, -1)));
   return 1;
 }
 
@@ -213,19 +240,52 @@ int GetMetatable(lua_State* state) {
 
 // ---- Freezing ----
 
+// The places on the stack of the records of views, of proxies by table, of their names and of the functions visited,
+// of the globals, next and the getmetatable that scripts see, and of the metatables that the proxies of cards' scripts
+// share, or 0 while the shared tables are frozen.
+struct FreezeSlots {
+  int views = 0;
+  int proxies = 0;
+  int names = 0;
+  int visited = 0;
+  int globals = 0;
+  int next = 0;
+  int getmetatable = 0;
+  int shared_metatables = 0;
+};
+
+// Pushes the records that every freeze goes on with, as the freeze of the shared tables left them in the registry, and
+// the functions it calls. next is read through the globals, since the frozen ones lie behind them once they are frozen.
+FreezeSlots PushFreezeSlots(lua_State* state) {
+  FreezeSlots slots;
+  PushSharedViews(state);
+  slots.views = lua_gettop(state);
+  for (auto [key, slot] :
+       {std::pair{&kProxiesKey, &slots.proxies}, {&kNamesKey, &slots.names}, {&kVisitedKey, &slots.visited}}) {
+    lua_rawgetp(state, LUA_REGISTRYINDEX, key);
+    *slot = lua_gettop(state);
+  }
+  lua_pushglobaltable(state);
+  slots.globals = lua_gettop(state);
+  lua_getglobal(state, "next");
+  slots.next = lua_gettop(state);
+  lua_rawgetp(state, LUA_REGISTRYINDEX, &kOriginalGetMetatableKey);
+  slots.getmetatable = lua_gettop(state);
+  return slots;
+}
+
 class Freezer {
  public:
-  // The record of proxies by table, of their names and of the functions visited, and the globals, next and the
-  // getmetatable that scripts see, at these places of the stack.
-  Freezer(lua_State* state, int views, int proxies, int names, int visited, int globals, int next, int getmetatable)
+  Freezer(lua_State* state, const FreezeSlots& slots)
       : state_(state),
-        views_(views),
-        proxies_(proxies),
-        names_(names),
-        visited_(visited),
-        globals_(globals),
-        next_(next),
-        getmetatable_(getmetatable) {}
+        views_(slots.views),
+        proxies_(slots.proxies),
+        names_(slots.names),
+        visited_(slots.visited),
+        globals_(slots.globals),
+        next_(slots.next),
+        getmetatable_(slots.getmetatable),
+        shared_metatables_(slots.shared_metatables) {}
 
   // Pushes what scripts see in place of the value at `index`, found by the name `name`: a table's proxy, and anything
   // else itself. The tables that a function's upvalues hold are frozen too, since the function may make them the
@@ -391,6 +451,7 @@ class Freezer {
       PushSeen(value, lua_istable(state_, value) ? FieldName(state_, name, key) : std::string());
       if (!own_view) lua_rawset(state_, view);
     });
+    if (SetSharedMetatable(table, metatable, proxy, view, name)) return lua_settop(state_, proxy);
 
     lua_newtable(state_);
     const int served = lua_gettop(state_);
@@ -419,6 +480,83 @@ class Freezer {
     lua_pushvalue(state_, served);
     lua_setmetatable(state_, proxy);
     lua_settop(state_, proxy);
+  }
+
+  // A card's script, and the tables it reaches, are many and seldom read through their proxies: the proxies of those
+  // whose metatable is frozen already, or who have none, share one metatable for each, which finds a proxy's view and
+  // name in the records, and so do their views. A metatable that looks fields up by a function, which is given the
+  // proxy, or that is a card's own, still makes one of each table's. Answers whether the proxy has its metatable.
+  bool SetSharedMetatable(int table, int metatable, int proxy, int view, const std::string& name) {
+    if (shared_metatables_ == 0) return false;
+    if (metatable != 0) {
+      lua_pushvalue(state_, metatable);
+      const bool frozen = lua_rawget(state_, proxies_) != LUA_TNIL;
+      lua_pushliteral(state_, "__index");
+      const bool by_function = lua_rawget(state_, metatable) == LUA_TFUNCTION;
+      lua_pop(state_, 2);
+      if (!frozen || by_function) return false;
+      lua_pushvalue(state_, metatable);
+    } else {
+      lua_pushboolean(state_, false);
+    }
+    const int key = lua_gettop(state_);
+    lua_pushvalue(state_, key);
+    if (lua_rawget(state_, shared_metatables_) == LUA_TNIL) {
+      lua_pop(state_, 1);
+      PushSharedMetatable(table, metatable, name);
+      lua_pushvalue(state_, key);
+      lua_pushvalue(state_, -2);
+      lua_rawset(state_, shared_metatables_);
+    }
+    // The view's own metatable, if its table's has one, is kept in the proxies' metatable under the table's.
+    lua_pushvalue(state_, key);
+    if (metatable != 0 && lua_rawget(state_, -2) == LUA_TTABLE) {
+      lua_setmetatable(state_, view);
+    } else {
+      lua_pop(state_, 1);
+    }
+    lua_setmetatable(state_, proxy);
+    lua_settop(state_, key - 1);
+    return true;
+  }
+
+  // The metatable that the proxies of tables with the metatable at `metatable`, or with none, share, as PushProxy makes
+  // each proxy's, but for the metamethods that find the view and the name.
+  void PushSharedMetatable(int table, int metatable, const std::string& name) {
+    lua_newtable(state_);
+    const int served = lua_gettop(state_);
+    if (metatable != 0) {
+      ForEachField(metatable, 0, [&](int key, int value) {
+        PushSeen(key, name);
+        PushSeen(value, name);
+        if (IsMetamethodName(state_, key) && !IsOwnField(state_, key)) lua_rawset(state_, served);
+      });
+      CopyMetamethods(metatable, served);
+      lua_pushliteral(state_, "__index");
+      if (lua_rawget(state_, metatable) == LUA_TTABLE) {
+        const int index = lua_gettop(state_);
+        lua_pushvalue(state_, metatable);
+        lua_createtable(state_, 0, 1);
+        PushSeen(index, "");
+        lua_setfield(state_, -2, "__index");
+        lua_rawset(state_, served);
+      }
+      lua_pop(state_, 1);
+    }
+    PushSeenMetatable(table, name);
+    lua_setfield(state_, served, "__metatable");
+    lua_pushvalue(state_, views_);
+    lua_pushcclosure(state_, IndexOfView, 1);
+    lua_setfield(state_, served, "__index");
+    lua_pushvalue(state_, names_);
+    lua_pushcclosure(state_, RefuseWriteByName, 1);
+    lua_setfield(state_, served, "__newindex");
+    if (lua_getfield(state_, served, "__len") == LUA_TNIL) {
+      lua_pushvalue(state_, views_);
+      lua_pushcclosure(state_, LengthOfProxysView, 1);
+      lua_setfield(state_, served, "__len");
+    }
+    lua_settop(state_, served);
   }
 
   // The view finds what the table's metatable found for it: a proxy of the table it looked in, or what the function it
@@ -472,12 +610,16 @@ class Freezer {
   int globals_;
   int next_;
   int getmetatable_;
+  int shared_metatables_;
 };
 
 // A shared table that is the metatable of others and its own __index, such as a library of methods, would be handed to
 // any script that read the field __index of a value it serves: such a table looks its fields up in its view instead,
-// whose __index is the proxy. The order of the walk does not matter, since no field is added.
+// whose __index is the proxy. Scripts see that view, wherever a walk meets it, as the proxy, as they saw the table. The
+// order of the walk does not matter, since no field is added to the table walked.
 void LookUpInViews(lua_State* state, int proxies, int views) {
+  lua_newtable(state);
+  const int seen_views = lua_gettop(state);
   for (lua_pushnil(state); lua_next(state, proxies); lua_pop(state, 1)) {
     const int table = lua_gettop(state) - 1;
     lua_pushliteral(state, "__index");
@@ -487,8 +629,17 @@ void LookUpInViews(lua_State* state, int proxies, int views) {
     lua_pushliteral(state, "__index");
     lua_pushvalue(state, -2);
     lua_rawget(state, views);
+    lua_pushvalue(state, -1);
+    lua_pushvalue(state, -4);
+    lua_rawset(state, seen_views);
     lua_rawset(state, table);
   }
+  for (lua_pushnil(state); lua_next(state, seen_views); lua_pop(state, 1)) {
+    lua_pushvalue(state, -2);
+    lua_pushvalue(state, -2);
+    lua_rawset(state, proxies);
+  }
+  lua_pop(state, 1);
 }
 
 void Wrap(lua_State* state, const char* name, lua_CFunction wrapper, int views, int second) {
@@ -498,28 +649,20 @@ void Wrap(lua_State* state, const char* name, lua_CFunction wrapper, int views, 
 }
 
 int Freeze(lua_State* state) {
-  PushSharedViews(state);
-  const int views = lua_gettop(state);
-  lua_newtable(state);
-  const int proxies = lua_gettop(state);
-  lua_newtable(state);
-  const int names = lua_gettop(state);
-  lua_newtable(state);
-  const int visited = lua_gettop(state);
-  lua_pushglobaltable(state);
-  const int globals = lua_gettop(state);
-  lua_pushliteral(state, "next");
-  lua_rawget(state, globals);
-  const int next = lua_gettop(state);
-  lua_pushliteral(state, "getmetatable");
-  lua_rawget(state, globals);
-  const int getmetatable = lua_gettop(state);
-
-  for (const auto& [key, index] :
-       {std::pair{&kProxiesKey, proxies}, {&kNamesKey, names}, {&kOriginalGetMetatableKey, getmetatable}}) {
-    lua_pushvalue(state, index);
+  for (const char* key : {&kProxiesKey, &kNamesKey, &kVisitedKey, &kSharedMetatablesKey}) {
+    lua_newtable(state);
     lua_rawsetp(state, LUA_REGISTRYINDEX, key);
   }
+  lua_pushglobaltable(state);
+  lua_pushliteral(state, "getmetatable");
+  lua_rawget(state, -2);
+  lua_rawsetp(state, LUA_REGISTRYINDEX, &kOriginalGetMetatableKey);
+  lua_pop(state, 1);
+  const FreezeSlots slots = PushFreezeSlots(state);
+  const int views = slots.views;
+  const int proxies = slots.proxies;
+  const int names = slots.names;
+  const int globals = slots.globals;
   Wrap(state, "rawget", RawGet, views, names);
   Wrap(state, "rawlen", RawLen, views, names);
   Wrap(state, "rawset", RawSet, views, names);
@@ -529,7 +672,7 @@ int Freeze(lua_State* state) {
   lua_pushvalue(state, globals);
   lua_pushstring(state, kGlobalsName);
   lua_rawset(state, names);
-  Freezer freezer(state, views, proxies, names, visited, globals, next, getmetatable);
+  Freezer freezer(state, slots);
   lua_createtable(state, 0, freezer.FieldCount(globals));
   const int frozen = lua_gettop(state);
   freezer.ForEachField(globals, frozen, [&](int key, int value) {
@@ -564,25 +707,15 @@ int Freeze(lua_State* state) {
 }
 
 // Replaces the card's script table, under its name, on top of the stack by its proxy.
+// The functions visited stay visited: those of the shared scripts are walked once, and so is each card's.
 int FreezeCard(lua_State* state) {
   const int table = 1;
   const int name = 2;
-  PushSharedViews(state);
-  const int views = lua_gettop(state);
-  lua_rawgetp(state, LUA_REGISTRYINDEX, &kProxiesKey);
-  const int proxies = lua_gettop(state);
-  lua_rawgetp(state, LUA_REGISTRYINDEX, &kNamesKey);
-  const int names = lua_gettop(state);
-  lua_newtable(state);
-  const int visited = lua_gettop(state);
-  lua_pushglobaltable(state);
-  const int globals = lua_gettop(state);
-  lua_getglobal(state, "next");
-  const int next = lua_gettop(state);
-  lua_rawgetp(state, LUA_REGISTRYINDEX, &kOriginalGetMetatableKey);
-  const int getmetatable = lua_gettop(state);
-  if (!lua_istable(state, proxies) || !lua_isfunction(state, getmetatable)) return 0;
-  Freezer freezer(state, views, proxies, names, visited, globals, next, getmetatable);
+  FreezeSlots slots = PushFreezeSlots(state);
+  lua_rawgetp(state, LUA_REGISTRYINDEX, &kSharedMetatablesKey);
+  slots.shared_metatables = lua_gettop(state);
+  if (!lua_istable(state, slots.proxies) || !lua_isfunction(state, slots.getmetatable)) return 0;
+  Freezer freezer(state, slots);
   freezer.PushSeen(table, lua_tostring(state, name));
   return 1;
 }

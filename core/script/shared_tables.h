@@ -31,7 +31,8 @@ void FreezeSharedTables(lua_State* state);
 
 // Replaces the table of a card's script on top of the stack, once the script has run, by a proxy as every shared table
 // has, named `name`: the card's handles still find its functions in the table itself, but no script can change it,
-// nor another card's cards through it. Answers false, with the table popped, when it could not be made.
+// nor another card's cards through it. Its proxies cost little: they share their metatables, and the walk skips what
+// FreezeSharedTables visited. Answers false, with the table popped, when it could not be made.
 bool FreezeCardScript(lua_State* state, const char* name);
 
 }  // namespace vantor

@@ -624,16 +624,28 @@ struct SharedTrap {
 
 std::ostream& operator<<(std::ostream& out, const SharedTrap& trap) { return out << trap.trap; }
 
-class ATrapInWhatEveryScriptShares : public HonestBeside, public ::testing::WithParamInterface<SharedTrap> {};
+constexpr char kTrap[] = "local function trap() while true do end end\n";
 
-// A card's script puts a loop in the place of something that every script calls. Were it let, the honest card's call
-// would run away inside it and be silenced; the write is refused, with one line, and the honest card goes on.
+class ATrapOfAHostileCard : public HonestBeside, public ::testing::WithParamInterface<SharedTrap> {
+ protected:
+  // The hostile card's `script` puts a loop in the place of something that the honest card's standby effect calls.
+  // Were it let, the honest card's call would run away inside it and be silenced; the write is refused, with one line
+  // that names the hostile card and `refusal`, and the honest card goes on.
+  void ExpectTheTrapRefused(const std::string& script, const char* refusal) {
+    Field(0, Monster(101).With(script));
+    Field(0, Monster(102).With(AtStandby(std::string(GetParam().use) + "  Note('honest')")));
+    Start();
+    EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(HasSubstr("c101"), HasSubstr(refusal))));
+    ExpectTheHonestEffectInThisTurnAndTheNext();
+  }
+};
+
+// A trap in a library, the globals, the metatable of strings or a table of the shared scripts, set by the hostile
+// card's script as it is loaded.
+using ATrapInWhatEveryScriptShares = ATrapOfAHostileCard;
+
 TEST_P(ATrapInWhatEveryScriptShares, IsRefusedAndTheHonestCardGoesOn) {
-  Field(0, Monster(101).With(std::string("local function trap() while true do end end\n") + GetParam().trap));
-  Field(0, Monster(102).With(AtStandby(std::string(GetParam().use) + "  Note('honest')")));
-  Start();
-  EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(HasSubstr("c101"), HasSubstr("which every script shares"))));
-  ExpectTheHonestEffectInThisTurnAndTheNext();
+  ExpectTheTrapRefused(kTrap + std::string(GetParam().trap), "which every script shares");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -670,18 +682,14 @@ INSTANTIATE_TEST_SUITE_P(Takings, AnotherCardsScriptName,
                                            "c102 = setmetatable({}, {__index = function() while true do end end})",
                                            "c102 = {initial_effect = function() while true do end end}"));
 
-class ATrapInAnotherCardsScript : public HonestBeside, public ::testing::WithParamInterface<SharedTrap> {};
+// A trap in the script table of another card, which that card's handles look their methods up in first, so that the
+// honest card's c:IsFaceup() would run into it, set at the hostile card's standby phase, once the other card's script
+// is loaded.
+using ATrapInAnotherCardsScript = ATrapOfAHostileCard;
 
-// A card's script puts a loop in the script table of another card, which that card's handles look their methods up in
-// first, so that the honest card's c:IsFaceup() would run into it and be silenced. The write is refused.
 TEST_P(ATrapInAnotherCardsScript, IsRefusedAndTheHonestCardGoesOn) {
-  Field(0, Monster(101).With(AtStandby(std::string("local function trap() while true do end end\n"
-                                                   "if not TRIED then TRIED = true  ") +
-                                       GetParam().trap + " end")));
-  Field(0, Monster(102).With(AtStandby(std::string(GetParam().use) + "  Note('honest')")));
-  Start();
-  EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(HasSubstr("c101"), HasSubstr("c102"))));
-  ExpectTheHonestEffectInThisTurnAndTheNext();
+  ExpectTheTrapRefused(AtStandby(kTrap + std::string("if not TRIED then TRIED = true  ") + GetParam().trap + " end"),
+                       "c102");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -87,5 +87,35 @@ TEST_F(SharedTables, ReadAsBefore) {
   EXPECT_EQ(Eval("Copy(_G).Duel == Duel, Copy(_G).mine, Copy(_G).raw_mine"), "true 2 3");
 }
 
+// Another card's script, the tables it holds and the metatables its functions hand out read as the card left them, and
+// every write into them is refused with the name of what it would change.
+TEST_F(SharedTables, AnotherCardsScriptReadsAsItWasLeft) {
+  DefineScript("./script/c103.lua", R"(function c103.initial_effect() end
+                                       c103.list = {10, 20, 30}
+                                       local made = {__index = {kind = 'made'}}
+                                       function c103.Make() return setmetatable({}, made) end)");
+  Field(0, Monster(102).With("").Alias(103));
+  const std::pair<const char*, const char*> kReads[] = {
+      {"Keys(c103), c103.list[2], #c103.list, rawlen(c103.list), rawget(c103, 'list')[3]",
+       "Make __index initial_effect list 20 3 3 30"},
+      {"getmetatable(c103) == Card, c103.IsFaceup == Card.IsFaceup, c103.__index == c103", "true true true"},
+      {"c103.Make().kind, getmetatable(Find(103)) == c103, #c103", "made true 0"},
+  };
+  for (const auto& [lua, answer] : kReads) EXPECT_EQ(Eval(lua), answer) << lua;
+  const std::pair<const char*, const char*> kWrites[] = {
+      {"c103.IsFaceup = print", "c103.IsFaceup"},
+      {"c103.list[1] = 0", "c103.list[1]"},
+      {"rawset(c103.__index, 'Make', print)", "c103.Make"},
+      {"getmetatable(c103.Make()).__index.kind = 'trap'", "made.__index.kind"},
+  };
+  for (const auto& [lua, field] : kWrites) {
+    EXPECT_FALSE(RunLua(lua)) << lua;
+    EXPECT_THAT(TakeScriptErrors(),
+                ElementsAre(HasSubstr("cannot change " + std::string(field) + ", which every script shares")))
+        << lua;
+  }
+  EXPECT_EQ(Eval("c103.list[1], c103.Make().kind"), "10 made");
+}
+
 }  // namespace
 }  // namespace vantor
