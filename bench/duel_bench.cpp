@@ -57,8 +57,10 @@ struct ScriptFigures {
   double largest_holding = 0;
   ActionOutput largest_output;
   size_t most_cards = 0;
+  size_t most_kept = 0;
 
   void Take(const DuelInstance& duel) {
+    most_kept = std::max(most_kept, duel.kept_objects().most_of_an_owner());
     largest_output.TakeLargest(duel.largest_action_output());
     most_cards = std::max(most_cards, duel.most_cards());
     const ScriptBudget& budget = duel.script_host.budget;
@@ -104,6 +106,10 @@ void ScriptSpending(benchmark::State& state) {
   // What one card or file holds, beside what one may hold with its request and still draw on the reserve.
   state.counters["largest_holding_bytes"] = Bytes(figures.largest_holding);
   state.counters["modest_holding"] = Bytes(static_cast<double>(kScriptModestHolding));
+  // What one card or file keeps of effects, cards and kept groups, beside what one may keep and still draw on the
+  // part of their share that is not open to all.
+  state.counters["largest_kept_objects_bytes"] = Bytes(static_cast<double>(figures.most_kept));
+  state.counters["modest_kept_objects"] = Bytes(static_cast<double>(kModestKeptObjects));
   state.counters["largest_action_messages"] = static_cast<double>(figures.largest_output.messages);
   state.counters["action_message_cap"] = static_cast<double>(kActionMessageCap);
   state.counters["largest_action_bytes"] = Bytes(static_cast<double>(figures.largest_output.bytes));

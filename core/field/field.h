@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -128,7 +129,7 @@ struct CodeLimitCounts {
 
 class DuelField {
  public:
-  explicit DuelField(DuelInstance& owner) : duel(owner) {}
+  explicit DuelField(DuelInstance& owner) : duel(owner) { flow.select_chains.HoldIn(owner.script_host); }
   DuelField(const DuelField&) = delete;
   DuelField& operator=(const DuelField&) = delete;
 
@@ -441,8 +442,9 @@ class DuelField {
   void QueueSolveChain(TriggerWindow next = {});
   void QueueActivateEffect(DuelEffect* effect);
   void QueueContinuousEffect(uint8_t player, DuelEffect* effect, const RaisedEvent& event);
-  // The record of a continuous effect that waits to run, held in the scripts' memory for the card whose effect it is.
-  ContinuousRecord MakeContinuousRecord(uint8_t player, DuelEffect* effect, const RaisedEvent& event);
+  // The record of a continuous effect that waits to run, held in the scripts' memory for the card whose effect it is:
+  // nothing where that card may not hold it.
+  std::optional<ContinuousRecord> MakeContinuousRecord(uint8_t player, DuelEffect* effect, const RaisedEvent& event);
   // Moves records to FlowState::queued_continuous and queues a unit to run each.
   void QueueContinuousRecords(ContinuousRecordList& records);
   // These three also queue the event that the function is to see.

@@ -193,20 +193,25 @@ StepResult DuelField::StepRunOperation(ProcessingUnit& unit) {
 
 void DuelField::QueueContinuousEffect(uint8_t player, DuelEffect* effect, const RaisedEvent& event) {
   ContinuousRecordList records;
-  records.push_back(MakeContinuousRecord(player, effect, event));
+  if (std::optional<ContinuousRecord> record = MakeContinuousRecord(player, effect, event)) {
+    records.push_back(std::move(*record));
+  }
   QueueContinuousRecords(records);
 }
 
 // The function that will run is the one whose card holds the record: the clones of one effect, by the hundred
-// thousand, are their maker's hoard.
-ContinuousRecord DuelField::MakeContinuousRecord(uint8_t player, DuelEffect* effect, const RaisedEvent& event) {
+// thousand, are their maker's hoard, and past what it may hold the card is silenced and its records left out, while
+// an honest card's still wait in the reserve.
+std::optional<ContinuousRecord> DuelField::MakeContinuousRecord(uint8_t player, DuelEffect* effect,
+                                                                const RaisedEvent& event) {
   ScriptHost& host = duel.script_host;
-  ScriptOwner owner = host.owners.OfRef(effect->operation);
-  if (!owner.known()) owner = host.owners.OfRef(effect->target);
-  return {.triggering_player = player,
-          .effect = effect,
-          .event = event,
-          .held = HeldCoreMemory(host.budget, owner, kWaitingRecordMemory)};
+  std::optional<HeldCoreMemory> held =
+      HeldCoreMemory::Try(host.budget, HolderOfEffect(host.owners, *effect), kWaitingRecordMemory);
+  if (!held) {
+    host.LogSilencedOutsideCalls();
+    return std::nullopt;
+  }
+  return ContinuousRecord{.triggering_player = player, .effect = effect, .event = event, .held = std::move(*held)};
 }
 
 // The nodes move over as they are: an event that many effects answer makes no second copy of their records.

@@ -75,7 +75,9 @@ class EventBatch {
     if (!effect->IsActivatable(player, event)) return;
     const bool waits = effect->HasProperty(EFP_DELAYED) && (flow_.chain_solving || flow_.continuous_solving);
     auto& lists = waits ? flow_.delayed_continuous : continuous_;
-    lists[player != field_.turn_player].push_back(field_.MakeContinuousRecord(player, effect, event));
+    if (std::optional<ContinuousRecord> record = field_.MakeContinuousRecord(player, effect, event)) {
+      lists[player != field_.turn_player].push_back(std::move(*record));
+    }
   }
 
   ChainLink Candidate(DuelEffect* effect, const RaisedEvent& event, uint8_t controller) {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/flow/chain_candidates.h"
 #include "core/flow/chain_link.h"
 #include "core/flow/processing_unit.h"
 #include "core/flow/raised_event.h"
@@ -93,7 +94,7 @@ struct FlowState {
   CardVector msetable_cards;
   CardVector ssetable_cards;
   CardVector attackable_cards;
-  ChainLinkVector select_chains;
+  ChainCandidates select_chains;
   std::vector<uint32_t> select_options;  // Text ids, announceable numbers, or a card filter program.
   EffectVector option_effects;           // The effect behind each option; null for the ordinary way.
   bool bp_allowed = false;

@@ -100,9 +100,9 @@ class PhaseWindow {
     return Ask(counts);
   }
 
-  void AddCandidate(DuelEffect* effect) {
+  bool AddCandidate(DuelEffect* effect) {
     effect->field_id = field_.NewFieldId();
-    flow_.select_chains.push_back({.effect = effect});
+    return flow_.select_chains.push_back({.effect = effect});
   }
 
   int OfferTriggers(EffectKind kind) {
@@ -110,8 +110,7 @@ class PhaseWindow {
     for (DuelEffect* effect : field_.effects_by_kind.Find(kind, event_.code)) {
       effect->RecordActivateLocation();
       if (!effect->IsActivatable(player_, event_)) continue;
-      AddCandidate(effect);
-      ++count;
+      count += AddCandidate(effect);
     }
     return count;
   }
@@ -136,8 +135,7 @@ class PhaseWindow {
           (effect->reset_flags & state_.rules.phase) && (effect->reset_flags & turns) && effect->reset_count == 1;
       if (!card || !ends_now || effect->GetHandlerPlayer() != player_) continue;
       if (effect->EvaluateIntForCard(card) != card->current.controller) continue;
-      flow_.select_chains.push_back({.effect = effect});
-      ++count;
+      count += flow_.select_chains.push_back({.effect = effect});
     }
     return count;
   }
@@ -146,8 +144,7 @@ class PhaseWindow {
     int count = 0;
     for (DuelEffect* effect : field_.effects_by_kind.Find(kind, EVC_FREE_CHAIN)) {
       effect->RecordActivateLocation();
-      if (!CanRespond(effect, player_, event_)) continue;
-      AddCandidate(effect);
+      if (!CanRespond(effect, player_, event_) || !AddCandidate(effect)) continue;
       ++count;
       flow_.offered_count[player_] += SuitsTheMoment(field_, effect, player_);
     }

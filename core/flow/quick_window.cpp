@@ -85,8 +85,7 @@ class QuickWindow {
 
   bool TryToOffer(DuelEffect* effect, const RaisedEvent& event, ActivationSkips skips = {}) {
     if (!CanRespond(effect, player_, event, skips)) return false;
-    flow_.select_chains.push_back(field_.MakeCandidate(effect, event, player_));
-    return true;
+    return flow_.select_chains.push_back(field_.MakeCandidate(effect, event, player_));
   }
 
   // Effects that may answer late have their turn among the delayed responses.

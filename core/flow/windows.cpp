@@ -47,8 +47,7 @@ int OfferContinuousEffects(DuelField& field, uint8_t player, uint32_t code, cons
     charges.Visit(effect);
     if (effect->GetHandlerPlayer() != player || field.SetsAsideSilenced(effect)) continue;
     if (!effect->IsActivatable(player, event)) continue;
-    field.flow.select_chains.push_back({.effect = effect});
-    ++count;
+    count += field.flow.select_chains.push_back({.effect = effect});
   }
   charges.Charge();
   return count;

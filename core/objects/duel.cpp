@@ -85,22 +85,25 @@ DuelCard* DuelInstance::CreateCard(uint32_t code) {
   return card;
 }
 
+// What an object that stays is kept for: the card or file whose call made it.
 bool DuelInstance::ReserveObjectMemory(size_t bytes, bool kept) {
   lua_State* state = library_call_state;
   if (!state) return false;
-  if (kept && bytes > kKeptObjectMemoryCap - std::min(kept_bytes_, kKeptObjectMemoryCap)) {
-    luaL_error(state, kNoRoomForObjects);
-  }
+  const ScriptOwner owner = script_host.owners.Running();
+  if (kept) CheckMayKeep(owner, bytes);
   script_host.budget.ReserveCoreMemory(state, bytes);
   object_bytes_ += bytes;
-  if (kept) kept_bytes_ += bytes;
+  if (kept) kept_objects_.Keep(owner, bytes);
   return true;
 }
 
-void DuelInstance::ReleaseObjectMemory(size_t bytes, bool kept) {
+void DuelInstance::CheckMayKeep(const ScriptOwner& owner, size_t bytes) {
+  if (!kept_objects_.MayKeep(owner, bytes)) luaL_error(library_call_state, kNoRoomForObjects);
+}
+
+void DuelInstance::ReleaseObjectMemory(size_t bytes) {
   script_host.budget.ReleaseCoreMemory(bytes);
   object_bytes_ -= std::min(bytes, object_bytes_);
-  if (kept) kept_bytes_ -= std::min(bytes, kept_bytes_);
 }
 
 void DuelInstance::ReserveKeptObject(size_t bytes) { ReserveObjectMemory(bytes, /*kept=*/true); }
@@ -114,21 +117,32 @@ void DuelInstance::ChargeCoreWork(int64_t instructions) {
   script_host.budget.SpendBetweenCalls(instructions);
 }
 
+// A kept group that a call grows is that call's owner's whole from then on: a card that fills another's group keeps it.
 void DuelInstance::ReserveGroupRoom(DuelGroup* group, size_t members) {
   const size_t wanted = GroupMemory(members);
-  if (wanted > group->reserved_bytes && ReserveObjectMemory(wanted - group->reserved_bytes, group->reserved_as_kept)) {
-    group->reserved_bytes = wanted;
+  if (wanted <= group->reserved_bytes || !library_call_state) return;
+  if (!group->reserved_as_kept) {
+    if (ReserveObjectMemory(wanted - group->reserved_bytes, /*kept=*/false)) group->reserved_bytes = wanted;
+    return;
   }
+  const ScriptOwner grower = script_host.owners.Running();
+  kept_objects_.Release(group->kept_by, group->reserved_bytes);
+  if (!kept_objects_.MayKeep(grower, wanted)) {
+    kept_objects_.Keep(group->kept_by, group->reserved_bytes);
+    luaL_error(library_call_state, kNoRoomForObjects);
+  }
+  kept_objects_.Keep(grower, group->reserved_bytes);
+  group->kept_by = grower;
+  if (ReserveObjectMemory(wanted - group->reserved_bytes, /*kept=*/true)) group->reserved_bytes = wanted;
 }
 
 void DuelInstance::KeepGroup(DuelGroup* group) {
   if (group->reserved_as_kept || !library_call_state) return;
-  const size_t bytes = group->reserved_bytes;
-  if (bytes > kKeptObjectMemoryCap - std::min(kept_bytes_, kKeptObjectMemoryCap)) {
-    luaL_error(library_call_state, kNoRoomForObjects);
-  }
-  kept_bytes_ += bytes;
+  const ScriptOwner keeper = script_host.owners.Running();
+  CheckMayKeep(keeper, group->reserved_bytes);
+  kept_objects_.Keep(keeper, group->reserved_bytes);
   group->reserved_as_kept = true;
+  group->kept_by = keeper;
 }
 
 DuelGroup* DuelInstance::CreateGroup() {
@@ -191,7 +205,8 @@ DuelGroup* DuelInstance::CreateEventGroup(CardSet members) {
 void DuelInstance::DeleteGroup(DuelGroup* group) {
   if (!group || group->IsDeleted()) return;
   script_host.UnregisterGroup(group);
-  ReleaseObjectMemory(std::exchange(group->reserved_bytes, 0), std::exchange(group->reserved_as_kept, false));
+  if (std::exchange(group->reserved_as_kept, false)) kept_objects_.Release(group->kept_by, group->reserved_bytes);
+  ReleaseObjectMemory(std::exchange(group->reserved_bytes, 0));
   group->cards.clear();
   group->cursor = nullptr;
   group->not_started = true;
@@ -279,7 +294,8 @@ void DuelInstance::ReloadFieldBegin() {
   groups.clear();
   effects.clear();
   // Cards and effects are kept until the duel ends, or until now.
-  ReleaseObjectMemory(object_bytes_, /*kept=*/true);
+  ReleaseObjectMemory(object_bytes_);
+  kept_objects_.Clear();
   CreateField();
 }
 

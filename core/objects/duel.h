@@ -17,6 +17,7 @@
 #include "core/objects/card_set.h"
 #include "core/objects/core_api.h"
 #include "core/objects/effect_list.h"
+#include "core/objects/kept_objects.h"
 #include "core/objects/script_host.h"
 
 namespace vantor {
@@ -33,11 +34,6 @@ inline constexpr size_t kGroupMemberMemory = 48;
 inline constexpr size_t kEventMemory = 256;
 // A continuous effect that waits to run: its record in its list, and the unit that will run it with its state.
 inline constexpr size_t kWaitingRecordMemory = 256;
-// Effects and cards stay until the duel ends, and groups that a script keeps until it lets them go. Such objects may
-// fill this share of the scripts' memory and no more, so that whatever one script hoards, the scripts after it still
-// have room to run and make their groups. It holds some hundred thousand effects, where a long duel makes a few
-// thousand. Groups that go when the core's call ends count against the whole cap.
-inline constexpr size_t kKeptObjectMemoryCap = kScriptMemoryCap / 4;
 // What the core's work on one member of a group costs, in instructions: copying it into another set takes about 50 ns.
 inline constexpr int64_t kGroupMemberWork = 10;
 // What looking at one effect in a walk through a card's or the field's effects costs, in instructions: its tests, and
@@ -162,6 +158,7 @@ class DuelInstance {
   // Figures over the life of the duel: the largest action, and the most cards held at once.
   ActionOutput largest_action_output() const { return ActionOutput(largest_output_).TakeLargest(action_output()); }
   size_t most_cards() const { return most_cards_; }
+  const KeptObjects& kept_objects() const { return kept_objects_; }
   // Cuts the text to 255 characters and tells the host.
   void Log(LogKind kind, std::string_view text);
 
@@ -174,7 +171,8 @@ class DuelInstance {
   // (see ScriptBudget::SpendBetweenCalls).
   void ChargeCoreWork(int64_t instructions);
   // Counts what the core keeps for an effect or a card that it makes for the library function in progress against the
-  // scripts' memory. Past the share of kept objects, that function fails as a script error, before anything is made.
+  // scripts' memory, and among what its card or file keeps. Past what that owner may keep (see KeptObjects), the
+  // function fails as a script error, before anything is made.
   // What the core makes on its own, outside any library function, is not counted.
   void ReserveKeptObject(size_t bytes);
   // Makes room in the group's reservation for that many members.
@@ -209,12 +207,13 @@ class DuelInstance {
   DuelGroup* MakeGroup(size_t reserved_bytes);
   uint64_t NextGroupSerial();
   bool ReserveObjectMemory(size_t bytes, bool kept);
-  void ReleaseObjectMemory(size_t bytes, bool kept);
+  void CheckMayKeep(const ScriptOwner& owner, size_t bytes);
+  void ReleaseObjectMemory(size_t bytes);
 
   std::vector<DuelGroup*> script_groups_;
   std::vector<DuelGroup*> spare_groups_;  // Released temporary groups, ready for use again.
   size_t object_bytes_ = 0;               // Reserved by ReserveObjectMemory.
-  size_t kept_bytes_ = 0;                 // The part of it for objects that outlast the call.
+  KeptObjects kept_objects_;              // The part of it for objects that outlast the call, by owner.
   // What the duel has made of each kind, which numbers the next. A reload of the field goes on counting: a handle that
   // a script kept from before it must never be taken for one of the new objects.
   uint64_t cards_made_ = 0;

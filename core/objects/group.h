@@ -6,6 +6,7 @@
 
 #include "core/objects/card_set.h"
 #include "core/script/object.h"
+#include "core/script/owners.h"
 #include "core/script/param.h"
 
 namespace vantor {
@@ -40,6 +41,7 @@ class DuelGroup : public ScriptObject {
   bool made_in_host_query = false;
   size_t reserved_bytes = 0;  // Of the scripts' memory, for the group and its members; released when it is deleted.
   bool reserved_as_kept = false;
+  ScriptOwner kept_by;  // Whose kept objects the reservation is among, while it is kept.
 };
 
 }  // namespace vantor

@@ -147,6 +147,11 @@ class ScriptHost {
   // is always logged, as is whatever comes outside any call.
   enum class LogLine { kLog, kSayRestLeftOut, kLeaveOut };
   LogLine TakeLogLine(LogKind kind);
+  // For what the core refuses outside any call, such as a record that a hoarder may not hold: the line that names what
+  // it silenced comes at once. Within a call, it comes as the call ends.
+  void LogSilencedOutsideCalls() {
+    if (running_depth_ == 0 && budget.HasNewlySilenced()) LogSilencedFunctions();
+  }
 
  private:
   class Call;

@@ -106,7 +106,7 @@ StepResult DuelField::PromptIdleCommand(ProcessingUnit& unit) {
   for (CardVector* cards : MainCommandLists(flow)) {
     WriteCounted(out, *cards, [&](const DuelCard* card) { WriteCodeAndPlace(out, card); });
   }
-  WriteActivatableEffects(out, flow.select_chains);
+  WriteActivatableEffects(out, flow.select_chains.links());
   out.U8(MayEnterBattle(*this)).U8(flow.ep_allowed).U8(MayShuffleHand(*this, player));
   return AwaitReply(unit);
 }
@@ -116,7 +116,7 @@ void DuelField::QueueSelectBattleCommand(uint8_t player) { AddUnit(PROC_SELECT_B
 StepResult DuelField::PromptBattleCommand(ProcessingUnit& unit) {
   if (HasAsked(unit)) return JudgeReply(*this, unit, IsOfferedBattleCommand(*this));
   ByteWriter out = duel.Write(DMSG_PROMPT_BATTLE).U8(unit.State<Question>().player);
-  WriteActivatableEffects(out, flow.select_chains);
+  WriteActivatableEffects(out, flow.select_chains.links());
   WriteCounted(out, flow.attackable_cards,
                [&](const DuelCard* card) { WriteCodeAndPlace(out, card).U8(card->direct_attack_ok); });
   out.U8(flow.to_main2_allowed).U8(flow.ep_allowed);
@@ -155,7 +155,7 @@ void DuelField::QueueSelectChain(uint8_t player, uint8_t offered_count, bool for
 
 StepResult DuelField::PromptSelectChain(ProcessingUnit& unit) {
   const auto& choice = unit.State<ChainChoice>();
-  ChainLinkVector& candidates = flow.select_chains;
+  ChainLinkVector& candidates = flow.select_chains.links();
   if (HasAsked(unit)) {
     const bool passed = !choice.forced && reply.IsCancelled();
     return JudgeReply(*this, unit, passed || IsIndexBelow(reply.Int(), candidates.size()));

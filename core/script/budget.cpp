@@ -822,7 +822,49 @@ HeapOwners::Index ScriptBudget::HoldCoreMemory(const ScriptOwner& owner, size_t 
   const HeapOwners::Index index = memory_.owners.IndexOf(owner);
   memory_.owners.Add(index, bytes);
   memory_.core_bytes += bytes;
+  const size_t questions = std::min(memory_.owners.held_in_questions(), HeldBytes());
+  memory_.peak_held_with_core = std::max(memory_.peak_held_with_core, HeldBytes() - questions + memory_.core_bytes);
   return index;
+}
+
+// Decided on the duel's part of the cap by what the duel holds, as the owner's own request would be, whatever call runs
+// or none: the core keeps it on the duel's course, the same in a room and its replay.
+bool ScriptBudget::DuelHasRoomFor(const ScriptOwner& owner, size_t bytes) const {
+  const size_t held_by_owner = memory_.owners.HeldBy(owner);
+  const bool little = held_by_owner <= kScriptModestHolding && bytes <= kScriptModestHolding - held_by_owner;
+  const size_t part = memory_cap_ - memory_cap_ / kScriptQuestionsShareOfCap;
+  const size_t cap = little ? part : part / kScriptMemoryOpenShare;
+  const size_t questions = std::min(memory_.owners.held_in_questions(), HeldBytes());
+  const size_t held = HeldBytes() - questions + memory_.core_bytes;
+  return held <= cap && bytes <= cap - held;
+}
+
+// What the heap holds beyond what is live can only make the first answer a refusal: where it is one, a full
+// collection leaves what is live to decide, and only a refusal then, which is the same in a room and its replay, is
+// charged for it.
+std::optional<HeapOwners::Index> ScriptBudget::TryHoldCoreMemory(const ScriptOwner& owner, size_t bytes) {
+  if (!owner.known()) return HoldCoreMemory(owner, bytes);
+  if (runaways_.IsSilenced(ScriptFunction{.owner = owner}, /*question=*/false)) return std::nullopt;
+  if (!DuelHasRoomFor(owner, bytes) && main_state_) lua_gc(main_state_, LUA_GCCOLLECT);
+  if (DuelHasRoomFor(owner, bytes)) return HoldCoreMemory(owner, bytes);
+  const auto collection = static_cast<int64_t>(HeldBytes() / kScriptCollectedBytesPerInstruction);
+  if (call_.depth == 0) {
+    SpendBetweenCalls(collection);
+  } else if (!Charge(collection)) {
+    Arm(call_.state, 1);
+  }
+  const size_t held_by_owner = memory_.owners.HeldBy(owner);
+  if (held_by_owner > kScriptModestHolding || bytes > kScriptModestHolding - held_by_owner) {
+    runaways_.SilenceOwner(owner, /*question=*/false);
+  } else {
+    const auto silenced = [&](const ScriptOwner& holder) {
+      return runaways_.IsSilenced(ScriptFunction{.owner = holder}, /*question=*/false);
+    };
+    if (const HeapOwners::Index top = memory_.owners.TopHolder(silenced); top != HeapOwners::kNobody) {
+      runaways_.SilenceOwner(memory_.owners.Owner(top), /*question=*/false);
+    }
+  }
+  return std::nullopt;
 }
 
 bool ScriptBudget::RefusesGrowth(size_t old_size, size_t new_size, size_t taken) const {

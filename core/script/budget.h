@@ -409,6 +409,12 @@ class ScriptBudget {
   // core lets it go. It is never refused: the core keeps it outside any call, where no error could be raised. Answers
   // the place of the holding, for the release.
   HeapOwners::Index HoldCoreMemory(const ScriptOwner& owner, size_t bytes);
+  // Alike, for what the core may do without, such as the record of an effect that waits to run or a candidate of a
+  // prompt: it is refused as the owner's own request would be, by what is live, and an owner that does not hold little
+  // is silenced for its hoard, so that the core leaves the rest of it out while the honest cards' go on in the reserve.
+  // A card or file that is silenced as a whole is refused at once: nothing of its own runs. Answers the place of the
+  // holding, or nothing when refused.
+  std::optional<HeapOwners::Index> TryHoldCoreMemory(const ScriptOwner& owner, size_t bytes);
   void ReleaseCoreMemory(HeapOwners::Index owner, size_t bytes) {
     ReleaseCoreMemory(bytes);
     memory_.owners.Remove(owner, bytes);
@@ -460,6 +466,8 @@ class ScriptBudget {
   // Figures, over the life of the interpreter. Calls and actions are counted to the nearest kScriptHookInterval.
   size_t heap_bytes() const { return HeldBytes(); }
   size_t peak_heap_bytes() const { return memory_.peak_heap_bytes; }
+  // The most that the duel held, heap and core together, as the core held more for a card's script on its own course.
+  size_t peak_held_with_core_bytes() const { return memory_.peak_held_with_core; }
   // What a card or file holds now, and the most that one has held.
   size_t held_by(const ScriptOwner& owner) const { return memory_.owners.HeldBy(owner); }
   size_t peak_owner_bytes() const { return memory_.owners.peak(); }
@@ -520,7 +528,8 @@ class ScriptBudget {
     size_t heap_bytes = 0;
     size_t core_bytes = 0;  // Reserved for objects that the core keeps for scripts.
     size_t peak_heap_bytes = 0;
-    size_t tagged_bytes = 0;  // What the blocks' tags count beyond their own bytes (see HeapOwners).
+    size_t peak_held_with_core = 0;  // What the duel held, the core's part included, as the core held more for a card.
+    size_t tagged_bytes = 0;         // What the blocks' tags count beyond their own bytes (see HeapOwners).
     // The last request refused: Lua asks again, alike, once a full collection has freed what it could.
     struct Request {
       const void* block = nullptr;
@@ -616,6 +625,7 @@ class ScriptBudget {
   ScriptOwner DecidingOwner() const;
   bool HoldsLittle(const ScriptOwner& owner, size_t taken) const;
   size_t MemoryLeft(size_t taken) const;
+  bool DuelHasRoomFor(const ScriptOwner& owner, size_t bytes) const;
   void SilenceHolder(size_t taken);
   void ChargeRefusal(const Memory::Request& request, size_t taken);
   bool RefusesGrowth(size_t old_size, size_t new_size, size_t taken) const;
@@ -663,6 +673,12 @@ class HeldCoreMemory {
   HeldCoreMemory() = default;
   HeldCoreMemory(ScriptBudget& budget, const ScriptOwner& owner, size_t bytes)
       : budget_(&budget), owner_(budget.HoldCoreMemory(owner, bytes)), bytes_(bytes) {}
+  // Nothing when the owner may not hold it (see ScriptBudget::TryHoldCoreMemory).
+  static std::optional<HeldCoreMemory> Try(ScriptBudget& budget, const ScriptOwner& owner, size_t bytes) {
+    const std::optional<HeapOwners::Index> index = budget.TryHoldCoreMemory(owner, bytes);
+    if (!index) return std::nullopt;
+    return HeldCoreMemory(budget, *index, bytes);
+  }
   HeldCoreMemory(HeldCoreMemory&& other) noexcept
       : budget_(std::exchange(other.budget_, nullptr)), owner_(other.owner_), bytes_(other.bytes_) {}
   HeldCoreMemory& operator=(HeldCoreMemory&& other) noexcept {
@@ -677,6 +693,9 @@ class HeldCoreMemory {
   ~HeldCoreMemory() { Release(); }
 
  private:
+  HeldCoreMemory(ScriptBudget& budget, HeapOwners::Index owner, size_t bytes)
+      : budget_(&budget), owner_(owner), bytes_(bytes) {}
+
   void Release() {
     if (budget_) budget_->ReleaseCoreMemory(owner_, bytes_);
     budget_ = nullptr;

@@ -2,12 +2,19 @@
 // in its replay, whose collectors free the dead at other moments.
 #include <lua.hpp>
 
+#include <string>
+#include <vector>
+
+#include "core/field/field.h"
 #include "core/objects/core_api.h"
 #include "core/objects/duel.h"
 #include "tests/support/duel/duel_test.h"
 
 namespace vantor {
 namespace {
+
+using ::testing::ElementsAreArray;
+using ::testing::StartsWith;
 
 class HeapHoldings : public DuelTest {
  protected:
@@ -113,6 +120,52 @@ TEST_F(HeapHoldings, TheRecordsOfEffectsThatWaitToRunAreTheirCardsWhileTheyWait)
   Start();
   EXPECT_GE(duel()->script_host.budget.peak_owner_bytes(), before + (kClones - 1) * kWaitingRecordMemory);
   EXPECT_LT(HeldBy(101), before + kWaitingRecordMemory * kClones / 100);
+}
+
+// What a card that does not hold little may hold: the open half of the duel's part of the cap.
+constexpr size_t kOpenHalf =
+    (kScriptMemoryCap - kScriptMemoryCap / kScriptQuestionsShareOfCap) / kScriptMemoryOpenShare;
+
+// The stage card holds some 86 MB of text and sixty thousand clones of an effect of its own, which answer an event that
+// it raises, with the effect of an honest card beside them. The records of the clones' runs would take the duel past
+// the open half: past it, they are refused and the stage card is silenced, and the honest card's record still waits
+// and runs.
+TEST_F(HeapHoldings, AWaitingRecordThatItsCardMayNotHoldIsRefused) {
+  Field(0, Monster(101));
+  Field(0, Monster(102).With(R"(
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER,
+            operation = function() Note('honest') end}))"));
+  Start();
+  for (int part = 0; part < 9; ++part) {
+    Resolve("HOARD_" + std::to_string(part) + " = ('x'):rep(95e5)");
+    EXPECT_THAT(TakeScriptErrors(), IsEmpty()) << part;
+  }
+  Resolve(R"(CLONED = Add(Find(101), {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER,
+                                     operation = function() end}))");
+  for (int part = 0; part < 4; ++part) {
+    Resolve("local c = Find(101)  for i = 1, 15000 do c:RegisterEffect(CLONED:Clone()) end");
+  }
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  Resolve("Duel.RaiseEvent(Find(101), EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)");
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(StartsWith("c" + std::to_string(kStageCode) + ": ")));
+  EXPECT_LE(duel()->script_host.budget.peak_held_with_core_bytes(), kOpenHalf);
+  EXPECT_THAT(debug_texts, ElementsAre("honest"));
+}
+
+// Sixty thousand clones of a quick effect answer each of two raises of an event by their card's standby operation,
+// with the quick effect of an honest card beside them: the candidates of the prompt would hold far more than the open
+// half. Past it, the hoarder's are refused and it is silenced, and the honest card's is offered.
+TEST_F(HeapHoldings, AChainCandidateThatItsCardMayNotHoldIsRefused) {
+  Field(0, Monster(102).With("Add(c, {type = EFT_QUICK_OPTIONAL, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER})"));
+  Field(0, Monster(101).With(R"(
+    local e = Add(c, {type = EFT_QUICK_OPTIONAL, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER})
+    for i = 2, 60000 do c:RegisterEffect(e:Clone()) end
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+            operation = function() for i = 1, 2 do Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0) end end}))"));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(StartsWith("c101: ")));
+  EXPECT_LE(duel()->script_host.budget.peak_owner_bytes(), kOpenHalf);
+  EXPECT_THAT(Offered(), Contains(102u));
 }
 
 }  // namespace

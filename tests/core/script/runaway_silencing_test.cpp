@@ -361,11 +361,12 @@ TEST_F(RunawaySilencing, ClonesOfAnEmptyEffectSpendTheActionByTheCoreRunningThem
   ExpectTheHonestEffectInThisTurnAndTheNext();
 }
 
-// After each standby operation the core adjusts the field, which raises an event: those of eighty thousand clones of an
-// empty one are more than an action may raise, and theirs, not the next caller's. They are silenced as one function,
-// with one line, and offered no more, and the honest effect of the same standby phase runs, in this turn and the next.
+// After each standby operation the core adjusts the field, which raises an event: those of sixty thousand clones of an
+// empty one, as many as one card may keep, are more than an action may raise, and theirs, not the next caller's. They
+// are silenced as one function, with one line, and offered no more, and the honest effect of the same standby phase
+// runs, in this turn and the next.
 TEST_F(RunawaySilencing, TheEventsThatTheCoreRaisesAfterAFunctionAreItsOwn) {
-  Field(0, Monster(101).With("local e = " + AtStandby("") + "for i = 1, 80000 do c:RegisterEffect(e:Clone()) end"));
+  Field(0, Monster(101).With("local e = " + AtStandby("") + "for i = 1, 60000 do c:RegisterEffect(e:Clone()) end"));
   Field(0, Monster(102).With(AtStandby("Note('honest')")));
   Start();
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c101: "), HasSubstr("no more"))));

@@ -100,6 +100,38 @@ INSTANTIATE_TEST_SUITE_P(
                       // Registering one more flag must not walk the flags registered before.
                       "local c = Find(101)  while true do c:RegisterFlagEffect(1, 0, 0, 1) end"));
 
+// What one card keeps of effects, cards and kept groups is bounded by itself: a hoarder is refused its next object once
+// it keeps the open half of their share, and the honest card whose standby effect the hoarder's event starts next still
+// makes an effect and keeps a group.
+class KeptObjectHoards : public DuelTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(KeptObjectHoards, FailTheHoarderAloneAndLeaveTheHonestCardRoom) {
+  Field(0, Monster(102).With(R"(
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER, operation = function()
+              c:RegisterEffect(Effect.CreateEffect(c))
+              Group.FromCards(c):KeepAlive()
+              Note('kept')
+            end}))"));
+  Field(0, Monster(101).With(std::string(R"(
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+            operation = function(e, tp)
+              Note(select(2, pcall(function() )") +
+                             GetParam() + R"( end)))
+              Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)
+            end}))"));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_THAT(debug_texts, ElementsAre(HasSubstr(kNoRoom), "kept"));
+  EXPECT_LE(duel()->kept_objects().KeptBy({.code = 101}), kKeptObjectMemoryCap / kScriptMemoryOpenShare);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, KeptObjectHoards,
+    ::testing::Values("while true do Effect.CreateEffect(c) end",
+                      "local e = Effect.CreateEffect(c)  while true do c:RegisterEffect(e:Clone()) end",
+                      "local g = Group.CreateGroup()  for i = 1, 50 do g:AddCard(Duel.CreateToken(tp, 101)) end "
+                      "while true do g:Clone():KeepAlive() end"));
+
 // A call's temporary groups go when the core's call ends, and so does what they counted: together these calls hold
 // more than the cap, one after another.
 TEST_F(CoreFunctionBounds, TheGroupsOfACallAreCountedOnlyUntilItEnds) {

@@ -1,0 +1,51 @@
+// What the core keeps for each card's or file's scripts of the objects that outlast their calls: effects, cards, kept
+// groups and the relations between cards. They stay until the duel ends, so a hoard of them is bounded by its owner:
+// half of their share of the scripts' memory is open to all, and the rest is kept for the owners that keep little, so
+// that one card that hoards effects is refused its next one while an honest card's still has room.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+
+#include "core/script/budget.h"
+#include "core/script/owners.h"
+
+namespace vantor {
+
+// Effects and cards stay until the duel ends, and groups that a script keeps until it lets them go. Such objects may
+// fill this share of the scripts' memory and no more, so that whatever the scripts keep, they still have room to run
+// and make their groups. It holds some hundred thousand effects, where a long duel makes a few thousand. Groups that go
+// when the core's call ends count against the whole cap.
+inline constexpr size_t kKeptObjectMemoryCap = kScriptMemoryCap / 4;
+// What a card or file may keep, with what it asks for, and still draw on the part of that share that is not open to
+// all. The most that one keeps over the starter set's puzzles and 10,000 random duels is about 27 KB, some fifty
+// effects: this is over nine times that. Filling the reserve takes 128 cards or files this full, more distinct
+// scripts than the decks of a duel hold.
+inline constexpr size_t kModestKeptObjects = size_t{256} << 10;
+
+class KeptObjects {
+ public:
+  // Whether `owner` may keep `bytes` more: the owners that keep little draw on the whole share, the others on its open
+  // half. Nobody's call keeps little.
+  bool MayKeep(const ScriptOwner& owner, size_t bytes) const;
+  void Keep(const ScriptOwner& owner, size_t bytes);
+  void Release(const ScriptOwner& owner, size_t bytes);
+  // The field is reloaded: everything it kept is gone.
+  void Clear();
+
+  size_t KeptBy(const ScriptOwner& owner) const;
+  // The most that one known owner has kept, over the life of the duel.
+  size_t most_of_an_owner() const { return most_; }
+
+ private:
+  static uint64_t KeyOf(const ScriptOwner& owner) {
+    return uint64_t{owner.code} << 32 | static_cast<uint32_t>(owner.file + 1);
+  }
+
+  std::unordered_map<uint64_t, size_t> by_owner_;  // Only looked up, never walked.
+  size_t total_ = 0;
+  size_t most_ = 0;
+};
+
+}  // namespace vantor
