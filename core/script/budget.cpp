@@ -675,9 +675,10 @@ ScriptBudget::SharedTableWrite::SharedTableWrite(ScriptBudget& budget, NobodysPa
 }
 
 HeapOwners::Index ScriptBudget::SharedTableWrite::CountGlobalKey(HeapOwners::Index counted) const {
-  const bool duel = budget_.call_.depth > 0 && budget_.memory_.core_allocations == 0 && !budget_.in_host_query();
+  if (budget_.in_host_query()) return counted;
+  const bool scripts = budget_.call_.depth > 0 && budget_.memory_.core_allocations == 0;
   const HeapOwners::Index maker =
-      duel ? budget_.memory_.owners.IndexOf(budget_.runaways_.RunningOwner()) : HeapOwners::kNobody;
+      scripts ? budget_.memory_.owners.IndexOf(budget_.runaways_.RunningOwner()) : HeapOwners::kNobody;
   budget_.memory_.owners.MoveGlobalKey(counted, maker);
   return maker;
 }

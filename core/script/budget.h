@@ -437,7 +437,7 @@ class ScriptBudget {
     SharedTableWrite(ScriptBudget& budget, NobodysParts);
     // A new global of a script's, whose key is counted in the holding `counted` (kNobody for none), counts in the
     // holding of the running call's owner from now on (see HeapOwners::kGlobalKeyBytes), which this answers. A key
-    // that the host's questions make is counted in nobody's: a question's holding is decided apart from the duel's.
+    // that the host's questions make stays where it was counted, as a replay, which never asks, leaves it.
     HeapOwners::Index CountGlobalKey(HeapOwners::Index counted) const;
     ~SharedTableWrite() { budget_.memory_.shared = {}; }
     SharedTableWrite(const SharedTableWrite&) = delete;
