@@ -675,7 +675,6 @@ ScriptBudget::SharedTableWrite::SharedTableWrite(ScriptBudget& budget, NobodysPa
 }
 
 HeapOwners::Index ScriptBudget::SharedTableWrite::CountGlobalKey(HeapOwners::Index counted) const {
-  if (budget_.in_host_query()) return counted;
   const bool scripts = budget_.call_.depth > 0 && budget_.memory_.core_allocations == 0;
   const HeapOwners::Index maker =
       scripts ? budget_.memory_.owners.IndexOf(budget_.runaways_.RunningOwner()) : HeapOwners::kNobody;

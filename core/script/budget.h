@@ -436,8 +436,8 @@ class ScriptBudget {
     struct NobodysParts {};
     SharedTableWrite(ScriptBudget& budget, NobodysParts);
     // A new global of a script's, whose key is counted in the holding `counted` (kNobody for none), counts in the
-    // holding of the running call's owner from now on (see HeapOwners::kGlobalKeyBytes), which this answers. A key
-    // that the host's questions make stays where it was counted, as a replay, which never asks, leaves it.
+    // holding of the running call's owner from now on (see HeapOwners::kGlobalKeyBytes), which this answers. The
+    // host's questions make no globals.
     HeapOwners::Index CountGlobalKey(HeapOwners::Index counted) const;
     ~SharedTableWrite() { budget_.memory_.shared = {}; }
     SharedTableWrite(const SharedTableWrite&) = delete;

@@ -147,9 +147,15 @@ void PushMakersOfGlobals(lua_State* state) {
 // Sets the new global of the key and the value at their arguments into the globals at theirs. What its key grows the
 // globals by is nobody's, so that their parts never pass to one script, but the key counts in the holding of the
 // script whose call made it, once, however often it is cleared and made again: a card cannot grow the globals beyond
-// its own holding, and an honest card's key in globals that another filled costs it no more than its own.
+// its own holding, and an honest card's key in globals that another filled costs it no more than its own. The host's
+// questions make none: a replay, which never asks them, would lack it, and its growth would be the duel's.
 void SetNewGlobal(lua_State* state) {
-  const ScriptBudget::SharedTableWrite write(ScriptBudget::Of(state), ScriptBudget::SharedTableWrite::NobodysParts{});
+  ScriptBudget& budget = ScriptBudget::Of(state);
+  if (budget.in_host_query() && !lua_isnil(state, kValueArgument)) {
+    const std::string field = FieldName(state, std::string(), kKeyArgument);
+    luaL_error(state, "cannot make the global %s in an answer to the host", field.c_str());
+  }
+  const ScriptBudget::SharedTableWrite write(budget, ScriptBudget::SharedTableWrite::NobodysParts{});
   lua_pushvalue(state, kKeyArgument);
   lua_pushvalue(state, kValueArgument);
   lua_rawset(state, kTableArgument);

@@ -113,6 +113,35 @@ TEST_F(HeapHoldings, TheHostsQuestionsLeaveNothingThatTheCapCounts) {
   EXPECT_EQ(counted(1), before);
 }
 
+// Nor do the globals that a value function would make, by each way there is to make one, however often it is asked:
+// their growth would be the duel's, and a replay would lack them. A value function that answers beside them is asked.
+TEST_F(HeapHoldings, TheHostsQuestionsMakeNoGlobals) {
+  const std::string ways[] = {"for i = 1, 20000 do _G[i + 0.5] = true end", "rawset(_G, 'RAW', true)",
+                              "load('LOADED = true', 'q', 't', _G)()"};
+  uint32_t code = 101;
+  for (const std::string& way : ways) {
+    Field(0, Monster(code++).With("Add(c, {code = EFC_UPDATE_ATTACK, value = function() if asked then " + way +
+                                  " end  return 0 end})"));
+  }
+  Field(0,
+        Monster(code).With("Add(c, {code = EFC_UPDATE_ATTACK, value = function() honest = honest + 1  return 0 end})"));
+  Start();
+  RunLua("asked, honest = true, 0");
+  TakeScriptErrors();
+  for (int collection = 0; collection < kSpareRecordsFreed; ++collection) {
+    lua_gc(duel()->script_host.main_state, LUA_GCCOLLECT);
+  }
+  const size_t before = duel()->script_host.budget.heap_bytes();
+  constexpr int kQuestions = 20;
+  for (int question = 0; question < kQuestions; ++question) {
+    CoreDescribeZone(duel(), 0, ZONE_MONSTER, QF_ATTACK, false);
+  }
+  lua_gc(duel()->script_host.main_state, LUA_GCCOLLECT);
+  EXPECT_EQ(duel()->script_host.budget.heap_bytes(), before);
+  EXPECT_EQ(Eval("rawget(_G, 1.5), RAW, LOADED, honest"), "nil nil nil " + std::to_string(kQuestions));
+  EXPECT_THAT(TakeScriptErrors(), Contains(HasSubstr("cannot make the global")));
+}
+
 // Sixty thousand clones of an effect answer one event that their card raises: while they wait to run, what the core
 // holds for each is the card's, some 15 MB in all, and once they have run the card holds no more than it did before.
 TEST_F(HeapHoldings, TheRecordsOfEffectsThatWaitToRunAreTheirCardsWhileTheyWait) {

@@ -265,9 +265,9 @@ INSTANTIATE_TEST_SUITE_P(Scripts, CardsBesideAHoard, ::testing::Values(20, 160))
 TEST_F(RunawaySilencing, AHoardKeptAcrossTheHostsQuestionsRefusesTheDuelNothing) {
   constexpr int kTurns = 30;  // Enough to fill the cap, a question at each.
   Field(0, Monster(101).With(R"(
+    local HOARD = {}
     for effect = 1, 4 do
       Add(c, {code = EFC_UPDATE_ATTACK, value = function()
-                HOARD = HOARD or {}
                 local kept = {}  for i = 1, 20000 do kept[i] = {} end
                 HOARD[#HOARD + 1] = kept
                 return 0
