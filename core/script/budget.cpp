@@ -674,6 +674,14 @@ ScriptBudget::SharedTableWrite::SharedTableWrite(ScriptBudget& budget, NobodysPa
   budget_.memory_.shared = {.active = true, .owner = HeapOwners::kNobody};
 }
 
+HeapOwners::Index ScriptBudget::SharedTableWrite::CountGlobalKey(HeapOwners::Index counted) const {
+  const bool scripts = budget_.call_.depth > 0 && budget_.memory_.core_allocations == 0;
+  const HeapOwners::Index maker =
+      scripts ? budget_.memory_.owners.IndexOf(budget_.runaways_.RunningOwner()) : HeapOwners::kNobody;
+  budget_.memory_.owners.MoveGlobalKey(counted, maker);
+  return maker;
+}
+
 // Whose holding decides a request: the running call's owner, in the host's questions too, by what it holds there.
 // Only the duel's own calls make an owner known to the tags, so that the order of the owners, which breaks ties, is
 // the same in the replay. A shared table's growth is decided by whoever holds its parts, where one does.

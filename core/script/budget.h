@@ -441,6 +441,10 @@ class ScriptBudget {
     // card that hoards is refused and an honest one is not.
     struct NobodysParts {};
     SharedTableWrite(ScriptBudget& budget, NobodysParts);
+    // A new global of a script's, whose key is counted in the holding `counted` (kNobody for none), counts in the
+    // holding of the running call's owner from now on (see HeapOwners::kGlobalKeyBytes), which this answers. The
+    // host's questions make no globals.
+    HeapOwners::Index CountGlobalKey(HeapOwners::Index counted) const;
     ~SharedTableWrite() { budget_.memory_.shared = {}; }
     SharedTableWrite(const SharedTableWrite&) = delete;
     SharedTableWrite& operator=(const SharedTableWrite&) = delete;

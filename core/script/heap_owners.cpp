@@ -44,6 +44,12 @@ void HeapOwners::Add(Index owner, size_t bytes) {
   }
 }
 
+void HeapOwners::MoveGlobalKey(Index from, Index to) {
+  if (from == to) return;
+  if (from != kNobody && from < owners_.size()) Remove(from, kGlobalKeyBytes);
+  if (to != kNobody) Add(to, kGlobalKeyBytes);
+}
+
 void HeapOwners::Remove(Index owner, size_t bytes) {
   Entry& entry = owners_[owner];
   const size_t removed = std::min(bytes, entry.held);

@@ -41,6 +41,14 @@ class HeapOwners {
   Index IndexOf(const ScriptOwner& owner, bool question = false);
   const ScriptOwner& Owner(Index index) const { return owners_[index].owner; }
 
+  // What a key of a script's own in the globals counts in its maker's holding, whose parts are nobody's: Lua keeps a
+  // key of a table's hash part in 24 bytes, and never more than twice as many places as keys, and the globals and the
+  // record of their makers each keep it. A card's new globals grow them by no more than that, however many another
+  // card's keys make them double.
+  static constexpr size_t kGlobalKeyBytes = 2 * 2 * 24;
+  // The key counted in the holding `from` is counted in `to`'s; either may be nobody, for none.
+  void MoveGlobalKey(Index from, Index to);
+
   void Add(Index owner, size_t bytes);
   void Remove(Index owner, size_t bytes);
   size_t Held(Index owner) const { return owners_[owner].held; }

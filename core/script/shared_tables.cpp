@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/script/budget.h"
+#include "core/script/heap_owners.h"
 #include "core/script/library_bounds.h"
 #include "core/script/metatables.h"
 
@@ -22,14 +23,15 @@ namespace vantor {
 namespace {
 
 // The addresses of these are the registry's keys of the views, of the proxies by table and their names, of the
-// functions visited, of getmetatable as Lua has it, and of the metatables that the proxies of cards' scripts share (see
-// Freezer::SetSharedMetatable), which a card's script is frozen with once it has run.
+// functions visited, of getmetatable as Lua has it, of the metatables that the proxies of cards' scripts share (see
+// Freezer::SetSharedMetatable), which a card's script is frozen with once it has run, and of the makers of the globals.
 const char kViewsKey = 0;
 const char kProxiesKey = 0;
 const char kNamesKey = 0;
 const char kVisitedKey = 0;
 const char kOriginalGetMetatableKey = 0;
 const char kSharedMetatablesKey = 0;
+const char kMakersOfGlobalsKey = 0;
 
 constexpr char kGlobalsName[] = "_G";
 
@@ -159,7 +161,51 @@ int IndexThroughProxy(lua_State* state) {
   return 1;
 }
 
-// A new global goes in, and whatever its key grows the globals by is nobody's.
+// The record of who made each script's global, by its key, which the core keeps in the registry: nobody holds its
+// parts, as nobody holds the globals', and what a key takes in both counts in its maker's holding instead.
+void PushMakersOfGlobals(lua_State* state) {
+  if (lua_rawgetp(state, LUA_REGISTRYINDEX, &kMakersOfGlobalsKey) != LUA_TNIL) return;
+  lua_pop(state, 1);
+  lua_newtable(state);
+  lua_pushvalue(state, -1);
+  lua_rawsetp(state, LUA_REGISTRYINDEX, &kMakersOfGlobalsKey);
+}
+
+// Sets the new global of the key and the value at their arguments into the globals at theirs. What its key grows the
+// globals by is nobody's, so that their parts never pass to one script, but the key counts in the holding of the
+// script whose call made it, once, however often it is cleared and made again: a card cannot grow the globals beyond
+// its own holding, and an honest card's key in globals that another filled costs it no more than its own. The host's
+// questions make none: a replay, which never asks them, would lack it, and its growth would be the duel's.
+void SetNewGlobal(lua_State* state) {
+  ScriptBudget& budget = ScriptBudget::Of(state);
+  if (budget.in_host_query() && !lua_isnil(state, kValueArgument)) {
+    const std::string field = FieldName(state, std::string(), kKeyArgument);
+    luaL_error(state, "cannot make the global %s in an answer to the host", field.c_str());
+  }
+  const ScriptBudget::SharedTableWrite write(budget, ScriptBudget::SharedTableWrite::NobodysParts{});
+  lua_pushvalue(state, kKeyArgument);
+  lua_pushvalue(state, kValueArgument);
+  lua_rawset(state, kTableArgument);
+  if (lua_isnil(state, kValueArgument)) return;
+  PushMakersOfGlobals(state);
+  lua_pushvalue(state, kKeyArgument);
+  lua_rawget(state, -2);
+  const auto counted = static_cast<HeapOwners::Index>(lua_tointeger(state, -1));
+  lua_pop(state, 1);
+  const HeapOwners::Index maker = write.CountGlobalKey(counted);
+  if (maker != counted) {
+    lua_pushvalue(state, kKeyArgument);
+    if (maker == HeapOwners::kNobody) {
+      lua_pushnil(state);
+    } else {
+      lua_pushinteger(state, maker);
+    }
+    lua_rawset(state, -3);
+  }
+  lua_pop(state, 1);
+}
+
+// A new global goes in (see SetNewGlobal).
 int WriteNewGlobal(lua_State* state) {
   lua_settop(state, kValueArgument);
   lua_pushvalue(state, kKeyArgument);
@@ -167,8 +213,7 @@ int WriteNewGlobal(lua_State* state) {
     RaiseSharedWrite(state, std::string(), kKeyArgument);
   }
   lua_pop(state, 1);
-  const ScriptBudget::SharedTableWrite write(ScriptBudget::Of(state), ScriptBudget::SharedTableWrite::NobodysParts{});
-  lua_rawset(state, kTableArgument);
+  SetNewGlobal(state);
   return 0;
 }
 
@@ -208,8 +253,20 @@ int RawSet(lua_State* state) {
   lua_pushvalue(state, kKeyArgument);
   if (lua_rawget(state, -2) != LUA_TNIL) RaiseSharedWrite(state, std::string(), kKeyArgument);
   lua_pop(state, 2);
-  const ScriptBudget::SharedTableWrite write(ScriptBudget::Of(state), ScriptBudget::SharedTableWrite::NobodysParts{});
-  return CallOriginal(state);
+  ScriptBudget::Of(state).ChargeWork(state, kLibraryCallCost);
+  luaL_checkany(state, kKeyArgument);
+  luaL_checkany(state, kValueArgument);
+  lua_settop(state, kValueArgument);
+  lua_pushvalue(state, kKeyArgument);
+  const bool held = lua_rawget(state, kTableArgument) != LUA_TNIL;
+  lua_pop(state, 1);
+  if (held) {
+    lua_rawset(state, kTableArgument);
+  } else {
+    SetNewGlobal(state);
+  }
+  lua_settop(state, kTableArgument);
+  return 1;
 }
 
 int SetMetatable(lua_State* state) {

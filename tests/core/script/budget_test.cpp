@@ -382,8 +382,9 @@ TEST_F(RunawayScripts, ACardScriptOfManyShortExpressionsLoads) {
 // The host asks its own questions (a room describes cards for its watchers), which a replay never asks: together they
 // spend one budget until the next reply, and a value function that spends it is asked no more by the questions.
 TEST_F(RunawayScripts, TheHostsQuestionsShareOneBudget) {
-  Field(0, Monster(101).With(R"(Add(c, {code = EFC_UPDATE_ATTACK,
-                                        value = function() asked = (asked or 0) + 1  while true do end end}))"));
+  Field(0, Monster(101).With(R"(asked = 0
+                                Add(c, {code = EFC_UPDATE_ATTACK,
+                                        value = function() asked = asked + 1  while true do end end}))"));
   Start();
   TakeScriptErrors();
   const auto ask_the_host = [&] {

@@ -39,6 +39,24 @@ class HeapHoldings : public DuelTest {
     lua_gc(state, LUA_GCRESTART);
     return HeldByTheStage() - before;
   }
+
+  // Grows the globals to exactly full by keys of their own, which no card's script made: the names that every card
+  // script's loading sets and clears keep their places, and the frozen globals lie behind them, not among them.
+  void FillTheGlobalsToTheBrink() {
+    constexpr int kFull = 1 << 19;
+    RunLua("self_table, self_code, filled = false, false, 0");
+    lua_State* state = duel()->script_host.main_state;
+    int own = 0;
+    lua_rawgeti(state, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+    for (lua_pushnil(state); lua_next(state, -2); lua_pop(state, 1)) ++own;
+    lua_pop(state, 1);
+    RunLua("filled = " + std::to_string(own));
+    while (Eval("filled") != std::to_string(kFull)) {
+      RunLua("for i = 1, math.min(200000, " + std::to_string(kFull) +
+             " - filled) do _G[filled + 0.5] = true  "
+             "filled = filled + 1 end");
+    }
+  }
 };
 
 // A short string is shared by all who make its text: whether keeping one allocates depends on whether the collector
@@ -56,23 +74,9 @@ TEST_F(HeapHoldings, AKeptTextIsCountedAlikeWhateverTheCollectorFreed) {
 TEST_F(HeapHoldings, AHonestCardThatAddsTheKeyThatDoublesASharedTableTakesNoneOfIt) {
   constexpr uint32_t kTinker = 73005;
   constexpr uint32_t kCogToken = 73006;
-  constexpr int kFull = 1 << 19;
   Hand(0, Starter(kTinker));
   Start();
-  // The names that every card script's loading sets and clears keep their places, and the table is grown to exactly
-  // full by keys of its own: the frozen globals lie behind it, and are not among them.
-  RunLua("self_table, self_code, filled = false, false, 0");
-  lua_State* state = duel()->script_host.main_state;
-  int own = 0;
-  lua_rawgeti(state, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
-  for (lua_pushnil(state); lua_next(state, -2); lua_pop(state, 1)) ++own;
-  lua_pop(state, 1);
-  RunLua("filled = " + std::to_string(own));
-  while (Eval("filled") != std::to_string(kFull)) {
-    RunLua("for i = 1, math.min(200000, " + std::to_string(kFull) +
-           " - filled) do _G[filled + 0.5] = true  "
-           "filled = filled + 1 end");
-  }
+  FillTheGlobalsToTheBrink();
   // No call of the fills was charged as much as the doubling that their last key leaves for the next.
   const int64_t largest_fill = duel()->script_host.budget.largest_call();
   Summon(kTinker);
@@ -81,6 +85,17 @@ TEST_F(HeapHoldings, AHonestCardThatAddsTheKeyThatDoublesASharedTableTakesNoneOf
   EXPECT_THAT(TakeScriptErrors(), IsEmpty());
   EXPECT_LT(HeldBy(kTinker), kScriptModestHolding);
   EXPECT_EQ(duel()->script_host.budget.largest_call(), largest_fill);
+}
+
+// Alike when the key that doubles the globals is a card's own new global: the card holds its key, and no more.
+TEST_F(HeapHoldings, AHonestCardsOwnNewGlobalThatDoublesTheGlobalsTakesNoneOfIt) {
+  Start();
+  Resolve("");  // The stage's operation is a global of its own, which the fill leaves in its place.
+  FillTheGlobalsToTheBrink();
+  const size_t before = HeldByTheStage();
+  Resolve("BRINK = true");
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_LE(HeldByTheStage(), before + HeapOwners::kGlobalKeyBytes);
 }
 
 // What the cap counts, once the dead are freed, is what the duel holds: the host's questions, which a replay never
@@ -103,6 +118,35 @@ TEST_F(HeapHoldings, TheHostsQuestionsLeaveNothingThatTheCapCounts) {
   const size_t before = counted(kSpareRecordsFreed);
   CoreDescribeZone(duel(), 0, ZONE_MONSTER, QF_ATTACK, false);
   EXPECT_EQ(counted(1), before);
+}
+
+// Nor do the globals that a value function would make, by each way there is to make one, however often it is asked:
+// their growth would be the duel's, and a replay would lack them. A value function that answers beside them is asked.
+TEST_F(HeapHoldings, TheHostsQuestionsMakeNoGlobals) {
+  const std::string ways[] = {"for i = 1, 20000 do _G[i + 0.5] = true end", "rawset(_G, 'RAW', true)",
+                              "load('LOADED = true', 'q', 't', _G)()"};
+  uint32_t code = 101;
+  for (const std::string& way : ways) {
+    Field(0, Monster(code++).With("Add(c, {code = EFC_UPDATE_ATTACK, value = function() if asked then " + way +
+                                  " end  return 0 end})"));
+  }
+  Field(0,
+        Monster(code).With("Add(c, {code = EFC_UPDATE_ATTACK, value = function() honest = honest + 1  return 0 end})"));
+  Start();
+  RunLua("asked, honest = true, 0");
+  TakeScriptErrors();
+  for (int collection = 0; collection < kSpareRecordsFreed; ++collection) {
+    lua_gc(duel()->script_host.main_state, LUA_GCCOLLECT);
+  }
+  const size_t before = duel()->script_host.budget.heap_bytes();
+  constexpr int kQuestions = 20;
+  for (int question = 0; question < kQuestions; ++question) {
+    CoreDescribeZone(duel(), 0, ZONE_MONSTER, QF_ATTACK, false);
+  }
+  lua_gc(duel()->script_host.main_state, LUA_GCCOLLECT);
+  EXPECT_EQ(duel()->script_host.budget.heap_bytes(), before);
+  EXPECT_EQ(Eval("rawget(_G, 1.5), RAW, LOADED, honest"), "nil nil nil " + std::to_string(kQuestions));
+  EXPECT_THAT(TakeScriptErrors(), Contains(HasSubstr("cannot make the global")));
 }
 
 // Sixty thousand clones of an effect answer one event that their card raises: while they wait to run, what the core

@@ -265,9 +265,9 @@ INSTANTIATE_TEST_SUITE_P(Scripts, CardsBesideAHoard, ::testing::Values(20, 160))
 TEST_F(RunawaySilencing, AHoardKeptAcrossTheHostsQuestionsRefusesTheDuelNothing) {
   constexpr int kTurns = 30;  // Enough to fill the cap, a question at each.
   Field(0, Monster(101).With(R"(
+    local HOARD = {}
     for effect = 1, 4 do
       Add(c, {code = EFC_UPDATE_ATTACK, value = function()
-                HOARD = HOARD or {}
                 local kept = {}  for i = 1, 20000 do kept[i] = {} end
                 HOARD[#HOARD + 1] = kept
                 return 0
@@ -704,15 +704,34 @@ INSTANTIATE_TEST_SUITE_P(
                    "local _ = c:IsFaceup()"}));
 
 // A card grows the globals by integer keys, whose values cost nothing: what the globals grow by is its own, and not
-// nobody's, or a card could take half of every script's memory while holding nothing. Not yet so: every new global's
-// growth is nobody's.
-TEST_F(RunawaySilencing, DISABLED_WhatACardsOwnNewGlobalsGrowTheGlobalsByIsItsOwn) {
+// nobody's, or a card could take half of every script's memory while holding nothing.
+TEST_F(RunawaySilencing, WhatACardsOwnNewGlobalsGrowTheGlobalsByIsItsOwn) {
   constexpr int kKeys = 1 << 18;
   Field(0, Monster(101).With(AtStandby("for i = 1, " + std::to_string(kKeys) + " do _G[i] = true end")));
   Field(0, Monster(102).With(AtStandby("Note('honest')")));
   Start();
   EXPECT_GT(duel()->script_host.budget.held_by({.code = 101}), kKeys * sizeof(lua_Number));
   ExpectTheHonestEffectInThisTurnAndTheNext();
+}
+
+// An honest card clears a global of its own at every standby phase and makes it again, by an assignment or by rawset,
+// beside a card that filled the globals: the key counts in its holding once, however often it comes back, and none of
+// the other card's keys do.
+TEST_F(RunawaySilencing, AGlobalThatACardClearsAndMakesAgainCountsInItsHoldingOnce) {
+  constexpr uint32_t kHonest = 102;
+  Field(0, Monster(101).With("for i = 1, 1 << 16 do _G['g' .. i] = true end"));
+  Field(0, Monster(kHonest).With(
+               AtStandby("TEMP = true  TEMP = nil  rawset(_G, 'RAW', true)  RAW = nil  TEMP = true  Note('honest')")));
+  Start();
+  const auto held = [this] {
+    lua_gc(duel()->script_host.main_state, LUA_GCCOLLECT);
+    return duel()->script_host.budget.held_by({.code = kHonest});
+  };
+  const size_t first = held();
+  EXPECT_LT(first, kScriptModestHolding / 64);
+  ExpectTheHonestEffectInThisTurnAndTheNext();
+  EndTurn();
+  EXPECT_EQ(held(), first);
 }
 
 // A card makes a table that an honest card writes into by a global of its own name, and fills it to where Lua must

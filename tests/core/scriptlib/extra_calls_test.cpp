@@ -111,7 +111,8 @@ TEST_F(ExtraCalls, AHostsQuestionLeavesTheNumbersOfGroupsAndTheirWalksAsTheyWere
 TEST_F(ExtraCalls, AHostsQuestionWhileAnOperationWaitsLeavesTheOperationsGroupsAlone) {
   Field(0, Monster(101).With("Add(c, {code = EFC_UPDATE_ATTACK, value = function() Extra() return 1 end})"));
   Field(0, Monster(102));
-  RunLua(R"(function Extra()
+  RunLua(R"(made = false
+            function Extra()
               made = Group.CreateGroup()
               waiting:GetFirst()
               waiting:GetNext()
