@@ -349,10 +349,13 @@ void ScriptBudget::Stop(std::string reason) {
   stop_logged_ = false;
 }
 
+// A question's call that the clock stopped silences its function for the questions alone, which a replay never asks,
+// so that a single slow instruction of a value function cannot hold the host's questions again after every reply.
 [[noreturn]] void ScriptBudget::StopByClock(lua_State* state) {
   Arm(state, 1);
   if (in_host_query() && !stopped_) {
     CloseQuestions();
+    runaways_.SilenceRunning(true);
     RaiseSpent(state);
   }
   if (!stopped_) Stop(namer_ ? namer_() : NameRunningScript(state));
@@ -504,6 +507,7 @@ void ScriptBudget::EndCall() {
   if (clock_.expired_call.load(std::memory_order_acquire) != call || stopped_) return;
   if (in_host_query()) {
     CloseQuestions();
+    runaways_.SilenceRunning(true);
   } else {
     Stop(NameStopped());
   }

@@ -190,6 +190,17 @@ std::optional<ScriptRunaways::Silenced> ScriptRunaways::SilenceTopOfCall(Spendin
   return Silence(ledger, *top, question);
 }
 
+std::optional<ScriptRunaways::Silenced> ScriptRunaways::SilenceRunning(bool question) {
+  Ledger& ledger = LedgerOf(question);
+  std::optional<size_t> running = ledger.last_from_core;
+  if (!frames_.empty() && frames_.back().question == question) running = frames_.back().entry;
+  if (!running || *running >= ledger.entries.size()) return std::nullopt;
+  const ScriptOwner& owner = ledger.entries[*running].owner;
+  if (owner.known() && ledger.lost_a_function.contains(KeyOf(owner)))
+    return SilenceOwner(ledger, KeyOf(owner), question);
+  return Silence(ledger, *running, question);
+}
+
 // A call from the core goes on with its coroutine's run, or begins one that the event's raiser started; a call that
 // the core makes within a started run is one that the run started, whatever event the core answers with it, so that
 // what an answer spends in the filters it gives weighs for the answer first.

@@ -154,6 +154,10 @@ class ScriptRunaways {
   // When no one function spent `least` of it, the card or file whose functions spent the most of it together, when
   // that is at least `least`, is silenced as a whole.
   std::optional<Silenced> SilenceTopOwnerOfAction(SpendingKind kind, int64_t least, int64_t spent, bool question);
+  // For the clock, which ran out on a single instruction as readily as on many: silences the function of the innermost
+  // call, or of the call from the core that ended last when none is open, or its whole card or file when that lost a
+  // function in the action (or the questions) already.
+  std::optional<Silenced> SilenceRunning(bool question);
   // Whether a call of a silenced function is open now, the innermost or one that waits for it.
   bool RunsSilenced() const;
   // The one that spent the most instructions of the action so far, to name a stop by the clock.
