@@ -307,6 +307,7 @@ void ScriptBudget::CloseQuestions() { host_queries_.closed = true; }
 bool ScriptBudget::ShouldLogError() {
   if (stopped_) return !std::exchange(stop_logged_, true);
   Pool& spending = pool();
+  if (FailsTowardsSilenced()) return false;
   return !spending.spent() || !std::exchange(spending.refusal_logged, true);
 }
 
@@ -399,7 +400,7 @@ void ScriptBudget::Leave(Spent* coroutine, int64_t caller_used) {
     ChargeCountdown();
     SettleNewBlock();
   }
-  const ScriptRun run = runaways_.Leave(spent_);
+  const ScriptRun run = runaways_.Leave(spent_, kScriptNestedCallOnCallersAccount);
   if (--call_.depth > 0) {
     if (call_.spent) StopRunawayWithin(caller_used);
     return;

@@ -97,18 +97,29 @@ class ScriptRunaways {
                        .run = run,
                        .caused = run != 0 && runs_[run - 1].cause != 0});
   }
-  ScriptRun Leave(int64_t spent) {
+  // A call that the core makes within another (a value function that the caller reads, a filter that it gives) puts
+  // up to `share` of what it spent, with what the calls within it put on its account, on its caller's: a caller that
+  // asks for an honest value over and over weighs for what the value function spends at each ask, and a value function
+  // that runs away at one ask weighs for what it spends beyond that.
+  ScriptRun Leave(int64_t spent, int64_t share) {
     if (frames_.empty()) return 0;
     const Frame frame = frames_.back();
     frames_.pop_back();
     const int64_t whole = spent - frame.entered;
-    const int64_t own = std::max<int64_t>(whole - frame.within, 0);
+    const int64_t load = std::max<int64_t>(whole - frame.within, 0);
+    const int64_t passed = frames_.empty() ? 0 : std::min(load, share);
+    const int64_t own = load - passed;
     AddInstructions(EntryOf(frame), own);
-    if (!frames_.empty()) frames_.back().within += whole;
+    if (!frames_.empty()) {
+      frames_.back().within += whole - passed;
+      largest_nested_call_ = std::max(largest_nested_call_, load);
+    }
     if (frame.run == 0 || frame.run > runs_.size()) return 0;
     runs_[frame.run - 1].own += own;
     return first_run_ + frame.run - 1;
   }
+  // The most that one call within another spent, with what the calls within it put on its account.
+  int64_t largest_nested_call() const { return largest_nested_call_; }
   // The run whose events the core raises now: the innermost call's, or that of the coroutine `kept` of `function`,
   // which waits for what the core does for it. Made known to the bounds as it first raises one.
   ScriptRun RaisingRun();
@@ -276,6 +287,7 @@ class ScriptRunaways {
   std::unordered_map<uint64_t, size_t> run_index_;
   static uint64_t RunKey(size_t entry, size_t cause) { return (static_cast<uint64_t>(entry) << 32) | cause; }
   uint64_t call_serial_ = 0;
+  int64_t largest_nested_call_ = 0;
   std::unordered_set<ScriptFunction, ScriptFunctionHash> silenced_;
   std::unordered_set<ScriptFunction, ScriptFunctionHash> silenced_in_questions_;
   // Cards and files silenced as a whole.

@@ -159,10 +159,8 @@ INSTANTIATE_TEST_SUITE_P(Answers, AnAnswererThatRunsAway,
 
 // A hostile card reads an honest card's attack over and over in one call, and the core calls the honest card's value
 // function, of a couple of thousand instructions, at each read: the hostile card caused what the value function
-// spends, and is silenced alone; the honest card keeps its value, and its standby effect goes on. Disabled while it
-// fails: a call's bound still picks whoever spent the most of the call by its own spending, here the honest value
-// function.
-TEST_F(CausedSpending, DISABLED_AReaderThatAsksForAnHonestValueOverAndOverIsSilencedAndNotTheHonestCard) {
+// spends, and is silenced alone; the honest card keeps its value, and its standby effect goes on.
+TEST_F(CausedSpending, AReaderThatAsksForAnHonestValueOverAndOverIsSilencedAndNotTheHonestCard) {
   Field(0, Monster(101).With(AtStandby("local honest = Find(102)  for i = 1, 1e8 do honest:GetAttack() end")));
   Field(0, Monster(102, 1000).With(
                "Add(c, {code = EFC_UPDATE_ATTACK, value = function() local a = 0  for i = 1, 1000 do a = a + i "
