@@ -51,6 +51,7 @@ BENCHMARK(RandomDuelsWithAndWithoutTheBudget)->Iterations(300)->Unit(benchmark::
 
 struct ScriptFigures {
   double longest_call = 0;
+  double largest_nested_call = 0;
   double largest_action = 0;
   double largest_card_action = 0;
   double largest_heap = 0;
@@ -65,6 +66,7 @@ struct ScriptFigures {
     most_cards = std::max(most_cards, duel.most_cards());
     const ScriptBudget& budget = duel.script_host.budget;
     longest_call = std::max(longest_call, static_cast<double>(budget.largest_call()));
+    largest_nested_call = std::max(largest_nested_call, static_cast<double>(budget.largest_nested_call()));
     largest_action = std::max(largest_action, static_cast<double>(budget.largest_action()));
     largest_card_action = std::max(largest_card_action, static_cast<double>(budget.largest_card_action()));
     largest_heap = std::max(largest_heap, static_cast<double>(budget.peak_heap_bytes()));
@@ -98,6 +100,10 @@ void ScriptSpending(benchmark::State& state) {
   }
   state.counters["longest_call_instructions"] = figures.longest_call;
   state.counters["call_budget"] = static_cast<double>(kScriptInstructionBudget);
+  // A value function or a filter that the core calls within another call, beside what it may put on its caller's
+  // account at each call.
+  state.counters["largest_nested_call_instructions"] = figures.largest_nested_call;
+  state.counters["nested_call_on_callers_account"] = static_cast<double>(kScriptNestedCallOnCallersAccount);
   state.counters["largest_action_instructions"] = figures.largest_action;
   state.counters["action_budget"] = static_cast<double>(kScriptActionBudget);
   state.counters["largest_card_action_instructions"] = figures.largest_card_action;

@@ -307,6 +307,7 @@ void ScriptBudget::CloseQuestions() { host_queries_.closed = true; }
 bool ScriptBudget::ShouldLogError() {
   if (stopped_) return !std::exchange(stop_logged_, true);
   Pool& spending = pool();
+  if (FailsTowardsSilenced()) return false;
   return !spending.spent() || !std::exchange(spending.refusal_logged, true);
 }
 
@@ -349,10 +350,13 @@ void ScriptBudget::Stop(std::string reason) {
   stop_logged_ = false;
 }
 
+// A question's call that the clock stopped silences its function for the questions alone, which a replay never asks,
+// so that a single slow instruction of a value function cannot hold the host's questions again after every reply.
 [[noreturn]] void ScriptBudget::StopByClock(lua_State* state) {
   Arm(state, 1);
   if (in_host_query() && !stopped_) {
     CloseQuestions();
+    runaways_.SilenceRunning(true);
     RaiseSpent(state);
   }
   if (!stopped_) Stop(namer_ ? namer_() : NameRunningScript(state));
@@ -396,7 +400,7 @@ void ScriptBudget::Leave(Spent* coroutine, int64_t caller_used) {
     ChargeCountdown();
     SettleNewBlock();
   }
-  const ScriptRun run = runaways_.Leave(spent_);
+  const ScriptRun run = runaways_.Leave(spent_, kScriptNestedCallOnCallersAccount, kScriptAnswerOnRaisersAccount);
   if (--call_.depth > 0) {
     if (call_.spent) StopRunawayWithin(caller_used);
     return;
@@ -504,6 +508,7 @@ void ScriptBudget::EndCall() {
   if (clock_.expired_call.load(std::memory_order_acquire) != call || stopped_) return;
   if (in_host_query()) {
     CloseQuestions();
+    runaways_.SilenceRunning(true);
   } else {
     Stop(NameStopped());
   }

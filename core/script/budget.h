@@ -154,19 +154,26 @@ inline constexpr int64_t kScriptCoroutineStartCost = 1000;
 // started and every run of theirs, and the next heaviest is silenced, until none weighs this much: the honest card
 // whose answer a raiser ran again and again, and the honest raiser of a few events that an answer ran away on, go on.
 // No honest card comes near it: the most that one card spends of an action, over the starter set's puzzles and 10,000
-// random duels, is about 70,000. Only loading the shared scripts spends more, up to 1.2 million, in a setup call of its
-// own that nothing else shares.
+// random duels, is about 115,000, the values it reads of other cards included. Only loading the shared scripts spends
+// more, up to 1.2 million, in a setup call of its own that nothing else shares.
 inline constexpr int64_t kScriptOffenderInstructions = 500'000;
 // What a function that an event started spends, for each raise that starts it, on the account of the run that raised
 // the event, when the offenders are weighed, and so on up to the run that no event started: a card that raises an
 // event over and over weighs for what the honest answers to it spend, and an answer weighs for what it spends beyond
 // this at each raise, however many clones of it answer the raise; and a raiser takes on no more than this for each
-// event it raised, however many functions answer it, what is beyond it staying with the answers. It is more than the
-// most that one honest card spends of a whole action, so that an honest answer never weighs for itself, and a fifth of
-// the least that offends, so that the few events of an honest card weigh it little beside an answer that ran away on
-// them, which is silenced first and then answers for all of it. A call that the core makes within such a run (a value
-// function, a filter) is a run that the run started.
+// event it raised, however many functions answer it, what is beyond it staying with the answers. It is most of what
+// one honest card spends of a whole action at the most, so that an honest answer weighs for itself a small part of the
+// least that offends at worst, and a fifth of the least that offends, so that the few events of an honest card weigh
+// it little beside an answer that ran away on them, which is silenced first and then answers for all of it. A call
+// that the core makes within such a run (a value function, a filter) is a run that the run started.
 inline constexpr int64_t kScriptAnswerOnRaisersAccount = 100'000;
+// What a call that the core makes within another, a value function that the caller reads or a filter that it gives,
+// spends at most on its caller's account each time it is called (see ScriptRunaways::Leave): a caller that reads an
+// honest value over and over weighs for all of it, and a value function that runs away at one read weighs for what it
+// spends beyond this. It is over twice the most that one such call spends over the starter set's puzzles and 10,000
+// random duels, about 23,000, and a thousandth of a call's budget, so that an honest caller that reads a hostile value
+// a few times takes on little of it beside the least that offends.
+inline constexpr int64_t kScriptNestedCallOnCallersAccount = 50'000;
 // A function, or a card or file, offends only with this share of what the heaviest of the action weighs, where that is
 // more than the least: the least is this share of a call's budget, so that nothing changes until the heaviest weighs
 // more than a call may spend, by running again and again. Beside such a runaway, a card that weighs a little over the
@@ -345,7 +352,13 @@ class ScriptBudget {
   // Whether the duel has silenced anything at all: until it has, the core need not ask about its functions.
   bool SilencesAny() const { return runaways_.SilencesAny(); }
   bool HasNewlySilenced() const { return runaways_.HasNewlySilenced(); }
-  std::vector<ScriptRunaways::Silenced> TakeNewlySilenced() { return runaways_.TakeNewlySilenced(); }
+  // A call that fails within a call that was silenced, which then fails in turn, logs nothing: the silenced call's
+  // line says what ran out and whom it silenced.
+  std::vector<ScriptRunaways::Silenced> TakeNewlySilenced() {
+    if (FailsTowardsSilenced()) return {};
+    return runaways_.TakeNewlySilenced();
+  }
+  bool FailsTowardsSilenced() const { return call_.spent && runaways_.RunsSilenced(); }
   // What the core wrote and raised for a library function of the running call. Answers what the core's call has
   // written and raised in all, over every resume of a coroutine.
   const ScriptSpending& NoteOutput(const ScriptSpending& output) {
@@ -476,6 +489,7 @@ class ScriptBudget {
   size_t held_by(const ScriptOwner& owner) const { return memory_.owners.HeldBy(owner); }
   size_t peak_owner_bytes() const { return memory_.owners.peak(); }
   int64_t largest_call() const { return largest_call_; }
+  int64_t largest_nested_call() const { return runaways_.largest_nested_call(); }
   int64_t largest_action() const { return largest_action_; }
   // The most that one card spent of an action, its functions together.
   int64_t largest_card_action() const { return std::max(largest_card_action_, runaways_.MostSpentByACard()); }

@@ -190,10 +190,21 @@ std::optional<ScriptRunaways::Silenced> ScriptRunaways::SilenceTopOfCall(Spendin
   return Silence(ledger, *top, question);
 }
 
+std::optional<ScriptRunaways::Silenced> ScriptRunaways::SilenceRunning(bool question) {
+  Ledger& ledger = LedgerOf(question);
+  std::optional<size_t> running = ledger.last_from_core;
+  if (!frames_.empty() && frames_.back().question == question) running = frames_.back().entry;
+  if (!running || *running >= ledger.entries.size()) return std::nullopt;
+  const ScriptOwner& owner = ledger.entries[*running].owner;
+  if (owner.known() && ledger.lost_a_function.contains(KeyOf(owner)))
+    return SilenceOwner(ledger, KeyOf(owner), question);
+  return Silence(ledger, *running, question);
+}
+
 // A call from the core goes on with its coroutine's run, or begins one that the event's raiser started; a call that
 // the core makes within a started run is one that the run started, whatever event the core answers with it, so that
 // what an answer spends in the filters it gives weighs for the answer first.
-size_t ScriptRunaways::StartRun(size_t entry, ScriptRun resumed, ScriptRun cause, uint64_t raise) {
+size_t ScriptRunaways::StartRun(size_t entry, ScriptRun resumed, ScriptRun cause, uint64_t raise, size_t& spills_to) {
   if (const size_t going_on = PlaceOf(resumed); going_on != 0 && frames_.empty()) return going_on;
   const size_t by = !frames_.empty() && frames_.back().caused ? frames_.back().run : PlaceOf(cause);
   if (by == 0) return 0;
@@ -205,20 +216,40 @@ size_t ScriptRunaways::StartRun(size_t entry, ScriptRun resumed, ScriptRun cause
     }
     return found->second + 1;
   }
-  if (runs_.size() >= kMostRuns) return 0;
+  if (runs_.size() >= kMostRuns) {
+    spills_to = by;
+    return 0;
+  }
   run_index_.emplace(RunKey(entry, by), runs_.size());
   runs_.push_back({.entry = entry, .cause = by, .raise = raise});
   return runs_.size();
 }
 
+// A raiser that fills the runs with calls of one function makes one run of them, and one that fills them with many
+// functions then raises in the run of its card or file, so that whatever it raises next still weighs for it.
+size_t ScriptRunaways::RunOfRaiser(size_t entry) {
+  if (const auto found = run_index_.find(RunKey(entry, 0)); found != run_index_.end()) {
+    ++runs_[found->second].repeats;
+    return found->second + 1;
+  }
+  if (runs_.size() < kMostRuns) {
+    run_index_.emplace(RunKey(entry, 0), runs_.size());
+    runs_.push_back({.entry = entry, .cause = 0});
+    return runs_.size();
+  }
+  const auto [found, added] = owner_runs_.try_emplace(KeyOf(action_.entries[entry].owner), runs_.size());
+  if (added) {
+    runs_.push_back({.entry = entry, .cause = 0});
+  } else {
+    ++runs_[found->second].repeats;
+  }
+  return found->second + 1;
+}
+
 ScriptRun ScriptRunaways::RaisingRun() {
   if (frames_.empty() || frames_.back().question) return 0;
   Frame& frame = frames_.back();
-  if (frame.run == 0 || frame.run > runs_.size()) {
-    if (runs_.size() >= kMostRuns) return 0;
-    runs_.push_back({.entry = frame.entry, .cause = 0});
-    frame.run = runs_.size();
-  }
+  if (frame.run == 0 || frame.run > runs_.size()) frame.run = RunOfRaiser(frame.entry);
   ++runs_[frame.run - 1].raised;
   return first_run_ + frame.run - 1;
 }
@@ -228,11 +259,26 @@ ScriptRun ScriptRunaways::RaisingRun(ScriptRun& kept, const ScriptFunction& func
     ++runs_[place - 1].raised;
     return kept;
   }
-  if (runs_.size() >= kMostRuns) return 0;
   FindEntry(action_, function);
-  runs_.push_back({.entry = action_.last, .cause = 0, .raised = 1});
-  kept = first_run_ + runs_.size() - 1;
+  const size_t run = RunOfRaiser(action_.last);
+  ++runs_[run - 1].raised;
+  kept = first_run_ + run - 1;
   return kept;
+}
+
+// The share is put on the account of the run that started the call as if that run's function had spent it, and so
+// passes on to the runs that started that one in turn.
+int64_t ScriptRunaways::Spill(const Frame& frame, int64_t spent, int64_t answer) {
+  if (frame.spills_to > runs_.size()) return 0;
+  Run& run = runs_[frame.spills_to - 1];
+  const int64_t room = std::max<int64_t>((run.raised + run.repeats) * answer - run.spilled, 0);
+  const int64_t spilled = std::min({spent, answer, room});
+  run.spilled += spilled;
+  run.own += spilled;
+  Entry& raiser = action_.entries[run.entry];
+  raiser.action.instructions += spilled;
+  raiser.instructions_in_all += spilled;
+  return spilled;
 }
 
 // A run passes on to the run that started it what it spent, with what the runs it started passed on to it, up to

@@ -71,6 +71,7 @@ class ScriptRunaways {
     first_run_ += runs_.size();
     runs_.clear();
     run_index_.clear();
+    owner_runs_.clear();
   }
   void BeginQuestions() { questions_ = {}; }
   // A call from the core begins: the calls within it are tallied on their own as well.
@@ -88,27 +89,41 @@ class ScriptRunaways {
     if (ledger.entries.empty() || !(ledger.entries[ledger.last].function == function)) FindEntry(ledger, function);
     if (frames_.empty()) ledger.last_from_core = ledger.last;
     size_t run = 0;
+    size_t spills_to = 0;
     if (!question && (resumed != 0 || cause != 0 || (!frames_.empty() && frames_.back().caused))) {
-      run = StartRun(ledger.last, resumed, cause, raise);
+      run = StartRun(ledger.last, resumed, cause, raise, spills_to);
     }
     frames_.push_back({.question = question,
                        .entry = ledger.last,
                        .entered = spent,
                        .run = run,
+                       .spills_to = spills_to,
                        .caused = run != 0 && runs_[run - 1].cause != 0});
   }
-  ScriptRun Leave(int64_t spent) {
+  // A call that the core makes within another (a value function that the caller reads, a filter that it gives) puts
+  // up to `share` of what it spent, with what the calls within it put on its account, on its caller's: a caller that
+  // asks for an honest value over and over weighs for what the value function spends at each ask, and a value function
+  // that runs away at one ask weighs for what it spends beyond that. An answer that found the runs of the action full
+  // puts up to `answer` on its raiser's account at once (see Spill).
+  ScriptRun Leave(int64_t spent, int64_t share, int64_t answer) {
     if (frames_.empty()) return 0;
     const Frame frame = frames_.back();
     frames_.pop_back();
     const int64_t whole = spent - frame.entered;
-    const int64_t own = std::max<int64_t>(whole - frame.within, 0);
+    const int64_t load = std::max<int64_t>(whole - frame.within, 0);
+    const int64_t passed = frames_.empty() ? 0 : std::min(load, share);
+    const int64_t own = load - passed - (frame.spills_to != 0 ? Spill(frame, load - passed, answer) : 0);
     AddInstructions(EntryOf(frame), own);
-    if (!frames_.empty()) frames_.back().within += whole;
+    if (!frames_.empty()) {
+      frames_.back().within += whole - passed;
+      largest_nested_call_ = std::max(largest_nested_call_, load);
+    }
     if (frame.run == 0 || frame.run > runs_.size()) return 0;
     runs_[frame.run - 1].own += own;
     return first_run_ + frame.run - 1;
   }
+  // The most that one call within another spent, with what the calls within it put on its account.
+  int64_t largest_nested_call() const { return largest_nested_call_; }
   // The run whose events the core raises now: the innermost call's, or that of the coroutine `kept` of `function`,
   // which waits for what the core does for it. Made known to the bounds as it first raises one.
   ScriptRun RaisingRun();
@@ -154,6 +169,10 @@ class ScriptRunaways {
   // When no one function spent `least` of it, the card or file whose functions spent the most of it together, when
   // that is at least `least`, is silenced as a whole.
   std::optional<Silenced> SilenceTopOwnerOfAction(SpendingKind kind, int64_t least, int64_t spent, bool question);
+  // For the clock, which ran out on a single instruction as readily as on many: silences the function of the innermost
+  // call, or of the call from the core that ended last when none is open, or its whole card or file when that lost a
+  // function in the action (or the questions) already.
+  std::optional<Silenced> SilenceRunning(bool question);
   // Whether a call of a silenced function is open now, the innermost or one that waits for it.
   bool RunsSilenced() const;
   // The one that spent the most instructions of the action so far, to name a stop by the clock.
@@ -199,23 +218,27 @@ class ScriptRunaways {
     bool question;
     size_t entry;
     int64_t entered;
-    int64_t within = 0;   // Spent by the calls within it that have ended.
-    size_t run = 0;       // Its place in `runs_`, and one more; none, 0.
-    bool caused = false;  // Its run was started by another's.
+    int64_t within = 0;    // Spent by the calls within it that have ended.
+    size_t run = 0;        // Its place in `runs_`, and one more; none, 0.
+    size_t spills_to = 0;  // The run that started it, when the runs were full: like `run`.
+    bool caused = false;   // Its run was started by another's.
   };
   // A run of the action, with the run that started it. The repeats of one function that one run started are one run
   // of as many repeats as the raises that started them: an event raised over and over makes no more runs, and the
   // clones of one effect that answer one raise are one repeat, so that they put no more on the raiser's account than
   // a single answer may. Whatever answers them, a run takes on no more than that for each event it raised and each
   // time it ran: the many functions of a hostile card that each answer an honest card's few events cheaply put on the
-  // honest card no more than one answer to each.
+  // honest card no more than one answer to each. The calls of a function that no event started, which raise events,
+  // are one run as well, of as many repeats as the calls: the clones of one effect that each raise an event fill no
+  // runs.
   struct Run {
     size_t entry;     // The function of the call that the run began with.
     size_t cause;     // Its place in `runs_`, and one more; none, 0.
     int64_t own = 0;  // What that function spent of it, without the calls within it.
     int64_t repeats = 1;
-    uint64_t raise = 0;  // The last raise that started it.
-    int64_t raised = 0;  // The events it raised.
+    uint64_t raise = 0;   // The last raise that started it.
+    int64_t raised = 0;   // The events it raised.
+    int64_t spilled = 0;  // Put on its account by the answers that found the runs full (see Spill).
   };
 
   // What each entry of a ledger weighs: what it spent, with what the runs it started spent on its account and without
@@ -227,7 +250,13 @@ class ScriptRunaways {
     std::vector<int64_t> in_all;
   };
   Weights Weigh(const Ledger& ledger, bool question, int64_t answer, const std::function<bool(size_t)>& out) const;
-  size_t StartRun(size_t entry, ScriptRun resumed, ScriptRun cause, uint64_t raise);
+  size_t StartRun(size_t entry, ScriptRun resumed, ScriptRun cause, uint64_t raise, size_t& spills_to);
+  // The run that the calls of a function that no event started raise their events in: one for all the calls of the
+  // function in the action, and once the runs are full, one for all those of its card or file.
+  size_t RunOfRaiser(size_t entry);
+  // What a call that found the runs full puts on the account of the run that started it, of what it spent: up to
+  // `answer`, and no more than the run takes on for each event it raised and each time it ran, all told.
+  int64_t Spill(const Frame& frame, int64_t spent, int64_t answer);
   // The place of a run of this action in `runs_`, and one more; none, 0.
   size_t PlaceOf(ScriptRun run) const {
     return run >= first_run_ && run - first_run_ < runs_.size() ? static_cast<size_t>(run - first_run_) + 1 : 0;
@@ -263,15 +292,20 @@ class ScriptRunaways {
   std::vector<Frame> frames_;
   // The most runs that an action keeps apart: the repeats of one answer to one run are one, and an action of the
   // starter set's random duels keeps three at the most, while a script that made new runs in every way it can, each
-  // for a call from the core, would have the core keep one for every hundred instructions. Past it, a new run weighs
-  // for the functions that spend in it alone.
+  // for a call from the core, would have the core keep one for every hundred instructions. Past it, a function that
+  // raises events and has no run yet raises them in the run of its card or file, and an answer puts up to what an
+  // answer may on its raiser's account at once, so that filling the runs shifts the blame for nothing.
   static constexpr size_t kMostRuns = size_t{1} << 14;
   std::vector<Run> runs_;    // Of the action, in the order they began: a run comes after the run that started it.
   ScriptRun first_run_ = 1;  // The number of the first of them.
   // The place in `runs_` of the run of each function that each run started (see RunKey).
   std::unordered_map<uint64_t, size_t> run_index_;
   static uint64_t RunKey(size_t entry, size_t cause) { return (static_cast<uint64_t>(entry) << 32) | cause; }
+  // The run of each card or file whose functions raised events once the runs were full, beyond them: at most one for
+  // each card and file of the duel.
+  std::map<OwnerKey, size_t> owner_runs_;
   uint64_t call_serial_ = 0;
+  int64_t largest_nested_call_ = 0;
   std::unordered_set<ScriptFunction, ScriptFunctionHash> silenced_;
   std::unordered_set<ScriptFunction, ScriptFunctionHash> silenced_in_questions_;
   // Cards and files silenced as a whole.

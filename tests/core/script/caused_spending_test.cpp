@@ -159,10 +159,8 @@ INSTANTIATE_TEST_SUITE_P(Answers, AnAnswererThatRunsAway,
 
 // A hostile card reads an honest card's attack over and over in one call, and the core calls the honest card's value
 // function, of a couple of thousand instructions, at each read: the hostile card caused what the value function
-// spends, and is silenced alone; the honest card keeps its value, and its standby effect goes on. Disabled while it
-// fails: a call's bound still picks whoever spent the most of the call by its own spending, here the honest value
-// function.
-TEST_F(CausedSpending, DISABLED_AReaderThatAsksForAnHonestValueOverAndOverIsSilencedAndNotTheHonestCard) {
+// spends, and is silenced alone; the honest card keeps its value, and its standby effect goes on.
+TEST_F(CausedSpending, AReaderThatAsksForAnHonestValueOverAndOverIsSilencedAndNotTheHonestCard) {
   Field(0, Monster(101).With(AtStandby("local honest = Find(102)  for i = 1, 1e8 do honest:GetAttack() end")));
   Field(0, Monster(102, 1000).With(
                "Add(c, {code = EFC_UPDATE_ATTACK, value = function() local a = 0  for i = 1, 1000 do a = a + i "
@@ -174,19 +172,55 @@ TEST_F(CausedSpending, DISABLED_AReaderThatAsksForAnHonestValueOverAndOverIsSile
   ExpectTheHonestCardInThisTurnAndTheNext();
 }
 
-// A hostile card first fills the runs that an action keeps apart, by many clones of a standby effect that each raise
-// an event, and then raises recoveries over and over: the honest answer to each recovery runs for the hostile card all
-// the same, and the hostile card is silenced alone. Disabled while it fails: past the runs that an action keeps
-// apart, an event keeps no cause, and its answers weigh for themselves.
-TEST_F(CausedSpending, DISABLED_ARaiserAfterTheRunsAreFilledIsSilencedAndNotTheHonestAnswer) {
-  Field(0, Monster(101).With("local filler = " + AtStandby(kCustomEvent) +
-                             "for i = 2, 17000 do c:RegisterEffect(filler:Clone()) end\n" +
-                             AtStandby("for i = 1, 1e6 do Duel.Recover(0, 1, WHY_EFFECT) end")));
+struct Filler {
+  const char* name;
+  const char* script;  // Of the hostile card, beside its standby effect that recovers a million times.
+};
+
+std::ostream& operator<<(std::ostream& out, const Filler& filler) { return out << filler.name; }
+
+class ARaiserAfterTheRunsAreFilled : public CausedSpending, public ::testing::WithParamInterface<Filler> {};
+
+// A hostile card first fills the runs that an action keeps apart, and then raises recoveries over and over: the honest
+// answer to each recovery runs for the hostile card all the same, and the hostile card is silenced, never the honest
+// one; whether it filled them with many clones of one standby effect that each raise an event, with as many distinct
+// functions that each do, or with as many distinct answers to one event of its own.
+TEST_P(ARaiserAfterTheRunsAreFilled, IsSilencedAndNotTheHonestAnswer) {
+  Field(0, Monster(101).With(GetParam().script + AtStandby("for i = 1, 1e6 do Duel.Recover(0, 1, WHY_EFFECT) end")));
   Field(0, Monster(102).With(AtStandby("Duel.Recover(1, 1, WHY_EFFECT)  Note('honest')") + OnRecover(kHonestAnswer)));
   Start();
-  EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c101: "), HasSubstr(kNoMore))));
+  EXPECT_THAT(TakeScriptErrors(),
+              AllOf(Contains(AllOf(StartsWith("c101: "), HasSubstr(kNoMore))), Each(StartsWith("c101: "))));
   ExpectTheHonestCardInThisTurnAndTheNext();
 }
+
+// An effect, and as many clones of it as make seventeen thousand, each given a function of its own, compiled at once,
+// that calls `call` with its arguments.
+std::string WithDistinctFunctions(const std::string& effect, const std::string& call) {
+  return "local each = {}  for i = 1, 17000 do each[i] = 'function(...) " + call +
+         "(...) end' end  local functions = load('return {' .. table.concat(each, ',') .. '}')()\n"
+         "local first = " +
+         effect +
+         "for i = 2, 17000 do local clone = first:Clone()  clone:SetOperation(functions[i])  c:RegisterEffect(clone) "
+         "end\n";
+}
+
+const std::string kClonesOfOneRaiser =
+    "local filler = " + AtStandby(kCustomEvent) + "for i = 2, 17000 do c:RegisterEffect(filler:Clone()) end\n";
+const std::string kDistinctRaisers =
+    "RaiseOnce = function(e) Duel.RaiseEvent(e:GetHandler(), EVC_CUSTOM_BASE, nil, 0, 0, 0, 0) end\n" +
+    WithDistinctFunctions(AtStandby(kCustomEvent), "RaiseOnce");
+const std::string kDistinctAnswers = "Ignore = function() end\n" + AtStandby(kCustomEvent) +
+                                     WithDistinctFunctions(
+                                         "Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, range = "
+                                         "ZONE_MONSTER, operation = Ignore})\n",
+                                         "Ignore");
+
+INSTANTIATE_TEST_SUITE_P(Fillers, ARaiserAfterTheRunsAreFilled,
+                         ::testing::Values(Filler{"ClonesOfOneRaiser", kClonesOfOneRaiser.c_str()},
+                                           Filler{"DistinctRaisers", kDistinctRaisers.c_str()},
+                                           Filler{"DistinctAnswers", kDistinctAnswers.c_str()}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vantor

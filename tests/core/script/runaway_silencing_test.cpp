@@ -559,6 +559,43 @@ TEST_F(RunawaySilencing, TheClockEndsAQuestionAndTheDuelGoesOn) {
   EXPECT_EQ(Eval("Duel.GetTurnCount()"), "2");
 }
 
+// A value function whose single slow instruction outruns the clock in a question is silenced for the questions: after
+// the next reply, the host's questions no longer wait for it, and another card's honest value function is still asked
+// in each; the duel's own course, which a replay repeats, still calls it.
+TEST_F(RunawaySilencing, AValueFunctionThatOutrunsTheQuestionsClockIsSilencedForTheQuestionsOnly) {
+  Field(0, Monster(101).With(R"(
+    Add(c, {code = EFC_UPDATE_ATTACK, value = function()
+              asked = asked + 1
+              while hold and LONG == TWIN do end
+              return 0
+            end}))"));
+  Field(0, Monster(102, 1900).With(
+               "Add(c, {code = EFC_UPDATE_ATTACK, value = function() honest = honest + 1  return 50 end})"));
+  Start();
+  RunLua("asked, honest, hold, LONG, TWIN = 0, 0, true, ('x'):rep(1e6), ('x'):rep(1e6)");
+  const auto ask = [&](int questions) {
+    const TestClock clock(std::chrono::milliseconds(100));
+    for (int question = 0; question < questions; ++question) {
+      CoreDescribeZone(duel(), 0, ZONE_MONSTER, QF_ATTACK, false);
+    }
+  };
+  ask(1);
+  EXPECT_EQ(Eval("asked"), "1");
+  EXPECT_THAT(TakeScriptErrors(), Contains(AllOf(StartsWith("c101: "), HasSubstr(kNoMoreInQuestions))));
+  RunLua("hold = false");
+  Attack(101);
+  EXPECT_EQ(LifePoints(1), 8000 - 1000);
+  const std::string asked_by_the_duel = Eval("asked");
+  EXPECT_NE(asked_by_the_duel, "1");
+  RunLua("hold, honest = true, 0");
+  ask(3);
+  RunLua("hold = false");
+  EXPECT_EQ(Eval("asked"), asked_by_the_duel);
+  EXPECT_EQ(Eval("honest"), "3");
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_FALSE(duel()->script_host.budget.stopped());
+}
+
 // Each question stays within a call's clock, but the questions between two replies together do not: they answer without
 // scripts from then on.
 TEST_F(RunawaySilencing, TheQuestionsBetweenTwoRepliesShareTheClockOfOneCall) {
