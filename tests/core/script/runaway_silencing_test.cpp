@@ -441,6 +441,68 @@ TEST_F(RunawaySilencing, ClonesOfALastingEffectCostTheCardThatAsksNothing) {
   ExpectTheHonestEffectInThisTurnAndTheNext();
 }
 
+struct SilencedClones {
+  const char* name;
+  const char* effect;  // The type of the clones' effect, of a custom code, and its functions.
+  const char* meet = "Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)";  // What makes the core walk them.
+};
+
+std::ostream& operator<<(std::ostream& out, const SilencedClones& clones) { return out << clones.name; }
+
+class SilencedClonesOfAnEffect : public HonestBeside, public ::testing::WithParamInterface<SilencedClones> {};
+
+// A hundred and thirty thousand clones of an effect of a custom code, whose function runs away at the first that the
+// core asks and is silenced. Another card's four hundred standby effects each raise the event, or ask about the effect:
+// met at every walk, the clones would spend their maker's share of the action in some twenty-three of them, and then
+// the overtime a step at a time, until the action refused every call, the other card's and the honest card's after it.
+// Silenced, they leave the walks, and both go on, in this turn and the next.
+TEST_P(SilencedClonesOfAnEffect, LeaveTheWalksThatFollow) {
+  Field(0,
+        Monster(101).With("local e = Add(c, {code = EVC_CUSTOM_BASE, range = ZONE_MONSTER, " +
+                          std::string(GetParam().effect) + "})  for i = 1, 130000 do c:RegisterEffect(e:Clone()) end"));
+  Field(0, Monster(103).With("for i = 1, 400 do " + AtStandby(GetParam().meet) + " end"));
+  Field(0, Monster(102).With(AtStandby("Note('honest')")));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c101: "), HasSubstr(kNoMore))));
+  ExpectTheHonestEffectInThisTurnAndTheNext();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, SilencedClonesOfAnEffect,
+    ::testing::Values(
+        SilencedClones{"ForcedTrigger",
+                       "type = EFT_AREA | EFT_TRIGGER_FORCED, condition = function() while true do end end"},
+        SilencedClones{"OptionalTrigger",
+                       "type = EFT_AREA | EFT_TRIGGER_OPTIONAL, condition = function() while true do end end"},
+        SilencedClones{"ForcedQuickByItsCondition",
+                       "type = EFT_QUICK_FORCED, condition = function() while true do end end"},
+        SilencedClones{"ForcedQuickByItsCost", "type = EFT_QUICK_FORCED, cost = function() while true do end end"},
+        SilencedClones{"ForcedQuickByItsTarget", "type = EFT_QUICK_FORCED, target = function() while true do end end"},
+        SilencedClones{
+            "DelayedQuick",
+            "type = EFT_QUICK_OPTIONAL, property = EFP_DELAYED, condition = function() while true do end end"},
+        SilencedClones{
+            "LastingEffect",
+            "type = EFT_AREA, target_range = {ZONE_MONSTER, 0}, condition = function() while true do end end",
+            "local _ = c:IsHasEffect(EVC_CUSTOM_BASE)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A trigger whose condition ran away at one event leaves the walks of the next; given another condition, it answers
+// again.
+TEST_F(RunawaySilencing, ATriggerSetAsideForItsSilencedConditionAnswersAgainWithANewOne) {
+  Field(0, Monster(101).With(R"(
+    local e = Add(c, {type = EFT_AREA | EFT_TRIGGER_FORCED, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER,
+                      condition = function() while true do end end, operation = function() Note('answers again') end})
+)" + AtStandby("if again then e:SetCondition(function() return true end) end  local raises = again and 1 or 2 "
+               "again = true  for i = 1, raises do Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0) end")));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c101: "), HasSubstr(kNoMore))));
+  EXPECT_THAT(debug_texts, IsEmpty());
+  EndTurn();
+  PassAll();
+  EXPECT_THAT(debug_texts, ElementsAre("answers again"));
+}
+
 // An effect whose operation ran away leaves the walks of its event; given another operation, it answers again.
 TEST_F(RunawaySilencing, AnEffectSetAsideForItsSilencedOperationAnswersAgainWithANewOne) {
   Field(0, Monster(101).With(R"(
