@@ -68,15 +68,17 @@ void DuelField::RemoveEffect(DuelEffect* effect) {
   if (effect->HasProperty(EFP_OWNER_RELATIVE)) RetirePlayerEffect(*this, effect);
 }
 
-// A continuous effect checks no cost, and a lasting effect's target chooses only which cards it reaches. What the
-// host's questions silence, which a replay never asks, is silenced for them alone: the duel's walks keep it.
+// The duel checks an effect's condition, cost and target before it is activated, and a continuous effect's condition
+// and target before it runs: the operation of any other may still be set by its cost or target as it is activated, and
+// a lasting effect's target chooses only which cards it reaches. What the host's questions silence, which a replay
+// never asks, is silenced for them alone: the duel's walks keep it.
 bool DuelField::SetsAsideSilenced(DuelEffect* effect) {
   ScriptHost& host = duel.script_host;
   if (!host.budget.SilencesAny()) return false;
   const bool acts = effect->HasType(EFT_HAS_ACTION);
+  const ScriptRef last_checked = effect->HasType(EFT_CONTINUOUS) ? effect->operation : effect->cost;
   const bool silenced = host.StartsSilenced(effect->condition) ||
-                        (acts && (host.StartsSilenced(effect->operation) || host.StartsSilenced(effect->target) ||
-                                  (!effect->HasType(EFT_CONTINUOUS) && host.StartsSilenced(effect->cost))));
+                        (acts && (host.StartsSilenced(effect->target) || host.StartsSilenced(last_checked)));
   if (!silenced) return false;
   if (!host.InHostQuery()) effects_by_kind.SetAside(effect);
   return true;

@@ -36,7 +36,7 @@ class EventBatch {
     for (DuelEffect* effect : Waiting(EffectKind::kOptionalTrigger, event)) OfferOptionalTrigger(Visit(effect), event);
     for (DuelEffect* effect : Waiting(EffectKind::kForcedQuick, event)) OfferForcedQuick(Visit(effect), event);
     flow_.new_delayed_events.push_back(event);
-    NoteDelayedQuickEffects(field_, event, flow_.new_delayed_quick, &charges_);
+    NoteDelayedQuickEffects(field_, event, flow_.new_delayed_quick, charges_);
   }
 
   void OfferToCard(const RaisedEvent& event) {

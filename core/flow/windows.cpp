@@ -111,9 +111,9 @@ void FollowTriggerIntoHand(ChainLink& link) {
 }
 
 void NoteDelayedQuickEffects(DuelField& field, const RaisedEvent& event, DelayedQuickSet& answers,
-                             EffectWalkCharges* charges) {
+                             EffectWalkCharges& charges) {
   for (DuelEffect* effect : field.effects_by_kind.Find(EffectKind::kOptionalQuick, event.code)) {
-    if (charges) charges->Visit(effect);
+    charges.Visit(effect);
     const DuelCard* handler = effect->GetHandler();
     if (handler && effect->HasProperty(EFP_DELAYED) && !field.SetsAsideSilenced(effect) &&
         effect->PassesConditionForEvent(handler->current.controller, event)) {

@@ -441,6 +441,44 @@ TEST_F(RunawaySilencing, ClonesOfALastingEffectCostTheCardThatAsksNothing) {
   ExpectTheHonestEffectInThisTurnAndTheNext();
 }
 
+struct ALoadedCard {
+  const char* name;
+  const char* load;  // What the hostile card's script does a hundred thousand times, to its own card or a player.
+  const char* ask;   // What the honest card's standby effect does twenty times to the hostile card, or to the player.
+};
+
+std::ostream& operator<<(std::ostream& out, const ALoadedCard& card) { return out << card.name; }
+
+class AQuestionAboutALoadedCard : public HonestBeside, public ::testing::WithParamInterface<ALoadedCard> {};
+
+// A hostile card loads its own card, or a player, with a hundred thousand effects, and an honest card asks about them
+// or resets some that are not there, twenty times: walking them costs the honest card a few effects of the hostile
+// card's each time, and the rest is the hostile card's, or nobody's, spending of the action, within what it holds.
+TEST_P(AQuestionAboutALoadedCard, CostsTheHonestCardOnlyItsShare) {
+  constexpr int64_t kLoaded = 100'000;
+  constexpr int64_t kAsked = 20;
+  Field(0,
+        Monster(101).With("local e = Add(c, {type = EFT_AREA, code = 500, range = ZONE_MONSTER})  for i = 1, " +
+                          std::to_string(kLoaded) + " do " + std::string(GetParam().load) + " end"),
+        FACE_DOWN_DEFENSE);
+  Field(0, Monster(102).With(AtStandby("local hostile = Find(101)  for i = 1, " + std::to_string(kAsked) + " do " +
+                                       std::string(GetParam().ask) + " end  Note('honest')")));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_GT(duel()->script_host.budget.largest_action(),
+            kAsked * (kLoaded - kRaisersShareOfACardsEffects) * kEffectVisitWork);
+  ExpectTheHonestEffectInThisTurnAndTheNext();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Walks, AQuestionAboutALoadedCard,
+    ::testing::Values(ALoadedCard{"PlayerFlags", "Duel.RegisterFlagEffect(1, 7, 0, 0, 1)",
+                                  "Duel.ResetFlagEffect(0, 7)"},
+                      ALoadedCard{"CardFlags", "c:RegisterFlagEffect(7, 0, 0, 1)", "hostile:ResetFlagEffect(8)"},
+                      ALoadedCard{"Activations", "c:RegisterEffect(e:Clone())", "hostile:GetActivateEffect()"},
+                      ALoadedCard{"Copies", "c:RegisterEffect(e:Clone())", "Duel.MajesticCopy(c, hostile)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct SilencedClones {
   const char* name;
   const char* effect;  // The type of the clones' effect, of a custom code, and its functions.
