@@ -80,7 +80,9 @@ bool DuelField::SetsAsideSilenced(DuelEffect* effect) {
   const bool silenced = host.StartsSilenced(effect->condition) ||
                         (acts && (host.StartsSilenced(effect->target) || host.StartsSilenced(last_checked)));
   if (!silenced) return false;
-  if (!host.InHostQuery()) effects_by_kind.SetAside(effect);
+  if (!host.InHostQuery() && !effects_by_kind.SetAside(effect) && effect->handler) {
+    effect->handler->SetEffectAside(effect);
+  }
   return true;
 }
 

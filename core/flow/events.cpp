@@ -121,6 +121,7 @@ class EventBatch {
   void OfferSingleEventEffect(DuelEffect* effect, const RaisedEvent& event) {
     if (!effect->HasType(EFT_HAS_ACTION) || (effect->HasType(EFT_ON_FLIP) && (event.value & kNoFlipEffect))) return;
     if (effect->HasType(EFT_CONTINUOUS)) return OfferContinuous(effect, event);
+    if (field_.SetsAsideSilenced(effect)) return;
     DuelCard* handler = effect->GetHandler();
     if (!handler || !PassesEventCondition(effect, handler, event)) return;
     effect->RecordActivateLocation();

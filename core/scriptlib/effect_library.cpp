@@ -102,6 +102,7 @@ void SetFunction(ScriptCall& call, DuelEffect* effect, Argument argument) {
   if (function.position != 0) effect->*kMember = MakeScriptRef(call.state, function.position);
   // One set aside for a silenced function may answer again with another.
   call.field().effects_by_kind.Restore(effect);
+  if (effect->handler) effect->handler->RestoreEffect(effect);
 }
 
 void SetValue(ScriptCall& call, DuelEffect* effect, AnyArg value) {

@@ -490,10 +490,11 @@ std::ostream& operator<<(std::ostream& out, const SilencedClones& clones) { retu
 class SilencedClonesOfAnEffect : public HonestBeside, public ::testing::WithParamInterface<SilencedClones> {};
 
 // A hundred and thirty thousand clones of an effect of a custom code, whose function runs away at the first that the
-// core asks and is silenced. Another card's four hundred standby effects each raise the event, or ask about the effect:
-// met at every walk, the clones would spend their maker's share of the action in some twenty-three of them, and then
-// the overtime a step at a time, until the action refused every call, the other card's and the honest card's after it.
-// Silenced, they leave the walks, and both go on, in this turn and the next.
+// core asks and is silenced. Another card's four hundred standby effects each raise the event, for the field or for the
+// clones' card alone, or ask about the effect: met at every walk, the clones would spend their maker's share of the
+// action in some twenty-three of them, and then the overtime a step at a time, until the action refused every call,
+// the other card's and the honest card's after it (or, on their own card, the clock stopped the duel). Silenced, they
+// leave the walks, and both go on, in this turn and the next.
 TEST_P(SilencedClonesOfAnEffect, LeaveTheWalksThatFollow) {
   Field(0,
         Monster(101).With("local e = Add(c, {code = EVC_CUSTOM_BASE, range = ZONE_MONSTER, " +
@@ -522,7 +523,10 @@ INSTANTIATE_TEST_SUITE_P(
         SilencedClones{
             "LastingEffect",
             "type = EFT_AREA, target_range = {ZONE_MONSTER, 0}, condition = function() while true do end end",
-            "local _ = c:IsHasEffect(EVC_CUSTOM_BASE)"}),
+            "local _ = c:IsHasEffect(EVC_CUSTOM_BASE)"},
+        SilencedClones{"TriggerOfItsOwnCard",
+                       "type = EFT_OWN_CARD | EFT_TRIGGER_FORCED, condition = function() while true do end end",
+                       "Duel.RaiseSingleEvent(Find(101), EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A trigger whose condition ran away at one event leaves the walks of the next; given another condition, it answers
