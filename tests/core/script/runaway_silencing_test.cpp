@@ -529,14 +529,24 @@ INSTANTIATE_TEST_SUITE_P(
                        "Duel.RaiseSingleEvent(Find(101), EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A trigger whose condition ran away at one event leaves the walks of the next; given another condition, it answers
-// again.
-TEST_F(RunawaySilencing, ATriggerSetAsideForItsSilencedConditionAnswersAgainWithANewOne) {
-  Field(0, Monster(101).With(R"(
-    local e = Add(c, {type = EFT_AREA | EFT_TRIGGER_FORCED, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER,
-                      condition = function() while true do end end, operation = function() Note('answers again') end})
-)" + AtStandby("if again then e:SetCondition(function() return true end) end  local raises = again and 1 or 2 "
-               "again = true  for i = 1, raises do Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0) end")));
+struct SetAsideTrigger {
+  const char* type;
+  const char* raise;  // The event that it answers, for the field or for its card alone.
+};
+
+std::ostream& operator<<(std::ostream& out, const SetAsideTrigger& trigger) { return out << trigger.type; }
+
+class ASetAsideTrigger : public HonestBeside, public ::testing::WithParamInterface<SetAsideTrigger> {};
+
+// A trigger, of the field's or of its card's own, whose condition ran away at one event leaves the walks of the next;
+// given another condition, it answers again.
+TEST_P(ASetAsideTrigger, AnswersAgainWithANewCondition) {
+  Field(0, Monster(101).With("local e = Add(c, {type = " + std::string(GetParam().type) +
+                             ", code = EVC_CUSTOM_BASE, range = ZONE_MONSTER, condition = function() while true do end "
+                             "end, operation = function() Note('answers again') end})\n" +
+                             AtStandby("if again then e:SetCondition(function() return true end) end  local raises = "
+                                       "again and 1 or 2  again = true  for i = 1, raises do " +
+                                       std::string(GetParam().raise) + " end")));
   Start();
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c101: "), HasSubstr(kNoMore))));
   EXPECT_THAT(debug_texts, IsEmpty());
@@ -544,6 +554,14 @@ TEST_F(RunawaySilencing, ATriggerSetAsideForItsSilencedConditionAnswersAgainWith
   PassAll();
   EXPECT_THAT(debug_texts, ElementsAre("answers again"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Triggers, ASetAsideTrigger,
+                         ::testing::Values(SetAsideTrigger{"EFT_AREA | EFT_TRIGGER_FORCED",
+                                                           "Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)"},
+                                           SetAsideTrigger{
+                                               "EFT_OWN_CARD | EFT_TRIGGER_FORCED",
+                                               "Duel.RaiseSingleEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)"}),
+                         [](const auto& info) { return std::string(info.index == 0 ? "OfTheField" : "OfItsCard"); });
 
 // An effect whose operation ran away leaves the walks of its event; given another operation, it answers again.
 TEST_F(RunawaySilencing, AnEffectSetAsideForItsSilencedOperationAnswersAgainWithANewOne) {
