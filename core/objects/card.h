@@ -161,9 +161,9 @@ class DuelCard : public ScriptObject {
   uint32_t RegisterEffect(DuelEffect* effect);
   // Does nothing for an effect that is not on the card.
   void UnregisterEffect(DuelEffect* effect);
-  // An effect with an action that answers nothing any more leaves the card's lists and stays on the card, as the
-  // field's effects leave the registry (see EffectRegistry::SetAside); restored, it comes after the others of its code.
-  // Both do nothing for an effect that is not on the card, or is already where they would put it.
+  // An effect with an action that answers nothing any more leaves the card's own lists and stays on the card, as the
+  // field's effects leave the registry alone (see EffectRegistry::SetAside); restored, it comes after the others of
+  // its code. Both do nothing for an effect that is not on the card, or is already where they would put it.
   void SetEffectAside(DuelEffect* effect);
   void RestoreEffect(DuelEffect* effect);
   // Both return the copy id that the new effects carry, or -1 for a normal monster's code.

@@ -239,7 +239,10 @@ void DuelCard::UnregisterEffect(DuelEffect* effect) {
 
 void DuelCard::SetEffectAside(DuelEffect* effect) {
   const auto entry = effect_index.find(effect);
-  if (entry == effect_index.end() || entry->second.aside || !effect->HasType(EFT_HAS_ACTION)) return;
+  if (entry == effect_index.end() || entry->second.aside || !effect->HasType(EFT_HAS_ACTION) ||
+      entry->second.container == &field_effects) {
+    return;
+  }
   entry->second.container->erase(entry->second.position);
   entry->second.aside = true;
 }
