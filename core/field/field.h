@@ -224,8 +224,10 @@ class DuelField {
 
   void AddEffect(DuelEffect* effect, uint8_t player = PLAYER_NONE);
   void RemoveEffect(DuelEffect* effect);
-  // A continuous effect whose operation a bound has silenced answers no event and is offered no more: it leaves the
-  // walks at the first that meets it (see EffectRegistry::SetAside). Answers whether it is silenced.
+  // An effect that a bound has silenced for good answers no event, is offered no more and is in force no more: it
+  // leaves the walks at the first that meets it (see EffectRegistry::SetAside). One with an action is silenced by a
+  // function that the duel checks before it is activated, a continuous effect also by its operation, and a lasting
+  // effect by its condition. Answers whether it is silenced.
   bool SetsAsideSilenced(DuelEffect* effect);
   // Removes a player's effect from the field, and any other from its card.
   void DiscardEffect(DuelEffect* effect);

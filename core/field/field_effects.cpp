@@ -68,11 +68,21 @@ void DuelField::RemoveEffect(DuelEffect* effect) {
   if (effect->HasProperty(EFP_OWNER_RELATIVE)) RetirePlayerEffect(*this, effect);
 }
 
-// What the host's questions silence, which a replay never asks, is silenced for them alone: the duel's walks keep it.
+// The duel checks an effect's condition, cost and target before it is activated, and a continuous effect's condition
+// and target before it runs: the operation of any other may still be set by its cost or target as it is activated, and
+// a lasting effect's target chooses only which cards it reaches. What the host's questions silence, which a replay
+// never asks, is silenced for them alone: the duel's walks keep it.
 bool DuelField::SetsAsideSilenced(DuelEffect* effect) {
   ScriptHost& host = duel.script_host;
-  if (!host.StartsSilenced(effect->operation)) return false;
-  if (!host.InHostQuery()) effects_by_kind.SetAside(effect);
+  if (!host.budget.SilencesAny()) return false;
+  const bool acts = effect->HasType(EFT_HAS_ACTION);
+  const ScriptRef last_checked = effect->HasType(EFT_CONTINUOUS) ? effect->operation : effect->cost;
+  const bool silenced = host.StartsSilenced(effect->condition) ||
+                        (acts && (host.StartsSilenced(effect->target) || host.StartsSilenced(last_checked)));
+  if (!silenced) return false;
+  if (!host.InHostQuery() && !effects_by_kind.SetAside(effect) && effect->handler) {
+    effect->handler->SetEffectAside(effect);
+  }
   return true;
 }
 
@@ -142,7 +152,7 @@ void DuelField::FilterFieldEffects(uint32_t code, EffectList& effects, bool sort
   EffectWalkCharges charges(duel);
   for (DuelEffect* effect : effects_by_kind.Find(EffectKind::kPassive, code)) {
     charges.Visit(effect);
-    if (effect->IsInForce()) effects.Add(effect);
+    if (!SetsAsideSilenced(effect) && effect->IsInForce()) effects.Add(effect);
   }
   charges.ChargeTheQuestion();
   if (sort) effects.Sort();
@@ -153,7 +163,7 @@ void DuelField::FilterPlayerEffects(uint8_t player, uint32_t code, EffectList& e
   EffectWalkCharges charges(duel);
   for (DuelEffect* effect : effects_by_kind.Find(EffectKind::kPassive, code)) {
     charges.Visit(effect);
-    if (effect->AffectsPlayer(player) && effect->IsInForce()) effects.Add(effect);
+    if (effect->AffectsPlayer(player) && !SetsAsideSilenced(effect) && effect->IsInForce()) effects.Add(effect);
   }
   charges.ChargeTheQuestion();
   if (sort) effects.Sort();
@@ -176,7 +186,7 @@ DuelEffect* DuelField::GetPlayerAffectingEffect(uint8_t player, uint32_t code) {
   DuelEffect* found = nullptr;
   for (DuelEffect* effect : effects_by_kind.Find(EffectKind::kPassive, code)) {
     charges.Visit(effect);
-    if (effect->AffectsPlayer(player) && effect->IsInForce()) {
+    if (effect->AffectsPlayer(player) && !SetsAsideSilenced(effect) && effect->IsInForce()) {
       found = effect;
       break;
     }

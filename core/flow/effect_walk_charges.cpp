@@ -17,26 +17,25 @@ void EffectWalkCharges::NextEvent() {
 // DuelField::MakeContinuousRecord), or else whose other function it runs. One that runs none is its maker's, whose
 // running call pays for it as the raiser; another maker's, or nobody's, spend the action's beyond the share, and
 // never the raiser's call.
-DuelEffect* EffectWalkCharges::Visit(DuelEffect* effect) {
+void EffectWalkCharges::Meet(const DuelEffect& effect) {
   const ScriptOwners& owners = duel_.script_host.owners;
   ScriptRef function = 0;
   ScriptOwner owner;
-  const ScriptRef value = effect->IsValueFunction() ? effect->value : 0;
-  for (const ScriptRef ref : {effect->operation, effect->target, effect->condition, effect->cost, value}) {
+  const ScriptRef value = effect.IsValueFunction() ? effect.value : 0;
+  for (const ScriptRef ref : {effect.operation, effect.target, effect.condition, effect.cost, value}) {
     owner = owners.OfRef(ref);
     if (owner.known()) {
       function = ref;
       break;
     }
   }
-  if (!owner.known()) owner = effect->maker;
+  if (!owner.known()) owner = effect.maker;
   Card* card = owner.known() && SameOwner(owner, raiser_) ? nullptr : CardOf(owner, function);
   if (card && ++card->at_this_event > kRaisersShareOfACardsEffects) {
     ++card->beyond_share;
   } else {
     ++raisers_;
   }
-  return effect;
 }
 
 EffectWalkCharges::Card* EffectWalkCharges::CardOf(const ScriptOwner& owner, ScriptRef function) {

@@ -17,11 +17,15 @@ class EffectWalkCharges {
   // The walks of the next event begin: each card's share starts afresh.
   void NextEvent();
   // An effect met in a walk. Answers it.
-  DuelEffect* Visit(DuelEffect* effect);
+  template <typename Effect>
+  Effect* Visit(Effect* effect) {
+    Meet(*effect);
+    return effect;
+  }
   // Once the walks are done, as the charge may end the call that raised the events.
   void Charge() const;
-  // For a walk that answers a script's question: charged only within a library function, and to the asker alone in
-  // the host's questions, whose tallies keep apart from the duel's.
+  // For a walk that a library function makes for a script, to answer its question or to reset effects: charged only
+  // within one, and to the asker alone in the host's questions, whose tallies keep apart from the duel's.
   void ChargeTheQuestion() const;
 
  private:
@@ -33,6 +37,7 @@ class EffectWalkCharges {
     int64_t beyond_share = 0;
   };
 
+  void Meet(const DuelEffect& effect);
   Card* CardOf(const ScriptOwner& owner, ScriptRef function);
 
   DuelInstance& duel_;

@@ -36,7 +36,7 @@ class EventBatch {
     for (DuelEffect* effect : Waiting(EffectKind::kOptionalTrigger, event)) OfferOptionalTrigger(Visit(effect), event);
     for (DuelEffect* effect : Waiting(EffectKind::kForcedQuick, event)) OfferForcedQuick(Visit(effect), event);
     flow_.new_delayed_events.push_back(event);
-    NoteDelayedQuickEffects(field_, event, flow_.new_delayed_quick, &charges_);
+    NoteDelayedQuickEffects(field_, event, flow_.new_delayed_quick, charges_);
   }
 
   void OfferToCard(const RaisedEvent& event) {
@@ -67,8 +67,8 @@ class EventBatch {
 
   DuelEffect* Visit(DuelEffect* effect) { return charges_.Visit(effect); }
 
-  // One whose operation a bound has silenced is not run at all, and leaves the walks: its clones may come by the
-  // thousand, and would each make the duel adjust for nothing, and be met again at every event.
+  // One that a bound has silenced is not run or offered at all, and leaves the walks: its clones may come by the
+  // hundred thousand, and would each make the duel adjust for nothing, and be met again at every event.
   void OfferContinuous(DuelEffect* effect, const RaisedEvent& event) {
     if (field_.SetsAsideSilenced(effect)) return;
     const uint8_t player = TriggeringPlayer(effect, event, effect->GetHandlerPlayer());
@@ -90,7 +90,7 @@ class EventBatch {
 
   void OfferForcedTrigger(DuelEffect* effect, const RaisedEvent& event) {
     DuelCard* handler = effect->GetHandler();
-    if (!handler || !Triggers(effect, handler, event)) return;
+    if (!handler || field_.SetsAsideSilenced(effect) || !Triggers(effect, handler, event)) return;
     effect->RecordActivateLocation();
     handler->CreateChainRelation(
         flow_.new_forced_triggers.emplace_back(Candidate(effect, event, handler->current.controller)));
@@ -99,7 +99,7 @@ class EventBatch {
   // A trigger that works from the hand gets its candidate in any case: its card may be drawn before the window opens.
   void OfferOptionalTrigger(DuelEffect* effect, const RaisedEvent& event) {
     DuelCard* handler = effect->GetHandler();
-    if (!handler) return;
+    if (!handler || field_.SetsAsideSilenced(effect)) return;
     const bool triggers = Triggers(effect, handler, event);
     const bool works_from_hand = effect->range & ZONE_HAND;
     if (!triggers && !works_from_hand) return;
@@ -114,7 +114,7 @@ class EventBatch {
 
   void OfferForcedQuick(DuelEffect* effect, const RaisedEvent& event) {
     DuelCard* handler = effect->GetHandler();
-    if (!handler) return;
+    if (!handler || field_.SetsAsideSilenced(effect)) return;
     effect->RecordActivateLocation();
     if (!effect->IsActivatable(handler->current.controller, event)) return;
     handler->CreateChainRelation(flow_.forced_quick[effect] = Candidate(effect, event, handler->current.controller));
@@ -123,6 +123,7 @@ class EventBatch {
   void OfferSingleEventEffect(DuelEffect* effect, const RaisedEvent& event) {
     if (!effect->HasType(EFT_HAS_ACTION) || (effect->HasType(EFT_ON_FLIP) && (event.value & kNoFlipEffect))) return;
     if (effect->HasType(EFT_CONTINUOUS)) return OfferContinuous(effect, event);
+    if (field_.SetsAsideSilenced(effect)) return;
     DuelCard* handler = effect->GetHandler();
     if (!handler || !PassesEventCondition(effect, handler, event)) return;
     effect->RecordActivateLocation();

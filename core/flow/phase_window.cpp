@@ -108,6 +108,7 @@ class PhaseWindow {
   int OfferTriggers(EffectKind kind) {
     int count = 0;
     for (DuelEffect* effect : field_.effects_by_kind.Find(kind, event_.code)) {
+      if (field_.SetsAsideSilenced(effect)) continue;
       effect->RecordActivateLocation();
       if (!effect->IsActivatable(player_, event_)) continue;
       count += AddCandidate(effect);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "core/flow/effect_walk_charges.h"
 #include "core/flow/windows.h"
 
 namespace vantor {
@@ -129,10 +130,13 @@ class QuickWindow {
   }
 
   void OfferDelayedResponses() {
+    EffectWalkCharges charges(field_.duel);
     for (const RaisedEvent& event : flow_.delayed_events) {
       OfferResponses(EffectKind::kCardActivation, event, /*delayed=*/true);
-      NoteDelayedQuickEffects(field_, event, flow_.delayed_quick);
+      charges.NextEvent();
+      NoteDelayedQuickEffects(field_, event, flow_.delayed_quick, charges);
     }
+    charges.Charge();
     for (const auto& [effect, event] : flow_.delayed_quick) {
       effect->RecordActivateLocation();
       TryToOffer(effect, event, {.condition = true});

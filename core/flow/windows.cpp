@@ -33,7 +33,8 @@ void ForgetChain(DuelField& field) {
 }
 
 bool CanRespond(DuelEffect* effect, uint8_t player, const RaisedEvent& event, ActivationSkips skips) {
-  return effect->CanChainNow(player) && effect->IsActivatable(player, event, skips);
+  return !effect->field().SetsAsideSilenced(effect) && effect->CanChainNow(player) &&
+         effect->IsActivatable(player, event, skips);
 }
 
 bool SuitsTheMoment(DuelField& field, DuelEffect* effect, uint8_t player) {
@@ -57,6 +58,7 @@ void OfferCommandActivations(DuelField& field) {
   const bool in_main_phase = field.phase & (STEP_MAIN1 | STEP_MAIN2);
   const auto offer = [&](const EffectRegistry::Walk& effects) {
     for (DuelEffect* effect : effects) {
+      if (field.SetsAsideSilenced(effect)) continue;
       effect->RecordActivateLocation();
       if (effect->IsActivatable(field.turn_player, kFreeChainEvent) && (in_main_phase || effect->GetSpellSpeed() > 1)) {
         field.flow.select_chains.push_back({.effect = effect});
@@ -108,11 +110,11 @@ void FollowTriggerIntoHand(ChainLink& link) {
 }
 
 void NoteDelayedQuickEffects(DuelField& field, const RaisedEvent& event, DelayedQuickSet& answers,
-                             EffectWalkCharges* charges) {
+                             EffectWalkCharges& charges) {
   for (DuelEffect* effect : field.effects_by_kind.Find(EffectKind::kOptionalQuick, event.code)) {
-    if (charges) charges->Visit(effect);
+    charges.Visit(effect);
     const DuelCard* handler = effect->GetHandler();
-    if (handler && effect->HasProperty(EFP_DELAYED) &&
+    if (handler && effect->HasProperty(EFP_DELAYED) && !field.SetsAsideSilenced(effect) &&
         effect->PassesConditionForEvent(handler->current.controller, event)) {
       answers.emplace(effect, event);
     }

@@ -49,7 +49,7 @@ void FollowTriggerIntoHand(ChainLink& link);
 // Notes the quick effects whose condition holds for the event, and which may still answer it later, telling `charges`
 // of each effect it meets.
 void NoteDelayedQuickEffects(DuelField& field, const RaisedEvent& event, DelayedQuickSet& answers,
-                             EffectWalkCharges* charges = nullptr);
+                             EffectWalkCharges& charges);
 
 // A card whose activated effects are disabled takes a mark that negates this link when it resolves.
 void MarkLinkIfDisabled(DuelCard* handler, const ChainLink& link, uint32_t reset_flags);

@@ -161,6 +161,11 @@ class DuelCard : public ScriptObject {
   uint32_t RegisterEffect(DuelEffect* effect);
   // Does nothing for an effect that is not on the card.
   void UnregisterEffect(DuelEffect* effect);
+  // An effect with an action that answers nothing any more leaves the card's own lists and stays on the card, as the
+  // field's effects leave the registry alone (see EffectRegistry::SetAside); restored, it comes after the others of
+  // its code. Both do nothing for an effect that is not on the card, or is already where they would put it.
+  void SetEffectAside(DuelEffect* effect);
+  void RestoreEffect(DuelEffect* effect);
   // Both return the copy id that the new effects carry, or -1 for a normal monster's code.
   int32_t CopyEffect(uint32_t code, uint32_t reset_flags, uint16_t reset_count);
   int32_t ReplaceEffect(uint32_t code, uint32_t reset_flags, uint16_t reset_count);
@@ -389,7 +394,8 @@ class DuelCard : public ScriptObject {
   EffectsByCode material_effects;  // The card that holds it as overlay material.
   struct EffectEntry {
     EffectsByCode* container;
-    EffectsByCode::iterator position;
+    EffectsByCode::iterator position;  // Meaningless while it is set aside.
+    bool aside = false;
   };
   EffectMap<EffectEntry> effect_index;
   EffectVector immunity_effects;  // Oldest first; see RefreshImmunityCache.

@@ -72,7 +72,7 @@ bool IsAimedAt(const Offer& offer, DuelCard* card) {
 bool Applies(const Offer& offer, DuelCard* card) {
   DuelEffect* effect = offer.effect;
   if (offer.source == Source::kField && effect->HasProperty(EFP_TARGETS_PLAYERS)) return false;
-  if (!effect->IsInForce() || !IsAimedAt(offer, card)) return false;
+  if (effect->field().SetsAsideSilenced(effect) || !effect->IsInForce() || !IsAimedAt(offer, card)) return false;
   // What has been put on the card for good is past its immunity.
   const bool lasting = offer.source == Source::kOwn && !effect->HasProperty(EFP_NEEDS_RANGE);
   return lasting || card->IsSubjectToEffect(effect);

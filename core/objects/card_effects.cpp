@@ -218,7 +218,7 @@ void DuelCard::UnregisterEffect(DuelEffect* effect) {
   const auto indexed = effect_index.extract(effect);
   if (!indexed) return;
   EffectsByCode* container = indexed.mapped().container;
-  container->erase(indexed.mapped().position);
+  if (!indexed.mapped().aside) container->erase(indexed.mapped().position);
 
   if (container == &field_effects) {
     if (effect->IsInForce() && effect->HasDisablingCode()) field().MarkEffectTargetsForRefresh(effect);
@@ -235,6 +235,23 @@ void DuelCard::UnregisterEffect(DuelEffect* effect) {
   DropCountersOfPermit(*this, effect);
   if (effect->HasProperty(EFP_SHOW_HINT)) WriteHint(CARD_HINT_DESCRIPTION_REMOVED, effect->description);
   if (effect->code == EFC_UNIQUE_CHECK) DropUniqueRule(*this);
+}
+
+void DuelCard::SetEffectAside(DuelEffect* effect) {
+  const auto entry = effect_index.find(effect);
+  if (entry == effect_index.end() || entry->second.aside || !effect->HasType(EFT_HAS_ACTION) ||
+      entry->second.container == &field_effects) {
+    return;
+  }
+  entry->second.container->erase(entry->second.position);
+  entry->second.aside = true;
+}
+
+void DuelCard::RestoreEffect(DuelEffect* effect) {
+  const auto entry = effect_index.find(effect);
+  if (entry == effect_index.end() || !entry->second.aside) return;
+  EffectEntry& filed = entry->second;
+  filed = {filed.container, filed.container->emplace(effect->code, effect)};
 }
 
 EffectVector DuelCard::GetRegisteredEffects() const {

@@ -6,6 +6,7 @@
 #include "core/constants/effect_codes.h"
 #include "core/constants/messages.h"
 #include "core/field/field.h"
+#include "core/flow/effect_walk_charges.h"
 #include "core/objects/card.h"
 #include "core/objects/effect.h"
 
@@ -152,11 +153,14 @@ void DuelCard::AdjustAffectedCards() {
   }
 }
 
+// A script may load a card with any number of effects, and a script of another card reset them.
 void DuelCard::ApplyReset(uint32_t value, uint32_t kind) {
   if (kind == RSTF_KIND_EVENT) ResetRecords(*this, value);
+  EffectWalkCharges charges(duel);
   for (DuelEffect* effect : GetRegisteredEffects()) {
-    if (effect_index.contains(effect) && effect->MatchesReset(value, kind)) UnregisterEffect(effect);
+    if (effect_index.contains(effect) && charges.Visit(effect)->MatchesReset(value, kind)) UnregisterEffect(effect);
   }
+  charges.ChargeTheQuestion();
 }
 
 }  // namespace vantor

@@ -7,6 +7,7 @@
 #include "core/constants/effects.h"
 #include "core/constants/event_codes.h"
 #include "core/constants/turn.h"
+#include "core/flow/effect_walk_charges.h"
 #include "core/flow/prompt_texts.h"
 #include "core/scriptlib/card_library.h"
 #include "core/scriptlib/flag_effects.h"
@@ -42,11 +43,12 @@ void ResetNegateEffect(DuelCard* card, OneOrMoreArgs owner_codes) {
 }
 
 EffectVector GetActivateEffect(DuelCard* card) {
-  card->duel.ChargeScriptWork(static_cast<int64_t>(card->field_effects.size()) * kEffectVisitWork);
+  EffectWalkCharges charges(card->duel);
   EffectVector activations;
   for (const auto& [code, effect] : card->field_effects) {
-    if (effect->HasType(EFT_CARD_ACTIVATION)) activations.push_back(effect);
+    if (charges.Visit(effect)->HasType(EFT_CARD_ACTIVATION)) activations.push_back(effect);
   }
+  charges.ChargeTheQuestion();
   return activations;
 }
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "core/flow/effect_walk_charges.h"
 #include "core/scriptlib/duel_library.h"
 #include "core/scriptlib/flag_effects.h"
 
@@ -45,12 +46,11 @@ EffectList FlagsOf(ScriptCall& call, uint8_t player, uint32_t flag) {
 
 void ResetFlagEffect(ScriptCall& call, PlayerArg player, uint32_t flag) {
   DuelField& field = call.field();
-  int64_t visited = 0;
+  EffectWalkCharges charges(call.duel);
   for (DuelEffect* effect : field.effects_by_kind.Find(EffectKind::kPassive, FlagEffectCode(flag))) {
-    ++visited;
-    if (effect->AffectsPlayer(player)) field.DiscardEffect(effect);
+    if (charges.Visit(effect)->AffectsPlayer(player)) field.DiscardEffect(effect);
   }
-  call.duel.ChargeScriptWork(visited * kEffectVisitWork);
+  charges.ChargeTheQuestion();
 }
 
 void IsPlayerAffectedByEffect(ScriptCall& call, uint32_t player, uint32_t code) {
@@ -148,10 +148,10 @@ uint32_t GetCustomActivityCount(ScriptCall& call, uint32_t id, uint32_t player, 
 // The copies last for the turn and are all optional.
 void MajesticCopy(DuelCard* card, DuelCard* source) {
   constexpr uint32_t kCopiedTypes = EFT_EQUIPPED | EFT_HAS_ACTION | EFT_CARD_ACTIVATION | EFT_ON_FLIP | EFT_IGNITION;
+  EffectWalkCharges charges(card->duel);
   for (const EffectsByCode* effects : {&source->single_effects, &source->field_effects}) {
-    card->duel.ChargeScriptWork(static_cast<int64_t>(effects->size()) * kEffectVisitWork);
     for (const DuelEffect* original : EffectsWithCode(*effects)) {
-      if (!original->HasType(kCopiedTypes) || !original->HasProperty(EFP_BUILT_IN)) continue;
+      if (!charges.Visit(original)->HasType(kCopiedTypes) || !original->HasProperty(EFP_BUILT_IN)) continue;
       DuelEffect* copy = original->Clone();
       copy->owner = card;
       copy->owner_player = PLAYER_NONE;
@@ -166,6 +166,7 @@ void MajesticCopy(DuelCard* card, DuelCard* source) {
       card->RegisterEffect(copy);
     }
   }
+  charges.ChargeTheQuestion();
 }
 
 constexpr LibraryFunction kFunctions[] = {

@@ -100,8 +100,9 @@ void SetFunction(ScriptCall& call, DuelEffect* effect, Argument argument) {
   const FunctionArg function = argument;
   call.duel.script_host.ReleaseRef(effect->*kMember);
   if (function.position != 0) effect->*kMember = MakeScriptRef(call.state, function.position);
-  // One set aside for its silenced operation may answer again with another.
-  if constexpr (kMember == &EffectData::operation) call.field().effects_by_kind.Restore(effect);
+  // One set aside for a silenced function may answer again with another.
+  call.field().effects_by_kind.Restore(effect);
+  if (effect->handler) effect->handler->RestoreEffect(effect);
 }
 
 void SetValue(ScriptCall& call, DuelEffect* effect, AnyArg value) {

@@ -442,6 +442,128 @@ TEST_F(RunawaySilencing, ClonesOfALastingEffectCostTheCardThatAsksNothing) {
   ExpectTheHonestEffectInThisTurnAndTheNext();
 }
 
+struct ALoadedCard {
+  const char* name;
+  const char* load;  // What the hostile card's script does a hundred thousand times, to its own card or a player.
+  const char* ask;   // What the honest card's standby effect does twenty times to the hostile card, or to the player.
+};
+
+std::ostream& operator<<(std::ostream& out, const ALoadedCard& card) { return out << card.name; }
+
+class AQuestionAboutALoadedCard : public HonestBeside, public ::testing::WithParamInterface<ALoadedCard> {};
+
+// A hostile card loads its own card, or a player, with a hundred thousand effects, and an honest card asks about them
+// or resets some that are not there, twenty times: walking them costs the honest card a few effects of the hostile
+// card's each time, and the rest is the hostile card's, or nobody's, spending of the action, within what it holds.
+TEST_P(AQuestionAboutALoadedCard, CostsTheHonestCardOnlyItsShare) {
+  constexpr int64_t kLoaded = 100'000;
+  constexpr int64_t kAsked = 20;
+  Field(0,
+        Monster(101).With("local e = Add(c, {type = EFT_AREA, code = 500, range = ZONE_MONSTER})  for i = 1, " +
+                          std::to_string(kLoaded) + " do " + std::string(GetParam().load) + " end"),
+        FACE_DOWN_DEFENSE);
+  Field(0, Monster(102).With(AtStandby("local hostile = Find(101)  for i = 1, " + std::to_string(kAsked) + " do " +
+                                       std::string(GetParam().ask) + " end  Note('honest')")));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_GT(duel()->script_host.budget.largest_action(),
+            kAsked * (kLoaded - kRaisersShareOfACardsEffects) * kEffectVisitWork);
+  ExpectTheHonestEffectInThisTurnAndTheNext();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Walks, AQuestionAboutALoadedCard,
+    ::testing::Values(ALoadedCard{"PlayerFlags", "Duel.RegisterFlagEffect(1, 7, 0, 0, 1)",
+                                  "Duel.ResetFlagEffect(0, 7)"},
+                      ALoadedCard{"CardFlags", "c:RegisterFlagEffect(7, 0, 0, 1)", "hostile:ResetFlagEffect(8)"},
+                      ALoadedCard{"Activations", "c:RegisterEffect(e:Clone())", "hostile:GetActivateEffect()"},
+                      ALoadedCard{"Copies", "c:RegisterEffect(e:Clone())", "Duel.MajesticCopy(c, hostile)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct SilencedClones {
+  const char* name;
+  const char* effect;  // The type of the clones' effect, of a custom code, and its functions.
+  const char* meet = "Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)";  // What makes the core walk them.
+};
+
+std::ostream& operator<<(std::ostream& out, const SilencedClones& clones) { return out << clones.name; }
+
+class SilencedClonesOfAnEffect : public HonestBeside, public ::testing::WithParamInterface<SilencedClones> {};
+
+// A hundred and thirty thousand clones of an effect of a custom code, whose function runs away at the first that the
+// core asks and is silenced. Another card's four hundred standby effects each raise the event, for the field or for the
+// clones' card alone, or ask about the effect: met at every walk, the clones would spend their maker's share of the
+// action in some twenty-three of them, and then the overtime a step at a time, until the action refused every call,
+// the other card's and the honest card's after it (or, on their own card, the clock stopped the duel). Silenced, they
+// leave the walks, and both go on, in this turn and the next.
+TEST_P(SilencedClonesOfAnEffect, LeaveTheWalksThatFollow) {
+  Field(0,
+        Monster(101).With("local e = Add(c, {code = EVC_CUSTOM_BASE, range = ZONE_MONSTER, " +
+                          std::string(GetParam().effect) + "})  for i = 1, 130000 do c:RegisterEffect(e:Clone()) end"));
+  Field(0, Monster(103).With("for i = 1, 400 do " + AtStandby(GetParam().meet) + " end"));
+  Field(0, Monster(102).With(AtStandby("Note('honest')")));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c101: "), HasSubstr(kNoMore))));
+  ExpectTheHonestEffectInThisTurnAndTheNext();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, SilencedClonesOfAnEffect,
+    ::testing::Values(
+        SilencedClones{"ForcedTrigger",
+                       "type = EFT_AREA | EFT_TRIGGER_FORCED, condition = function() while true do end end"},
+        SilencedClones{"OptionalTrigger",
+                       "type = EFT_AREA | EFT_TRIGGER_OPTIONAL, condition = function() while true do end end"},
+        SilencedClones{"ForcedQuickByItsCondition",
+                       "type = EFT_QUICK_FORCED, condition = function() while true do end end"},
+        SilencedClones{"ForcedQuickByItsCost", "type = EFT_QUICK_FORCED, cost = function() while true do end end"},
+        SilencedClones{"ForcedQuickByItsTarget", "type = EFT_QUICK_FORCED, target = function() while true do end end"},
+        SilencedClones{
+            "DelayedQuick",
+            "type = EFT_QUICK_OPTIONAL, property = EFP_DELAYED, condition = function() while true do end end"},
+        SilencedClones{
+            "LastingEffect",
+            "type = EFT_AREA, target_range = {ZONE_MONSTER, 0}, condition = function() while true do end end",
+            "local _ = c:IsHasEffect(EVC_CUSTOM_BASE)"},
+        SilencedClones{"TriggerOfItsOwnCard",
+                       "type = EFT_OWN_CARD | EFT_TRIGGER_FORCED, condition = function() while true do end end",
+                       "Duel.RaiseSingleEvent(Find(101), EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct SetAsideTrigger {
+  const char* type;
+  const char* raise;  // The event that it answers, for the field or for its card alone.
+};
+
+std::ostream& operator<<(std::ostream& out, const SetAsideTrigger& trigger) { return out << trigger.type; }
+
+class ASetAsideTrigger : public HonestBeside, public ::testing::WithParamInterface<SetAsideTrigger> {};
+
+// A trigger, of the field's or of its card's own, whose condition ran away at one event leaves the walks of the next;
+// given another condition, it answers again.
+TEST_P(ASetAsideTrigger, AnswersAgainWithANewCondition) {
+  Field(0, Monster(101).With("local e = Add(c, {type = " + std::string(GetParam().type) +
+                             ", code = EVC_CUSTOM_BASE, range = ZONE_MONSTER, condition = function() while true do end "
+                             "end, operation = function() Note('answers again') end})\n" +
+                             AtStandby("if again then e:SetCondition(function() return true end) end  local raises = "
+                                       "again and 1 or 2  again = true  for i = 1, raises do " +
+                                       std::string(GetParam().raise) + " end")));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c101: "), HasSubstr(kNoMore))));
+  EXPECT_THAT(debug_texts, IsEmpty());
+  EndTurn();
+  PassAll();
+  EXPECT_THAT(debug_texts, ElementsAre("answers again"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Triggers, ASetAsideTrigger,
+                         ::testing::Values(SetAsideTrigger{"EFT_AREA | EFT_TRIGGER_FORCED",
+                                                           "Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)"},
+                                           SetAsideTrigger{
+                                               "EFT_OWN_CARD | EFT_TRIGGER_FORCED",
+                                               "Duel.RaiseSingleEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)"}),
+                         [](const auto& info) { return std::string(info.index == 0 ? "OfTheField" : "OfItsCard"); });
+
 // An effect whose operation ran away leaves the walks of its event; given another operation, it answers again.
 TEST_F(RunawaySilencing, AnEffectSetAsideForItsSilencedOperationAnswersAgainWithANewOne) {
   Field(0, Monster(101).With(R"(
