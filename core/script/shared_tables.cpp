@@ -241,13 +241,14 @@ int GetMetatable(lua_State* state) {
 // ---- Freezing ----
 
 // The places on the stack of the records of views, of proxies by table, of their names and of the functions visited,
-// of the globals, next and the getmetatable that scripts see, and of the metatables that the proxies of cards' scripts
-// share, or 0 while the shared tables are frozen.
+// of the globals, next and the getmetatable that scripts see, and, while a card's script is frozen, of the functions
+// that the shared tables' freeze visited and of the metatables that the proxies of cards' scripts share, or 0.
 struct FreezeSlots {
   int views = 0;
   int proxies = 0;
   int names = 0;
   int visited = 0;
+  int shared_visited = 0;
   int globals = 0;
   int next = 0;
   int getmetatable = 0;
@@ -282,6 +283,7 @@ class Freezer {
         proxies_(slots.proxies),
         names_(slots.names),
         visited_(slots.visited),
+        shared_visited_(slots.shared_visited),
         globals_(slots.globals),
         next_(slots.next),
         getmetatable_(slots.getmetatable),
@@ -393,14 +395,13 @@ class Freezer {
     }
   }
 
+  // A function of the shared scripts is walked once. A card's function is walked by every freeze that reaches it, since
+  // what its upvalues hold may have changed since the last: a table that it made after its card's freeze, say, the
+  // metatable of what it hands out, would be handed out as it is.
   void WalkUpvalues(int function) {
-    if (lua_iscfunction(state_, function)) return;
-    lua_pushvalue(state_, function);
-    if (lua_rawget(state_, visited_) != LUA_TNIL) {
-      lua_pop(state_, 1);
+    if (lua_iscfunction(state_, function) || IsRecorded(shared_visited_, function) || IsRecorded(visited_, function)) {
       return;
     }
-    lua_pop(state_, 1);
     lua_pushvalue(state_, function);
     lua_pushboolean(state_, true);
     lua_rawset(state_, visited_);
@@ -410,6 +411,14 @@ class Freezer {
       PushSeen(-1, name);
       lua_pop(state_, 2);
     }
+  }
+
+  bool IsRecorded(int record, int key) {
+    if (record == 0) return false;
+    lua_pushvalue(state_, key);
+    const bool recorded = lua_rawget(state_, record) != LUA_TNIL;
+    lua_pop(state_, 1);
+    return recorded;
   }
 
   // Whether the table at `table` holds a table, as a key or a value.
@@ -428,6 +437,11 @@ class Freezer {
     lua_pushvalue(state_, table);
     if (lua_rawget(state_, proxies_) != LUA_TNIL) return;
     lua_pop(state_, 1);
+    // A proxy that a script keeps in a table of its own is what scripts see already.
+    lua_pushvalue(state_, table);
+    const bool proxy_already = lua_rawget(state_, names_) != LUA_TNIL;
+    lua_pop(state_, 1);
+    if (proxy_already) return lua_pushvalue(state_, table);
     luaL_checkstack(state_, kSlotsPerTable, nullptr);
     lua_newtable(state_);
     const int proxy = lua_gettop(state_);
@@ -607,6 +621,7 @@ class Freezer {
   int proxies_;
   int names_;
   int visited_;
+  int shared_visited_;
   int globals_;
   int next_;
   int getmetatable_;
@@ -706,12 +721,15 @@ int Freeze(lua_State* state) {
   return 0;
 }
 
-// Replaces the card's script table, under its name, on top of the stack by its proxy.
-// The functions visited stay visited: those of the shared scripts are walked once, and so is each card's.
+// Replaces the card's script table, under its name, on top of the stack by its proxy. The functions that the shared
+// tables' freeze visited stay visited; those that this freeze visits are its own.
 int FreezeCard(lua_State* state) {
   const int table = 1;
   const int name = 2;
   FreezeSlots slots = PushFreezeSlots(state);
+  slots.shared_visited = slots.visited;
+  lua_newtable(state);
+  slots.visited = lua_gettop(state);
   lua_rawgetp(state, LUA_REGISTRYINDEX, &kSharedMetatablesKey);
   slots.shared_metatables = lua_gettop(state);
   if (!lua_istable(state, slots.proxies) || !lua_isfunction(state, slots.getmetatable)) return 0;
