@@ -465,6 +465,7 @@ class Freezer {
       PushSeen(value, lua_istable(state_, value) ? FieldName(state_, name, key) : std::string());
       if (!own_view) lua_rawset(state_, view);
     });
+    if (shared_metatables_ != 0) LookUpInOwnView(table, proxy, view);
     if (SetSharedMetatable(table, metatable, proxy, view, name)) return lua_settop(state_, proxy);
 
     lua_newtable(state_);
@@ -494,6 +495,21 @@ class Freezer {
     lua_pushvalue(state_, served);
     lua_setmetatable(state_, proxy);
     lua_settop(state_, proxy);
+  }
+
+  // A table of a card's script that is its own __index, as the script table is for its cards' handles, would be handed
+  // to any script that read the field __index of a handle or of a table whose metatable it is: it looks its fields up
+  // in its view instead, as the shared libraries do (see LookUpInViews), and scripts see that view as its proxy. Only
+  // the value of a field that the table holds changes, so that the walk goes on as before.
+  void LookUpInOwnView(int table, int proxy, int view) {
+    lua_pushliteral(state_, "__index");
+    const bool own_index = lua_rawget(state_, table) == LUA_TTABLE && lua_rawequal(state_, -1, table);
+    lua_pop(state_, 1);
+    if (!own_index || lua_rawequal(state_, view, table)) return;
+    lua_pushliteral(state_, "__index");
+    lua_pushvalue(state_, view);
+    lua_rawset(state_, table);
+    Record(proxies_, view, proxy);
   }
 
   // A card's script, and the tables it reaches, are many and seldom read through their proxies: the proxies of those

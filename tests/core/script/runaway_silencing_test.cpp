@@ -700,6 +700,9 @@ INSTANTIATE_TEST_SUITE_P(
         SharedTrap{"setmetatable(c102, {__index = trap})", "local _ = c:IsFaceup()"},
         SharedTrap{"getmetatable(Duel.GetMatchingGroup(function(x) return x:GetCode() == 102 end, 0, ZONE_MONSTER, 0, "
                    "nil):GetFirst()).IsFaceup = trap",
+                   "local _ = c:IsFaceup()"},
+        SharedTrap{"Duel.GetMatchingGroup(function(x) return x:GetCode() == 102 end, 0, ZONE_MONSTER, 0, "
+                   "nil):GetFirst().__index.IsFaceup = trap",
                    "local _ = c:IsFaceup()"}));
 
 // A card grows the globals by integer keys, whose values cost nothing: what the globals grow by is its own, and not
