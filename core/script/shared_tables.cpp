@@ -534,9 +534,7 @@ class Freezer {
     if (lua_rawget(state_, shared_metatables_) == LUA_TNIL) {
       lua_pop(state_, 1);
       PushSharedMetatable(table, metatable, name);
-      lua_pushvalue(state_, key);
-      lua_pushvalue(state_, -2);
-      lua_rawset(state_, shared_metatables_);
+      Record(shared_metatables_, key, lua_gettop(state_));
     }
     // The view's own metatable, if its table's has one, is kept in the proxies' metatable under the table's.
     lua_pushvalue(state_, key);
@@ -626,9 +624,15 @@ class Freezer {
     lua_remove(state_, -2);
   }
 
+  // The records are every card's: what a card's freeze grows them by is nobody's, and it is charged for no more than a
+  // card's share of the reserve, so that a card whose script fills them to the brink cannot hand their doubling to the
+  // honest card frozen next.
   void Record(int record, int key, int value) {
     lua_pushvalue(state_, key);
     lua_pushvalue(state_, value);
+    if (shared_metatables_ == 0) return lua_rawset(state_, record);
+    const ScriptBudget::SharedTableWrite write(ScriptBudget::Of(state_),
+                                               ScriptBudget::SharedTableWrite::NobodysParts{});
     lua_rawset(state_, record);
   }
 
