@@ -298,13 +298,14 @@ int GetMetatable(lua_State* state) {
 // ---- Freezing ----
 
 // The places on the stack of the records of views, of proxies by table, of their names and of the functions visited,
-// of the globals, next and the getmetatable that scripts see, and of the metatables that the proxies of cards' scripts
-// share, or 0 while the shared tables are frozen.
+// of the globals, next and the getmetatable that scripts see, and, while a card's script is frozen, of the functions
+// that the shared tables' freeze visited and of the metatables that the proxies of cards' scripts share, or 0.
 struct FreezeSlots {
   int views = 0;
   int proxies = 0;
   int names = 0;
   int visited = 0;
+  int shared_visited = 0;
   int globals = 0;
   int next = 0;
   int getmetatable = 0;
@@ -339,6 +340,7 @@ class Freezer {
         proxies_(slots.proxies),
         names_(slots.names),
         visited_(slots.visited),
+        shared_visited_(slots.shared_visited),
         globals_(slots.globals),
         next_(slots.next),
         getmetatable_(slots.getmetatable),
@@ -450,14 +452,13 @@ class Freezer {
     }
   }
 
+  // A function of the shared scripts is walked once. A card's function is walked by every freeze that reaches it, since
+  // what its upvalues hold may have changed since the last: a table that it made after its card's freeze, say, the
+  // metatable of what it hands out, would be handed out as it is.
   void WalkUpvalues(int function) {
-    if (lua_iscfunction(state_, function)) return;
-    lua_pushvalue(state_, function);
-    if (lua_rawget(state_, visited_) != LUA_TNIL) {
-      lua_pop(state_, 1);
+    if (lua_iscfunction(state_, function) || IsRecorded(shared_visited_, function) || IsRecorded(visited_, function)) {
       return;
     }
-    lua_pop(state_, 1);
     lua_pushvalue(state_, function);
     lua_pushboolean(state_, true);
     lua_rawset(state_, visited_);
@@ -467,6 +468,14 @@ class Freezer {
       PushSeen(-1, name);
       lua_pop(state_, 2);
     }
+  }
+
+  bool IsRecorded(int record, int key) {
+    if (record == 0) return false;
+    lua_pushvalue(state_, key);
+    const bool recorded = lua_rawget(state_, record) != LUA_TNIL;
+    lua_pop(state_, 1);
+    return recorded;
   }
 
   // Whether the table at `table` holds a table, as a key or a value.
@@ -485,6 +494,11 @@ class Freezer {
     lua_pushvalue(state_, table);
     if (lua_rawget(state_, proxies_) != LUA_TNIL) return;
     lua_pop(state_, 1);
+    // A proxy that a script keeps in a table of its own is what scripts see already.
+    lua_pushvalue(state_, table);
+    const bool proxy_already = lua_rawget(state_, names_) != LUA_TNIL;
+    lua_pop(state_, 1);
+    if (proxy_already) return lua_pushvalue(state_, table);
     luaL_checkstack(state_, kSlotsPerTable, nullptr);
     lua_newtable(state_);
     const int proxy = lua_gettop(state_);
@@ -508,6 +522,7 @@ class Freezer {
       PushSeen(value, lua_istable(state_, value) ? FieldName(state_, name, key) : std::string());
       if (!own_view) lua_rawset(state_, view);
     });
+    if (shared_metatables_ != 0) LookUpInOwnView(table, proxy, view);
     if (SetSharedMetatable(table, metatable, proxy, view, name)) return lua_settop(state_, proxy);
 
     lua_newtable(state_);
@@ -539,6 +554,21 @@ class Freezer {
     lua_settop(state_, proxy);
   }
 
+  // A table of a card's script that is its own __index, as the script table is for its cards' handles, would be handed
+  // to any script that read the field __index of a handle or of a table whose metatable it is: it looks its fields up
+  // in its view instead, as the shared libraries do (see LookUpInViews), and scripts see that view as its proxy. Only
+  // the value of a field that the table holds changes, so that the walk goes on as before.
+  void LookUpInOwnView(int table, int proxy, int view) {
+    lua_pushliteral(state_, "__index");
+    const bool own_index = lua_rawget(state_, table) == LUA_TTABLE && lua_rawequal(state_, -1, table);
+    lua_pop(state_, 1);
+    if (!own_index || lua_rawequal(state_, view, table)) return;
+    lua_pushliteral(state_, "__index");
+    lua_pushvalue(state_, view);
+    lua_rawset(state_, table);
+    Record(proxies_, view, proxy);
+  }
+
   // A card's script, and the tables it reaches, are many and seldom read through their proxies: the proxies of those
   // whose metatable is frozen already, or who have none, share one metatable for each, which finds a proxy's view and
   // name in the records, and so do their views. A metatable that looks fields up by a function, which is given the
@@ -561,9 +591,7 @@ class Freezer {
     if (lua_rawget(state_, shared_metatables_) == LUA_TNIL) {
       lua_pop(state_, 1);
       PushSharedMetatable(table, metatable, name);
-      lua_pushvalue(state_, key);
-      lua_pushvalue(state_, -2);
-      lua_rawset(state_, shared_metatables_);
+      Record(shared_metatables_, key, lua_gettop(state_));
     }
     // The view's own metatable, if its table's has one, is kept in the proxies' metatable under the table's.
     lua_pushvalue(state_, key);
@@ -653,9 +681,15 @@ class Freezer {
     lua_remove(state_, -2);
   }
 
+  // The records are every card's: what a card's freeze grows them by is nobody's, and it is charged for no more than a
+  // card's share of the reserve, so that a card whose script fills them to the brink cannot hand their doubling to the
+  // honest card frozen next.
   void Record(int record, int key, int value) {
     lua_pushvalue(state_, key);
     lua_pushvalue(state_, value);
+    if (shared_metatables_ == 0) return lua_rawset(state_, record);
+    const ScriptBudget::SharedTableWrite write(ScriptBudget::Of(state_),
+                                               ScriptBudget::SharedTableWrite::NobodysParts{});
     lua_rawset(state_, record);
   }
 
@@ -664,6 +698,7 @@ class Freezer {
   int proxies_;
   int names_;
   int visited_;
+  int shared_visited_;
   int globals_;
   int next_;
   int getmetatable_;
@@ -763,12 +798,15 @@ int Freeze(lua_State* state) {
   return 0;
 }
 
-// Replaces the card's script table, under its name, on top of the stack by its proxy.
-// The functions visited stay visited: those of the shared scripts are walked once, and so is each card's.
+// Replaces the card's script table, under its name, on top of the stack by its proxy. The functions that the shared
+// tables' freeze visited stay visited; those that this freeze visits are its own.
 int FreezeCard(lua_State* state) {
   const int table = 1;
   const int name = 2;
   FreezeSlots slots = PushFreezeSlots(state);
+  slots.shared_visited = slots.visited;
+  lua_newtable(state);
+  slots.visited = lua_gettop(state);
   lua_rawgetp(state, LUA_REGISTRYINDEX, &kSharedMetatablesKey);
   slots.shared_metatables = lua_gettop(state);
   if (!lua_istable(state, slots.proxies) || !lua_isfunction(state, slots.getmetatable)) return 0;

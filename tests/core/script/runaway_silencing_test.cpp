@@ -860,7 +860,33 @@ INSTANTIATE_TEST_SUITE_P(
         SharedTrap{"setmetatable(c102, {__index = trap})", "local _ = c:IsFaceup()"},
         SharedTrap{"getmetatable(Duel.GetMatchingGroup(function(x) return x:GetCode() == 102 end, 0, ZONE_MONSTER, 0, "
                    "nil):GetFirst()).IsFaceup = trap",
+                   "local _ = c:IsFaceup()"},
+        SharedTrap{"Duel.GetMatchingGroup(function(x) return x:GetCode() == 102 end, 0, ZONE_MONSTER, 0, "
+                   "nil):GetFirst().__index.IsFaceup = trap",
                    "local _ = c:IsFaceup()"}));
+
+// A card's script holds so many tables that the records of what the cards' freezes made are filled to the brink, where
+// the honest card's freeze, next, would double them: the doubling is nobody's, and the honest card holds no more than
+// its own script's share. Where the brink lies depends on the shared scripts, so the hostile card's count steps across
+// it by less than the honest card's script adds to the records.
+class AFillOfTheFreezesRecords : public HonestBeside, public ::testing::WithParamInterface<int> {};
+
+TEST_P(AFillOfTheFreezesRecords, LeavesTheirDoublingToNobody) {
+  DefineScript("./script/c103.lua",
+               "function c103.initial_effect() end  for i = 1, " + std::to_string(GetParam()) + " do c103[i] = {} end");
+  DefineScript("./script/c104.lua",
+               "c104.parts = {}  for i = 1, 64 do c104.parts[i] = {} end\n"
+               "function c104.initial_effect(c) " +
+                   AtStandby("Note('honest')") + " end");
+  Field(0, Monster(101).With("").Alias(103));
+  Field(0, Monster(102).With("").Alias(104));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_LT(duel()->script_host.budget.held_by({.code = 104}), kScriptModestHolding / 4);
+  ExpectTheHonestEffectInThisTurnAndTheNext();
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, AFillOfTheFreezesRecords, ::testing::Range((1 << 14) - 432, 1 << 14, 48));
 
 // A card grows the globals by integer keys, whose values cost nothing: what the globals grow by is its own, and not
 // nobody's, or a card could take half of every script's memory while holding nothing.
@@ -869,7 +895,7 @@ TEST_F(RunawaySilencing, WhatACardsOwnNewGlobalsGrowTheGlobalsByIsItsOwn) {
   Field(0, Monster(101).With(AtStandby("for i = 1, " + std::to_string(kKeys) + " do _G[i] = true end")));
   Field(0, Monster(102).With(AtStandby("Note('honest')")));
   Start();
-  EXPECT_GT(duel()->script_host.budget.held_by({.code = 101}), kKeys * sizeof(lua_Number));
+  EXPECT_GT(duel()->script_host.budget.held_by({.code = 103}), kKeys * sizeof(lua_Number));
   ExpectTheHonestEffectInThisTurnAndTheNext();
 }
 

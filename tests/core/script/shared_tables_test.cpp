@@ -117,5 +117,49 @@ TEST_F(SharedTables, AnotherCardsScriptReadsAsItWasLeft) {
   EXPECT_EQ(Eval("c103.list[1], c103.Make().kind"), "10 made");
 }
 
+// A card's script that keeps another card's tables, or its script, reads them as that card left them. A function of the
+// other card that the script keeps is frozen with it as it is then: a metatable that the function made since its own
+// card's freeze, here as the keeping card's script loaded, cannot be changed through what it hands out. Nor can a table
+// that is its own __index, the script table or a class of the script's, through the __index of what looks fields up in
+// it.
+TEST_F(SharedTables, AnotherCardsTablesKeptInAScriptReadAsTheyWereLeft) {
+  DefineScript("./script/c103.lua", R"(function c103.initial_effect() end
+                                       c103.list = {10, 20, 30}
+                                       c103.nested = {inner = {5}}
+                                       local made
+                                       function c103.Make()
+                                         made = made or {__index = {kind = 'made'}}
+                                         return setmetatable({}, made)
+                                       end
+                                       local Class = {kind = 'class'}
+                                       Class.__index = Class
+                                       function c103.New() return setmetatable({}, Class) end)");
+  DefineScript("./script/c104.lua", R"(function c104.initial_effect() end
+                                       c104.list, c104.nested, c104.script = c103.list, c103.nested, c103
+                                       c104.Make = c103.Make
+                                       c104.Make())");
+  Field(0, Monster(102).With("").Alias(103));
+  Field(0, Monster(105).With("").Alias(104));
+  EXPECT_EQ(Eval("c104.list[2], #c104.list, c104.list == c103.list, c104.nested.inner[1], c104.script.list[3], "
+                 "c104.script.IsFaceup == Card.IsFaceup"),
+            "20 3 true 5 30 true");
+  EXPECT_EQ(Eval("Find(103).__index == c103, c103.New().__index.kind, Find(103).list[1], Find(103):IsFaceup()"),
+            "true class 10 true");
+  const std::pair<const char*, const char*> kWrites[] = {
+      {"c104.list[1] = 0", "c103.list[1]"},
+      {"getmetatable(c104.Make()).__index.kind = 'trap'", "made.__index.kind"},
+      {"Find(103).__index.IsFaceup = print", "c103.IsFaceup"},
+      {"c103.New().__index.kind = 'trap'", "Class.kind"},
+  };
+  for (const auto& [lua, field] : kWrites) {
+    EXPECT_FALSE(RunLua(lua)) << lua;
+    EXPECT_THAT(TakeScriptErrors(),
+                ElementsAre(HasSubstr("cannot change " + std::string(field) + ", which every script shares")))
+        << lua;
+  }
+  EXPECT_EQ(Eval("c103.list[1], c103.Make().kind, Find(103).IsFaceup == Card.IsFaceup, c103.New().kind"),
+            "10 made true class");
+}
+
 }  // namespace
 }  // namespace vantor
