@@ -895,7 +895,7 @@ TEST_F(RunawaySilencing, WhatACardsOwnNewGlobalsGrowTheGlobalsByIsItsOwn) {
   Field(0, Monster(101).With(AtStandby("for i = 1, " + std::to_string(kKeys) + " do _G[i] = true end")));
   Field(0, Monster(102).With(AtStandby("Note('honest')")));
   Start();
-  EXPECT_GT(duel()->script_host.budget.held_by({.code = 103}), kKeys * sizeof(lua_Number));
+  EXPECT_GT(duel()->script_host.budget.held_by({.code = 101}), kKeys * sizeof(lua_Number));
   ExpectTheHonestEffectInThisTurnAndTheNext();
 }
 
