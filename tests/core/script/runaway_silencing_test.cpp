@@ -444,7 +444,7 @@ TEST_F(RunawaySilencing, ClonesOfALastingEffectCostTheCardThatAsksNothing) {
 
 struct ALoadedCard {
   const char* name;
-  const char* load;  // What the hostile card's script does a hundred thousand times, to its own card or a player.
+  const char* load;  // What the hostile card's script does sixty thousand times, to its own card or a player.
   const char* ask;   // What the honest card's standby effect does twenty times to the hostile card, or to the player.
 };
 
@@ -452,11 +452,12 @@ std::ostream& operator<<(std::ostream& out, const ALoadedCard& card) { return ou
 
 class AQuestionAboutALoadedCard : public HonestBeside, public ::testing::WithParamInterface<ALoadedCard> {};
 
-// A hostile card loads its own card, or a player, with a hundred thousand effects, and an honest card asks about them
-// or resets some that are not there, twenty times: walking them costs the honest card a few effects of the hostile
-// card's each time, and the rest is the hostile card's, or nobody's, spending of the action, within what it holds.
+// A hostile card loads its own card, or a player, with sixty thousand effects, about as many as one card may keep, and
+// an honest card asks about them or resets some that are not there, twenty times: walking them costs the honest card a
+// few effects of the hostile card's each time, and the rest is the hostile card's, or nobody's, spending of the action,
+// within what it holds.
 TEST_P(AQuestionAboutALoadedCard, CostsTheHonestCardOnlyItsShare) {
-  constexpr int64_t kLoaded = 100'000;
+  constexpr int64_t kLoaded = 60'000;
   constexpr int64_t kAsked = 20;
   Field(0,
         Monster(101).With("local e = Add(c, {type = EFT_AREA, code = 500, range = ZONE_MONSTER})  for i = 1, " +
@@ -490,16 +491,16 @@ std::ostream& operator<<(std::ostream& out, const SilencedClones& clones) { retu
 
 class SilencedClonesOfAnEffect : public HonestBeside, public ::testing::WithParamInterface<SilencedClones> {};
 
-// A hundred and thirty thousand clones of an effect of a custom code, whose function runs away at the first that the
-// core asks and is silenced. Another card's four hundred standby effects each raise the event, for the field or for the
-// clones' card alone, or ask about the effect: met at every walk, the clones would spend their maker's share of the
-// action in some twenty-three of them, and then the overtime a step at a time, until the action refused every call,
-// the other card's and the honest card's after it (or, on their own card, the clock stopped the duel). Silenced, they
-// leave the walks, and both go on, in this turn and the next.
+// Sixty thousand clones, about as many as one card may keep, of an effect of a custom code, whose function runs away at
+// the first that the core asks and is silenced. Another card's four hundred standby effects each raise the event, for
+// the field or for the clones' card alone, or ask about the effect: met at every walk, the clones would spend their
+// maker's share of the action in some fifty of them, and then the overtime a step at a time, until the action refused
+// every call, the other card's and the honest card's after it (or the clock stopped the duel). Silenced, they leave the
+// walks, and both go on, in this turn and the next.
 TEST_P(SilencedClonesOfAnEffect, LeaveTheWalksThatFollow) {
   Field(0,
         Monster(101).With("local e = Add(c, {code = EVC_CUSTOM_BASE, range = ZONE_MONSTER, " +
-                          std::string(GetParam().effect) + "})  for i = 1, 130000 do c:RegisterEffect(e:Clone()) end"));
+                          std::string(GetParam().effect) + "})  for i = 1, 60000 do c:RegisterEffect(e:Clone()) end"));
   Field(0, Monster(103).With("for i = 1, 400 do " + AtStandby(GetParam().meet) + " end"));
   Field(0, Monster(102).With(AtStandby("Note('honest')")));
   Start();
