@@ -239,8 +239,8 @@ constexpr char kStopperInTheHand[] = R"(
     rule:SetCode(EVC_PHASE_START_BASE + STEP_STANDBY)
     rule:SetCondition(function()
       if not card:IsLocation(ZONE_HAND) then return false end
-      local a, b = ('x'):rep(3000000), ('x'):rep(3000000)
-      while a == b do end
+      local name = ('x'):rep(500000)
+      load('local t = ... while true do t:' .. name .. '() end')({[name] = print})
     end)
     Duel.RegisterEffect(rule, 0)
   end
@@ -371,8 +371,9 @@ TEST(HostedScripts, ACardScriptThatNeverEndsLeavesTheGameToGoOn) {
   EXPECT_FALSE(game.watcher().Messages(DMSG_WIN).empty());
 }
 
-// Only the clock ends this loop, since one comparison of the two long strings is one instruction. The room ends the
-// duel there, with a word that names the card, and the replay ends at the same point with the same word.
+// Only the clock ends this loop, since a method's name is a constant that the budget's look cannot read, and each
+// lookup of it compares it with the table's key of the same text. The room ends the duel there, with a word that names
+// the card, and the replay ends at the same point with the same word.
 TEST(HostedScripts, ADuelThatTheClockStopsEndsThereInItsReplayToo) {
   const TestClock clock;
   StarterGame folder;
@@ -380,8 +381,8 @@ TEST(HostedScripts, ADuelThatTheClockStopsEndsThereInItsReplayToo) {
     Abilities {
       Activation {
         effect = function(act)
-          local a, b = ('x'):rep(3000000), ('x'):rep(3000000)
-          while a == b do end
+          local name = ('x'):rep(500000)
+          load('local t = ... while true do t:' .. name .. '() end')({[name] = print})
         end,
       },
     })");
@@ -422,8 +423,8 @@ TEST(HostedScripts, AStoppedCardIsNamedOnlyToThoseWhoMayKnowIt) {
       rule:SetType(EFT_AREA | EFT_CONTINUOUS)
       rule:SetCode(EVC_PHASE_START_BASE + STEP_STANDBY)
       rule:SetCondition(function()
-        local a, b = ('x'):rep(3000000), ('x'):rep(3000000)
-        while a == b do end
+        local name = ('x'):rep(500000)
+        load('local t = ... while true do t:' .. name .. '() end')({[name] = print})
       end)
       Duel.RegisterEffect(rule, 0)
     end)");
@@ -446,8 +447,8 @@ TEST(HostedScripts, AStopInAnAbilityNamesItsCardNotTheSharedScript) {
     Abilities {
       Activation {
         needs = function()
-          local a, b = ('x'):rep(3000000), ('x'):rep(3000000)
-          while a == b do end
+          local name = ('x'):rep(500000)
+          load('local t = ... while true do t:' .. name .. '() end')({[name] = print})
         end,
         effect = function() end,
       },
@@ -457,7 +458,7 @@ TEST(HostedScripts, AStopInAnAbilityNamesItsCardNotTheSharedScript) {
   PlayUntilTheClockStopsCard70001(game, room);
 }
 
-// Each activation compares two equal long strings many times, one instruction each: slow, and yet within the clock,
+// Each activation looks up a method of a long name many times, one instruction each: slow, and yet within the clock,
 // which the room here gives plenty of time on any build. A machine that is too slow for it, here one whose clock is set
 // short, cannot follow the duel that the room had, and says so; it shows no stop, since the duel went on.
 TEST(HostedScripts, APlaybackThatCannotKeepUpSaysSoAndShowsNoStop) {
@@ -466,11 +467,10 @@ TEST(HostedScripts, APlaybackThatCannotKeepUpSaysSoAndShowsNoStop) {
     Abilities {
       Activation {
         effect = function(act)
-          local a, b = ('x'):rep(1 << 22), ('x'):rep(1 << 22)
-          local equal = 0
-          for _ = 1, 400 do
-            if a == b then equal = equal + 1 end
-          end
+          local name = ('x'):rep(500000)
+          local looked = load('local t, equal = ... for _ = 1, 4000 do if t:' .. name .. '() then equal = equal + 1 end end '
+                              .. 'return equal')
+          local equal = looked({[name] = function() return true end}, 0)
           Duel.Recover(act.player, equal, WHY_EFFECT)
         end,
       },
