@@ -608,11 +608,13 @@ int ScriptBudget::NextHookInterval(int64_t used) {
   return kScriptHookInterval / 2 + static_cast<int>(mixed % kScriptHookInterval);
 }
 
-// A join, a call's end, a comparison or a copy that the look meets is charged for all that the interval stands for.
+// A join, a call's end, a comparison, a copy or a chain of lookups that the look meets is charged for all that the
+// interval stands for.
 int64_t ScriptBudget::WorkBeyondInstructions(lua_State* state, const lua_Debug* record, int interval) const {
   const JoinedValues::Work work = joins_.NextWork(state, record);
-  int64_t beyond =
-      work.compared_bytes / kScriptComparedBytesPerInstruction + work.copied_values / kScriptCopiedValuesPerInstruction;
+  int64_t beyond = work.compared_bytes / kScriptComparedBytesPerInstruction +
+                   work.copied_values / kScriptCopiedValuesPerInstruction +
+                   work.chained_tables * kScriptChainedTableCost;
   if (work.join) beyond += kScriptJoinCost;
   if (work.call_end) beyond += kScriptScriptCallCost;
   return beyond * interval;

@@ -134,6 +134,10 @@ inline constexpr int64_t kScriptComparedBytesPerInstruction = 16;
 // once the list is longer than the caches hold, and a library function that reads each of its arguments, such as
 // math.max, takes several instructions' time for each. A list no longer than a call's registers is charged nothing.
 inline constexpr int64_t kScriptCopiedValuesPerInstruction = 1;
+// What a lookup costs, in instructions, for each table of a chain of __index or __newindex tables that it passes
+// through: a raw lookup that misses and the read of a metatable's field take the time of two instructions. A chain of
+// a few tables, as a class's through its bases, is charged nothing.
+inline constexpr int64_t kScriptChainedTableCost = 2;
 // What a call from a script into the core, or from the core back into a script, counts for. Either takes the time of
 // a hundred instructions or more, and a loop of them must end as soon as a loop of instructions.
 inline constexpr int64_t kScriptCallCost = 100;

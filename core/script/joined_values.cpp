@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <lua.hpp>
 #include <set>
 #include <string>
@@ -41,9 +42,16 @@ constexpr size_t kLeastSteps = 4;
 
 // The operations whose work grows with their operands, and where their operands lie: each operand is a register but
 // where named otherwise, and a list of values runs from its first register to the top of the stack.
-constexpr Instruction kGetTable = 12;  // key in C
-constexpr Instruction kSetTable = 16;  // key in B
-constexpr Instruction kEqual = 57;     // A and B
+constexpr Instruction kGetTableInUpvalue = 11;  // table in upvalue B
+constexpr Instruction kGetTable = 12;           // key in C
+constexpr Instruction kGetInteger = 13;
+constexpr Instruction kGetField = 14;
+constexpr Instruction kSetTableInUpvalue = 15;  // table in upvalue A
+constexpr Instruction kSetTable = 16;           // key in B
+constexpr Instruction kSetInteger = 17;
+constexpr Instruction kSetField = 18;
+constexpr Instruction kSelf = 20;
+constexpr Instruction kEqual = 57;  // A and B
 constexpr Instruction kLess = 58;
 constexpr Instruction kLessOrEqual = 59;
 constexpr Instruction kEqualConstant = 60;  // A, and a constant that the look cannot read, as long as A at most
@@ -55,6 +63,11 @@ constexpr Instruction kVararg = 80;         // all the extra arguments where C i
 constexpr size_t kLongestInternedString = 40;
 // A list that fits in a call's registers is copied within the time of its instructions.
 constexpr int64_t kMostRegisters = 255;
+// Lua follows a chain of __index or __newindex tables this far before it gives up.
+constexpr int64_t kLongestChain = 2000;
+// A lookup that passes through a few tables, as a class's does through its bases, is within the time of its
+// instruction.
+constexpr int64_t kFewChainedTables = 4;
 
 constexpr int OperandA(Instruction instruction) { return static_cast<int>((instruction >> 7) & 0xFF); }
 constexpr int OperandB(Instruction instruction) { return static_cast<int>((instruction >> 16) & 0xFF); }
@@ -67,10 +80,14 @@ const std::string kOperandProbe = [] {
   std::string probe =
       "local s = '0123456789012345678901234' local a, b, c = s .. s, s .. s, 'probe' local d = a .. c "
       "local e, t = d .. c, {} local _ = a == b _ = e < d _ = a <= e _ = e == 'probe' _ = t[d] t[e] = 1 "
+      "local m = ... local function k() end _ = m.x _ = m[1] _ = m[c] m.f = k m[2] = 1 m[c] = 1 m:f() "
+      "local function h() _ = m.x m.y = 1 end h() "
       "local function g(...) return ... end local function f(...) g(...) local _ = {...} return g(...) end f(0";
   for (int value = 1; value < kProbedValues; ++value) probe += ", 0";
   return probe + ")";
 }();
+// The table m that the probe is given reaches kProbedChain tables beyond it by __index, and as many by __newindex.
+constexpr int64_t kProbedChain = 2;
 // What each operation must be seen to work on, and nothing else: 50 bytes for a and b, 55 for d, 60 for e.
 const std::pair<Instruction, int64_t> kProbedWork[] = {
     {kEqual, 50},
@@ -85,6 +102,9 @@ const std::pair<Instruction, int64_t> kProbedWork[] = {
     {kTailCall, kProbedValues},
     {kValueReturn, kProbedValues},
 };
+// The operations that look up a key in m, each of which must be seen to pass through the chain, and nothing else.
+constexpr Instruction kChainedLookups[] = {kGetTableInUpvalue, kGetTable,   kGetInteger, kGetField, kSetTableInUpvalue,
+                                           kSetTable,          kSetInteger, kSetField,   kSelf};
 
 using Words = std::array<uintptr_t, kCandidates>;
 thread_local std::vector<Words>* watched = nullptr;
@@ -202,6 +222,48 @@ int64_t OperandWork(lua_State* state, const lua_Debug* record, Instruction instr
   }
 }
 
+// How many tables a lookup in the value on top of the stack may pass through beyond it, by the `field` of each one's
+// metatable, read raw as Lua reads it; the value is popped.
+int64_t ChainedTables(lua_State* state, const char* field) {
+  int64_t tables = 0;
+  while (tables < kLongestChain && lua_getmetatable(state, -1)) {
+    lua_pushstring(state, field);
+    const bool chained = lua_rawget(state, -2) == LUA_TTABLE;
+    lua_remove(state, -2);
+    lua_remove(state, -2);
+    if (!chained) break;
+    ++tables;
+  }
+  lua_pop(state, 1);
+  return tables;
+}
+
+// The tables beyond the one that the lookup `instruction` starts in that it may pass through where the key is missing.
+int64_t ChainWork(lua_State* state, const lua_Debug* record, Instruction instruction) {
+  const auto in_register = [&](int reg, const char* field) -> int64_t {
+    if (lua_getlocal(state, record, reg + 1) == nullptr) return 0;
+    return ChainedTables(state, field);
+  };
+  const auto in_upvalue = [&](int upvalue, const char* field) -> int64_t {
+    if (lua_getinfo(state, "f", const_cast<lua_Debug*>(record)) == 0) return 0;
+    const bool found = lua_getupvalue(state, -1, upvalue + 1) != nullptr;
+    lua_remove(state, found ? -2 : -1);
+    return found ? ChainedTables(state, field) : 0;
+  };
+  switch (instruction & kOperationMask) {
+    case kGetTableInUpvalue: return in_upvalue(OperandB(instruction), "__index");
+    case kGetTable:
+    case kGetInteger:
+    case kGetField:
+    case kSelf: return in_register(OperandB(instruction), "__index");
+    case kSetTableInUpvalue: return in_upvalue(OperandA(instruction), "__newindex");
+    case kSetTable:
+    case kSetInteger:
+    case kSetField: return in_register(OperandA(instruction), "__newindex");
+    default: return 0;
+  }
+}
+
 bool Compares(Instruction operation) {
   return operation == kEqual || operation == kLess || operation == kLessOrEqual || operation == kEqualConstant ||
          operation == kGetTable || operation == kSetTable;
@@ -215,6 +277,7 @@ bool Copies(Instruction operation) {
 struct MeasuredStep {
   Instruction operation;
   int64_t work;
+  int64_t chain;
 };
 thread_local std::vector<MeasuredStep>* measured = nullptr;
 thread_local ptrdiff_t measured_pointer_at = 0;
@@ -229,7 +292,24 @@ void MeasureStep(lua_State* state, lua_Debug* record) {
   const Instruction* after = NextInstruction(record, measured_pointer_at);
   if (after == nullptr) return;
   const Instruction instruction = InstructionBefore(after);
-  measured->push_back({.operation = instruction & kOperationMask, .work = OperandWork(state, record, instruction)});
+  measured->push_back({.operation = instruction & kOperationMask,
+                       .work = OperandWork(state, record, instruction),
+                       .chain = ChainWork(state, record, instruction)});
+}
+
+// A table that reaches kProbedChain tables beyond it, by __index and by __newindex alike.
+void PushChain(lua_State* state) {
+  lua_newtable(state);
+  for (int64_t link = 0; link < kProbedChain; ++link) {
+    lua_newtable(state);
+    lua_newtable(state);
+    lua_pushvalue(state, -3);
+    lua_setfield(state, -2, "__index");
+    lua_pushvalue(state, -3);
+    lua_setfield(state, -2, "__newindex");
+    lua_setmetatable(state, -2);
+    lua_remove(state, -2);
+  }
 }
 
 // Each operation is met, and what it works on, where it is not nothing, is what the probe gave it.
@@ -238,8 +318,9 @@ bool ReadsOperands(lua_State* state, ptrdiff_t next_instruction_at) {
   measured = &steps;
   measured_pointer_at = next_instruction_at;
   if (luaL_loadstring(state, kOperandProbe.c_str()) == LUA_OK) {
+    PushChain(state);
     lua_sethook(state, MeasureStep, LUA_MASKCOUNT, 1);
-    const bool ran = lua_pcall(state, 0, 0, 0) == LUA_OK;
+    const bool ran = lua_pcall(state, 1, 0, 0) == LUA_OK;
     lua_sethook(state, nullptr, 0, 0);
     if (!ran) lua_pop(state, 1);
   } else {
@@ -252,6 +333,17 @@ bool ReadsOperands(lua_State* state, ptrdiff_t next_instruction_at) {
       if (step.operation == operation && step.work != 0) seen.insert(step.work);
     }
     if (seen != std::set<int64_t>{work}) return false;
+  }
+  for (const Instruction operation : kChainedLookups) {
+    std::set<int64_t> seen;
+    for (const MeasuredStep& step : steps) {
+      if (step.operation == operation) seen.insert(step.chain);
+    }
+    if (seen.erase(kProbedChain) != 1 || (!seen.empty() && seen != std::set<int64_t>{0})) return false;
+  }
+  for (const MeasuredStep& step : steps) {
+    if (step.chain != 0 && std::ranges::find(kChainedLookups, step.operation) == std::end(kChainedLookups))
+      return false;
   }
   return true;
 }
@@ -294,6 +386,10 @@ JoinedValues::Work JoinedValues::NextWork(lua_State* state, const lua_Debug* rec
   work.call_end = operation >= kTailCall && operation <= kLastReturn;
   if (!reads_operands_) return work;
   if (Compares(operation)) work.compared_bytes = OperandWork(state, record, next);
+  const int64_t chain = ChainWork(state, record, next);
+  // A long key is compared again in each table that the lookup passes through.
+  work.compared_bytes *= 1 + chain;
+  work.chained_tables = chain > kFewChainedTables ? chain : 0;
   if (Copies(operation)) {
     const int64_t values = OperandWork(state, record, next);
     work.copied_values = values > kMostRegisters ? values : 0;

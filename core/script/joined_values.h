@@ -15,6 +15,10 @@
 // list of values passed on, returned or gathered from a function's extra arguments is copied a value at a time. The
 // look reads the operands of such an instruction where the thread keeps them, in its registers and its extra
 // arguments, and tells the bytes that it compares and the values that it copies.
+//
+// A lookup of a key that a table lacks goes on to its metatable's __index, or __newindex for an assignment, where that
+// is a table, and on through a chain of them up to two thousand long, in one instruction. The look follows the chain
+// of the table that the instruction starts in, raw as Lua does, and tells the tables that it may pass through.
 #pragma once
 
 #include <cstddef>
@@ -39,6 +43,7 @@ class JoinedValues {
     bool call_end = false;
     int64_t compared_bytes = 0;
     int64_t copied_values = 0;
+    int64_t chained_tables = 0;
   };
   Work NextWork(lua_State* state, const lua_Debug* record) const;
 

@@ -572,12 +572,20 @@ TEST_F(RunawayScripts, AStopShowsALongChunkNameCut) {
   EXPECT_THAT(CoreGetStopReason(duel()), AllOf(Eq("c101"), SizeIs(Le(kLongestShownName))));
 }
 
-// A single instruction that compares long strings, looks one up in a table, or copies a long list of values does the
-// work of thousands. The hook's look charges it for what its operands stand for, so that a loop of them ends as a
-// script error of its own, long before the clock, and the duel goes on.
+// A single instruction that compares long strings, looks one up in a table, looks a key up through a long chain of
+// __index or __newindex tables, or copies a long list of values does the work of thousands. The hook's look charges it
+// for what its operands stand for, so that a loop of them ends as a script error of its own, long before the clock, and
+// the duel goes on.
 TEST_F(RunawayScripts, AnInstructionThatComparesOrCopiesMuchIsChargedForIt) {
   const TestClock clock;
   RunLua("A, B, C, D = ('x'):rep(1e6), ('x'):rep(1e6), ('x'):rep(1e6 - 1) .. 'y', ('x'):rep(2e5)");
+  // A table whose lookups of a missing key pass through 1,999 more down to `t`, or whose assignments do, each of them
+  // holding `key` where one is given, a long key of the same length as the one looked up that differs only at its end.
+  RunLua(R"(function CHAIN(field, t, key)
+              t = t or {}
+              for _ = 1, 1999 do t = setmetatable(key and {[key] = 1} or {}, {[field] = t}) end
+              return t
+            end)");
   const char* kCases[] = {
       "local a, b = A, B  while true do local _ = a == b end",
       "local a, b = A, B  while true do local _ = a ~= b end",
@@ -594,6 +602,15 @@ TEST_F(RunawayScripts, AnInstructionThatComparesOrCopiesMuchIsChargedForIt) {
       "local function f(...) while true do local _ = {...} end end  f(table.unpack({}, 1, 300000))",
       "local function f(...) while true do local _ = select('#', ...) end end  f(table.unpack({}, 1, 300000))",
       "local t = {}  for i = 1, 1e5 do t[i] = i end  while true do math.max(table.unpack(t)) end",
+      "local t = CHAIN('__index')  while true do local _ = t.x end",
+      "local t = CHAIN('__index')  while true do local _ = t[1] end",
+      "local t = CHAIN('__index')  while true do local _ = t['key'] end",
+      "local t = CHAIN('__index', {m = function() end})  while true do t:m() end",
+      "local t = CHAIN('__newindex')  while true do t.x = nil end",
+      "local t = CHAIN('__newindex')  while true do t[1] = nil end",
+      "local _ENV = CHAIN('__index')  local function f() while true do local _ = x end end  f()",
+      "local _ENV = CHAIN('__newindex')  local function f() while true do x = nil end end  f()",
+      "local t, b = CHAIN('__index', nil, ('x'):rep(3999) .. 'y'), ('x'):rep(4e3)  while true do local _ = t[b] end",
   };
   for (const char* lua : kCases) {
     Resolve(lua);
