@@ -613,14 +613,16 @@ int ScriptBudget::NextHookInterval(int64_t used) {
   return kScriptHookInterval / 2 + static_cast<int>(mixed % kScriptHookInterval);
 }
 
-// A join or a call's end that the look meets is charged for all that the interval stands for.
-int64_t ScriptBudget::WorkBeyondInstructions(const lua_Debug* record, int interval) const {
-  switch (joins_.NextWork(record)) {
-    case JoinedValues::Work::kPlain: return 0;
-    case JoinedValues::Work::kJoin: return kScriptJoinCost * interval;
-    case JoinedValues::Work::kCallEnd: return kScriptScriptCallCost * interval;
-  }
-  return 0;
+// A join, a call's end, a comparison, a copy or a chain of lookups that the look meets is charged for all that the
+// interval stands for.
+int64_t ScriptBudget::WorkBeyondInstructions(lua_State* state, const lua_Debug* record, int interval) const {
+  const JoinedValues::Work work = joins_.NextWork(state, record);
+  int64_t beyond = work.compared_bytes / kScriptComparedBytesPerInstruction +
+                   work.copied_values / kScriptCopiedValuesPerInstruction +
+                   work.chained_tables * kScriptChainedTableCost;
+  if (work.join) beyond += kScriptJoinCost;
+  if (work.call_end) beyond += kScriptScriptCallCost;
+  return beyond * interval;
 }
 
 void ScriptBudget::CountHook(lua_State* state, lua_Debug* record) {
@@ -629,7 +631,7 @@ void ScriptBudget::CountHook(lua_State* state, lua_Debug* record) {
   ScriptBudget& budget = *static_cast<ScriptBudget*>(owner);
   if (budget.stopped_ || budget.ClockRanOut()) budget.StopByClock(state);
   const int interval = lua_gethookcount(state);
-  if (!budget.Charge(interval + budget.WorkBeyondInstructions(record, interval))) budget.RaiseSpent(state);
+  if (!budget.Charge(interval + budget.WorkBeyondInstructions(state, record, interval))) budget.RaiseSpent(state);
   budget.countdown_.Restart(state, NextHookInterval(budget.call_.used));
 }
 

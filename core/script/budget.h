@@ -87,14 +87,15 @@ inline constexpr size_t kScriptNumberedObjectBytes = 64;
 // Lua doubles the table once it is full. The table's own size follows the collector, which it cannot tell from what is
 // live: it grows with the strings that are dead but not yet freed, and shrinks by half at each of some collections.
 inline constexpr size_t kScriptInternedStringSlotBytes = 16;
-// A few single instructions do work that grows with their operands without allocating: comparing two long strings
-// that are equal, or a call that copies a long list of values. The budgets cannot weigh them, so a watchdog ends a call
-// from the core, or an action (scripts and the core's own work for it alike), that has had this much of its thread's
-// processor time (on a machine busy with other work, a stop by the wall clock would come sooner than on the same
-// machine at rest). No real call comes near it: the longest takes about a millisecond. The budgets of a call and of
-// an action with its overtime are spent in about 0.3 and 1.3 seconds on a fast machine, and in well over 2 on a slower
-// one that shares its cores; the clock lies far enough beyond them that no script that the budgets bound reaches it on
-// any machine, and a stop by the clock, which ends the duel for both players, is left to what only the clock can end.
+// A single instruction may still do work that the budgets weigh late or not at all: a comparison of strings tens of
+// megabytes long is met by the hook only after hundreds of them, and a lookup of a method whose name is a long constant
+// is not weighed by its bytes (see kScriptComparedBytesPerInstruction). So a watchdog ends a call from the core, or an
+// action (scripts and the core's own work for it alike), that has had this much of its thread's processor time (on a
+// machine busy with other work, a stop by the wall clock would come sooner than on the same machine at rest). No real
+// call comes near it: the longest takes about a millisecond. The budgets of a call and of an action with its overtime
+// are spent in about 0.3 and 1.3 seconds on a fast machine, and in well over 2 on a slower one that shares its cores;
+// the clock lies far enough beyond them that no script that the budgets bound reaches it on any machine, and a stop by
+// the clock, which ends the duel for both players, is left to what only the clock can end.
 //
 // A build with a sanitizer does the core's own work several times slower, while the budgets count it the same, so its
 // clock allows as many times more. The thread sanitizer slows the interpreter most.
@@ -123,6 +124,20 @@ inline constexpr int64_t kScriptJoinCost = 40;
 // look of the hook that meets a call's end is charged for every call that the interval stands for (see JoinedValues),
 // so that a loop of calls ends as soon as a loop of instructions does.
 inline constexpr int64_t kScriptScriptCallCost = 10;
+// How many bytes comparing two long strings reads in the time of an instruction: an equality reads both at about 28
+// bytes an instruction once they are longer than the processor's caches, and an ordering, which compares as the
+// locale does, at about 16. A comparison, or a lookup of a long string key, that a look of the hook meets is charged
+// for every one that the interval stands for (see JoinedValues), so that a loop of them ends as soon as a loop of
+// instructions does, where only the clock ended it before.
+inline constexpr int64_t kScriptComparedBytesPerInstruction = 16;
+// How many values a call, a return or a gathering of extra arguments copies in the time of an instruction: about two,
+// once the list is longer than the caches hold, and a library function that reads each of its arguments, such as
+// math.max, takes several instructions' time for each. A list no longer than a call's registers is charged nothing.
+inline constexpr int64_t kScriptCopiedValuesPerInstruction = 1;
+// What a lookup costs, in instructions, for each table of a chain of __index or __newindex tables that it passes
+// through: a raw lookup that misses and the read of a metatable's field take the time of two instructions. A chain of
+// a few tables, as a class's through its bases, is charged nothing.
+inline constexpr int64_t kScriptChainedTableCost = 2;
 // What a call from a script into the core, or from the core back into a script, counts for. Either takes the time of
 // a hundred instructions or more, and a loop of them must end as soon as a loop of instructions.
 inline constexpr int64_t kScriptCallCost = 100;
@@ -584,7 +599,7 @@ class ScriptBudget {
   static void* Allocate(void* budget, void* block, size_t old_size, size_t new_size);
   static void CountHook(lua_State* state, lua_Debug* record);
   static int NextHookInterval(int64_t used);
-  int64_t WorkBeyondInstructions(const lua_Debug* record, int interval) const;
+  int64_t WorkBeyondInstructions(lua_State* state, const lua_Debug* record, int interval) const;
   static constexpr uint64_t kHookIntervalMixer = 0x9E3779B97F4A7C15;
   static constexpr int kHookIntervalShift = 29;
   void Arm(lua_State* state, int interval) const;

@@ -1,13 +1,25 @@
 // The record of a running call keeps a pointer to its next instruction, which the interpreter updates before each
 // hook: it is found as the one word of the record that moves on by an instruction at each step of a chunk with no
 // jumps, and what it points at is read as the interpreter encodes instructions.
+//
+// The operands of a comparison, a lookup or a copy are read through the interpreter's own debug interface, as locals
+// of the running call: its registers by number, its extra arguments below them, and the top of its stack, which the
+// hook keeps where a list of values ends. A second probe runs each such operation on values of known sizes, and the
+// operations are read only where each was found under its number, with the sizes it was given.
 #include "core/script/joined_values.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <lua.hpp>
+#include <set>
+#include <string>
+#include <utility>
 #include <vector>
+
+#include "core/script/compile_cost.h"
 
 namespace vantor {
 namespace {
@@ -27,6 +39,72 @@ constexpr int kCandidates = 8;
 // Straight on, with exactly one join: two constants loaded, copied, joined, and the chunk's return.
 constexpr char kProbe[] = "local a, b = 'probe', 'd' local c = a .. b";
 constexpr size_t kLeastSteps = 4;
+
+// The operations whose work grows with their operands, and where their operands lie: each operand is a register but
+// where named otherwise, and a list of values runs from its first register to the top of the stack.
+constexpr Instruction kGetTableInUpvalue = 11;  // table in upvalue B
+constexpr Instruction kGetTable = 12;           // key in C
+constexpr Instruction kGetInteger = 13;
+constexpr Instruction kGetField = 14;
+constexpr Instruction kSetTableInUpvalue = 15;  // table in upvalue A
+constexpr Instruction kSetTable = 16;           // key in B
+constexpr Instruction kSetInteger = 17;
+constexpr Instruction kSetField = 18;
+constexpr Instruction kSelf = 20;
+constexpr Instruction kEqual = 57;  // A and B
+constexpr Instruction kLess = 58;
+constexpr Instruction kLessOrEqual = 59;
+constexpr Instruction kEqualConstant = 60;  // A, and a constant that the look cannot read, as long as A at most
+constexpr Instruction kCall = 68;           // the arguments after the function at A, to the top where B is 0
+constexpr Instruction kValueReturn = 70;    // from A to the top where B is 0
+constexpr Instruction kSetList = 78;        // after the table at A, to the top where B is 0
+constexpr Instruction kVararg = 80;         // all the extra arguments where C is 0
+// Lua compares a string up to this long by its identity, since it keeps one string of each such text.
+constexpr size_t kLongestInternedString = 40;
+// A list that fits in a call's registers is copied within the time of its instructions.
+constexpr int64_t kMostRegisters = 255;
+// Lua follows a chain of __index or __newindex tables this far before it gives up.
+constexpr int64_t kLongestChain = 2000;
+// A lookup that passes through a few tables, as a class's does through its bases, is within the time of its
+// instruction.
+constexpr int64_t kFewChainedTables = 4;
+
+constexpr int OperandA(Instruction instruction) { return static_cast<int>((instruction >> 7) & 0xFF); }
+constexpr int OperandB(Instruction instruction) { return static_cast<int>((instruction >> 16) & 0xFF); }
+constexpr int OperandC(Instruction instruction) { return static_cast<int>((instruction >> 24) & 0xFF); }
+
+// The second probe: each operation that compares or looks up a long string meets strings of lengths of its own, and
+// each that copies meets a list of kProbedValues, longer than the calls' frames.
+constexpr int kProbedValues = 30;
+const std::string kOperandProbe = [] {
+  std::string probe =
+      "local s = '0123456789012345678901234' local a, b, c = s .. s, s .. s, 'probe' local d = a .. c "
+      "local e, t = d .. c, {} local _ = a == b _ = e < d _ = a <= e _ = e == 'probe' _ = t[d] t[e] = 1 "
+      "local m = ... local function k() end _ = m.x _ = m[1] _ = m[c] m.f = k m[2] = 1 m[c] = 1 m:f() "
+      "local function h() _ = m.x m.y = 1 end h() "
+      "local function g(...) return ... end local function f(...) g(...) local _ = {...} return g(...) end f(0";
+  for (int value = 1; value < kProbedValues; ++value) probe += ", 0";
+  return probe + ")";
+}();
+// The table m that the probe is given reaches kProbedChain tables beyond it by __index, and as many by __newindex.
+constexpr int64_t kProbedChain = 2;
+// What each operation must be seen to work on, and nothing else: 50 bytes for a and b, 55 for d, 60 for e.
+const std::pair<Instruction, int64_t> kProbedWork[] = {
+    {kEqual, 50},
+    {kLess, 55},
+    {kLessOrEqual, 50},
+    {kEqualConstant, 60},
+    {kGetTable, 55},
+    {kSetTable, 60},
+    {kVararg, kProbedValues},
+    {kCall, kProbedValues},
+    {kSetList, kProbedValues},
+    {kTailCall, kProbedValues},
+    {kValueReturn, kProbedValues},
+};
+// The operations that look up a key in m, each of which must be seen to pass through the chain, and nothing else.
+constexpr Instruction kChainedLookups[] = {kGetTableInUpvalue, kGetTable,   kGetInteger, kGetField, kSetTableInUpvalue,
+                                           kSetTable,          kSetInteger, kSetField,   kSelf};
 
 using Words = std::array<uintptr_t, kCandidates>;
 thread_local std::vector<Words>* watched = nullptr;
@@ -70,6 +148,206 @@ int JoinsAmong(const std::vector<Words>& steps, int word) {
 // The operations are numbered as this interpreter numbers them: the probe's last step is its return.
 bool EndsInAReturn(const std::vector<Words>& steps, int word) { return OperationAt(steps.back(), word) == kReturn; }
 
+// The length of the string at `local` of the running call, and the string's object: none where it is no string.
+struct StringAt {
+  size_t length = 0;
+  const void* object = nullptr;
+};
+
+StringAt ReadString(lua_State* state, const lua_Debug* record, int local) {
+  if (lua_getlocal(state, record, local) == nullptr) return {};
+  StringAt found;
+  if (lua_type(state, -1) == LUA_TSTRING) found = {.length = lua_rawlen(state, -1), .object = lua_topointer(state, -1)};
+  lua_pop(state, 1);
+  return found;
+}
+
+StringAt ReadRegister(lua_State* state, const lua_Debug* record, int reg) { return ReadString(state, record, reg + 1); }
+
+size_t LongOrNone(size_t length) { return length > kLongestInternedString ? length : 0; }
+
+// The extra arguments are numbered down from -1: the count is the last number that names one.
+int64_t ExtraArguments(lua_State* state, const lua_Debug* record) {
+  const auto names = [&](int64_t count) {
+    if (lua_getlocal(state, record, -static_cast<int>(count)) == nullptr) return false;
+    lua_pop(state, 1);
+    return true;
+  };
+  int64_t named = 0;
+  int64_t unnamed = 1;
+  while (names(unnamed)) {
+    named = unnamed;
+    unnamed *= 2;
+  }
+  while (unnamed - named > 1) {
+    const int64_t middle = named + (unnamed - named) / 2;
+    (names(middle) ? named : unnamed) = middle;
+  }
+  return named;
+}
+
+// The values from register `first` to the top, where the instruction takes them to the top.
+int64_t ValuesFrom(lua_State* state, int first, bool to_top) {
+  return to_top ? std::max(lua_gettop(state) - first, 0) : 0;
+}
+
+// The bytes that the comparison or lookup `instruction` reads, or the values that the copy moves.
+int64_t OperandWork(lua_State* state, const lua_Debug* record, Instruction instruction) {
+  switch (instruction & kOperationMask) {
+    case kEqual: {
+      const StringAt a = ReadRegister(state, record, OperandA(instruction));
+      const StringAt b = ReadRegister(state, record, OperandB(instruction));
+      const bool compared = a.object && b.object && a.object != b.object && a.length == b.length;
+      return compared ? static_cast<int64_t>(LongOrNone(a.length)) : 0;
+    }
+    case kLess:
+    case kLessOrEqual: {
+      const StringAt a = ReadRegister(state, record, OperandA(instruction));
+      const StringAt b = ReadRegister(state, record, OperandB(instruction));
+      return a.object && b.object ? static_cast<int64_t>(LongOrNone(std::min(a.length, b.length))) : 0;
+    }
+    case kEqualConstant: {
+      // The constant lies in a chunk, which is no longer than a chunk may be.
+      const size_t length = ReadRegister(state, record, OperandA(instruction)).length;
+      return static_cast<int64_t>(LongOrNone(std::min(length, kScriptChunkSizeLimit)));
+    }
+    case kGetTable: return static_cast<int64_t>(LongOrNone(ReadRegister(state, record, OperandC(instruction)).length));
+    case kSetTable: return static_cast<int64_t>(LongOrNone(ReadRegister(state, record, OperandB(instruction)).length));
+    case kVararg: return OperandC(instruction) == 0 ? ExtraArguments(state, record) : 0;
+    case kValueReturn: return ValuesFrom(state, OperandA(instruction), OperandB(instruction) == 0);
+    case kCall:
+    case kTailCall:
+    case kSetList: return ValuesFrom(state, OperandA(instruction) + 1, OperandB(instruction) == 0);
+    default: return 0;
+  }
+}
+
+// How many tables a lookup in the value on top of the stack may pass through beyond it, by the `field` of each one's
+// metatable, read raw as Lua reads it; the value is popped.
+int64_t ChainedTables(lua_State* state, const char* field) {
+  int64_t tables = 0;
+  while (tables < kLongestChain && lua_getmetatable(state, -1)) {
+    lua_pushstring(state, field);
+    const bool chained = lua_rawget(state, -2) == LUA_TTABLE;
+    lua_remove(state, -2);
+    lua_remove(state, -2);
+    if (!chained) break;
+    ++tables;
+  }
+  lua_pop(state, 1);
+  return tables;
+}
+
+// The tables beyond the one that the lookup `instruction` starts in that it may pass through where the key is missing.
+int64_t ChainWork(lua_State* state, const lua_Debug* record, Instruction instruction) {
+  const auto in_register = [&](int reg, const char* field) -> int64_t {
+    if (lua_getlocal(state, record, reg + 1) == nullptr) return 0;
+    return ChainedTables(state, field);
+  };
+  const auto in_upvalue = [&](int upvalue, const char* field) -> int64_t {
+    if (lua_getinfo(state, "f", const_cast<lua_Debug*>(record)) == 0) return 0;
+    const bool found = lua_getupvalue(state, -1, upvalue + 1) != nullptr;
+    lua_remove(state, found ? -2 : -1);
+    return found ? ChainedTables(state, field) : 0;
+  };
+  switch (instruction & kOperationMask) {
+    case kGetTableInUpvalue: return in_upvalue(OperandB(instruction), "__index");
+    case kGetTable:
+    case kGetInteger:
+    case kGetField:
+    case kSelf: return in_register(OperandB(instruction), "__index");
+    case kSetTableInUpvalue: return in_upvalue(OperandA(instruction), "__newindex");
+    case kSetTable:
+    case kSetInteger:
+    case kSetField: return in_register(OperandA(instruction), "__newindex");
+    default: return 0;
+  }
+}
+
+bool Compares(Instruction operation) {
+  return operation == kEqual || operation == kLess || operation == kLessOrEqual || operation == kEqualConstant ||
+         operation == kGetTable || operation == kSetTable;
+}
+
+bool Copies(Instruction operation) {
+  return operation == kVararg || operation == kValueReturn || operation == kCall || operation == kTailCall ||
+         operation == kSetList;
+}
+
+struct MeasuredStep {
+  Instruction operation;
+  int64_t work;
+  int64_t chain;
+};
+thread_local std::vector<MeasuredStep>* measured = nullptr;
+thread_local ptrdiff_t measured_pointer_at = 0;
+
+Instruction InstructionBefore(const Instruction* after) {
+  Instruction instruction = 0;
+  std::memcpy(&instruction, after - 1, sizeof(instruction));
+  return instruction;
+}
+
+void MeasureStep(lua_State* state, lua_Debug* record) {
+  const Instruction* after = NextInstruction(record, measured_pointer_at);
+  if (after == nullptr) return;
+  const Instruction instruction = InstructionBefore(after);
+  measured->push_back({.operation = instruction & kOperationMask,
+                       .work = OperandWork(state, record, instruction),
+                       .chain = ChainWork(state, record, instruction)});
+}
+
+// A table that reaches kProbedChain tables beyond it, by __index and by __newindex alike.
+void PushChain(lua_State* state) {
+  lua_newtable(state);
+  for (int64_t link = 0; link < kProbedChain; ++link) {
+    lua_newtable(state);
+    lua_newtable(state);
+    lua_pushvalue(state, -3);
+    lua_setfield(state, -2, "__index");
+    lua_pushvalue(state, -3);
+    lua_setfield(state, -2, "__newindex");
+    lua_setmetatable(state, -2);
+    lua_remove(state, -2);
+  }
+}
+
+// Each operation is met, and what it works on, where it is not nothing, is what the probe gave it.
+bool ReadsOperands(lua_State* state, ptrdiff_t next_instruction_at) {
+  std::vector<MeasuredStep> steps;
+  measured = &steps;
+  measured_pointer_at = next_instruction_at;
+  if (luaL_loadstring(state, kOperandProbe.c_str()) == LUA_OK) {
+    PushChain(state);
+    lua_sethook(state, MeasureStep, LUA_MASKCOUNT, 1);
+    const bool ran = lua_pcall(state, 1, 0, 0) == LUA_OK;
+    lua_sethook(state, nullptr, 0, 0);
+    if (!ran) lua_pop(state, 1);
+  } else {
+    lua_pop(state, 1);
+  }
+  measured = nullptr;
+  for (const auto& [operation, work] : kProbedWork) {
+    std::set<int64_t> seen;
+    for (const MeasuredStep& step : steps) {
+      if (step.operation == operation && step.work != 0) seen.insert(step.work);
+    }
+    if (seen != std::set<int64_t>{work}) return false;
+  }
+  for (const Instruction operation : kChainedLookups) {
+    std::set<int64_t> seen;
+    for (const MeasuredStep& step : steps) {
+      if (step.operation == operation) seen.insert(step.chain);
+    }
+    if (seen.erase(kProbedChain) != 1 || (!seen.empty() && seen != std::set<int64_t>{0})) return false;
+  }
+  for (const MeasuredStep& step : steps) {
+    if (step.chain != 0 && std::ranges::find(kChainedLookups, step.operation) == std::end(kChainedLookups))
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 JoinedValues JoinedValues::Find(lua_State* state) {
@@ -92,20 +370,31 @@ JoinedValues JoinedValues::Find(lua_State* state) {
     ++matches;
   }
   if (matches != 1) found.next_instruction_at_ = kNotFound;
+  found.reads_operands_ = found.next_instruction_at_ != kNotFound && ReadsOperands(state, found.next_instruction_at_);
   return found;
 }
 
 // The interpreter points past the instruction that it runs next.
-JoinedValues::Work JoinedValues::NextWork(const lua_Debug* record) const {
-  if (next_instruction_at_ == kNotFound || record->i_ci == nullptr) return Work::kPlain;
+JoinedValues::Work JoinedValues::NextWork(lua_State* state, const lua_Debug* record) const {
+  Work work;
+  if (next_instruction_at_ == kNotFound || record->i_ci == nullptr) return work;
   const Instruction* after = NextInstruction(record, next_instruction_at_);
-  if (after == nullptr) return Work::kPlain;
-  Instruction next = 0;
-  std::memcpy(&next, after - 1, sizeof(next));
+  if (after == nullptr) return work;
+  const Instruction next = InstructionBefore(after);
   const Instruction operation = next & kOperationMask;
-  if (operation == kJoin) return Work::kJoin;
-  if (operation >= kTailCall && operation <= kLastReturn) return Work::kCallEnd;
-  return Work::kPlain;
+  work.join = operation == kJoin;
+  work.call_end = operation >= kTailCall && operation <= kLastReturn;
+  if (!reads_operands_) return work;
+  if (Compares(operation)) work.compared_bytes = OperandWork(state, record, next);
+  const int64_t chain = ChainWork(state, record, next);
+  // A long key is compared again in each table that the lookup passes through.
+  work.compared_bytes *= 1 + chain;
+  work.chained_tables = chain > kFewChainedTables ? chain : 0;
+  if (Copies(operation)) {
+    const int64_t values = OperandWork(state, record, next);
+    work.copied_values = values > kMostRegisters ? values : 0;
+  }
+  return work;
 }
 
 }  // namespace vantor

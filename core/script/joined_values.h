@@ -9,6 +9,16 @@
 // passes the hook: a loop of calls, of the metamethods that an index or a comparison calls, or of protected calls,
 // would run several times longer than its count. Every such call ends in one instruction, its return, or in a tail
 // call: a look that meets one is charged for the calls that the interval stands for, in the same way.
+//
+// A few instructions do work that grows with their operands, and allocate nothing: comparing two long strings that are
+// equal, or ordering two, reads both over their common length, and so does a table's lookup of a long string key; a
+// list of values passed on, returned or gathered from a function's extra arguments is copied a value at a time. The
+// look reads the operands of such an instruction where the thread keeps them, in its registers and its extra
+// arguments, and tells the bytes that it compares and the values that it copies.
+//
+// A lookup of a key that a table lacks goes on to its metatable's __index, or __newindex for an assignment, where that
+// is a table, and on through a chain of them up to two thousand long, in one instruction. The look follows the chain
+// of the table that the instruction starts in, raw as Lua does, and tells the tables that it may pass through.
 #pragma once
 
 #include <cstddef>
@@ -25,15 +35,23 @@ class JoinedValues {
   // opened and watching each instruction. The state's hook is left unset.
   static JoinedValues Find(lua_State* state);
 
-  // What the instruction that the thread runs next, as `record` of a count hook says, does beyond an instruction's
-  // work: nothing more, where the record's layout could not be found.
-  enum class Work : uint8_t { kPlain, kJoin, kCallEnd };
-  Work NextWork(const lua_Debug* record) const;
+  // What the instruction that the thread runs next, as `record` of a count hook on `state` says, does beyond an
+  // instruction's work: nothing more, where the record's layout could not be found, and no bytes or values where the
+  // operations that compare and copy were not found where the probe looked for them.
+  struct Work {
+    bool join = false;
+    bool call_end = false;
+    int64_t compared_bytes = 0;
+    int64_t copied_values = 0;
+    int64_t chained_tables = 0;
+  };
+  Work NextWork(lua_State* state, const lua_Debug* record) const;
 
  private:
   static constexpr ptrdiff_t kNotFound = -1;
 
   ptrdiff_t next_instruction_at_ = kNotFound;  // In the record of the running call.
+  bool reads_operands_ = false;                // The probe found each operation that compares or copies as numbered.
 };
 
 }  // namespace vantor

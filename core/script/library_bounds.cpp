@@ -626,6 +626,8 @@ constexpr BoundFunction kBoundFunctions[] = {
     {LUA_TABLIBNAME, "remove", Charged<Elements<RemoveMovedElements>>},
     {LUA_TABLIBNAME, "sort", Charged<Elements<SortComparisons>>},
     {LUA_TABLIBNAME, "unpack", Charged<Elements<UnpackedElements>>},
+    {LUA_MATHLIBNAME, "max", Charged<Elements<EachArgument>>},
+    {LUA_MATHLIBNAME, "min", Charged<Elements<EachArgument>>},
 };
 
 // Raw accesses only: nothing here runs inside a protected call.

@@ -31,8 +31,8 @@ inline constexpr int64_t kReplacementByteCost = 2;
 // fresh memory, at about two nanoseconds a byte, and string.dump writes its bytes in small pieces.
 inline constexpr int64_t kMadeBytesPerInstruction = 1;
 
-// Wraps the functions of the opened standard libraries: base, string, utf8 and table. The math library does a fixed
-// amount of work for each call and is left alone.
+// Wraps the functions of the opened standard libraries: base, string, utf8 and table, and of math the two that compare
+// each of their arguments. The rest of the math library does a fixed amount of work for each call and is left alone.
 void BoundLibraryWork(lua_State* state);
 
 // Compiles a chunk that the core loads itself, as lua_load does, charged for its worst case as load is. A refused

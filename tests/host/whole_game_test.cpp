@@ -240,8 +240,8 @@ constexpr char kStopperInTheHand[] = R"(
     rule:SetCode(EVC_PHASE_START_BASE + STEP_STANDBY)
     rule:SetCondition(function()
       if not card:IsLocation(ZONE_HAND) then return false end
-      local a, b = ('x'):rep(3000000), ('x'):rep(3000000)
-      while a == b do end
+      local name = ('x'):rep(500000)
+      load('local t = ... while true do t:' .. name .. '() end')({[name] = print})
     end)
     Duel.RegisterEffect(rule, 0)
   end
@@ -359,15 +359,15 @@ TEST_F(WholeGame, ARejectedReplyIsAskedAgainAndLeftOutOfTheReplay) {
   EXPECT_TRUE(screen.messages == WithoutPrompts(audit_->duels[0]));
 }
 
-// Only the clock ends these loops, since one comparison of the two long strings is one instruction: in an ability's
-// effect, in a rule that a card in a deck registers for the whole duel, and in what the shared script's helpers run for
-// an ability.
+// Only the clock ends these loops, since a method's name is a constant that the budget's look cannot read, and each
+// lookup of it compares it with the table's key of the same text: in an ability's effect, in a rule that a card in a
+// deck registers for the whole duel, and in what the shared script's helpers run for an ability.
 constexpr char kEndlessEffect[] = R"(
   Abilities {
     Activation {
       effect = function(act)
-        local a, b = ('x'):rep(3000000), ('x'):rep(3000000)
-        while a == b do end
+        local name = ('x'):rep(500000)
+        load('local t = ... while true do t:' .. name .. '() end')({[name] = print})
       end,
     },
   })";
@@ -377,8 +377,8 @@ constexpr char kEndlessRule[] = R"(
     rule:SetType(EFT_AREA | EFT_CONTINUOUS)
     rule:SetCode(EVC_PHASE_START_BASE + STEP_STANDBY)
     rule:SetCondition(function()
-      local a, b = ('x'):rep(3000000), ('x'):rep(3000000)
-      while a == b do end
+      local name = ('x'):rep(500000)
+      load('local t = ... while true do t:' .. name .. '() end')({[name] = print})
     end)
     Duel.RegisterEffect(rule, 0)
   end)";
@@ -386,8 +386,8 @@ constexpr char kEndlessNeeds[] = R"(
   Abilities {
     Activation {
       needs = function()
-        local a, b = ('x'):rep(3000000), ('x'):rep(3000000)
-        while a == b do end
+        local name = ('x'):rep(500000)
+        load('local t = ... while true do t:' .. name .. '() end')({[name] = print})
       end,
       effect = function() end,
     },
@@ -492,7 +492,7 @@ TEST(HostedScripts, TheRoomDropsNobodyForTheTimeItsClockTakes) {
   }
 }
 
-// Each activation compares two equal long strings many times, one instruction each: slow, and yet within the clock,
+// Each activation looks up a method of a long name many times, one instruction each: slow, and yet within the clock,
 // which the room here gives plenty of time on any build. A machine that is too slow for it, here one whose clock is set
 // short, cannot follow the duel that the room had, and says so; it shows no stop, since the duel went on.
 TEST(HostedScripts, APlaybackThatCannotKeepUpSaysSoAndShowsNoStop) {
@@ -501,11 +501,10 @@ TEST(HostedScripts, APlaybackThatCannotKeepUpSaysSoAndShowsNoStop) {
     Abilities {
       Activation {
         effect = function(act)
-          local a, b = ('x'):rep(1 << 22), ('x'):rep(1 << 22)
-          local equal = 0
-          for _ = 1, 400 do
-            if a == b then equal = equal + 1 end
-          end
+          local name = ('x'):rep(500000)
+          local looked = load('local t, equal = ... for _ = 1, 4000 do if t:' .. name .. '() then equal = equal + 1 end end '
+                              .. 'return equal')
+          local equal = looked({[name] = function() return true end}, 0)
           Duel.Recover(act.player, equal, WHY_EFFECT)
         end,
       },

@@ -32,6 +32,11 @@ constexpr char kSearchTooLong[] = "the pattern could search this text for too lo
 constexpr char kNoMemory[] = "not enough memory";
 constexpr char kChunkTooLarge[] = "the chunk is too large to compile";
 constexpr size_t kLongestShownName = 256;
+// Looking up a method whose name is a long string compares the name with the table's key of the same text, another
+// string, and the look of the hook cannot read a function's constants: only the clock ends a long loop of these.
+constexpr char kLongLookups[] =
+    "local name = ('x'):rep(5e5)  local t = {[name] = function() end}  "
+    "local lookups = load('local t, turns = ... for _ = 1, turns do t:' .. name .. '() end')  ";
 
 TEST_F(RunawayScripts, AnOperationThatNeverEndsFailsAndTheDuelGoesOn) {
   Field(0, Monster(101).With("Add(c, {code = 1000, condition = function() return true end})"));
@@ -509,9 +514,7 @@ TEST_F(RunawayScripts, AMisusedLibraryFunctionIsNamedInItsError) {
 // on the machine: the duel stops there, in the room and in its replay alike, with what the batch wrote dropped.
 TEST_F(RunawayScripts, AnInstructionThatOutrunsTheClockStopsTheDuel) {
   const TestClock clock;
-  EXPECT_THROW(Resolve(R"(Duel.SetLP(1, 100)
-                          local a, b = ('x'):rep(3e6), ('x'):rep(3e6)  while a == b do end)"),
-               std::runtime_error);
+  EXPECT_THROW(Resolve(std::string("Duel.SetLP(1, 100)  ") + kLongLookups + "lookups(t, 1e18)"), std::runtime_error);
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(HasSubstr(kTooLong), HasSubstr("c2"), HasSubstr("duel stops"))));
   EXPECT_THAT(TakeEvents({DMSG_LP_SET}), IsEmpty());
   EXPECT_EQ(CoreGetStopReason(duel()), "c2");
@@ -526,13 +529,13 @@ TEST_F(RunawayScripts, AnActionOfManyLongInstructionsOutrunsTheClock) {
   const TestClock clock;
   // Each call compares for a tenth of the clock's limit or so, well short of it on a slow machine, and the sixty
   // together for well past it on a fast one.
-  const std::string compares = std::to_string(700 * kSlowBuildFactor);
-  Field(0, Monster(101).With(R"(local a, b = ('x'):rep(3e6), ('x'):rep(3e6)
+  const std::string compares = std::to_string(12000 * kSlowBuildFactor);
+  Field(0, Monster(101).With(kLongLookups + std::string(R"(
                                 for i = 1, 60 do
                                   Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY,
                                           range = ZONE_MONSTER,
-                                          condition = function() for i = 1, )" +
-                             compares + R"( do local _ = a == b end return false end})
+                                          condition = function() lookups(t, )") +
+                             compares + R"() return false end})
                                 end)"));
   EXPECT_THROW(Start(), std::runtime_error);
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("duel stops")));
@@ -543,7 +546,9 @@ TEST_F(RunawayScripts, AnActionOfManyLongInstructionsOutrunsTheClock) {
 TEST_F(RunawayScripts, AStopNamesTheCardWhoseEffectRanAndWhereItLies) {
   const TestClock clock;
   Hand(0, Monster(101).With(R"(
-    local loop = "local a, b = ('x'):rep(3e6), ('x'):rep(3e6)  while a == b do end"
+    local name = ('x'):rep(5e5)
+    LONG_KEYED = {[name] = function() end}
+    local loop = "while true do LONG_KEYED:" .. name .. "() end"
     Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_HAND,
             condition = load(loop, '@./script/c71003.lua')}))"));
   EXPECT_THROW(Start(), std::runtime_error);
@@ -558,9 +563,9 @@ TEST_F(RunawayScripts, AStopNamesTheCardWhoseEffectRanAndWhereItLies) {
 // A chunk may be given any name, and the stop names the card whose effect it is, not that name.
 TEST_F(RunawayScripts, AStopShowsALongChunkNameCut) {
   const TestClock clock;
-  Field(0, Monster(101).With(R"(local condition = load("local a, b = ('x'):rep(5e6), ('x'):rep(5e6) "
-                                                     .. "return function() while a == b do end end",
-                                                     "=" .. ("n"):rep(1e6))()
+  Field(0, Monster(101).With(R"(local name = ('x'):rep(5e5)
+                                local condition = load("local t = ... return function() while true do t:" .. name
+                                                       .. "() end end", "=" .. ("n"):rep(1e6))({[name] = print})
                                 Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY,
                                         range = ZONE_MONSTER, condition = condition}))"));
   EXPECT_THROW(Start(), std::runtime_error);
@@ -568,13 +573,56 @@ TEST_F(RunawayScripts, AStopShowsALongChunkNameCut) {
   EXPECT_THAT(CoreGetStopReason(duel()), AllOf(Eq("c101"), SizeIs(Le(kLongestShownName))));
 }
 
-TEST_F(RunawayScripts, ACallThatCopiesLongListsOutrunsTheClock) {
+// A single instruction that compares long strings, looks one up in a table, looks a key up through a long chain of
+// __index or __newindex tables, or copies a long list of values does the work of thousands. The hook's look charges it
+// for what its operands stand for, so that a loop of them ends as a script error of its own, long before the clock, and
+// the duel goes on.
+TEST_F(RunawayScripts, AnInstructionThatComparesOrCopiesMuchIsChargedForIt) {
   const TestClock clock;
-  EXPECT_THROW(Resolve("local function g() end  local function f(...) while true do g(...) end end "
-                       "f(table.unpack({}, 1, 200000))"),
-               std::runtime_error);
-  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("duel stops")));
-  EXPECT_EQ(CoreAdvance(duel()), RUN_DUEL_OVER | RUN_STOPPED);
+  RunLua("A, B, C, D = ('x'):rep(1e6), ('x'):rep(1e6), ('x'):rep(1e6 - 1) .. 'y', ('x'):rep(2e5)");
+  // A table whose lookups of a missing key pass through 1,999 more down to `t`, or whose assignments do, each of them
+  // holding `key` where one is given, a long key of the same length as the one looked up that differs only at its end.
+  RunLua(R"(function CHAIN(field, t, key)
+              t = t or {}
+              for _ = 1, 1999 do t = setmetatable(key and {[key] = 1} or {}, {[field] = t}) end
+              return t
+            end)");
+  const char* kCases[] = {
+      "local a, b = A, B  while true do local _ = a == b end",
+      "local a, b = A, B  while true do local _ = a ~= b end",
+      "local a, c = A, C  while true do local _ = a < c end",
+      "local a, c = A, C  while true do local _ = c <= a end",
+      "load('local d = ... while true do local _ = d == \"' .. ('x'):rep(2e5) .. '\" end')(D)",
+      "local t, b = {[A] = 1}, B  while true do local _ = t[b] end",
+      "local t, b = {[A] = 1}, B  while true do t[b] = 1 end",
+      "local function g() end  local function f(...) while true do g(...) end end  f(table.unpack({}, 1, 300000))",
+      "local function r(...) return ... end  local function f(...) while true do r(...) end end "
+      "f(table.unpack({}, 1, 300000))",
+      "local function f(...) return f(...) end  f(table.unpack({}, 1, 300000))",
+      "local function f(...) while true do assert(true, ...) end end  f(table.unpack({}, 1, 300000))",
+      "local function f(...) while true do local _ = {...} end end  f(table.unpack({}, 1, 300000))",
+      "local function f(...) while true do local _ = select('#', ...) end end  f(table.unpack({}, 1, 300000))",
+      "local t = {}  for i = 1, 1e5 do t[i] = i end  while true do math.max(table.unpack(t)) end",
+      "local t = CHAIN('__index')  while true do local _ = t.x end",
+      "local t = CHAIN('__index')  while true do local _ = t[1] end",
+      "local t = CHAIN('__index')  while true do local _ = t['key'] end",
+      "local t = CHAIN('__index', {m = function() end})  while true do t:m() end",
+      "local t = CHAIN('__newindex')  while true do t.x = nil end",
+      "local t = CHAIN('__newindex')  while true do t[1] = nil end",
+      "local _ENV = CHAIN('__index')  local function f() while true do local _ = x end end  f()",
+      "local _ENV = CHAIN('__newindex')  local function f() while true do x = nil end end  f()",
+      "local t, b = CHAIN('__index', nil, ('x'):rep(3999) .. 'y'), ('x'):rep(4e3)  while true do local _ = t[b] end",
+  };
+  for (const char* lua : kCases) {
+    Resolve(lua);
+    const std::vector<std::string> errors = TakeScriptErrors();
+    EXPECT_THAT(errors, Contains(HasSubstr(kTooLong))) << lua;
+    EXPECT_THAT(errors, Each(Not(HasSubstr("duel stops")))) << lua;
+    // An honest card's script beside it still runs.
+    Resolve("Duel.Recover(0, 100, WHY_EFFECT)");
+  }
+  EXPECT_FALSE(duel()->script_host.budget.stopped());
+  EXPECT_EQ(LifePoints(0), 8000 + 100 * static_cast<int>(std::size(kCases)));
 }
 
 }  // namespace

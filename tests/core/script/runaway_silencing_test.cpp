@@ -38,6 +38,11 @@ using ::testing::Each;
 using ::testing::StartsWith;
 
 constexpr char kNoMore[] = "the duel calls this function no more";
+// Looking up a method whose name is a long string compares the name with the table's key of the same text, another
+// string, and the look of the hook cannot read a function's constants: only the clock ends a long loop of these.
+constexpr char kLongLookups[] =
+    "local name = ('x'):rep(5e5)  KEYED = {[name] = function() end}  "
+    "LOOKUPS = load('local t, turns = ... for _ = 1, turns do t:' .. name .. '() end')";
 constexpr char kNoMoreInQuestions[] = "the host's questions call this function no more";
 
 // A standby effect of the card's, run by the duel's own course.
@@ -666,10 +671,11 @@ TEST_F(RunawaySilencing, TheClockEndsAQuestionAndTheDuelGoesOn) {
     Add(c, {code = EFC_UPDATE_ATTACK, value = function()
               if not hold then return 0 end
               asked = asked + 1
-              while LONG == TWIN do end
+              LOOKUPS(KEYED, 1e18)
             end}))"));
   Start();
-  RunLua("asked, hold, LONG, TWIN = 0, true, ('x'):rep(1e6), ('x'):rep(1e6)");
+  RunLua(kLongLookups);
+  RunLua("asked, hold = 0, true");
   {
     const TestClock clock(std::chrono::milliseconds(100));
     for (int question = 0; question < 3; ++question) CoreDescribeZone(duel(), 0, ZONE_MONSTER, QF_ATTACK, false);
@@ -726,11 +732,11 @@ TEST_F(RunawaySilencing, TheQuestionsBetweenTwoRepliesShareTheClockOfOneCall) {
     Add(c, {code = EFC_UPDATE_ATTACK, value = function()
               if not hold then return 0 end
               asked = asked + 1
-              local a, b = ('x'):rep(1e5), ('x'):rep(1e5)
-              for i = 1, 12000 do local _ = a == b end
+              LOOKUPS(KEYED, 2500)
               return 0
             end}))"));
   Start();
+  RunLua(kLongLookups);
   RunLua("asked, hold = 0, true");
   {
     const TestClock clock(std::chrono::milliseconds(100));
