@@ -23,8 +23,8 @@ timeval TimeValue(std::chrono::milliseconds span) {
 
 namespace {
 
-// Whether the system has room again for what waits for the peer, which it has when the peer has taken some of what it
-// was sent before.
+// Whether the system has room again for what waits for the peer, which it has once the peer has taken a good part of
+// what the system holds for it: a peer that takes a byte now and then never makes room, and is lost as before.
 bool HasRoomToSend(int socket) {
   pollfd writable{socket, POLLOUT, 0};
   return poll(&writable, 1, 0) == 1 && (writable.revents & POLLOUT) != 0;
