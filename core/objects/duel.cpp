@@ -117,23 +117,25 @@ void DuelInstance::ChargeCoreWork(int64_t instructions) {
   script_host.budget.SpendBetweenCalls(instructions);
 }
 
-// A kept group that a call grows is that call's owner's whole from then on: a card that fills another's group keeps it.
+// A kept group's growth is its grower's to keep, and the rest stays its keeper's: a card that fills another's group
+// pays for what it added, and never moves the group's cost onto the card that adds the next member.
 void DuelInstance::ReserveGroupRoom(DuelGroup* group, size_t members) {
   const size_t wanted = GroupMemory(members);
   if (wanted <= group->reserved_bytes || !library_call_state) return;
-  if (!group->reserved_as_kept) {
-    if (ReserveObjectMemory(wanted - group->reserved_bytes, /*kept=*/false)) group->reserved_bytes = wanted;
-    return;
+  const size_t growth = wanted - group->reserved_bytes;
+  if (!ReserveObjectMemory(growth, group->reserved_as_kept)) return;
+  group->reserved_bytes = wanted;
+  if (group->reserved_as_kept) AddKeptShare(group, script_host.owners.Running(), growth);
+}
+
+void DuelInstance::AddKeptShare(DuelGroup* group, const ScriptOwner& owner, size_t bytes) {
+  for (DuelGroup::KeptShare& share : group->kept_shares) {
+    if (share.owner.code == owner.code && share.owner.file == owner.file) {
+      share.bytes += bytes;
+      return;
+    }
   }
-  const ScriptOwner grower = script_host.owners.Running();
-  kept_objects_.Release(group->kept_by, group->reserved_bytes);
-  if (!kept_objects_.MayKeep(grower, wanted)) {
-    kept_objects_.Keep(group->kept_by, group->reserved_bytes);
-    luaL_error(library_call_state, kNoRoomForObjects);
-  }
-  kept_objects_.Keep(grower, group->reserved_bytes);
-  group->kept_by = grower;
-  if (ReserveObjectMemory(wanted - group->reserved_bytes, /*kept=*/true)) group->reserved_bytes = wanted;
+  group->kept_shares.push_back({.owner = owner, .bytes = bytes});
 }
 
 void DuelInstance::KeepGroup(DuelGroup* group) {
@@ -142,7 +144,7 @@ void DuelInstance::KeepGroup(DuelGroup* group) {
   CheckMayKeep(keeper, group->reserved_bytes);
   kept_objects_.Keep(keeper, group->reserved_bytes);
   group->reserved_as_kept = true;
-  group->kept_by = keeper;
+  AddKeptShare(group, keeper, group->reserved_bytes);
 }
 
 DuelGroup* DuelInstance::CreateGroup() {
@@ -205,7 +207,9 @@ DuelGroup* DuelInstance::CreateEventGroup(CardSet members) {
 void DuelInstance::DeleteGroup(DuelGroup* group) {
   if (!group || group->IsDeleted()) return;
   script_host.UnregisterGroup(group);
-  if (std::exchange(group->reserved_as_kept, false)) kept_objects_.Release(group->kept_by, group->reserved_bytes);
+  group->reserved_as_kept = false;
+  for (const DuelGroup::KeptShare& share : group->kept_shares) kept_objects_.Release(share.owner, share.bytes);
+  group->kept_shares.clear();
   ReleaseObjectMemory(std::exchange(group->reserved_bytes, 0));
   group->cards.clear();
   group->cursor = nullptr;

@@ -208,6 +208,7 @@ class DuelInstance {
   uint64_t NextGroupSerial();
   bool ReserveObjectMemory(size_t bytes, bool kept);
   void CheckMayKeep(const ScriptOwner& owner, size_t bytes);
+  void AddKeptShare(DuelGroup* group, const ScriptOwner& owner, size_t bytes);
   void ReleaseObjectMemory(size_t bytes);
 
   std::vector<DuelGroup*> script_groups_;
