@@ -89,12 +89,16 @@ DuelCard* DuelInstance::CreateCard(uint32_t code) {
 bool DuelInstance::ReserveObjectMemory(size_t bytes, bool kept) {
   lua_State* state = library_call_state;
   if (!state) return false;
-  const ScriptOwner owner = script_host.owners.Running();
+  const ScriptOwner owner = KeeperOfNewObjects();
   if (kept) CheckMayKeep(owner, bytes);
   script_host.budget.ReserveCoreMemory(state, bytes);
   object_bytes_ += bytes;
   if (kept) kept_objects_.Keep(owner, bytes);
   return true;
+}
+
+ScriptOwner DuelInstance::KeeperOfNewObjects() const {
+  return copy_keeper_.known() ? copy_keeper_ : script_host.owners.Running();
 }
 
 void DuelInstance::CheckMayKeep(const ScriptOwner& owner, size_t bytes) {
@@ -125,7 +129,7 @@ void DuelInstance::ReserveGroupRoom(DuelGroup* group, size_t members) {
   const size_t growth = wanted - group->reserved_bytes;
   if (!ReserveObjectMemory(growth, group->reserved_as_kept)) return;
   group->reserved_bytes = wanted;
-  if (group->reserved_as_kept) AddKeptShare(group, script_host.owners.Running(), growth);
+  if (group->reserved_as_kept) AddKeptShare(group, KeeperOfNewObjects(), growth);
 }
 
 void DuelInstance::AddKeptShare(DuelGroup* group, const ScriptOwner& owner, size_t bytes) {
@@ -140,7 +144,7 @@ void DuelInstance::AddKeptShare(DuelGroup* group, const ScriptOwner& owner, size
 
 void DuelInstance::KeepGroup(DuelGroup* group) {
   if (group->reserved_as_kept || !library_call_state) return;
-  const ScriptOwner keeper = script_host.owners.Running();
+  const ScriptOwner keeper = KeeperOfNewObjects();
   CheckMayKeep(keeper, group->reserved_bytes);
   kept_objects_.Keep(keeper, group->reserved_bytes);
   group->reserved_as_kept = true;

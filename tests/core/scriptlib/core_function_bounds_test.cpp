@@ -159,6 +159,29 @@ TEST_F(CoreFunctionBounds, AGroupThatAHoarderGrowsStaysTheHonestKeepersForWhatIt
   EXPECT_LE(duel()->kept_objects().KeptBy({.code = 102}), kModestKeptObjects);
 }
 
+// A hoarder that copies an honest card's effects over and over, and then keeps the open half of the share, keeps the
+// copies itself: the honest card, which keeps some fifty effects as the largest real card does, makes an effect as
+// before. (The copies of its effect answer the event too, and are refused theirs on the hoarder's account.)
+TEST_F(CoreFunctionBounds, TheEffectsThatACopyMakesAreTheCopiersToKeep) {
+  Field(0, Monster(102).With(R"(
+    for i = 1, 50 do Add(c, {code = 901}) end
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER, operation = function()
+              local ok, err = pcall(function() c:RegisterEffect(Effect.CreateEffect(c)) end)
+              Note(ok and 'kept' or err)
+            end}))"));
+  Field(0, Monster(101).With(R"(
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+            operation = function(e, tp)
+              for i = 1, 20 do c:CopyEffect(102, 0, 1) end
+              Note(select(2, pcall(function() while true do Effect.CreateEffect(c) end end)))
+              Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)
+            end}))"));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_THAT(debug_texts, Contains("kept"));
+  EXPECT_LE(duel()->kept_objects().KeptBy({.code = 102}), kModestKeptObjects);
+}
+
 // A call's temporary groups go when the core's call ends, and so does what they counted: together these calls hold
 // more than the cap, one after another.
 TEST_F(CoreFunctionBounds, TheGroupsOfACallAreCountedOnlyUntilItEnds) {
