@@ -22,8 +22,11 @@ ScriptOwner HolderOfEffect(const ScriptOwners& owners, const DuelEffect& effect)
 
 class ChainCandidates {
  public:
-  // What one candidate holds: its link and its holding, twice over, as the lists double when they grow.
-  static constexpr size_t kMemory = 2 * (sizeof(ChainLink) + sizeof(HeldCoreMemory));
+  // What one candidate holds: its link and its holding, twice over, as the lists double when they grow. A set figure,
+  // not the size of the link in this build: where a candidate is refused is part of the duel's course, which another
+  // build, with other sizes, must follow in its replay.
+  static constexpr size_t kMemory = 1648;
+  static_assert(kMemory >= 2 * (sizeof(ChainLink) + sizeof(HeldCoreMemory)), "a candidate holds more than it counts");
 
   // Until then, nothing is counted: a field that no duel runs.
   void HoldIn(ScriptHost& host) { host_ = &host; }

@@ -162,6 +162,7 @@ void RunCopiedScript(DuelCard& card, uint32_t code, uint32_t status, uint32_t re
   const uint32_t outer_flags = std::exchange(field.copy_reset_flags, reset_flags);
   const uint8_t outer_count = std::exchange(field.copy_reset_count, static_cast<uint8_t>(reset_count));
   const SetupScope setup(card, status);
+  const DuelInstance::CopyKeeper keeper(card.duel);
   card.duel.script_host.CallCodeFunction(code, kInitialEffect, 1, 0);
   ++field.next_copy_id;
   field.copy_reset_flags = outer_flags;

@@ -89,12 +89,16 @@ DuelCard* DuelInstance::CreateCard(uint32_t code) {
 bool DuelInstance::ReserveObjectMemory(size_t bytes, bool kept) {
   lua_State* state = library_call_state;
   if (!state) return false;
-  const ScriptOwner owner = script_host.owners.Running();
+  const ScriptOwner owner = KeeperOfNewObjects();
   if (kept) CheckMayKeep(owner, bytes);
   script_host.budget.ReserveCoreMemory(state, bytes);
   object_bytes_ += bytes;
   if (kept) kept_objects_.Keep(owner, bytes);
   return true;
+}
+
+ScriptOwner DuelInstance::KeeperOfNewObjects() const {
+  return copy_keeper_.known() ? copy_keeper_ : script_host.owners.Running();
 }
 
 void DuelInstance::CheckMayKeep(const ScriptOwner& owner, size_t bytes) {
@@ -117,32 +121,34 @@ void DuelInstance::ChargeCoreWork(int64_t instructions) {
   script_host.budget.SpendBetweenCalls(instructions);
 }
 
-// A kept group that a call grows is that call's owner's whole from then on: a card that fills another's group keeps it.
+// A kept group's growth is its grower's to keep, and the rest stays its keeper's: a card that fills another's group
+// pays for what it added, and never moves the group's cost onto the card that adds the next member.
 void DuelInstance::ReserveGroupRoom(DuelGroup* group, size_t members) {
   const size_t wanted = GroupMemory(members);
   if (wanted <= group->reserved_bytes || !library_call_state) return;
-  if (!group->reserved_as_kept) {
-    if (ReserveObjectMemory(wanted - group->reserved_bytes, /*kept=*/false)) group->reserved_bytes = wanted;
-    return;
+  const size_t growth = wanted - group->reserved_bytes;
+  if (!ReserveObjectMemory(growth, group->reserved_as_kept)) return;
+  group->reserved_bytes = wanted;
+  if (group->reserved_as_kept) AddKeptShare(group, KeeperOfNewObjects(), growth);
+}
+
+void DuelInstance::AddKeptShare(DuelGroup* group, const ScriptOwner& owner, size_t bytes) {
+  for (DuelGroup::KeptShare& share : group->kept_shares) {
+    if (share.owner.code == owner.code && share.owner.file == owner.file) {
+      share.bytes += bytes;
+      return;
+    }
   }
-  const ScriptOwner grower = script_host.owners.Running();
-  kept_objects_.Release(group->kept_by, group->reserved_bytes);
-  if (!kept_objects_.MayKeep(grower, wanted)) {
-    kept_objects_.Keep(group->kept_by, group->reserved_bytes);
-    luaL_error(library_call_state, kNoRoomForObjects);
-  }
-  kept_objects_.Keep(grower, group->reserved_bytes);
-  group->kept_by = grower;
-  if (ReserveObjectMemory(wanted - group->reserved_bytes, /*kept=*/true)) group->reserved_bytes = wanted;
+  group->kept_shares.push_back({.owner = owner, .bytes = bytes});
 }
 
 void DuelInstance::KeepGroup(DuelGroup* group) {
   if (group->reserved_as_kept || !library_call_state) return;
-  const ScriptOwner keeper = script_host.owners.Running();
+  const ScriptOwner keeper = KeeperOfNewObjects();
   CheckMayKeep(keeper, group->reserved_bytes);
   kept_objects_.Keep(keeper, group->reserved_bytes);
   group->reserved_as_kept = true;
-  group->kept_by = keeper;
+  AddKeptShare(group, keeper, group->reserved_bytes);
 }
 
 DuelGroup* DuelInstance::CreateGroup() {
@@ -205,7 +211,9 @@ DuelGroup* DuelInstance::CreateEventGroup(CardSet members) {
 void DuelInstance::DeleteGroup(DuelGroup* group) {
   if (!group || group->IsDeleted()) return;
   script_host.UnregisterGroup(group);
-  if (std::exchange(group->reserved_as_kept, false)) kept_objects_.Release(group->kept_by, group->reserved_bytes);
+  group->reserved_as_kept = false;
+  for (const DuelGroup::KeptShare& share : group->kept_shares) kept_objects_.Release(share.owner, share.bytes);
+  group->kept_shares.clear();
   ReleaseObjectMemory(std::exchange(group->reserved_bytes, 0));
   group->cards.clear();
   group->cursor = nullptr;

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/byte_writer.h"
@@ -175,6 +176,23 @@ class DuelInstance {
   // function fails as a script error, before anything is made.
   // What the core makes on its own, outside any library function, is not counted.
   void ReserveKeptObject(size_t bytes);
+  // Whose kept objects what the running call makes is among: its owner's, or, while a copied script sets up a card
+  // for a script's call that asked for the copy, that caller's. A card that copies another's effects a thousand times
+  // keeps the copies, and the card whose script they come from keeps no more than its own.
+  ScriptOwner KeeperOfNewObjects() const;
+  // For as long as a copied script runs.
+  class CopyKeeper {
+   public:
+    explicit CopyKeeper(DuelInstance& duel)
+        : duel_(duel), outer_(std::exchange(duel.copy_keeper_, duel.KeeperOfNewObjects())) {}
+    ~CopyKeeper() { duel_.copy_keeper_ = outer_; }
+    CopyKeeper(const CopyKeeper&) = delete;
+    CopyKeeper& operator=(const CopyKeeper&) = delete;
+
+   private:
+    DuelInstance& duel_;
+    ScriptOwner outer_;
+  };
   // Makes room in the group's reservation for that many members.
   void ReserveGroupRoom(DuelGroup* group, size_t members);
   // The group is kept by its script from now on, and counts among the kept objects.
@@ -208,12 +226,14 @@ class DuelInstance {
   uint64_t NextGroupSerial();
   bool ReserveObjectMemory(size_t bytes, bool kept);
   void CheckMayKeep(const ScriptOwner& owner, size_t bytes);
+  void AddKeptShare(DuelGroup* group, const ScriptOwner& owner, size_t bytes);
   void ReleaseObjectMemory(size_t bytes);
 
   std::vector<DuelGroup*> script_groups_;
   std::vector<DuelGroup*> spare_groups_;  // Released temporary groups, ready for use again.
   size_t object_bytes_ = 0;               // Reserved by ReserveObjectMemory.
   KeptObjects kept_objects_;              // The part of it for objects that outlast the call, by owner.
+  ScriptOwner copy_keeper_;               // While a copied script runs for a script's call (see CopyKeeper).
   // What the duel has made of each kind, which numbers the next. A reload of the field goes on counting: a handle that
   // a script kept from before it must never be taken for one of the new objects.
   uint64_t cards_made_ = 0;

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <vector>
+
 #include "core/objects/card_set.h"
 #include "core/script/object.h"
 #include "core/script/owners.h"
@@ -41,7 +43,13 @@ class DuelGroup : public ScriptObject {
   bool made_in_host_query = false;
   size_t reserved_bytes = 0;  // Of the scripts' memory, for the group and its members; released when it is deleted.
   bool reserved_as_kept = false;
-  ScriptOwner kept_by;  // Whose kept objects the reservation is among, while it is kept.
+  // While it is kept, whose kept objects each part of the reservation is among: its keeper's, and each growth since its
+  // grower's. One entry an owner.
+  struct KeptShare {
+    ScriptOwner owner;
+    size_t bytes = 0;
+  };
+  std::vector<KeptShare> kept_shares;
 };
 
 }  // namespace vantor

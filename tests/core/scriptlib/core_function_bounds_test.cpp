@@ -132,6 +132,56 @@ INSTANTIATE_TEST_SUITE_P(
                       "local g = Group.CreateGroup()  for i = 1, 50 do g:AddCard(Duel.CreateToken(tp, 101)) end "
                       "while true do g:Clone():KeepAlive() end"));
 
+// A hoarder that fills an honest card's kept group with thousands of tokens, and then keeps the open half of the share,
+// pays for what it added: the honest card, which keeps some fifty effects as the largest real card does, adds a card
+// to its group and makes an effect as before.
+TEST_F(CoreFunctionBounds, AGroupThatAHoarderGrowsStaysTheHonestKeepersForWhatItAdded) {
+  Field(0, Monster(102).With(R"(
+    local g = Group.CreateGroup()
+    g:KeepAlive()
+    Add(c, {code = 900}):SetLabelObject(g)
+    for i = 1, 50 do Add(c, {code = 901}) end
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER, operation = function()
+              local ok, err = pcall(function() g:AddCard(c)  c:RegisterEffect(Effect.CreateEffect(c)) end)
+              Note(ok and 'kept' or err)
+            end}))"));
+  Field(0, Monster(101).With(R"(
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+            operation = function(e, tp)
+              local g = Find(102):IsHasEffect(900):GetLabelObject()
+              for i = 1, 4950 do g:AddCard(Duel.CreateToken(tp, 101)) end
+              Note(select(2, pcall(function() while true do Effect.CreateEffect(c) end end)))
+              Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)
+            end}))"));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_THAT(debug_texts, ElementsAre(HasSubstr(kNoRoom), "kept"));
+  EXPECT_LE(duel()->kept_objects().KeptBy({.code = 102}), kModestKeptObjects);
+}
+
+// A hoarder that copies an honest card's effects over and over, and then keeps the open half of the share, keeps the
+// copies itself: the honest card, which keeps some fifty effects as the largest real card does, makes an effect as
+// before. (The copies of its effect answer the event too, and are refused theirs on the hoarder's account.)
+TEST_F(CoreFunctionBounds, TheEffectsThatACopyMakesAreTheCopiersToKeep) {
+  Field(0, Monster(102).With(R"(
+    for i = 1, 50 do Add(c, {code = 901}) end
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER, operation = function()
+              local ok, err = pcall(function() c:RegisterEffect(Effect.CreateEffect(c)) end)
+              Note(ok and 'kept' or err)
+            end}))"));
+  Field(0, Monster(101).With(R"(
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+            operation = function(e, tp)
+              for i = 1, 20 do c:CopyEffect(102, 0, 1) end
+              Note(select(2, pcall(function() while true do Effect.CreateEffect(c) end end)))
+              Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)
+            end}))"));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_THAT(debug_texts, Contains("kept"));
+  EXPECT_LE(duel()->kept_objects().KeptBy({.code = 102}), kModestKeptObjects);
+}
+
 // A call's temporary groups go when the core's call ends, and so does what they counted: together these calls hold
 // more than the cap, one after another.
 TEST_F(CoreFunctionBounds, TheGroupsOfACallAreCountedOnlyUntilItEnds) {
