@@ -5,6 +5,7 @@
 #include "core/constants/messages.h"
 #include "core/field/effect_watch.h"
 #include "core/field/field.h"
+#include "core/flow/chain_candidates.h"
 #include "core/flow/effect_walk_charges.h"
 #include "core/objects/duel.h"
 
@@ -70,15 +71,21 @@ void DuelField::RemoveEffect(DuelEffect* effect) {
 
 // The duel checks an effect's condition, cost and target before it is activated, and a continuous effect's condition
 // and target before it runs: the operation of any other may still be set by its cost or target as it is activated, and
-// a lasting effect's target chooses only which cards it reaches. What the host's questions silence, which a replay
-// never asks, is silenced for them alone: the duel's walks keep it.
+// a lasting effect's target chooses only which cards it reaches. One with an action whose card is silenced is refused
+// every candidate and waiting record (see ChainCandidates::push_back), even when it runs no function. What the host's
+// questions silence, which a replay never asks, is silenced for them alone: the duel's walks keep it.
 bool DuelField::SetsAsideSilenced(DuelEffect* effect) {
   ScriptHost& host = duel.script_host;
   if (!host.budget.SilencesAny()) return false;
   const bool acts = effect->HasType(EFT_HAS_ACTION);
   const ScriptRef last_checked = effect->HasType(EFT_CONTINUOUS) ? effect->operation : effect->cost;
-  const bool silenced = host.StartsSilenced(effect->condition) ||
-                        (acts && (host.StartsSilenced(effect->target) || host.StartsSilenced(last_checked)));
+  const auto holder_silenced = [&] {
+    const ScriptOwner holder = HolderOfEffect(host.owners, *effect);
+    return holder.known() && host.budget.IsSilenced(ScriptFunction{.owner = holder});
+  };
+  const bool silenced =
+      host.StartsSilenced(effect->condition) ||
+      (acts && (host.StartsSilenced(effect->target) || host.StartsSilenced(last_checked) || holder_silenced()));
   if (!silenced) return false;
   if (!host.InHostQuery() && !effects_by_kind.SetAside(effect) && effect->handler) {
     effect->handler->SetEffectAside(effect);

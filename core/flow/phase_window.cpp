@@ -4,6 +4,7 @@
 
 #include "core/constants/effect_codes.h"
 #include "core/constants/messages.h"
+#include "core/flow/effect_walk_charges.h"
 #include "core/flow/prompt_texts.h"
 #include "core/flow/windows.h"
 
@@ -107,12 +108,14 @@ class PhaseWindow {
 
   int OfferTriggers(EffectKind kind) {
     int count = 0;
+    EffectWalkCharges charges(field_.duel);
     for (DuelEffect* effect : field_.effects_by_kind.Find(kind, event_.code)) {
-      if (field_.SetsAsideSilenced(effect)) continue;
+      if (field_.SetsAsideSilenced(charges.Visit(effect))) continue;
       effect->RecordActivateLocation();
       if (!effect->IsActivatable(player_, event_)) continue;
       count += AddCandidate(effect);
     }
+    charges.Charge();
     return count;
   }
 
@@ -143,12 +146,14 @@ class PhaseWindow {
 
   int OfferFreeChain(EffectKind kind) {
     int count = 0;
+    EffectWalkCharges charges(field_.duel);
     for (DuelEffect* effect : field_.effects_by_kind.Find(kind, EVC_FREE_CHAIN)) {
-      effect->RecordActivateLocation();
+      charges.Visit(effect)->RecordActivateLocation();
       if (!CanRespond(effect, player_, event_) || !AddCandidate(effect)) continue;
       ++count;
       flow_.offered_count[player_] += SuitsTheMoment(field_, effect, player_);
     }
+    charges.Charge();
     return count;
   }
 

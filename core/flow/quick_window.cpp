@@ -90,9 +90,9 @@ class QuickWindow {
   }
 
   // Effects that may answer late have their turn among the delayed responses.
-  void OfferResponses(EffectKind kind, const RaisedEvent& event, bool delayed) {
+  void OfferResponses(EffectKind kind, const RaisedEvent& event, bool delayed, EffectWalkCharges& charges) {
     for (DuelEffect* effect : field_.effects_by_kind.Find(kind, event.code)) {
-      effect->RecordActivateLocation();
+      charges.Visit(effect)->RecordActivateLocation();
       if (effect->HasProperty(EFP_DELAYED) == delayed) TryToOffer(effect, event);
     }
   }
@@ -108,9 +108,12 @@ class QuickWindow {
     for (const EventList* list : {&flow_.window_events, &flow_.new_events}) {
       std::ranges::copy_if(*list, std::back_inserter(events), [&](const auto& event) { return HasResponses(event); });
     }
+    EffectWalkCharges charges(field_.duel);
     for (const RaisedEvent& event : events) {
-      for (const EffectKind kind : kResponseKinds) OfferResponses(kind, event, /*delayed=*/false);
+      charges.NextEvent();
+      for (const EffectKind kind : kResponseKinds) OfferResponses(kind, event, /*delayed=*/false, charges);
     }
+    charges.Charge();
   }
 
   // Triggers of hidden cards are offered here, where the question does not give them away.
@@ -132,8 +135,8 @@ class QuickWindow {
   void OfferDelayedResponses() {
     EffectWalkCharges charges(field_.duel);
     for (const RaisedEvent& event : flow_.delayed_events) {
-      OfferResponses(EffectKind::kCardActivation, event, /*delayed=*/true);
       charges.NextEvent();
+      OfferResponses(EffectKind::kCardActivation, event, /*delayed=*/true, charges);
       NoteDelayedQuickEffects(field_, event, flow_.delayed_quick, charges);
     }
     charges.Charge();
@@ -146,12 +149,14 @@ class QuickWindow {
   // Answers how many of them suit the moment.
   int OfferFreeChain() {
     int suitable = 0;
+    EffectWalkCharges charges(field_.duel);
     for (const EffectKind kind : kResponseKinds) {
       for (DuelEffect* effect : field_.effects_by_kind.Find(kind, EVC_FREE_CHAIN)) {
-        effect->RecordActivateLocation();
+        charges.Visit(effect)->RecordActivateLocation();
         suitable += TryToOffer(effect, kFreeChainEvent) && SuitsTheMoment(field_, effect, player_);
       }
     }
+    charges.Charge();
     return suitable;
   }
 

@@ -2,6 +2,7 @@
 // player's first. Then both players may respond, and the chain resolves.
 #include <algorithm>
 
+#include "core/flow/effect_walk_charges.h"
 #include "core/flow/prompt_texts.h"
 #include "core/flow/windows.h"
 
@@ -187,13 +188,15 @@ class TriggerCollection {
         !TurnPlayerJustSummoned()) {
       return StepResult::kContinue;
     }
+    EffectWalkCharges charges(field_.duel);
     for (DuelEffect* effect : field_.effects_by_kind.Find(EffectKind::kIgnition)) {
-      const DuelCard* handler = effect->GetHandler();
+      const DuelCard* handler = charges.Visit(effect)->GetHandler();
       const RaisedEvent event{.code = effect->code};
       if (handler && handler->IsLocation(ZONE_MONSTER) && CanRespond(effect, field_.turn_player, event)) {
         flow_.early_ignition_links.push_back(field_.MakeCandidate(effect, event, field_.turn_player));
       }
     }
+    charges.Charge();
     return StepResult::kContinue;
   }
 

@@ -56,9 +56,10 @@ int OfferContinuousEffects(DuelField& field, uint8_t player, uint32_t code, cons
 
 void OfferCommandActivations(DuelField& field) {
   const bool in_main_phase = field.phase & (STEP_MAIN1 | STEP_MAIN2);
+  EffectWalkCharges charges(field.duel);
   const auto offer = [&](const EffectRegistry::Walk& effects) {
     for (DuelEffect* effect : effects) {
-      if (field.SetsAsideSilenced(effect)) continue;
+      if (field.SetsAsideSilenced(charges.Visit(effect))) continue;
       effect->RecordActivateLocation();
       if (effect->IsActivatable(field.turn_player, kFreeChainEvent) && (in_main_phase || effect->GetSpellSpeed() > 1)) {
         field.flow.select_chains.push_back({.effect = effect});
@@ -70,6 +71,7 @@ void OfferCommandActivations(DuelField& field) {
   offer(field.effects_by_kind.Find(EffectKind::kOptionalQuick, EVC_FREE_CHAIN));
   OfferContinuousEffects(field, field.turn_player, EVC_FREE_CHAIN, kFreeChainEvent);
   if (in_main_phase) offer(field.effects_by_kind.Find(EffectKind::kIgnition));
+  charges.Charge();
 }
 
 bool StartCommandActivation(DuelField& field, size_t index) {
@@ -114,7 +116,7 @@ void NoteDelayedQuickEffects(DuelField& field, const RaisedEvent& event, Delayed
   for (DuelEffect* effect : field.effects_by_kind.Find(EffectKind::kOptionalQuick, event.code)) {
     charges.Visit(effect);
     const DuelCard* handler = effect->GetHandler();
-    if (handler && effect->HasProperty(EFP_DELAYED) && !field.SetsAsideSilenced(effect) &&
+    if (!field.SetsAsideSilenced(effect) && handler && effect->HasProperty(EFP_DELAYED) &&
         effect->PassesConditionForEvent(handler->current.controller, event)) {
       answers.emplace(effect, event);
     }

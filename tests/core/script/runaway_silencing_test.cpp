@@ -9,6 +9,7 @@
 #include <lua.hpp>
 
 #include "common/byte_reader.h"
+#include "core/field/field.h"
 #include "core/objects/core_api.h"
 #include "core/objects/duel.h"
 #include "tests/support/duel/duel_test.h"
@@ -582,6 +583,63 @@ TEST_F(RunawaySilencing, AnEffectSetAsideForItsSilencedOperationAnswersAgainWith
   EXPECT_THAT(debug_texts, IsEmpty());
   EndTurn();
   EXPECT_THAT(debug_texts, ElementsAre("answers again", "answers again"));
+}
+
+struct HoardOfOffers {
+  const char* name;
+  const char* effect;  // The clones' type and code, which run no function.
+  EffectKind kind;
+};
+
+std::ostream& operator<<(std::ostream& out, const HoardOfOffers& hoard) { return out << hoard.name; }
+
+class AHoardOfOffers : public HonestBeside, public ::testing::WithParamInterface<HoardOfOffers> {};
+
+// Sixty thousand clones of an effect that runs no function are offered in a window, more than their card may hold,
+// and their card is silenced: no offer of its can be held any more, so they leave the walks, which would otherwise
+// look at each of them at every window and event to come, for nothing.
+TEST_P(AHoardOfOffers, LeavesTheWalksOnceItsCardIsSilenced) {
+  Field(0, Monster(101).With("local e = Add(c, {range = ZONE_MONSTER, " + std::string(GetParam().effect) +
+                             "})  for i = 1, 59000 do c:RegisterEffect(e:Clone()) end"));
+  Field(0, Monster(102).With(AtStandby("Note('honest')")));
+  Start();
+  PassAll();
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c101: "), HasSubstr("ran out of its bounds"))));
+  ExpectTheHonestEffectInThisTurnAndTheNext();
+  EndTurn();
+  int left = 0;
+  for (const DuelEffect* effect : duel()->field->effects_by_kind.Find(GetParam().kind)) {
+    left += effect->GetHandler()->profile.code == 101;
+  }
+  EXPECT_EQ(left, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, AHoardOfOffers,
+    ::testing::Values(HoardOfOffers{"QuickEffects", "type = EFT_QUICK_OPTIONAL, code = EVC_FREE_CHAIN",
+                                    EffectKind::kOptionalQuick},
+                      HoardOfOffers{"IgnitionEffects", "type = EFT_IGNITION", EffectKind::kIgnition}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Forty thousand clones of a card's activation that answers a custom event, which a monster cannot use, are met when
+// the window after twenty events that an honest card raises offers responses to each: the walks are their card's to
+// pay, beyond the raiser's share, as the walks of events are.
+TEST_F(RunawaySilencing, TheWindowsWalksOverTheManyEffectsOfACardAreThatCardsToPay) {
+  constexpr int64_t kClones = 40'000;
+  constexpr int64_t kEvents = 20;
+  Field(0,
+        Monster(101).With("local e = Add(c, {type = EFT_CARD_ACTIVATION, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER, "
+                          "operation = function() end})  for i = 1, " +
+                          std::to_string(kClones) + " do c:RegisterEffect(e:Clone()) end"),
+        FACE_DOWN_DEFENSE);
+  Field(0,
+        Monster(102).With(AtStandby("for i = 1, " + std::to_string(kEvents) +
+                                    " do Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0) end  Note('honest')")));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_GT(duel()->script_host.budget.largest_card_action(),
+            kEvents * (kClones - kRaisersShareOfACardsEffects) * kEffectVisitWork);
+  ExpectTheHonestEffectInThisTurnAndTheNext();
 }
 
 // A card that clones another card's effect runs that card's function for itself: the clone's runaway silences the
