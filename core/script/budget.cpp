@@ -463,8 +463,9 @@ void ScriptBudget::SetAsideOutput(const ScriptRunaways::Silenced& silenced) {
 // has any left. When an offender is running, the call fails.
 void ScriptBudget::SilenceOffenders(Pool& spending, int64_t charge) {
   if (spending.closed) return;
-  for (const auto& silenced : runaways_.SilenceOffenders(kScriptOffenderInstructions, kOffendingShareOfHeaviest,
-                                                         kScriptAnswerOnRaisersAccount, spent_, in_host_query())) {
+  for (const auto& silenced :
+       runaways_.SilenceOffenders(kScriptOffenderInstructions, kOffendingShareOfHeaviest, kScriptAnswerOnRaisersAccount,
+                                  kScriptBorrowedCountsFrom, spent_, in_host_query())) {
     SetAsideOutput(silenced);
   }
   const int64_t most = spending.limit / kOvertimeShareOfPool;
