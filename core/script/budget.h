@@ -336,10 +336,14 @@ class ScriptBudget {
     // The host may ask while it answers (a log handler that describes a card): only the outermost question begins and
     // ends the work around it.
     bool outermost() const { return budget_.host_query_depth_ == 1; }
+    // Ends the outermost question's share of the questions' clock while it is still a question, so that what the clock
+    // silences is logged as silenced for the questions; the end of the question does it otherwise.
+    void EndClock();
 
    private:
     ScriptBudget& budget_;
     int64_t began_ = 0;  // The thread's processor time, in nanoseconds, as the outermost question began.
+    bool clock_ended_ = false;
   };
   // Whether the scripts running now answer a question of the host's: they must not change the duel.
   bool in_host_query() const { return host_query_depth_ > 0; }
