@@ -103,7 +103,10 @@ class HostQuestion {
       duel_.Log(LogKind::kScriptError, kQuestionsClosed);
   }
   ~HostQuestion() {
-    if (query_.outermost()) duel_.EndHostQuestion();
+    if (!query_.outermost()) return;
+    query_.EndClock();
+    duel_.script_host.LogSilencedOutsideCalls();
+    duel_.EndHostQuestion();
   }
   HostQuestion(const HostQuestion&) = delete;
   HostQuestion& operator=(const HostQuestion&) = delete;

@@ -289,16 +289,27 @@ ScriptBudget::HostQuery::HostQuery(ScriptBudget& budget) : budget_(budget) {
     budget_.clock_.question_began.store(began_, std::memory_order_release);
 }
 
-// The questions between two replies share a clock of their own: past it, they answer without scripts.
-ScriptBudget::HostQuery::~HostQuery() {
-  if (--budget_.host_query_depth_ > 0) return;
-  budget_.LeaveHostQuery();
+// The questions between two replies share a clock of their own: past it, they answer without scripts until the next
+// reply, and the function that spent the most instructions of them is silenced for the questions, so that a value
+// function that holds each question a little less than its own clock no longer holds the questions again after every
+// reply. What is silenced for the questions alone cannot change the duel.
+void ScriptBudget::HostQuery::EndClock() {
+  if (budget_.host_query_depth_ != 1 || std::exchange(clock_ended_, true)) return;
+  const bool closed_before = budget_.host_queries_.closed;
   std::atomic<int64_t>& question_time = budget_.clock_.question_time;
   const int64_t total = question_time.load(std::memory_order_relaxed) + std::max<int64_t>(ThreadTimeNow() - began_, 0);
   // The watchdog reads when the question began before the time of those that ended: it never misses this one.
   question_time.store(total, std::memory_order_release);
   budget_.clock_.question_began.store(kNoQuestion, std::memory_order_release);
-  if (total - budget_.question_time_at_reply_ >= ScriptWatchdog::QuestionTimeLimit().count()) budget_.CloseQuestions();
+  if (closed_before || total - budget_.question_time_at_reply_ < ScriptWatchdog::QuestionTimeLimit().count()) return;
+  budget_.CloseQuestions();
+  budget_.runaways_.SilenceTopOfAction(SpendingKind::kInstructions, 1, budget_.spent_, true);
+}
+
+ScriptBudget::HostQuery::~HostQuery() {
+  EndClock();
+  if (--budget_.host_query_depth_ > 0) return;
+  budget_.LeaveHostQuery();
 }
 
 // Once the clock has run out on a question, the host's questions answer without scripts until the next reply.
@@ -463,8 +474,9 @@ void ScriptBudget::SetAsideOutput(const ScriptRunaways::Silenced& silenced) {
 // has any left. When an offender is running, the call fails.
 void ScriptBudget::SilenceOffenders(Pool& spending, int64_t charge) {
   if (spending.closed) return;
-  for (const auto& silenced : runaways_.SilenceOffenders(kScriptOffenderInstructions, kOffendingShareOfHeaviest,
-                                                         kScriptAnswerOnRaisersAccount, spent_, in_host_query())) {
+  for (const auto& silenced :
+       runaways_.SilenceOffenders(kScriptOffenderInstructions, kOffendingShareOfHeaviest, kScriptAnswerOnRaisersAccount,
+                                  kScriptBorrowedCountsFrom, spent_, in_host_query())) {
     SetAsideOutput(silenced);
   }
   const int64_t most = spending.limit / kOvertimeShareOfPool;

@@ -189,6 +189,14 @@ inline constexpr int64_t kScriptAnswerOnRaisersAccount = 100'000;
 // random duels, about 23,000, and a thousandth of a call's budget, so that an honest caller that reads a hostile value
 // a few times takes on little of it beside the least that offends.
 inline constexpr int64_t kScriptNestedCallOnCallersAccount = 50'000;
+// What a function, or a card or file, must weigh with what the calls within it put on its account before that counts
+// for it when offenders are weighed. A hostile value function that spends a little under the share at each read,
+// beside a runaway of its card's that spends the action, would otherwise have an honest card that reads it at a few
+// dozen cards, as a filter over a group does, weigh the least that offends; to weigh this, an honest card would read
+// such a value at a hundred and sixty cards in one action, while a reader that runs away on reads weighs it soon. It is
+// sixteen times the least that offends, and a nineteenth of the action's budget: readers spread over more cards than
+// that are left to the overtime, which weighs what they read for them.
+inline constexpr int64_t kScriptBorrowedCountsFrom = 16 * kScriptOffenderInstructions;
 // A function, or a card or file, offends only with this share of what the heaviest of the action weighs, where that is
 // more than the least: the least is this share of a call's budget, so that nothing changes until the heaviest weighs
 // more than a call may spend, by running again and again. Beside such a runaway, a card that weighs a little over the
@@ -343,10 +351,14 @@ class ScriptBudget {
     // The host may ask while it answers (a log handler that describes a card): only the outermost question begins and
     // ends the work around it.
     bool outermost() const { return budget_.host_query_depth_ == 1; }
+    // Ends the outermost question's share of the questions' clock while it is still a question, so that what the clock
+    // silences is logged as silenced for the questions; the end of the question does it otherwise.
+    void EndClock();
 
    private:
     ScriptBudget& budget_;
     int64_t began_ = 0;  // The thread's processor time, in nanoseconds, as the outermost question began.
+    bool clock_ended_ = false;
   };
   // Whether the scripts running now answer a question of the host's: they must not change the duel.
   bool in_host_query() const { return host_query_depth_ > 0; }

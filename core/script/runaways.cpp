@@ -115,6 +115,7 @@ std::optional<ScriptRunaways::Silenced> ScriptRunaways::Silence(Ledger& ledger, 
   if (!silenced.insert(chosen.function).second) return std::nullopt;
   Silenced result{.function = chosen.function, .owner = chosen.owner, .spent = std::exchange(chosen.action, {})};
   chosen.call = {};
+  chosen.borrowed = 0;
   if (chosen.owner.known()) ledger.lost_a_function.insert(KeyOf(chosen.owner));
   newly_silenced_.push_back(result);
   return result;
@@ -131,6 +132,7 @@ void ScriptRunaways::SilenceOwners(Ledger& ledger, const std::vector<bool>& chos
     if (!silenced[owner]) silenced[owner] = Silenced{.function = entry.function, .owner = entry.owner};
     silenced[owner]->spent += std::exchange(entry.action, {});
     entry.call = {};
+    entry.borrowed = 0;
   }
   for (size_t owner = 0; owner < chosen.size(); ++owner) {
     if (!silenced[owner]) continue;
@@ -328,12 +330,19 @@ ScriptRunaways::Weights ScriptRunaways::Weigh(const Ledger& ledger, bool questio
 }
 
 std::vector<ScriptRunaways::Silenced> ScriptRunaways::SilenceOffenders(int64_t least, int64_t share, int64_t answer,
-                                                                       int64_t spent, bool question) {
+                                                                       int64_t borrowed_from, int64_t spent,
+                                                                       bool question) {
   CountOpenCalls(spent);
   Ledger& ledger = LedgerOf(question);
   NumberOwners(ledger);
   const size_t entries = ledger.entries.size();
   const size_t owners = ledger.owners.size();
+  std::vector<int64_t> borrowed(entries);
+  for (size_t at = 0; at < entries; ++at) borrowed[at] = ledger.entries[at].borrowed;
+  for (const Frame& frame : frames_) {
+    if (frame.question == question) borrowed[frame.entry] += frame.borrowed;
+  }
+  const auto counted = [&](int64_t weight, int64_t without) { return weight >= borrowed_from ? weight : without; };
   // Chosen in this look, and silenced together once none offends any more.
   std::vector<bool> chosen(entries);
   std::vector<bool> whole(owners);
@@ -355,11 +364,16 @@ std::vector<ScriptRunaways::Silenced> ScriptRunaways::SilenceOffenders(int64_t l
     for (const int64_t total : owner_totals) heaviest_owner = std::max(heaviest_owner, total);
     const int64_t least_of_function = std::max(least, heaviest / share);
     const int64_t least_of_owner = std::max(least, heaviest_owner / share);
-    const auto offends = [&](size_t at) { return !out(at) && weights.now[at] >= least_of_function; };
+    std::vector<int64_t> weight(entries);
+    for (size_t at = 0; at < entries; ++at) {
+      weight[at] = counted(weights.now[at], std::max<int64_t>(weights.now[at] - borrowed[at], 0));
+    }
+    const auto offends = [&](size_t at) { return !out(at) && weight[at] >= least_of_function; };
     // How many functions of each card or file offend, counting one that it lost before in this run of calls, and what
     // the rest of its functions weigh together.
     std::vector<int> offenders(owners);
     std::vector<int64_t> rest(owners);
+    std::vector<int64_t> rest_borrowed(owners);
     for (size_t owner = 0; owner < owners; ++owner) {
       offenders[owner] = ledger.lost_a_function.contains(ledger.owners[owner]) ? 1 : 0;
     }
@@ -371,16 +385,19 @@ std::vector<ScriptRunaways::Silenced> ScriptRunaways::SilenceOffenders(int64_t l
         ++offenders[owner];
       } else if (!out(at)) {
         rest[owner] += weights.now[at];
+        rest_borrowed[owner] += weights.now[at] - weight[at];
       }
     }
+    for (size_t owner = 0; owner < owners; ++owner)
+      rest[owner] = counted(rest[owner], rest[owner] - rest_borrowed[owner]);
     // The heaviest offender, the first of equals: a function, or a card or file by its rest.
     std::optional<size_t> top_function;
     std::optional<size_t> top_owner;
     int64_t most = 0;
     for (size_t at = 0; at < entries; ++at) {
-      if (offends(at) && (!top_function || weights.now[at] > most)) {
+      if (offends(at) && (!top_function || weight[at] > most)) {
         top_function = at;
-        most = weights.now[at];
+        most = weight[at];
       }
     }
     for (size_t owner = 0; owner < owners; ++owner) {

@@ -113,9 +113,13 @@ class ScriptRunaways {
     const int64_t load = std::max<int64_t>(whole - frame.within, 0);
     const int64_t passed = frames_.empty() ? 0 : std::min(load, share);
     const int64_t own = load - passed - (frame.spills_to != 0 ? Spill(frame, load - passed, answer) : 0);
-    AddInstructions(EntryOf(frame), own);
+    Entry& entry = EntryOf(frame);
+    AddInstructions(entry, own);
+    // What it borrowed passes on first.
+    entry.borrowed += frame.borrowed - std::min(frame.borrowed, passed);
     if (!frames_.empty()) {
       frames_.back().within += whole - passed;
+      frames_.back().borrowed += passed;
       largest_nested_call_ = std::max(largest_nested_call_, load);
     }
     if (frame.run == 0 || frame.run > runs_.size()) return 0;
@@ -157,7 +161,11 @@ class ScriptRunaways {
   // against the heaviest card or file, so that a loop spread over many functions, or over the cards of a package, stops
   // with them. An honest card spends far less than `least` in any action, and is left alone, as is one that spends a
   // little more beside a runaway that spends many times as much: the runaway is the one to stop.
-  std::vector<Silenced> SilenceOffenders(int64_t least, int64_t share, int64_t answer, int64_t spent, bool question);
+  // What the calls within a function's calls put on its account counts for it only where it weighs at least
+  // `borrowed_from` with it, or its card or file does: an honest card that reads a hostile value at a few dozen cards
+  // beside a runaway weighs far less, and a reader that runs away on reads weighs that much.
+  std::vector<Silenced> SilenceOffenders(int64_t least, int64_t share, int64_t answer, int64_t borrowed_from,
+                                         int64_t spent, bool question);
   // The overtime is spent too: the cards and files that weigh the most of the action (or of the questions) are
   // silenced as a whole, the heaviest first, until what the others weigh together is no more than `kept`, counting the
   // open calls up to `spent`. Many cards that each stayed under the least that offends then cannot spend the next
@@ -199,6 +207,7 @@ class ScriptRunaways {
     // Of the run of calls, like `action`, but kept when the function is silenced: what the heaviest spent.
     int64_t instructions_in_all = 0;
     uint64_t call_serial = 0;
+    int64_t borrowed = 0;  // Of `action`: what the calls within its ended calls put on its account.
   };
   using OwnerKey = std::pair<uint32_t, int>;  // A card's code, or a file.
   // The functions that a run of calls called, in the order it first called them: ties go to the first.
@@ -221,6 +230,7 @@ class ScriptRunaways {
     int64_t within = 0;    // Spent by the calls within it that have ended.
     size_t run = 0;        // Its place in `runs_`, and one more; none, 0.
     size_t spills_to = 0;  // The run that started it, when the runs were full: like `run`.
+    int64_t borrowed = 0;  // Put on its account by the calls within it that have ended.
     bool caused = false;   // Its run was started by another's.
   };
   // A run of the action, with the run that started it. The repeats of one function that one run started are one run

@@ -172,6 +172,26 @@ TEST_F(CausedSpending, AReaderThatAsksForAnHonestValueOverAndOverIsSilencedAndNo
   ExpectTheHonestCardInThisTurnAndTheNext();
 }
 
+// A hostile card's attack is given by a value function that spends a little under what a read may put on its reader's
+// account, and the clones of its standby effect spend the action's budget, each under a call's: an honest card that
+// reads that attack sixty times, as a filter over a group of the hostile card's clones would, caused little of it, and
+// is left alone while the hostile card is silenced; the honest card's effect goes on in the next turn.
+TEST_F(CausedSpending, AnHonestReaderOfAHeavyHostileValueBesideARunawayIsLeftAlone) {
+  Field(0, Monster(102).With(AtStandby("local hostile = Find(101)  for i = 1, 60 do hostile:GetAttack() end  "
+                                       "Note('honest')")));
+  Field(0, Monster(101, 1000).With(
+               std::string("Add(c, {code = EFC_UPDATE_ATTACK, value = function() for i = 1, 3.5e4 do end "
+                           "return 100 end})\n") +
+               "local first = " + AtStandby("for i = 1, 3.5e7 do end") +
+               "for i = 2, 5 do c:RegisterEffect(first:Clone()) end\n"));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), AllOf(Not(IsEmpty()), Each(StartsWith("c101: "))));
+  EXPECT_THAT(debug_texts, ElementsAre("honest"));
+  debug_texts.clear();
+  EndTurn();
+  EXPECT_THAT(debug_texts, ElementsAre("honest"));
+}
+
 struct Filler {
   const char* name;
   const char* script;  // Of the hostile card, beside its standby effect that recovers a million times.

@@ -45,6 +45,8 @@ constexpr char kLongLookups[] =
     "local name = ('x'):rep(5e5)  KEYED = {[name] = function() end}  "
     "LOOKUPS = load('local t, turns = ... for _ = 1, turns do t:' .. name .. '() end')";
 constexpr char kNoMoreInQuestions[] = "the host's questions call this function no more";
+// Of a function that a bound of the questions silenced outside its own call.
+constexpr char kNoMoreInQuestionsForOne[] = "the host's questions call it no more";
 
 // A standby effect of the card's, run by the duel's own course.
 std::string AtStandby(const std::string& operation) {
@@ -802,10 +804,46 @@ TEST_F(RunawaySilencing, TheQuestionsBetweenTwoRepliesShareTheClockOfOneCall) {
   }
   RunLua("hold = false");
   EXPECT_LT(std::stoi(Eval("asked")), 8);
-  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("the scripts that answer the host ran too long")));
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c101: "), HasSubstr(kNoMoreInQuestionsForOne)),
+                                              HasSubstr("the scripts that answer the host ran too long")));
   EXPECT_FALSE(duel()->script_host.budget.stopped());
   EndTurn();
   EXPECT_EQ(Eval("Duel.GetTurnCount()"), "2");
+}
+
+// A value function holds each question a little less than its clock, and the questions between two replies together
+// outrun theirs: the function that spent the most of them is silenced for the questions, so that after the next reply
+// they no longer wait for it, while another card's honest value function is still asked in each.
+TEST_F(RunawaySilencing, AValueFunctionThatHoldsTheQuestionsUntilTheirClockRunsOutIsSilencedForTheQuestions) {
+  Field(0, Monster(101).With(R"(
+    Add(c, {code = EFC_UPDATE_ATTACK, value = function()
+              if not hold then return 0 end
+              asked = asked + 1
+              local a, b = ('x'):rep(1e5), ('x'):rep(1e5)
+              for i = 1, 12000 do local _ = a == b end
+              return 0
+            end}))"));
+  Field(0, Monster(102, 1900).With(
+               "Add(c, {code = EFC_UPDATE_ATTACK, value = function() honest = honest + 1  return 50 end})"));
+  Start();
+  RunLua("asked, honest, hold = 0, 0, true");
+  const auto ask = [&] {
+    const TestClock clock(std::chrono::milliseconds(100));
+    for (int question = 0; question < 8; ++question) CoreDescribeZone(duel(), 0, ZONE_MONSTER, QF_ATTACK, false);
+  };
+  ask();
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c101: "), HasSubstr(kNoMoreInQuestionsForOne)),
+                                              HasSubstr("the scripts that answer the host ran too long")));
+  RunLua("hold = false");
+  EndTurn();
+  RunLua("hold, honest = true, 0");
+  const std::string asked = Eval("asked");
+  ask();
+  RunLua("hold = false");
+  EXPECT_EQ(Eval("asked"), asked);
+  EXPECT_EQ(Eval("honest"), "8");
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_FALSE(duel()->script_host.budget.stopped());
 }
 
 // Many cards of distinct codes, each under the least that offends, spend the questions' budget and its overtime in
