@@ -11,8 +11,8 @@
 // tables as they were, and the core its metatables of cards, effects and groups, so that a method is found as fast as
 // before: getmetatable answers the proxy. The frozen globals move behind the globals table, which still takes the
 // scripts' new globals; the growth of its parts that a new global causes is nobody's, as the references' is (see
-// ScriptBudget::SharedTableWrite), and never the honest card's whose key comes after another's fill, while each key of a
-// script's counts in the holding of the card or file that made it, as the most that it can grow them by.
+// ScriptBudget::SharedTableWrite), and never the honest card's whose key comes after another's fill, while each key of
+// a script's counts in the holding of the card or file that made it, as the most that it can grow them by.
 //
 // next and pairs walk a proxy as its view and the globals with the frozen ones, in the order of key_order; rawget and
 // rawlen read them alike.
