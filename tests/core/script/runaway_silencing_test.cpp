@@ -755,13 +755,14 @@ TEST_F(RunawaySilencing, AValueFunctionThatOutrunsTheQuestionsClockIsSilencedFor
   Field(0, Monster(101).With(R"(
     Add(c, {code = EFC_UPDATE_ATTACK, value = function()
               asked = asked + 1
-              while hold and LONG == TWIN do end
+              if hold then LOOKUPS(KEYED, 1e18) end
               return 0
             end}))"));
   Field(0, Monster(102, 1900).With(
                "Add(c, {code = EFC_UPDATE_ATTACK, value = function() honest = honest + 1  return 50 end})"));
   Start();
-  RunLua("asked, honest, hold, LONG, TWIN = 0, 0, true, ('x'):rep(1e6), ('x'):rep(1e6)");
+  RunLua(kLongLookups);
+  RunLua("asked, honest, hold = 0, 0, true");
   const auto ask = [&](int questions) {
     const TestClock clock(std::chrono::milliseconds(100));
     for (int question = 0; question < questions; ++question) {
@@ -819,13 +820,13 @@ TEST_F(RunawaySilencing, AValueFunctionThatHoldsTheQuestionsUntilTheirClockRunsO
     Add(c, {code = EFC_UPDATE_ATTACK, value = function()
               if not hold then return 0 end
               asked = asked + 1
-              local a, b = ('x'):rep(1e5), ('x'):rep(1e5)
-              for i = 1, 12000 do local _ = a == b end
+              LOOKUPS(KEYED, 2500)
               return 0
             end}))"));
   Field(0, Monster(102, 1900).With(
                "Add(c, {code = EFC_UPDATE_ATTACK, value = function() honest = honest + 1  return 50 end})"));
   Start();
+  RunLua(kLongLookups);
   RunLua("asked, honest, hold = 0, 0, true");
   const auto ask = [&] {
     const TestClock clock(std::chrono::milliseconds(100));
