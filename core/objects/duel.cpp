@@ -17,6 +17,7 @@ constexpr size_t kMessageBufferRoom = 8192;
 constexpr size_t kMaxLogLength = 255;
 constexpr uint32_t kLargestDraw = std::numeric_limits<uint32_t>::max();
 constexpr char kNoRoomForObjects[] = "not enough memory for another object";
+constexpr char kCopyKeepsTooMuch[] = "a copied script keeps at most %d KiB of objects for its copier";
 constexpr char kTooManyCards[] = "A duel holds at most %d cards.";
 constexpr char kActionWroteTooMuch[] = "the action wrote more than the screens can show: its scripts are stopped";
 constexpr char kActionRaisedTooMuch[] =
@@ -93,7 +94,7 @@ bool DuelInstance::ReserveObjectMemory(size_t bytes, bool kept) {
   if (kept) CheckMayKeep(owner, bytes);
   script_host.budget.ReserveCoreMemory(state, bytes);
   object_bytes_ += bytes;
-  if (kept) kept_objects_.Keep(owner, bytes);
+  if (kept) Keep(owner, bytes);
   return true;
 }
 
@@ -101,8 +102,19 @@ ScriptOwner DuelInstance::KeeperOfNewObjects() const {
   return copy_keeper_.known() ? copy_keeper_ : script_host.owners.Running();
 }
 
+// A copied script that would keep more for its copier than one copy may fails, and its own card is silenced for the
+// hoard and named in the error; the copier's call goes on with what the copy kept until then.
 void DuelInstance::CheckMayKeep(const ScriptOwner& owner, size_t bytes) {
+  if (copy_keeper_.known() && (kept_by_copy_ > kMostKeptByACopy || bytes > kMostKeptByACopy - kept_by_copy_)) {
+    script_host.budget.SilenceHoarder(script_host.owners.Running());
+    luaL_error(library_call_state, kCopyKeepsTooMuch, static_cast<int>(kMostKeptByACopy >> 10));
+  }
   if (!kept_objects_.MayKeep(owner, bytes)) luaL_error(library_call_state, kNoRoomForObjects);
+}
+
+void DuelInstance::Keep(const ScriptOwner& owner, size_t bytes) {
+  kept_objects_.Keep(owner, bytes);
+  if (copy_keeper_.known()) kept_by_copy_ += bytes;
 }
 
 void DuelInstance::ReleaseObjectMemory(size_t bytes) {
@@ -146,7 +158,7 @@ void DuelInstance::KeepGroup(DuelGroup* group) {
   if (group->reserved_as_kept || !library_call_state) return;
   const ScriptOwner keeper = KeeperOfNewObjects();
   CheckMayKeep(keeper, group->reserved_bytes);
-  kept_objects_.Keep(keeper, group->reserved_bytes);
+  Keep(keeper, group->reserved_bytes);
   group->reserved_as_kept = true;
   AddKeptShare(group, keeper, group->reserved_bytes);
 }

@@ -180,11 +180,15 @@ class DuelInstance {
   // for a script's call that asked for the copy, that caller's. A card that copies another's effects a thousand times
   // keeps the copies, and the card whose script they come from keeps no more than its own.
   ScriptOwner KeeperOfNewObjects() const;
-  // For as long as a copied script runs.
+  // For as long as a copied script runs. What the copier keeps for it is bounded (see kMostKeptByACopy), together with
+  // the copies that the copied script makes in turn: beyond that the copied script fails, and the copier keeps the part
+  // that an honest script would have kept.
   class CopyKeeper {
    public:
     explicit CopyKeeper(DuelInstance& duel)
-        : duel_(duel), outer_(std::exchange(duel.copy_keeper_, duel.KeeperOfNewObjects())) {}
+        : duel_(duel), outer_(std::exchange(duel.copy_keeper_, duel.KeeperOfNewObjects())) {
+      if (!outer_.known()) duel_.kept_by_copy_ = 0;
+    }
     ~CopyKeeper() { duel_.copy_keeper_ = outer_; }
     CopyKeeper(const CopyKeeper&) = delete;
     CopyKeeper& operator=(const CopyKeeper&) = delete;
@@ -226,6 +230,8 @@ class DuelInstance {
   uint64_t NextGroupSerial();
   bool ReserveObjectMemory(size_t bytes, bool kept);
   void CheckMayKeep(const ScriptOwner& owner, size_t bytes);
+  // Counts what was checked among the owner's kept objects, and the copy's.
+  void Keep(const ScriptOwner& owner, size_t bytes);
   void AddKeptShare(DuelGroup* group, const ScriptOwner& owner, size_t bytes);
   void ReleaseObjectMemory(size_t bytes);
 
@@ -234,6 +240,7 @@ class DuelInstance {
   size_t object_bytes_ = 0;               // Reserved by ReserveObjectMemory.
   KeptObjects kept_objects_;              // The part of it for objects that outlast the call, by owner.
   ScriptOwner copy_keeper_;               // While a copied script runs for a script's call (see CopyKeeper).
+  size_t kept_by_copy_ = 0;               // What the copier has kept for that copy so far.
   // What the duel has made of each kind, which numbers the next. A reload of the field goes on counting: a handle that
   // a script kept from before it must never be taken for one of the new objects.
   uint64_t cards_made_ = 0;

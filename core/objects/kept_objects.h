@@ -23,6 +23,11 @@ inline constexpr size_t kKeptObjectMemoryCap = kScriptMemoryCap / 4;
 // effects: this is over nine times that. Filling the reserve takes 128 cards or files this full, more distinct
 // scripts than the decks of a duel hold.
 inline constexpr size_t kModestKeptObjects = size_t{256} << 10;
+// What one copy of another card's effects may keep on the copier's account (see DuelInstance::CopyKeeper). The most
+// that a shipped card's setup script keeps is 2.5 KB, five effects, and the most that one card keeps in all is about 27
+// KB: this is over twelve times the one and above the other, and a card keeps seven such copies within its modest
+// share. A copied script that keeps more fails and is silenced, and the copier keeps what it made until then.
+inline constexpr size_t kMostKeptByACopy = size_t{32} << 10;
 
 class KeptObjects {
  public:

@@ -319,6 +319,11 @@ bool ScriptHost::CallCardFunction(const DuelCard* card, const char* name, size_t
 bool ScriptHost::CallCodeFunction(uint32_t code, const char* name, size_t argument_count, int result_count) {
   const std::string caller = "\"CallCodeFunction\"";
   if (argument_count != pending_params.size()) return RefusePendingCall(caller + kWrongCount);
+  // A card silenced as a whole, as one whose script hoarded when copied, runs nothing more, and its line is logged.
+  if (budget.IsSilenced(ScriptFunction{.owner = {.code = code}})) {
+    pending_params.clear();
+    return false;
+  }
   Call call(*this, {.code = code});
   LoadCardScript(call.state(), code, nullptr);
   ReplaceByField(budget, owners, call.state(), name);

@@ -378,6 +378,9 @@ class ScriptBudget {
   bool IsSilenced(const ScriptFunction& function) const { return runaways_.IsSilenced(function, in_host_query()); }
   // Whether the duel has silenced anything at all: until it has, the core need not ask about its functions.
   bool SilencesAny() const { return runaways_.SilencesAny(); }
+  // Silences a card or file as a whole for what its script would have the core keep, beyond any bound of what it
+  // spends: its error names it, and nothing of its own runs any more.
+  void SilenceHoarder(const ScriptOwner& owner) { runaways_.SilenceOwner(owner, in_host_query()); }
   bool HasNewlySilenced() const { return runaways_.HasNewlySilenced(); }
   // A call that fails within a call that was silenced, which then fails in turn, logs nothing: the silenced call's
   // line says what ran out and whom it silenced.

@@ -10,6 +10,7 @@
 namespace vantor {
 namespace {
 
+using ::testing::AllOf;
 using ::testing::AnyOf;
 using CoreFunctionBounds = DuelTest;
 
@@ -159,28 +160,59 @@ TEST_F(CoreFunctionBounds, AGroupThatAHoarderGrowsStaysTheHonestKeepersForWhatIt
   EXPECT_LE(duel()->kept_objects().KeptBy({.code = 102}), kModestKeptObjects);
 }
 
-// A hoarder that copies an honest card's effects over and over, and then keeps the open half of the share, keeps the
-// copies itself: the honest card, which keeps some fifty effects as the largest real card does, makes an effect as
-// before. (The copies of its effect answer the event too, and are refused theirs on the hoarder's account.)
-TEST_F(CoreFunctionBounds, TheEffectsThatACopyMakesAreTheCopiersToKeep) {
-  Field(0, Monster(102).With(R"(
+// What a copy keeps is the copier's, up to a bound, and the honest card keeps some fifty effects as the largest real
+// card does and makes an effect after the copies. A hoarder that copies the honest card's effects over and over, and
+// then keeps the open half of the share, keeps the copies itself (the copies of the honest effect answer the event too,
+// and are refused theirs on the hoarder's account). An honest card that copies a hoarder's effects, whose script hoards
+// when copied, keeps the copy's first objects only: the hoarder fails and is silenced, in one line.
+struct CopyCase {
+  const char* honest_copies;  // What the honest card does beside keeping its effects.
+  const char* hostile;
+  const char* error;  // The one line that the hostile card's failure logs, if any.
+};
+
+class CopiedObjects : public DuelTest, public ::testing::WithParamInterface<CopyCase> {};
+
+TEST_P(CopiedObjects, AreTheCopiersToKeepUpToABound) {
+  const auto& [honest_copies, hostile, error] = GetParam();
+  Field(0, Monster(102).With(std::string(R"(
     for i = 1, 50 do Add(c, {code = 901}) end
     Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER, operation = function()
               local ok, err = pcall(function() c:RegisterEffect(Effect.CreateEffect(c)) end)
               Note(ok and 'kept' or err)
-            end}))"));
-  Field(0, Monster(101).With(R"(
-    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
-            operation = function(e, tp)
-              for i = 1, 20 do c:CopyEffect(102, 0, 1) end
-              Note(select(2, pcall(function() while true do Effect.CreateEffect(c) end end)))
-              Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)
-            end}))"));
+            end}))") + honest_copies));
+  Field(0, Monster(101).With(hostile));
   Start();
-  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  if (error) {
+    EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(HasSubstr("101"), HasSubstr(error))));
+  } else {
+    EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  }
   EXPECT_THAT(debug_texts, Contains("kept"));
   EXPECT_LE(duel()->kept_objects().KeptBy({.code = 102}), kModestKeptObjects);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Copies, CopiedObjects,
+    ::testing::Values(
+        // The hoarder copies the honest card.
+        CopyCase{"", R"(
+          Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+                  operation = function(e, tp)
+                    for i = 1, 20 do c:CopyEffect(102, 0, 1) end
+                    Note(select(2, pcall(function() while true do Effect.CreateEffect(c) end end)))
+                    Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)
+                  end}))",
+                 nullptr},
+        // The honest card copies the hoarder.
+        CopyCase{R"(
+          Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+                  operation = function(e, tp)
+                    for i = 1, 4 do c:CopyEffect(101, 0, 1) end
+                    Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)
+                  end}))",
+                 "if c:GetCode() ~= 101 then while true do c:RegisterEffect(Effect.CreateEffect(c)) end end",
+                 "a copied script keeps at most"}));
 
 // A call's temporary groups go when the core's call ends, and so does what they counted: together these calls hold
 // more than the cap, one after another.
