@@ -439,6 +439,21 @@ INSTANTIATE_TEST_SUITE_P(Clones, ClonesMetByAnHonestRaiser,
                          ::testing::Values(", operation = function() end", ", condition = function() return false end",
                                            ""));
 
+// Fifty-nine thousand clones that run no function answer the two hundred events that an honest card raises, more than
+// their card's share of an action: the walks beyond the raiser's share are their maker's, which is silenced for them,
+// and its clones leave the walks; the raiser goes on, in this turn and the next.
+TEST_F(RunawaySilencing, ClonesThatRunNoFunctionAreTheirMakersToPay) {
+  Field(0,
+        Monster(101).With("local e = Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, "
+                          "range = ZONE_MONSTER})  for i = 1, 59000 do c:RegisterEffect(e:Clone()) end"),
+        FACE_DOWN_DEFENSE);
+  Field(0, Monster(103).With(AtStandby("for i = 1, 200 do Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0) end  "
+                                       "Note('honest')")));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(StartsWith("c101: ")));
+  ExpectTheHonestEffectInThisTurnAndTheNext();
+}
+
 // The same clones, lasting effects that a card's question walks, cost the honest card that asks twenty times nothing.
 TEST_F(RunawaySilencing, ClonesOfALastingEffectCostTheCardThatAsksNothing) {
   Field(0, Monster(101).With(R"(
