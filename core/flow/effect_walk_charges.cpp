@@ -15,8 +15,8 @@ void EffectWalkCharges::NextEvent() {
 
 // An effect is the card's whose function its operation runs, as is the record of its run (see
 // DuelField::MakeContinuousRecord), or else whose other function it runs. One that runs none is its maker's, whose
-// running call pays for it as the raiser; another maker's, or nobody's, spend the action's beyond the share, and
-// never the raiser's call.
+// running call pays for it as the raiser; another maker's spend its card's or file's own beyond the share, and
+// nobody's the action's, never the raiser's call.
 void EffectWalkCharges::Meet(const DuelEffect& effect) {
   const ScriptOwners& owners = duel_.script_host.owners;
   ScriptRef function = 0;
@@ -59,7 +59,14 @@ void EffectWalkCharges::ChargeTheQuestion() const {
 
 void EffectWalkCharges::Charge() const {
   for (const Card& card : cards_) {
-    if (card.beyond_share > 0) duel_.script_host.ChargeAbsent(card.function, card.beyond_share * kEffectVisitWork);
+    if (card.beyond_share <= 0) continue;
+    const int64_t work = card.beyond_share * kEffectVisitWork;
+    if (card.function == 0 && card.owner.known()) {
+      duel_.script_host.budget.SpendFor(ScriptFunction{.kind = ScriptFunction::Kind::kOwner, .owner = card.owner},
+                                        work);
+    } else {
+      duel_.script_host.ChargeAbsent(card.function, work);
+    }
   }
   duel_.ChargeCoreWork(raisers_ * kEffectVisitWork);
 }

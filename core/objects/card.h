@@ -166,6 +166,10 @@ class DuelCard : public ScriptObject {
   // its code. Both do nothing for an effect that is not on the card, or is already where they would put it.
   void SetEffectAside(DuelEffect* effect);
   void RestoreEffect(DuelEffect* effect);
+  // The effects of one of the card's lists, those that are set aside from it included: first the listed, in its order,
+  // then the set-aside, in the order of creation. A walk that removes or renews effects must not miss one that a new
+  // function would restore.
+  EffectVector EffectsOf(const EffectsByCode& container) const;
   // Both return the copy id that the new effects carry, or -1 for a normal monster's code.
   int32_t CopyEffect(uint32_t code, uint32_t reset_flags, uint16_t reset_count);
   int32_t ReplaceEffect(uint32_t code, uint32_t reset_flags, uint16_t reset_count);

@@ -150,7 +150,7 @@ void DuelCard::DetachOverlayCard(DuelCard* material) {
   material->previous.sequence = std::exchange(material->current.sequence, 0);
   material->previous.in_pendulum_zone = material->current.in_pendulum_zone;
   material->overlay_holder = nullptr;
-  for (const auto& [code, effect] : Snapshot(material->material_effects)) {
+  for (DuelEffect* effect : material->EffectsOf(material->material_effects)) {
     if (effect->HasType(EFT_AREA)) field().RemoveEffect(effect);
   }
 }
@@ -199,7 +199,7 @@ void DuelCard::ClearCardTargets() {
     target->targeted_by.erase(this);
     MarkIfDisabling(target_effects, target);
     // What this card kept up on its target ends with the tie.
-    for (const auto& [code, effect] : Snapshot(target->single_effects)) {
+    for (DuelEffect* effect : target->EffectsOf(target->single_effects)) {
       if (effect->owner == this && effect->HasProperty(EFP_OWNER_DISABLES)) target->UnregisterEffect(effect);
     }
   }

@@ -255,6 +255,19 @@ void DuelCard::RestoreEffect(DuelEffect* effect) {
   filed = {filed.container, filed.container->emplace(effect->code, effect)};
 }
 
+EffectVector DuelCard::EffectsOf(const EffectsByCode& container) const {
+  EffectVector effects;
+  effects.reserve(container.size());
+  for (const auto& [code, effect] : container) effects.push_back(effect);
+  const size_t listed = single_effects.size() + field_effects.size() + equip_effects.size() + target_effects.size() +
+                        material_effects.size();
+  if (listed == effect_index.size()) return effects;  // None is set aside.
+  for (const auto& [effect, entry] : effect_index) {
+    if (entry.aside && entry.container == &container) effects.push_back(effect);
+  }
+  return effects;
+}
+
 EffectVector DuelCard::GetRegisteredEffects() const {
   const auto effects = std::views::keys(effect_index);
   return {effects.begin(), effects.end()};

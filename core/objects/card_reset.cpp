@@ -27,7 +27,7 @@ bool CarriesUniqueRuleHere(const DuelCard& card) {
 // Effects that come into force are the newest.
 void RenewEffectIds(DuelCard& card) {
   const auto renew = [&](const EffectsByCode& effects, auto applies) {
-    for (DuelEffect* effect : std::views::values(effects)) {
+    for (DuelEffect* effect : card.EffectsOf(effects)) {
       if (applies(effect)) effect->field_id = card.field().NewFieldId();
     }
   };

@@ -407,7 +407,8 @@ class ScriptBudget {
   // Work that the core did for a function that does not run, such as meeting the many effects of its card in the walks
   // of an event that another card raised: it spends from the action, up to what the action has left, as that
   // function's own and no call's, so that the action's budget, once spent, silences the card whose effects they are
-  // and never the one that raised the event. Without a function, it counts for nobody.
+  // and never the one that raised the event; for a card or file as a whole (ScriptFunction::Kind::kOwner), that card's
+  // or file's. Without a function, it counts for nobody.
   void SpendFor(const std::optional<ScriptFunction>& function, int64_t instructions);
   // The running call wrote or raised more than one call may: it fails, and its function is silenced when it ends.
   void NoteCallWroteTooMuch(SpendingKind kind) { call_.ran_out = kind; }

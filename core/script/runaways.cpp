@@ -110,6 +110,9 @@ void ScriptRunaways::CountOpenCalls(int64_t spent) {
 
 std::optional<ScriptRunaways::Silenced> ScriptRunaways::Silence(Ledger& ledger, size_t entry, bool question) {
   Entry& chosen = ledger.entries[entry];
+  if (chosen.function.kind == ScriptFunction::Kind::kOwner && chosen.owner.known()) {
+    return SilenceOwner(ledger, KeyOf(chosen.owner), question);
+  }
   if (chosen.function.kind == ScriptFunction::Kind::kNone) return std::nullopt;
   auto& silenced = question ? silenced_in_questions_ : silenced_;
   if (!silenced.insert(chosen.function).second) return std::nullopt;
@@ -411,7 +414,8 @@ std::vector<ScriptRunaways::Silenced> ScriptRunaways::SilenceOffenders(int64_t l
     } else if (!top_function) {
       break;
     } else if (const size_t owner = ledger.owner_of[*top_function];
-               ledger.entries[*top_function].owner.known() && offenders[owner] >= 2) {
+               ledger.entries[*top_function].owner.known() &&
+               (offenders[owner] >= 2 || ledger.entries[*top_function].function.kind == ScriptFunction::Kind::kOwner)) {
       whole[owner] = true;
     } else {
       chosen[*top_function] = true;

@@ -24,7 +24,9 @@
 namespace vantor {
 
 struct ScriptFunction {
-  enum class Kind : uint8_t { kNone, kPrototype, kClosure, kLightFunction };
+  // kOwner is its card or file as a whole, for the core's work on effects that run no function: silenced, it silences
+  // the whole.
+  enum class Kind : uint8_t { kNone, kPrototype, kClosure, kLightFunction, kOwner };
   Kind kind = Kind::kNone;
   uint64_t id = 0;    // The creation number of the prototype or closure; the address of a light C function.
   ScriptOwner owner;  // Known by its script's code or file: every copy of a card shares its functions.

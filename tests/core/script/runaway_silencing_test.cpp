@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <ostream>
+#include <ranges>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,10 @@
 
 #include "common/byte_reader.h"
 #include "core/field/field.h"
+#include "core/objects/card.h"
 #include "core/objects/core_api.h"
 #include "core/objects/duel.h"
+#include "core/objects/effect.h"
 #include "tests/support/duel/duel_test.h"
 #include "tests/support/duel/test_clock.h"
 
@@ -438,6 +441,21 @@ INSTANTIATE_TEST_SUITE_P(Clones, ClonesMetByAnHonestRaiser,
                          ::testing::Values(", operation = function() end", ", condition = function() return false end",
                                            ""));
 
+// Fifty-nine thousand clones that run no function answer the two hundred events that an honest card raises, more than
+// their card's share of an action: the walks beyond the raiser's share are their maker's, which is silenced for them,
+// and its clones leave the walks; the raiser goes on, in this turn and the next.
+TEST_F(RunawaySilencing, ClonesThatRunNoFunctionAreTheirMakersToPay) {
+  Field(0,
+        Monster(101).With("local e = Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, "
+                          "range = ZONE_MONSTER})  for i = 1, 59000 do c:RegisterEffect(e:Clone()) end"),
+        FACE_DOWN_DEFENSE);
+  Field(0, Monster(103).With(AtStandby("for i = 1, 200 do Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0) end  "
+                                       "Note('honest')")));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(StartsWith("c101: ")));
+  ExpectTheHonestEffectInThisTurnAndTheNext();
+}
+
 // The same clones, lasting effects that a card's question walks, cost the honest card that asks twenty times nothing.
 TEST_F(RunawaySilencing, ClonesOfALastingEffectCostTheCardThatAsksNothing) {
   Field(0, Monster(101).With(R"(
@@ -572,6 +590,77 @@ INSTANTIATE_TEST_SUITE_P(Triggers, ASetAsideTrigger,
                                                "EFT_OWN_CARD | EFT_TRIGGER_FORCED",
                                                "Duel.RaiseSingleEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)"}),
                          [](const auto& info) { return std::string(info.index == 0 ? "OfTheField" : "OfItsCard"); });
+
+// The effect of one code on a monster of the first player's, or null.
+const DuelEffect* EffectOn(DuelInstance& duel, uint32_t card_code, uint32_t effect_code) {
+  for (const DuelCard* card : duel.field->players[0].Monsters()) {
+    if (card->profile.code != card_code) continue;
+    for (const DuelEffect* effect : std::views::keys(card->effect_index)) {
+      if (effect->code == effect_code) return effect;
+    }
+  }
+  return nullptr;
+}
+
+struct ATiedTrigger {
+  const char* name;
+  const char* after;  // What happens to the card that put the trigger on its target, once the trigger is set aside.
+  bool stays;
+};
+
+std::ostream& operator<<(std::ostream& out, const ATiedTrigger& tied) { return out << tied.name; }
+
+class ATriggerOfATie : public HonestBeside, public ::testing::WithParamInterface<ATiedTrigger> {};
+
+// A card targets another and puts on it a trigger that stops with the card, whose condition runs away and which is set
+// aside. When the tie ends, the trigger leaves the target with it, set aside or not, so that no new condition can
+// bring it back; while the tie lasts, it stays.
+TEST_P(ATriggerOfATie, EndsWithTheTie) {
+  Field(0, Monster(101));
+  Field(0, Monster(102));
+  Field(0, Monster(103).With(AtStandby(std::string(R"(
+    local source, target = Find(101), Find(102)
+    source:SetCardTarget(target)
+    local tied = Effect.CreateEffect(source)
+    tied:SetType(EFT_OWN_CARD | EFT_TRIGGER_FORCED)
+    tied:SetCode(EVC_CUSTOM_BASE)
+    tied:SetRange(ZONE_MONSTER)
+    tied:SetProperty(EFP_OWNER_DISABLES)
+    tied:SetCondition(function() while true do end end)
+    target:RegisterEffect(tied)
+    for i = 1, 2 do Duel.RaiseSingleEvent(target, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0) end
+    )") + GetParam().after)));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c103: "), HasSubstr(kNoMore))));
+  EXPECT_EQ(EffectOn(*duel(), 102, EVC_CUSTOM_BASE) != nullptr, GetParam().stays);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ties, ATriggerOfATie,
+    ::testing::Values(ATiedTrigger{"Kept", "", true},
+                      ATiedTrigger{"EndedByLeaving", "Duel.SendtoGrave(source, WHY_EFFECT)", false},
+                      ATiedTrigger{"EndedByTurningFaceDown", "Duel.ChangePosition(source, FACE_DOWN_DEFENSE)", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A trigger of its card's own whose condition ran away is set aside; when its card's effects come into force again, it
+// is renewed with the others, newer than an effect made before.
+TEST_F(RunawaySilencing, AnEffectSetAsideIsRenewedAsItsCardsEffectsComeIntoForce) {
+  Field(0, Monster(101).With("Add(c, {type = EFT_OWN_CARD | EFT_TRIGGER_FORCED, code = EVC_CUSTOM_BASE, "
+                             "property = EFP_NEEDS_RANGE, range = ZONE_MONSTER, "
+                             "condition = function() while true do end end})"));
+  Field(0, Monster(103).With(AtStandby(R"(
+    local loaded = Find(101)
+    for i = 1, 2 do Duel.RaiseSingleEvent(loaded, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0) end
+    Add(c, {code = 500})
+    Duel.ChangePosition(loaded, FACE_DOWN_DEFENSE)
+    Duel.ChangePosition(loaded, FACE_UP_ATTACK))")));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c101: "), HasSubstr(kNoMore))));
+  const DuelEffect* renewed = EffectOn(*duel(), 101, EVC_CUSTOM_BASE);
+  const DuelEffect* made_before = EffectOn(*duel(), 103, 500);
+  ASSERT_TRUE(renewed && made_before);
+  EXPECT_GT(renewed->field_id, made_before->field_id);
+}
 
 // An effect whose operation ran away leaves the walks of its event; given another operation, it answers again.
 TEST_F(RunawaySilencing, AnEffectSetAsideForItsSilencedOperationAnswersAgainWithANewOne) {
