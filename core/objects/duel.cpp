@@ -102,11 +102,21 @@ ScriptOwner DuelInstance::KeeperOfNewObjects() const {
   return copy_keeper_.known() ? copy_keeper_ : script_host.owners.Running();
 }
 
-// A copied script that would keep more for its copier than one copy may fails, and its own card is silenced for the
-// hoard and named in the error; the copier's call goes on with what the copy kept until then.
+// A copy that would keep more for its copier than one copy may fails, and the script that kept the most of it, the
+// copied one or one that it copied in turn, is silenced for the hoard and named in the error: a hoarder that fills the
+// copy and then copies an honest card silences itself, never the honest card. The copier's call goes on with what the
+// copy kept until then.
 void DuelInstance::CheckMayKeep(const ScriptOwner& owner, size_t bytes) {
   if (copy_keeper_.known() && (kept_by_copy_ > kMostKeptByACopy || bytes > kMostKeptByACopy - kept_by_copy_)) {
-    script_host.budget.SilenceHoarder(script_host.owners.Running());
+    ScriptOwner hoarder = script_host.owners.Running();
+    size_t most = bytes;
+    for (const auto& [maker, kept] : kept_in_copy_by_) {
+      if (kept > most) {
+        hoarder = maker;
+        most = kept;
+      }
+    }
+    script_host.budget.SilenceHoarder(hoarder);
     luaL_error(library_call_state, kCopyKeepsTooMuch, static_cast<int>(kMostKeptByACopy >> 10));
   }
   if (!kept_objects_.MayKeep(owner, bytes)) luaL_error(library_call_state, kNoRoomForObjects);
@@ -114,7 +124,17 @@ void DuelInstance::CheckMayKeep(const ScriptOwner& owner, size_t bytes) {
 
 void DuelInstance::Keep(const ScriptOwner& owner, size_t bytes) {
   kept_objects_.Keep(owner, bytes);
-  if (copy_keeper_.known()) kept_by_copy_ += bytes;
+  if (!copy_keeper_.known()) return;
+  kept_by_copy_ += bytes;
+  const ScriptOwner maker = script_host.owners.Running();
+  const auto same = [&maker](const auto& entry) {
+    return entry.first.code == maker.code && entry.first.file == maker.file;
+  };
+  if (const auto entry = std::ranges::find_if(kept_in_copy_by_, same); entry != kept_in_copy_by_.end()) {
+    entry->second += bytes;
+  } else {
+    kept_in_copy_by_.emplace_back(maker, bytes);
+  }
 }
 
 void DuelInstance::ReleaseObjectMemory(size_t bytes) {

@@ -187,7 +187,10 @@ class DuelInstance {
    public:
     explicit CopyKeeper(DuelInstance& duel)
         : duel_(duel), outer_(std::exchange(duel.copy_keeper_, duel.KeeperOfNewObjects())) {
-      if (!outer_.known()) duel_.kept_by_copy_ = 0;
+      if (!outer_.known()) {
+        duel_.kept_by_copy_ = 0;
+        duel_.kept_in_copy_by_.clear();
+      }
     }
     ~CopyKeeper() { duel_.copy_keeper_ = outer_; }
     CopyKeeper(const CopyKeeper&) = delete;
@@ -241,6 +244,8 @@ class DuelInstance {
   KeptObjects kept_objects_;              // The part of it for objects that outlast the call, by owner.
   ScriptOwner copy_keeper_;               // While a copied script runs for a script's call (see CopyKeeper).
   size_t kept_by_copy_ = 0;               // What the copier has kept for that copy so far.
+  // That part by the script whose call made it, a copy within the copy included, in the order of their first objects.
+  std::vector<std::pair<ScriptOwner, size_t>> kept_in_copy_by_;
   // What the duel has made of each kind, which numbers the next. A reload of the field goes on counting: a handle that
   // a script kept from before it must never be taken for one of the new objects.
   uint64_t cards_made_ = 0;

@@ -214,6 +214,34 @@ INSTANTIATE_TEST_SUITE_P(
                  "if c:GetCode() ~= 101 then while true do c:RegisterEffect(Effect.CreateEffect(c)) end end",
                  "a copied script keeps at most"}));
 
+// A copy within a copy has a bound of its own: a hoarder that copies itself, keeps in that copy all but the last
+// effect that one copy may keep, and then copies the honest card, fails and is silenced itself, while the honest card's
+// copied script keeps its effects and the honest card goes on running.
+TEST_F(CoreFunctionBounds, ACopyWithinACopyIsBoundedForItself) {
+  Field(0, Monster(102).With(R"(
+    for i = 1, 50 do Add(c, {code = 901}) end
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER, operation = function()
+              Note('ran')
+            end}))"));
+  Field(0, Monster(101).With(R"(
+    if copying then
+      copying = false
+      for i = 1, )" + std::to_string(kMostKeptByACopy / kEffectMemory - 1) +
+                             R"( do Effect.CreateEffect(c) end
+      c:CopyEffect(102, 0, 1)
+      return
+    end
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+            operation = function(e, tp)
+              copying = true
+              c:CopyEffect(101, 0, 1)
+              Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)
+            end}))"));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(HasSubstr("c101"), HasSubstr("a copied script keeps at most"))));
+  EXPECT_THAT(debug_texts, Contains("ran"));
+}
+
 // A call's temporary groups go when the core's call ends, and so does what they counted: together these calls hold
 // more than the cap, one after another.
 TEST_F(CoreFunctionBounds, TheGroupsOfACallAreCountedOnlyUntilItEnds) {
