@@ -875,27 +875,39 @@ TEST_F(RunawaySilencing, AValueFunctionThatOutrunsTheQuestionsClockIsSilencedFor
   EXPECT_FALSE(duel()->script_host.budget.stopped());
 }
 
-// Each question stays within a call's clock, but the questions between two replies together do not: they answer without
-// scripts from then on.
-TEST_F(RunawaySilencing, TheQuestionsBetweenTwoRepliesShareTheClockOfOneCall) {
-  Field(0, Monster(101).With(R"(
+// A value function that, while `hold` is set, holds each question a good part of its clock with lookups that only the
+// clock ends.
+constexpr char kHoldsEachQuestion[] = R"(
     Add(c, {code = EFC_UPDATE_ATTACK, value = function()
               if not hold then return 0 end
               asked = asked + 1
               LOOKUPS(KEYED, 2500)
               return 0
-            end}))"));
+            end}))";
+
+// Eight questions, which together outrun a clock that each of them stays within.
+void AskEightQuestionsUnderAShortClock(DuelInstance* duel) {
+  const TestClock clock(std::chrono::milliseconds(100));
+  for (int question = 0; question < 8; ++question) CoreDescribeZone(duel, 0, ZONE_MONSTER, QF_ATTACK, false);
+}
+
+// The questions closed once their shared clock ran out, and card 101's value function silenced for them.
+auto TheQuestionsClosedAndSilencedCard101() {
+  return ElementsAre(AllOf(StartsWith("c101: "), HasSubstr(kNoMoreInQuestionsForOne)),
+                     HasSubstr("the scripts that answer the host ran too long"));
+}
+
+// Each question stays within a call's clock, but the questions between two replies together do not: they answer without
+// scripts from then on.
+TEST_F(RunawaySilencing, TheQuestionsBetweenTwoRepliesShareTheClockOfOneCall) {
+  Field(0, Monster(101).With(kHoldsEachQuestion));
   Start();
   RunLua(kLongLookups);
   RunLua("asked, hold = 0, true");
-  {
-    const TestClock clock(std::chrono::milliseconds(100));
-    for (int question = 0; question < 8; ++question) CoreDescribeZone(duel(), 0, ZONE_MONSTER, QF_ATTACK, false);
-  }
+  AskEightQuestionsUnderAShortClock(duel());
   RunLua("hold = false");
   EXPECT_LT(std::stoi(Eval("asked")), 8);
-  EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c101: "), HasSubstr(kNoMoreInQuestionsForOne)),
-                                              HasSubstr("the scripts that answer the host ran too long")));
+  EXPECT_THAT(TakeScriptErrors(), TheQuestionsClosedAndSilencedCard101());
   EXPECT_FALSE(duel()->script_host.budget.stopped());
   EndTurn();
   EXPECT_EQ(Eval("Duel.GetTurnCount()"), "2");
@@ -905,30 +917,19 @@ TEST_F(RunawaySilencing, TheQuestionsBetweenTwoRepliesShareTheClockOfOneCall) {
 // outrun theirs: the function that spent the most of them is silenced for the questions, so that after the next reply
 // they no longer wait for it, while another card's honest value function is still asked in each.
 TEST_F(RunawaySilencing, AValueFunctionThatHoldsTheQuestionsUntilTheirClockRunsOutIsSilencedForTheQuestions) {
-  Field(0, Monster(101).With(R"(
-    Add(c, {code = EFC_UPDATE_ATTACK, value = function()
-              if not hold then return 0 end
-              asked = asked + 1
-              LOOKUPS(KEYED, 2500)
-              return 0
-            end}))"));
+  Field(0, Monster(101).With(kHoldsEachQuestion));
   Field(0, Monster(102, 1900).With(
                "Add(c, {code = EFC_UPDATE_ATTACK, value = function() honest = honest + 1  return 50 end})"));
   Start();
   RunLua(kLongLookups);
   RunLua("asked, honest, hold = 0, 0, true");
-  const auto ask = [&] {
-    const TestClock clock(std::chrono::milliseconds(100));
-    for (int question = 0; question < 8; ++question) CoreDescribeZone(duel(), 0, ZONE_MONSTER, QF_ATTACK, false);
-  };
-  ask();
-  EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c101: "), HasSubstr(kNoMoreInQuestionsForOne)),
-                                              HasSubstr("the scripts that answer the host ran too long")));
+  AskEightQuestionsUnderAShortClock(duel());
+  EXPECT_THAT(TakeScriptErrors(), TheQuestionsClosedAndSilencedCard101());
   RunLua("hold = false");
   EndTurn();
   RunLua("hold, honest = true, 0");
   const std::string asked = Eval("asked");
-  ask();
+  AskEightQuestionsUnderAShortClock(duel());
   RunLua("hold = false");
   EXPECT_EQ(Eval("asked"), asked);
   EXPECT_EQ(Eval("honest"), "8");
