@@ -312,20 +312,24 @@ void PushChain(lua_State* state) {
   }
 }
 
+// Runs a probe's chunk with `step` hooked to each of its instructions, given the one argument that `push_argument`
+// pushes, if any; a chunk that fails leaves the stack as it was, and the steps seen so far.
+void RunProbe(lua_State* state, const char* chunk, lua_Hook step, void (*push_argument)(lua_State*) = nullptr) {
+  if (luaL_loadstring(state, chunk) != LUA_OK) return lua_pop(state, 1);
+  if (push_argument) push_argument(state);
+  const int arguments = push_argument ? 1 : 0;
+  lua_sethook(state, step, LUA_MASKCOUNT, 1);
+  const bool ran = lua_pcall(state, arguments, 0, 0) == LUA_OK;
+  lua_sethook(state, nullptr, 0, 0);
+  if (!ran) lua_pop(state, 1);
+}
+
 // Each operation is met, and what it works on, where it is not nothing, is what the probe gave it.
 bool ReadsOperands(lua_State* state, ptrdiff_t next_instruction_at) {
   std::vector<MeasuredStep> steps;
   measured = &steps;
   measured_pointer_at = next_instruction_at;
-  if (luaL_loadstring(state, kOperandProbe.c_str()) == LUA_OK) {
-    PushChain(state);
-    lua_sethook(state, MeasureStep, LUA_MASKCOUNT, 1);
-    const bool ran = lua_pcall(state, 1, 0, 0) == LUA_OK;
-    lua_sethook(state, nullptr, 0, 0);
-    if (!ran) lua_pop(state, 1);
-  } else {
-    lua_pop(state, 1);
-  }
+  RunProbe(state, kOperandProbe.c_str(), MeasureStep, PushChain);
   measured = nullptr;
   for (const auto& [operation, work] : kProbedWork) {
     std::set<int64_t> seen;
@@ -354,14 +358,7 @@ JoinedValues JoinedValues::Find(lua_State* state) {
   JoinedValues found;
   std::vector<Words> steps;
   watched = &steps;
-  if (luaL_loadstring(state, kProbe) == LUA_OK) {
-    lua_sethook(state, WatchStep, LUA_MASKCOUNT, 1);
-    const bool ran = lua_pcall(state, 0, 0, 0) == LUA_OK;
-    lua_sethook(state, nullptr, 0, 0);
-    if (!ran) lua_pop(state, 1);
-  } else {
-    lua_pop(state, 1);
-  }
+  RunProbe(state, kProbe, WatchStep);
   watched = nullptr;
   int matches = 0;
   for (int word = 0; word < kCandidates; ++word) {
