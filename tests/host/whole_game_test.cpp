@@ -241,7 +241,7 @@ constexpr char kStopperInTheHand[] = R"(
     rule:SetCondition(function()
       if not card:IsLocation(ZONE_HAND) then return false end
       local name = ('x'):rep(500000)
-      load('local t = ... while true do t:' .. name .. '() end')({[name] = print})
+      load('local t = ... while true do t:' .. name .. '() end')({[name] = function() end})
     end)
     Duel.RegisterEffect(rule, 0)
   end
@@ -367,7 +367,7 @@ constexpr char kEndlessEffect[] = R"(
     Activation {
       effect = function(act)
         local name = ('x'):rep(500000)
-        load('local t = ... while true do t:' .. name .. '() end')({[name] = print})
+        load('local t = ... while true do t:' .. name .. '() end')({[name] = function() end})
       end,
     },
   })";
@@ -378,7 +378,7 @@ constexpr char kEndlessRule[] = R"(
     rule:SetCode(EVC_PHASE_START_BASE + STEP_STANDBY)
     rule:SetCondition(function()
       local name = ('x'):rep(500000)
-      load('local t = ... while true do t:' .. name .. '() end')({[name] = print})
+      load('local t = ... while true do t:' .. name .. '() end')({[name] = function() end})
     end)
     Duel.RegisterEffect(rule, 0)
   end)";
@@ -387,7 +387,7 @@ constexpr char kEndlessNeeds[] = R"(
     Activation {
       needs = function()
         local name = ('x'):rep(500000)
-        load('local t = ... while true do t:' .. name .. '() end')({[name] = print})
+        load('local t = ... while true do t:' .. name .. '() end')({[name] = function() end})
       end,
       effect = function() end,
     },

@@ -564,8 +564,9 @@ TEST_F(RunawayScripts, AStopNamesTheCardWhoseEffectRanAndWhereItLies) {
 TEST_F(RunawayScripts, AStopShowsALongChunkNameCut) {
   const TestClock clock;
   Field(0, Monster(101).With(R"(local name = ('x'):rep(5e5)
-                                local condition = load("local t = ... return function() while true do t:" .. name
-                                                       .. "() end end", "=" .. ("n"):rep(1e6))({[name] = print})
+                                local make = load("local t = ... return function() while true do t:" .. name
+                                                  .. "() end end", "=" .. ("n"):rep(1e6))
+                                local condition = make({[name] = function() end})
                                 Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY,
                                         range = ZONE_MONSTER, condition = condition}))"));
   EXPECT_THROW(Start(), std::runtime_error);
