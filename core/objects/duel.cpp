@@ -14,7 +14,6 @@ namespace vantor {
 namespace {
 
 constexpr size_t kMessageBufferRoom = 8192;
-constexpr size_t kMaxLogLength = 255;
 constexpr uint32_t kLargestDraw = std::numeric_limits<uint32_t>::max();
 constexpr char kNoRoomForObjects[] = "not enough memory for another object";
 constexpr char kCopyKeepsTooMuch[] = "a copied script keeps at most %d KiB of objects for its copier";

@@ -82,6 +82,9 @@ struct ActionOutput {
   }
 };
 
+// The most of a line that the log keeps.
+inline constexpr size_t kMaxLogLength = 255;
+
 // Forward to whatever callbacks are installed at the moment.
 std::optional<std::string> CallScriptLoader(const std::string& name);
 CardProfile CallCardProfileLoader(uint32_t code);
@@ -160,7 +163,7 @@ class DuelInstance {
   ActionOutput largest_action_output() const { return ActionOutput(largest_output_).TakeLargest(action_output()); }
   size_t most_cards() const { return most_cards_; }
   const KeptObjects& kept_objects() const { return kept_objects_; }
-  // Cuts the text to 255 characters and tells the host.
+  // Cuts the text to kMaxLogLength characters and tells the host.
   void Log(LogKind kind, std::string_view text);
 
   void SetReplyInt(int32_t value);

@@ -4,9 +4,11 @@
 // script has planted could otherwise raise an error with nobody to catch it.
 #include "core/objects/script_host.h"
 
+#include <algorithm>
 #include <cmath>
 #include <lua.hpp>
 #include <new>
+#include <string>
 #include <utility>
 
 #include "core/objects/card.h"
@@ -77,6 +79,21 @@ int LoadTextOnly(lua_State* state) {
   return CallOriginal(state);
 }
 
+// Lua's own print writes to the host's standard output, which no bound of the log reaches: a script's print is a line
+// of the log, as a debug message is, its values apart by tabs. Only what the log keeps of it is gathered.
+int PrintToLog(lua_State* state) {
+  std::string line;
+  for (int at = 1; at <= lua_gettop(state) && line.size() < kMaxLogLength; ++at) {
+    if (at > 1) line += '\t';
+    size_t length = 0;
+    const char* text = luaL_tolstring(state, at, &length);
+    line.append(text, std::min(length, kMaxLogLength - line.size()));
+    lua_pop(state, 1);
+  }
+  GetDuelOfState(state).Log(LogKind::kDebugMessage, line);
+  return 0;
+}
+
 // Pops a table and makes it the metatable of the value below.
 void PopIntoMetatable(lua_State* state) {
   DropCollectorFields(state, -1);
@@ -92,6 +109,7 @@ void OpenStandardLibraries(lua_State* state) {
   luaL_requiref(state, LUA_TABLIBNAME, luaopen_table, true);
   luaL_requiref(state, LUA_MATHLIBNAME, luaopen_math, true);
   lua_settop(state, 0);
+  lua_register(state, "print", PrintToLog);
   BoundLibraryWork(state);
   ChargeCaughtErrors(state);
   HideCollectorState(state);

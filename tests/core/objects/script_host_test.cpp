@@ -40,21 +40,28 @@ TEST_F(Scripts, HostileOnesAreLoggedAndTheDuelGoesOn) {
 }
 
 // Each line of the log costs the host a write to its error log: one call cannot fill it, however often the scripts it
-// makes fail or write.
+// makes fail or write, by a debug message or by print, which writes nothing past the log.
 TEST_F(Scripts, AFloodOfLinesWithinOneCallIsCutShort) {
   Field(0, Monster(101));
+  testing::internal::CaptureStdout();
   Resolve(R"(for i = 1, 1000 do
                Duel.IsExistingMatchingCard(function() error('in a filter') end, 0, 0xff, 0xff, 1, nil)
                Debug.Message('written')
+               print(('printed'):rep(50), i)
              end
              error('at the end'))");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   const Texts errors = TakeScriptErrors();
   EXPECT_EQ(errors.size() + debug_texts.size(), kMostLogLinesInCall + 2u);
   EXPECT_THAT(errors, Contains(HasSubstr("are left out of the log")));
   EXPECT_THAT(errors.back(), HasSubstr("at the end"));
-  Resolve("Debug.Message('again')  error('once more')");
+  EXPECT_THAT(debug_texts, Contains(testing::SizeIs(kMaxLogLength)));
+  testing::internal::CaptureStdout();
+  Resolve("Debug.Message('again')  print('and', 1, nil, true)  error('once more')");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("once more")));
-  EXPECT_EQ(debug_texts.back(), "again");
+  ASSERT_GE(debug_texts.size(), 2u);
+  EXPECT_THAT(std::vector(debug_texts.end() - 2, debug_texts.end()), ElementsAre("again", "and\t1\tnil\ttrue"));
 }
 
 TEST_F(Scripts, EndlessRecursionThroughTheCoreIsAnError) {
