@@ -676,6 +676,54 @@ TEST_F(RunawaySilencing, AnEffectSetAsideForItsSilencedOperationAnswersAgainWith
   EXPECT_THAT(debug_texts, ElementsAre("answers again", "answers again"));
 }
 
+struct PutBack {
+  const char* type;
+  const char* raise;  // The event that both answer, for the field or for their card alone.
+};
+
+std::ostream& operator<<(std::ostream& out, const PutBack& put_back) { return out << put_back.type; }
+
+class AnEffectPutBack : public HonestBeside, public ::testing::WithParamInterface<PutBack> {};
+
+// Of two continuous effects of a card that answer one event, the first runs away and is set aside; given another
+// operation, it runs before the second again, as it did before it was set aside.
+TEST_P(AnEffectPutBack, TakesItsPlaceAgain) {
+  const std::string effect =
+      "Add(c, {type = " + std::string(GetParam().type) + ", code = EVC_CUSTOM_BASE, range = ZONE_MONSTER, operation = ";
+  Field(0, Monster(101).With("local first = " + effect + "function() while true do end end})\n" + effect +
+                             "function() Note('second') end})\n" +
+                             AtStandby("if again then first:SetOperation(function() Note('first') end) end  local "
+                                       "raises = again and 1 or 2  again = true  for i = 1, raises do " +
+                                       std::string(GetParam().raise) + " end")));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c101: "), HasSubstr(kNoMore))));
+  debug_texts.clear();
+  EndTurn();
+  EXPECT_THAT(debug_texts, ElementsAre("first", "second"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, AnEffectPutBack,
+                         ::testing::Values(PutBack{"EFT_AREA | EFT_CONTINUOUS",
+                                                   "Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)"},
+                                           PutBack{"EFT_OWN_CARD | EFT_CONTINUOUS",
+                                                   "Duel.RaiseSingleEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)"}),
+                         [](const auto& info) { return std::string(info.index == 0 ? "OfTheField" : "OfItsCard"); });
+
+// A player's flag whose condition ran away is set aside; a reset of the flag still ends it, so that no new condition
+// brings it back.
+TEST_F(RunawaySilencing, AFlagSetAsideForItsSilencedConditionIsStillReset) {
+  Field(0, Monster(101).With(AtStandby(R"(
+    local flag = Duel.RegisterFlagEffect(0, 7, 0, 0, 1)
+    flag:SetCondition(function() while true do end end)
+    for i = 1, 2 do local _ = Duel.GetFlagEffect(0, 7) end
+    Duel.ResetFlagEffect(0, 7)
+    flag:SetCondition(function() return true end)
+    Note(Duel.GetFlagEffect(0, 7)))")));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c101: "), HasSubstr(kNoMore))));
+  EXPECT_THAT(debug_texts, ElementsAre("0"));
+}
+
 struct HoardOfOffers {
   const char* name;
   const char* effect;  // The clones' type and code, which run no function.
