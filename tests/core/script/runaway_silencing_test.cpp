@@ -761,11 +761,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Forty thousand clones of a card's activation that answers a custom event, which a monster cannot use, are met when
-// the window after twenty events that an honest card raises offers responses to each: the walks are their card's to
-// pay, beyond the raiser's share, as the walks of events are.
+// the window after ten events that an honest card raises offers responses to each: the walks are their card's to pay,
+// beyond the raiser's share, as the walks of events are, for what asking about each effect costs.
 TEST_F(RunawaySilencing, TheWindowsWalksOverTheManyEffectsOfACardAreThatCardsToPay) {
   constexpr int64_t kClones = 40'000;
-  constexpr int64_t kEvents = 20;
+  constexpr int64_t kEvents = 10;
   Field(0,
         Monster(101).With("local e = Add(c, {type = EFT_CARD_ACTIVATION, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER, "
                           "operation = function() end})  for i = 1, " +
@@ -777,7 +777,7 @@ TEST_F(RunawaySilencing, TheWindowsWalksOverTheManyEffectsOfACardAreThatCardsToP
   Start();
   EXPECT_THAT(TakeScriptErrors(), IsEmpty());
   EXPECT_GT(duel()->script_host.budget.largest_card_action(),
-            kEvents * (kClones - kRaisersShareOfACardsEffects) * kEffectVisitWork);
+            kEvents * (kClones - kRaisersShareOfACardsEffects) * kEffectOfferWork);
   ExpectTheHonestEffectInThisTurnAndTheNext();
 }
 
