@@ -456,6 +456,41 @@ TEST_F(RunawaySilencing, ClonesThatRunNoFunctionAreTheirMakersToPay) {
   ExpectTheHonestEffectInThisTurnAndTheNext();
 }
 
+struct PaidInstead {
+  const char* name;
+  const char* code;  // Of the clones, continuous effects that would pay or decide in the player's place.
+  const char* pay;   // What the honest card asks, or does, two hundred times.
+};
+
+std::ostream& operator<<(std::ostream& out, const PaidInstead& paid) { return out << paid.name; }
+
+class ClonesThatWouldPayInstead : public HonestBeside, public ::testing::WithParamInterface<PaidInstead> {};
+
+// Fifty-nine thousand clones of an effect that would pay a cost or decide a toss in the player's place, which run no
+// function, are met whenever an honest card asks whether the player can pay, or pays, or tosses: the walks beyond the
+// asker's share are their maker's, which is silenced for them, and the honest card goes on, in this turn and the next.
+TEST_P(ClonesThatWouldPayInstead, AreTheirMakersToPay) {
+  Field(0,
+        Monster(101).With("local e = Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = " + std::string(GetParam().code) +
+                          ", range = ZONE_MONSTER})  for i = 1, 59000 do c:RegisterEffect(e:Clone()) end"),
+        FACE_DOWN_DEFENSE);
+  Field(0, Monster(103).With(AtStandby("for i = 1, 200 do " + std::string(GetParam().pay) + " end  Note('honest')")));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(StartsWith("c101: ")));
+  ExpectTheHonestEffectInThisTurnAndTheNext();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Costs, ClonesThatWouldPayInstead,
+    ::testing::Values(PaidInstead{"LifePoints", "EFC_PAY_LP_COST_INSTEAD", "Duel.CheckLPCost(0, 100000)"},
+                      PaidInstead{"Counters", "EFC_REMOVE_COUNTER_INSTEAD_BASE | 1",
+                                  "Duel.IsCanRemoveCounter(0, 1, 0, 1, 1, WHY_COST)"},
+                      PaidInstead{"Materials", "EFC_DETACH_INSTEAD",
+                                  "Duel.CheckRemoveOverlayCard(0, 1, 0, 1, WHY_COST)"},
+                      PaidInstead{"PayingLifePoints", "EFC_PAY_LP_COST_INSTEAD", "Duel.PayLPCost(0, 1)"},
+                      PaidInstead{"TossingACoin", "EFC_COIN_DECIDER", "Duel.TossCoin(0, 1)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The same clones, lasting effects that a card's question walks, cost the honest card that asks twenty times nothing.
 TEST_F(RunawaySilencing, ClonesOfALastingEffectCostTheCardThatAsksNothing) {
   Field(0, Monster(101).With(R"(
