@@ -466,9 +466,10 @@ std::ostream& operator<<(std::ostream& out, const PaidInstead& paid) { return ou
 
 class ClonesThatWouldPayInstead : public HonestBeside, public ::testing::WithParamInterface<PaidInstead> {};
 
-// Fifty-nine thousand clones of an effect that would pay a cost or decide a toss in the player's place, which run no
-// function, are met whenever an honest card asks whether the player can pay, or pays, or tosses: the walks beyond the
-// asker's share are their maker's, which is silenced for them, and the honest card goes on, in this turn and the next.
+// Fifty-nine thousand clones of an effect that would pay a cost, decide a toss or replace a move in the player's place,
+// which run no function, are met whenever an honest card asks whether the player can pay, or pays, tosses or sends
+// cards: the walks beyond the asker's share are their maker's, which is silenced for them, and the honest card goes on,
+// in this turn and the next.
 TEST_P(ClonesThatWouldPayInstead, AreTheirMakersToPay) {
   Field(0,
         Monster(101).With("local e = Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = " + std::string(GetParam().code) +
@@ -482,13 +483,14 @@ TEST_P(ClonesThatWouldPayInstead, AreTheirMakersToPay) {
 
 INSTANTIATE_TEST_SUITE_P(
     Costs, ClonesThatWouldPayInstead,
-    ::testing::Values(PaidInstead{"LifePoints", "EFC_PAY_LP_COST_INSTEAD", "Duel.CheckLPCost(0, 100000)"},
-                      PaidInstead{"Counters", "EFC_REMOVE_COUNTER_INSTEAD_BASE | 1",
-                                  "Duel.IsCanRemoveCounter(0, 1, 0, 1, 1, WHY_COST)"},
-                      PaidInstead{"Materials", "EFC_DETACH_INSTEAD",
-                                  "Duel.CheckRemoveOverlayCard(0, 1, 0, 1, WHY_COST)"},
-                      PaidInstead{"PayingLifePoints", "EFC_PAY_LP_COST_INSTEAD", "Duel.PayLPCost(0, 1)"},
-                      PaidInstead{"TossingACoin", "EFC_COIN_DECIDER", "Duel.TossCoin(0, 1)"}),
+    ::testing::Values(
+        PaidInstead{"LifePoints", "EFC_PAY_LP_COST_INSTEAD", "Duel.CheckLPCost(0, 100000)"},
+        PaidInstead{"Counters", "EFC_REMOVE_COUNTER_INSTEAD_BASE | 1",
+                    "Duel.IsCanRemoveCounter(0, 1, 0, 1, 1, WHY_COST)"},
+        PaidInstead{"Materials", "EFC_DETACH_INSTEAD", "Duel.CheckRemoveOverlayCard(0, 1, 0, 1, WHY_COST)"},
+        PaidInstead{"PayingLifePoints", "EFC_PAY_LP_COST_INSTEAD", "Duel.PayLPCost(0, 1)"},
+        PaidInstead{"TossingACoin", "EFC_COIN_DECIDER", "Duel.TossCoin(0, 1)"},
+        PaidInstead{"SendingNothing", "EFC_SEND_REPLACE", "Duel.SendtoGrave(Group.CreateGroup(), WHY_EFFECT)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The same clones, lasting effects that a card's question walks, cost the honest card that asks twenty times nothing.
