@@ -3,6 +3,7 @@
 
 #include "core/constants/effect_codes.h"
 #include "core/field/field.h"
+#include "core/flow/effect_walk_charges.h"
 
 namespace vantor {
 
@@ -14,11 +15,16 @@ RaisedEvent DuelField::MakeReplacementEvent(uint8_t player, uint32_t value, uint
           .reason_player = player};
 }
 
+// A script can register any number of effects that pay instead, and ask whether one may, so it is charged for each.
 bool DuelField::HasActivatableReplacement(uint32_t code, const RaisedEvent& event) {
+  EffectWalkCharges charges(duel, kEffectOfferWork);
+  bool found = false;
   for (DuelEffect* effect : effects_by_kind.Find(EffectKind::kContinuous, code)) {
-    if (effect->IsActivatable(effect->GetHandlerPlayer(), event)) return true;
+    if (SetsAsideSilenced(charges.Visit(effect))) continue;
+    if ((found = effect->IsActivatable(effect->GetHandlerPlayer(), event))) break;
   }
-  return false;
+  charges.ChargeTheQuestion();
+  return found;
 }
 
 int32_t DuelField::GetChangedLPCost(uint8_t player, int32_t cost) {

@@ -34,10 +34,12 @@ class EffectRegistry {
   bool Contains(const DuelEffect* effect) const { return effect_entries_.contains(effect); }
 
   // An effect that answers nothing any more leaves the walks and stays registered, so that the clones of a silenced
-  // effect cost nothing at the events after it: they come by the hundred thousand. Restored, it is filed again after
-  // the others of its code, as if registered anew. Both answer whether they changed anything.
+  // effect cost nothing at the events after it: they come by the hundred thousand. Restored, it takes its place among
+  // the others of its code again. Both answer whether they changed anything.
   bool SetAside(DuelEffect* effect);
   bool Restore(DuelEffect* effect);
+  // The effects of the kind and code, those set aside among them, each at its place: a reset must not miss one.
+  EffectVector FindWithSetAside(EffectKind kind, uint32_t code) const;
 
   // In the order of registration; without a code, by ascending code first.
   Walk Find(EffectKind kind, uint32_t code) const;
@@ -48,11 +50,20 @@ class EffectRegistry {
 
   struct Entry {
     EffectKind kind;
-    EffectsByCode::iterator position;  // Meaningless while it is set aside.
+    EffectsByCode::iterator position;  // In the list of its kind, or of those set aside.
     bool aside = false;
   };
 
+  EffectsByCode& ListOf(const Entry& entry) {
+    return (entry.aside ? aside_by_kind_ : by_kind_)[static_cast<size_t>(entry.kind)];
+  }
+  // Moves the effect between the walks and those set aside, at the same place.
+  void Move(Entry& entry, bool aside);
+
   std::array<EffectsByCode, kKindCount> by_kind_;
+  // Those of each kind that are set aside, still at their places.
+  std::array<EffectsByCode, kKindCount> aside_by_kind_;
+  uint64_t filed_ = 0;
   // An effect of no kind is registered without an entry. Only looked up: its order is by address.
   std::unordered_map<const DuelEffect*, std::optional<Entry>> effect_entries_;
   uint64_t removals_ = 0;

@@ -20,7 +20,8 @@ bool IsPlainContinuousTrapActivation(const DuelEffect* effect) {
 // Offers `accept` each effect of the trap with each event that it could answer now, until `accept` answers true.
 template <typename Accept>
 bool FindTrapTrigger(DuelField& field, DuelCard* trap, uint8_t player, const Accept& accept) {
-  for (const auto& [code, trigger] : Snapshot(trap->field_effects)) {
+  for (const auto& [place, trigger] : Snapshot(trap->field_effects)) {
+    const uint32_t code = place.code;
     if (!trigger->HasType(EFT_TRIGGER_MASK | EFT_QUICK_OPTIONAL) || !trigger->CoversCardLocation(trap)) continue;
     const auto answers = [&, effect = trigger](const RaisedEvent& event) {
       return event.code == effect->code && effect->IsActivatable(player, event, {.face_up_test = true}) &&

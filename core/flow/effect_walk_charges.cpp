@@ -54,13 +54,13 @@ void EffectWalkCharges::ChargeTheQuestion() const {
   if (!duel_.script_host.InHostQuery()) return Charge();
   int64_t visited = raisers_;
   for (const Card& card : cards_) visited += card.beyond_share;
-  duel_.ChargeCoreWork(visited * kEffectVisitWork);
+  duel_.ChargeCoreWork(visited * work_);
 }
 
 void EffectWalkCharges::Charge() const {
   for (const Card& card : cards_) {
     if (card.beyond_share <= 0) continue;
-    const int64_t work = card.beyond_share * kEffectVisitWork;
+    const int64_t work = card.beyond_share * work_;
     if (card.function == 0 && card.owner.known()) {
       duel_.script_host.budget.SpendFor(ScriptFunction{.kind = ScriptFunction::Kind::kOwner, .owner = card.owner},
                                         work);
@@ -68,7 +68,7 @@ void EffectWalkCharges::Charge() const {
       duel_.script_host.ChargeAbsent(card.function, work);
     }
   }
-  duel_.ChargeCoreWork(raisers_ * kEffectVisitWork);
+  duel_.ChargeCoreWork(raisers_ * work_);
 }
 
 }  // namespace vantor

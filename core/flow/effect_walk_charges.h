@@ -12,7 +12,9 @@ namespace vantor {
 
 class EffectWalkCharges {
  public:
-  explicit EffectWalkCharges(DuelInstance& duel) : duel_(duel), raiser_(duel.script_host.owners.Running()) {}
+  // Each effect met costs `work` instructions: kEffectOfferWork for a walk that asks whether each can be activated.
+  explicit EffectWalkCharges(DuelInstance& duel, int64_t work = kEffectVisitWork)
+      : duel_(duel), raiser_(duel.script_host.owners.Running()), work_(work) {}
 
   // The walks of the next event begin: each card's share starts afresh.
   void NextEvent();
@@ -42,6 +44,7 @@ class EffectWalkCharges {
 
   DuelInstance& duel_;
   ScriptOwner raiser_;
+  int64_t work_;
   int64_t raisers_ = 0;
   std::vector<Card> cards_;
   size_t last_ = 0;  // Clones come one after another.

@@ -108,7 +108,7 @@ class PhaseWindow {
 
   int OfferTriggers(EffectKind kind) {
     int count = 0;
-    EffectWalkCharges charges(field_.duel);
+    EffectWalkCharges charges(field_.duel, kEffectOfferWork);
     for (DuelEffect* effect : field_.effects_by_kind.Find(kind, event_.code)) {
       if (field_.SetsAsideSilenced(charges.Visit(effect))) continue;
       effect->RecordActivateLocation();
@@ -146,7 +146,7 @@ class PhaseWindow {
 
   int OfferFreeChain(EffectKind kind) {
     int count = 0;
-    EffectWalkCharges charges(field_.duel);
+    EffectWalkCharges charges(field_.duel, kEffectOfferWork);
     for (DuelEffect* effect : field_.effects_by_kind.Find(kind, EVC_FREE_CHAIN)) {
       charges.Visit(effect)->RecordActivateLocation();
       if (!CanRespond(effect, player_, event_) || !AddCandidate(effect)) continue;

@@ -108,7 +108,7 @@ class QuickWindow {
     for (const EventList* list : {&flow_.window_events, &flow_.new_events}) {
       std::ranges::copy_if(*list, std::back_inserter(events), [&](const auto& event) { return HasResponses(event); });
     }
-    EffectWalkCharges charges(field_.duel);
+    EffectWalkCharges charges(field_.duel, kEffectOfferWork);
     for (const RaisedEvent& event : events) {
       charges.NextEvent();
       for (const EffectKind kind : kResponseKinds) OfferResponses(kind, event, /*delayed=*/false, charges);
@@ -133,7 +133,7 @@ class QuickWindow {
   }
 
   void OfferDelayedResponses() {
-    EffectWalkCharges charges(field_.duel);
+    EffectWalkCharges charges(field_.duel, kEffectOfferWork);
     for (const RaisedEvent& event : flow_.delayed_events) {
       charges.NextEvent();
       OfferResponses(EffectKind::kCardActivation, event, /*delayed=*/true, charges);
@@ -149,7 +149,7 @@ class QuickWindow {
   // Answers how many of them suit the moment.
   int OfferFreeChain() {
     int suitable = 0;
-    EffectWalkCharges charges(field_.duel);
+    EffectWalkCharges charges(field_.duel, kEffectOfferWork);
     for (const EffectKind kind : kResponseKinds) {
       for (DuelEffect* effect : field_.effects_by_kind.Find(kind, EVC_FREE_CHAIN)) {
         charges.Visit(effect)->RecordActivateLocation();

@@ -188,7 +188,7 @@ class TriggerCollection {
         !TurnPlayerJustSummoned()) {
       return StepResult::kContinue;
     }
-    EffectWalkCharges charges(field_.duel);
+    EffectWalkCharges charges(field_.duel, kEffectOfferWork);
     for (DuelEffect* effect : field_.effects_by_kind.Find(EffectKind::kIgnition)) {
       const DuelCard* handler = charges.Visit(effect)->GetHandler();
       const RaisedEvent event{.code = effect->code};

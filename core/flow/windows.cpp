@@ -43,7 +43,7 @@ bool SuitsTheMoment(DuelField& field, DuelEffect* effect, uint8_t player) {
 
 int OfferContinuousEffects(DuelField& field, uint8_t player, uint32_t code, const RaisedEvent& event) {
   int count = 0;
-  EffectWalkCharges charges(field.duel);
+  EffectWalkCharges charges(field.duel, kEffectOfferWork);
   for (DuelEffect* effect : field.effects_by_kind.Find(EffectKind::kContinuous, code)) {
     charges.Visit(effect);
     if (effect->GetHandlerPlayer() != player || field.SetsAsideSilenced(effect)) continue;
@@ -56,7 +56,7 @@ int OfferContinuousEffects(DuelField& field, uint8_t player, uint32_t code, cons
 
 void OfferCommandActivations(DuelField& field) {
   const bool in_main_phase = field.phase & (STEP_MAIN1 | STEP_MAIN2);
-  EffectWalkCharges charges(field.duel);
+  EffectWalkCharges charges(field.duel, kEffectOfferWork);
   const auto offer = [&](const EffectRegistry::Walk& effects) {
     for (DuelEffect* effect : effects) {
       if (field.SetsAsideSilenced(charges.Visit(effect))) continue;

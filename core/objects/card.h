@@ -162,13 +162,13 @@ class DuelCard : public ScriptObject {
   // Does nothing for an effect that is not on the card.
   void UnregisterEffect(DuelEffect* effect);
   // An effect with an action that answers nothing any more leaves the card's own lists and stays on the card, as the
-  // field's effects leave the registry alone (see EffectRegistry::SetAside); restored, it comes after the others of
-  // its code. Both do nothing for an effect that is not on the card, or is already where they would put it.
+  // field's effects leave the registry alone (see EffectRegistry::SetAside); restored, it takes its place among the
+  // others of its code again. Both do nothing for an effect that is not on the card, or is already where they would
+  // put it.
   void SetEffectAside(DuelEffect* effect);
   void RestoreEffect(DuelEffect* effect);
-  // The effects of one of the card's lists, those that are set aside from it included: first the listed, in its order,
-  // then the set-aside, in the order of creation. A walk that removes or renews effects must not miss one that a new
-  // function would restore.
+  // The effects of one of the card's lists, those that are set aside from it included, each at its place. A walk that
+  // removes or renews effects must not miss one that a new function would restore.
   EffectVector EffectsOf(const EffectsByCode& container) const;
   // Both return the copy id that the new effects carry, or -1 for a normal monster's code.
   int32_t CopyEffect(uint32_t code, uint32_t reset_flags, uint16_t reset_count);
@@ -399,9 +399,11 @@ class DuelCard : public ScriptObject {
   struct EffectEntry {
     EffectsByCode* container;
     EffectsByCode::iterator position;  // Meaningless while it is set aside.
+    EffectPlace place{};               // Kept while it is set aside.
     bool aside = false;
   };
   EffectMap<EffectEntry> effect_index;
+  uint64_t effects_filed = 0;     // Orders the places of its effects.
   EffectVector immunity_effects;  // Oldest first; see RefreshImmunityCache.
 };
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <ranges>
 #include <utility>
+#include <vector>
 
 #include "core/constants/effect_codes.h"
 #include "core/constants/event_codes.h"
@@ -85,8 +86,8 @@ void RemoveSuperseded(DuelCard& card, uint32_t new_code) {
   if (!Supersedes(new_code, new_code)) return;
   card.duel.ChargeScriptWork(static_cast<int64_t>(card.single_effects.size()));
   EffectVector superseded;
-  for (const auto& [code, effect] : card.single_effects) {
-    if (effect->IsLastingOnCard() && Supersedes(new_code, code)) superseded.push_back(effect);
+  for (const auto& [place, effect] : card.single_effects) {
+    if (effect->IsLastingOnCard() && Supersedes(new_code, place.code)) superseded.push_back(effect);
   }
   for (DuelEffect* effect : superseded) card.UnregisterEffect(effect);
 }
@@ -200,7 +201,7 @@ uint32_t DuelCard::RegisterEffect(DuelEffect* effect) {
   if (effect->IsLastingOnCard()) RemoveSuperseded(*this, effect->code);
   if (effect_index.contains(effect)) return 0;  // The removals ran a script that got there first.
 
-  effect_index[effect] = {container, container->emplace(effect->code, effect)};
+  effect_index[effect] = {container, container->emplace(EffectPlace{effect->code, ++effects_filed}, effect).first};
   Stamp(*this, effect);
   const bool placed = current.controller != PLAYER_NONE;
   if (effect->HasType(EFT_AREA) && (effect->CoversCardLocation(this) || (placed && effect->IsHandTrigger()))) {
@@ -244,27 +245,40 @@ void DuelCard::SetEffectAside(DuelEffect* effect) {
       entry->second.container == &field_effects) {
     return;
   }
-  entry->second.container->erase(entry->second.position);
-  entry->second.aside = true;
+  EffectEntry& filed = entry->second;
+  filed.place = filed.position->first;
+  filed.container->erase(filed.position);
+  filed.aside = true;
 }
 
 void DuelCard::RestoreEffect(DuelEffect* effect) {
   const auto entry = effect_index.find(effect);
   if (entry == effect_index.end() || !entry->second.aside) return;
   EffectEntry& filed = entry->second;
-  filed = {filed.container, filed.container->emplace(effect->code, effect)};
+  filed.position = filed.container->emplace(filed.place, effect).first;
+  filed.aside = false;
 }
 
 EffectVector DuelCard::EffectsOf(const EffectsByCode& container) const {
-  EffectVector effects;
-  effects.reserve(container.size());
-  for (const auto& [code, effect] : container) effects.push_back(effect);
   const size_t listed = single_effects.size() + field_effects.size() + equip_effects.size() + target_effects.size() +
                         material_effects.size();
-  if (listed == effect_index.size()) return effects;  // None is set aside.
+  const auto values = std::views::values(container);
+  if (listed == effect_index.size()) return {values.begin(), values.end()};  // None is set aside.
+  std::vector<std::pair<EffectPlace, DuelEffect*>> aside;
   for (const auto& [effect, entry] : effect_index) {
-    if (entry.aside && entry.container == &container) effects.push_back(effect);
+    if (entry.aside && entry.container == &container) aside.emplace_back(entry.place, effect);
   }
+  std::ranges::sort(aside, EffectPlaceLess(), &std::pair<EffectPlace, DuelEffect*>::first);
+  EffectVector effects;
+  effects.reserve(container.size() + aside.size());
+  auto next_aside = aside.begin();
+  for (const auto& [place, effect] : container) {
+    for (; next_aside != aside.end() && EffectPlaceLess()(next_aside->first, place); ++next_aside) {
+      effects.push_back(next_aside->second);
+    }
+    effects.push_back(effect);
+  }
+  for (; next_aside != aside.end(); ++next_aside) effects.push_back(next_aside->second);
   return effects;
 }
 

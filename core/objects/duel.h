@@ -41,6 +41,11 @@ inline constexpr int64_t kGroupMemberWork = 10;
 // its share of sorting the effects found. A walk through many effects misses the cache at every step, and takes up to
 // a quarter of a microsecond for each.
 inline constexpr int64_t kEffectVisitWork = 50;
+// What asking whether an effect that a walk meets could be activated now costs, in instructions, as a window does for
+// each effect that it may offer: its handler's state, its limits and the effects that forbid it are looked up, and the
+// one that can is made a candidate. A walk of a window over clones takes about a microsecond for each, some hundred
+// instructions of a plain loop (bench `WalkOverClones`), and more where the window asks whether it suits the moment.
+inline constexpr int64_t kEffectOfferWork = 250;
 // Of the effects of one card's script that the walks of one event meet, the raiser pays for this many, and the card for
 // the rest (see EffectWalkCharges): a real card answers an event with a few effects, even with three copies on the
 // field, and the clones of a hostile one, by the hundred thousand, weigh on it alone, never on an honest raiser.

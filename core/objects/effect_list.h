@@ -37,8 +37,26 @@ using EffectSet = std::set<DuelEffect*, EffectSerialLess>;
 using EffectVector = std::vector<DuelEffect*>;
 template <typename Value>
 using EffectMap = std::map<DuelEffect*, Value, EffectSerialLess>;
+// Where an effect is filed: by its code, and among those of its code by when it was filed. An effect set aside and
+// put back takes its place again, since the order of the effects of one code decides which applies first.
+struct EffectPlace {
+  uint32_t code;
+  uint64_t order;
+};
+
+// Also finds the places of one code, given the code alone.
+struct EffectPlaceLess {
+  using is_transparent = void;
+
+  bool operator()(const EffectPlace& a, const EffectPlace& b) const {
+    return a.code != b.code ? a.code < b.code : a.order < b.order;
+  }
+  bool operator()(const EffectPlace& place, uint32_t code) const { return place.code < code; }
+  bool operator()(uint32_t code, const EffectPlace& place) const { return code < place.code; }
+};
+
 // Effects filed by code; those of one code stay in the order of their registration.
-using EffectsByCode = std::multimap<uint32_t, DuelEffect*>;
+using EffectsByCode = std::map<EffectPlace, DuelEffect*, EffectPlaceLess>;
 
 // What the effect collectors fill. It lives on the stack, and drops without notice whatever exceeds its capacity.
 class EffectList {
@@ -89,7 +107,7 @@ class EffectList {
 class EffectsWithCode {
  public:
   EffectsWithCode(const EffectsByCode& container, uint32_t code) {
-    for (auto entry = container.lower_bound(code); entry != container.end() && entry->first == code; ++entry) {
+    for (auto entry = container.lower_bound(code); entry != container.end() && entry->first.code == code; ++entry) {
       Add(entry->second);
     }
   }

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <span>
 
+#include "core/flow/effect_walk_charges.h"
 #include "core/operations/operation_unit.h"
 
 namespace vantor {
@@ -62,18 +63,25 @@ class TossUnit : public OperationUnit<TossState> {
     field_.duel.Write(DMSG_DICE_RESULT).U8(player).U8(dice.size()).Bytes(dice);
   }
 
-  // The first effect that can decide the toss takes it over entirely.
+  // The first effect that can decide the toss takes it over entirely. A script can register any number of them, and
+  // toss over and over, so the walk is charged as a window's is.
   bool HandOverTo(uint32_t code, uint32_t value) {
     const RaisedEvent event{.reason_effect = state_.effect,
                             .value = value,
                             .event_player = state_.player,
                             .reason_player = state_.by_player};
+    EffectWalkCharges charges(field_.duel, kEffectOfferWork);
+    DuelEffect* found = nullptr;
     for (DuelEffect* decider : field_.effects_by_kind.Find(EffectKind::kContinuous, code)) {
-      if (!decider->IsActivatable(decider->GetHandlerPlayer(), event)) continue;
-      field_.QueueContinuousEffect(decider->GetHandlerPlayer(), decider, event);
-      return true;
+      if (field_.SetsAsideSilenced(charges.Visit(decider))) continue;
+      if (decider->IsActivatable(decider->GetHandlerPlayer(), event)) {
+        found = decider;
+        break;
+      }
     }
-    return false;
+    charges.Charge();
+    if (found) field_.QueueContinuousEffect(found->GetHandlerPlayer(), found, event);
+    return found != nullptr;
   }
 
   void Raise(uint32_t code, uint32_t value) {

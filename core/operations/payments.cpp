@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/flow/effect_walk_charges.h"
 #include "core/operations/operation_unit.h"
 #include "core/operations/selection_support.h"
 
@@ -21,10 +22,15 @@ void ListWaysToPay(DuelField& field, const PaymentKind& kind, bool can_pay) {
   if (can_pay) field.AddOption(kind.ordinary_text);
 }
 
+// A script can register any number of effects that pay instead, and pay over and over, so the walk is charged as the
+// walks of events are.
 void ListEffectsThatPay(DuelField& field, uint32_t code, const RaisedEvent& event) {
+  EffectWalkCharges charges(field.duel, kEffectOfferWork);
   for (DuelEffect* effect : field.effects_by_kind.Find(EffectKind::kContinuous, code)) {
+    if (field.SetsAsideSilenced(charges.Visit(effect))) continue;
     if (effect->IsActivatable(effect->GetHandlerPlayer(), event)) field.AddOption(effect->description, effect);
   }
+  charges.Charge();
 }
 
 // Finishes the unit when no way is listed. Otherwise the next step finds the chosen one's index in the reply.

@@ -1,5 +1,6 @@
 // Replacement effects, which take cards out of a destruction, a release or a sending and do something else instead.
 // One runs outside the chain under a one-link record, and its target function decides whether it applies.
+#include "core/flow/effect_walk_charges.h"
 #include "core/operations/operation_unit.h"
 
 namespace vantor {
@@ -174,16 +175,22 @@ StepResult Withdraw(const CardOffer& offer) {
 
 }  // namespace
 
+// A script can register any number of replacements, and have cards destroyed or sent over and over, so the walks are
+// charged as a window's are: each effect met may be offered.
 void DuelField::QueueReplaceEffects(uint32_t code, ReplaceForm form, DuelGroup* group) {
   const ReplaceStep first = form == ReplaceForm::kBattle ? ReplaceStep::kOfferBattleGroup : ReplaceStep::kOfferGroup;
+  EffectWalkCharges charges(duel, kEffectOfferWork);
   for (const bool turn_players : {true, false}) {
     for (DuelEffect* effect : effects_by_kind.Find(EffectKind::kContinuous, code)) {
-      if ((effect->GetHandlerPlayer() == turn_player) != turn_players) continue;
+      if ((charges.Visit(effect)->GetHandlerPlayer() == turn_player) != turn_players || SetsAsideSilenced(effect)) {
+        continue;
+      }
       AddUnit(PROC_REPLACE_OPERATION)
           .With(ReplaceState{effect, group, nullptr, code == EFC_DESTROY_REPLACE, form})
           .StartAt(first);
     }
   }
+  charges.Charge();
 }
 
 void DuelField::QueueCardReplacement(DuelEffect* effect, DuelGroup* group, DuelCard* card, bool is_destruction,

@@ -47,8 +47,11 @@ EffectList FlagsOf(ScriptCall& call, uint8_t player, uint32_t flag) {
 void ResetFlagEffect(ScriptCall& call, PlayerArg player, uint32_t flag) {
   DuelField& field = call.field();
   EffectWalkCharges charges(call.duel);
-  for (DuelEffect* effect : field.effects_by_kind.Find(EffectKind::kPassive, FlagEffectCode(flag))) {
-    if (charges.Visit(effect)->AffectsPlayer(player)) field.DiscardEffect(effect);
+  // One set aside for its silenced condition is still the player's flag until it is reset.
+  for (DuelEffect* effect : field.effects_by_kind.FindWithSetAside(EffectKind::kPassive, FlagEffectCode(flag))) {
+    if (field.effects_by_kind.Contains(effect) && charges.Visit(effect)->AffectsPlayer(player)) {
+      field.DiscardEffect(effect);
+    }
   }
   charges.ChargeTheQuestion();
 }

@@ -456,6 +456,43 @@ TEST_F(RunawaySilencing, ClonesThatRunNoFunctionAreTheirMakersToPay) {
   ExpectTheHonestEffectInThisTurnAndTheNext();
 }
 
+struct PaidInstead {
+  const char* name;
+  const char* code;  // Of the clones, continuous effects that would pay or decide in the player's place.
+  const char* pay;   // What the honest card asks, or does, two hundred times.
+};
+
+std::ostream& operator<<(std::ostream& out, const PaidInstead& paid) { return out << paid.name; }
+
+class ClonesThatWouldPayInstead : public HonestBeside, public ::testing::WithParamInterface<PaidInstead> {};
+
+// Fifty-nine thousand clones of an effect that would pay a cost, decide a toss or replace a move in the player's place,
+// which run no function, are met whenever an honest card asks whether the player can pay, or pays, tosses or sends
+// cards: the walks beyond the asker's share are their maker's, which is silenced for them, and the honest card goes on,
+// in this turn and the next.
+TEST_P(ClonesThatWouldPayInstead, AreTheirMakersToPay) {
+  Field(0,
+        Monster(101).With("local e = Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = " + std::string(GetParam().code) +
+                          ", range = ZONE_MONSTER})  for i = 1, 59000 do c:RegisterEffect(e:Clone()) end"),
+        FACE_DOWN_DEFENSE);
+  Field(0, Monster(103).With(AtStandby("for i = 1, 200 do " + std::string(GetParam().pay) + " end  Note('honest')")));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(StartsWith("c101: ")));
+  ExpectTheHonestEffectInThisTurnAndTheNext();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Costs, ClonesThatWouldPayInstead,
+    ::testing::Values(
+        PaidInstead{"LifePoints", "EFC_PAY_LP_COST_INSTEAD", "Duel.CheckLPCost(0, 100000)"},
+        PaidInstead{"Counters", "EFC_REMOVE_COUNTER_INSTEAD_BASE | 1",
+                    "Duel.IsCanRemoveCounter(0, 1, 0, 1, 1, WHY_COST)"},
+        PaidInstead{"Materials", "EFC_DETACH_INSTEAD", "Duel.CheckRemoveOverlayCard(0, 1, 0, 1, WHY_COST)"},
+        PaidInstead{"PayingLifePoints", "EFC_PAY_LP_COST_INSTEAD", "Duel.PayLPCost(0, 1)"},
+        PaidInstead{"TossingACoin", "EFC_COIN_DECIDER", "Duel.TossCoin(0, 1)"},
+        PaidInstead{"SendingNothing", "EFC_SEND_REPLACE", "Duel.SendtoGrave(Group.CreateGroup(), WHY_EFFECT)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The same clones, lasting effects that a card's question walks, cost the honest card that asks twenty times nothing.
 TEST_F(RunawaySilencing, ClonesOfALastingEffectCostTheCardThatAsksNothing) {
   Field(0, Monster(101).With(R"(
@@ -676,6 +713,54 @@ TEST_F(RunawaySilencing, AnEffectSetAsideForItsSilencedOperationAnswersAgainWith
   EXPECT_THAT(debug_texts, ElementsAre("answers again", "answers again"));
 }
 
+struct PutBack {
+  const char* type;
+  const char* raise;  // The event that both answer, for the field or for their card alone.
+};
+
+std::ostream& operator<<(std::ostream& out, const PutBack& put_back) { return out << put_back.type; }
+
+class AnEffectPutBack : public HonestBeside, public ::testing::WithParamInterface<PutBack> {};
+
+// Of two continuous effects of a card that answer one event, the first runs away and is set aside; given another
+// operation, it runs before the second again, as it did before it was set aside.
+TEST_P(AnEffectPutBack, TakesItsPlaceAgain) {
+  const std::string effect =
+      "Add(c, {type = " + std::string(GetParam().type) + ", code = EVC_CUSTOM_BASE, range = ZONE_MONSTER, operation = ";
+  Field(0, Monster(101).With("local first = " + effect + "function() while true do end end})\n" + effect +
+                             "function() Note('second') end})\n" +
+                             AtStandby("if again then first:SetOperation(function() Note('first') end) end  local "
+                                       "raises = again and 1 or 2  again = true  for i = 1, raises do " +
+                                       std::string(GetParam().raise) + " end")));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c101: "), HasSubstr(kNoMore))));
+  debug_texts.clear();
+  EndTurn();
+  EXPECT_THAT(debug_texts, ElementsAre("first", "second"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, AnEffectPutBack,
+                         ::testing::Values(PutBack{"EFT_AREA | EFT_CONTINUOUS",
+                                                   "Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)"},
+                                           PutBack{"EFT_OWN_CARD | EFT_CONTINUOUS",
+                                                   "Duel.RaiseSingleEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)"}),
+                         [](const auto& info) { return std::string(info.index == 0 ? "OfTheField" : "OfItsCard"); });
+
+// A player's flag whose condition ran away is set aside; a reset of the flag still ends it, so that no new condition
+// brings it back.
+TEST_F(RunawaySilencing, AFlagSetAsideForItsSilencedConditionIsStillReset) {
+  Field(0, Monster(101).With(AtStandby(R"(
+    local flag = Duel.RegisterFlagEffect(0, 7, 0, 0, 1)
+    flag:SetCondition(function() while true do end end)
+    for i = 1, 2 do local _ = Duel.GetFlagEffect(0, 7) end
+    Duel.ResetFlagEffect(0, 7)
+    flag:SetCondition(function() return true end)
+    Note(Duel.GetFlagEffect(0, 7)))")));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c101: "), HasSubstr(kNoMore))));
+  EXPECT_THAT(debug_texts, ElementsAre("0"));
+}
+
 struct HoardOfOffers {
   const char* name;
   const char* effect;  // The clones' type and code, which run no function.
@@ -713,11 +798,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Forty thousand clones of a card's activation that answers a custom event, which a monster cannot use, are met when
-// the window after twenty events that an honest card raises offers responses to each: the walks are their card's to
-// pay, beyond the raiser's share, as the walks of events are.
+// the window after ten events that an honest card raises offers responses to each: the walks are their card's to pay,
+// beyond the raiser's share, as the walks of events are, for what asking about each effect costs.
 TEST_F(RunawaySilencing, TheWindowsWalksOverTheManyEffectsOfACardAreThatCardsToPay) {
   constexpr int64_t kClones = 40'000;
-  constexpr int64_t kEvents = 20;
+  constexpr int64_t kEvents = 10;
   Field(0,
         Monster(101).With("local e = Add(c, {type = EFT_CARD_ACTIVATION, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER, "
                           "operation = function() end})  for i = 1, " +
@@ -729,7 +814,7 @@ TEST_F(RunawaySilencing, TheWindowsWalksOverTheManyEffectsOfACardAreThatCardsToP
   Start();
   EXPECT_THAT(TakeScriptErrors(), IsEmpty());
   EXPECT_GT(duel()->script_host.budget.largest_card_action(),
-            kEvents * (kClones - kRaisersShareOfACardsEffects) * kEffectVisitWork);
+            kEvents * (kClones - kRaisersShareOfACardsEffects) * kEffectOfferWork);
   ExpectTheHonestEffectInThisTurnAndTheNext();
 }
 
