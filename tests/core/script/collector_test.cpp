@@ -74,15 +74,15 @@ TEST_F(SteadyCollector, NothingAScriptReadsDependsOnWhenTheCollectorRan) {
 
 // A key written again after it was cleared takes its old place while the collector has not yet marked the place dead,
 // and else a new one, which may grow the table: the border that `#` finds in a table with a hole depends on the size
-// of its array, which Lua chooses each time it grows the table. Not yet so: the lengths differ with whether the
-// collector ran between.
+// of its array, which Lua chooses each time it grows the table. So for keys that are tables and for strings alike. Not
+// yet so: the lengths differ with whether the collector ran between.
 TEST_F(SteadyCollector, DISABLED_TheLengthOfATableWithAHoleIsTheSameWhetherTheCollectorRanOrNot) {
-  RunLua(R"(function Clear()
+  RunLua(R"(function Clear(Key)
               tables = {}
               for trial = 1, 32 do
                 local t, keys = {1, 2, 3, 4}, {}
                 t[4] = nil
-                for i = 1, 13 do keys[i] = {}  t[keys[i]] = true end
+                for i = 1, 13 do keys[i] = Key(trial, i)  t[keys[i]] = true end
                 t[6], t[7], t[8] = 6, 7, 8
                 for i = 1, 8 do t[keys[i]] = nil end
                 tables[trial] = {t = t, keys = keys}
@@ -97,13 +97,15 @@ TEST_F(SteadyCollector, DISABLED_TheLengthOfATableWithAHoleIsTheSameWhetherTheCo
               end
               return table.concat(lengths, ' ')
             end)");
-  std::vector<std::string> lengths;
-  for (const bool collect : {false, true}) {
-    RunLua("Clear()");
-    if (collect) lua_gc(duel()->script_host.main_state, LUA_GCCOLLECT);
-    lengths.push_back(Eval("Lengths()"));
+  for (const char* key : {"function() return {} end", "function(trial, i) return 'key ' .. trial .. ' ' .. i end"}) {
+    std::vector<std::string> lengths;
+    for (const bool collect : {false, true}) {
+      RunLua("Clear(" + std::string(key) + ")");
+      if (collect) lua_gc(duel()->script_host.main_state, LUA_GCCOLLECT);
+      lengths.push_back(Eval("Lengths()"));
+    }
+    EXPECT_EQ(lengths[0], lengths[1]) << key;
   }
-  EXPECT_EQ(lengths[0], lengths[1]);
 }
 
 // The copy that keeps a metatable's metatable out of a script's reach is charged field by field: copying a large one
