@@ -36,8 +36,8 @@ constexpr char kSilencedSuffix[] = "; the duel calls this function no more";
 constexpr char kSilencedSuffixInQuestions[] = "; the host's questions call this function no more";
 constexpr char kSilencedAlso[] = ": a function of this script ran out of its bounds too, and is called no more";
 
-lua_State* NewState(ScriptBudget& budget) {
-  lua_State* state = budget.NewState();
+lua_State* NewState(ScriptBudget& budget, uint32_t seed) {
+  lua_State* state = budget.NewState(seed);
   if (!state) throw std::bad_alloc();
   return state;
 }
@@ -151,7 +151,7 @@ uint64_t SerialOf(const ScriptObject& object) {
 }  // namespace
 
 ScriptHost::ScriptHost(DuelInstance& owner, uint32_t seed)
-    : duel(owner), main_state(NewState(budget)), current_state(main_state) {
+    : duel(owner), main_state(NewState(budget, seed)), current_state(main_state) {
   *static_cast<DuelInstance**>(lua_getextraspace(main_state)) = &duel;
   budget.SetStopNamer([this] { return NameStoppedScript(); });
   OpenLibraries(seed);

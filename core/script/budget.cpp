@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/script/string_seed.h"
 #include "core/script/watchdog.h"
 
 namespace vantor {
@@ -149,11 +150,13 @@ ScriptBudget::~ScriptBudget() { ScriptWatchdog::Forget(*this); }
 void ScriptBudget::EnableHook(bool enabled) { hook_enabled = enabled; }
 
 // The blocks that the interpreter makes for itself as it opens, and a thread's stack, are its structure.
-lua_State* ScriptBudget::NewState() {
+lua_State* ScriptBudget::NewState(uint32_t seed) {
   memory_.making_thread = true;
   lua_State* state = lua_newstate(Allocate, this);
   memory_.making_thread = false;
   if (state) {
+    // Where Lua lays out its state otherwise, its own seed stays, and the tests of the build say so.
+    SeedStringHashes(state, memory_.state_block, memory_.state_block_size, memory_.string_table, seed);
     main_state_ = state;
     lua_atpanic(state, ReportPanic);
     countdown_ = HookCountdown::Find(state);
@@ -952,6 +955,10 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
   } else {
     budget.TagNew(moved, kind, new_size, structural);
     budget.creation_order_.Made(moved, kind, budget.in_host_query());
+    if (kind == LUA_TTHREAD && !budget.main_state_ && !budget.memory_.state_block) {
+      budget.memory_.state_block = moved;
+      budget.memory_.state_block_size = new_size;
+    }
   }
   if (structural) {
     structure.Moved(address, moved);

@@ -241,9 +241,9 @@ class ScriptBudget {
   ScriptBudget(const ScriptBudget&) = delete;
   ScriptBudget& operator=(const ScriptBudget&) = delete;
 
-  // A new interpreter that allocates from this budget and watches its instructions. The caller closes it, before the
-  // budget goes.
-  lua_State* NewState();
+  // A new interpreter that allocates from this budget and watches its instructions, and places its strings by a seed
+  // that `seed`, the duel's, stands for (see string_seed). The caller closes it, before the budget goes.
+  lua_State* NewState(uint32_t seed);
   // The budget of the interpreter that `state` is a thread of.
   static ScriptBudget& Of(lua_State* state);
   // A thread for a coroutine of the core's, watched as well (the hook belongs to each thread), and left on `state`'s
@@ -593,6 +593,9 @@ class ScriptBudget {
       HeapOwners::Index owner = HeapOwners::kNobody;
     } shared;
     bool making_thread = false;
+    // The block of the main thread, which holds the interpreter's global state too.
+    void* state_block = nullptr;
+    size_t state_block_size = 0;
     StructureBlocks structure;
     const void* string_table = nullptr;  // Lua's table of strings, never counted nor refused.
     size_t string_table_bytes = 0;

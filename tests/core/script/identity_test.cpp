@@ -2,6 +2,7 @@
 // order in which pairs visits keys.
 #include <lua.hpp>
 #include <string>
+#include <vector>
 
 #include "core/constants/effect_codes.h"
 #include "core/objects/duel.h"
@@ -102,6 +103,32 @@ TEST_F(StableScripts, PairsVisitsThreadsInTheOrderTheyWereMade) {
   EXPECT_EQ(Eval("(function() local seen = {} for _, made in pairs(threads) do seen[#seen + 1] = made end "
                  "return table.concat(seen, ' ') end)()"),
             expected);
+}
+
+// The border that `#` finds in a table with a hole depends on the size of its array, which Lua chooses each time it
+// grows the table; and whether a new key grows it, or takes the place of a key that went, depends on where Lua places
+// the key, by its address. Not yet so: the lengths differ with what was made before.
+TEST_F(StableScripts, DISABLED_TheLengthOfATableWithAHoleIsTheSameWhateverWasMadeBefore) {
+  RunLua(R"(function Lengths()
+              local lengths = {}
+              for trial = 1, 32 do
+                local t, keys = {1, 2, 3, 4}, {}
+                t[4] = nil
+                for i = 1, 13 do keys[i] = {}  t[keys[i]] = true end
+                for i = 1, 8 do t[keys[i]] = nil end
+                t[6], t[7], t[8] = 6, 7, 8
+                for _ = 1, 3 do t[{}] = true end
+                t[5] = nil
+                lengths[trial] = #t
+              end
+              return table.concat(lengths, ' ')
+            end)");
+  std::vector<std::string> lengths;
+  for (int kept : {0, 1, 2, 3, 5, 9}) {
+    RunLua("kept = {}  for i = 1, " + std::to_string(kept) + " do kept[i] = {} end");
+    lengths.push_back(Eval("Lengths()"));
+  }
+  EXPECT_THAT(lengths, Each(Eq(lengths.front())));
 }
 
 // Each traversal that walks to its end sorts anew, and the sort is charged for the keys and for the bytes it compares.

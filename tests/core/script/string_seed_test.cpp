@@ -1,0 +1,48 @@
+// Where Lua places a string key, which decides whether writing it grows a table, by the duel's seed alone.
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+#include <string>
+
+#include "core/script/budget.h"
+
+namespace vantor {
+namespace {
+
+// The border that `#` finds in a table with a hole depends on the size of its array, which Lua chooses each time it
+// grows the table; and whether a new key grows it, or takes the place of a key that went, depends on where Lua places
+// the key. Each trial keys its table by texts of its own.
+constexpr char kLengths[] = R"(
+  local lengths = {}
+  for trial = 1, 64 do
+    local t, keys = {1, 2, 3, 4}, {}
+    t[4] = nil
+    for i = 1, 13 do keys[i] = 'key ' .. trial .. ' ' .. i  t[keys[i]] = true end
+    for i = 1, 8 do t[keys[i]] = nil end
+    t[6], t[7], t[8] = 6, 7, 8
+    for i = 1, 3 do t['new ' .. trial .. ' ' .. i] = true end
+    t[5] = nil
+    lengths[trial] = #t
+  end
+  return table.concat(lengths, ' '))";
+
+std::string LengthsInInterpreterOf(uint32_t seed) {
+  ScriptBudget budget;
+  lua_State* state = budget.NewState(seed);
+  lua_sethook(state, nullptr, 0, 0);
+  luaL_requiref(state, LUA_TABLIBNAME, luaopen_table, 1);
+  lua_pop(state, 1);
+  std::string lengths = luaL_dostring(state, kLengths) == LUA_OK ? lua_tostring(state, -1) : "failed";
+  lua_close(state);
+  return lengths;
+}
+
+TEST(StringSeed, TablesKeyedByStringsGrowAlikeInEveryInterpreterOfOneDuel) {
+  const std::string first = LengthsInInterpreterOf(7);
+  EXPECT_NE(first.find('3'), std::string::npos) << first;  // Some tables grew at the new keys, and others did not.
+  EXPECT_NE(first.find('8'), std::string::npos) << first;
+  EXPECT_EQ(LengthsInInterpreterOf(7), first);
+}
+
+}  // namespace
+}  // namespace vantor
