@@ -2,6 +2,7 @@
 #include "client/draw/window_fade.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "client/field/field_view.h"
@@ -118,15 +119,16 @@ void ClientApp::StepWindowFades() {
   for (const auto& [button, code] : queued_button_pictures) button->setImage(picture_cache.CardPicture(code));
   queued_button_pictures.clear();
 
-  // An automatic close turns the window's own fade around, which takes its first step in the same frame.
+  // An automatic close turns the window's own fade around, which takes its first step in the same frame. A fade leaves
+  // in the frame that ends it, since the field takes no click while one is listed: a window drawn whole takes the
+  // player's next click.
   for (auto fade = window_fades.begin(); fade != window_fades.end();) {
-    if (fade->frames_left == 0 && fade->auto_close_frames == 0) {
-      fade = window_fades.erase(fade);
-      continue;
+    if (fade->frames_left == 0 && fade->auto_close_frames > 0 && --fade->auto_close_frames == 0) {
+      HideWithFade(fade->element);
     }
-    if (fade->frames_left == 0 && --fade->auto_close_frames == 0) HideWithFade(fade->element);
     if (fade->frames_left > 0) AdvanceFade(*this, *fade);
-    ++fade;
+    const bool ended = fade->frames_left == 0 && fade->auto_close_frames == 0;
+    fade = ended ? window_fades.erase(fade) : std::next(fade);
   }
   gui_environment->drawAll();
 }

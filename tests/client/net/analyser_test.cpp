@@ -3,8 +3,11 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
+
 #include "client/field/card_view.h"
 #include "client/net/pending_reply.h"
+#include "client/net/replay_offer.h"
 #include "common/text.h"
 #include "core/constants/messages.h"
 #include "host/message_fields.h"
@@ -250,6 +253,37 @@ TEST_F(Analyser, APromptsWindowClosesWhenTheNextMessageArrives) {
       EXPECT_FALSE(window->isVisible());
     }
   }
+}
+
+// The player may answer a window in the first frame after the one that draws it whole.
+TEST_F(Analyser, AWindowTakesAClickAsSoonAsItHasOpened) {
+  const struct {
+    const char* name;
+    std::function<void()> open;
+    irr::gui::IGUIButton* button;
+  } cases[] = {
+      {"a question", [] { Play(Message(DMSG_PROMPT_YESNO).U8(0).U32(kTextAskUseEffect)); },
+       app->dialogs.query_yes_button},
+      {"a notice",
+       [] {
+         Play(Message(DMSG_HINT).U8({HINT_NOTICE_TEXT, 0}).U32(kTextFirstDuelMode));
+       },
+       app->dialogs.notice_close_button},
+      {"the name of the replay",
+       [] {
+         ScreenHold hold;
+         AskForReplayName(hold, 0);
+       },
+       app->dialogs.text_input_cancel_button},
+  };
+  for (const auto& [name, open, button] : cases) {
+    SCOPED_TRACE(name);
+    open();
+    Settle();  // up to the frame in which the window stands whole
+    Click(button);
+    EXPECT_FALSE(button->getParent()->isVisible());
+  }
+  EXPECT_EQ(replies.size(), 1u) << "the question's answer";
 }
 
 TEST_F(Analyser, TheLogKeepsItsNewestLinesWithTheirCards) {
