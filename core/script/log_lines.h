@@ -18,10 +18,11 @@
 namespace vantor {
 
 // An honest card writes nothing to the log over the starter set's puzzles and random duels; a card that is being
-// written may write a line for each card it looks at. These are the lines that one card or file may write in one
-// action, and in the whole duel. A hostile deck of sixty distinct scripts writes at most 12,000 lines in an action.
-inline constexpr int kMostLogLinesOfOwnerInAction = 200;
-inline constexpr int kMostLogLinesOfOwnerInDuel = 2'000;
+// written may write a line for each card it looks at, and a tool that lists a library writes a line for each of its few
+// hundred functions. These are the lines that one card or file may write in one action, and in the whole duel: a
+// hostile deck of sixty distinct scripts writes at most about 60,000 lines in an action, and 300,000 in the duel.
+inline constexpr int kMostLogLinesOfOwnerInAction = 1'000;
+inline constexpr int kMostLogLinesOfOwnerInDuel = 5'000;
 
 class ScriptLogLines {
  public:

@@ -114,26 +114,28 @@ TEST_F(Scripts, AHostileCardsLinesStopAtItsCountsAndAnHonestErrorIsLogged) {
 
 // A host asks its questions at moments of its own, which its replay never asks: what a card writes answering them has
 // counts apart from the duel's, so that the duel logs the same lines of that card in a room and in its replay. Here the
-// questions alone would spend more than the card's count of the duel.
+// questions between the replies write more than the card's count of the duel, and the duel's lines are still logged.
 TEST_F(Scripts, LinesWrittenAnsweringTheHostCountApart) {
   Field(0, Monster(101).With(
                "Add(c, {code = EFC_UPDATE_ATTACK, value = function() Debug.Message('asked')  return 0 end})"));
-  const std::string kLeftOut = "c101: this script's further errors and messages are left out of the log";
-  constexpr int kReplies = kMostLogLinesOfOwnerInDuel / kMostLogLinesOfOwnerInAction;
-  for (int reply = 0; reply <= kReplies; ++reply) {
+  constexpr int kQuestions = 300;  // Between two replies, within the questions' budget.
+  constexpr int kReplies = kMostLogLinesOfOwnerInDuel / kQuestions + 2;
+  int answered = 0;
+  Texts errors;
+  for (int reply = 0; reply < kReplies; ++reply) {
     debug_texts.clear();
-    for (int question = 0; question < kMostLogLinesOfOwnerInAction + 100; ++question) {
+    for (int question = 0; question < kQuestions; ++question) {
       CoreDescribeCard(duel(), 0, ZONE_MONSTER, 0, QF_ATTACK, false);
     }
-    // The line that fills the questions' count of the duel is followed by the one that says so.
-    const Texts said[] = {{kLeftOut + " in the host's questions until the next reply"},
-                          {kLeftOut + " in the host's questions for the rest of the duel"},
-                          {}};
-    EXPECT_EQ(debug_texts.size(), reply < kReplies ? size_t{kMostLogLinesOfOwnerInAction} : 0u) << reply;
-    EXPECT_EQ(TakeScriptErrors(), said[std::max(reply - kReplies + 2, 0)]) << reply;
+    answered += static_cast<int>(debug_texts.size());
+    const Texts more = TakeScriptErrors();
+    errors.insert(errors.end(), more.begin(), more.end());
     Resolve("Find(101):GetAttack()");
     EXPECT_THAT(debug_texts, Contains("asked")) << reply;
   }
+  EXPECT_EQ(answered, kMostLogLinesOfOwnerInDuel);
+  EXPECT_THAT(errors, ElementsAre("c101: this script's further errors and messages are left out of the log in the "
+                                  "host's questions for the rest of the duel"));
   EXPECT_THAT(TakeScriptErrors(), IsEmpty());
 }
 
