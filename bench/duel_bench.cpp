@@ -59,11 +59,16 @@ struct ScriptFigures {
   ActionOutput largest_output;
   size_t most_cards = 0;
   size_t most_kept = 0;
+  int most_log_lines_in_action = 0;
+  int most_log_lines_in_duel = 0;
 
   void Take(const DuelInstance& duel) {
     most_kept = std::max(most_kept, duel.kept_objects().most_of_an_owner());
     largest_output.TakeLargest(duel.largest_action_output());
     most_cards = std::max(most_cards, duel.most_cards());
+    const ScriptLogLines& log_lines = duel.script_host.log_lines();
+    most_log_lines_in_action = std::max(most_log_lines_in_action, log_lines.most_of_an_owner_in_action());
+    most_log_lines_in_duel = std::max(most_log_lines_in_duel, log_lines.most_of_an_owner_in_duel());
     const ScriptBudget& budget = duel.script_host.budget;
     longest_call = std::max(longest_call, static_cast<double>(budget.largest_call()));
     largest_nested_call = std::max(largest_nested_call, static_cast<double>(budget.largest_nested_call()));
@@ -87,8 +92,9 @@ void TakePuzzleFigures(ScriptFigures& figures) {
 
 // The most that the starter set's scripts spend: the longest call from the core and the largest action (everything the
 // core does between two prompts), in instructions and the bytes they allocate, the largest heap of one duel's
-// interpreter and of one card or file in it, the most messages, bytes and events of one action, and the most cards of
-// one duel. Each is shown beside the budget or cap set over it, which must stay far above it.
+// interpreter and of one card or file in it, the most messages, bytes and events of one action, the most cards of one
+// duel, and the most lines of the log that one card or file writes. Each is shown beside the budget or cap set over it,
+// which must stay far above it.
 void ScriptSpending(benchmark::State& state) {
   ScriptFigures figures;
   TakePuzzleFigures(figures);
@@ -135,6 +141,10 @@ void ScriptSpending(benchmark::State& state) {
   state.counters["kept_past_overtime_instructions"] = static_cast<double>(kScriptActionBudget / kKeptShareOfPool);
   state.counters["most_cards_of_a_duel"] = static_cast<double>(figures.most_cards);
   state.counters["duel_card_cap"] = static_cast<double>(kDuelCardCap);
+  state.counters["most_log_lines_of_an_owner_in_action"] = figures.most_log_lines_in_action;
+  state.counters["log_lines_of_an_owner_in_action"] = kMostLogLinesOfOwnerInAction;
+  state.counters["most_log_lines_of_an_owner_in_duel"] = figures.most_log_lines_in_duel;
+  state.counters["log_lines_of_an_owner_in_duel"] = kMostLogLinesOfOwnerInDuel;
 }
 BENCHMARK(ScriptSpending)->Iterations(10'000)->Unit(benchmark::kMillisecond);
 

@@ -23,8 +23,6 @@ constexpr char kActionRaisedTooMuch[] =
     "the action raised more events than the duel can answer: its scripts are stopped";
 constexpr char kCallWroteTooMuch[] = "the script wrote more than the screens can show";
 constexpr char kCallRaisedTooMuch[] = "the script raised more events than the duel can answer";
-constexpr char kRestOfLinesLeftOut[] =
-    "the scripts' further errors and messages within this call are left out of the log";
 
 size_t GroupMemory(size_t members) { return kGroupMemory + members * kGroupMemberMemory; }
 
@@ -344,14 +342,13 @@ void DuelInstance::ClearEachAssumedCard() {
 }
 
 void DuelInstance::Log(LogKind kind, std::string_view text) {
-  switch (script_host.TakeLogLine(kind)) {
-    case ScriptHost::LogLine::kLog: break;
-    case ScriptHost::LogLine::kSayRestLeftOut:
-      kind = LogKind::kScriptError;
-      text = kRestOfLinesLeftOut;
-      break;
-    case ScriptHost::LogLine::kLeaveOut: return;
-  }
+  const ScriptLogLines::Take take = script_host.TakeLogLine();
+  if (take == ScriptLogLines::Take::kLeaveOut) return;
+  if (take == ScriptLogLines::Take::kLog) return LogUncounted(kind, text);
+  LogUncounted(LogKind::kScriptError, script_host.LeftOutLine(take));
+}
+
+void DuelInstance::LogUncounted(LogKind kind, std::string_view text) {
   // Only the part that is kept is looked at: a script may hand over megabytes.
   text = text.substr(0, kMaxLogLength);
   log_text = text.substr(0, text.find('\0'));
@@ -378,6 +375,7 @@ void DuelInstance::StartActionOutput() {
   action_messages_ = 0;
   action_events_ = 0;
   action_first_byte_ = bytes_taken_ + message_buffer.size();
+  script_host.StartActionLog();
   charged_output_ = {};
   noted_output_ = {};
 }

@@ -149,7 +149,8 @@ class DuelInstance {
   // Counts an event raised in the action.
   void NoteEvent() { ++action_events_; }
 
-  // A new action begins its count of what it writes and raises; so does each call that sets the duel up.
+  // A new action begins its count of what it writes and raises, and of its scripts' lines of the log; so does each call
+  // that sets the duel up.
   void StartActionOutput();
   // Around the outermost of the host's own questions, which are no part of the duel's course: what a script writes or
   // raises then is neither charged nor refused, nor counted among the action's, as a replay never asks them. As the
@@ -168,8 +169,12 @@ class DuelInstance {
   ActionOutput largest_action_output() const { return ActionOutput(largest_output_).TakeLargest(action_output()); }
   size_t most_cards() const { return most_cards_; }
   const KeptObjects& kept_objects() const { return kept_objects_; }
-  // Cuts the text to kMaxLogLength characters and tells the host.
+  // Cuts the text to kMaxLogLength characters and tells the host, if the running script's count of lines takes it (see
+  // ScriptHost::TakeLogLine).
   void Log(LogKind kind, std::string_view text);
+  // For a line that names a function or card that a bound has silenced, which comes once for each: it is written
+  // whatever its card has written before.
+  void LogUncounted(LogKind kind, std::string_view text);
 
   void SetReplyInt(int32_t value);
   void SetReplyBytes(std::span<const uint8_t> bytes);

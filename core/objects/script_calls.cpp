@@ -98,6 +98,11 @@ constexpr char kStackOverflow[] = "stack overflow";
 constexpr char kSilenced[] = ": a function of this script ran out of its bounds, and the duel calls it no more";
 constexpr char kSilencedInQuestions[] =
     ": a function of this script ran out of its bounds answering the host, and the host's questions call it no more";
+constexpr char kLeftOut[] = ": this script's further errors and messages are left out of the log";
+constexpr char kLeftOutOfAction[] = " for the rest of this action";
+constexpr char kLeftOutOfDuel[] = " for the rest of the duel";
+constexpr char kLeftOutOfQuestionsTillReply[] = " in the host's questions until the next reply";
+constexpr char kLeftOutOfQuestions[] = " in the host's questions for the rest of the duel";
 
 }  // namespace
 
@@ -216,18 +221,21 @@ void ScriptHost::LeaveCall() {
   duel.ClearAssumedCards();
 }
 
-ScriptHost::LogLine ScriptHost::TakeLogLine(LogKind kind) {
-  const bool ends_outermost_call = kind == LogKind::kScriptError && running_depth_ == 1;
-  if (running_depth_ == 0 || ends_outermost_call) return LogLine::kLog;
-  ++lines_in_call_;
-  if (lines_in_call_ <= kMostLogLinesInCall) return LogLine::kLog;
-  return lines_in_call_ == kMostLogLinesInCall + 1 ? LogLine::kSayRestLeftOut : LogLine::kLeaveOut;
+ScriptLogLines::Take ScriptHost::TakeLogLine() {
+  if (running_depth_ == 0) return ScriptLogLines::Take::kLog;
+  return log_lines_.TakeLine(owners.Running(), InHostQuery());
+}
+
+std::string ScriptHost::LeftOutLine(ScriptLogLines::Take take) const {
+  const bool action = take == ScriptLogLines::Take::kSayLeftOutInAction;
+  const char* until = InHostQuery() ? (action ? kLeftOutOfQuestionsTillReply : kLeftOutOfQuestions)
+                                    : (action ? kLeftOutOfAction : kLeftOutOfDuel);
+  return owners.Name(owners.Running()) + kLeftOut + until;
 }
 
 // What the core wrote and raised since the last call is that call's, unless a coroutine that yielded for it goes on.
 void ScriptHost::EnterScripts(bool resumes) {
   if (running_depth_++ > 0) return;
-  lines_in_call_ = 0;
   if (!resumes) duel.NoteOutputOfLastCall();
 }
 
@@ -237,7 +245,8 @@ void ScriptHost::LeaveScripts() {
 
 void ScriptHost::LogSilencedFunctions() {
   for (const ScriptRunaways::Silenced& silenced : budget.TakeNewlySilenced()) {
-    duel.Log(LogKind::kScriptError, owners.Name(silenced.owner) + (InHostQuery() ? kSilencedInQuestions : kSilenced));
+    duel.LogUncounted(LogKind::kScriptError,
+                      owners.Name(silenced.owner) + (InHostQuery() ? kSilencedInQuestions : kSilenced));
   }
 }
 
@@ -415,9 +424,10 @@ CoroutineResult ScriptHost::RunInnermostCoroutine() {
   int status = LUA_OK;
   // Kept aside while it runs: the coroutines that it starts may move the list.
   ScriptBudget::Spent spent = coroutines_.back().spent;
+  const ScriptOwner owner = coroutines_.back().owner;
   EnterScripts(spent.begun);
   {
-    const ScriptOwners::Scope owner(owners, coroutines_.back().owner);
+    const ScriptOwners::Scope running(owners, owner);
     const ScriptBudget::Run run(budget, thread, spent, coroutines_.back().spender);
     status = lua_resume(thread, main_state, argument_count, &result_count);
   }
@@ -429,6 +439,8 @@ CoroutineResult ScriptHost::RunInnermostCoroutine() {
   }
   CoroutineResult result{status == LUA_OK ? CoroutineStatus::kFinished : CoroutineStatus::kFailed};
   if (status != LUA_OK) {
+    // Its error counts among its owner's lines.
+    const ScriptOwners::Scope running(owners, owner);
     LogErrorOnStack(thread);
   } else if (result_count > 0) {
     result.value = ToExactInt(thread, -1);

@@ -230,12 +230,17 @@ bool ScriptHost::LoadScript(const std::string& name) {
   ++no_op_count;
   EnterScripts();
   bool ran = false;
+  const ScriptOwner owner = card_scripts_loading_ > 0 ? card_script_owner_ : owners.ForFile(name);
   {
-    const ScriptOwners::Scope owner(owners, card_scripts_loading_ > 0 ? card_script_owner_ : owners.ForFile(name));
+    const ScriptOwners::Scope running(owners, owner);
     const ScriptBudget::Run run(budget, state, ScriptFunction{.owner = owners.Running()});
     ran = LoadChunk(state, *text, name.c_str()) == LUA_OK && lua_pcall(state, 0, 0, 0) == LUA_OK;
   }
-  if (!ran) LogErrorOnStack(state);
+  if (!ran) {
+    // Its error counts among its owner's lines.
+    const ScriptOwners::Scope running(owners, owner);
+    LogErrorOnStack(state);
+  }
   LeaveScripts();
   --no_op_count;
   current_state = outer_state;
@@ -355,9 +360,13 @@ void ScriptHost::LogErrorOnStack(lua_State* state) {
     line = owners.Name(silenced.front().owner) + ": " + line +
            (InHostQuery() ? kSilencedSuffixInQuestions : kSilencedSuffix);
   }
-  duel.Log(LogKind::kScriptError, line);
+  if (silenced.empty()) {
+    duel.Log(LogKind::kScriptError, line);
+  } else {
+    duel.LogUncounted(LogKind::kScriptError, line);
+  }
   for (size_t other = 1; other < silenced.size(); ++other) {
-    duel.Log(LogKind::kScriptError, owners.Name(silenced[other].owner) + kSilencedAlso);
+    duel.LogUncounted(LogKind::kScriptError, owners.Name(silenced[other].owner) + kSilencedAlso);
   }
   lua_pop(state, 1);
 }

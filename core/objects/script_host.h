@@ -9,6 +9,7 @@
 
 #include "core/objects/core_api.h"
 #include "core/script/budget.h"
+#include "core/script/log_lines.h"
 #include "core/script/object.h"
 #include "core/script/owners.h"
 #include "core/script/param.h"
@@ -140,13 +141,16 @@ class ScriptHost {
   bool InHostQuery() const { return budget.in_host_query(); }
   uint64_t host_queries_begun() const { return budget.host_queries_begun(); }
 
-  // Whether the log takes a line of this kind now. A script can fail again and again within one call from the core,
-  // once at each card that a filter of its looks at, or write a debug message in a loop, and each line costs the host
-  // a write to its error log. So within a call from the core, only the first kMostLogLinesInCall of them are logged,
-  // and a line then says that the rest are left out. The error that ends the call itself, which names its script,
-  // is always logged, as is whatever comes outside any call.
-  enum class LogLine { kLog, kSayRestLeftOut, kLeaveOut };
-  LogLine TakeLogLine(LogKind kind);
+  // Whether the log takes a line now, by the count of the running card or file (see ScriptLogLines): a script can fail
+  // again and again, once at each card that a filter of its looks at or in each clone of an effect, or write a debug
+  // message in a loop, and each line costs the host a write to its error log. The error that ends a call counts for
+  // its owner as any other line. What comes outside any call is the core's own, once at each bound that trips, and is
+  // always logged.
+  ScriptLogLines::Take TakeLogLine();
+  // The line that says, in place of one that is left out, that the running owner's further lines are.
+  std::string LeftOutLine(ScriptLogLines::Take take) const;
+  void StartActionLog() { log_lines_.BeginAction(); }
+  const ScriptLogLines& log_lines() const { return log_lines_; }
   // For what the core refuses outside any call, such as a record that a hoarder may not hold: the line that names what
   // it silenced comes at once. Within a call, it comes as the call ends.
   void LogSilencedOutsideCalls() {
@@ -156,8 +160,8 @@ class ScriptHost {
  private:
   class Call;
 
-  // Around every run of scripts: the log counts its lines from the outermost, and the output before it is told to the
-  // budget's tally (see DuelInstance::NoteOutputOfLastCall), except for a coroutine that goes on, whose it is.
+  // Around every run of scripts: the output before the outermost is told to the budget's tally (see
+  // DuelInstance::NoteOutputOfLastCall), except for a coroutine that goes on, whose it is.
   void EnterScripts(bool resumes = false);
   void LeaveScripts();
   // Logs a line for each function that a bound has silenced since the last look.
@@ -223,11 +227,9 @@ class ScriptHost {
   ScriptOwner card_script_owner_;  // Of the card script that is loading.
   const DuelCard* stopped_card_ = nullptr;
   int running_depth_ = 0;     // Loads, plain calls and resumed coroutines in progress, on the C++ stack.
-  int lines_in_call_ = 0;     // Logged within the outermost of them.
   int64_t failed_calls_ = 0;  // Within library functions, not charged yet.
+  ScriptLogLines log_lines_;
 };
-
-inline constexpr int kMostLogLinesInCall = 1000;
 
 // For the script libraries.
 DuelInstance& GetDuelOfState(lua_State* state);

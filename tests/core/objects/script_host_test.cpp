@@ -9,6 +9,8 @@ namespace vantor {
 namespace {
 
 using Scripts = DuelTest;
+using ::testing::AllOf;
+using ::testing::StartsWith;
 
 TEST_F(Scripts, HostileOnesAreLoggedAndTheDuelGoesOn) {
   Field(0, Monster(101));
@@ -39,9 +41,10 @@ TEST_F(Scripts, HostileOnesAreLoggedAndTheDuelGoesOn) {
   EXPECT_THAT(Graveyard(0), ElementsAre(101));
 }
 
-// Each line of the log costs the host a write to its error log: one call cannot fill it, however often the scripts it
-// makes fail or write, by a debug message or by print, which writes nothing past the log.
-TEST_F(Scripts, AFloodOfLinesWithinOneCallIsCutShort) {
+// Each line of the log costs the host a write to its error log: one card cannot fill it within an action, however often
+// its scripts fail or write, by a debug message or by print, which writes nothing past the log. The error that ends its
+// call is one of its lines; the next action counts afresh.
+TEST_F(Scripts, AFloodOfLinesWithinOneActionIsCutShort) {
   Field(0, Monster(101));
   testing::internal::CaptureStdout();
   Resolve(R"(for i = 1, 1000 do
@@ -52,9 +55,10 @@ TEST_F(Scripts, AFloodOfLinesWithinOneCallIsCutShort) {
              error('at the end'))");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   const Texts errors = TakeScriptErrors();
-  EXPECT_EQ(errors.size() + debug_texts.size(), kMostLogLinesInCall + 2u);
-  EXPECT_THAT(errors, Contains(HasSubstr("are left out of the log")));
-  EXPECT_THAT(errors.back(), HasSubstr("at the end"));
+  EXPECT_EQ(errors.size() + debug_texts.size(), kMostLogLinesOfOwnerInAction + 1u);
+  EXPECT_THAT(errors.back(), StartsWith("c2: this script's further errors and messages are left out of the log for "
+                                        "the rest of this action"));
+  EXPECT_THAT(errors, Not(Contains(HasSubstr("at the end"))));
   EXPECT_THAT(debug_texts, Contains(testing::SizeIs(kMaxLogLength)));
   testing::internal::CaptureStdout();
   Resolve("Debug.Message('again')  print('and', 1, nil, true)  error('once more')");
@@ -62,6 +66,77 @@ TEST_F(Scripts, AFloodOfLinesWithinOneCallIsCutShort) {
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("once more")));
   ASSERT_GE(debug_texts.size(), 2u);
   EXPECT_THAT(std::vector(debug_texts.end() - 2, debug_texts.end()), ElementsAre("again", "and\t1\tnil\ttrue"));
+}
+
+// A thousand clones of a hostile card's standby effect each write ten lines and fail, each clone in a call of its own,
+// at every standby phase: the card's lines stop at its count of the action, and over the turns at its count of the
+// duel, each time with one line that says so. The honest card's one error of each standby phase is logged all along,
+// and so is the line that says that a bound has silenced a function of the hostile card.
+TEST_F(Scripts, AHostileCardsLinesStopAtItsCountsAndAnHonestErrorIsLogged) {
+  constexpr int kTurns = 12;  // Past the hostile card's count of the duel.
+  Field(0, Monster(101).With(R"(
+    local e = Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+                      operation = function() for i = 1, 10 do Debug.Message('hostile') end  error('hostile') end})
+    for i = 2, 1000 do c:RegisterEffect(e:Clone()) end
+    Add(c, {code = EFC_UPDATE_ATTACK, value = function() if run_away then while true do end end  return 0 end}))"));
+  Field(0, Monster(102).With(R"(
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+            operation = function() error('honest') end}))"));
+  const auto count = [](const Texts& texts, const char* part) {
+    return std::ranges::count_if(texts, [part](const std::string& text) { return text.find(part) != text.npos; });
+  };
+  const auto hostile_lines = [&](const Texts& errors) {
+    return count(errors, "hostile") + std::ranges::count(debug_texts, "hostile");
+  };
+  Start();
+  Texts errors = TakeScriptErrors();
+  EXPECT_EQ(hostile_lines(errors), kMostLogLinesOfOwnerInAction);
+  EXPECT_EQ(count(errors,
+                  "c101: this script's further errors and messages are left out of the log for the rest of "
+                  "this action"),
+            1);
+  EXPECT_EQ(count(errors, "honest"), 1);
+  for (int turn = 0; turn < kTurns; ++turn) {
+    EndTurn();
+    const Texts more = TakeScriptErrors();
+    EXPECT_EQ(count(more, "honest"), 1) << turn;
+    errors.insert(errors.end(), more.begin(), more.end());
+  }
+  EXPECT_EQ(hostile_lines(errors), kMostLogLinesOfOwnerInDuel);
+  EXPECT_EQ(count(errors,
+                  "c101: this script's further errors and messages are left out of the log for the rest of "
+                  "the duel"),
+            1);
+  EXPECT_LE(errors.size() + debug_texts.size(), size_t{kMostLogLinesOfOwnerInDuel + 2 * (kTurns + 1)});
+  Resolve("run_away = true  Find(101):GetAttack()");
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c101: "), HasSubstr("no more"))));
+}
+
+// A host asks its questions at moments of its own, which its replay never asks: what a card writes answering them has
+// counts apart from the duel's, so that the duel logs the same lines of that card in a room and in its replay. Here the
+// questions between the replies write more than the card's count of the duel, and the duel's lines are still logged.
+TEST_F(Scripts, LinesWrittenAnsweringTheHostCountApart) {
+  Field(0, Monster(101).With(
+               "Add(c, {code = EFC_UPDATE_ATTACK, value = function() Debug.Message('asked')  return 0 end})"));
+  constexpr int kQuestions = 300;  // Between two replies, within the questions' budget.
+  constexpr int kReplies = kMostLogLinesOfOwnerInDuel / kQuestions + 2;
+  int answered = 0;
+  Texts errors;
+  for (int reply = 0; reply < kReplies; ++reply) {
+    debug_texts.clear();
+    for (int question = 0; question < kQuestions; ++question) {
+      CoreDescribeCard(duel(), 0, ZONE_MONSTER, 0, QF_ATTACK, false);
+    }
+    answered += static_cast<int>(debug_texts.size());
+    const Texts more = TakeScriptErrors();
+    errors.insert(errors.end(), more.begin(), more.end());
+    Resolve("Find(101):GetAttack()");
+    EXPECT_THAT(debug_texts, Contains("asked")) << reply;
+  }
+  EXPECT_EQ(answered, kMostLogLinesOfOwnerInDuel);
+  EXPECT_THAT(errors, ElementsAre("c101: this script's further errors and messages are left out of the log in the "
+                                  "host's questions for the rest of the duel"));
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
 }
 
 TEST_F(Scripts, EndlessRecursionThroughTheCoreIsAnError) {
