@@ -204,11 +204,11 @@ std::ostream& operator<<(std::ostream& out, const Reader& reader) { return out <
 
 class AReaderOfAHeavyValue : public CausedSpending, public ::testing::WithParamInterface<Reader> {};
 
-// A hostile card's attack is given by a value function that spends more at each read than an honest one does, but
-// less than a call may. A card that reads it a thousand times and more in one call spends that call's budget by the
-// value function's calls: the value function is stopped, whether the reader is reading or running a line of its own
-// then, and the reader goes on to its last line. A reader that reads it a hundred times and then runs away itself is
-// stopped, and the value function goes on. The honest card beside them goes on, in this turn and the next.
+// A hostile card's attack is given by a value function that spends at each read twice what an honest one does at the
+// most. A card that reads it a thousand times and more in one call spends that call's budget by the value function's
+// calls: the value function is stopped, whether the reader is reading or running a line of its own then, and the
+// reader goes on to its last line. A reader that reads it a hundred times and then runs away itself is stopped, and
+// the value function goes on. The honest card beside them goes on, in this turn and the next.
 TEST_P(AReaderOfAHeavyValue, StopsTheFunctionThatSpentTheCall) {
   const Reader& reader = GetParam();
   Field(0, Monster(101, 1000).With("Add(c, {code = EFC_UPDATE_ATTACK, value = function() for i = 1, 4.8e4 do end "
