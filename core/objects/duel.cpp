@@ -294,7 +294,7 @@ DuelEffect* DuelInstance::CreateEffect() {
   ReserveKeptObject(kEffectMemory);
   const auto serial = static_cast<uint32_t>(++effects_made_);
   DuelEffect* effect = effects.emplace_back(std::make_unique<DuelEffect>(*this, serial)).get();
-  effect->maker = script_host.owners.Running();
+  effect->maker = KeeperOfNewObjects();
   script_host.RegisterEffect(effect);
   return effect;
 }

@@ -189,9 +189,10 @@ class DuelInstance {
   // function fails as a script error, before anything is made.
   // What the core makes on its own, outside any library function, is not counted.
   void ReserveKeptObject(size_t bytes);
-  // Whose kept objects what the running call makes is among: its owner's, or, while a copied script sets up a card
-  // for a script's call that asked for the copy, that caller's. A card that copies another's effects a thousand times
-  // keeps the copies, and the card whose script they come from keeps no more than its own.
+  // Whose kept objects what the running call makes is among, and whose the effects and functions it makes are: its
+  // owner's, or, while a copied script sets up a card for a script's call that asked for the copy, that caller's. A
+  // card that copies another's effects a thousand times keeps the copies and pays for the walks over them, and the
+  // card whose script they come from keeps and pays no more than for its own.
   ScriptOwner KeeperOfNewObjects() const;
   // For as long as a copied script runs. What the copier keeps for it is bounded (see kMostKeptByACopy), together with
   // the copies that the copied script makes in turn: beyond that the copied script fails, and the copier keeps the part

@@ -192,8 +192,9 @@ class DuelEffect : public ScriptObject, public EffectData {
   void SetValueFunction(ScriptRef function);
 
   const uint32_t serial;  // Its place in the order of creation.
-  // The card or file whose call made it, a clone included; nobody for the core's own. It pays for the walks over its
-  // clones where they run no function (see EffectWalkCharges).
+  // The card or file whose call made it, a clone included, or that asked for the copy of another card's script that
+  // made it (see DuelInstance::KeeperOfNewObjects); nobody for the core's own. It pays for the walks over its clones
+  // where they run no function (see EffectWalkCharges).
   ScriptOwner maker;
 };
 

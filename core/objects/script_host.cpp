@@ -332,7 +332,7 @@ ScriptRef ScriptHost::CloneRef(ScriptRef ref) {
   const ScriptBudget::CoreAllocation core_allocation(budget);
   PushRefOrNil(state, ref);
   const ScriptRef copy = luaL_ref(state, LUA_REGISTRYINDEX);
-  owners.NoteCopiedRef(ref, copy);
+  owners.NoteCopiedRef(ref, copy, duel.KeeperOfNewObjects());
   return copy;
 }
 
@@ -395,7 +395,8 @@ ScriptRef MakeScriptRef(lua_State* state, int index) {
     const ScriptBudget::SharedTableWrite write(ScriptBudget::Of(state), lua_topointer(state, LUA_REGISTRYINDEX));
     ref = luaL_ref(state, LUA_REGISTRYINDEX);
   }
-  GetDuelOfState(state).script_host.owners.NoteNewRef(ref);
+  DuelInstance& duel = GetDuelOfState(state);
+  duel.script_host.owners.NoteNewRef(ref, duel.KeeperOfNewObjects());
   return ref;
 }
 

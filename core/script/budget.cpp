@@ -433,14 +433,16 @@ void ScriptBudget::Leave(Spent* coroutine, int64_t caller_used) {
   call_.spent_by_pool = false;
   call_.ran_out.reset();
   call_.runaway_silenced = false;
+  call_.runaway_spent = 0;
   call_.state = nullptr;
 }
 
 // A call that the core made within the call has failed with the call's budget, or the action's, spent. The function
 // that spent the most of the call is silenced (or was, by the action's bound): when it is none of those still running,
 // it ran away within that call alone, which stops alone, and the caller goes on with what it had left as that call
-// began. What the runaway spent stays spent in the action, so that a caller that calls one runaway after another still
-// ends by the action's budget and its overtime; and each of them is silenced, so that none is called again.
+// began, or as the runaway's first call in it began, when the call's bound silenced it. What the runaway spent stays
+// spent in the action, so that a caller that calls one runaway after another still ends by the action's budget and its
+// overtime; and each of them is silenced, so that none is called again.
 void ScriptBudget::StopRunawayWithin(int64_t caller_used) {
   if (stopped_) return;
   if (call_.spent_by_pool) {
@@ -450,18 +452,34 @@ void ScriptBudget::StopRunawayWithin(int64_t caller_used) {
     call_.runaway_silenced = true;
   }
   if (runaways_.RunsSilenced()) return;
-  call_.used = caller_used;
+  const int64_t runaway_spent = call_.runaway_silenced ? std::min(call_.runaway_spent, call_.used) : 0;
+  call_.used = std::min(caller_used, call_.used - runaway_spent);
   call_.spent = false;
   call_.spent_by_pool = false;
   call_.runaway_silenced = false;
+  call_.runaway_spent = 0;
+}
+
+// The call's instructions have run out while its top spender, a value function that it read over and over, is not
+// running: that function is silenced, and what it spent of the call is given back, so that the reader goes on with
+// its own line. Answers what was given back.
+int64_t ScriptBudget::SilenceIdleRunawayOfCall() {
+  const auto silenced = runaways_.SilenceIdleTopOfCall(spent_, in_host_query());
+  if (!silenced) return 0;
+  SetAsideOutput(*silenced);
+  const int64_t back = std::min(silenced->of_call, call_.used);
+  call_.used -= back;
+  return back;
 }
 
 // The call ran out of a bound of its own: whichever of its functions spent the most of that is silenced. Answers
 // whether one was.
 bool ScriptBudget::SilenceRunawayOfCall(SpendingKind kind) {
   const auto silenced = runaways_.SilenceTopOfCall(kind, spent_, in_host_query());
-  if (silenced) SetAsideOutput(*silenced);
-  return silenced.has_value();
+  if (!silenced) return false;
+  SetAsideOutput(*silenced);
+  call_.runaway_spent = silenced->of_call;
+  return true;
 }
 
 // What a silenced function wrote and raised in the action is set aside, so that the others have room to go on. What
@@ -542,10 +560,11 @@ bool ScriptBudget::SpendNearTheBounds(int64_t instructions) {
   if (call_.spent || stopped_) return false;
   Pool& spending = pool();
   // A charge for work in C can be any size: it must not wrap the count.
-  const int64_t call_left = call_limit() - call_.used;
+  int64_t call_left = call_limit() - call_.used;
   // A charge that the call could pay but its pool cannot meets the many calls of the pool together.
   if (instructions < call_left && instructions >= spending.left()) SilenceOffenders(spending, instructions);
   if (call_.spent) return false;
+  if (instructions >= call_left && instructions < spending.left()) call_left += SilenceIdleRunawayOfCall();
   const int64_t left = std::min(call_left, spending.left());
   call_.spent = instructions >= left;
   call_.spent_by_pool = call_.spent && left < call_left;

@@ -183,19 +183,21 @@ inline constexpr int64_t kScriptOffenderInstructions = 500'000;
 // that the core makes within such a run (a value function, a filter) is a run that the run started.
 inline constexpr int64_t kScriptAnswerOnRaisersAccount = 100'000;
 // What a call that the core makes within another, a value function that the caller reads or a filter that it gives,
-// spends at most on its caller's account each time it is called (see ScriptRunaways::Leave): a caller that reads an
-// honest value over and over weighs for all of it, and a value function that runs away at one read weighs for what it
-// spends beyond this. It is over twice the most that one such call spends over the starter set's puzzles and 10,000
-// random duels, about 23,000, and a thousandth of a call's budget, so that an honest caller that reads a hostile value
-// a few times takes on little of it beside the least that offends.
-inline constexpr int64_t kScriptNestedCallOnCallersAccount = 50'000;
+// may spend each time it is called and still have all of it on its caller's account (see ScriptRunaways::Leave): a
+// caller that reads an honest value over and over weighs for all of it, and a value function that spends more at one
+// read keeps all that it spends there, so that the bound of a call that reads it a thousand times stops the value
+// function and not the reader. It is some thirty per cent above the most that one such call spends over the starter
+// set's puzzles and 10,000 random duels, about 23,000, and a sixteen-hundredth of a call's budget: a hostile value that
+// spends a little less is stopped with its reader's call only once that reads it sixteen hundred times, and an honest
+// caller that reads it a few times takes on little of it beside the least that offends.
+inline constexpr int64_t kScriptNestedCallOnCallersAccount = 30'000;
 // What a function, or a card or file, must weigh with what the calls within it put on its account before that counts
 // for it when offenders are weighed. A hostile value function that spends a little under the share at each read,
 // beside a runaway of its card's that spends the action, would otherwise have an honest card that reads it at a few
 // dozen cards, as a filter over a group does, weigh the least that offends; to weigh this, an honest card would read
-// such a value at a hundred and sixty cards in one action, while a reader that runs away on reads weighs it soon. It is
-// sixteen times the least that offends, and a nineteenth of the action's budget: readers spread over more cards than
-// that are left to the overtime, which weighs what they read for them.
+// such a value at over two hundred and sixty cards in one action, while a reader that runs away on reads weighs it
+// soon. It is sixteen times the least that offends, and a nineteenth of the action's budget: readers spread over more
+// cards than that are left to the overtime, which weighs what they read for them.
 inline constexpr int64_t kScriptBorrowedCountsFrom = 16 * kScriptOffenderInstructions;
 // A function, or a card or file, offends only with this share of what the heaviest of the action weighs, where that is
 // more than the least: the least is this share of a call's budget, so that nothing changes until the heaviest weighs
@@ -566,6 +568,7 @@ class ScriptBudget {
     // The call ran out of its instructions within a call that the core made inside it, and its top spender was
     // silenced as that ended: as the call ends, no other is.
     bool runaway_silenced = false;
+    int64_t runaway_spent = 0;   // What that top spender had spent of the call.
     lua_State* state = nullptr;  // The thread that the core called.
   };
   struct Action {
@@ -625,6 +628,7 @@ class ScriptBudget {
   void Enter(lua_State* state, Spent* coroutine, const ScriptFunction& function);
   void Leave(Spent* coroutine, int64_t caller_used);
   void StopRunawayWithin(int64_t caller_used);
+  int64_t SilenceIdleRunawayOfCall();
   void BeginCall();
   void EndCall();
   Pool& pool() { return in_host_query() ? host_queries_ : action_.pool; }

@@ -12,20 +12,18 @@ ScriptOwner ScriptOwners::ForFile(const std::string& name) {
   return {.file = static_cast<int>(std::distance(files_.begin(), found))};
 }
 
-void ScriptOwners::NoteNewRef(ScriptRef ref) {
+void ScriptOwners::NoteNewRef(ScriptRef ref, const ScriptOwner& maker) {
   if (ref <= 0) return;
   const auto index = static_cast<size_t>(ref);
   if (index >= by_ref_.size()) by_ref_.resize(index + 1);
-  by_ref_[index] = {.owner = Running()};
+  by_ref_[index] = {.owner = maker};
 }
 
 // A copy that a script's call makes is that script's, as a function it made would be: a card that clones another's
 // effect runs the other's function for itself, and its runaway there silences nobody else. The core's own copies, made
 // outside any call, keep the owner of the original.
-void ScriptOwners::NoteCopiedRef(ScriptRef from, ScriptRef to) {
-  const ScriptOwner owner = Running().known() ? Running() : OfRef(from);
-  NoteNewRef(to);
-  if (to > 0) by_ref_[static_cast<size_t>(to)].owner = owner;
+void ScriptOwners::NoteCopiedRef(ScriptRef from, ScriptRef to, const ScriptOwner& maker) {
+  NoteNewRef(to, maker.known() ? maker : OfRef(from));
 }
 
 void ScriptOwners::ForgetRef(ScriptRef ref) {

@@ -45,9 +45,10 @@ class ScriptOwners {
   ScriptOwner ForFile(const std::string& name);
 
   // A function that a script hands to the core belongs to whoever's call made it, wherever its text came from: an
-  // effect that a card's script builds with a helper of the shared script is that card's.
-  void NoteNewRef(ScriptRef ref);
-  void NoteCopiedRef(ScriptRef from, ScriptRef to);
+  // effect that a card's script builds with a helper of the shared script is that card's. `maker` stands for the
+  // running call where that call runs another card's script for its own asker (a copy of that card's effects).
+  void NoteNewRef(ScriptRef ref, const ScriptOwner& maker);
+  void NoteCopiedRef(ScriptRef from, ScriptRef to, const ScriptOwner& maker);
   void ForgetRef(ScriptRef ref);
   ScriptOwner OfRef(ScriptRef ref) const {
     return IsNoted(ref) ? by_ref_[static_cast<size_t>(ref)].owner : ScriptOwner();

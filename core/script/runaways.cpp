@@ -180,19 +180,43 @@ std::optional<size_t> ScriptRunaways::TopEntry(const Ledger& ledger, bool questi
   return top;
 }
 
+std::optional<size_t> ScriptRunaways::TopOfCall(const Ledger& ledger, SpendingKind kind, bool question) const {
+  return TopEntry(ledger, question, 0,
+                  [&](const Entry& entry) { return entry.call_serial == call_serial_ ? Amount(entry.call, kind) : 0; });
+}
+
+// A card that runs away with one function after another is silenced as a whole at its second.
+std::optional<ScriptRunaways::Silenced> ScriptRunaways::SilenceForTheCall(Ledger& ledger, size_t entry, bool question) {
+  const int64_t of_call =
+      ledger.entries[entry].call_serial == call_serial_ ? ledger.entries[entry].call.instructions : 0;
+  const ScriptOwner& owner = ledger.entries[entry].owner;
+  std::optional<Silenced> silenced = owner.known() && ledger.lost_a_function.contains(KeyOf(owner))
+                                         ? SilenceOwner(ledger, KeyOf(owner), question)
+                                         : Silence(ledger, entry, question);
+  if (silenced) silenced->of_call = of_call;
+  return silenced;
+}
+
 std::optional<ScriptRunaways::Silenced> ScriptRunaways::SilenceTopOfCall(SpendingKind kind, int64_t spent,
                                                                          bool question) {
   CountOpenCalls(spent);
   Ledger& ledger = LedgerOf(question);
-  const auto top = TopEntry(ledger, question, 0, [&](const Entry& entry) {
-    return entry.call_serial == call_serial_ ? Amount(entry.call, kind) : 0;
-  });
+  const auto top = TopOfCall(ledger, kind, question);
+  return top ? SilenceForTheCall(ledger, *top, question) : std::nullopt;
+}
+
+std::optional<ScriptRunaways::Silenced> ScriptRunaways::SilenceIdleTopOfCall(int64_t spent, bool question) {
+  CountOpenCalls(spent);
+  Ledger& ledger = LedgerOf(question);
+  const auto top = TopOfCall(ledger, SpendingKind::kInstructions, question);
   if (!top) return std::nullopt;
-  // A card that runs away with one function after another is silenced as a whole at its second.
   const ScriptOwner& owner = ledger.entries[*top].owner;
-  if (owner.known() && ledger.lost_a_function.contains(KeyOf(owner)))
-    return SilenceOwner(ledger, KeyOf(owner), question);
-  return Silence(ledger, *top, question);
+  const bool whole = owner.known() && ledger.lost_a_function.contains(KeyOf(owner));
+  const bool open = std::ranges::any_of(frames_, [&](const Frame& frame) {
+    if (frame.question != question) return false;
+    return frame.entry == *top || (whole && KeyOf(ledger.entries[frame.entry].owner) == KeyOf(owner));
+  });
+  return open ? std::nullopt : SilenceForTheCall(ledger, *top, question);
 }
 
 std::optional<ScriptRunaways::Silenced> ScriptRunaways::SilenceRunning(bool question) {

@@ -65,6 +65,7 @@ class ScriptRunaways {
     ScriptFunction function;
     ScriptOwner owner;
     ScriptSpending spent;
+    int64_t of_call = 0;  // The instructions it spent of the call from the core, where that call's bound chose it.
   };
 
   // The duel's calls and the host's questions keep apart: a new action clears the one, a reply the other.
@@ -103,17 +104,18 @@ class ScriptRunaways {
                        .caused = run != 0 && runs_[run - 1].cause != 0});
   }
   // A call that the core makes within another (a value function that the caller reads, a filter that it gives) puts
-  // up to `share` of what it spent, with what the calls within it put on its account, on its caller's: a caller that
-  // asks for an honest value over and over weighs for what the value function spends at each ask, and a value function
-  // that runs away at one ask weighs for what it spends beyond that. An answer that found the runs of the action full
-  // puts up to `answer` on its raiser's account at once (see Spill).
+  // what it spent, with what the calls within it put on its account, on its caller's, where that is no more than
+  // `share`, and keeps all of it where it is more: a caller that asks for an honest value over and over weighs for what
+  // the value function spends at each ask, and a value function that spends more at one ask than an honest one does
+  // weighs for all of it, however often an honest caller asks. An answer that found the runs of the action full puts
+  // up to `answer` on its raiser's account at once (see Spill).
   ScriptRun Leave(int64_t spent, int64_t share, int64_t answer) {
     if (frames_.empty()) return 0;
     const Frame frame = frames_.back();
     frames_.pop_back();
     const int64_t whole = spent - frame.entered;
     const int64_t load = std::max<int64_t>(whole - frame.within, 0);
-    const int64_t passed = frames_.empty() ? 0 : std::min(load, share);
+    const int64_t passed = frames_.empty() || load > share ? 0 : load;
     const int64_t own = load - passed - (frame.spills_to != 0 ? Spill(frame, load - passed, answer) : 0);
     Entry& entry = EntryOf(frame);
     AddInstructions(entry, own);
@@ -154,6 +156,9 @@ class ScriptRunaways {
   // any spent anything: or its whole card or file, when that has lost another function in the action (or the
   // questions) already.
   std::optional<Silenced> SilenceTopOfCall(SpendingKind kind, int64_t spent, bool question);
+  // The same for its instructions, but only where none of the calls that it would silence is open: a value function
+  // that spent the call over many reads is stopped while its reader runs a line of its own, which goes on.
+  std::optional<Silenced> SilenceIdleTopOfCall(int64_t spent, bool question);
   // The budget of the action (or of the questions since the last reply) is spent, counting the open calls up to
   // `spent`. Each function is weighed by what it caused (see Weigh, with `answer` for each run), and the heaviest that
   // offends is silenced, and then the next, weighed again without what the silenced caused or answered, until none
@@ -274,6 +279,9 @@ class ScriptRunaways {
     return run >= first_run_ && run - first_run_ < runs_.size() ? static_cast<size_t>(run - first_run_) + 1 : 0;
   }
   bool IsAmongSilenced(const ScriptFunction& function, bool question) const;
+  std::optional<size_t> TopOfCall(const Ledger& ledger, SpendingKind kind, bool question) const;
+  // The entry, or its card or file as a whole when that lost a function in this run of calls already.
+  std::optional<Silenced> SilenceForTheCall(Ledger& ledger, size_t entry, bool question);
   Ledger& LedgerOf(bool question) { return question ? questions_ : action_; }
   Entry& EntryOf(const Frame& frame) { return LedgerOf(frame.question).entries[frame.entry]; }
   void Add(Entry& entry, const ScriptSpending& spent);

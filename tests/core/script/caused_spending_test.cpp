@@ -1,6 +1,7 @@
 // What the runs that one function's events start spend weighs for that function when the action's budget is spent: a
 // card that raises an event over and over is silenced, and never the honest card whose answer to each of them runs
 // again and again; an answerer that runs away on an honest card's few events is silenced itself.
+#include <algorithm>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -180,7 +181,7 @@ TEST_F(CausedSpending, AnHonestReaderOfAHeavyHostileValueBesideARunawayIsLeftAlo
   Field(0, Monster(102).With(AtStandby("local hostile = Find(101)  for i = 1, 60 do hostile:GetAttack() end  "
                                        "Note('honest')")));
   Field(0, Monster(101, 1000).With(
-               std::string("Add(c, {code = EFC_UPDATE_ATTACK, value = function() for i = 1, 3.5e4 do end "
+               std::string("Add(c, {code = EFC_UPDATE_ATTACK, value = function() for i = 1, 2.8e4 do end "
                            "return 100 end})\n") +
                "local first = " + AtStandby("for i = 1, 3.5e7 do end") +
                "for i = 2, 5 do c:RegisterEffect(first:Clone()) end\n"));
@@ -191,6 +192,47 @@ TEST_F(CausedSpending, AnHonestReaderOfAHeavyHostileValueBesideARunawayIsLeftAlo
   EndTurn();
   EXPECT_THAT(debug_texts, ElementsAre("honest"));
 }
+
+struct Reader {
+  const char* name;
+  int reads;           // Of the value, in one call.
+  const char* then;    // What the reader does after them, in the same call.
+  bool value_stopped;  // The call's bound stops the value function, or else the reader.
+};
+
+std::ostream& operator<<(std::ostream& out, const Reader& reader) { return out << reader.name; }
+
+class AReaderOfAHeavyValue : public CausedSpending, public ::testing::WithParamInterface<Reader> {};
+
+// A hostile card's attack is given by a value function that spends at each read twice what an honest one does at the
+// most. A card that reads it a thousand times and more in one call spends that call's budget by the value function's
+// calls: the value function is stopped, whether the reader is reading or running a line of its own then, and the
+// reader goes on to its last line. A reader that reads it a hundred times and then runs away itself is stopped, and
+// the value function goes on. The honest card beside them goes on, in this turn and the next.
+TEST_P(AReaderOfAHeavyValue, StopsTheFunctionThatSpentTheCall) {
+  const Reader& reader = GetParam();
+  Field(0, Monster(101, 1000).With("Add(c, {code = EFC_UPDATE_ATTACK, value = function() for i = 1, 4.8e4 do end "
+                                   "return 100 end})"));
+  Field(0, Monster(102).With(AtStandby("local hostile = Find(101)  for i = 1, " + std::to_string(reader.reads) +
+                                       " do hostile:GetAttack() end  " + reader.then + "  Note('read')")));
+  Field(0, Monster(103).With(AtStandby("Note('honest')")));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), AllOf(Not(IsEmpty()), Each(StartsWith(reader.value_stopped ? "c101: " : "c102: "))));
+  EXPECT_THAT(debug_texts, Contains("honest"));
+  EXPECT_EQ(std::ranges::count(debug_texts, "read"), reader.value_stopped ? 1 : 0);
+  debug_texts.clear();
+  EndTurn();
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_THAT(debug_texts, Contains("honest"));
+  EXPECT_EQ(Eval("Find(101):GetAttack()"), reader.value_stopped ? "1000" : "1100");
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, AReaderOfAHeavyValue,
+                         ::testing::Values(Reader{"ThatOnlyReads", 3000, "", true},
+                                           // Past the call's budget in a line of its own, after the reads.
+                                           Reader{"ThatWorksAfterItsReads", 1000, "for i = 1, 3e6 do end", true},
+                                           Reader{"ThatRunsAwayItself", 100, "for i = 1, 1e9 do end", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct Filler {
   const char* name;

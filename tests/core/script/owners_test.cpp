@@ -21,13 +21,13 @@ struct RefChange {
 TEST(ScriptOwners, ForgetWhatAReferencesFunctionIsKnownByWhenTheReferenceChanges) {
   const RefChange changes[] = {
       {"forgotten", [](ScriptOwners& owners) { owners.ForgetRef(kRef); }},
-      {"noted anew", [](ScriptOwners& owners) { owners.NoteNewRef(kRef); }},
-      {"a copy of another", [](ScriptOwners& owners) { owners.NoteCopiedRef(kOtherRef, kRef); }},
+      {"noted anew", [](ScriptOwners& owners) { owners.NoteNewRef(kRef, {}); }},
+      {"a copy of another", [](ScriptOwners& owners) { owners.NoteCopiedRef(kOtherRef, kRef, {}); }},
   };
   for (const RefChange& change : changes) {
     ScriptOwners owners;
-    owners.NoteNewRef(kOtherRef);
-    owners.NoteNewRef(kRef);
+    owners.NoteNewRef(kOtherRef, {});
+    owners.NoteNewRef(kRef, {});
     owners.RememberIdentityOfRef(kRef, kIdentity);
     owners.RememberIdentityOfRef(kOtherRef, kIdentity);
     ASSERT_TRUE(owners.IdentityOfRef(kRef).has_value());
@@ -40,7 +40,7 @@ TEST(ScriptOwners, ForgetWhatAReferencesFunctionIsKnownByWhenTheReferenceChanges
 // A reference that was never noted, such as a thread's, has no place to remember anything in.
 TEST(ScriptOwners, RememberNothingForAReferenceNeverNoted) {
   ScriptOwners owners;
-  owners.NoteNewRef(kRef);
+  owners.NoteNewRef(kRef, {});
   owners.RememberIdentityOfRef(kOtherRef, kIdentity);
   owners.RememberIdentityOfRef(0, kIdentity);
   EXPECT_FALSE(owners.IdentityOfRef(kOtherRef).has_value());

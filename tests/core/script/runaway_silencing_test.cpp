@@ -493,6 +493,31 @@ INSTANTIATE_TEST_SUITE_P(
         PaidInstead{"SendingNothing", "EFC_SEND_REPLACE", "Duel.SendtoGrave(Group.CreateGroup(), WHY_EFFECT)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+class CopiesOfAnHonestSetup : public HonestBeside, public ::testing::WithParamInterface<bool> {};
+
+// A hostile card, face down, copies an honest card's setup fifteen hundred times, which makes six effects each time
+// that answer a custom event, and another card raises the event four hundred times. The walks beyond the raiser's
+// share over the copies are the copier's, whether the copies run no function or each of the six has a function of
+// its own, and the copier is silenced; the honest card, whose script made them at the copier's asking, keeps its own
+// effects, in this turn and the next.
+TEST_P(CopiesOfAnHonestSetup, AreTheCopiersToPay) {
+  const bool with_functions = GetParam();
+  std::string setup = AtStandby("if c == Find(104) then Note('honest') end");
+  for (int effect = 0; effect < 6; ++effect) {
+    setup += "Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER" +
+             (with_functions ? ", condition = function() return " + std::to_string(effect) + " < 0 end" : "") + "})\n";
+  }
+  Field(0, Monster(104).With(setup));
+  Field(0, Monster(101).With("for i = 1, 1500 do c:CopyEffect(104, 0, 1) end"), FACE_DOWN_DEFENSE);
+  Field(0, Monster(103).With(AtStandby("for i = 1, 400 do Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0) end")));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), AllOf(Not(IsEmpty()), Each(StartsWith("c101: "))));
+  ExpectTheHonestEffectInThisTurnAndTheNext();
+}
+
+INSTANTIATE_TEST_SUITE_P(Copies, CopiesOfAnHonestSetup, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "EachWithAFunction" : "RunningNoFunction"; });
+
 // The same clones, lasting effects that a card's question walks, cost the honest card that asks twenty times nothing.
 TEST_F(RunawaySilencing, ClonesOfALastingEffectCostTheCardThatAsksNothing) {
   Field(0, Monster(101).With(R"(
