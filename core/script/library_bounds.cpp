@@ -598,6 +598,7 @@ constexpr BoundFunction kBoundFunctions[] = {
     {kBaseLibrary, "select", Charged<Elements<EachArgument>>},
     {kBaseLibrary, "tonumber", Charged<NoMoreWork>},
     {kBaseLibrary, "tostring", ChargedForPart<NoMoreWork>},
+    {kBaseLibrary, "warn", ChargedForPart<Elements<EachArgument>>},  // which checks each, and writes nowhere
     {LUA_STRLIBNAME, "byte", ChargedForPart<Elements<SliceElements>>},
     {LUA_STRLIBNAME, "char", ChargedWithBuffer<Elements<EachArgument>, CharacterBytes>},
     {LUA_STRLIBNAME, "dump", ChargedWithResult<NoMoreWork, kMadeBytesPerInstruction>},

@@ -628,6 +628,9 @@ TEST_F(RunawayScripts, AnInstructionThatComparesOrCopiesMuchIsChargedForIt) {
       "local function f(...) while true do local _ = {...} end end  f(table.unpack({}, 1, 300000))",
       "local function f(...) while true do local _ = select('#', ...) end end  f(table.unpack({}, 1, 300000))",
       "local t = {}  for i = 1, 1e5 do t[i] = i end  while true do math.max(table.unpack(t)) end",
+      // warn looks at every argument, though the host gives it nowhere to write.
+      "local t = {}  for i = 1, 3e5 do t[i] = 'x' end  local function f(...) while true do warn(...) end end "
+      "f(table.unpack(t))",
       "local t = CHAIN('__index')  while true do local _ = t.x end",
       "local t = CHAIN('__index')  while true do local _ = t[1] end",
       "local t = CHAIN('__index')  while true do local _ = t['key'] end",
