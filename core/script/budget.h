@@ -516,6 +516,10 @@ class ScriptBudget {
   size_t peak_heap_bytes() const { return memory_.peak_heap_bytes; }
   // The most that the duel held, heap and core together, as the core held more for a card's script on its own course.
   size_t peak_held_with_core_bytes() const { return memory_.peak_held_with_core; }
+  // What the duel holds now, heap and core together, as its requests are decided by.
+  size_t held_with_core_bytes() const {
+    return HeldBytes() - std::min(memory_.owners.held_in_questions(), HeldBytes()) + memory_.core_bytes;
+  }
   // What a card or file holds now, and the most that one has held.
   size_t held_by(const ScriptOwner& owner) const { return memory_.owners.HeldBy(owner); }
   size_t peak_owner_bytes() const { return memory_.owners.peak(); }
