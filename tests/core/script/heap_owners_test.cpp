@@ -267,5 +267,37 @@ TEST_F(HeapHoldings, ATriggerThatItsCardMayNotHoldIsRefusedAsItsEventIsAnswered)
   EXPECT_THAT(debug_texts, ElementsAre("honest"));
 }
 
+// The whole of the duel's part is full, held by hundreds of tokens of distinct scripts, each of them nearly a modest
+// share. Three hundred clones of a card's trigger answer the stage card's event, and their candidates are refused in
+// turn. The heap stays as the first refusal's collection left it, with nothing dead, so that the core reads it all a
+// time or two (where what the tokens' scripts left dead lets the first candidates in), not once for each clone.
+TEST_F(HeapHoldings, TheCoreReadsAFullHeapOnceForTheRequestsThatItRefusesInTurn) {
+  constexpr uint32_t kFirstToken = 2000;
+  constexpr int kTokens = 800;
+  for (int token = 0; token < kTokens; ++token) {
+    Define(Monster(kFirstToken + token).With(R"(
+      local kept = {}
+      for i = 1, 7 do kept[i] = ('x'):rep(45000) end
+      Add(c, {code = 900, value = function() return #kept end}))"));
+  }
+  Field(0, Monster(101).With(R"(
+    local e = Add(c, {type = EFT_AREA | EFT_TRIGGER_OPTIONAL, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER,
+                      operation = function() end})
+    for i = 2, 300 do c:RegisterEffect(e:Clone()) end)"));
+  Start();
+  const ScriptBudget& budget = duel()->script_host.budget;
+  // Until a token's script is refused what it keeps, and the cap is full to within a few of the clones' candidates.
+  bool full = false;
+  for (int token = 0; token < kTokens && !full; token += 25) {
+    Resolve("for i = 0, 24 do Duel.CreateToken(tp, " + std::to_string(kFirstToken + token) + " + i) end");
+    full = !TakeScriptErrors().empty();
+  }
+  ASSERT_TRUE(full);
+  const uint64_t collections = budget.collections_for_requests();
+  Resolve("Duel.RaiseEvent(Find(101), EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)");
+  TakeScriptErrors();
+  EXPECT_LE(budget.collections_for_requests(), collections + 2);
+}
+
 }  // namespace
 }  // namespace vantor
