@@ -4,6 +4,7 @@
 #include "core/constants/effect_codes.h"
 #include "core/field/field.h"
 #include "core/objects/duel.h"
+#include "core/objects/script_host.h"
 
 namespace vantor {
 namespace {
@@ -69,6 +70,21 @@ ChainLink DuelField::MakeCandidate(DuelEffect* effect, const RaisedEvent& event,
   link.chain_id = static_cast<uint16_t>(NewFieldId());
   if (DuelCard* handler = effect->GetHandler()) link.handler_state.Capture(handler);
   return link;
+}
+
+// The clones of one trigger, by the hundred thousand, that answer one event are their maker's hoard: past what it may
+// hold, the card is silenced and the rest of its candidates left out, while an honest card's still wait in the reserve.
+std::optional<WaitingLink> DuelField::HoldWaitingLink(const ChainLink& link) {
+  static_assert(kWaitingLinkMemory >= sizeof(WaitingLink) + 4 * sizeof(void*),
+                "a waiting link holds more than it counts");
+  ScriptHost& host = duel.script_host;
+  std::optional<HeldCoreMemory> held =
+      HeldCoreMemory::Try(host.budget, HolderOfEffect(host.owners, *link.effect), kWaitingLinkMemory);
+  if (!held) {
+    host.LogSilencedOutsideCalls();
+    return std::nullopt;
+  }
+  return WaitingLink{link, std::move(*held)};
 }
 
 void DuelField::ClearChainLimits(std::vector<ChainLimit>& limits) {

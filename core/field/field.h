@@ -358,6 +358,9 @@ class DuelField {
   bool CheckChainTarget(uint32_t number, DuelCard* card);
   // A candidate with a new id and its handler's present state.
   ChainLink MakeCandidate(DuelEffect* effect, const RaisedEvent& event, uint8_t player);
+  // The link, to wait for its window, held in the scripts' memory for the card whose effect it is: nothing where that
+  // card may not hold it, and the card is silenced for its hoard.
+  std::optional<WaitingLink> HoldWaitingLink(const ChainLink& link);
   // With `collect`, the options replace FlowState::select_chains and select_options.
   bool CollectTrapActivationTriggers(DuelEffect* effect, uint8_t player, bool collect);
   bool HasTrapActivationTriggers(DuelEffect* effect, uint8_t player);

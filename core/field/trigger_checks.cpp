@@ -78,7 +78,9 @@ bool DuelField::DeferTrigger(ChainLink& link) {
   if (!arrived_hidden && !(effect->range & kHidden)) return true;
 
   link.flags |= CHAIN_DEFERRED;
-  flow.deferred_triggers.push_back(link);
+  std::optional<WaitingLink> deferred = HoldWaitingLink(link);
+  if (!deferred) return false;
+  flow.deferred_triggers.push_back(std::move(*deferred));
   if (location == ZONE_DECK || (location == ZONE_HAND && handler->IsPosition(FACE_DOWN))) return false;
   return effect->range == 0 || effect->CoversLocation(link.handler_state);
 }

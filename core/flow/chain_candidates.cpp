@@ -35,7 +35,7 @@ bool ChainCandidates::push_back(ChainLink link) {
   return true;
 }
 
-ChainCandidates& ChainCandidates::operator=(const ChainLinkVector& links) {
+ChainCandidates& ChainCandidates::operator=(const WaitingLinkVector& links) {
   clear();
   for (const ChainLink& link : links) push_back(link);
   return *this;

@@ -33,8 +33,8 @@ class ChainCandidates {
 
   // Answers whether it is offered: one that its card may not hold is left out, and the card silenced for its hoard.
   bool push_back(ChainLink link);
-  // What another list offers, each link as if pushed.
-  ChainCandidates& operator=(const ChainLinkVector& links);
+  // What a list of waiting links offers, each link as if pushed.
+  ChainCandidates& operator=(const WaitingLinkVector& links);
   // Lets the links go, and the room of a long list with them.
   void clear();
 

@@ -53,6 +53,17 @@ struct ChainLink {
 using ChainLinkList = std::list<ChainLink>;
 using ChainLinkVector = std::vector<ChainLink>;
 
+// A candidate that waits in a list for its window, such as a trigger that answers an event, with what it holds of the
+// scripts' memory: its card's while it waits (see DuelField::HoldWaitingLink). A card may register clones of a trigger
+// by the hundred thousand that all answer one event, and the lists would hold far more than the cap leaves the duel. A
+// copy, as a prompt offers it, is a plain link, counted by whoever keeps it.
+struct WaitingLink : ChainLink {
+  HeldCoreMemory held{};
+};
+
+using WaitingLinkList = std::list<WaitingLink>;
+using WaitingLinkVector = std::vector<WaitingLink>;
+
 // A continuous effect that waits for its turn to run: all that its link is made from once it runs. An event may queue
 // every effect of the field that answers it, and a whole link for each would hold far more than the effects do. What
 // it holds counts in the scripts' memory for the card whose effect waits (see DuelField::MakeContinuousRecord).

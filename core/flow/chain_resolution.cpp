@@ -35,7 +35,7 @@ void RestoreOwnOperation(DuelField& field, SolveState& state) {
   effect->operation = state.own_operation;
 }
 
-void RemoveChainingCandidates(ChainLinkList& candidates, uint8_t number) {
+void RemoveChainingCandidates(WaitingLinkList& candidates, uint8_t number) {
   candidates.remove_if([&](const ChainLink& link) {
     return link.event.code == EVC_CHAINING && static_cast<uint8_t>(link.event.value) == number;
   });

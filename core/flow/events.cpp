@@ -80,8 +80,14 @@ class EventBatch {
     }
   }
 
-  ChainLink Candidate(DuelEffect* effect, const RaisedEvent& event, uint8_t controller) {
-    return field_.MakeCandidate(effect, event, TriggeringPlayer(effect, event, controller));
+  // The candidate waits in `list`, unless its card may not hold it.
+  WaitingLink* Wait(WaitingLinkList& list, DuelEffect* effect, const RaisedEvent& event, uint8_t controller) {
+    std::optional<WaitingLink> link = Candidate(effect, event, controller);
+    return link ? &list.emplace_back(std::move(*link)) : nullptr;
+  }
+
+  std::optional<WaitingLink> Candidate(DuelEffect* effect, const RaisedEvent& event, uint8_t controller) {
+    return field_.HoldWaitingLink(field_.MakeCandidate(effect, event, TriggeringPlayer(effect, event, controller)));
   }
 
   static bool Triggers(DuelEffect* effect, const DuelCard* handler, const RaisedEvent& event) {
@@ -92,8 +98,8 @@ class EventBatch {
     DuelCard* handler = effect->GetHandler();
     if (!handler || field_.SetsAsideSilenced(effect) || !Triggers(effect, handler, event)) return;
     effect->RecordActivateLocation();
-    handler->CreateChainRelation(
-        flow_.new_forced_triggers.emplace_back(Candidate(effect, event, handler->current.controller)));
+    const WaitingLink* link = Wait(flow_.new_forced_triggers, effect, event, handler->current.controller);
+    if (link) handler->CreateChainRelation(*link);
   }
 
   // A trigger that works from the hand gets its candidate in any case: its card may be drawn before the window opens.
@@ -104,11 +110,10 @@ class EventBatch {
     const bool works_from_hand = effect->range & ZONE_HAND;
     if (!triggers && !works_from_hand) return;
     effect->RecordActivateLocation();
-    const ChainLink& link =
-        flow_.new_optional_triggers.emplace_back(Candidate(effect, event, handler->current.controller));
-    if (effect->HasProperty(EFP_OWNER_RELATIVE) || !works_from_hand ||
-        (triggers && handler->IsLocation(effect->range))) {
-      handler->CreateChainRelation(link);
+    const WaitingLink* link = Wait(flow_.new_optional_triggers, effect, event, handler->current.controller);
+    if (link && (effect->HasProperty(EFP_OWNER_RELATIVE) || !works_from_hand ||
+                 (triggers && handler->IsLocation(effect->range)))) {
+      handler->CreateChainRelation(*link);
     }
   }
 
@@ -117,7 +122,8 @@ class EventBatch {
     if (!handler || field_.SetsAsideSilenced(effect)) return;
     effect->RecordActivateLocation();
     if (!effect->IsActivatable(handler->current.controller, event)) return;
-    handler->CreateChainRelation(flow_.forced_quick[effect] = Candidate(effect, event, handler->current.controller));
+    std::optional<WaitingLink> link = Candidate(effect, event, handler->current.controller);
+    if (link) handler->CreateChainRelation(flow_.forced_quick[effect] = std::move(*link));
   }
 
   void OfferSingleEventEffect(DuelEffect* effect, const RaisedEvent& event) {
@@ -129,13 +135,14 @@ class EventBatch {
     effect->RecordActivateLocation();
     // A card that has left the field only for a while still answers to whoever controlled it there.
     const CardSnapshot& place = handler->current.reason & WHY_TEMPORARY ? handler->previous : handler->current;
-    const ChainLink& link = TriggerListFor(effect).emplace_back(Candidate(effect, event, place.controller));
+    const WaitingLink* link = Wait(TriggerListFor(effect), effect, event, place.controller);
+    if (!link) return;
     effect->RecordActiveType();
-    handler->CreateChainRelation(link);
-    MarkLinkIfDisabled(handler, link, RSTF_KIND_EVENT);
+    handler->CreateChainRelation(*link);
+    MarkLinkIfDisabled(handler, *link, RSTF_KIND_EVENT);
   }
 
-  ChainLinkList& TriggerListFor(const DuelEffect* effect) {
+  WaitingLinkList& TriggerListFor(const DuelEffect* effect) {
     const bool optional = effect->HasType(EFT_TRIGGER_OPTIONAL);
     if (flow_.hold_flip_triggers && effect->code == EVC_FLIP) {
       return optional ? flow_.held_optional_flip : flow_.held_forced_flip;

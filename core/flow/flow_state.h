@@ -113,17 +113,17 @@ struct FlowState {
   EventList queued_script_events;  // One for each function unit that has not started yet.
 
   // ---- Triggers and quick effects ----
-  ChainLinkList new_forced_triggers;
-  ChainLinkList forced_triggers;
-  ChainLinkList new_optional_triggers;
-  ChainLinkList optional_triggers;
-  ChainLinkList held_forced_flip;
-  ChainLinkList held_optional_flip;
-  ChainLinkList deferred_triggers;
-  ChainLinkVector early_ignition_links;
+  WaitingLinkList new_forced_triggers;
+  WaitingLinkList forced_triggers;
+  WaitingLinkList new_optional_triggers;
+  WaitingLinkList optional_triggers;
+  WaitingLinkList held_forced_flip;
+  WaitingLinkList held_optional_flip;
+  WaitingLinkList deferred_triggers;
+  WaitingLinkVector early_ignition_links;
   DelayedQuickSet new_delayed_quick;
   DelayedQuickSet delayed_quick;
-  EffectMap<ChainLink> forced_quick;
+  EffectMap<WaitingLink> forced_quick;
   PerPlayer<uint32_t> offered_count{};
   uint8_t trigger_player = PLAYER_NONE;
   bool hold_flip_triggers = false;

@@ -61,7 +61,7 @@ bool IsOptionalEligible(DuelField& field, ChainLink& link, DuelCard* handler) {
   return field.DeferTrigger(link) && CanStillTrigger(field, link) && field.CheckTriggerAgainstChain(link);
 }
 
-void EraseCandidate(ChainLinkList& candidates, uint16_t chain_id) {
+void EraseCandidate(WaitingLinkList& candidates, uint16_t chain_id) {
   candidates.remove_if([&](const ChainLink& link) { return link.chain_id == chain_id; });
 }
 
@@ -107,7 +107,7 @@ class TriggerCollection {
   }
 
   // Drops the candidates that are no longer eligible, and offers those of the player whose turn it is to choose.
-  void OfferEligible(ChainLinkList& candidates, bool (*is_eligible)(DuelField&, ChainLink&, DuelCard*)) {
+  void OfferEligible(WaitingLinkList& candidates, bool (*is_eligible)(DuelField&, ChainLink&, DuelCard*)) {
     flow_.select_chains.clear();
     for (auto link = candidates.begin(); link != candidates.end();) {
       DuelCard* handler = link->effect->GetHandler();
@@ -122,13 +122,13 @@ class TriggerCollection {
   }
 
   // What is left belongs to the other player. That may be the turn player again, if a card has changed sides meanwhile.
-  StepResult NextPlayer(const ChainLinkList& candidates, TriggerStep again, TriggerStep next) {
+  StepResult NextPlayer(const WaitingLinkList& candidates, TriggerStep again, TriggerStep next) {
     flow_.select_chains.clear();
     flow_.trigger_player = candidates.empty() ? field_.turn_player : 1 - flow_.trigger_player;
     return unit_.ContinueAt(candidates.empty() ? next : again);
   }
 
-  void Take(const ChainLink& link, ChainLinkList& candidates) {
+  void Take(const ChainLink& link, WaitingLinkList& candidates) {
     TakeCandidate(field_, link);
     field_.QueueAddChain();
     EraseCandidate(candidates, link.chain_id);
@@ -193,7 +193,9 @@ class TriggerCollection {
       const DuelCard* handler = charges.Visit(effect)->GetHandler();
       const RaisedEvent event{.code = effect->code};
       if (handler && handler->IsLocation(ZONE_MONSTER) && CanRespond(effect, field_.turn_player, event)) {
-        flow_.early_ignition_links.push_back(field_.MakeCandidate(effect, event, field_.turn_player));
+        std::optional<WaitingLink> link =
+            field_.HoldWaitingLink(field_.MakeCandidate(effect, event, field_.turn_player));
+        if (link) flow_.early_ignition_links.push_back(std::move(*link));
       }
     }
     charges.Charge();

@@ -35,6 +35,9 @@ inline constexpr size_t kGroupMemberMemory = 48;
 inline constexpr size_t kEventMemory = 256;
 // A continuous effect that waits to run: its record in its list, and the unit that will run it with its state.
 inline constexpr size_t kWaitingRecordMemory = 256;
+// A candidate that waits for its window: its link, with its place in its list. A set figure, not the size of the link
+// in this build, since where a candidate is refused is part of the duel's course, which another build must follow.
+inline constexpr size_t kWaitingLinkMemory = 1024;
 // What the core's work on one member of a group costs, in instructions: copying it into another set takes about 50 ns.
 inline constexpr int64_t kGroupMemberWork = 10;
 // What looking at one effect in a walk through a card's or the field's effects costs, in instructions: its tests, and

@@ -56,6 +56,7 @@ void PopIntoGlobal(lua_State* state, const char* name) {
   lua_pushvalue(state, -3);
   {
     const ScriptBudget::SharedTableWrite write(ScriptBudget::Of(state), ScriptBudget::SharedTableWrite::NobodysParts{});
+    ScriptBudget::Of(state).NoteLetGo();
     lua_rawset(state, -3);
   }
   lua_pop(state, 2);
@@ -339,6 +340,7 @@ ScriptRef ScriptHost::CloneRef(ScriptRef ref) {
 void ScriptHost::ReleaseRef(ScriptRef& ref) {
   if (ref == 0) return;
   owners.ForgetRef(ref);
+  budget.NoteLetGo();
   luaL_unref(RunnableState(), LUA_REGISTRYINDEX, std::exchange(ref, 0));
 }
 

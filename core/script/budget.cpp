@@ -384,6 +384,7 @@ void ScriptBudget::Stop(std::string reason) {
 // A call within a call costs its caller: a filter that a library function calls for every card of a group is charged
 // only for what it does itself, and a helper that many cards share is never blamed for a loop around it.
 void ScriptBudget::Enter(lua_State* state, Spent* coroutine, const ScriptFunction& function) {
+  ++memory_.changes;
   if (call_.depth++ > 0) {
     if (!Charge(kScriptCallCost)) Arm(state, 1);
     runaways_.Enter(function, spent_, in_host_query(), 0, cause_, cause_raise_);
@@ -410,6 +411,7 @@ void ScriptBudget::Enter(lua_State* state, Spent* coroutine, const ScriptFunctio
 }
 
 void ScriptBudget::Leave(Spent* coroutine, int64_t caller_used) {
+  ++memory_.changes;
   if (call_.depth == 1) {
     ChargeCountdown();
     SettleNewBlock();
@@ -846,6 +848,16 @@ void ScriptBudget::ChargeRefusal(const Memory::Request& request, size_t taken) {
   if (!Charge(instructions)) Arm(call_.state, 1);
 }
 
+// A full collection, unless the heap is as the last one left it: then nothing in it is dead, and a collection would
+// read it all to free nothing. With the cap full, the core would otherwise read the whole heap again for each of the
+// clones' records or candidates that it is refused, one after another.
+void ScriptBudget::CollectDead(lua_State* state) {
+  if (memory_.changes == memory_.collected_at) return;
+  lua_gc(state, LUA_GCCOLLECT);
+  memory_.collected_at = memory_.changes;
+  ++memory_.collections;
+}
+
 void ScriptBudget::MakeRoom(lua_State* state, size_t least, size_t most) {
   if (call_.depth == 0 || memory_.core_allocations > 0 || most <= MemoryLeft(most)) return;
   lua_gc(state, LUA_GCCOLLECT);
@@ -894,7 +906,7 @@ bool ScriptBudget::DuelHasRoomFor(const ScriptOwner& owner, size_t bytes) const 
 std::optional<HeapOwners::Index> ScriptBudget::TryHoldCoreMemory(const ScriptOwner& owner, size_t bytes) {
   if (!owner.known()) return HoldCoreMemory(owner, bytes);
   if (runaways_.IsSilenced(ScriptFunction{.owner = owner}, /*question=*/false)) return std::nullopt;
-  if (!DuelHasRoomFor(owner, bytes) && main_state_) lua_gc(main_state_, LUA_GCCOLLECT);
+  if (!DuelHasRoomFor(owner, bytes) && main_state_) CollectDead(main_state_);
   if (DuelHasRoomFor(owner, bytes)) return HoldCoreMemory(owner, bytes);
   const auto collection = static_cast<int64_t>(HeldBytes() / kScriptCollectedBytesPerInstruction);
   if (call_.depth == 0) {
@@ -925,6 +937,7 @@ bool ScriptBudget::RefusesGrowth(size_t old_size, size_t new_size, size_t taken)
 // Each block that Lua is given has its owner's tag before it (see HeapOwners).
 void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t new_size) {
   ScriptBudget& budget = *static_cast<ScriptBudget*>(owner);
+  ++budget.memory_.changes;
   const auto address = reinterpret_cast<uintptr_t>(block);
   StructureBlocks& structure = budget.memory_.structure;
   budget.SettleNewText();

@@ -440,7 +440,10 @@ class ScriptBudget {
   bool StopsAtSafePoint();
 
   // For each library function that a script calls. Raises the script error once the budget is spent.
-  void ChargeLibraryCall(lua_State* state) { ChargeWork(state, kScriptCallCost); }
+  void ChargeLibraryCall(lua_State* state) {
+    ++memory_.changes;
+    ChargeWork(state, kScriptCallCost);
+  }
   // For work done in C, where the hook does not see it: charged before it starts, and refused, as the script error,
   // when it would take more than is left.
   void ChargeWork(lua_State* state, int64_t instructions);
@@ -461,6 +464,8 @@ class ScriptBudget {
   // A card or file that is silenced as a whole is refused at once: nothing of its own runs. Answers the place of the
   // holding, or nothing when refused.
   std::optional<HeapOwners::Index> TryHoldCoreMemory(const ScriptOwner& owner, size_t bytes);
+  // The core lets go of a value that it held or wrote over, which may leave it dead.
+  void NoteLetGo() { ++memory_.changes; }
   void ReleaseCoreMemory(HeapOwners::Index owner, size_t bytes) {
     ReleaseCoreMemory(bytes);
     memory_.owners.Remove(owner, bytes);
@@ -518,9 +523,15 @@ class ScriptBudget {
   size_t peak_heap_bytes() const { return memory_.peak_heap_bytes; }
   // The most that the duel held, heap and core together, as the core held more for a card's script on its own course.
   size_t peak_held_with_core_bytes() const { return memory_.peak_held_with_core; }
+  // What the duel holds now, heap and core together, as its requests are decided by.
+  size_t held_with_core_bytes() const {
+    return HeldBytes() - std::min(memory_.owners.held_in_questions(), HeldBytes()) + memory_.core_bytes;
+  }
   // What a card or file holds now, and the most that one has held.
   size_t held_by(const ScriptOwner& owner) const { return memory_.owners.HeldBy(owner); }
   size_t peak_owner_bytes() const { return memory_.owners.peak(); }
+  // The full collections made so that only what is live decides a request that the core may do without.
+  uint64_t collections_for_requests() const { return memory_.collections; }
   int64_t largest_call() const { return largest_call_; }
   int64_t largest_nested_call() const { return runaways_.largest_nested_call(); }
   int64_t largest_action() const { return largest_action_; }
@@ -603,6 +614,13 @@ class ScriptBudget {
     const void* string_table = nullptr;  // Lua's table of strings, never counted nor refused.
     size_t string_table_bytes = 0;
     HeapOwners owners;
+    // Whatever may have left some of the heap dead: each block asked for, grown or freed, each call and resume begun
+    // or ended, each library function of the core that a script calls, and each value that the core lets go. A script
+    // may drop what it holds without asking for anything, but the core does not run between its instructions: while
+    // this stays as the last full collection for the core's own request left it, nothing in the heap is dead.
+    uint64_t changes = 0;
+    uint64_t collected_at = ~uint64_t{0};
+    uint64_t collections = 0;  // Made to decide a request by what is live.
   };
   // Shared with the watchdog's thread, which reads the numbers and the clock, and may expire the call or the action.
   struct Clock {
@@ -619,6 +637,7 @@ class ScriptBudget {
   // What the function at `index`, whose object is at `address`, is known by, worked out afresh.
   ScriptFunction::Kind IdentityOf(lua_State* state, int index, const void* address, uint64_t& id) const;
   static void* Allocate(void* budget, void* block, size_t old_size, size_t new_size);
+  void CollectDead(lua_State* state);
   static void CountHook(lua_State* state, lua_Debug* record);
   static int NextHookInterval(int64_t used);
   int64_t WorkBeyondInstructions(lua_State* state, const lua_Debug* record, int interval) const;

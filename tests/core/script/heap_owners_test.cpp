@@ -13,6 +13,7 @@
 namespace vantor {
 namespace {
 
+using ::testing::AllOf;
 using ::testing::ElementsAreArray;
 using ::testing::StartsWith;
 
@@ -190,7 +191,7 @@ TEST_F(HeapHoldings, AWaitingRecordThatItsCardMayNotHoldIsRefused) {
     Resolve("local c = Find(101)  for i = 1, 15000 do c:RegisterEffect(CLONED:Clone()) end");
   }
   EXPECT_THAT(TakeScriptErrors(), IsEmpty());
-  Resolve("Duel.RaiseEvent(Find(101), EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)");
+  Resolve("for i = 1, 10 do Duel.RaiseEvent(Find(101), EVC_CUSTOM_BASE, nil, 0, 0, 0, 0) end");
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(StartsWith("c" + std::to_string(kStageCode) + ": ")));
   EXPECT_LE(duel()->script_host.budget.peak_held_with_core_bytes(), kOpenHalf);
   EXPECT_THAT(debug_texts, ElementsAre("honest"));
@@ -210,6 +211,92 @@ TEST_F(HeapHoldings, AChainCandidateThatItsCardMayNotHoldIsRefused) {
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(StartsWith("c101: ")));
   EXPECT_LE(duel()->script_host.budget.peak_owner_bytes(), kOpenHalf);
   EXPECT_THAT(Offered(), Contains(102u));
+}
+
+// Thirty thousand clones of an optional trigger answer one event that their card raises: while they wait for their
+// window, and while the prompt offers them, what the core holds for each is the card's, and once the player has passed
+// the card holds no more than it did before.
+TEST_F(HeapHoldings, TheTriggersThatWaitForTheirWindowAreTheirCardsWhileTheyWait) {
+  constexpr size_t kClones = 2000;
+  Field(0, Monster(101).With(R"(
+    local e = Add(c, {type = EFT_AREA | EFT_TRIGGER_OPTIONAL, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER,
+                      operation = function() end})
+    for i = 2, )" + std::to_string(kClones) +
+                             R"( do c:RegisterEffect(e:Clone()) end
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+            operation = function() Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0) end}))"));
+  const size_t before = HeldBy(101);
+  Start();
+  EXPECT_GE(duel()->script_host.budget.peak_owner_bytes(),
+            before + kClones * (kWaitingLinkMemory + ChainCandidates::kMemory));
+  PassAll();
+  EXPECT_LT(HeldBy(101), before + kWaitingLinkMemory * kClones / 100);
+}
+
+// The stage card holds text up to a megabyte short of the open half. Its event is answered by an honest card's
+// trigger, and by the opponent's card, which raises another event five times that three hundred clones of its trigger
+// answer. Their candidates would take the duel past the open half while they wait for the opponent's turn to choose:
+// past it, they are refused and their card is silenced as the events are answered, so that none of them is ever
+// offered, and the honest card's trigger still runs.
+TEST_F(HeapHoldings, ATriggerThatItsCardMayNotHoldIsRefusedAsItsEventIsAnswered) {
+  Field(1, Monster(101).With(R"(
+    local e = Add(c, {type = EFT_AREA | EFT_TRIGGER_OPTIONAL, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER,
+                      operation = function() end})
+    for i = 2, 300 do c:RegisterEffect(e:Clone()) end
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE + 1, range = ZONE_MONSTER,
+            operation = function() for i = 1, 5 do Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0) end end}))"));
+  Field(0, Monster(102).With(R"(
+    Add(c, {type = EFT_AREA | EFT_TRIGGER_OPTIONAL, code = EVC_CUSTOM_BASE + 1, range = ZONE_MONSTER,
+            operation = function() Note('honest') end}))"));
+  Start();
+  constexpr size_t kPart = 9'000'000;
+  constexpr size_t kLeft = size_t{1} << 20;
+  const ScriptBudget& budget = duel()->script_host.budget;
+  // A repeat is built in a buffer as long as the text before the text is made.
+  for (int part = 0; budget.held_with_core_bytes() + kLeft + kLeft / 16 < kOpenHalf; ++part) {
+    const size_t length = std::min(kPart, (kOpenHalf - kLeft - budget.held_with_core_bytes()) / 2);
+    Resolve("HOARD_" + std::to_string(part) + " = ('x'):rep(" + std::to_string(length) + ")");
+    ASSERT_THAT(TakeScriptErrors(), IsEmpty()) << part;
+  }
+  TakeTranscript();
+  Resolve("Duel.RaiseEvent(Find(101), EVC_CUSTOM_BASE + 1, nil, 0, 0, 0, 0)");
+  Yes();
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(StartsWith("c101: ")));
+  EXPECT_LE(budget.peak_held_with_core_bytes(), kOpenHalf);
+  EXPECT_THAT(TakeTranscript(), Not(Contains(AllOf(StartsWith("PROMPT_CHAIN 1"), HasSubstr(" 101 ")))));
+  EXPECT_THAT(debug_texts, ElementsAre("honest"));
+}
+
+// The whole of the duel's part is full, held by hundreds of tokens of distinct scripts, each of them nearly a modest
+// share. Three hundred clones of a card's trigger answer the stage card's event, and their candidates are refused in
+// turn. The heap stays as the first refusal's collection left it, with nothing dead, so that the core reads it all a
+// time or two (where what the tokens' scripts left dead lets the first candidates in), not once for each clone.
+TEST_F(HeapHoldings, TheCoreReadsAFullHeapOnceForTheRequestsThatItRefusesInTurn) {
+  constexpr uint32_t kFirstToken = 2000;
+  constexpr int kTokens = 800;
+  for (int token = 0; token < kTokens; ++token) {
+    Define(Monster(kFirstToken + token).With(R"(
+      local kept = {}
+      for i = 1, 7 do kept[i] = ('x'):rep(45000) end
+      Add(c, {code = 900, value = function() return #kept end}))"));
+  }
+  Field(0, Monster(101).With(R"(
+    local e = Add(c, {type = EFT_AREA | EFT_TRIGGER_OPTIONAL, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER,
+                      operation = function() end})
+    for i = 2, 300 do c:RegisterEffect(e:Clone()) end)"));
+  Start();
+  const ScriptBudget& budget = duel()->script_host.budget;
+  // Until a token's script is refused what it keeps, and the cap is full to within a few of the clones' candidates.
+  bool full = false;
+  for (int token = 0; token < kTokens && !full; token += 25) {
+    Resolve("for i = 0, 24 do Duel.CreateToken(tp, " + std::to_string(kFirstToken + token) + " + i) end");
+    full = !TakeScriptErrors().empty();
+  }
+  ASSERT_TRUE(full);
+  const uint64_t collections = budget.collections_for_requests();
+  Resolve("Duel.RaiseEvent(Find(101), EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)");
+  TakeScriptErrors();
+  EXPECT_LE(budget.collections_for_requests(), collections + 2);
 }
 
 }  // namespace
