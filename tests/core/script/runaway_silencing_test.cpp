@@ -836,6 +836,27 @@ TEST_F(RunawaySilencing, TheWindowsWalksOverTheManyEffectsOfACardAreThatCardsToP
   ExpectTheHonestEffectInThisTurnAndTheNext();
 }
 
+// Forty thousand clones of a replacement of a send, which run no function, are met by both walks that queue the
+// replacements of the turn player and then of the other when an honest card sends nothing four times: their card pays
+// for meeting each once a send, not twice.
+TEST_F(RunawaySilencing, TheReplacementsOfASendAreChargedOnceForBothPlayersWalks) {
+  constexpr int64_t kClones = 40'000;
+  constexpr int64_t kSends = 4;
+  Field(0,
+        Monster(101).With("local e = Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EFC_SEND_REPLACE, range = "
+                          "ZONE_MONSTER})  for i = 1, " +
+                          std::to_string(kClones) + " do c:RegisterEffect(e:Clone()) end"),
+        FACE_DOWN_DEFENSE);
+  Field(0, Monster(103).With(AtStandby("for i = 1, " + std::to_string(kSends) +
+                                       " do Duel.SendtoGrave(Group.CreateGroup(), WHY_EFFECT) end  Note('honest')")));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  const int64_t once = kSends * (kClones - kRaisersShareOfACardsEffects) * kEffectOfferWork;
+  EXPECT_GT(duel()->script_host.budget.largest_card_action(), once);
+  EXPECT_LT(duel()->script_host.budget.largest_card_action(), once * 3 / 2);
+  ExpectTheHonestEffectInThisTurnAndTheNext();
+}
+
 // A card that clones another card's effect runs that card's function for itself: the clone's runaway silences the
 // clone's maker, and the function goes on for the card that wrote it.
 TEST_F(RunawaySilencing, AClonedEffectRunsForTheCardThatClonedIt) {
