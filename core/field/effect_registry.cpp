@@ -48,6 +48,7 @@ bool EffectRegistry::SetAside(DuelEffect* effect) {
   const auto entry = effect_entries_.find(effect);
   if (entry == effect_entries_.end() || !entry->second || entry->second->aside) return false;
   Move(*entry->second, true);
+  entry->second->aside_at = ++asides_;
   return true;
 }
 
@@ -58,16 +59,10 @@ bool EffectRegistry::Restore(DuelEffect* effect) {
   return true;
 }
 
-EffectVector EffectRegistry::FindWithSetAside(EffectKind kind, uint32_t code) const {
-  const auto [listed, listed_end] = by_kind_[static_cast<size_t>(kind)].equal_range(code);
-  const auto [aside, aside_end] = aside_by_kind_[static_cast<size_t>(kind)].equal_range(code);
-  EffectVector effects;
-  for (auto next = listed, next_aside = aside; next != listed_end || next_aside != aside_end;) {
-    const bool take_aside =
-        next == listed_end || (next_aside != aside_end && EffectPlaceLess()(next_aside->first, next->first));
-    effects.push_back((take_aside ? next_aside++ : next++)->second);
-  }
-  return effects;
+std::optional<uint64_t> EffectRegistry::SetAsideAt(const DuelEffect* effect) const {
+  const auto entry = effect_entries_.find(effect);
+  if (entry == effect_entries_.end() || !entry->second || !entry->second->aside) return std::nullopt;
+  return entry->second->aside_at;
 }
 
 }  // namespace vantor

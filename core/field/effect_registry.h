@@ -38,8 +38,13 @@ class EffectRegistry {
   // the others of its code again. Both answer whether they changed anything.
   bool SetAside(DuelEffect* effect);
   bool Restore(DuelEffect* effect);
-  // The effects of the kind and code, those set aside among them, each at its place: a reset must not miss one.
-  EffectVector FindWithSetAside(EffectKind kind, uint32_t code) const;
+  // How many times an effect was set aside so far, and when the effect was, if it is: a reset of a flag that comes
+  // after that ends the flag, without walking those set aside, which a silenced card hoards.
+  uint64_t asides() const { return asides_; }
+  std::optional<uint64_t> SetAsideAt(const DuelEffect* effect) const;
+  bool HasSetAside(EffectKind kind, uint32_t code) const {
+    return aside_by_kind_[static_cast<size_t>(kind)].contains(code);
+  }
 
   // In the order of registration; without a code, by ascending code first.
   Walk Find(EffectKind kind, uint32_t code) const;
@@ -52,6 +57,7 @@ class EffectRegistry {
     EffectKind kind;
     EffectsByCode::iterator position;  // In the list of its kind, or of those set aside.
     bool aside = false;
+    uint64_t aside_at = 0;
   };
 
   EffectsByCode& ListOf(const Entry& entry) {
@@ -64,6 +70,7 @@ class EffectRegistry {
   // Those of each kind that are set aside, still at their places.
   std::array<EffectsByCode, kKindCount> aside_by_kind_;
   uint64_t filed_ = 0;
+  uint64_t asides_ = 0;
   // An effect of no kind is registered without an entry. Only looked up: its order is by address.
   std::unordered_map<const DuelEffect*, std::optional<Entry>> effect_entries_;
   uint64_t removals_ = 0;

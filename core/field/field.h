@@ -231,6 +231,8 @@ class DuelField {
   bool SetsAsideSilenced(DuelEffect* effect);
   // Removes a player's effect from the field, and any other from its card.
   void DiscardEffect(DuelEffect* effect);
+  // Discards a player's flag that is set aside if its flag was reset for its player since. Answers whether it did.
+  bool DiscardsFlagResetWhileAside(DuelEffect* effect);
   void MarkEffectTargetsForRefresh(DuelEffect* effect);
   void ForgetGrantedCopies(DuelEffect* granting);
   void ResetEffectsCreatedBy(DuelEffect* creator);
@@ -731,6 +733,8 @@ class DuelField {
   // ==== State: effects ====
 
   EffectRegistry effects_by_kind;
+  // By flag code and player, how many effects were set aside when the flag was last reset while one of its code was.
+  std::map<std::pair<uint32_t, uint8_t>, uint64_t> flag_resets;
   EffectMap<DuelEffect*> effect_creators;  // The effect that was resolving when the key was registered.
   EffectSet phase_reset_effects;
   EffectSet chain_reset_effects;

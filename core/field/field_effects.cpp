@@ -1,4 +1,5 @@
 // Registering effects with the field, ending them, counting their shared limits and finding those in force.
+#include <optional>
 #include <ranges>
 
 #include "core/constants/effect_codes.h"
@@ -99,6 +100,19 @@ void DuelField::DiscardEffect(DuelEffect* effect) {
   } else if (effect->handler) {
     effect->handler->UnregisterEffect(effect);
   }
+}
+
+bool DuelField::DiscardsFlagResetWhileAside(DuelEffect* effect) {
+  const std::optional<uint64_t> aside_at = effects_by_kind.SetAsideAt(effect);
+  if (!aside_at) return false;
+  for (const uint8_t player : {0, 1}) {
+    const auto reset = flag_resets.find({effect->code, player});
+    if (reset != flag_resets.end() && reset->second >= *aside_at && effect->AffectsPlayer(player)) {
+      DiscardEffect(effect);
+      return true;
+    }
+  }
+  return false;
 }
 
 void DuelField::MarkEffectTargetsForRefresh(DuelEffect* effect) {

@@ -176,15 +176,15 @@ StepResult Withdraw(const CardOffer& offer) {
 }  // namespace
 
 // A script can register any number of replacements, and have cards destroyed or sent over and over, so the walks are
-// charged as a window's are: each effect met may be offered.
+// charged as a window's are: each effect met may be offered, once, in the walk for its player's side, and is charged
+// in the first walk alone.
 void DuelField::QueueReplaceEffects(uint32_t code, ReplaceForm form, DuelGroup* group) {
   const ReplaceStep first = form == ReplaceForm::kBattle ? ReplaceStep::kOfferBattleGroup : ReplaceStep::kOfferGroup;
   EffectWalkCharges charges(duel, kEffectOfferWork);
   for (const bool turn_players : {true, false}) {
     for (DuelEffect* effect : effects_by_kind.Find(EffectKind::kContinuous, code)) {
-      if ((charges.Visit(effect)->GetHandlerPlayer() == turn_player) != turn_players || SetsAsideSilenced(effect)) {
-        continue;
-      }
+      if (turn_players) charges.Visit(effect);
+      if ((effect->GetHandlerPlayer() == turn_player) != turn_players || SetsAsideSilenced(effect)) continue;
       AddUnit(PROC_REPLACE_OPERATION)
           .With(ReplaceState{effect, group, nullptr, code == EFC_DESTROY_REPLACE, form})
           .StartAt(first);

@@ -47,13 +47,15 @@ EffectList FlagsOf(ScriptCall& call, uint8_t player, uint32_t flag) {
 void ResetFlagEffect(ScriptCall& call, PlayerArg player, uint32_t flag) {
   DuelField& field = call.field();
   EffectWalkCharges charges(call.duel);
-  // One set aside for its silenced condition is still the player's flag until it is reset.
-  for (DuelEffect* effect : field.effects_by_kind.FindWithSetAside(EffectKind::kPassive, FlagEffectCode(flag))) {
-    if (field.effects_by_kind.Contains(effect) && charges.Visit(effect)->AffectsPlayer(player)) {
-      field.DiscardEffect(effect);
-    }
+  const uint32_t code = FlagEffectCode(flag);
+  for (DuelEffect* effect : field.effects_by_kind.Find(EffectKind::kPassive, code)) {
+    if (charges.Visit(effect)->AffectsPlayer(player)) field.DiscardEffect(effect);
   }
   charges.ChargeTheQuestion();
+  // One set aside for its silenced condition is still the player's flag until it is reset: put back, it ends.
+  if (field.effects_by_kind.HasSetAside(EffectKind::kPassive, code)) {
+    field.flag_resets[{code, player}] = field.effects_by_kind.asides();
+  }
 }
 
 void IsPlayerAffectedByEffect(ScriptCall& call, uint32_t player, uint32_t code) {

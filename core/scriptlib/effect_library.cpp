@@ -100,7 +100,8 @@ void SetFunction(ScriptCall& call, DuelEffect* effect, Argument argument) {
   const FunctionArg function = argument;
   call.duel.script_host.ReleaseRef(effect->*kMember);
   if (function.position != 0) effect->*kMember = MakeScriptRef(call.state, function.position);
-  // One set aside for a silenced function may answer again with another.
+  // One set aside for a silenced function may answer again with another, unless it is a flag reset meanwhile.
+  if (call.field().DiscardsFlagResetWhileAside(effect)) return;
   call.field().effects_by_kind.Restore(effect);
   if (effect->handler) effect->handler->RestoreEffect(effect);
 }

@@ -786,6 +786,24 @@ TEST_F(RunawaySilencing, AFlagSetAsideForItsSilencedConditionIsStillReset) {
   EXPECT_THAT(debug_texts, ElementsAre("0"));
 }
 
+// Fifty-nine thousand flags of the opponent, whose condition ran away, are set aside; an honest card that resets a flag
+// of the same number two hundred times does not walk them each time, and their maker is charged for none of it.
+TEST_F(RunawaySilencing, FlagsSetAsideAreNotWalkedByTheResetsOfAnotherPlayersFlag) {
+  constexpr int64_t kClones = 59'000;
+  constexpr int64_t kResets = 200;
+  Field(0, Monster(101).With("local flag = Duel.RegisterFlagEffect(1, 7, 0, 0, 1)  flag:SetCondition(function() while "
+                             "true do end end)  for i = 1, " +
+                             std::to_string(kClones) +
+                             " do Duel.RegisterEffect(flag:Clone(), 1) end  local _ = "
+                             "Duel.GetFlagEffect(1, 7)"));
+  Field(0, Monster(103).With(AtStandby("for i = 1, " + std::to_string(kResets) +
+                                       " do Duel.ResetFlagEffect(0, 7) end  Note('honest')")));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c101: "), HasSubstr(kNoMore))));
+  EXPECT_LT(duel()->script_host.budget.largest_card_action(), kResets * kClones * kEffectVisitWork / 4);
+  ExpectTheHonestEffectInThisTurnAndTheNext();
+}
+
 struct HoardOfOffers {
   const char* name;
   const char* effect;  // The clones' type and code, which run no function.
@@ -840,6 +858,27 @@ TEST_F(RunawaySilencing, TheWindowsWalksOverTheManyEffectsOfACardAreThatCardsToP
   EXPECT_THAT(TakeScriptErrors(), IsEmpty());
   EXPECT_GT(duel()->script_host.budget.largest_card_action(),
             kEvents * (kClones - kRaisersShareOfACardsEffects) * kEffectOfferWork);
+  ExpectTheHonestEffectInThisTurnAndTheNext();
+}
+
+// Forty thousand clones of a replacement of a send, which run no function, are met by both walks that queue the
+// replacements of the turn player and then of the other when an honest card sends nothing four times: their card pays
+// for meeting each once a send, not twice.
+TEST_F(RunawaySilencing, TheReplacementsOfASendAreChargedOnceForBothPlayersWalks) {
+  constexpr int64_t kClones = 40'000;
+  constexpr int64_t kSends = 4;
+  Field(0,
+        Monster(101).With("local e = Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EFC_SEND_REPLACE, range = "
+                          "ZONE_MONSTER})  for i = 1, " +
+                          std::to_string(kClones) + " do c:RegisterEffect(e:Clone()) end"),
+        FACE_DOWN_DEFENSE);
+  Field(0, Monster(103).With(AtStandby("for i = 1, " + std::to_string(kSends) +
+                                       " do Duel.SendtoGrave(Group.CreateGroup(), WHY_EFFECT) end  Note('honest')")));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  const int64_t once = kSends * (kClones - kRaisersShareOfACardsEffects) * kEffectOfferWork;
+  EXPECT_GT(duel()->script_host.budget.largest_card_action(), once);
+  EXPECT_LT(duel()->script_host.budget.largest_card_action(), once * 3 / 2);
   ExpectTheHonestEffectInThisTurnAndTheNext();
 }
 
