@@ -126,8 +126,9 @@ void OpenStandardLibraries(lua_State* state) {
 void SeedScriptRandom(lua_State* state, uint32_t seed) {
   PushGlobal(state, LUA_MATHLIBNAME);
   lua_getfield(state, -1, "randomseed");
-  lua_pushinteger(state, seed);
-  lua_call(state, 1, 0);
+  lua_pushinteger(state, static_cast<lua_Integer>(SeedFor(seed, kRandomSeedFirstUse)));
+  lua_pushinteger(state, static_cast<lua_Integer>(SeedFor(seed, kRandomSeedSecondUse)));
+  lua_call(state, 2, 0);
   lua_pop(state, 1);
 }
 

@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "core/script/random.h"
+
 namespace vantor {
 namespace {
 
@@ -40,14 +42,8 @@ unsigned int HashOf(const char* text, size_t length, unsigned int seed) {
   return hash;
 }
 
-// Spreads the duel's seed over every bit, so that duels of near seeds place their strings far apart.
-unsigned int Mixed(uint32_t seed) {
-  seed ^= seed >> 16;
-  seed *= 0x7FEB352Du;
-  seed ^= seed >> 15;
-  seed *= 0x846CA68Bu;
-  return seed ^ (seed >> 16);
-}
+// The seed of the hashes, which duels of near seeds have far apart, and which no script can tell from its draws.
+unsigned int Mixed(uint32_t seed) { return static_cast<unsigned int>(SeedFor(seed, kStringHashSeedUse)); }
 
 template <typename T>
 T ReadAt(const char* at) {

@@ -181,13 +181,33 @@ constexpr char kAliasedError[] = R"(
   end
 )";
 
+// The lengths of tables with a hole, which depend on whether writing a string key grew the table or took the place of
+// a key that went, and so on where Lua placed the key by its text.
+constexpr char kStringGrowth[] = R"(
+  local function StringGrowth()
+    local order = 0
+    for trial = 1, 32 do
+      local t, keys = {1, 2, 3, 4}, {}
+      t[4] = nil
+      for i = 1, 13 do keys[i] = 'key ' .. trial .. ' ' .. i  t[keys[i]] = true end
+      for i = 1, 8 do t[keys[i]] = nil end
+      t[6], t[7], t[8] = 6, 7, 8
+      for i = 1, 3 do t['new ' .. trial .. ' ' .. i] = true end
+      t[5] = nil
+      order = (order * 7 + #t) % 1000
+    end
+    return order
+  end
+)";
+
 // Its loop is ended by the instruction budget, and what it counted meanwhile is part of the damage that its next
 // activation deals; the rest comes from the text of a table, from the first of a table keyed by the field's cards, from
 // what the collector would let a script see: the heap's size and what is left in a weak table, and from the order of
-// let-go groups and effects, that of a table keyed by the tables and functions of its call or by library functions, and
-// the text of an argument error. The room runs more scripts than its replay. The count is the same on every machine
-// only if every call from the core starts with the same budget.
-const std::string kRunawayCard = std::string(kFirstKey) + kLetGoOrder + kMadeOrder + kLibraryOrder + kAliasedError + R"(
+// let-go groups and effects, that of a table keyed by the tables and functions of its call or by library functions, the
+// text of an argument error, and the lengths of tables with a hole keyed by strings. The room runs more scripts than
+// its replay. The count is the same on every machine only if every call from the core starts with the same budget.
+const std::string kRunawayCard =
+    std::string(kFirstKey) + kLetGoOrder + kMadeOrder + kLibraryOrder + kAliasedError + kStringGrowth + R"(
   count = count or 0
   seen = seen or setmetatable({}, {__mode = 'k'})
   local function Collected()
@@ -205,7 +225,7 @@ const std::string kRunawayCard = std::string(kFirstKey) + kLetGoOrder + kMadeOrd
       effect = function(act)
         local address = tonumber(tostring({}):match('%x+$'), 16) or 0
         local seen_by_script = count + address + Collected() + FirstCardCode(act.player) + LetGoOrder() + MadeOrder() +
-                               LibraryOrder() + AliasedError()
+                               LibraryOrder() + AliasedError() + StringGrowth()
         Duel.Damage(act.rival, seen_by_script % 1000 + 1, WHY_EFFECT)
         local counted = 0
         while true do

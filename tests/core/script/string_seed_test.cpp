@@ -4,6 +4,7 @@
 #include <lua.hpp>
 #include <string>
 
+#include "core/objects/duel.h"
 #include "core/script/budget.h"
 
 namespace vantor {
@@ -42,6 +43,25 @@ TEST(StringSeed, TablesKeyedByStringsGrowAlikeInEveryInterpreterOfOneDuel) {
   EXPECT_NE(first.find('3'), std::string::npos) << first;  // Some tables grew at the new keys, and others did not.
   EXPECT_NE(first.find('8'), std::string::npos) << first;
   EXPECT_EQ(LengthsInInterpreterOf(7), first);
+}
+
+// The interpreter's generator is linear: from a draw or two a script finds the words it was seeded with, at a cost of a
+// few thousand instructions. Were those words the duel's seed, it would know the seed of the hashes as well, and could
+// choose string keys that all land in one place of a table, so that each look-up of such a key walks all of them.
+TEST(StringSeed, TheWordsThatTheGeneratorWasSeededWithAreNotTheDuelsSeed) {
+  constexpr char kSeededAgain[] = R"(
+    local drawn = {math.random(0), math.random(0)}
+    math.randomseed(...)
+    return math.random(0) == drawn[1] or math.random(0) == drawn[2])";
+  for (const uint32_t seed : {7u, 0u, 4'000'000'000u}) {
+    DuelInstance duel(seed);
+    lua_State* state = duel.script_host.main_state;
+    ASSERT_EQ(luaL_loadstring(state, kSeededAgain), LUA_OK);
+    lua_pushinteger(state, seed);
+    ASSERT_EQ(lua_pcall(state, 1, 1, 0), LUA_OK) << lua_tostring(state, -1);
+    EXPECT_FALSE(lua_toboolean(state, -1)) << seed;
+    lua_pop(state, 1);
+  }
 }
 
 }  // namespace
