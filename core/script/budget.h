@@ -115,6 +115,12 @@ inline constexpr std::chrono::milliseconds kScriptQuestionTimeLimit{2000 * kSlow
 // of this to half as much again, by the count alone, so that the looks meet every instruction of a loop of any length
 // in turn (see JoinedValues).
 inline constexpr int kScriptHookInterval = 997;
+// A call that makes a string this long, or whose look meets an instruction that compares this many bytes, copies a
+// long list or passes through a chain of tables, may be one whose single instructions do the work of thousands, and a
+// look that misses them lets the interval run on for hundreds of them: from then on, its looks come this many times as
+// often, by the count alone as ever. No honest call makes such a string, and a look costs about a plain loop's turn.
+inline constexpr size_t kScriptLongString = 1024;
+inline constexpr int kScriptWatchfulIntervalShare = 8;
 // What joining values into a string costs beyond its instruction, in instructions: making a number into text takes
 // about 170 ns, the time of some forty. A join that a look of the hook meets is charged for every join that the
 // interval stands for, so that a loop that joins a number at every turn ends in about 0.2 seconds.
@@ -566,6 +572,8 @@ class ScriptBudget {
     // The call ran out of its instructions within a call that the core made inside it, and its top spender was
     // silenced as that ended: as the call ends, no other is.
     bool runaway_silenced = false;
+    // It made a long string, or a look met long work: its looks come more often (see kScriptLongString).
+    bool watchful = false;
     lua_State* state = nullptr;  // The thread that the core called.
   };
   struct Action {
@@ -614,8 +622,9 @@ class ScriptBudget {
   ScriptFunction::Kind IdentityOf(lua_State* state, int index, const void* address, uint64_t& id) const;
   static void* Allocate(void* budget, void* block, size_t old_size, size_t new_size);
   static void CountHook(lua_State* state, lua_Debug* record);
-  static int NextHookInterval(int64_t used);
-  int64_t WorkBeyondInstructions(lua_State* state, const lua_Debug* record, int interval) const;
+  static int NextHookInterval(int64_t used, bool watchful);
+  static int64_t WorkBeyondInstructions(const JoinedValues::Work& work, int interval);
+  static bool IsLongWork(const JoinedValues::Work& work);
   static constexpr uint64_t kHookIntervalMixer = 0x9E3779B97F4A7C15;
   static constexpr int kHookIntervalShift = 29;
   void Arm(lua_State* state, int interval) const;
