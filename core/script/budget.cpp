@@ -637,7 +637,7 @@ bool ScriptBudget::IsLongWork(const JoinedValues::Work& work) {
 int64_t ScriptBudget::WorkBeyondInstructions(const JoinedValues::Work& work, int interval) {
   int64_t beyond = work.compared_bytes / kScriptComparedBytesPerInstruction +
                    work.copied_values / kScriptCopiedValuesPerInstruction +
-                   work.chained_tables * kScriptChainedTableCost;
+                   work.chained_tables * kScriptChainedTableCost + work.collated_pieces * kScriptCollatedPieceCost;
   if (work.join) beyond += kScriptJoinCost;
   if (work.call_end) beyond += kScriptScriptCallCost;
   return beyond * interval;
@@ -653,6 +653,19 @@ void ScriptBudget::CountHook(lua_State* state, lua_Debug* record) {
   if (IsLongWork(work)) budget.call_.watchful = true;
   if (!budget.Charge(interval + WorkBeyondInstructions(work, interval))) budget.RaiseSpent(state);
   budget.countdown_.Restart(state, NextHookInterval(budget.call_.used, budget.call_.watchful));
+}
+
+// The call's thread runs the instructions from now on, or waits for a coroutine that a script made, whose own looks
+// follow as it goes on: either way, what the thread ran of its countdown is charged, and its countdown starts again
+// from a watchful interval, so that the loop that follows a long string is met soon.
+void ScriptBudget::Watch() {
+  if (call_.depth == 0 || call_.watchful) return;
+  call_.watchful = true;
+  if (!hook_enabled || call_.spent || call_.state == nullptr) return;
+  const std::optional<int> ran = countdown_.Ran(call_.state);
+  if (!ran) return;
+  if (!Charge(*ran)) return Arm(call_.state, 1);
+  countdown_.Restart(call_.state, NextHookInterval(call_.used, true));
 }
 
 // A settled charge only counts: what looks at the count next raises the error, at a point that is the same in every
@@ -972,7 +985,7 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
   if (kind == LUA_TSTRING && new_size < kSmallestChargedString) {
     budget.texts_.Made(moved, new_size, HeapOwners::TagOf(moved).owner);
   }
-  if (kind == LUA_TSTRING && new_size >= kScriptLongString && budget.call_.depth > 0) budget.call_.watchful = true;
+  if (kind == LUA_TSTRING && new_size >= kScriptLongString) budget.Watch();
   budget.memory_.heap_bytes += new_size - old_size;  // Wraps correctly when the block shrinks.
   budget.memory_.peak_heap_bytes = std::max(budget.memory_.peak_heap_bytes, budget.HeldBytes());
   return moved;

@@ -592,6 +592,9 @@ TEST_F(RunawayScripts, AnInstructionThatComparesOrCopiesMuchIsChargedForIt) {
       "local a, b = A, B  while true do local _ = a ~= b end",
       "local a, c = A, C  while true do local _ = a < c end",
       "local a, c = A, C  while true do local _ = c <= a end",
+      // An ordering compares the pieces between zero bytes one by one, each at the cost of a call.
+      "local a, b = ('\\0'):rep(1e5) .. 'a', ('\\0'):rep(1e5) .. 'b'  while true do local _ = a < b end",
+      "local a, b = ('\\0'):rep(1e5) .. 'a', ('\\0'):rep(1e5) .. 'b'  while true do local _ = b <= a end",
       "load('local d = ... while true do local _ = d == \"' .. ('x'):rep(2e5) .. '\" end')(D)",
       "local t, b = {[A] = 1}, B  while true do local _ = t[b] end",
       "local t, b = {[A] = 1}, B  while true do t[b] = 1 end",
