@@ -643,19 +643,25 @@ void ScriptBudget::ChargeStackOverflow() {
 // The hook comes at intervals that vary around kScriptHookInterval, chosen by what the call has spent, so that where it
 // looks next depends on nothing but the instructions counted, and a loop of any length has each of its instructions
 // met in turn: a loop whose length is a multiple of one interval would be met at the same instruction every time.
-int ScriptBudget::NextHookInterval(int64_t used) {
+// A watchful call's intervals are as many, each shorter by its share.
+int ScriptBudget::NextHookInterval(int64_t used, bool watchful) {
   uint64_t mixed = static_cast<uint64_t>(used) * kHookIntervalMixer;
   mixed ^= mixed >> kHookIntervalShift;
-  return kScriptHookInterval / 2 + static_cast<int>(mixed % kScriptHookInterval);
+  const int interval = kScriptHookInterval / 2 + static_cast<int>(mixed % kScriptHookInterval);
+  return watchful ? interval / kScriptWatchfulIntervalShare : interval;
+}
+
+bool ScriptBudget::IsLongWork(const JoinedValues::Work& work) {
+  return work.compared_bytes >= static_cast<int64_t>(kScriptLongString) || work.copied_values > 0 ||
+         work.chained_tables > 0;
 }
 
 // A join, a call's end, a comparison, a copy or a chain of lookups that the look meets is charged for all that the
 // interval stands for.
-int64_t ScriptBudget::WorkBeyondInstructions(lua_State* state, const lua_Debug* record, int interval) const {
-  const JoinedValues::Work work = joins_.NextWork(state, record);
+int64_t ScriptBudget::WorkBeyondInstructions(const JoinedValues::Work& work, int interval) {
   int64_t beyond = work.compared_bytes / kScriptComparedBytesPerInstruction +
                    work.copied_values / kScriptCopiedValuesPerInstruction +
-                   work.chained_tables * kScriptChainedTableCost;
+                   work.chained_tables * kScriptChainedTableCost + work.collated_pieces * kScriptCollatedPieceCost;
   if (work.join) beyond += kScriptJoinCost;
   if (work.call_end) beyond += kScriptScriptCallCost;
   return beyond * interval;
@@ -667,8 +673,23 @@ void ScriptBudget::CountHook(lua_State* state, lua_Debug* record) {
   ScriptBudget& budget = *static_cast<ScriptBudget*>(owner);
   if (budget.stopped_ || budget.ClockRanOut()) budget.StopByClock(state);
   const int interval = lua_gethookcount(state);
-  if (!budget.Charge(interval + budget.WorkBeyondInstructions(state, record, interval))) budget.RaiseSpent(state);
-  budget.countdown_.Restart(state, NextHookInterval(budget.call_.used));
+  const JoinedValues::Work work = budget.joins_.NextWork(state, record);
+  if (IsLongWork(work)) budget.call_.watchful = true;
+  if (!budget.Charge(interval + WorkBeyondInstructions(work, interval))) budget.RaiseSpent(state);
+  budget.countdown_.Restart(state, NextHookInterval(budget.call_.used, budget.call_.watchful));
+}
+
+// The call's thread runs the instructions from now on, or waits for a coroutine that a script made, whose own looks
+// follow as it goes on: either way, what the thread ran of its countdown is charged, and its countdown starts again
+// from a watchful interval, so that the loop that follows a long string is met soon.
+void ScriptBudget::Watch() {
+  if (call_.depth == 0 || call_.watchful) return;
+  call_.watchful = true;
+  if (!hook_enabled || call_.spent || call_.state == nullptr) return;
+  const std::optional<int> ran = countdown_.Ran(call_.state);
+  if (!ran) return;
+  if (!Charge(*ran)) return Arm(call_.state, 1);
+  countdown_.Restart(call_.state, NextHookInterval(call_.used, true));
 }
 
 // A settled charge only counts: what looks at the count next raises the error, at a point that is the same in every
@@ -1003,6 +1024,7 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
   if (kind == LUA_TSTRING && new_size < kSmallestChargedString) {
     budget.texts_.Made(moved, new_size, HeapOwners::TagOf(moved).owner);
   }
+  if (kind == LUA_TSTRING && new_size >= kScriptLongString) budget.Watch();
   budget.memory_.heap_bytes += new_size - old_size;  // Wraps correctly when the block shrinks.
   budget.memory_.peak_heap_bytes = std::max(budget.memory_.peak_heap_bytes, budget.HeldBytes());
   return moved;

@@ -115,6 +115,13 @@ inline constexpr std::chrono::milliseconds kScriptQuestionTimeLimit{2000 * kSlow
 // of this to half as much again, by the count alone, so that the looks meet every instruction of a loop of any length
 // in turn (see JoinedValues).
 inline constexpr int kScriptHookInterval = 997;
+// A call that makes a string this long, or whose look meets an instruction that compares this many bytes, copies a
+// long list or passes through a chain of tables, may be one whose single instructions do the work of thousands, and a
+// look that misses them lets the interval run on for hundreds of them: from then on, its looks come this many times as
+// often, by the count alone as ever, from the string on. No honest call makes such a string; in a call that does, the
+// looks slow its loops by about a sixth at most.
+inline constexpr size_t kScriptLongString = 1024;
+inline constexpr int kScriptWatchfulIntervalShare = 16;
 // What joining values into a string costs beyond its instruction, in instructions: making a number into text takes
 // about 170 ns, the time of some forty. A join that a look of the hook meets is charged for every join that the
 // interval stands for, so that a loop that joins a number at every turn ends in about 0.2 seconds.
@@ -130,6 +137,10 @@ inline constexpr int64_t kScriptScriptCallCost = 10;
 // for every one that the interval stands for (see JoinedValues), so that a loop of them ends as soon as a loop of
 // instructions does, where only the clock ended it before.
 inline constexpr int64_t kScriptComparedBytesPerInstruction = 16;
+// What each piece between the zero bytes of two strings costs an ordering beyond its bytes, in instructions: it
+// compares them one piece at a time, as the locale does, at about 12 ns a piece, so that a string of zero bytes takes
+// as long to order as one 60 times longer without them.
+inline constexpr int64_t kScriptCollatedPieceCost = 4;
 // How many values a call, a return or a gathering of extra arguments copies in the time of an instruction: about two,
 // once the list is longer than the caches hold, and a library function that reads each of its arguments, such as
 // math.max, takes several instructions' time for each. A list no longer than a call's registers is charged nothing.
@@ -580,6 +591,8 @@ class ScriptBudget {
     // silenced as that ended: as the call ends, no other is.
     bool runaway_silenced = false;
     int64_t runaway_spent = 0;   // What that top spender had spent of the call.
+    // It made a long string, or a look met long work: its looks come more often (see kScriptLongString).
+    bool watchful = false;
     lua_State* state = nullptr;  // The thread that the core called.
   };
   struct Action {
@@ -639,8 +652,11 @@ class ScriptBudget {
   static void* Allocate(void* budget, void* block, size_t old_size, size_t new_size);
   void CollectDead(lua_State* state);
   static void CountHook(lua_State* state, lua_Debug* record);
-  static int NextHookInterval(int64_t used);
-  int64_t WorkBeyondInstructions(lua_State* state, const lua_Debug* record, int interval) const;
+  static int NextHookInterval(int64_t used, bool watchful);
+  static int64_t WorkBeyondInstructions(const JoinedValues::Work& work, int interval);
+  static bool IsLongWork(const JoinedValues::Work& work);
+  // The running call made a long string: it is watchful from here on.
+  void Watch();
   static constexpr uint64_t kHookIntervalMixer = 0x9E3779B97F4A7C15;
   static constexpr int kHookIntervalShift = 29;
   void Arm(lua_State* state, int interval) const;

@@ -152,12 +152,16 @@ bool EndsInAReturn(const std::vector<Words>& steps, int word) { return Operation
 struct StringAt {
   size_t length = 0;
   const void* object = nullptr;
+  const char* bytes = nullptr;  // Kept alive by the register that holds the string.
 };
 
 StringAt ReadString(lua_State* state, const lua_Debug* record, int local) {
   if (lua_getlocal(state, record, local) == nullptr) return {};
   StringAt found;
-  if (lua_type(state, -1) == LUA_TSTRING) found = {.length = lua_rawlen(state, -1), .object = lua_topointer(state, -1)};
+  if (lua_type(state, -1) == LUA_TSTRING) {
+    found = {.object = lua_topointer(state, -1)};
+    found.bytes = lua_tolstring(state, -1, &found.length);
+  }
   lua_pop(state, 1);
   return found;
 }
@@ -262,6 +266,21 @@ int64_t ChainWork(lua_State* state, const lua_Debug* record, Instruction instruc
     case kSetField: return in_register(OperandA(instruction), "__newindex");
     default: return 0;
   }
+}
+
+// An ordering compares as the locale does, a piece at a time between the zero bytes of the strings, where they are
+// alike: the pieces that the ordering `instruction` of two long strings passes.
+int64_t CollatedPieces(lua_State* state, const lua_Debug* record, Instruction instruction) {
+  const StringAt a = ReadRegister(state, record, OperandA(instruction));
+  const StringAt b = ReadRegister(state, record, OperandB(instruction));
+  if (!a.bytes || !b.bytes || LongOrNone(std::min(a.length, b.length)) == 0) return 0;
+  const size_t common = std::min(a.length, b.length);
+  const char* const end = a.bytes + common;
+  int64_t pieces = 0;
+  for (const char* at = a.bytes; (at = static_cast<const char*>(std::memchr(at, 0, end - at))) != nullptr; ++at) {
+    ++pieces;
+  }
+  return pieces;
 }
 
 bool Compares(Instruction operation) {
@@ -383,6 +402,9 @@ JoinedValues::Work JoinedValues::NextWork(lua_State* state, const lua_Debug* rec
   work.call_end = operation >= kTailCall && operation <= kLastReturn;
   if (!reads_operands_) return work;
   if (Compares(operation)) work.compared_bytes = OperandWork(state, record, next);
+  if ((operation == kLess || operation == kLessOrEqual) && work.compared_bytes != 0) {
+    work.collated_pieces = CollatedPieces(state, record, next);
+  }
   const int64_t chain = ChainWork(state, record, next);
   // A long key is compared again in each table that the lookup passes through.
   work.compared_bytes *= 1 + chain;

@@ -14,7 +14,8 @@
 // equal, or ordering two, reads both over their common length, and so does a table's lookup of a long string key; a
 // list of values passed on, returned or gathered from a function's extra arguments is copied a value at a time. The
 // look reads the operands of such an instruction where the thread keeps them, in its registers and its extra
-// arguments, and tells the bytes that it compares and the values that it copies.
+// arguments, and tells the bytes that it compares and the values that it copies. An ordering compares the pieces
+// between the zero bytes of its strings one by one, each at the cost of a call: the look tells those as well.
 //
 // A lookup of a key that a table lacks goes on to its metatable's __index, or __newindex for an assignment, where that
 // is a table, and on through a chain of them up to two thousand long, in one instruction. The look follows the chain
@@ -42,6 +43,7 @@ class JoinedValues {
     bool join = false;
     bool call_end = false;
     int64_t compared_bytes = 0;
+    int64_t collated_pieces = 0;  // Of an ordering: the pieces between the zero bytes that it compares one by one.
     int64_t copied_values = 0;
     int64_t chained_tables = 0;
   };

@@ -617,6 +617,9 @@ TEST_F(RunawayScripts, AnInstructionThatComparesOrCopiesMuchIsChargedForIt) {
       "local a, b = A, B  while true do local _ = a ~= b end",
       "local a, c = A, C  while true do local _ = a < c end",
       "local a, c = A, C  while true do local _ = c <= a end",
+      // An ordering compares the pieces between zero bytes one by one, each at the cost of a call.
+      "local a, b = ('\\0'):rep(1e5) .. 'a', ('\\0'):rep(1e5) .. 'b'  while true do local _ = a < b end",
+      "local a, b = ('\\0'):rep(1e5) .. 'a', ('\\0'):rep(1e5) .. 'b'  while true do local _ = b <= a end",
       "load('local d = ... while true do local _ = d == \"' .. ('x'):rep(2e5) .. '\" end')(D)",
       "local t, b = {[A] = 1}, B  while true do local _ = t[b] end",
       "local t, b = {[A] = 1}, B  while true do t[b] = 1 end",
@@ -651,6 +654,31 @@ TEST_F(RunawayScripts, AnInstructionThatComparesOrCopiesMuchIsChargedForIt) {
   }
   EXPECT_FALSE(duel()->script_host.budget.stopped());
   EXPECT_EQ(LifePoints(0), 8000 + 100 * static_cast<int>(std::size(kCases)));
+}
+
+// Once a call has made a long string, its looks come more often, by the count alone: a loop whose every lookup reads
+// 16 MB, which the first look that meets it charges past the budget, ends within a few hundred turns, where a look at
+// the ordinary interval could let a thousand by, and longer on a machine that compares slowly.
+TEST_F(RunawayScripts, ALoopOverLongStringsIsLookedAtSoon) {
+  constexpr int kMostTurns = 400;
+  RunLua(R"(function LONG_CHAIN()
+              local t, key = {}, ('x'):rep(7999) .. 'y'
+              for _ = 1, 1999 do t = setmetatable({[key] = 1}, {__index = t}) end
+              return t, ('x'):rep(8e3)
+            end)");
+  // Loops of a few instructions a turn, of lengths of their own, whose lookups the looks meet at turns of their own.
+  const char* kCases[] = {
+      "while true do TURNS = TURNS + 1  local _ = t[b] end",
+      "while true do TURNS = TURNS + 1  local _ = t[b]  local _ = 1 end",
+      "while true do TURNS = TURNS + 1  local _ = 1  local _ = t[b]  local _ = 2 end",
+      "for i = 1, math.maxinteger do TURNS = i  local _ = t[b] end",
+      "repeat TURNS = TURNS + 1  local _, _ = t[b], 1 until false",
+  };
+  for (const char* lua : kCases) {
+    EXPECT_FALSE(RunLua(std::string("TURNS = 0  local t, b = LONG_CHAIN()  ") + lua)) << lua;
+    EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kTooLong))) << lua;
+    EXPECT_LT(std::stoi(Eval("TURNS")), kMostTurns) << lua;
+  }
 }
 
 }  // namespace

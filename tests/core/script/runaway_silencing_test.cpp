@@ -1025,18 +1025,29 @@ TEST_F(RunawaySilencing, AValueFunctionThatOutrunsTheQuestionsClockIsSilencedFor
 }
 
 // A value function that, while `hold` is set, holds each question a good part of its clock with lookups that only the
-// clock ends.
+// clock ends: 1,100 of them take about 20 ms on a plain build.
 constexpr char kHoldsEachQuestion[] = R"(
     Add(c, {code = EFC_UPDATE_ATTACK, value = function()
               if not hold then return 0 end
               asked = asked + 1
-              LOOKUPS(KEYED, 2500)
+              LOOKUPS(KEYED, 1100)
               return 0
             end}))";
 
+// The clock under which eight such questions together outrun the questions' clock, and each stays within its own. The
+// watchdog ends a clock of 100 ms between 50 and 100 ms, so that a question takes about two-fifths of the least it
+// allows, and two and a half of them outrun it. The thread sanitizer compares long strings some forty times slower
+// than a plain build, and a clock of two seconds is ended between 1.9 and 2 seconds: it gives a question about the
+// same share.
+#if defined(__SANITIZE_THREAD__)
+constexpr std::chrono::milliseconds kClockOfEightQuestions{2000};
+#else
+constexpr std::chrono::milliseconds kClockOfEightQuestions{100};
+#endif
+
 // Eight questions, which together outrun a clock that each of them stays within.
 void AskEightQuestionsUnderAShortClock(DuelInstance* duel) {
-  const TestClock clock(std::chrono::milliseconds(100));
+  const TestClock clock(kClockOfEightQuestions);
   for (int question = 0; question < 8; ++question) CoreDescribeZone(duel, 0, ZONE_MONSTER, QF_ATTACK, false);
 }
 
@@ -1062,7 +1073,7 @@ TEST_F(RunawaySilencing, TheQuestionsBetweenTwoRepliesShareTheClockOfOneCall) {
   EXPECT_EQ(Eval("Duel.GetTurnCount()"), "2");
 }
 
-// A value function holds each question a little less than its clock, and the questions between two replies together
+// A value function holds each question a good part of its clock, and the questions between two replies together
 // outrun theirs: the function that spent the most of them is silenced for the questions, so that after the next reply
 // they no longer wait for it, while another card's honest value function is still asked in each.
 TEST_F(RunawaySilencing, AValueFunctionThatHoldsTheQuestionsUntilTheirClockRunsOutIsSilencedForTheQuestions) {
