@@ -18,6 +18,24 @@ void EffectWalkCharges::NextEvent() {
 // running call pays for it as the raiser; another maker's spend its card's or file's own beyond the share, and
 // nobody's the action's, never the raiser's call.
 void EffectWalkCharges::Meet(const DuelEffect& effect) {
+  Card* card = CardOf(effect);
+  if (card && ++card->at_this_event > kRaisersShareOfACardsEffects) {
+    ++card->beyond_share;
+  } else {
+    ++raisers_;
+  }
+}
+
+void EffectWalkCharges::Spend(const DuelEffect& effect, int64_t instructions) {
+  Card* card = CardOf(effect);
+  if (card && card->at_this_event > kRaisersShareOfACardsEffects) {
+    card->work += instructions;
+  } else {
+    raisers_work_ += instructions;
+  }
+}
+
+EffectWalkCharges::Card* EffectWalkCharges::CardOf(const DuelEffect& effect) {
   const ScriptOwners& owners = duel_.script_host.owners;
   ScriptRef function = 0;
   ScriptOwner owner;
@@ -30,12 +48,7 @@ void EffectWalkCharges::Meet(const DuelEffect& effect) {
     }
   }
   if (!owner.known()) owner = effect.maker;
-  Card* card = owner.known() && SameOwner(owner, raiser_) ? nullptr : CardOf(owner, function);
-  if (card && ++card->at_this_event > kRaisersShareOfACardsEffects) {
-    ++card->beyond_share;
-  } else {
-    ++raisers_;
-  }
+  return owner.known() && SameOwner(owner, raiser_) ? nullptr : CardOf(owner, function);
 }
 
 EffectWalkCharges::Card* EffectWalkCharges::CardOf(const ScriptOwner& owner, ScriptRef function) {
@@ -52,15 +65,15 @@ EffectWalkCharges::Card* EffectWalkCharges::CardOf(const ScriptOwner& owner, Scr
 void EffectWalkCharges::ChargeTheQuestion() const {
   if (!duel_.library_call_state) return;
   if (!duel_.script_host.InHostQuery()) return Charge();
-  int64_t visited = raisers_;
-  for (const Card& card : cards_) visited += card.beyond_share;
-  duel_.ChargeCoreWork(visited * work_);
+  int64_t work = raisers_ * work_ + raisers_work_;
+  for (const Card& card : cards_) work += card.beyond_share * work_ + card.work;
+  duel_.ChargeCoreWork(work);
 }
 
 void EffectWalkCharges::Charge() const {
   for (const Card& card : cards_) {
-    if (card.beyond_share <= 0) continue;
-    const int64_t work = card.beyond_share * work_;
+    if (card.beyond_share <= 0 && card.work <= 0) continue;
+    const int64_t work = card.beyond_share * work_ + card.work;
     if (card.function == 0 && card.owner.known()) {
       duel_.script_host.budget.SpendFor(ScriptFunction{.kind = ScriptFunction::Kind::kOwner, .owner = card.owner},
                                         work);
@@ -68,7 +81,7 @@ void EffectWalkCharges::Charge() const {
       duel_.script_host.ChargeAbsent(card.function, work);
     }
   }
-  duel_.ChargeCoreWork(raisers_ * work_);
+  duel_.ChargeCoreWork(raisers_ * work_ + raisers_work_);
 }
 
 }  // namespace vantor

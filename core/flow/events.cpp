@@ -67,6 +67,12 @@ class EventBatch {
 
   DuelEffect* Visit(DuelEffect* effect) { return charges_.Visit(effect); }
 
+  // The walk through the handler's relations is the candidate's maker's beyond the raiser's share: clones of one
+  // trigger by the thousand relate their card to each of their candidates, and each walks those before it.
+  void Relate(DuelCard* handler, const ChainLink& link) {
+    charges_.Spend(*link.effect, handler->CreateChainRelationForCandidate(link));
+  }
+
   // One that a bound has silenced is not run or offered at all, and leaves the walks: its clones may come by the
   // hundred thousand, and would each make the duel adjust for nothing, and be met again at every event.
   void OfferContinuous(DuelEffect* effect, const RaisedEvent& event) {
@@ -99,7 +105,7 @@ class EventBatch {
     if (!handler || field_.SetsAsideSilenced(effect) || !Triggers(effect, handler, event)) return;
     effect->RecordActivateLocation();
     const WaitingLink* link = Wait(flow_.new_forced_triggers, effect, event, handler->current.controller);
-    if (link) handler->CreateChainRelation(*link);
+    if (link) Relate(handler, *link);
   }
 
   // A trigger that works from the hand gets its candidate in any case: its card may be drawn before the window opens.
@@ -113,7 +119,7 @@ class EventBatch {
     const WaitingLink* link = Wait(flow_.new_optional_triggers, effect, event, handler->current.controller);
     if (link && (effect->HasProperty(EFP_OWNER_RELATIVE) || !works_from_hand ||
                  (triggers && handler->IsLocation(effect->range)))) {
-      handler->CreateChainRelation(*link);
+      Relate(handler, *link);
     }
   }
 
@@ -122,8 +128,13 @@ class EventBatch {
     if (!handler || field_.SetsAsideSilenced(effect)) return;
     effect->RecordActivateLocation();
     if (!effect->IsActivatable(handler->current.controller, event)) return;
+    // A refused candidate takes the place of the one that an earlier event left for the effect, as an offered one does.
     std::optional<WaitingLink> link = Candidate(effect, event, handler->current.controller);
-    if (link) handler->CreateChainRelation(flow_.forced_quick[effect] = std::move(*link));
+    if (!link) {
+      flow_.forced_quick.erase(effect);
+      return;
+    }
+    Relate(handler, flow_.forced_quick[effect] = std::move(*link));
   }
 
   void OfferSingleEventEffect(DuelEffect* effect, const RaisedEvent& event) {
@@ -138,7 +149,7 @@ class EventBatch {
     const WaitingLink* link = Wait(TriggerListFor(effect), effect, event, place.controller);
     if (!link) return;
     effect->RecordActiveType();
-    handler->CreateChainRelation(*link);
+    Relate(handler, *link);
     MarkLinkIfDisabled(handler, *link, RSTF_KIND_EVENT);
   }
 

@@ -206,6 +206,9 @@ class DuelCard : public ScriptObject {
   bool IsRelateToCard(const DuelCard* card) const;
   void ReleaseRelation(DuelCard* card);
   void CreateChainRelation(const ChainLink& link);
+  // The same, for the core's own candidate: answers the work of the walk through the card's relations, which is charged
+  // to no call here, for the caller to charge to whoever made it.
+  int64_t CreateChainRelationForCandidate(const ChainLink& link);
   bool IsRelateToChain(const ChainLink& link) const;
   void ReleaseChainRelation(const ChainLink& link);
   void CreateEffectRelation(DuelEffect* effect);

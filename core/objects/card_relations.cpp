@@ -75,6 +75,15 @@ void DuelCard::ReleaseRelation(DuelCard* card) { relations.erase(card); }
 
 void DuelCard::CreateChainRelation(const ChainLink& link) { AddRelation(*this, RelationTo(link)); }
 
+int64_t DuelCard::CreateChainRelationForCandidate(const ChainLink& link) {
+  const auto walked = static_cast<int64_t>(chain_relations.size());
+  if (std::ranges::find(chain_relations, RelationTo(link)) == chain_relations.end()) {
+    duel.ReserveKeptObject(kRelationMemory);
+    chain_relations.push_back(RelationTo(link));
+  }
+  return walked;
+}
+
 bool DuelCard::IsRelateToChain(const ChainLink& link) const { return HasRelation(*this, RelationTo(link)); }
 
 void DuelCard::ReleaseChainRelation(const ChainLink& link) { std::erase(chain_relations, RelationTo(link)); }

@@ -518,6 +518,40 @@ TEST_P(CopiesOfAnHonestSetup, AreTheCopiersToPay) {
 INSTANTIATE_TEST_SUITE_P(Copies, CopiesOfAnHonestSetup, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "EachWithAFunction" : "RunningNoFunction"; });
 
+struct TriggerClones {
+  int clones;
+  int raises;
+};
+
+std::ostream& operator<<(std::ostream& out, const TriggerClones& clones) {
+  return out << clones.clones << "x" << clones.raises;
+}
+
+class TriggerClonesThatAnswerAnHonestEvent : public HonestBeside,
+                                             public ::testing::WithParamInterface<TriggerClones> {};
+
+// Clones of a trigger answer the events that an honest card raises: the candidates that the core makes and keeps for
+// them beyond the raiser's share are their maker's work, which is silenced for it, never the raiser, which goes on in
+// this turn and the next.
+TEST_P(TriggerClonesThatAnswerAnHonestEvent, AreTheirMakersToPay) {
+  Field(0, Monster(101).With("local e = Add(c, {type = EFT_AREA | EFT_TRIGGER_OPTIONAL, code = EVC_CUSTOM_BASE, "
+                             "range = ZONE_MONSTER, operation = function() end})  for i = 2, " +
+                             std::to_string(GetParam().clones) + " do c:RegisterEffect(e:Clone()) end"));
+  Field(0,
+        Monster(103).With(AtStandby("for i = 1, " + std::to_string(GetParam().raises) +
+                                    " do Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0) end  Note('honest')")));
+  for (int turn = 0; turn < 2; ++turn) {
+    if (turn == 0) Start();
+    if (turn == 1) EndTurn();
+    PassAll();
+    EXPECT_THAT(TakeScriptErrors(), Each(StartsWith("c101: "))) << turn;
+    EXPECT_THAT(debug_texts, ElementsAre("honest")) << turn;
+    debug_texts.clear();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Events, TriggerClonesThatAnswerAnHonestEvent, ::testing::Values(TriggerClones{10'000, 1}));
+
 // The same clones, lasting effects that a card's question walks, cost the honest card that asks twenty times nothing.
 TEST_F(RunawaySilencing, ClonesOfALastingEffectCostTheCardThatAsksNothing) {
   Field(0, Monster(101).With(R"(
