@@ -590,7 +590,7 @@ class ScriptBudget {
     // The call ran out of its instructions within a call that the core made inside it, and its top spender was
     // silenced as that ended: as the call ends, no other is.
     bool runaway_silenced = false;
-    int64_t runaway_spent = 0;   // What that top spender had spent of the call.
+    int64_t runaway_spent = 0;  // What that top spender had spent of the call.
     // It made a long string, or a look met long work: its looks come more often (see kScriptLongString).
     bool watchful = false;
     lua_State* state = nullptr;  // The thread that the core called.
