@@ -23,6 +23,10 @@ namespace vantor {
 // hostile deck of sixty distinct scripts writes at most about 60,000 lines in an action, and 300,000 in the duel.
 inline constexpr int kMostLogLinesOfOwnerInAction = 1'000;
 inline constexpr int kMostLogLinesOfOwnerInDuel = 5'000;
+// The lines that name a function of one card or file that a bound has silenced, in the duel: they are left out of its
+// counts above, so that a card that has flooded the log still says what stopped it, but a card of many distinct
+// functions could lose one in each action, each time with a line. An honest card never loses one.
+inline constexpr int kMostSilencingLinesOfOwner = 10;
 
 class ScriptLogLines {
  public:
@@ -42,6 +46,16 @@ class ScriptLogLines {
     ledger.most_in_action = std::max(ledger.most_in_action, ++count.in_action);
     ledger.most_in_duel = std::max(ledger.most_in_duel, count.in_duel);
     return Take::kLog;
+  }
+
+  // A line that names a function of `owner`'s that a bound has silenced, within the questions or the duel.
+  Take TakeSilencingLine(const ScriptOwner& owner, bool question) {
+    Count& count = (question ? questions_ : duel_).by_owner[{owner.code, owner.file}];
+    if (count.silencing < kMostSilencingLinesOfOwner) {
+      ++count.silencing;
+      return Take::kLog;
+    }
+    return std::exchange(count.said_silencing, true) ? Take::kLeaveOut : Take::kSayLeftOutInDuel;
   }
 
   // The duel's counts of the action start over at each action, and the questions' at each reply.
@@ -64,6 +78,8 @@ class ScriptLogLines {
     int in_duel = 0;
     bool said_in_action = false;
     bool said_in_duel = false;
+    int silencing = 0;
+    bool said_silencing = false;
   };
   struct Ledger {
     std::map<std::pair<uint32_t, int>, Count> by_owner;  // By the script's code and file, as the bounds know it.

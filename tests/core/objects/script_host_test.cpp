@@ -112,6 +112,36 @@ TEST_F(Scripts, AHostileCardsLinesStopAtItsCountsAndAnHonestErrorIsLogged) {
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c101: "), HasSubstr("no more"))));
 }
 
+// A card of many distinct functions loses one in each action, never two, so that it is never silenced as a whole:
+// each loss has its line beside the card's counts, but only up to the card's count of them, and then one line says that
+// the rest are left out. The honest card's function that runs away after them is still named.
+TEST_F(Scripts, TheLinesThatNameSilencedFunctionsOfACardStopAtItsCount) {
+  constexpr int kLosses = kMostSilencingLinesOfOwner + 3;
+  Field(0, Monster(101).With(R"(
+    for i = 1, )" + std::to_string(kLosses) +
+                             R"( do
+      Add(c, {code = EFC_UPDATE_ATTACK,
+              value = load('return function() if run_away == ' .. i .. ' then while true do end end return 0 end')()})
+    end)"));
+  Field(0, Monster(102).With(
+               "Add(c, {code = EFC_UPDATE_ATTACK, value = function() if honest_away then while true do end end "
+               "return 0 end})"));
+  Start();
+  Texts errors = TakeScriptErrors();
+  for (int loss = 1; loss <= kLosses; ++loss) {
+    Resolve("run_away = " + std::to_string(loss) + "  Find(101):GetAttack()");
+    const Texts more = TakeScriptErrors();
+    errors.insert(errors.end(), more.begin(), more.end());
+  }
+  EXPECT_EQ(std::ranges::count_if(errors, [](const std::string& text) { return text.find("no more") != text.npos; }),
+            kMostSilencingLinesOfOwner);
+  EXPECT_EQ(errors.back(),
+            "c101: the further lines that name a function of this script that a bound silences are "
+            "left out of the log");
+  Resolve("honest_away = true  Find(102):GetAttack()");
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c102: "), HasSubstr("no more"))));
+}
+
 // A host asks its questions at moments of its own, which its replay never asks: what a card writes answering them has
 // counts apart from the duel's, so that the duel logs the same lines of that card in a room and in its replay. Here the
 // questions between the replies write more than the card's count of the duel, and the duel's lines are still logged.
