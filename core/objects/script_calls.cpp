@@ -103,6 +103,8 @@ constexpr char kLeftOutOfAction[] = " for the rest of this action";
 constexpr char kLeftOutOfDuel[] = " for the rest of the duel";
 constexpr char kLeftOutOfQuestionsTillReply[] = " in the host's questions until the next reply";
 constexpr char kLeftOutOfQuestions[] = " in the host's questions for the rest of the duel";
+constexpr char kSilencingLeftOut[] =
+    ": the further lines that name a function of this script that a bound silences are left out of the log";
 
 }  // namespace
 
@@ -245,8 +247,17 @@ void ScriptHost::LeaveScripts() {
 
 void ScriptHost::LogSilencedFunctions() {
   for (const ScriptRunaways::Silenced& silenced : budget.TakeNewlySilenced()) {
-    duel.LogUncounted(LogKind::kScriptError,
-                      owners.Name(silenced.owner) + (InHostQuery() ? kSilencedInQuestions : kSilenced));
+    LogSilencing(silenced.owner, owners.Name(silenced.owner) + (InHostQuery() ? kSilencedInQuestions : kSilenced));
+  }
+}
+
+void ScriptHost::LogSilencing(const ScriptOwner& owner, const std::string& line) {
+  switch (log_lines_.TakeSilencingLine(owner, InHostQuery())) {
+    case ScriptLogLines::Take::kLog: return duel.LogUncounted(LogKind::kScriptError, line);
+    case ScriptLogLines::Take::kLeaveOut: return;
+    case ScriptLogLines::Take::kSayLeftOutInAction:
+    case ScriptLogLines::Take::kSayLeftOutInDuel:
+      return duel.LogUncounted(LogKind::kScriptError, owners.Name(owner) + kSilencingLeftOut);
   }
 }
 

@@ -366,10 +366,10 @@ void ScriptHost::LogErrorOnStack(lua_State* state) {
   if (silenced.empty()) {
     duel.Log(LogKind::kScriptError, line);
   } else {
-    duel.LogUncounted(LogKind::kScriptError, line);
+    LogSilencing(silenced.front().owner, line);
   }
   for (size_t other = 1; other < silenced.size(); ++other) {
-    duel.LogUncounted(LogKind::kScriptError, owners.Name(silenced[other].owner) + kSilencedAlso);
+    LogSilencing(silenced[other].owner, owners.Name(silenced[other].owner) + kSilencedAlso);
   }
   lua_pop(state, 1);
 }

@@ -166,6 +166,9 @@ class ScriptHost {
   void LeaveScripts();
   // Logs a line for each function that a bound has silenced since the last look.
   void LogSilencedFunctions();
+  // A line that names a function or card of `owner`'s that a bound has silenced: it is written whatever the owner has
+  // written before, up to its count of such lines (see ScriptLogLines::TakeSilencingLine).
+  void LogSilencing(const ScriptOwner& owner, const std::string& line);
   void BeginPlainCall() { ++no_op_count; }
   void EndPlainCall() { --no_op_count; }
 

@@ -23,6 +23,15 @@ namespace vantor {
 // hostile deck of sixty distinct scripts writes at most about 60,000 lines in an action, and 300,000 in the duel.
 inline constexpr int kMostLogLinesOfOwnerInAction = 1'000;
 inline constexpr int kMostLogLinesOfOwnerInDuel = 5'000;
+// Cards of many distinct scripts could each write their count: once the duel's lines of all of them together reach
+// kMostLogLinesInDuel, each card or file may write no more than kLogLinesOfOwnerPastDuelTotal in the duel, so that an
+// honest card's few errors are still logged and the log no longer grows with the number of hostile scripts.
+inline constexpr int kMostLogLinesInDuel = 20'000;
+inline constexpr int kLogLinesOfOwnerPastDuelTotal = 100;
+// The lines that name a function of one card or file that a bound has silenced, in the duel: they are left out of its
+// counts above, so that a card that has flooded the log still says what stopped it, but a card of many distinct
+// functions could lose one in each action, each time with a line. An honest card never loses one.
+inline constexpr int kMostSilencingLinesOfOwner = 100;
 
 class ScriptLogLines {
  public:
@@ -32,16 +41,29 @@ class ScriptLogLines {
   Take TakeLine(const ScriptOwner& owner, bool question) {
     Ledger& ledger = question ? questions_ : duel_;
     Count& count = ledger.by_owner[{owner.code, owner.file}];
-    if (count.in_duel >= kMostLogLinesOfOwnerInDuel) {
+    const int owner_cap =
+        ledger.in_duel >= kMostLogLinesInDuel ? kLogLinesOfOwnerPastDuelTotal : kMostLogLinesOfOwnerInDuel;
+    if (count.in_duel >= owner_cap) {
       return std::exchange(count.said_in_duel, true) ? Take::kLeaveOut : Take::kSayLeftOutInDuel;
     }
     if (count.in_action >= kMostLogLinesOfOwnerInAction) {
       return std::exchange(count.said_in_action, true) ? Take::kLeaveOut : Take::kSayLeftOutInAction;
     }
     ++count.in_duel;
+    ++ledger.in_duel;
     ledger.most_in_action = std::max(ledger.most_in_action, ++count.in_action);
     ledger.most_in_duel = std::max(ledger.most_in_duel, count.in_duel);
     return Take::kLog;
+  }
+
+  // A line that names a function of `owner`'s that a bound has silenced, within the questions or the duel.
+  Take TakeSilencingLine(const ScriptOwner& owner, bool question) {
+    Count& count = (question ? questions_ : duel_).by_owner[{owner.code, owner.file}];
+    if (count.silencing < kMostSilencingLinesOfOwner) {
+      ++count.silencing;
+      return Take::kLog;
+    }
+    return std::exchange(count.said_silencing, true) ? Take::kLeaveOut : Take::kSayLeftOutInDuel;
   }
 
   // The duel's counts of the action start over at each action, and the questions' at each reply.
@@ -64,11 +86,14 @@ class ScriptLogLines {
     int in_duel = 0;
     bool said_in_action = false;
     bool said_in_duel = false;
+    int silencing = 0;
+    bool said_silencing = false;
   };
   struct Ledger {
     std::map<std::pair<uint32_t, int>, Count> by_owner;  // By the script's code and file, as the bounds know it.
     int most_in_action = 0;
     int most_in_duel = 0;
+    int64_t in_duel = 0;  // All owners' together.
   };
 
   Ledger duel_;

@@ -112,6 +112,59 @@ TEST_F(Scripts, AHostileCardsLinesStopAtItsCountsAndAnHonestErrorIsLogged) {
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c101: "), HasSubstr("no more"))));
 }
 
+// Four hostile cards each write their count of the duel, which together meet the duel's: a fifth card that has written
+// more than the few lines that each may write past that is then left out as well, while the other player's honest card,
+// whose error comes once at each standby phase, is logged all along.
+TEST_F(Scripts, PastTheDuelsLinesEachCardMayWriteOnlyAFew) {
+  constexpr int kTurns = 12;
+  for (const int code : {101, 102, 103, 104}) {
+    Field(0, Monster(code).With(R"(
+      local e = Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY,
+                        range = ZONE_MONSTER, operation = function() for i = 1, 10 do Debug.Message('hostile') end end})
+      for i = 2, 1000 do c:RegisterEffect(e:Clone()) end)"));
+  }
+  Field(0, Monster(105).With(R"(
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+            operation = function() for i = 1, 150 do Debug.Message('chatty') end end}))"));
+  Field(1, Monster(106).With(R"(
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+            operation = function() error('honest') end}))"));
+  Start();
+  Texts errors = TakeScriptErrors();
+  for (int turn = 0; turn < kTurns; ++turn) {
+    EndTurn();
+    const Texts more = TakeScriptErrors();
+    EXPECT_EQ(std::ranges::count_if(more, [](const std::string& text) { return text.find("honest") != text.npos; }), 1)
+        << turn;
+    errors.insert(errors.end(), more.begin(), more.end());
+  }
+  EXPECT_THAT(errors, Contains("c105: this script's further errors and messages are left out of the log for the rest "
+                               "of the duel"));
+  EXPECT_LT(errors.size() + debug_texts.size(), size_t{kMostLogLinesInDuel + 1000});
+}
+
+// A script of many distinct functions loses one in each action, never two, so that it is never silenced as a whole:
+// each loss has its line beside the script's counts, but only up to its count of them, and then one line says that the
+// rest are left out. The honest card's function that runs away after them is still named.
+TEST_F(Scripts, TheLinesThatNameSilencedFunctionsOfACardStopAtItsCount) {
+  Field(0, Monster(102).With(
+               "Add(c, {code = EFC_UPDATE_ATTACK, value = function() if honest_away then while true do end end "
+               "return 0 end})"));
+  Texts errors;
+  for (int loss = 1; loss <= kMostSilencingLinesOfOwner + 3; ++loss) {
+    Resolve("local loss, s = " + std::to_string(loss) + ", ('x'):rep(1024)  while true do Debug.ShowHint(s) end");
+    const Texts more = TakeScriptErrors();
+    errors.insert(errors.end(), more.begin(), more.end());
+  }
+  EXPECT_EQ(std::ranges::count_if(errors, [](const std::string& text) { return text.find("no more") != text.npos; }),
+            kMostSilencingLinesOfOwner);
+  EXPECT_EQ(errors.back(),
+            "c2: the further lines that name a function of this script that a bound silences are "
+            "left out of the log");
+  Resolve("honest_away = true  Find(102):GetAttack()");
+  EXPECT_THAT(TakeScriptErrors(), Contains(AllOf(StartsWith("c102: "), HasSubstr("no more"))));
+}
+
 // A host asks its questions at moments of its own, which its replay never asks: what a card writes answering them has
 // counts apart from the duel's, so that the duel logs the same lines of that card in a room and in its replay. Here the
 // questions between the replies write more than the card's count of the duel, and the duel's lines are still logged.
