@@ -527,14 +527,17 @@ TEST_F(Link, NoticesWithoutAnAnswerBetweenThemHoldThePlayerForAFewDozenClicks) {
   EXPECT_LE(clicks, static_cast<int>(Backlog::kMostClicksPerAnswer));
   EXPECT_GE(app->log_codes.size(), size_t{kNotices} - clicks);
 
-  // Once the player has answered, a notice waits for its click again.
+  // Once the player has answered, a notice waits for its click again. The last notice that the messages went past is
+  // still open, and is closed first so that only the new one can show.
   ASSERT_TRUE(DrawUntil([this] { return app->window_fades.empty(); }));
+  Click(app->dialogs.notice_close_button);
   Click(app->dialogs.query_yes_button);
   ASSERT_TRUE(server.Await(UP_REPLY));
   server.Send(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_HINT).U8({HINT_NOTICE_TEXT, 0}).U32(kTextFirstDuelMode)));
   server.Send(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_PROMPT_YESNO).U8(0).U32(kTextAskUseEffect)));
   ASSERT_TRUE(DrawUntil([this] { return app->dialogs.notice_window->isVisible() && app->window_fades.empty(); }));
   Settle();
+  const auto lock = app->LockGui();
   EXPECT_FALSE(IsPromptOpen());
 }
 
