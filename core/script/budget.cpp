@@ -652,7 +652,8 @@ int ScriptBudget::NextHookInterval(int64_t used, bool watchful) {
 }
 
 bool ScriptBudget::IsLongWork(const JoinedValues::Work& work) {
-  return work.compared_bytes >= static_cast<int64_t>(kScriptLongString) || work.copied_values > 0 ||
+  return work.compared_bytes >= static_cast<int64_t>(kScriptLongString) ||
+         work.converted_bytes >= static_cast<int64_t>(kScriptLongString) || work.copied_values > 0 ||
          work.chained_tables > 0;
 }
 
@@ -660,6 +661,7 @@ bool ScriptBudget::IsLongWork(const JoinedValues::Work& work) {
 // interval stands for.
 int64_t ScriptBudget::WorkBeyondInstructions(const JoinedValues::Work& work, int interval) {
   int64_t beyond = work.compared_bytes / kScriptComparedBytesPerInstruction +
+                   work.converted_bytes / kScriptConvertedBytesPerInstruction +
                    work.copied_values / kScriptCopiedValuesPerInstruction +
                    work.chained_tables * kScriptChainedTableCost + work.collated_pieces * kScriptCollatedPieceCost;
   if (work.join) beyond += kScriptJoinCost;

@@ -137,6 +137,9 @@ inline constexpr int64_t kScriptScriptCallCost = 10;
 // for every one that the interval stands for (see JoinedValues), so that a loop of them ends as soon as a loop of
 // instructions does, where only the clock ended it before.
 inline constexpr int64_t kScriptComparedBytesPerInstruction = 16;
+// How many bytes of a number's text a numeric for reads in the time of an instruction, as the library's conversions
+// do: a start, limit or step may be a string of digits of any length, which it reads whole each time the loop begins.
+inline constexpr int64_t kScriptConvertedBytesPerInstruction = 4;
 // What each piece between the zero bytes of two strings costs an ordering beyond its bytes, in instructions: it
 // compares them one piece at a time, as the locale does, at about 12 ns a piece, so that a string of zero bytes takes
 // as long to order as one 60 times longer without them.
@@ -590,7 +593,7 @@ class ScriptBudget {
     // The call ran out of its instructions within a call that the core made inside it, and its top spender was
     // silenced as that ended: as the call ends, no other is.
     bool runaway_silenced = false;
-    int64_t runaway_spent = 0;   // What that top spender had spent of the call.
+    int64_t runaway_spent = 0;  // What that top spender had spent of the call.
     // It made a long string, or a look met long work: its looks come more often (see kScriptLongString).
     bool watchful = false;
     lua_State* state = nullptr;  // The thread that the core called.

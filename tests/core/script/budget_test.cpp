@@ -621,6 +621,12 @@ TEST_F(RunawayScripts, AnInstructionThatComparesOrCopiesMuchIsChargedForIt) {
       "local a, b = ('\\0'):rep(1e5) .. 'a', ('\\0'):rep(1e5) .. 'b'  while true do local _ = a < b end",
       "local a, b = ('\\0'):rep(1e5) .. 'a', ('\\0'):rep(1e5) .. 'b'  while true do local _ = b <= a end",
       "load('local d = ... while true do local _ = d == \"' .. ('x'):rep(2e5) .. '\" end')(D)",
+      // A number may be given as a string of digits, which each conversion reads whole.
+      "local s = ('1'):rep(1e6)  while true do local _ = s + 0 end",
+      "local s = ('1'):rep(1e6)  while true do local _ = -s end",
+      "local s = ('1'):rep(1e6)  while true do local _ = math.abs(s) end",
+      "local s = ('0'):rep(1e6) .. '1'  while true do local _ = ('x'):sub(s) end",
+      "local s = ('0'):rep(1e6) .. '1'  while true do for _ = s, 0 do end end",
       "local t, b = {[A] = 1}, B  while true do local _ = t[b] end",
       "local t, b = {[A] = 1}, B  while true do t[b] = 1 end",
       "local function g() end  local function f(...) while true do g(...) end end  f(table.unpack({}, 1, 300000))",
