@@ -272,7 +272,8 @@ class ScriptBudget {
     int64_t instructions = 0;
     ScriptSpending output;
     bool begun = false;
-    ScriptRun run = 0;  // Its run, once an event started it or it raised one (see ScriptRun).
+    ScriptRun run = 0;      // Its run, once an event started it or it raised one (see ScriptRun).
+    bool watchful = false;  // As its call was when it last yielded (see kScriptLongString).
   };
 
   // Scripts run only inside one of these. The outermost is a call from the core: it starts a fresh count for its

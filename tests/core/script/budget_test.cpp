@@ -687,5 +687,26 @@ TEST_F(RunawayScripts, ALoopOverLongStringsIsLookedAtSoon) {
   }
 }
 
+// A coroutine stays watchful across its yields: the operation that made the long strings, handed back to the core and
+// resumed, is looked at as often as before.
+TEST_F(RunawayScripts, AResumedCoroutineThatMadeALongStringIsLookedAtSoon) {
+  constexpr int kMostTurns = 400;
+  RunLua(R"(function LONG_CHAIN()
+              local t, key = {}, ('x'):rep(7999) .. 'y'
+              for _ = 1, 1999 do t = setmetatable({[key] = 1}, {__index = t}) end
+              return t, ('x'):rep(8e3)
+            end)");
+  const char* kCases[] = {
+      "while true do TURNS = TURNS + 1  local _ = t[b] end",
+      "while true do TURNS = TURNS + 1  local _ = t[b]  local _ = 1 end",
+      "for i = 1, math.maxinteger do TURNS = i  local _ = t[b] end",
+  };
+  for (const char* lua : kCases) {
+    Resolve(std::string("TURNS = 0  local t, b = LONG_CHAIN()  Duel.BreakEffect()  ") + lua);
+    EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kTooLong))) << lua;
+    EXPECT_LT(std::stoi(Eval("TURNS")), kMostTurns) << lua;
+  }
+}
+
 }  // namespace
 }  // namespace vantor
