@@ -392,7 +392,10 @@ void ScriptBudget::Enter(lua_State* state, Spent* coroutine, const ScriptFunctio
   }
   const bool resumed = coroutine && coroutine->begun;
   call_ = {.depth = 1, .used = resumed ? coroutine->instructions : 0, .state = state};
-  if (resumed) call_.output = coroutine->output;
+  if (resumed) {
+    call_.output = coroutine->output;
+    call_.watchful = coroutine->watchful;
+  }
   if (coroutine) coroutine->begun = true;
   BeginCall();
   runaways_.BeginCall();
@@ -400,11 +403,12 @@ void ScriptBudget::Enter(lua_State* state, Spent* coroutine, const ScriptFunctio
   // Every call, and every resume, counts from a fresh countdown, and is charged what it ran of it when it returns, so
   // that the function pays for its own instructions. With the hook off, the benchmark weighs calls that never set it.
   // A hook that is set already is the budget's, and marked every call of the thread to be traced as it was set, so
-  // its countdown is only started again.
+  // its countdown is only started again. A coroutine that was watchful as it yielded goes on so.
+  const int interval = call_.watchful ? NextHookInterval(call_.used, true) : kScriptHookInterval;
   if (!hook_enabled) {
     if (lua_gethook(state) != nullptr) Arm(state, 0);
-  } else if (lua_gethook(state) == nullptr || !countdown_.Restart(state, kScriptHookInterval)) {
-    Arm(state, kScriptHookInterval);
+  } else if (lua_gethook(state) == nullptr || !countdown_.Restart(state, interval)) {
+    Arm(state, interval);
   }
   const int64_t cost = resumed ? kScriptResumeCost : coroutine ? kScriptCoroutineStartCost : kScriptCallCost;
   if (!Charge(cost)) Arm(state, 1);
@@ -430,6 +434,7 @@ void ScriptBudget::Leave(Spent* coroutine, int64_t caller_used) {
     coroutine->instructions = call_.used;
     coroutine->output = call_.output;
     coroutine->run = run;
+    coroutine->watchful = call_.watchful;
   }
   call_.spent = false;
   call_.spent_by_pool = false;
@@ -652,7 +657,8 @@ int ScriptBudget::NextHookInterval(int64_t used, bool watchful) {
 }
 
 bool ScriptBudget::IsLongWork(const JoinedValues::Work& work) {
-  return work.compared_bytes >= static_cast<int64_t>(kScriptLongString) || work.copied_values > 0 ||
+  return work.compared_bytes >= static_cast<int64_t>(kScriptLongString) ||
+         work.converted_bytes >= static_cast<int64_t>(kScriptLongString) || work.copied_values > 0 ||
          work.chained_tables > 0;
 }
 
@@ -660,6 +666,7 @@ bool ScriptBudget::IsLongWork(const JoinedValues::Work& work) {
 // interval stands for.
 int64_t ScriptBudget::WorkBeyondInstructions(const JoinedValues::Work& work, int interval) {
   int64_t beyond = work.compared_bytes / kScriptComparedBytesPerInstruction +
+                   work.converted_bytes / kScriptConvertedBytesPerInstruction +
                    work.copied_values / kScriptCopiedValuesPerInstruction +
                    work.chained_tables * kScriptChainedTableCost + work.collated_pieces * kScriptCollatedPieceCost;
   if (work.join) beyond += kScriptJoinCost;

@@ -137,6 +137,9 @@ inline constexpr int64_t kScriptScriptCallCost = 10;
 // for every one that the interval stands for (see JoinedValues), so that a loop of them ends as soon as a loop of
 // instructions does, where only the clock ended it before.
 inline constexpr int64_t kScriptComparedBytesPerInstruction = 16;
+// How many bytes of a number's text a numeric for reads in the time of an instruction, as the library's conversions
+// do: a start, limit or step may be a string of digits of any length, which it reads whole each time the loop begins.
+inline constexpr int64_t kScriptConvertedBytesPerInstruction = 4;
 // What each piece between the zero bytes of two strings costs an ordering beyond its bytes, in instructions: it
 // compares them one piece at a time, as the locale does, at about 12 ns a piece, so that a string of zero bytes takes
 // as long to order as one 60 times longer without them.
@@ -269,7 +272,8 @@ class ScriptBudget {
     int64_t instructions = 0;
     ScriptSpending output;
     bool begun = false;
-    ScriptRun run = 0;  // Its run, once an event started it or it raised one (see ScriptRun).
+    ScriptRun run = 0;      // Its run, once an event started it or it raised one (see ScriptRun).
+    bool watchful = false;  // As its call was when it last yielded (see kScriptLongString).
   };
 
   // Scripts run only inside one of these. The outermost is a call from the core: it starts a fresh count for its

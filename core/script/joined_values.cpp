@@ -58,6 +58,7 @@ constexpr Instruction kEqualConstant = 60;  // A, and a constant that the look c
 constexpr Instruction kCall = 68;           // the arguments after the function at A, to the top where B is 0
 constexpr Instruction kValueReturn = 70;    // from A to the top where B is 0
 constexpr Instruction kSetList = 78;        // after the table at A, to the top where B is 0
+constexpr Instruction kForPrepare = 74;     // the start, limit and step at A, A + 1 and A + 2, read from text too
 constexpr Instruction kVararg = 80;         // all the extra arguments where C is 0
 // Lua compares a string up to this long by its identity, since it keeps one string of each such text.
 constexpr size_t kLongestInternedString = 40;
@@ -80,6 +81,7 @@ const std::string kOperandProbe = [] {
   std::string probe =
       "local s = '0123456789012345678901234' local a, b, c = s .. s, s .. s, 'probe' local d = a .. c "
       "local e, t = d .. c, {} local _ = a == b _ = e < d _ = a <= e _ = e == 'probe' _ = t[d] t[e] = 1 "
+      "for _ = a, 0 do end "
       "local m = ... local function k() end _ = m.x _ = m[1] _ = m[c] m.f = k m[2] = 1 m[c] = 1 m:f() "
       "local function h() _ = m.x m.y = 1 end h() "
       "local function g(...) return ... end local function f(...) g(...) local _ = {...} return g(...) end f(0";
@@ -94,6 +96,7 @@ const std::pair<Instruction, int64_t> kProbedWork[] = {
     {kLess, 55},
     {kLessOrEqual, 50},
     {kEqualConstant, 60},
+    {kForPrepare, 50},
     {kGetTable, 55},
     {kSetTable, 60},
     {kVararg, kProbedValues},
@@ -217,6 +220,13 @@ int64_t OperandWork(lua_State* state, const lua_Debug* record, Instruction instr
     }
     case kGetTable: return static_cast<int64_t>(LongOrNone(ReadRegister(state, record, OperandC(instruction)).length));
     case kSetTable: return static_cast<int64_t>(LongOrNone(ReadRegister(state, record, OperandB(instruction)).length));
+    case kForPrepare: {
+      int64_t bytes = 0;
+      for (int reg = OperandA(instruction); reg < OperandA(instruction) + 3; ++reg) {
+        bytes += static_cast<int64_t>(LongOrNone(ReadRegister(state, record, reg).length));
+      }
+      return bytes;
+    }
     case kVararg: return OperandC(instruction) == 0 ? ExtraArguments(state, record) : 0;
     case kValueReturn: return ValuesFrom(state, OperandA(instruction), OperandB(instruction) == 0);
     case kCall:
@@ -402,6 +412,7 @@ JoinedValues::Work JoinedValues::NextWork(lua_State* state, const lua_Debug* rec
   work.call_end = operation >= kTailCall && operation <= kLastReturn;
   if (!reads_operands_) return work;
   if (Compares(operation)) work.compared_bytes = OperandWork(state, record, next);
+  if (operation == kForPrepare) work.converted_bytes = OperandWork(state, record, next);
   if ((operation == kLess || operation == kLessOrEqual) && work.compared_bytes != 0) {
     work.collated_pieces = CollatedPieces(state, record, next);
   }

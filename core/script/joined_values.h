@@ -44,6 +44,7 @@ class JoinedValues {
     bool call_end = false;
     int64_t compared_bytes = 0;
     int64_t collated_pieces = 0;  // Of an ordering: the pieces between the zero bytes that it compares one by one.
+    int64_t converted_bytes = 0;  // Of a numeric for: the texts that it reads as its numbers.
     int64_t copied_values = 0;
     int64_t chained_tables = 0;
   };

@@ -69,6 +69,20 @@ int64_t ScannedBytes(lua_State* state) {
 
 int64_t NoMoreWork(lua_State*) { return 0; }
 
+// A number may be given as its text, which the function reads whole, however long, to convert it: the bytes of the
+// string arguments from `first` on.
+template <int at>
+int64_t NumberTextAt(lua_State* state) {
+  return static_cast<int64_t>(StringSize(state, at)) / kScriptBytesPerInstruction;
+}
+
+template <int first>
+int64_t NumberTextBytes(lua_State* state) {
+  int64_t bytes = 0;
+  for (int at = first; at <= lua_gettop(state); ++at) bytes = Plus(bytes, static_cast<int64_t>(StringSize(state, at)));
+  return bytes / kScriptBytesPerInstruction;
+}
+
 int64_t EachArgument(lua_State* state) { return lua_gettop(state); }
 
 int64_t ConcatenatedElements(lua_State* state) {
@@ -113,7 +127,9 @@ int64_t Slice(lua_State* state, bool to_the_end) {
 int64_t SliceElements(lua_State* state) { return Slice(state, false); }
 
 // string.sub copies s[i..j], where j is the end by default, and reads nothing else of s.
-int64_t SubstringWork(lua_State* state) { return Slice(state, true) / kMadeBytesPerInstruction; }
+int64_t SubstringWork(lua_State* state) {
+  return Plus(Slice(state, true) / kMadeBytesPerInstruction, NumberTextBytes<2>(state));
+}
 
 // Each repeat copies the string and the separator. An empty string repeated copies nothing and allocates nothing, but
 // still counts every repeat.
@@ -249,6 +265,9 @@ int64_t Elements(lua_State* state) {
   return Times(Count(state), kScriptElementCost);
 }
 
+// string.byte and utf8.codepoint read their positions as numbers, from text too.
+int64_t SliceWork(lua_State* state) { return Plus(Elements<SliceElements>(state), NumberTextBytes<2>(state)); }
+
 int64_t PackWork(lua_State* state) { return Plus(Elements<EachArgument>(state), PackedBytes(state)); }
 
 // Every call of a wrapped function, and every step of an iterator that one made, counts for the call as well.
@@ -332,6 +351,14 @@ int ChargedConcat(lua_State* state) {
 template <WorkEstimate Work>
 int ChargedForPart(lua_State* state) {
   ChargeCall(state, Work(state));
+  return CallOriginal(state);
+}
+
+// For the functions that do a fixed amount of work for each call, once their numbers are read: a number's text is
+// read whole, however long, so that a loop of math.abs on a long string of digits would take milliseconds a turn. Only
+// such a text is charged, and an honest call with numbers costs nothing more than it did.
+int ChargedForNumberTexts(lua_State* state) {
+  if (const int64_t work = NumberTextBytes<1>(state); work > 0) BudgetOf(state).ChargeWork(state, work);
   return CallOriginal(state);
 }
 
@@ -441,8 +468,11 @@ int64_t SearchWork(lua_State* state, PatternCaret caret = PatternCaret::kAnchors
   return Times(static_cast<int64_t>(work), kPatternStepCost);
 }
 
+// A search starts where its third argument says, which may be the text of a number.
+constexpr int kSearchStart = 3;
+
 int BoundedSearch(lua_State* state) {
-  ChargeCall(state, SearchWork(state));
+  ChargeCall(state, Plus(SearchWork(state), NumberTextAt<kSearchStart>(state)));
   return CallOriginal(state);
 }
 
@@ -503,7 +533,8 @@ int RoomForReplacement(lua_State* state) {
 // What the captures copied into the result comes out only in it, which the memory cap bounds.
 int BoundedReplace(lua_State* state) {
   constexpr int kReplacement = 3;
-  ChargeCall(state, Plus(SearchWork(state), ReplacementWork(state)));
+  constexpr int kMostMatches = 4;
+  ChargeCall(state, Plus(Plus(SearchWork(state), ReplacementWork(state)), NumberTextAt<kMostMatches>(state)));
   const int replacement = lua_type(state, kReplacement);
   if (replacement == LUA_TSTRING || replacement == LUA_TNUMBER) {
     MakeBufferRoom(state, ReplacedBytes(state), false);
@@ -548,7 +579,7 @@ int ChargedMatchIterator(lua_State* state) {
 // For gmatch an opening caret is a plain character: every start is tried.
 int BoundedMatchIterator(lua_State* state) {
   const int64_t work = SearchWork(state, PatternCaret::kIsLiteral);
-  ChargeCall(state, work);
+  ChargeCall(state, Plus(work, NumberTextAt<kSearchStart>(state)));
   CallOriginal(state);
   lua_pushinteger(state, work);
   lua_pushboolean(state, false);
@@ -599,7 +630,7 @@ constexpr BoundFunction kBoundFunctions[] = {
     {kBaseLibrary, "tonumber", Charged<NoMoreWork>},
     {kBaseLibrary, "tostring", ChargedForPart<NoMoreWork>},
     {kBaseLibrary, "warn", ChargedForPart<Elements<EachArgument>>},  // which checks each, and writes nowhere
-    {LUA_STRLIBNAME, "byte", ChargedForPart<Elements<SliceElements>>},
+    {LUA_STRLIBNAME, "byte", ChargedForPart<SliceWork>},
     {LUA_STRLIBNAME, "char", ChargedWithBuffer<Elements<EachArgument>, CharacterBytes>},
     {LUA_STRLIBNAME, "dump", ChargedWithResult<NoMoreWork, kMadeBytesPerInstruction>},
     {LUA_STRLIBNAME, "find", BoundedFind},
@@ -616,7 +647,7 @@ constexpr BoundFunction kBoundFunctions[] = {
     {LUA_STRLIBNAME, "unpack", Charged<Elements<FormatOptions>>},
     {LUA_STRLIBNAME, "upper", ChargedCopy<CopiedBytes>},
     {LUA_UTF8LIBNAME, "char", ChargedWithBuffer<Elements<EachArgument>, CharacterBytes>},
-    {LUA_UTF8LIBNAME, "codepoint", ChargedForPart<Elements<SliceElements>>},
+    {LUA_UTF8LIBNAME, "codepoint", ChargedForPart<SliceWork>},
     {LUA_UTF8LIBNAME, "codes", ChargedCodes},
     {LUA_UTF8LIBNAME, "len", Charged<NoMoreWork>},
     {LUA_UTF8LIBNAME, "offset", Charged<NoMoreWork>},
@@ -630,6 +661,30 @@ constexpr BoundFunction kBoundFunctions[] = {
     {LUA_MATHLIBNAME, "max", Charged<Elements<EachArgument>>},
     {LUA_MATHLIBNAME, "min", Charged<Elements<EachArgument>>},
 };
+
+// The functions of the math library that read numbers and then do a fixed amount of work.
+constexpr const char* kNumberFunctions[] = {"abs", "acos",  "asin", "atan",      "ceil", "cos",
+                                            "exp", "floor", "fmod", "log",       "modf", "random",
+                                            "sin", "sqrt",  "tan",  "tointeger", "ult"};
+// Arithmetic on a string converts it to a number in these, which the string library sets on every string.
+constexpr const char* kStringArithmetic[] = {"__add", "__sub", "__mul", "__mod", "__pow", "__div", "__idiv", "__unm"};
+
+void WrapStringArithmetic(lua_State* state) {
+  lua_pushliteral(state, "");
+  if (!lua_getmetatable(state, -1)) return lua_pop(state, 1);
+  for (const char* name : kStringArithmetic) {
+    lua_pushstring(state, name);
+    if (lua_rawget(state, -2) != LUA_TFUNCTION) {
+      lua_pop(state, 1);
+      continue;
+    }
+    lua_pushcclosure(state, ChargedForNumberTexts, 1);
+    lua_pushstring(state, name);
+    lua_insert(state, -2);
+    lua_rawset(state, -3);
+  }
+  lua_pop(state, 2);
+}
 
 // Raw accesses only: nothing here runs inside a protected call.
 void PushLibrary(lua_State* state, const char* library) {
@@ -728,6 +783,8 @@ void BoundLibraryWork(lua_State* state) {
   KeepOriginalNames(state);
   // Scripts reach the string table also as the methods of every string, so the wrappers go in the table itself.
   for (const auto& [library, name, wrapper] : kBoundFunctions) WrapLibraryFunction(state, library, name, wrapper);
+  for (const char* name : kNumberFunctions) WrapLibraryFunction(state, LUA_MATHLIBNAME, name, ChargedForNumberTexts);
+  WrapStringArithmetic(state);
 }
 
 }  // namespace vantor

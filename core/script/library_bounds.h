@@ -32,7 +32,9 @@ inline constexpr int64_t kReplacementByteCost = 2;
 inline constexpr int64_t kMadeBytesPerInstruction = 1;
 
 // Wraps the functions of the opened standard libraries: base, string, utf8 and table, and of math the two that compare
-// each of their arguments. The rest of the math library does a fixed amount of work for each call and is left alone.
+// each of their arguments. The rest of the math library, and the arithmetic that the string library gives strings,
+// does a fixed amount of work for each call once it has its numbers, and is charged only for the texts of numbers that
+// it reads.
 void BoundLibraryWork(lua_State* state);
 
 // Compiles a chunk that the core loads itself, as lua_load does, charged for its worst case as load is. A refused

@@ -621,6 +621,12 @@ TEST_F(RunawayScripts, AnInstructionThatComparesOrCopiesMuchIsChargedForIt) {
       "local a, b = ('\\0'):rep(1e5) .. 'a', ('\\0'):rep(1e5) .. 'b'  while true do local _ = a < b end",
       "local a, b = ('\\0'):rep(1e5) .. 'a', ('\\0'):rep(1e5) .. 'b'  while true do local _ = b <= a end",
       "load('local d = ... while true do local _ = d == \"' .. ('x'):rep(2e5) .. '\" end')(D)",
+      // A number may be given as a string of digits, which each conversion reads whole.
+      "local s = ('1'):rep(1e6)  while true do local _ = s + 0 end",
+      "local s = ('1'):rep(1e6)  while true do local _ = -s end",
+      "local s = ('1'):rep(1e6)  while true do local _ = math.abs(s) end",
+      "local s = ('0'):rep(1e6) .. '1'  while true do local _ = ('x'):sub(s) end",
+      "local s = ('0'):rep(1e6) .. '1'  while true do for _ = s, 0 do end end",
       "local t, b = {[A] = 1}, B  while true do local _ = t[b] end",
       "local t, b = {[A] = 1}, B  while true do t[b] = 1 end",
       "local function g() end  local function f(...) while true do g(...) end end  f(table.unpack({}, 1, 300000))",
@@ -676,6 +682,27 @@ TEST_F(RunawayScripts, ALoopOverLongStringsIsLookedAtSoon) {
   };
   for (const char* lua : kCases) {
     EXPECT_FALSE(RunLua(std::string("TURNS = 0  local t, b = LONG_CHAIN()  ") + lua)) << lua;
+    EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kTooLong))) << lua;
+    EXPECT_LT(std::stoi(Eval("TURNS")), kMostTurns) << lua;
+  }
+}
+
+// A coroutine stays watchful across its yields: the operation that made the long strings, handed back to the core and
+// resumed, is looked at as often as before.
+TEST_F(RunawayScripts, AResumedCoroutineThatMadeALongStringIsLookedAtSoon) {
+  constexpr int kMostTurns = 400;
+  RunLua(R"(function LONG_CHAIN()
+              local t, key = {}, ('x'):rep(7999) .. 'y'
+              for _ = 1, 1999 do t = setmetatable({[key] = 1}, {__index = t}) end
+              return t, ('x'):rep(8e3)
+            end)");
+  const char* kCases[] = {
+      "while true do TURNS = TURNS + 1  local _ = t[b] end",
+      "while true do TURNS = TURNS + 1  local _ = t[b]  local _ = 1 end",
+      "for i = 1, math.maxinteger do TURNS = i  local _ = t[b] end",
+  };
+  for (const char* lua : kCases) {
+    Resolve(std::string("TURNS = 0  local t, b = LONG_CHAIN()  Duel.BreakEffect()  ") + lua);
     EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kTooLong))) << lua;
     EXPECT_LT(std::stoi(Eval("TURNS")), kMostTurns) << lua;
   }
