@@ -583,20 +583,22 @@ class ScriptBudget {
 
  private:
   // The core's call into scripts in progress, with the calls it makes back into them.
+  // Its flags lie together: the record is made afresh at each call from the core, and a smaller one is quicker to
+  // clear.
   struct Call {
     int depth = 0;  // Calls into scripts in progress; the first is the core's.
-    int64_t used = 0;
     bool spent = false;
     bool spent_by_pool = false;  // The action's budget, or the questions', ran out first.
-    ScriptSpending output;       // What the core wrote and raised for it.
-    // The bound of its own that the call ran out of, when it did: its top spender is silenced as it ends.
-    std::optional<SpendingKind> ran_out;
     // The call ran out of its instructions within a call that the core made inside it, and its top spender was
     // silenced as that ended: as the call ends, no other is.
     bool runaway_silenced = false;
-    int64_t runaway_spent = 0;  // What that top spender had spent of the call.
     // It made a long string, or a look met long work: its looks come more often (see kScriptLongString).
     bool watchful = false;
+    int64_t used = 0;
+    ScriptSpending output;  // What the core wrote and raised for it.
+    // The bound of its own that the call ran out of, when it did: its top spender is silenced as it ends.
+    std::optional<SpendingKind> ran_out;
+    int64_t runaway_spent = 0;   // What the top spender that runaway_silenced names had spent of the call.
     lua_State* state = nullptr;  // The thread that the core called.
   };
   struct Action {

@@ -662,16 +662,21 @@ TEST_F(RunawayScripts, AnInstructionThatComparesOrCopiesMuchIsChargedForIt) {
   EXPECT_EQ(LifePoints(0), 8000 + 100 * static_cast<int>(std::size(kCases)));
 }
 
+// A chain of two thousand tables, each with a key of 8,000 bytes that differs from the one looked up in its last byte,
+// and the key: a lookup through it compares 16 MB.
+constexpr char kLongChain[] = R"(
+  function LONG_CHAIN()
+    local t, key = {}, ('x'):rep(7999) .. 'y'
+    for _ = 1, 1999 do t = setmetatable({[key] = 1}, {__index = t}) end
+    return t, ('x'):rep(8e3)
+  end)";
+
 // Once a call has made a long string, its looks come more often, by the count alone: a loop whose every lookup reads
 // 16 MB, which the first look that meets it charges past the budget, ends within a few hundred turns, where a look at
 // the ordinary interval could let a thousand by, and longer on a machine that compares slowly.
 TEST_F(RunawayScripts, ALoopOverLongStringsIsLookedAtSoon) {
   constexpr int kMostTurns = 400;
-  RunLua(R"(function LONG_CHAIN()
-              local t, key = {}, ('x'):rep(7999) .. 'y'
-              for _ = 1, 1999 do t = setmetatable({[key] = 1}, {__index = t}) end
-              return t, ('x'):rep(8e3)
-            end)");
+  RunLua(kLongChain);
   // Loops of a few instructions a turn, of lengths of their own, whose lookups the looks meet at turns of their own.
   const char* kCases[] = {
       "while true do TURNS = TURNS + 1  local _ = t[b] end",
@@ -691,11 +696,7 @@ TEST_F(RunawayScripts, ALoopOverLongStringsIsLookedAtSoon) {
 // resumed, is looked at as often as before.
 TEST_F(RunawayScripts, AResumedCoroutineThatMadeALongStringIsLookedAtSoon) {
   constexpr int kMostTurns = 400;
-  RunLua(R"(function LONG_CHAIN()
-              local t, key = {}, ('x'):rep(7999) .. 'y'
-              for _ = 1, 1999 do t = setmetatable({[key] = 1}, {__index = t}) end
-              return t, ('x'):rep(8e3)
-            end)");
+  RunLua(kLongChain);
   const char* kCases[] = {
       "while true do TURNS = TURNS + 1  local _ = t[b] end",
       "while true do TURNS = TURNS + 1  local _ = t[b]  local _ = 1 end",

@@ -213,7 +213,7 @@ TEST_F(HeapHoldings, AChainCandidateThatItsCardMayNotHoldIsRefused) {
   EXPECT_THAT(Offered(), Contains(102u));
 }
 
-// Thirty thousand clones of an optional trigger answer one event that their card raises: while they wait for their
+// Two thousand clones of an optional trigger answer one event that their card raises: while they wait for their
 // window, and while the prompt offers them, what the core holds for each is the card's, and once the player has passed
 // the card holds no more than it did before.
 TEST_F(HeapHoldings, TheTriggersThatWaitForTheirWindowAreTheirCardsWhileTheyWait) {
