@@ -23,6 +23,7 @@
 #include "tests/host/recording_screen.h"
 #include "tests/support/duel/random_player.h"
 #include "tests/support/duel/starter_set.h"
+#include "tests/support/duel/table_with_a_hole.h"
 #include "tests/support/host/hosted_game.h"
 #include "tests/support/host/starter_game.h"
 
@@ -181,21 +182,11 @@ constexpr char kAliasedError[] = R"(
   end
 )";
 
-// The lengths of tables with a hole, which depend on whether writing a string key grew the table or took the place of
-// a key that went, and so on where Lua placed the key by its text.
-constexpr char kStringGrowth[] = R"(
+// The lengths of tables with a hole, which depend on where Lua placed their string keys.
+const std::string kStringGrowth = std::string(kLengthOfATableWithAHole) + R"(
   local function StringGrowth()
     local order = 0
-    for trial = 1, 32 do
-      local t, keys = {1, 2, 3, 4}, {}
-      t[4] = nil
-      for i = 1, 13 do keys[i] = 'key ' .. trial .. ' ' .. i  t[keys[i]] = true end
-      for i = 1, 8 do t[keys[i]] = nil end
-      t[6], t[7], t[8] = 6, 7, 8
-      for i = 1, 3 do t['new ' .. trial .. ' ' .. i] = true end
-      t[5] = nil
-      order = (order * 7 + #t) % 1000
-    end
+    for trial = 1, 32 do order = (order * 7 + LengthOfATableWithAHole(trial)) % 1000 end
     return order
   end
 )";

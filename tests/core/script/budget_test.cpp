@@ -16,8 +16,6 @@
 namespace vantor {
 namespace {
 
-using RunawayScripts = DuelTest;
-
 using ::testing::AllOf;
 using ::testing::AnyOf;
 using ::testing::Each;
@@ -32,6 +30,18 @@ constexpr char kSearchTooLong[] = "the pattern could search this text for too lo
 constexpr char kNoMemory[] = "not enough memory";
 constexpr char kChunkTooLarge[] = "the chunk is too large to compile";
 constexpr size_t kLongestShownName = 256;
+
+class RunawayScripts : public DuelTest {
+ protected:
+  // Of a loop over the chain of long keys (see kLongChain), run in a call that made them, and so watchful: its budget
+  // ended it within a few hundred turns.
+  void ExpectEndedSoon(const char* lua) {
+    constexpr int kMostTurns = 400;
+    EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kTooLong))) << lua;
+    EXPECT_LT(std::stoi(Eval("TURNS")), kMostTurns) << lua;
+  }
+};
+
 // Looking up a method whose name is a long string compares the name with the table's key of the same text, another
 // string, and the look of the hook cannot read a function's constants: only the clock ends a long loop of these.
 constexpr char kLongLookups[] =
@@ -675,7 +685,6 @@ constexpr char kLongChain[] = R"(
 // 16 MB, which the first look that meets it charges past the budget, ends within a few hundred turns, where a look at
 // the ordinary interval could let a thousand by, and longer on a machine that compares slowly.
 TEST_F(RunawayScripts, ALoopOverLongStringsIsLookedAtSoon) {
-  constexpr int kMostTurns = 400;
   RunLua(kLongChain);
   // Loops of a few instructions a turn, of lengths of their own, whose lookups the looks meet at turns of their own.
   const char* kCases[] = {
@@ -687,15 +696,13 @@ TEST_F(RunawayScripts, ALoopOverLongStringsIsLookedAtSoon) {
   };
   for (const char* lua : kCases) {
     EXPECT_FALSE(RunLua(std::string("TURNS = 0  local t, b = LONG_CHAIN()  ") + lua)) << lua;
-    EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kTooLong))) << lua;
-    EXPECT_LT(std::stoi(Eval("TURNS")), kMostTurns) << lua;
+    ExpectEndedSoon(lua);
   }
 }
 
 // A coroutine stays watchful across its yields: the operation that made the long strings, handed back to the core and
 // resumed, is looked at as often as before.
 TEST_F(RunawayScripts, AResumedCoroutineThatMadeALongStringIsLookedAtSoon) {
-  constexpr int kMostTurns = 400;
   RunLua(kLongChain);
   const char* kCases[] = {
       "while true do TURNS = TURNS + 1  local _ = t[b] end",
@@ -704,8 +711,7 @@ TEST_F(RunawayScripts, AResumedCoroutineThatMadeALongStringIsLookedAtSoon) {
   };
   for (const char* lua : kCases) {
     Resolve(std::string("TURNS = 0  local t, b = LONG_CHAIN()  Duel.BreakEffect()  ") + lua);
-    EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kTooLong))) << lua;
-    EXPECT_LT(std::stoi(Eval("TURNS")), kMostTurns) << lua;
+    ExpectEndedSoon(lua);
   }
 }
 

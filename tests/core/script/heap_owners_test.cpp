@@ -150,17 +150,23 @@ TEST_F(HeapHoldings, TheHostsQuestionsMakeNoGlobals) {
   EXPECT_THAT(TakeScriptErrors(), Contains(HasSubstr("cannot make the global")));
 }
 
+// A card's script: `clones` effects of the given type that answer a custom event, which the card raises at each
+// standby phase.
+std::string ClonesThatAnswerTheirCardsStandbyEvent(const std::string& type, size_t clones) {
+  return "local e = Add(c, {type = " + type +
+         ", code = EVC_CUSTOM_BASE, range = ZONE_MONSTER, operation = function() end})"
+         "  for i = 2, " +
+         std::to_string(clones) +
+         " do c:RegisterEffect(e:Clone()) end"
+         "  Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,"
+         "          operation = function() Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0) end})";
+}
+
 // Sixty thousand clones of an effect answer one event that their card raises: while they wait to run, what the core
 // holds for each is the card's, some 15 MB in all, and once they have run the card holds no more than it did before.
 TEST_F(HeapHoldings, TheRecordsOfEffectsThatWaitToRunAreTheirCardsWhileTheyWait) {
   constexpr size_t kClones = 60000;
-  Field(0, Monster(101).With(R"(
-    local e = Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER,
-                      operation = function() end})
-    for i = 2, )" + std::to_string(kClones) +
-                             R"( do c:RegisterEffect(e:Clone()) end
-    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
-            operation = function() Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0) end}))"));
+  Field(0, Monster(101).With(ClonesThatAnswerTheirCardsStandbyEvent("EFT_AREA | EFT_CONTINUOUS", kClones)));
   const size_t before = HeldBy(101);
   Start();
   EXPECT_GE(duel()->script_host.budget.peak_owner_bytes(), before + (kClones - 1) * kWaitingRecordMemory);
@@ -218,13 +224,7 @@ TEST_F(HeapHoldings, AChainCandidateThatItsCardMayNotHoldIsRefused) {
 // the card holds no more than it did before.
 TEST_F(HeapHoldings, TheTriggersThatWaitForTheirWindowAreTheirCardsWhileTheyWait) {
   constexpr size_t kClones = 2000;
-  Field(0, Monster(101).With(R"(
-    local e = Add(c, {type = EFT_AREA | EFT_TRIGGER_OPTIONAL, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER,
-                      operation = function() end})
-    for i = 2, )" + std::to_string(kClones) +
-                             R"( do c:RegisterEffect(e:Clone()) end
-    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
-            operation = function() Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0) end}))"));
+  Field(0, Monster(101).With(ClonesThatAnswerTheirCardsStandbyEvent("EFT_AREA | EFT_TRIGGER_OPTIONAL", kClones)));
   const size_t before = HeldBy(101);
   Start();
   EXPECT_GE(duel()->script_host.budget.peak_owner_bytes(),

@@ -653,14 +653,15 @@ INSTANTIATE_TEST_SUITE_P(
                        "Duel.RaiseSingleEvent(Find(101), EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct SetAsideTrigger {
+// Effects of a type that answer an event, raised for the field or for their card alone.
+struct AnsweredEvent {
   const char* type;
-  const char* raise;  // The event that it answers, for the field or for its card alone.
+  const char* raise;
 };
 
-std::ostream& operator<<(std::ostream& out, const SetAsideTrigger& trigger) { return out << trigger.type; }
+std::ostream& operator<<(std::ostream& out, const AnsweredEvent& answered) { return out << answered.type; }
 
-class ASetAsideTrigger : public HonestBeside, public ::testing::WithParamInterface<SetAsideTrigger> {};
+class ASetAsideTrigger : public HonestBeside, public ::testing::WithParamInterface<AnsweredEvent> {};
 
 // A trigger, of the field's or of its card's own, whose condition ran away at one event leaves the walks of the next;
 // given another condition, it answers again.
@@ -680,11 +681,10 @@ TEST_P(ASetAsideTrigger, AnswersAgainWithANewCondition) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Triggers, ASetAsideTrigger,
-                         ::testing::Values(SetAsideTrigger{"EFT_AREA | EFT_TRIGGER_FORCED",
-                                                           "Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)"},
-                                           SetAsideTrigger{
-                                               "EFT_OWN_CARD | EFT_TRIGGER_FORCED",
-                                               "Duel.RaiseSingleEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)"}),
+                         ::testing::Values(AnsweredEvent{"EFT_AREA | EFT_TRIGGER_FORCED",
+                                                         "Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)"},
+                                           AnsweredEvent{"EFT_OWN_CARD | EFT_TRIGGER_FORCED",
+                                                         "Duel.RaiseSingleEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)"}),
                          [](const auto& info) { return std::string(info.index == 0 ? "OfTheField" : "OfItsCard"); });
 
 // The effect of one code on a monster of the first player's, or null.
@@ -772,14 +772,7 @@ TEST_F(RunawaySilencing, AnEffectSetAsideForItsSilencedOperationAnswersAgainWith
   EXPECT_THAT(debug_texts, ElementsAre("answers again", "answers again"));
 }
 
-struct PutBack {
-  const char* type;
-  const char* raise;  // The event that both answer, for the field or for their card alone.
-};
-
-std::ostream& operator<<(std::ostream& out, const PutBack& put_back) { return out << put_back.type; }
-
-class AnEffectPutBack : public HonestBeside, public ::testing::WithParamInterface<PutBack> {};
+class AnEffectPutBack : public HonestBeside, public ::testing::WithParamInterface<AnsweredEvent> {};
 
 // Of two continuous effects of a card that answer one event, the first runs away and is set aside; given another
 // operation, it runs before the second again, as it did before it was set aside.
@@ -799,10 +792,10 @@ TEST_P(AnEffectPutBack, TakesItsPlaceAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, AnEffectPutBack,
-                         ::testing::Values(PutBack{"EFT_AREA | EFT_CONTINUOUS",
-                                                   "Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)"},
-                                           PutBack{"EFT_OWN_CARD | EFT_CONTINUOUS",
-                                                   "Duel.RaiseSingleEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)"}),
+                         ::testing::Values(AnsweredEvent{"EFT_AREA | EFT_CONTINUOUS",
+                                                         "Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)"},
+                                           AnsweredEvent{"EFT_OWN_CARD | EFT_CONTINUOUS",
+                                                         "Duel.RaiseSingleEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)"}),
                          [](const auto& info) { return std::string(info.index == 0 ? "OfTheField" : "OfItsCard"); });
 
 // A player's flag whose condition ran away is set aside; a reset of the flag still ends it, so that no new condition

@@ -6,25 +6,15 @@
 
 #include "core/objects/duel.h"
 #include "core/script/budget.h"
+#include "tests/support/duel/table_with_a_hole.h"
 
 namespace vantor {
 namespace {
 
-// The border that `#` finds in a table with a hole depends on the size of its array, which Lua chooses each time it
-// grows the table; and whether a new key grows it, or takes the place of a key that went, depends on where Lua places
-// the key. Each trial keys its table by texts of its own.
-constexpr char kLengths[] = R"(
+// The lengths of 64 tables with a hole, each keyed by texts of its own.
+const std::string kLengths = std::string(kLengthOfATableWithAHole) + R"(
   local lengths = {}
-  for trial = 1, 64 do
-    local t, keys = {1, 2, 3, 4}, {}
-    t[4] = nil
-    for i = 1, 13 do keys[i] = 'key ' .. trial .. ' ' .. i  t[keys[i]] = true end
-    for i = 1, 8 do t[keys[i]] = nil end
-    t[6], t[7], t[8] = 6, 7, 8
-    for i = 1, 3 do t['new ' .. trial .. ' ' .. i] = true end
-    t[5] = nil
-    lengths[trial] = #t
-  end
+  for trial = 1, 64 do lengths[trial] = LengthOfATableWithAHole(trial) end
   return table.concat(lengths, ' '))";
 
 std::string LengthsInInterpreterOf(uint32_t seed) {
@@ -33,7 +23,7 @@ std::string LengthsInInterpreterOf(uint32_t seed) {
   lua_sethook(state, nullptr, 0, 0);
   luaL_requiref(state, LUA_TABLIBNAME, luaopen_table, 1);
   lua_pop(state, 1);
-  std::string lengths = luaL_dostring(state, kLengths) == LUA_OK ? lua_tostring(state, -1) : "failed";
+  std::string lengths = luaL_dostring(state, kLengths.c_str()) == LUA_OK ? lua_tostring(state, -1) : "failed";
   lua_close(state);
   return lengths;
 }
