@@ -867,6 +867,12 @@ INSTANTIATE_TEST_SUITE_P(
                       HoardOfOffers{"IgnitionEffects", "type = EFT_IGNITION", EffectKind::kIgnition}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A card's script: an effect of the given fields, and `clones` clones of it.
+std::string WithClones(const std::string& fields, int64_t clones) {
+  return "local e = Add(c, {" + fields + "})  for i = 1, " + std::to_string(clones) +
+         " do c:RegisterEffect(e:Clone()) end";
+}
+
 // Forty thousand clones of a card's activation that answers a custom event, which a monster cannot use, are met when
 // the window after ten events that an honest card raises offers responses to each: the walks are their card's to pay,
 // beyond the raiser's share, as the walks of events are, for what asking about each effect costs.
@@ -874,9 +880,9 @@ TEST_F(RunawaySilencing, TheWindowsWalksOverTheManyEffectsOfACardAreThatCardsToP
   constexpr int64_t kClones = 40'000;
   constexpr int64_t kEvents = 10;
   Field(0,
-        Monster(101).With("local e = Add(c, {type = EFT_CARD_ACTIVATION, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER, "
-                          "operation = function() end})  for i = 1, " +
-                          std::to_string(kClones) + " do c:RegisterEffect(e:Clone()) end"),
+        Monster(101).With(WithClones(
+            "type = EFT_CARD_ACTIVATION, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER, operation = function() end",
+            kClones)),
         FACE_DOWN_DEFENSE);
   Field(0,
         Monster(102).With(AtStandby("for i = 1, " + std::to_string(kEvents) +
@@ -895,9 +901,8 @@ TEST_F(RunawaySilencing, TheReplacementsOfASendAreChargedOnceForBothPlayersWalks
   constexpr int64_t kClones = 40'000;
   constexpr int64_t kSends = 4;
   Field(0,
-        Monster(101).With("local e = Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EFC_SEND_REPLACE, range = "
-                          "ZONE_MONSTER})  for i = 1, " +
-                          std::to_string(kClones) + " do c:RegisterEffect(e:Clone()) end"),
+        Monster(101).With(
+            WithClones("type = EFT_AREA | EFT_CONTINUOUS, code = EFC_SEND_REPLACE, range = ZONE_MONSTER", kClones)),
         FACE_DOWN_DEFENSE);
   Field(0, Monster(103).With(AtStandby("for i = 1, " + std::to_string(kSends) +
                                        " do Duel.SendtoGrave(Group.CreateGroup(), WHY_EFFECT) end  Note('honest')")));
