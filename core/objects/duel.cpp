@@ -96,7 +96,8 @@ bool DuelInstance::ReserveObjectMemory(size_t bytes, bool kept) {
 }
 
 ScriptOwner DuelInstance::KeeperOfNewObjects() const {
-  return copy_keeper_.known() ? copy_keeper_ : script_host.owners.Running();
+  const ScriptOwner& keeper = script_host.budget.copy_keeper();
+  return keeper.known() ? keeper : script_host.owners.Running();
 }
 
 // A copy that would keep more for its copier than one copy may fails, and the script that kept the most of it, the
@@ -104,7 +105,8 @@ ScriptOwner DuelInstance::KeeperOfNewObjects() const {
 // copy and then copies an honest card silences itself, never the honest card. The copier's call goes on with what the
 // copy kept until then.
 void DuelInstance::CheckMayKeep(const ScriptOwner& owner, size_t bytes) {
-  if (copy_keeper_.known() && (kept_by_copy_ > kMostKeptByACopy || bytes > kMostKeptByACopy - kept_by_copy_)) {
+  if (script_host.budget.copy_keeper().known() &&
+      (kept_by_copy_ > kMostKeptByACopy || bytes > kMostKeptByACopy - kept_by_copy_)) {
     ScriptOwner hoarder = script_host.owners.Running();
     size_t most = bytes;
     for (const auto& [maker, kept] : kept_in_copy_by_) {
@@ -121,7 +123,7 @@ void DuelInstance::CheckMayKeep(const ScriptOwner& owner, size_t bytes) {
 
 void DuelInstance::Keep(const ScriptOwner& owner, size_t bytes) {
   kept_objects_.Keep(owner, bytes);
-  if (!copy_keeper_.known()) return;
+  if (!script_host.budget.copy_keeper().known()) return;
   kept_by_copy_ += bytes;
   const ScriptOwner maker = script_host.owners.Running();
   const auto same = [&maker](const auto& entry) {

@@ -193,9 +193,10 @@ class DuelInstance {
   // What the core makes on its own, outside any library function, is not counted.
   void ReserveKeptObject(size_t bytes);
   // Whose kept objects what the running call makes is among, and whose the effects and functions it makes are: its
-  // owner's, or, while a copied script sets up a card for a script's call that asked for the copy, that caller's. A
-  // card that copies another's effects a thousand times keeps the copies and pays for the walks over them, and the
-  // card whose script they come from keeps and pays no more than for its own.
+  // owner's, or, while a copied script sets up a card for a script's call that asked for the copy, that caller's, as
+  // the heap that the copy makes is (see ScriptBudget::ExchangeCopyKeeper). A card that copies another's effects a
+  // thousand times keeps the copies and pays for the walks over them, and the card whose script they come from keeps
+  // and pays no more than for its own.
   ScriptOwner KeeperOfNewObjects() const;
   // For as long as a copied script runs. What the copier keeps for it is bounded (see kMostKeptByACopy), together with
   // the copies that the copied script makes in turn: beyond that the copied script fails, and the copier keeps the part
@@ -203,13 +204,13 @@ class DuelInstance {
   class CopyKeeper {
    public:
     explicit CopyKeeper(DuelInstance& duel)
-        : duel_(duel), outer_(std::exchange(duel.copy_keeper_, duel.KeeperOfNewObjects())) {
+        : duel_(duel), outer_(duel.script_host.budget.ExchangeCopyKeeper(duel.KeeperOfNewObjects())) {
       if (!outer_.known()) {
         duel_.kept_by_copy_ = 0;
         duel_.kept_in_copy_by_.clear();
       }
     }
-    ~CopyKeeper() { duel_.copy_keeper_ = outer_; }
+    ~CopyKeeper() { duel_.script_host.budget.ExchangeCopyKeeper(outer_); }
     CopyKeeper(const CopyKeeper&) = delete;
     CopyKeeper& operator=(const CopyKeeper&) = delete;
 
@@ -259,7 +260,6 @@ class DuelInstance {
   std::vector<DuelGroup*> spare_groups_;  // Released temporary groups, ready for use again.
   size_t object_bytes_ = 0;               // Reserved by ReserveObjectMemory.
   KeptObjects kept_objects_;              // The part of it for objects that outlast the call, by owner.
-  ScriptOwner copy_keeper_;               // While a copied script runs for a script's call (see CopyKeeper).
   size_t kept_by_copy_ = 0;               // What the copier has kept for that copy so far.
   // That part by the script whose call made it, a copy within the copy included, in the order of their first objects.
   std::vector<std::pair<ScriptOwner, size_t>> kept_in_copy_by_;

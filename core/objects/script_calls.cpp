@@ -339,8 +339,11 @@ bool ScriptHost::CallCardFunction(const DuelCard* card, const char* name, size_t
 bool ScriptHost::CallCodeFunction(uint32_t code, const char* name, size_t argument_count, int result_count) {
   const std::string caller = "\"CallCodeFunction\"";
   if (argument_count != pending_params.size()) return RefusePendingCall(caller + kWrongCount);
-  // A card silenced as a whole, as one whose script hoarded when copied, runs nothing more, and its line is logged.
-  if (budget.IsSilenced(ScriptFunction{.owner = {.code = code}})) {
+  // A card silenced as a whole, as one whose script hoarded when copied, runs nothing more, and its line is logged; nor
+  // does a copy for a copier that is, which would only be refused again what it was silenced for.
+  const ScriptOwner& copier = budget.copy_keeper();
+  if (budget.IsSilenced(ScriptFunction{.owner = {.code = code}}) ||
+      (copier.known() && budget.IsSilenced(ScriptFunction{.owner = copier}))) {
     pending_params.clear();
     return false;
   }

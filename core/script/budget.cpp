@@ -734,7 +734,12 @@ void ScriptBudget::ChargeCountdown() {
 HeapOwners::Index ScriptBudget::AllocatingOwner() {
   if (call_.depth == 0 || memory_.core_allocations > 0 || memory_.making_thread) return HeapOwners::kNobody;
   if (memory_.shared.active) return memory_.shared.owner;
-  return memory_.owners.IndexOf(runaways_.RunningOwner(), in_host_query());
+  return memory_.owners.IndexOf(MakingOwner(), in_host_query());
+}
+
+// The running call's owner, or the copier whose copy of another card's setup runs (see ExchangeCopyKeeper).
+ScriptOwner ScriptBudget::MakingOwner() const {
+  return copy_keeper_.known() && !in_host_query() ? copy_keeper_ : runaways_.RunningOwner();
 }
 
 ScriptBudget::SharedTableWrite::SharedTableWrite(ScriptBudget& budget, const void* table) : budget_(budget) {
@@ -747,8 +752,7 @@ ScriptBudget::SharedTableWrite::SharedTableWrite(ScriptBudget& budget, NobodysPa
 
 HeapOwners::Index ScriptBudget::SharedTableWrite::CountGlobalKey(HeapOwners::Index counted) const {
   const bool scripts = budget_.call_.depth > 0 && budget_.memory_.core_allocations == 0;
-  const HeapOwners::Index maker =
-      scripts ? budget_.memory_.owners.IndexOf(budget_.runaways_.RunningOwner()) : HeapOwners::kNobody;
+  const HeapOwners::Index maker = scripts ? budget_.memory_.owners.IndexOf(budget_.MakingOwner()) : HeapOwners::kNobody;
   budget_.memory_.owners.MoveGlobalKey(counted, maker);
   return maker;
 }
@@ -761,7 +765,7 @@ ScriptOwner ScriptBudget::DecidingOwner() const {
   if (memory_.shared.active && memory_.shared.owner != HeapOwners::kNobody) {
     return memory_.owners.Owner(memory_.shared.owner);
   }
-  return runaways_.RunningOwner();
+  return MakingOwner();
 }
 
 // What an owner would hold with its request: each may take no more than its share of the reserve, so that filling the

@@ -322,6 +322,12 @@ class ScriptBudget {
     ScriptRun callers_;
     uint64_t callers_raise_;
   };
+  // While a copied script sets up a card for the call of a script that asked for the copy, the heap that it makes is
+  // that caller's, as the effects and functions that it makes are (see DuelInstance::CopyKeeper): a card that copies
+  // another's setup a thousand times holds what the copies hold, and is silenced for it, never the copied card.
+  // Answers the keeper before.
+  ScriptOwner ExchangeCopyKeeper(const ScriptOwner& keeper) { return std::exchange(copy_keeper_, keeper); }
+  const ScriptOwner& copy_keeper() const { return copy_keeper_; }
   // Numbers each event that the core raises, in the order raised (see RaisedEvent::raise).
   uint64_t NumberRaise() { return ++raises_; }
   // The run whose events the core raises now, to be kept with them: the running call's, or, while none runs, that of
@@ -718,6 +724,7 @@ class ScriptBudget {
   void Stop(std::string reason);
   std::string NameStopped() const;
   size_t HeldBytes() const;
+  ScriptOwner MakingOwner() const;
   HeapOwners::Index AllocatingOwner();
   ScriptOwner DecidingOwner() const;
   bool HoldsLittle(const ScriptOwner& owner, size_t taken) const;
@@ -742,6 +749,7 @@ class ScriptBudget {
   int64_t question_time_at_reply_ = 0;
   int64_t spent_ = 0;    // Every instruction charged, over the interpreter's life.
   ScriptRun cause_ = 0;  // Of the calls from the core that begin now (see CausedBy).
+  ScriptOwner copy_keeper_;
   uint64_t cause_raise_ = 0;
   uint64_t raises_ = 0;
   ScriptRunaways runaways_;

@@ -14,8 +14,13 @@ namespace vantor {
 namespace {
 
 using ::testing::AllOf;
+using ::testing::Each;
 using ::testing::ElementsAreArray;
 using ::testing::StartsWith;
+
+// What a card that does not hold little may hold: the open half of the duel's part of the cap.
+constexpr size_t kOpenHalf =
+    (kScriptMemoryCap - kScriptMemoryCap / kScriptQuestionsShareOfCap) / kScriptMemoryOpenShare;
 
 class HeapHoldings : public DuelTest {
  protected:
@@ -39,6 +44,18 @@ class HeapHoldings : public DuelTest {
     Resolve("KEPT_" + prefix + " = {}  for i = 1, 5000 do KEPT_" + prefix + "[i] = '" + prefix + "' .. i end");
     lua_gc(state, LUA_GCRESTART);
     return HeldByTheStage() - before;
+  }
+
+  // The stage card holds text until the duel holds `left` less than the open half of its part of the cap.
+  void FillToWithinOfTheOpenHalf(size_t left) {
+    constexpr size_t kPart = 9'000'000;
+    const ScriptBudget& budget = duel()->script_host.budget;
+    // A repeat is built in a buffer as long as the text before the text is made.
+    for (int part = 0; budget.held_with_core_bytes() + left + left / 16 < kOpenHalf; ++part) {
+      const size_t length = std::min(kPart, (kOpenHalf - left - budget.held_with_core_bytes()) / 2);
+      Resolve("HOARD_" + std::to_string(part) + " = ('x'):rep(" + std::to_string(length) + ")");
+      ASSERT_THAT(TakeScriptErrors(), IsEmpty()) << part;
+    }
   }
 
   // Grows the globals to exactly full by keys of their own, which no card's script made: the names that every card
@@ -173,10 +190,6 @@ TEST_F(HeapHoldings, TheRecordsOfEffectsThatWaitToRunAreTheirCardsWhileTheyWait)
   EXPECT_LT(HeldBy(101), before + kWaitingRecordMemory * kClones / 100);
 }
 
-// What a card that does not hold little may hold: the open half of the duel's part of the cap.
-constexpr size_t kOpenHalf =
-    (kScriptMemoryCap - kScriptMemoryCap / kScriptQuestionsShareOfCap) / kScriptMemoryOpenShare;
-
 // The stage card holds some 86 MB of text and sixty thousand clones of an effect of its own, which answer an event that
 // it raises, with the effect of an honest card beside them. The records of the clones' runs would take the duel past
 // the open half: past it, they are refused and the stage card is silenced, and the honest card's record still waits
@@ -249,21 +262,39 @@ TEST_F(HeapHoldings, ATriggerThatItsCardMayNotHoldIsRefusedAsItsEventIsAnswered)
     Add(c, {type = EFT_AREA | EFT_TRIGGER_OPTIONAL, code = EVC_CUSTOM_BASE + 1, range = ZONE_MONSTER,
             operation = function() Note('honest') end}))"));
   Start();
-  constexpr size_t kPart = 9'000'000;
-  constexpr size_t kLeft = size_t{1} << 20;
+  FillToWithinOfTheOpenHalf(size_t{1} << 20);
   const ScriptBudget& budget = duel()->script_host.budget;
-  // A repeat is built in a buffer as long as the text before the text is made.
-  for (int part = 0; budget.held_with_core_bytes() + kLeft + kLeft / 16 < kOpenHalf; ++part) {
-    const size_t length = std::min(kPart, (kOpenHalf - kLeft - budget.held_with_core_bytes()) / 2);
-    Resolve("HOARD_" + std::to_string(part) + " = ('x'):rep(" + std::to_string(length) + ")");
-    ASSERT_THAT(TakeScriptErrors(), IsEmpty()) << part;
-  }
   TakeTranscript();
   Resolve("Duel.RaiseEvent(Find(101), EVC_CUSTOM_BASE + 1, nil, 0, 0, 0, 0)");
   Yes();
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(StartsWith("c101: ")));
   EXPECT_LE(budget.peak_held_with_core_bytes(), kOpenHalf);
   EXPECT_THAT(TakeTranscript(), Not(Contains(AllOf(StartsWith("PROMPT_CHAIN 1"), HasSubstr(" 101 ")))));
+  EXPECT_THAT(debug_texts, ElementsAre("honest"));
+}
+
+// The stage card holds text up to 10 MB short of the open half. At its event, a hostile card copies an honest card's
+// setup fifteen hundred times, and each copy keeps 10 KB of text for an effect's value: what the copies hold is the
+// copier's, as their effects are, and past the open half the copier is silenced for it, and its further copies run
+// nothing. The honest card, whose script made the text at the copier's asking, holds no more than its own setup's, and
+// still runs its standby effect, in this turn and the next.
+TEST_F(HeapHoldings, WhatACopiedSetupHoldsIsTheCopiers) {
+  Field(0, Monster(104).With(R"(
+    local kept = ('k'):rep(10000)
+    Add(c, {code = 900, value = function() return #kept end})
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+            operation = function() if c == Find(104) then Note('honest') end end}))"));
+  Field(0, Monster(101).With(R"(
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER,
+            operation = function() for i = 1, 1500 do c:CopyEffect(104, 0, 1) end end}))"));
+  Start();
+  FillToWithinOfTheOpenHalf(size_t{10} << 20);
+  debug_texts.clear();
+  Resolve("Duel.RaiseEvent(Find(101), EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)");
+  EXPECT_THAT(TakeScriptErrors(), AllOf(Not(IsEmpty()), Each(StartsWith("c101: "))));
+  EXPECT_LT(HeldBy(104), size_t{64} << 10);
+  EndTurn();
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
   EXPECT_THAT(debug_texts, ElementsAre("honest"));
 }
 
