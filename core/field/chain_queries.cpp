@@ -10,7 +10,7 @@ namespace vantor {
 namespace {
 
 // Null for a number beyond the chain.
-ChainLink* FindLink(ChainLinkVector& chain, uint32_t number) {
+ChainLink* FindLink(WaitingLinkVector& chain, uint32_t number) {
   if (chain.empty() || number > chain.size()) return nullptr;
   return number == 0 ? &chain.back() : &chain[number - 1];
 }

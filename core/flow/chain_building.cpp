@@ -97,7 +97,7 @@ class LinkBuilder {
     field_.ClearChainLimits(flow_.chain_limits);
     RecordHandler();
     if (handler_->current.location == ZONE_HAND) link_.flags |= CHAIN_FROM_HAND;
-    flow_.chain.push_back(link_);
+    flow_.chain.push_back({link_, std::move(flow_.new_chain_links.front().held)});
     flow_.chain_adding = true;
     field_.UpdateCustomActivityChain(effect_, player_, link_.chain_count, /*undo=*/false);
     RelateHandler();

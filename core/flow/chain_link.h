@@ -56,7 +56,8 @@ using ChainLinkVector = std::vector<ChainLink>;
 // A candidate that waits in a list for its window, such as a trigger that answers an event, with what it holds of the
 // scripts' memory: its card's while it waits (see DuelField::HoldWaitingLink). A card may register clones of a trigger
 // by the hundred thousand that all answer one event, and the lists would hold far more than the cap leaves the duel. A
-// copy, as a prompt offers it, is a plain link, counted by whoever keeps it.
+// link that is chosen holds as much again, in the chain and on the way to it, until it resolves. A copy, as a prompt
+// offers it, is a plain link, counted by whoever keeps it.
 struct WaitingLink : ChainLink {
   HeldCoreMemory held{};
 };

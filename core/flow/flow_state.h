@@ -130,8 +130,9 @@ struct FlowState {
   bool no_quick_window = false;
 
   // ---- The chain ----
-  ChainLinkList new_chain_links;  // Chosen, not yet added.
-  ChainLinkVector chain;          // First link first.
+  // Each chosen link holds what it counts in the scripts' memory until it resolves or is dropped (see WaitingLink).
+  WaitingLinkList new_chain_links;  // Chosen, not yet added.
+  WaitingLinkVector chain;          // First link first.
   CardSet chain_activated_cards;
   CardSet flipped_by_effect;  // Their effects come into force when the resolving link is done.
   std::vector<ChainLimit> chain_limits;

@@ -184,7 +184,10 @@ class PhaseWindow {
     } else if (effect->HasType(EFT_CONTINUOUS)) {
       field_.QueueContinuousEffect(effect->GetHandlerPlayer(), effect, event_);
     } else {
-      TakeCandidate(field_, field_.MakeCandidate(effect, event_, player_));
+      // A link that its card may not hold is left out, and the window offers again.
+      if (!TakeCandidate(field_, field_.MakeCandidate(effect, event_, player_))) {
+        return unit_.ContinueAt(WindowStep::kAfterContinuous);
+      }
       field_.QueueAddChainAndRespond(1 - player_);
       return StepResult::kContinue;
     }

@@ -163,8 +163,11 @@ class QuickWindow {
   void Answer() {
     if (const ChainLink* chosen = ChosenCandidate(field_)) {
       flow_.delayed_quick.erase({chosen->effect, chosen->event});
-      TakeCandidate(field_, *chosen);
-      field_.QueueAddChainAndRespond(1 - player_);
+      if (TakeCandidate(field_, *chosen)) {
+        field_.QueueAddChainAndRespond(1 - player_);
+      } else {
+        Pass();
+      }
     } else {
       Pass();
     }

@@ -1,5 +1,8 @@
 #include "core/flow/windows.h"
 
+#include <optional>
+#include <utility>
+
 #include "core/flow/effect_walk_charges.h"
 
 #include "core/constants/effect_codes.h"
@@ -12,10 +15,13 @@ const ChainLink* ChosenCandidate(const DuelField& field) {
   return index < field.flow.select_chains.size() ? &field.flow.select_chains[index] : nullptr;
 }
 
-void TakeCandidate(DuelField& field, const ChainLink& link) {
+bool TakeCandidate(DuelField& field, const ChainLink& link) {
+  std::optional<WaitingLink> chosen = field.HoldWaitingLink(link);
+  if (!chosen) return false;
   link.effect->GetHandler()->SetStatus(CSTAT_CHAIN_CHOSEN, true);
   link.effect->UseCountLimit(link.triggering_player);
-  field.flow.new_chain_links.push_back(link);
+  field.flow.new_chain_links.push_back(std::move(*chosen));
+  return true;
 }
 
 void QueueChainResolution(DuelField& field, TriggerWindow next) {
@@ -81,7 +87,7 @@ bool StartCommandActivation(DuelField& field, size_t index) {
     field.QueueContinuousEffect(effect->GetHandlerPlayer(), effect, kFreeChainEvent);
     return false;
   }
-  TakeCandidate(field, field.MakeCandidate(effect, {.code = effect->code}, field.turn_player));
+  if (!TakeCandidate(field, field.MakeCandidate(effect, {.code = effect->code}, field.turn_player))) return false;
   field.QueueAddChainAndRespond(field.NonTurnPlayer());
   return true;
 }

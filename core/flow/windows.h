@@ -13,8 +13,9 @@ class EffectWalkCharges;
 // The candidate of FlowState::select_chains that the reply names; null for a pass.
 const ChainLink* ChosenCandidate(const DuelField& field);
 
-// Uses up the effect's count and appends the link to FlowState::new_chain_links.
-void TakeCandidate(DuelField& field, const ChainLink& link);
+// Uses up the effect's count and appends the link to FlowState::new_chain_links. False, with nothing taken, when its
+// card may not hold the link (see DuelField::HoldWaitingLink).
+bool TakeCandidate(DuelField& field, const ChainLink& link);
 
 // For a chain that both players have stopped adding to.
 void QueueChainResolution(DuelField& field, TriggerWindow next = {});

@@ -59,7 +59,7 @@ CardSnapshot DescribeHandler(DuelEffect* effect, DuelCard* handler) {
 CardSnapshot DescribeSummonSource(DuelEffect* effect) {
   if (!effect || IsInherentProcedure(effect)) return {};
   DuelCard* handler = effect->GetHandler();
-  const ChainLinkVector& chain = effect->field().flow.chain;
+  const WaitingLinkVector& chain = effect->field().flow.chain;
   // A handler that has moved on, or has just become a trap monster, is no longer what it was when it was activated.
   if (effect->HasType(EFT_CHAINING_MASK) && !chain.empty() &&
       (!handler || !handler->IsRelateToChain(chain.back()) || (handler->GetType() & CTYPE_TRAP_MONSTER))) {

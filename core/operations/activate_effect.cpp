@@ -10,7 +10,9 @@ StepResult BuildChain(DuelField& field, DuelEffect* effect) {
   DuelCard* handler = effect->GetHandler();
   const uint8_t player = handler ? handler->current.controller : PLAYER_NONE;
   if (player == PLAYER_NONE || !effect->IsActivatable(player, kFreeChainEvent)) return StepResult::kFinished;
-  field.flow.new_chain_links.push_back(field.MakeCandidate(effect, kFreeChainEvent, player));
+  std::optional<WaitingLink> link = field.HoldWaitingLink(field.MakeCandidate(effect, kFreeChainEvent, player));
+  if (!link) return StepResult::kFinished;
+  field.flow.new_chain_links.push_back(std::move(*link));
   handler->SetStatus(CSTAT_CHAIN_CHOSEN, true);
   effect->UseCountLimit(player);
   field.QueueAddChainAndRespond(1 - player);

@@ -10,7 +10,7 @@ namespace {
 constexpr int32_t kHiddenExtraDeckRule = 5;
 
 // Null for an empty chain.
-ChainLink* SelectLink(ChainLinkVector& chain, uint8_t number) {
+WaitingLink* SelectLink(WaitingLinkVector& chain, uint8_t number) {
   if (chain.empty()) return nullptr;
   return number == 0 || number > chain.size() ? &chain.back() : &chain[number - 1];
 }
@@ -27,7 +27,7 @@ DuelCard* ActivatedCard(const ChainLink& link) {
   return link.effect->HasType(EFT_CARD_ACTIVATION) && handler && handler->IsLocation(ZONE_SPELL) ? handler : nullptr;
 }
 
-void Negate(DuelField& field, ChainLink& link, uint32_t flag, uint8_t message_type) {
+void Negate(DuelField& field, WaitingLink& link, uint32_t flag, uint8_t message_type) {
   link.flags |= flag;
   link.disable_reason = field.reason_effect;
   link.disable_player = field.reason_player;
@@ -43,7 +43,7 @@ void Negate(DuelField& field, ChainLink& link, uint32_t flag, uint8_t message_ty
 }  // namespace
 
 bool DuelField::NegateChainActivation(uint8_t number) {
-  ChainLink* link = SelectLink(flow.chain, number);
+  WaitingLink* link = SelectLink(flow.chain, number);
   if (!link || (link->flags & CHAIN_ACTIVATION_NEGATED) || !IsChainNegatable(link->chain_count)) return false;
   if (DuelCard* handler = RelatedHandler(*link); handler && !handler->IsSubjectToEffect(reason_effect)) return false;
   if (DuelCard* card = ActivatedCard(*link))
@@ -53,7 +53,7 @@ bool DuelField::NegateChainActivation(uint8_t number) {
 }
 
 bool DuelField::NegateChainEffect(uint8_t number, bool force) {
-  ChainLink* link = SelectLink(flow.chain, number);
+  WaitingLink* link = SelectLink(flow.chain, number);
   if (!link || (link->flags & CHAIN_EFFECT_NEGATED) || !IsChainDisablable(link->chain_count)) return false;
   if (DuelCard* handler = RelatedHandler(*link)) {
     if (!handler->IsSubjectToEffect(reason_effect) || (!force && handler->TestStatus(CSTAT_DISABLED))) return false;

@@ -56,7 +56,7 @@ DuelCard* GetFirstCardTarget(DuelCard* card) { return card->targets.empty() ? nu
 
 // Link 0, and any number beyond the chain, is the newest link.
 bool IsRelateToChain(DuelCard* card, Counted<uint32_t> number) {
-  const ChainLinkVector& chain = card->field().flow.chain;
+  const WaitingLinkVector& chain = card->field().flow.chain;
   if (chain.empty()) return false;
   return card->IsRelateToChain(number == 0 || number > chain.size() ? chain.back() : chain[number - 1]);
 }

@@ -246,6 +246,29 @@ TEST_F(HeapHoldings, TheTriggersThatWaitForTheirWindowAreTheirCardsWhileTheyWait
   EXPECT_LT(HeldBy(101), before + kWaitingLinkMemory * kClones / 100);
 }
 
+// A hundred clones of a forced trigger answer one event that their card raises, and are chained one by one, while the
+// opponent holds a quick effect that keeps each window open: while the clones' links wait in the chain, what the core
+// holds for each is the card's, and once the chain has resolved the card holds no more than it did before.
+TEST_F(HeapHoldings, TheLinksOfAChainAreTheirCardsUntilTheyResolve) {
+  constexpr size_t kClones = 100;
+  Field(0, Monster(101).With(ClonesThatAnswerTheirCardsStandbyEvent("EFT_AREA | EFT_TRIGGER_FORCED", kClones)));
+  Field(1, Monster(102).With("Add(c, {type = EFT_QUICK_OPTIONAL, code = EVC_FREE_CHAIN, range = ZONE_MONSTER})"));
+  const size_t before = HeldBy(101);
+  Start();
+  for (int answer = 0; Eval("Duel.GetCurrentChain()") != std::to_string(kClones); ++answer) {
+    ASSERT_LT(answer, 4 * static_cast<int>(kClones));
+    if (Asked().type == DMSG_PROMPT_CHAIN && !Asked().may_decline) {
+      Chain(101);
+    } else {
+      Pass();
+    }
+  }
+  EXPECT_GE(HeldBy(101), before + kClones * kWaitingLinkMemory);
+  PassAll();
+  EXPECT_EQ(Eval("Duel.GetCurrentChain()"), "0");
+  EXPECT_LT(HeldBy(101), before + kWaitingLinkMemory * kClones / 10);
+}
+
 // The stage card holds text up to a megabyte short of the open half. Its event is answered by an honest card's
 // trigger, and by the opponent's card, which raises another event five times that three hundred clones of its trigger
 // answer. Their candidates would take the duel past the open half while they wait for the opponent's turn to choose:
