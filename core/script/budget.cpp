@@ -934,18 +934,15 @@ bool ScriptBudget::DuelHasRoomFor(const ScriptOwner& owner, size_t bytes) const 
 
 // What the heap holds beyond what is live can only make the first answer a refusal: where it is one, a full
 // collection leaves what is live to decide, and only a refusal then, which is the same in a room and its replay, is
-// charged for it.
+// charged for it, to the owner that asked, never to the call that happens to run: the clones of a hoarder's trigger
+// that an honest card's event meets at a full cap pay for their refusals themselves, and the honest call goes on.
 std::optional<HeapOwners::Index> ScriptBudget::TryHoldCoreMemory(const ScriptOwner& owner, size_t bytes) {
   if (!owner.known()) return HoldCoreMemory(owner, bytes);
   if (runaways_.IsSilenced(ScriptFunction{.owner = owner}, /*question=*/false)) return std::nullopt;
   if (!DuelHasRoomFor(owner, bytes) && main_state_) CollectDead(main_state_);
   if (DuelHasRoomFor(owner, bytes)) return HoldCoreMemory(owner, bytes);
-  const auto collection = static_cast<int64_t>(HeldBytes() / kScriptCollectedBytesPerInstruction);
-  if (call_.depth == 0) {
-    SpendBetweenCalls(collection);
-  } else if (!Charge(collection)) {
-    Arm(call_.state, 1);
-  }
+  SpendFor(ScriptFunction{.kind = ScriptFunction::Kind::kOwner, .owner = owner},
+           static_cast<int64_t>(HeldBytes() / kScriptCollectedBytesPerInstruction));
   const size_t held_by_owner = memory_.owners.HeldBy(owner);
   if (held_by_owner > kScriptModestHolding || bytes > kScriptModestHolding - held_by_owner) {
     runaways_.SilenceOwner(owner, /*question=*/false);

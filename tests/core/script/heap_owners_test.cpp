@@ -321,6 +321,34 @@ TEST_F(HeapHoldings, WhatACopiedSetupHoldsIsTheCopiers) {
   EXPECT_THAT(debug_texts, ElementsAre("honest"));
 }
 
+// Nine hoarders hold more than a modest share each, with three hundred clones of a trigger, and the stage card holds
+// text up to 256 KB short of the open half. An honest card raises the event that the clones answer three times within
+// its operation: the hoarders' candidates are refused past the open half, and each refusal is charged for reading the
+// heap to the hoarder whose candidate it refuses, never to the honest card's call, which goes on.
+TEST_F(HeapHoldings, ARefusalOfTheCoresRequestIsChargedToTheOwnerThatAsked) {
+  constexpr uint32_t kFirstHoarder = 401;
+  constexpr int kHoarders = 9;
+  for (int hoarder = 0; hoarder < kHoarders; ++hoarder) {
+    Field(hoarder % 2, Monster(kFirstHoarder + hoarder).With(R"(
+      local hoard = ('h'):rep(400000)
+      Add(c, {code = 900, value = function() return #hoard end})
+      local e = Add(c, {type = EFT_AREA | EFT_TRIGGER_OPTIONAL, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER,
+                        operation = function() end})
+      for i = 2, 300 do c:RegisterEffect(e:Clone()) end)"));
+  }
+  Field(1, Monster(103).With(R"(
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE + 1, range = ZONE_MONSTER,
+            operation = function()
+              for i = 1, 3 do Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0) end
+              Note('raised')
+            end}))"));
+  Start();
+  FillToWithinOfTheOpenHalf(size_t{256} << 10);
+  Resolve("Duel.RaiseEvent(Find(103), EVC_CUSTOM_BASE + 1, nil, 0, 0, 0, 0)");
+  EXPECT_THAT(TakeScriptErrors(), AllOf(Not(IsEmpty()), Each(StartsWith("c40"))));
+  EXPECT_THAT(debug_texts, ElementsAre("raised"));
+}
+
 // The whole of the duel's part is full, held by hundreds of tokens of distinct scripts, each of them nearly a modest
 // share. Three hundred clones of a card's trigger answer the stage card's event, and their candidates are refused in
 // turn. The heap stays as the first refusal's collection left it, with nothing dead, so that the core reads it all a
