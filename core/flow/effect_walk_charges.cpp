@@ -26,15 +26,6 @@ void EffectWalkCharges::Meet(const DuelEffect& effect) {
   }
 }
 
-void EffectWalkCharges::Spend(const DuelEffect& effect, int64_t instructions) {
-  Card* card = CardOf(effect);
-  if (card && card->at_this_event > kRaisersShareOfACardsEffects) {
-    card->work += instructions;
-  } else {
-    raisers_work_ += instructions;
-  }
-}
-
 EffectWalkCharges::Card* EffectWalkCharges::CardOf(const DuelEffect& effect) {
   const ScriptOwners& owners = duel_.script_host.owners;
   ScriptRef function = 0;
@@ -65,15 +56,15 @@ EffectWalkCharges::Card* EffectWalkCharges::CardOf(const ScriptOwner& owner, Scr
 void EffectWalkCharges::ChargeTheQuestion() const {
   if (!duel_.library_call_state) return;
   if (!duel_.script_host.InHostQuery()) return Charge();
-  int64_t work = raisers_ * work_ + raisers_work_;
-  for (const Card& card : cards_) work += card.beyond_share * work_ + card.work;
+  int64_t work = raisers_ * work_;
+  for (const Card& card : cards_) work += card.beyond_share * work_;
   duel_.ChargeCoreWork(work);
 }
 
 void EffectWalkCharges::Charge() const {
   for (const Card& card : cards_) {
-    if (card.beyond_share <= 0 && card.work <= 0) continue;
-    const int64_t work = card.beyond_share * work_ + card.work;
+    if (card.beyond_share <= 0) continue;
+    const int64_t work = card.beyond_share * work_;
     if (card.function == 0 && card.owner.known()) {
       duel_.script_host.budget.SpendFor(ScriptFunction{.kind = ScriptFunction::Kind::kOwner, .owner = card.owner},
                                         work);
@@ -81,7 +72,7 @@ void EffectWalkCharges::Charge() const {
       duel_.script_host.ChargeAbsent(card.function, work);
     }
   }
-  duel_.ChargeCoreWork(raisers_ * work_ + raisers_work_);
+  duel_.ChargeCoreWork(raisers_ * work_);
 }
 
 }  // namespace vantor

@@ -24,9 +24,6 @@ class EffectWalkCharges {
     Meet(*effect);
     return effect;
   }
-  // The core's own work for an effect met in a walk, such as relating its handler to the effect's candidate: the
-  // raiser's as its share of the walk is, and beyond that share the card's or file's whose effect it is.
-  void Spend(const DuelEffect& effect, int64_t instructions);
   // Once the walks are done, as the charge may end the call that raised the events.
   void Charge() const;
   // For a walk that a library function makes for a script, to answer its question or to reset effects: charged only
@@ -40,7 +37,6 @@ class EffectWalkCharges {
     ScriptRef function;
     int64_t at_this_event = 0;
     int64_t beyond_share = 0;
-    int64_t work = 0;  // The core's own, in instructions, beyond the share.
   };
 
   void Meet(const DuelEffect& effect);
@@ -52,7 +48,6 @@ class EffectWalkCharges {
   ScriptOwner raiser_;
   int64_t work_;
   int64_t raisers_ = 0;
-  int64_t raisers_work_ = 0;
   std::vector<Card> cards_;
   size_t last_ = 0;  // Clones come one after another.
 };

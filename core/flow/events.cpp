@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/constants/messages.h"
+#include "core/flow/chain_candidates.h"
 #include "core/flow/effect_walk_charges.h"
 #include "core/flow/windows.h"
 
@@ -67,10 +68,10 @@ class EventBatch {
 
   DuelEffect* Visit(DuelEffect* effect) { return charges_.Visit(effect); }
 
-  // The walk through the handler's relations is the candidate's maker's beyond the raiser's share: clones of one
-  // trigger by the thousand relate their card to each of their candidates, and each walks those before it.
+  // The relation is the candidate's holder's to keep, never the raiser's: clones of one trigger by the thousand
+  // relate their card to each of their candidates at every event.
   void Relate(DuelCard* handler, const ChainLink& link) {
-    charges_.Spend(*link.effect, handler->CreateChainRelationForCandidate(link));
+    handler->CreateChainRelationKeptBy(HolderOfEffect(field_.duel.script_host.owners, *link.effect), link);
   }
 
   // One that a bound has silenced is not run or offered at all, and leaves the walks: its clones may come by the

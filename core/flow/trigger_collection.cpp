@@ -1,6 +1,7 @@
 // After something has happened: the triggers that answer it go on the chain, forced before optional and the turn
 // player's first. Then both players may respond, and the chain resolves.
 #include <algorithm>
+#include <vector>
 
 #include "core/flow/effect_walk_charges.h"
 #include "core/flow/prompt_texts.h"
@@ -106,11 +107,13 @@ class TriggerCollection {
     return unit_.ContinueAt(TriggerStep::kOfferForced);
   }
 
-  // Drops the candidates that are no longer eligible, and offers those of the player whose turn it is to choose.
+  // Drops the candidates that are no longer eligible, and offers those of the player whose turn it is to choose. Each
+  // prompt walks them all again, so the walk over a card's many candidates is that card's to pay, beyond the share.
   void OfferEligible(WaitingLinkList& candidates, bool (*is_eligible)(DuelField&, ChainLink&, DuelCard*)) {
     flow_.select_chains.clear();
+    EffectWalkCharges charges(field_.duel, kEffectOfferWork);
     for (auto link = candidates.begin(); link != candidates.end();) {
-      DuelCard* handler = link->effect->GetHandler();
+      DuelCard* handler = charges.Visit(link->effect)->GetHandler();
       if (!handler || !is_eligible(field_, *link, handler)) {
         link->effect->active_type = 0;
         link = candidates.erase(link);
@@ -119,6 +122,7 @@ class TriggerCollection {
       if (link->triggering_player == flow_.trigger_player) flow_.select_chains.push_back(*link);
       ++link;
     }
+    charges.Charge();
   }
 
   // What is left belongs to the other player. That may be the turn player again, if a card has changed sides meanwhile.
@@ -161,17 +165,27 @@ class TriggerCollection {
     return unit_.ContinueAt(TriggerStep::kTakeOptional);
   }
 
-  // A player who passes gives up all of their remaining triggers.
+  // A player who passes gives up the triggers that the prompt listed, and the rest of their triggers on the cards it
+  // listed, which the list had no room for: a card's clones by the thousand are given up at one pass, in one walk over
+  // the candidates, while another card's trigger that the list left out is offered again.
   StepResult TakeOptional() {
     if (const ChainLink* chosen = ChosenCandidate(field_)) {
       Take(*chosen, flow_.optional_triggers);
       EraseCandidate(flow_.deferred_triggers, chosen->chain_id);
       return unit_.ContinueAt(TriggerStep::kOfferOptional);
     }
-    for (const ChainLink& declined : flow_.select_chains) {
-      declined.effect->active_type = 0;
-      EraseCandidate(flow_.optional_triggers, declined.chain_id);
-    }
+    // Sorted by address only to be looked up: nothing is done in their order.
+    std::vector<const DuelCard*> listed;
+    for (const ChainLink& link : flow_.select_chains) listed.push_back(link.effect->GetHandler());
+    std::ranges::sort(listed);
+    flow_.optional_triggers.remove_if([&](const ChainLink& link) {
+      if (link.triggering_player != flow_.trigger_player ||
+          !std::ranges::binary_search(listed, static_cast<const DuelCard*>(link.effect->GetHandler()))) {
+        return false;
+      }
+      link.effect->active_type = 0;
+      return true;
+    });
     return NextPlayer(flow_.optional_triggers, TriggerStep::kOfferOptional, TriggerStep::kPrepareEarlyIgnition);
   }
 

@@ -18,6 +18,7 @@
 #include "core/objects/card_profile.h"
 #include "core/objects/card_set.h"
 #include "core/objects/card_state.h"
+#include "core/objects/chain_relations.h"
 #include "core/objects/duel.h"
 #include "core/objects/effect_list.h"
 #include "core/script/object.h"
@@ -206,9 +207,8 @@ class DuelCard : public ScriptObject {
   bool IsRelateToCard(const DuelCard* card) const;
   void ReleaseRelation(DuelCard* card);
   void CreateChainRelation(const ChainLink& link);
-  // The same, for the core's own candidate: answers the work of the walk through the card's relations, which is charged
-  // to no call here, for the caller to charge to whoever made it.
-  int64_t CreateChainRelationForCandidate(const ChainLink& link);
+  // The same, for the core's own candidate, whose relation `keeper` keeps (see DuelInstance::KeepFor).
+  void CreateChainRelationKeptBy(const ScriptOwner& keeper, const ChainLink& link);
   bool IsRelateToChain(const ChainLink& link) const;
   void ReleaseChainRelation(const ChainLink& link);
   void CreateEffectRelation(DuelEffect* effect);
@@ -389,8 +389,8 @@ class DuelCard : public ScriptObject {
   CardSet materials;  // Of its summon.
   CardSet targets;
   CardSet targeted_by;
-  CardMap<uint32_t> relations;                                    // With the reset flags that end each.
-  std::vector<std::pair<DuelEffect*, uint32_t>> chain_relations;  // Effects with their link's `chain_id`, or 0.
+  CardMap<uint32_t> relations;  // With the reset flags that end each.
+  ChainRelations chain_relations;
   std::map<uint16_t, CounterCounts> counters;
 
   // Its effects, by whom they apply to.

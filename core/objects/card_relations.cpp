@@ -11,7 +11,7 @@
 namespace vantor {
 namespace {
 
-using ChainRelation = std::pair<DuelEffect*, uint32_t>;
+using ChainRelation = ChainRelations::Relation;
 
 // The relation to the effect's newest link, or to the effect alone when it is not in the chain.
 ChainRelation RelationTo(DuelEffect* effect) {
@@ -27,16 +27,10 @@ ChainRelation RelationTo(const ChainLink& link) { return {link.effect, link.chai
 constexpr size_t kRelationMemory = 32;
 constexpr size_t kCardRelationMemory = 64;
 
-// A script may relate a card to any number of effects, so a script's walk through them is charged.
-bool HasRelation(const DuelCard& card, ChainRelation relation) {
-  card.duel.ChargeScriptWork(static_cast<int64_t>(card.chain_relations.size()));
-  return std::ranges::find(card.chain_relations, relation) != card.chain_relations.end();
-}
-
 void AddRelation(DuelCard& card, ChainRelation relation) {
-  if (HasRelation(card, relation)) return;
+  if (card.chain_relations.contains(relation)) return;
   card.duel.ReserveKeptObject(kRelationMemory);
-  card.chain_relations.push_back(relation);
+  card.chain_relations.insert(relation);
 }
 
 // Whether the player may send the card to at least one of the locations.
@@ -75,27 +69,20 @@ void DuelCard::ReleaseRelation(DuelCard* card) { relations.erase(card); }
 
 void DuelCard::CreateChainRelation(const ChainLink& link) { AddRelation(*this, RelationTo(link)); }
 
-int64_t DuelCard::CreateChainRelationForCandidate(const ChainLink& link) {
-  const auto walked = static_cast<int64_t>(chain_relations.size());
-  if (std::ranges::find(chain_relations, RelationTo(link)) == chain_relations.end()) {
-    duel.ReserveKeptObject(kRelationMemory);
-    chain_relations.push_back(RelationTo(link));
-  }
-  return walked;
+void DuelCard::CreateChainRelationKeptBy(const ScriptOwner& keeper, const ChainLink& link) {
+  const ChainRelation relation = RelationTo(link);
+  if (!chain_relations.contains(relation) && duel.KeepFor(keeper, kRelationMemory)) chain_relations.insert(relation);
 }
 
-bool DuelCard::IsRelateToChain(const ChainLink& link) const { return HasRelation(*this, RelationTo(link)); }
+bool DuelCard::IsRelateToChain(const ChainLink& link) const { return chain_relations.contains(RelationTo(link)); }
 
-void DuelCard::ReleaseChainRelation(const ChainLink& link) { std::erase(chain_relations, RelationTo(link)); }
+void DuelCard::ReleaseChainRelation(const ChainLink& link) { chain_relations.erase(RelationTo(link)); }
 
 void DuelCard::CreateEffectRelation(DuelEffect* effect) { AddRelation(*this, RelationTo(effect)); }
 
-bool DuelCard::IsRelateToEffect(const DuelEffect* effect) const {
-  duel.ChargeScriptWork(static_cast<int64_t>(chain_relations.size()));
-  return std::ranges::find(chain_relations, effect, &ChainRelation::first) != chain_relations.end();
-}
+bool DuelCard::IsRelateToEffect(const DuelEffect* effect) const { return chain_relations.ContainsEffect(effect); }
 
-void DuelCard::ReleaseEffectRelation(DuelEffect* effect) { std::erase(chain_relations, RelationTo(effect)); }
+void DuelCard::ReleaseEffectRelation(DuelEffect* effect) { chain_relations.erase(RelationTo(effect)); }
 
 void DuelCard::SetMaterial(const CardSet& cards) {
   materials = cards;

@@ -143,6 +143,18 @@ void DuelInstance::ReleaseObjectMemory(size_t bytes) {
 
 void DuelInstance::ReserveKeptObject(size_t bytes) { ReserveObjectMemory(bytes, /*kept=*/true); }
 
+bool DuelInstance::KeepFor(const ScriptOwner& owner, size_t bytes) {
+  if (!library_call_state) return true;
+  if (!kept_objects_.MayKeep(owner, bytes)) {
+    script_host.budget.SilenceHoarder(owner);
+    return false;
+  }
+  script_host.budget.ReserveCoreMemory(library_call_state, bytes);
+  object_bytes_ += bytes;
+  kept_objects_.Keep(owner, bytes);
+  return true;
+}
+
 void DuelInstance::ChargeScriptWork(int64_t instructions) {
   if (library_call_state) script_host.budget.ChargeWork(library_call_state, instructions);
 }

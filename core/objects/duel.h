@@ -192,6 +192,10 @@ class DuelInstance {
   // function fails as a script error, before anything is made.
   // What the core makes on its own, outside any library function, is not counted.
   void ReserveKeptObject(size_t bytes);
+  // The same for an object that the core makes for one card's effect while another's call runs, such as the relation
+  // of a trigger's card to its candidate at an event that an honest card raised: `owner` keeps it, never the running
+  // call's card. Past what `owner` may keep, it is silenced and nothing is made: answers whether it may be made.
+  bool KeepFor(const ScriptOwner& owner, size_t bytes);
   // Whose kept objects what the running call makes is among, and whose the effects and functions it makes are: its
   // owner's, or, while a copied script sets up a card for a script's call that asked for the copy, that caller's, as
   // the heap that the copy makes is (see ScriptBudget::ExchangeCopyKeeper). A card that copies another's effects a

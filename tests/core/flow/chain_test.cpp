@@ -68,6 +68,26 @@ TEST_F(Chains, AnOptionalTriggerMissesItsMomentUnlessItIsDelayed) {
   EXPECT_THAT(TakeEvents({DMSG_TRIGGER_MISSED}), ElementsAre(HasSubstr(" 101")));
 }
 
+// A prompt lists 255 triggers at most. A player who passes it also gives up the triggers of the listed cards that the
+// list had no room for, so that three hundred clones on one card take one pass, while another card's trigger that the
+// list left out is offered after it.
+TEST_F(Chains, APassGivesUpTheTriggersOfTheListedCardsThatTheListHadNoRoomFor) {
+  Field(0, Monster(101).With(R"(
+    local e = Add(c, {type = EFT_AREA | EFT_TRIGGER_OPTIONAL, code = EVC_SUMMON_SUCCESS, range = ZONE_MONSTER,
+                      operation = function() Note('clone') end})
+    for i = 2, 300 do c:RegisterEffect(e:Clone()) end)"));
+  Field(0, Watcher(103, "EFT_TRIGGER_OPTIONAL"));
+  Hand(0, Monster(105));
+  Start();
+  Summon(105);
+  EXPECT_EQ(Asked().cards.size(), 255u);
+  EXPECT_THAT(Asked().cards, ::testing::Each(::testing::Field(&OfferedCard::code, 101u)));
+  Pass();
+  EXPECT_EQ(Asked().type, DMSG_PROMPT_EFFECT_YESNO);
+  Yes();
+  EXPECT_THAT(debug_texts, ElementsAre("103"));
+}
+
 TEST_F(Chains, AReplacedOperationLastsForOneLinkAlsoWhenTheEffectHasNone) {
   Field(0, Monster(101).With("Add(c, {type = EFT_IGNITION, range = ZONE_MONSTER})"));
   Backrow(1, Trap(102).Does("Duel.ChangeChainOperation(1, function() Note('replaced') end)"));

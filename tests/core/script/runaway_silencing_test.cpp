@@ -58,6 +58,12 @@ std::string AtStandby(const std::string& operation) {
          operation + " end})\n";
 }
 
+// A card's script: an effect of the given fields, and `clones` clones of it.
+std::string WithClones(const std::string& fields, int64_t clones) {
+  return "local e = Add(c, {" + fields + "})  for i = 1, " + std::to_string(clones) +
+         " do c:RegisterEffect(e:Clone()) end";
+}
+
 struct Runaway {
   const char* lua;
   int clones;
@@ -530,27 +536,35 @@ std::ostream& operator<<(std::ostream& out, const TriggerClones& clones) {
 class TriggerClonesThatAnswerAnHonestEvent : public HonestBeside,
                                              public ::testing::WithParamInterface<TriggerClones> {};
 
-// Clones of a trigger answer the events that an honest card raises: the candidates that the core makes and keeps for
-// them beyond the raiser's share are their maker's work, which is silenced for it, never the raiser, which goes on in
-// this turn and the next.
+// Clones of a trigger answer the events that an honest card raises, each raise relating their card to a candidate of
+// each clone once more: the candidates that the core makes and keeps for them beyond the raiser's share, and the
+// relations that they leave, are their maker's work, never the raiser's, which goes on at every raise in this turn and
+// the next, and whose own trigger answers its last event.
 TEST_P(TriggerClonesThatAnswerAnHonestEvent, AreTheirMakersToPay) {
-  Field(0, Monster(101).With("local e = Add(c, {type = EFT_AREA | EFT_TRIGGER_OPTIONAL, code = EVC_CUSTOM_BASE, "
-                             "range = ZONE_MONSTER, operation = function() end})  for i = 2, " +
-                             std::to_string(GetParam().clones) + " do c:RegisterEffect(e:Clone()) end"));
-  Field(0,
-        Monster(103).With(AtStandby("for i = 1, " + std::to_string(GetParam().raises) +
-                                    " do Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0) end  Note('honest')")));
+  const TriggerClones& clones = GetParam();
+  Field(0, Monster(101).With(
+               WithClones("type = EFT_AREA | EFT_TRIGGER_OPTIONAL, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER, "
+                          "operation = function() end",
+                          clones.clones - 1)));
+  Field(0, Monster(103).With(AtStandby("for i = 1, " + std::to_string(clones.raises) +
+                                       " do Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0) Note('raised') end  "
+                                       "Duel.RaiseEvent(c, EVC_CUSTOM_BASE + 1, nil, 0, 0, 0, 0)") +
+                             "Add(c, {type = EFT_AREA | EFT_TRIGGER_FORCED, code = EVC_CUSTOM_BASE + 1, "
+                             "range = ZONE_MONSTER, operation = function() Note('answered') end})"));
+  std::vector<std::string> expected(clones.raises, "raised");
+  expected.emplace_back("answered");
   for (int turn = 0; turn < 2; ++turn) {
     if (turn == 0) Start();
     if (turn == 1) EndTurn();
     PassAll();
     EXPECT_THAT(TakeScriptErrors(), Each(StartsWith("c101: "))) << turn;
-    EXPECT_THAT(debug_texts, ElementsAre("honest")) << turn;
+    EXPECT_EQ(debug_texts, expected) << turn;
     debug_texts.clear();
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Events, TriggerClonesThatAnswerAnHonestEvent, ::testing::Values(TriggerClones{10'000, 1}));
+INSTANTIATE_TEST_SUITE_P(Events, TriggerClonesThatAnswerAnHonestEvent,
+                         ::testing::Values(TriggerClones{10'000, 1}, TriggerClones{2'000, 10}));
 
 // The same clones, lasting effects that a card's question walks, cost the honest card that asks twenty times nothing.
 TEST_F(RunawaySilencing, ClonesOfALastingEffectCostTheCardThatAsksNothing) {
@@ -866,12 +880,6 @@ INSTANTIATE_TEST_SUITE_P(
                                     EffectKind::kOptionalQuick},
                       HoardOfOffers{"IgnitionEffects", "type = EFT_IGNITION", EffectKind::kIgnition}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// A card's script: an effect of the given fields, and `clones` clones of it.
-std::string WithClones(const std::string& fields, int64_t clones) {
-  return "local e = Add(c, {" + fields + "})  for i = 1, " + std::to_string(clones) +
-         " do c:RegisterEffect(e:Clone()) end";
-}
 
 // Forty thousand clones of a card's activation that answers a custom event, which a monster cannot use, are met when
 // the window after ten events that an honest card raises offers responses to each: the walks are their card's to pay,

@@ -72,8 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "for i = 1, 5000 do Add(c, {code = EFC_UPDATE_ATTACK, value = 1}) end "
                       "while true do c:GetAttack() end",
                       "for i = 1, 5000 do Add(0, {type = EFT_AREA, code = EFC_CANNOT_DRAW, target_range = {0, 1}}) end "
-                      "while true do Duel.IsPlayerCanDraw(0) end",
-                      "while true do c:CreateEffectRelation(Effect.GlobalEffect()) end"));
+                      "while true do Duel.IsPlayerCanDraw(0) end"));
 
 // What the core keeps for scripts counts against their memory, but only up to a share of it: a hoard fails as a script
 // error, and the scripts after it still have room to run.
@@ -98,8 +97,10 @@ INSTANTIATE_TEST_SUITE_P(
                       "while true do Duel.CreateToken(tp, 101) end",
                       "local g = Group.CreateGroup()  for i = 1, 50 do g:AddCard(Duel.CreateToken(tp, 101)) end "
                       "while true do g:Clone():KeepAlive() end",
-                      // Registering one more flag must not walk the flags registered before.
-                      "local c = Find(101)  while true do c:RegisterFlagEffect(1, 0, 0, 1) end"));
+                      // Registering one more flag, or relating a card to one more effect, must not walk those made
+                      // before.
+                      "local c = Find(101)  while true do c:RegisterFlagEffect(1, 0, 0, 1) end",
+                      "local c = Find(101)  while true do c:CreateEffectRelation(Effect.GlobalEffect()) end"));
 
 // What one card keeps of effects, cards and kept groups is bounded by itself: a hoarder is refused its next object once
 // it keeps the open half of their share, and the honest card whose standby effect the hoarder's event starts next still

@@ -1,0 +1,53 @@
+// A card's relations to effects, each to its link's chain id or to the effect alone (0). The clones of a trigger, by
+// the thousand, relate their card to each of their candidates at every event, so a relation is looked up, never
+// searched for: what a look costs does not grow with the relations that a hoard made before it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+namespace vantor {
+
+class DuelEffect;
+
+class ChainRelations {
+ public:
+  using Relation = std::pair<DuelEffect*, uint32_t>;
+
+  bool contains(const Relation& relation) const { return relations_.contains(relation); }
+  // To the effect, by any of its links or alone.
+  bool ContainsEffect(const DuelEffect* effect) const { return by_effect_.contains(effect); }
+  // Answers whether it is new.
+  bool insert(const Relation& relation) {
+    if (!relations_.insert(relation).second) return false;
+    ++by_effect_[relation.first];
+    return true;
+  }
+  void erase(const Relation& relation) {
+    if (relations_.erase(relation) == 0) return;
+    const auto count = by_effect_.find(relation.first);
+    if (--count->second == 0) by_effect_.erase(count);
+  }
+  void clear() {
+    relations_.clear();
+    by_effect_.clear();
+  }
+  size_t size() const { return relations_.size(); }
+
+ private:
+  struct Hash {
+    size_t operator()(const Relation& relation) const {
+      return std::hash<const void*>()(relation.first) ^ (std::hash<uint32_t>()(relation.second) * 0x9E3779B97F4A7C15u);
+    }
+  };
+
+  // Only looked up, never walked: their order is the addresses'.
+  std::unordered_set<Relation, Hash> relations_;
+  std::unordered_map<const DuelEffect*, size_t> by_effect_;
+};
+
+}  // namespace vantor
