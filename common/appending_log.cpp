@@ -18,21 +18,21 @@ AppendingLog::AppendingLog(std::string path) : path_(std::move(path)) {
 
 bool AppendingLog::Append(std::string_view line) {
   const std::lock_guard lock(mutex_);
-  struct stat open {};
-  if (!file_ || !StillNamed(open)) {
+  struct stat opened {};
+  if (!file_ || !StillNamed(opened)) {
     file_ = OpenPlainFileToWrite(path_, WriteMode::kAppend);
-    if (!file_ || fstat(file_.get(), &open) != 0) return false;
+    if (!file_ || fstat(file_.get(), &opened) != 0) return false;
   }
-  if (WriteWhole(line, open.st_size)) return true;
+  if (WriteWhole(line, opened.st_size)) return true;
   file_ = Descriptor();  // The next line tries afresh.
   return false;
 }
 
 // The name still stands for the open file, and for nothing else: not a link, nor a second name of another's file.
-bool AppendingLog::StillNamed(struct stat& open) const {
+bool AppendingLog::StillNamed(struct stat& opened) const {
   struct stat named {};
-  return lstat(path_.c_str(), &named) == 0 && fstat(file_.get(), &open) == 0 && named.st_dev == open.st_dev &&
-         named.st_ino == open.st_ino && open.st_nlink == 1;
+  return lstat(path_.c_str(), &named) == 0 && fstat(file_.get(), &opened) == 0 && named.st_dev == opened.st_dev &&
+         named.st_ino == opened.st_ino && opened.st_nlink == 1;
 }
 
 bool AppendingLog::WriteWhole(std::string_view line, off_t size_before) const {

@@ -24,7 +24,7 @@ class AppendingLog {
 
  private:
   // Whether the name still stands for the open file, whose state it gives.
-  bool StillNamed(struct stat& open) const;
+  bool StillNamed(struct stat& opened) const;
   bool WriteWhole(std::string_view line, off_t size_before) const;
 
   const std::string path_;
