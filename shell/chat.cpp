@@ -1,12 +1,10 @@
 // The chat overlay, and the error log into which script errors also go.
-#include <unistd.h>
-
 #include <algorithm>
 #include <ctime>
 #include <iomanip>
 #include <sstream>
 
-#include "common/plain_file.h"
+#include "common/appending_log.h"
 #include "common/text.h"
 #include "shell/audio_player.h"
 #include "shell/client_app.h"
@@ -69,10 +67,10 @@ void ClientApp::AppendErrorLog(std::string_view text) {
   localtime_r(&now, &local);
   std::ostringstream line;
   line << std::put_time(&local, "[%Y-%m-%d %H:%M:%S]") << text << '\n';
-  const std::string bytes = std::move(line).str();
-  if (const Descriptor log = OpenPlainFileToWrite("error.log", WriteMode::kAppend)) {
-    static_cast<void>(write(log.get(), bytes.data(), bytes.size()));
-  }
+  // A line that cannot be written is lost, never half written: the log is where the program says what went wrong,
+  // and has nowhere else to say it.
+  static AppendingLog log("error.log");
+  static_cast<void>(log.Append(std::move(line).str()));
 }
 
 }  // namespace vantor

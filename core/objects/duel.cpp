@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <lua.hpp>
+#include <string>
 #include <utility>
 
 #include "core/field/field.h"
@@ -356,10 +357,18 @@ void DuelInstance::ClearEachAssumedCard() {
 }
 
 void DuelInstance::Log(LogKind kind, std::string_view text) {
-  const ScriptLogLines::Take take = script_host.TakeLogLine();
-  if (take == ScriptLogLines::Take::kLeaveOut) return;
-  if (take == ScriptLogLines::Take::kLog) return LogUncounted(kind, text);
-  LogUncounted(LogKind::kScriptError, script_host.LeftOutLine(take));
+  // The line as it is kept is the one that is known again when it repeats.
+  text = text.substr(0, kMaxLogLength);
+  text = text.substr(0, text.find('\0'));
+  const ScriptLogLines::Line line = script_host.TakeLogLine(kind, text);
+  switch (line.take) {
+    case ScriptLogLines::Take::kLeaveOut: return;
+    case ScriptLogLines::Take::kLog: break;
+    default: return LogUncounted(LogKind::kScriptError, script_host.LeftOutLine(line.take));
+  }
+  if (line.repeats_left_out == 0) return LogUncounted(kind, text);
+  const std::string repeats = " (" + std::to_string(line.repeats_left_out) + " more times since it was last written)";
+  LogUncounted(kind, std::string(text.substr(0, kMaxLogLength - std::min(kMaxLogLength, repeats.size()))) + repeats);
 }
 
 void DuelInstance::LogUncounted(LogKind kind, std::string_view text) {

@@ -105,6 +105,12 @@ constexpr char kLeftOutOfQuestionsTillReply[] = " in the host's questions until 
 constexpr char kLeftOutOfQuestions[] = " in the host's questions for the rest of the duel";
 constexpr char kSilencingLeftOut[] =
     ": the further lines that name a function of this script that a bound silences are left out of the log";
+constexpr char kLogIsFull[] =
+    "The log of this duel is full: further lines are left out, but for the first of a card or file that has written "
+    "none";
+constexpr char kQuestionsLogIsFull[] =
+    "The log of the host's questions is full: further lines are left out, but for the first of a card or file that "
+    "has written none";
 
 }  // namespace
 
@@ -223,12 +229,13 @@ void ScriptHost::LeaveCall() {
   duel.ClearAssumedCards();
 }
 
-ScriptLogLines::Take ScriptHost::TakeLogLine() {
-  if (running_depth_ == 0) return ScriptLogLines::Take::kLog;
-  return log_lines_.TakeLine(owners.Running(), InHostQuery());
+ScriptLogLines::Line ScriptHost::TakeLogLine(LogKind kind, std::string_view text) {
+  if (running_depth_ == 0) return {};
+  return log_lines_.TakeLine(owners.Running(), kind == LogKind::kScriptError, text, InHostQuery());
 }
 
 std::string ScriptHost::LeftOutLine(ScriptLogLines::Take take) const {
+  if (take == ScriptLogLines::Take::kSayLogIsFull) return InHostQuery() ? kQuestionsLogIsFull : kLogIsFull;
   const bool action = take == ScriptLogLines::Take::kSayLeftOutInAction;
   const char* until = InHostQuery() ? (action ? kLeftOutOfQuestionsTillReply : kLeftOutOfQuestions)
                                     : (action ? kLeftOutOfAction : kLeftOutOfDuel);
@@ -255,6 +262,8 @@ void ScriptHost::LogSilencing(const ScriptOwner& owner, const std::string& line)
   switch (log_lines_.TakeSilencingLine(owner, InHostQuery())) {
     case ScriptLogLines::Take::kLog: return duel.LogUncounted(LogKind::kScriptError, line);
     case ScriptLogLines::Take::kLeaveOut: return;
+    case ScriptLogLines::Take::kSayLogIsFull:
+      return duel.LogUncounted(LogKind::kScriptError, InHostQuery() ? kQuestionsLogIsFull : kLogIsFull);
     case ScriptLogLines::Take::kSayLeftOutInAction:
     case ScriptLogLines::Take::kSayLeftOutInDuel:
       return duel.LogUncounted(LogKind::kScriptError, owners.Name(owner) + kSilencingLeftOut);

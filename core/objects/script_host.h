@@ -144,9 +144,10 @@ class ScriptHost {
   // Whether the log takes a line now, by the count of the running card or file (see ScriptLogLines): a script can fail
   // again and again, once at each card that a filter of its looks at or in each clone of an effect, or write a debug
   // message in a loop, and each line costs the host a write to its error log. The error that ends a call counts for
-  // its owner as any other line. What comes outside any call is the core's own, once at each bound that trips, and is
-  // always logged.
-  ScriptLogLines::Take TakeLogLine();
+  // its owner as any other line, but an error that its owner has written before is not counted again (see
+  // ScriptLogLines). What comes outside any call is the core's own, once at each bound that trips, and is always
+  // logged.
+  ScriptLogLines::Line TakeLogLine(LogKind kind, std::string_view text);
   // The line that says, in place of one that is left out, that the running owner's further lines are.
   std::string LeftOutLine(ScriptLogLines::Take take) const;
   void StartActionLog() { log_lines_.BeginAction(); }

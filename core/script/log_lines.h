@@ -4,13 +4,19 @@
 // and over the duel, and past either count they are left out, with one line that says so. Another card's lines have
 // counts of their own, so one card's flood never hides an honest card's error.
 //
+// Another card can still make an honest card fail: by raising, again and again, an event that a buggy function of the
+// honest card answers, or by calling it through the core. Who caused a call is not always known, so an error that its
+// card has written before is not counted again: within an action it is left out, and in a later action it is written
+// once more with the number of times it was left out since, on counts of its own. The honest card's other errors keep
+// all of its counts.
+//
 // The host's questions, which a replay never asks, count apart, so that the duel's lines are the same in a room and in
 // its replay.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <map>
+#include <string_view>
 #include <utility>
 
 #include "core/script/owners.h"
@@ -24,77 +30,86 @@ namespace vantor {
 inline constexpr int kMostLogLinesOfOwnerInAction = 1'000;
 inline constexpr int kMostLogLinesOfOwnerInDuel = 5'000;
 // Cards of many distinct scripts could each write their count: once the duel's lines of all of them together reach
-// kMostLogLinesInDuel, each card or file may write no more than kLogLinesOfOwnerPastDuelTotal in the duel, so that an
-// honest card's few errors are still logged and the log no longer grows with the number of hostile scripts.
+// kMostLogLinesInDuel, each card or file may write no more than kLogLinesOfOwnerPastDuelTotal further lines, and all of
+// them together kMostLogLinesPastDuelTotal, so that an honest card's few errors are still logged and the log no longer
+// grows with the number of hostile scripts.
 inline constexpr int kMostLogLinesInDuel = 20'000;
-inline constexpr int kLogLinesOfOwnerPastDuelTotal = 100;
+inline constexpr int kLogLinesOfOwnerPastDuelTotal = 10;
+inline constexpr int kMostLogLinesPastDuelTotal = 10'000;
+// Past the duel's total, the first line that a card or file writes in the duel, and the first that names a function of
+// it that a bound has silenced, come out of a store of their own, so that a flood by others never hides what an honest
+// card says first: two for each of the 5,000 cards that a duel may hold, and the loaded files. When even that is spent,
+// one line says that the log takes no more.
+inline constexpr int kMostFirstLogLinesPastDuelTotal = 12'000;
 // The lines that name a function of one card or file that a bound has silenced, in the duel: they are left out of its
 // counts above, so that a card that has flooded the log still says what stopped it, but a card of many distinct
 // functions could lose one in each action, each time with a line. An honest card never loses one.
 inline constexpr int kMostSilencingLinesOfOwner = 100;
+// So the duel's log holds at most this many lines, whatever the number of scripts, and the host's questions as many.
+inline constexpr int64_t kMostLogLinesOfADuel =
+    kMostLogLinesInDuel + kMostLogLinesPastDuelTotal + kMostFirstLogLinesPastDuelTotal + 1;
 
 class ScriptLogLines {
  public:
-  enum class Take : uint8_t { kLog, kSayLeftOutInAction, kSayLeftOutInDuel, kLeaveOut };
+  enum class Take : uint8_t { kLog, kSayLeftOutInAction, kSayLeftOutInDuel, kSayLogIsFull, kLeaveOut };
+  struct Line {
+    Take take = Take::kLog;
+    int64_t repeats_left_out = 0;  // Of an error written before, since it was last written.
+  };
 
-  // A line of `owner`'s, within the questions or the duel.
-  Take TakeLine(const ScriptOwner& owner, bool question) {
-    Ledger& ledger = question ? questions_ : duel_;
-    Count& count = ledger.by_owner[{owner.code, owner.file}];
-    const int owner_cap =
-        ledger.in_duel >= kMostLogLinesInDuel ? kLogLinesOfOwnerPastDuelTotal : kMostLogLinesOfOwnerInDuel;
-    if (count.in_duel >= owner_cap) {
-      return std::exchange(count.said_in_duel, true) ? Take::kLeaveOut : Take::kSayLeftOutInDuel;
-    }
-    if (count.in_action >= kMostLogLinesOfOwnerInAction) {
-      return std::exchange(count.said_in_action, true) ? Take::kLeaveOut : Take::kSayLeftOutInAction;
-    }
-    ++count.in_duel;
-    ++ledger.in_duel;
-    ledger.most_in_action = std::max(ledger.most_in_action, ++count.in_action);
-    ledger.most_in_duel = std::max(ledger.most_in_duel, count.in_duel);
-    return Take::kLog;
-  }
+  // A line of `owner`'s, within the questions or the duel: an error, or a debug message or print, which a card writes
+  // of its own will.
+  Line TakeLine(const ScriptOwner& owner, bool error, std::string_view text, bool question);
 
   // A line that names a function of `owner`'s that a bound has silenced, within the questions or the duel.
-  Take TakeSilencingLine(const ScriptOwner& owner, bool question) {
-    Count& count = (question ? questions_ : duel_).by_owner[{owner.code, owner.file}];
-    if (count.silencing < kMostSilencingLinesOfOwner) {
-      ++count.silencing;
-      return Take::kLog;
-    }
-    return std::exchange(count.said_silencing, true) ? Take::kLeaveOut : Take::kSayLeftOutInDuel;
-  }
+  Take TakeSilencingLine(const ScriptOwner& owner, bool question);
 
   // The duel's counts of the action start over at each action, and the questions' at each reply.
-  void BeginAction() {
-    for (Ledger* ledger : {&duel_, &questions_}) {
-      for (auto& [owner, count] : ledger->by_owner) {
-        count.in_action = 0;
-        count.said_in_action = false;
-      }
-    }
-  }
+  void BeginAction();
 
   // The most lines that one owner wrote in the duel's course, for the bench.
   int most_of_an_owner_in_action() const { return duel_.most_in_action; }
   int most_of_an_owner_in_duel() const { return duel_.most_in_duel; }
+  // All lines of the duel, for the bench and the tests.
+  int64_t lines_of_duel() const { return duel_.in_duel; }
 
  private:
+  struct Repeat {
+    uint64_t action = 0;  // The last in which the error was written.
+    int64_t left_out = 0;
+  };
   struct Count {
     int in_action = 0;
-    int in_duel = 0;
+    int in_duel = 0;  // Its lines but for the repeats of its errors.
+    int repeats = 0;  // Of its errors, written again in a later action.
+    int past_total = 0;
+    int silencing = 0;
     bool said_in_action = false;
     bool said_in_duel = false;
-    int silencing = 0;
     bool said_silencing = false;
+    std::map<uint64_t, Repeat> errors;  // By their text's hash: only those written, so as many as its lines.
   };
   struct Ledger {
     std::map<std::pair<uint32_t, int>, Count> by_owner;  // By the script's code and file, as the bounds know it.
+    uint64_t action = 0;
     int most_in_action = 0;
     int most_in_duel = 0;
-    int64_t in_duel = 0;  // All owners' together.
+    int64_t in_duel = 0;  // All owners' together, every kind of line.
+    int64_t past_total = 0;
+    int64_t first_past_total = 0;
+    bool said_full = false;
+
+    bool IsPastTotal() const { return in_duel >= kMostLogLinesInDuel; }
   };
+
+  Line TakeRepeat(Ledger& ledger, Count& count, Repeat& repeat);
+  Take TakeNew(Ledger& ledger, Count& count);
+  Take TakeNewPastTotal(Ledger& ledger, Count& count, bool first);
+  // The line that says, once, that the owner's further lines of some kind are left out.
+  static Take Say(Ledger& ledger, bool& said, Take take);
+  // Says that the log is full, once; after that nothing.
+  static Take Full(Ledger& ledger);
+  static void Charge(Ledger& ledger, Count& count);
 
   Ledger duel_;
   Ledger questions_;

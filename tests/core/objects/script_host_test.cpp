@@ -9,6 +9,8 @@ namespace vantor {
 namespace {
 
 using Scripts = DuelTest;
+
+constexpr char kRepeated[] = "more times since it was last written";
 using ::testing::AllOf;
 using ::testing::StartsWith;
 
@@ -70,8 +72,9 @@ TEST_F(Scripts, AFloodOfLinesWithinOneActionIsCutShort) {
 
 // A thousand clones of a hostile card's standby effect each write ten lines and fail, each clone in a call of its own,
 // at every standby phase: the card's lines stop at its count of the action, and over the turns at its count of the
-// duel, each time with one line that says so. The honest card's one error of each standby phase is logged all along,
-// and so is the line that says that a bound has silenced a function of the hostile card.
+// duel, each time with one line that says so. Its error, the same in each clone, comes once in each action beside
+// them, with the number of times it was left out. The honest card's one error of each standby phase is logged all
+// along, and so is the line that says that a bound has silenced a function of the hostile card.
 TEST_F(Scripts, AHostileCardsLinesStopAtItsCountsAndAnHonestErrorIsLogged) {
   constexpr int kTurns = 12;  // Past the hostile card's count of the duel.
   Field(0, Monster(101).With(R"(
@@ -86,7 +89,7 @@ TEST_F(Scripts, AHostileCardsLinesStopAtItsCountsAndAnHonestErrorIsLogged) {
     return std::ranges::count_if(texts, [part](const std::string& text) { return text.find(part) != text.npos; });
   };
   const auto hostile_lines = [&](const Texts& errors) {
-    return count(errors, "hostile") + std::ranges::count(debug_texts, "hostile");
+    return count(errors, "hostile") - count(errors, kRepeated) + std::ranges::count(debug_texts, "hostile");
   };
   Start();
   Texts errors = TakeScriptErrors();
@@ -107,7 +110,8 @@ TEST_F(Scripts, AHostileCardsLinesStopAtItsCountsAndAnHonestErrorIsLogged) {
                   "c101: this script's further errors and messages are left out of the log for the rest of "
                   "the duel"),
             1);
-  EXPECT_LE(errors.size() + debug_texts.size(), size_t{kMostLogLinesOfOwnerInDuel + 2 * (kTurns + 1)});
+  EXPECT_EQ(count(errors, "hostile (999 more times since it was last written)"), kTurns);
+  EXPECT_LE(errors.size() + debug_texts.size(), size_t{kMostLogLinesOfOwnerInDuel + 3 * (kTurns + 1)});
   Resolve("run_away = true  Find(101):GetAttack()");
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c101: "), HasSubstr("no more"))));
 }
@@ -141,6 +145,46 @@ TEST_F(Scripts, PastTheDuelsLinesEachCardMayWriteOnlyAFew) {
   EXPECT_THAT(errors, Contains("c105: this script's further errors and messages are left out of the log for the rest "
                                "of the duel"));
   EXPECT_LT(errors.size() + debug_texts.size(), size_t{kMostLogLinesInDuel + 1000});
+}
+
+// A hostile card makes an honest card's buggy condition fail again and again, through the core, over several actions:
+// the same error is written once in each action, with the number of times it was left out, and never counted twice,
+// so that the honest card's other error after the flood is still logged.
+TEST_F(Scripts, AnErrorThatAnotherCardMakesRepeatTakesNoneOfItsCardsLines) {
+  Field(0, Monster(102).With(
+               "Add(c, {code = 1000, condition = function() if fixed then error('real') end  error('buggy') end})"));
+  constexpr int kActions = kMostLogLinesOfOwnerInDuel / kMostLogLinesOfOwnerInAction + 1;
+  for (int action = 0; action < kActions; ++action) {
+    Resolve("for i = 1, 1200 do Find(102):IsHasEffect(1000) end");
+    const std::string repeated = action == 0 ? "c102.lua" : "(1199 " + std::string(kRepeated) + ")";
+    EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(HasSubstr("buggy"), HasSubstr(repeated)))) << action;
+  }
+  Resolve("fixed = true  Find(102):IsHasEffect(1000)");
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("real")));
+}
+
+// Hundreds of hostile cards of distinct scripts each write a hundred lines, again and again: past the
+// duel's total each may write only a few more, and all of them together a bounded number, so that the duel's log stays
+// within its bound whatever the number of scripts. An honest card that fails only after them has its first error
+// logged.
+TEST_F(Scripts, TheDuelsLinesStayWithinTheirBoundWhateverTheNumberOfScripts) {
+  constexpr int kHostile = 800;
+  for (int code = 1001; code <= 1000 + kHostile; ++code) {
+    Hand(0, Monster(code).With(
+                "Add(c, {code = 1000, condition = function() for i = 1, 100 do Debug.Message(i) end end})"));
+  }
+  Hand(0, Monster(102).With("Add(c, {code = 1000, condition = function() error('honest') end})"));
+  constexpr int kCardsInAction = 50;  // Within the action's bounds.
+  for (int round = 0; round < 2; ++round) {
+    for (int first = 1001; first <= 1000 + kHostile; first += kCardsInAction) {
+      Resolve("for code = " + std::to_string(first) + ", " + std::to_string(first + kCardsInAction - 1) +
+              " do Find(code):IsHasEffect(1000) end");
+    }
+  }
+  const size_t lines = TakeScriptErrors().size() + debug_texts.size();
+  Resolve("Find(102):IsHasEffect(1000)");
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("honest")));
+  EXPECT_LE(lines, size_t{kMostLogLinesOfADuel});
 }
 
 // A script of many distinct functions loses one in each action, never two, so that it is never silenced as a whole:

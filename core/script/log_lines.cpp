@@ -1,0 +1,134 @@
+#include "core/script/log_lines.h"
+
+#include <algorithm>
+
+namespace vantor {
+namespace {
+
+// The same in every process, so that a room and its replay leave out the same repeats.
+uint64_t HashOfText(std::string_view text) {
+  uint64_t hash = 0xcbf29ce484222325;
+  for (const char byte : text) hash = (hash ^ static_cast<uint8_t>(byte)) * 0x100000001b3;
+  return hash;
+}
+
+}  // namespace
+
+ScriptLogLines::Line ScriptLogLines::TakeLine(const ScriptOwner& owner, bool error, std::string_view text,
+                                              bool question) {
+  Ledger& ledger = question ? questions_ : duel_;
+  Count& count = ledger.by_owner[{owner.code, owner.file}];
+  const uint64_t hash = error ? HashOfText(text) : 0;
+  if (error) {
+    if (const auto found = count.errors.find(hash); found != count.errors.end()) {
+      return TakeRepeat(ledger, count, found->second);
+    }
+  }
+  const Take take = TakeNew(ledger, count);
+  if (error && take == Take::kLog) count.errors.emplace(hash, Repeat{.action = ledger.action});
+  return {.take = take};
+}
+
+ScriptLogLines::Line ScriptLogLines::TakeRepeat(Ledger& ledger, Count& count, Repeat& repeat) {
+  if (repeat.action == ledger.action || count.in_action >= kMostLogLinesOfOwnerInAction ||
+      count.repeats >= kMostLogLinesOfOwnerInDuel) {
+    ++repeat.left_out;
+    return {.take = Take::kLeaveOut};
+  }
+  if (ledger.IsPastTotal()) {
+    if (ledger.past_total >= kMostLogLinesPastDuelTotal) {
+      ++repeat.left_out;
+      return {.take = Full(ledger)};
+    }
+    ++ledger.past_total;
+  }
+  repeat.action = ledger.action;
+  ++count.repeats;
+  Charge(ledger, count);
+  return {.take = Take::kLog, .repeats_left_out = std::exchange(repeat.left_out, 0)};
+}
+
+ScriptLogLines::Take ScriptLogLines::TakeNew(Ledger& ledger, Count& count) {
+  const bool first = count.in_duel == 0 && count.repeats == 0;
+  if (ledger.IsPastTotal()) return TakeNewPastTotal(ledger, count, first);
+  if (count.in_duel >= kMostLogLinesOfOwnerInDuel) return Say(ledger, count.said_in_duel, Take::kSayLeftOutInDuel);
+  if (count.in_action >= kMostLogLinesOfOwnerInAction) {
+    return Say(ledger, count.said_in_action, Take::kSayLeftOutInAction);
+  }
+  ++count.in_duel;
+  Charge(ledger, count);
+  return Take::kLog;
+}
+
+ScriptLogLines::Take ScriptLogLines::TakeNewPastTotal(Ledger& ledger, Count& count, bool first) {
+  if (first) {
+    if (ledger.first_past_total >= kMostFirstLogLinesPastDuelTotal) return Take::kLeaveOut;
+    ++ledger.first_past_total;
+  } else if (count.past_total >= kLogLinesOfOwnerPastDuelTotal || count.in_duel >= kMostLogLinesOfOwnerInDuel) {
+    return Say(ledger, count.said_in_duel, Take::kSayLeftOutInDuel);
+  } else if (count.in_action >= kMostLogLinesOfOwnerInAction) {
+    return Say(ledger, count.said_in_action, Take::kSayLeftOutInAction);
+  } else if (ledger.past_total >= kMostLogLinesPastDuelTotal) {
+    return Full(ledger);
+  } else {
+    ++count.past_total;
+    ++ledger.past_total;
+  }
+  ++count.in_duel;
+  Charge(ledger, count);
+  return Take::kLog;
+}
+
+ScriptLogLines::Take ScriptLogLines::TakeSilencingLine(const ScriptOwner& owner, bool question) {
+  Ledger& ledger = question ? questions_ : duel_;
+  Count& count = ledger.by_owner[{owner.code, owner.file}];
+  if (count.silencing >= kMostSilencingLinesOfOwner) return Say(ledger, count.said_silencing, Take::kSayLeftOutInDuel);
+  if (ledger.IsPastTotal()) {
+    if (count.silencing == 0) {
+      if (ledger.first_past_total >= kMostFirstLogLinesPastDuelTotal) return Take::kLeaveOut;
+      ++ledger.first_past_total;
+    } else if (ledger.past_total >= kMostLogLinesPastDuelTotal) {
+      return Full(ledger);
+    } else {
+      ++ledger.past_total;
+    }
+  }
+  ++count.silencing;
+  ++ledger.in_duel;
+  return Take::kLog;
+}
+
+void ScriptLogLines::BeginAction() {
+  for (Ledger* ledger : {&duel_, &questions_}) {
+    ++ledger->action;
+    for (auto& [owner, count] : ledger->by_owner) {
+      count.in_action = 0;
+      count.said_in_action = false;
+    }
+  }
+}
+
+ScriptLogLines::Take ScriptLogLines::Say(Ledger& ledger, bool& said, Take take) {
+  if (said) return Take::kLeaveOut;
+  if (ledger.IsPastTotal()) {
+    if (ledger.past_total >= kMostLogLinesPastDuelTotal) return Full(ledger);
+    ++ledger.past_total;
+  }
+  said = true;
+  ++ledger.in_duel;
+  return take;
+}
+
+ScriptLogLines::Take ScriptLogLines::Full(Ledger& ledger) {
+  if (std::exchange(ledger.said_full, true)) return Take::kLeaveOut;
+  ++ledger.in_duel;
+  return Take::kSayLogIsFull;
+}
+
+void ScriptLogLines::Charge(Ledger& ledger, Count& count) {
+  ++ledger.in_duel;
+  ledger.most_in_action = std::max(ledger.most_in_action, ++count.in_action);
+  ledger.most_in_duel = std::max(ledger.most_in_duel, count.in_duel);
+}
+
+}  // namespace vantor
