@@ -178,8 +178,8 @@ TEST_F(RunawayScripts, ARunawayStopsAtTheSameCountWhateverRanBefore) {
 
 // A table keyed by fresh tables, or functions, whose oldest key goes as each new one comes: Lua places a key by its
 // address, and only where it lands tells whether the new key takes the place of the one that went or the table grows
-// a new part, which is charged. Not yet so: the count differs with what was made before.
-TEST_F(RunawayScripts, DISABLED_ARunawayThatChurnsATableOfObjectsStopsAtTheSameCountWhateverWasMadeBefore) {
+// a new part, which is charged. A room and its replay make their duel's objects where the process's own heap differs.
+TEST_F(RunawayScripts, ARunawayThatChurnsATableOfObjectsStopsAtTheSameCountInEveryDuelOfOneCourse) {
   const char* kRunaways[] = {
       "count = 0  local t, keys = {}, {}  for i = 1, 64 do keys[i] = {}  t[keys[i]] = true end "
       "while true do count = count + 1  t[keys[count]] = nil  keys[count] = false "
@@ -189,13 +189,11 @@ TEST_F(RunawayScripts, DISABLED_ARunawayThatChurnsATableOfObjectsStopsAtTheSameC
       "local key = function() return count end  keys[count + 64] = key  t[key] = true end",
   };
   for (const char* runaway : kRunaways) {
-    std::vector<std::string> counts;
-    for (int kept : {0, 1, 2, 3, 5}) {
-      RunLua("collectgarbage()  kept = {}  for i = 1, " + std::to_string(kept) + " do kept[i] = {} end");
+    const Texts counts = InDuelsOfOneCourse([&] {
       EXPECT_FALSE(RunLua(runaway));
       EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kTooLong)));
-      counts.push_back(Eval("count"));
-    }
+      return Eval("count");
+    });
     EXPECT_THAT(counts, Each(counts.front())) << runaway;
   }
 }
