@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 
 namespace vantor {
@@ -20,6 +21,8 @@ constexpr size_t kClasses = kLargestSmall / kSmallStep + (ObjectArena::kLargestB
 constexpr size_t kCommitStep = size_t{64} << 10;
 
 constexpr size_t RoundUp(size_t bytes, size_t step) { return (bytes + step - 1) / step * step; }
+
+std::atomic<size_t> held_in_process{0};
 
 }  // namespace
 
@@ -45,8 +48,12 @@ ObjectArena::ObjectArena(size_t capacity) : free_(kClasses) {
 }
 
 ObjectArena::~ObjectArena() {
-  if (base_) munmap(base_, capacity_);
+  if (!base_) return;
+  munmap(base_, capacity_);
+  held_in_process.fetch_sub(committed_, std::memory_order_relaxed);
 }
+
+size_t ObjectArena::HeldInProcess() { return held_in_process.load(std::memory_order_relaxed); }
 
 size_t ObjectArena::ClassOf(size_t bytes) {
   if (bytes <= kLargestSmall) return (std::max<size_t>(bytes, 1) - 1) / kSmallStep;
@@ -72,6 +79,7 @@ void* ObjectArena::Allocate(size_t bytes) {
   if (carved_ + size > committed_) {
     const size_t reach = std::min(RoundUp(carved_ + size, kCommitStep), capacity_);
     if (mprotect(base_ + committed_, reach - committed_, PROT_READ | PROT_WRITE) != 0) return nullptr;
+    held_in_process.fetch_add(reach - committed_, std::memory_order_relaxed);
     committed_ = reach;
   }
   char* place = base_ + carved_;

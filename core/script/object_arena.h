@@ -44,6 +44,8 @@ class ObjectArena {
 
   // What the process holds for the arena: the pages that its places have reached.
   size_t committed_bytes() const { return committed_; }
+  // What the process holds for all the arenas that are open, which its allocator's figures leave out.
+  static size_t HeldInProcess();
 
  private:
   static size_t ClassOf(size_t bytes);
