@@ -9,15 +9,17 @@
 
 #include "bench/hook_comparison.h"
 #include "core/objects/duel.h"
+#include "core/script/object_arena.h"
 #include "tests/support/duel/random_duel.h"
 #include "tests/support/files/build_paths.h"
 
 namespace vantor {
 namespace {
 
+// The allocator's blocks, and the pages of the duels' arenas, which the allocator does not hand out.
 double HeapBytesInUse() {
   const struct mallinfo2 heap = mallinfo2();
-  return static_cast<double>(heap.uordblks + heap.hblkhd);
+  return static_cast<double>(heap.uordblks + heap.hblkhd + ObjectArena::HeldInProcess());
 }
 
 benchmark::Counter Bytes(double bytes) { return {bytes, benchmark::Counter::kDefaults, benchmark::Counter::kIs1024}; }

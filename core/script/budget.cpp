@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <lua.hpp>
 #include <optional>
 #include <string_view>
@@ -778,13 +779,16 @@ bool ScriptBudget::HoldsLittle(const ScriptOwner& owner, size_t taken) const {
 
 // A small block of no kind is nobody's in the duel: it may be a call record, which the collector frees at its own pace,
 // and else it is a small part of a table, whose owner holds the table beside it. The questions' pace is no matter.
-void ScriptBudget::TagNew(void* block, size_t kind, size_t size, bool structural) {
+// A block in the arena counts, beside the allocator's overhead, what its place takes beyond its bytes and tag.
+void ScriptBudget::TagNew(void* block, size_t kind, size_t size, bool structural, bool in_arena) {
   HeapOwners::Tag& tag = HeapOwners::TagOf(block);
   const size_t numbered = CreationOrder::IsNumbered(kind) ? kScriptNumberedObjectBytes : 0;
   const size_t slots = kind == LUA_TSTRING && size < kSmallestChargedString ? kScriptInternedStringSlotBytes : 0;
+  const size_t tagged = size + HeapOwners::kTagBytes;
+  const size_t rounding = in_arena ? ObjectArena::PlaceBytes(tagged) - tagged : 0;
   const bool owned = !structural && (kind != 0 || size >= kSmallestStack || in_host_query());
   tag = {.owner = owned ? AllocatingOwner() : HeapOwners::kNobody,
-         .counted = static_cast<uint32_t>(kScriptBlockOverhead + numbered + slots)};
+         .counted = static_cast<uint32_t>(kScriptBlockOverhead + numbered + slots + rounding)};
   memory_.owners.Add(tag.owner, size + tag.counted);
   memory_.tagged_bytes += tag.counted;
 }
@@ -958,9 +962,36 @@ std::optional<HeapOwners::Index> ScriptBudget::TryHoldCoreMemory(const ScriptOwn
 }
 
 bool ScriptBudget::RefusesGrowth(size_t old_size, size_t new_size, size_t taken) const {
-  // Outside a script the core is pushing its own arguments, and a refusal there would have nobody to catch it.
-  if (call_.depth == 0 || memory_.core_allocations > 0 || new_size <= old_size) return false;
+  if (!MayRefuse() || new_size <= old_size) return false;
   return GrowthRequested(old_size, new_size) > MemoryLeft(taken);
+}
+
+// The objects that Lua places by their address, unless a question of the host's makes them: the arena's order follows
+// the duel's requests alone.
+bool ScriptBudget::MakesInArena(size_t kind, size_t size) const {
+  switch (kind) {
+    case LUA_TTABLE:
+    case LUA_TFUNCTION:
+    case LUA_TUSERDATA:
+    case LUA_TTHREAD: return !in_host_query() && arena_.Takes(size + HeapOwners::kTagBytes);
+    default: return false;
+  }
+}
+
+// A block of the arena is never grown in place: Lua only ever frees its objects, and anything else moves out of it.
+void* ScriptBudget::Place(ScriptBudget& budget, void* block, size_t old_size, size_t new_size, bool in_arena) {
+  ObjectArena& arena = budget.arena_;
+  const size_t tagged = new_size + HeapOwners::kTagBytes;
+  if (in_arena) return HeapOwners::BlockAt(arena.Allocate(tagged));
+  if (!block || !arena.Contains(block)) {
+    return HeapOwners::BlockAt(std::realloc(HeapOwners::BaseOf(block), tagged));
+  }
+  void* moved = HeapOwners::BlockAt(std::malloc(tagged));
+  if (!moved) return nullptr;
+  std::memcpy(HeapOwners::BaseOf(moved), HeapOwners::BaseOf(block),
+              std::min(old_size, new_size) + HeapOwners::kTagBytes);
+  arena.Free(HeapOwners::BaseOf(block), old_size + HeapOwners::kTagBytes);
+  return moved;
 }
 
 // Each block that Lua is given has its owner's tag before it (see HeapOwners).
@@ -982,7 +1013,11 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
       budget.Untag(block, old_size);
       if (block == budget.memory_.string_table) budget.FollowStringTable(block, nullptr, 0);
     }
-    std::free(HeapOwners::BaseOf(block));
+    if (block && budget.arena_.Contains(block)) {
+      budget.arena_.Free(HeapOwners::BaseOf(block), old_size + HeapOwners::kTagBytes);
+    } else {
+      std::free(HeapOwners::BaseOf(block));
+    }
     budget.memory_.heap_bytes -= block ? old_size : 0;
     return nullptr;
   }
@@ -1001,7 +1036,11 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
   // The table of strings, which is not counted, is not refused either: Lua would go on with the table as it was, but
   // the refusal would still silence a holder, as the collector's pace decided.
   const bool string_table = block != nullptr && block == budget.memory_.string_table;
-  if (!string_table && budget.RefusesGrowth(old_size, new_size, taken)) {
+  // A full arena refuses as the cap does, where the core may be refused; the core's own objects go elsewhere then.
+  bool in_arena = !block && budget.MakesInArena(kind, new_size);
+  const bool arena_full = in_arena && !budget.arena_.HasRoomFor(new_size + HeapOwners::kTagBytes);
+  if (arena_full && !budget.MayRefuse()) in_arena = false;
+  if (!string_table && ((arena_full && in_arena) || budget.RefusesGrowth(old_size, new_size, taken))) {
     budget.ChargeRefusal(request, taken);
     return nullptr;
   }
@@ -1009,12 +1048,12 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
   // A new block of no kind may be a stack that moves, or a table's new hash part or array, which is charged.
   const bool fresh = !block && kind == 0 && !structural && new_size >= kSmallestStack;
   if (!structural && !fresh) budget.ChargeAllocation(block != nullptr, block ? old_size : kind, new_size);
-  void* moved = HeapOwners::BlockAt(std::realloc(HeapOwners::BaseOf(block), new_size + HeapOwners::kTagBytes));
+  void* moved = Place(budget, block, old_size, new_size, in_arena);
   if (!moved) return nullptr;
   if (block) {
     budget.TagResized(moved, old_size, new_size, structural);
   } else {
-    budget.TagNew(moved, kind, new_size, structural);
+    budget.TagNew(moved, kind, new_size, structural, in_arena);
     budget.creation_order_.Made(moved, kind, budget.in_host_query());
     if (kind == LUA_TTHREAD && !budget.main_state_ && !budget.memory_.state_block) {
       budget.memory_.state_block = moved;

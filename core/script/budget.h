@@ -25,6 +25,7 @@
 #include "core/script/hook_countdown.h"
 #include "core/script/interned_texts.h"
 #include "core/script/joined_values.h"
+#include "core/script/object_arena.h"
 #include "core/script/runaways.h"
 #include "core/script/structure_blocks.h"
 
@@ -733,8 +734,12 @@ class ScriptBudget {
   void SilenceHolder(size_t taken);
   void ChargeRefusal(const Memory::Request& request, size_t taken);
   bool RefusesGrowth(size_t old_size, size_t new_size, size_t taken) const;
+  // Outside a script the core is pushing its own arguments, and a refusal there would have nobody to catch it.
+  bool MayRefuse() const { return call_.depth > 0 && memory_.core_allocations == 0; }
   void FollowStringTable(const void* block, const void* moved, size_t size);
-  void TagNew(void* block, size_t kind, size_t size, bool structural);
+  void TagNew(void* block, size_t kind, size_t size, bool structural, bool in_arena);
+  bool MakesInArena(size_t kind, size_t size) const;
+  static void* Place(ScriptBudget& budget, void* block, size_t old_size, size_t new_size, bool in_arena);
   void TagResized(void* block, size_t old_size, size_t new_size, bool structural);
   void Untag(void* block, size_t size);
   void Retag(void* block, size_t size, HeapOwners::Index owner);
@@ -755,6 +760,9 @@ class ScriptBudget {
   ScriptRunaways runaways_;
   ScriptSpending output_set_aside_;
   Memory memory_;
+  // Where the duel makes the objects that Lua places by their address (see ObjectArena); the host's questions make
+  // theirs elsewhere, so that a room's objects lie where its replay's do.
+  ObjectArena arena_{memory_cap_};
   InternedTexts texts_;
   bool host_made_texts_ = false;  // The host's questions have made texts that the duel has not made.
   lua_State* main_state_ = nullptr;

@@ -9,6 +9,7 @@
 #include <lua.hpp>
 #include <mutex>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vantor {
@@ -136,8 +137,12 @@ std::vector<RankedFunction> Rank(lua_State* state) {
 
 }  // namespace
 
+// The walk makes objects of the interpreter's: every duel walks, so that the process's first duel makes the same ones
+// as any other, and each object after them lies in its arena where it lies in every other process. Only the first
+// keeps its ranks.
 void RankLibraryFunctions(lua_State* state) {
-  std::call_once(ranked_once, [state] { Ranked() = Rank(state); });
+  std::vector<RankedFunction> ranked = Rank(state);
+  std::call_once(ranked_once, [&ranked] { Ranked() = std::move(ranked); });
 }
 
 uint32_t LibraryFunctionRank(const void* function) {

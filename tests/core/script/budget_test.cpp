@@ -1,4 +1,6 @@
 // Scripts that would run for ever, or hoard memory: each fails as a script error of its own call, and the duel goes on.
+#include <cstdlib>
+#include <iostream>
 #include <lua.hpp>
 #include <span>
 #include <stdexcept>
@@ -20,9 +22,11 @@ using ::testing::AllOf;
 using ::testing::AnyOf;
 using ::testing::Each;
 using ::testing::Eq;
+using ::testing::ExitedWithCode;
 using ::testing::Le;
 using ::testing::SizeIs;
 using ::testing::StartsWith;
+using ::testing::StrEq;
 
 constexpr char kTooLong[] = "the script ran too long";
 constexpr char kActionTooLong[] = "the scripts of this action ran too long";
@@ -178,26 +182,41 @@ TEST_F(RunawayScripts, ARunawayStopsAtTheSameCountWhateverRanBefore) {
 
 // A table keyed by fresh tables, or functions, whose oldest key goes as each new one comes: Lua places a key by its
 // address, and only where it lands tells whether the new key takes the place of the one that went or the table grows
-// a new part, which is charged. Not yet so: the count differs with what was made before.
-TEST_F(RunawayScripts, DISABLED_ARunawayThatChurnsATableOfObjectsStopsAtTheSameCountWhateverWasMadeBefore) {
-  const char* kRunaways[] = {
-      "count = 0  local t, keys = {}, {}  for i = 1, 64 do keys[i] = {}  t[keys[i]] = true end "
-      "while true do count = count + 1  t[keys[count]] = nil  keys[count] = false "
-      "local key = {}  keys[count + 64] = key  t[key] = true end",
-      "count = 0  local t, keys = {}, {}  for i = 1, 64 do keys[i] = function() end  t[keys[i]] = true end "
-      "while true do count = count + 1  t[keys[count]] = nil  keys[count] = false "
-      "local key = function() return count end  keys[count + 64] = key  t[key] = true end",
-  };
-  for (const char* runaway : kRunaways) {
-    std::vector<std::string> counts;
-    for (int kept : {0, 1, 2, 3, 5}) {
-      RunLua("collectgarbage()  kept = {}  for i = 1, " + std::to_string(kept) + " do kept[i] = {} end");
+// a new part, which is charged.
+constexpr const char* kChurningRunaways[] = {
+    "count = 0  local t, keys = {}, {}  for i = 1, 64 do keys[i] = {}  t[keys[i]] = true end "
+    "while true do count = count + 1  t[keys[count]] = nil  keys[count] = false "
+    "local key = {}  keys[count + 64] = key  t[key] = true end",
+    "count = 0  local t, keys = {}, {}  for i = 1, 64 do keys[i] = function() end  t[keys[i]] = true end "
+    "while true do count = count + 1  t[keys[count]] = nil  keys[count] = false "
+    "local key = function() return count end  keys[count + 64] = key  t[key] = true end",
+};
+
+// A room and its replay make their duel's objects where the process's own heap differs.
+TEST_F(RunawayScripts, ARunawayThatChurnsATableOfObjectsStopsAtTheSameCountInEveryDuelOfOneCourse) {
+  for (const char* runaway : kChurningRunaways) {
+    const Texts counts = InDuelsOfOneCourse([&] {
       EXPECT_FALSE(RunLua(runaway));
       EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kTooLong)));
-      counts.push_back(Eval("count"));
-    }
+      return Eval("count");
+    });
     EXPECT_THAT(counts, Each(counts.front())) << runaway;
   }
+}
+
+// In this style the test program is started afresh, and the fixture's duel is the process's first: a room that has
+// hosted other duels must play as its replay, a process's first, does.
+TEST_F(RunawayScripts, TheProcesssFirstDuelChurnsATableOfObjectsAsTheDuelsAfterIt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto count = [&] {
+    EXPECT_FALSE(RunLua(kChurningRunaways[0]));
+    EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kTooLong)));
+    return Eval("count");
+  };
+  const std::string first = count();
+  StartAfresh();
+  const std::string after = count();
+  EXPECT_EXIT((std::cerr << first << " / " << after, std::_Exit(0)), ExitedWithCode(0), StrEq(after + " / " + after));
 }
 
 // A call is charged for every instruction it runs, even when it returns before the hook first looks: many short calls

@@ -18,6 +18,22 @@ using ::testing::MatchesRegex;
 
 using StableScripts = DuelTest;
 
+// Lengths of tables with a hole, each keyed by tables of its own.
+constexpr char kLengths[] = R"(function Lengths()
+                                 local lengths = {}
+                                 for trial = 1, 32 do
+                                   local t, keys = {1, 2, 3, 4}, {}
+                                   t[4] = nil
+                                   for i = 1, 13 do keys[i] = {}  t[keys[i]] = true end
+                                   for i = 1, 8 do t[keys[i]] = nil end
+                                   t[6], t[7], t[8] = 6, 7, 8
+                                   for _ = 1, 3 do t[{}] = true end
+                                   t[5] = nil
+                                   lengths[trial] = #t
+                                 end
+                                 return table.concat(lengths, ' ')
+                               end)";
+
 TEST_F(StableScripts, ValuesAreWrittenWithNumbersInsteadOfAddresses) {
   RunLua("t, f = {}, function() end  named = setmetatable({}, {__name = 'Thing'})");
   const std::pair<const char*, const char*> kCases[] = {
@@ -107,26 +123,35 @@ TEST_F(StableScripts, PairsVisitsThreadsInTheOrderTheyWereMade) {
 
 // The border that `#` finds in a table with a hole depends on the size of its array, which Lua chooses each time it
 // grows the table; and whether a new key grows it, or takes the place of a key that went, depends on where Lua places
-// the key, by its address. Not yet so: the lengths differ with what was made before.
-TEST_F(StableScripts, DISABLED_TheLengthOfATableWithAHoleIsTheSameWhateverWasMadeBefore) {
-  RunLua(R"(function Lengths()
-              local lengths = {}
-              for trial = 1, 32 do
-                local t, keys = {1, 2, 3, 4}, {}
-                t[4] = nil
-                for i = 1, 13 do keys[i] = {}  t[keys[i]] = true end
-                for i = 1, 8 do t[keys[i]] = nil end
-                t[6], t[7], t[8] = 6, 7, 8
-                for _ = 1, 3 do t[{}] = true end
-                t[5] = nil
-                lengths[trial] = #t
-              end
-              return table.concat(lengths, ' ')
-            end)");
-  std::vector<std::string> lengths;
-  for (int kept : {0, 1, 2, 3, 5, 9}) {
-    RunLua("kept = {}  for i = 1, " + std::to_string(kept) + " do kept[i] = {} end");
+// the key, by its address. A room and its replay make their duel's objects where the process's own heap differs.
+TEST_F(StableScripts, TheLengthOfATableWithAHoleIsTheSameInEveryDuelOfOneCourse) {
+  const Texts lengths = InDuelsOfOneCourse([&] {
+    RunLua(kLengths);
+    return Eval("Lengths()");
+  });
+  EXPECT_THAT(lengths, Each(Eq(lengths.front())));
+}
+
+// A room asks its duel about cards for its screens, which a replay never does: what a value function makes for the
+// host, even what a hostile one keeps, lies apart from the duel's objects, so that the tables that the duel makes after
+// a question are placed as without it. The collector, which the questions' garbage hastens, is held still for the
+// trial.
+TEST_F(StableScripts, TheHostsQuestionsLeaveWhereTheDuelsObjectsArePlaced) {
+  Texts lengths;
+  for (const int questions : {0, 1, 20}) {
+    StartAfresh();
+    Field(0, Monster(101).With("local kept = {} "
+                               "Add(c, {code = EFC_UPDATE_ATTACK, value = function() "
+                               "for i = 1, 7 do kept[#kept + 1] = {} end  return 0 end})"));
+    RunLua(kLengths);
+    for (int question = 0; question < questions; ++question) {
+      CoreDescribeCard(duel(), 0, ZONE_MONSTER, 0, QF_ATTACK, false);
+    }
+    lua_State* state = duel()->script_host.main_state;
+    lua_gc(state, LUA_GCCOLLECT);
+    lua_gc(state, LUA_GCSTOP);
     lengths.push_back(Eval("Lengths()"));
+    lua_gc(state, LUA_GCRESTART);
   }
   EXPECT_THAT(lengths, Each(Eq(lengths.front())));
 }

@@ -87,6 +87,34 @@ ByteBuffer FirstZones(const Prompt& prompt) {
 
 DuelTest::DuelTest() { RunLua(kScriptHelpers); }
 
+DuelHandle DuelTest::StartAfresh() {
+  DuelHandle played = ReplaceDuel();
+  started_ = false;
+  messages_taken_ = 0;
+  RunLua(kScriptHelpers);
+  return played;
+}
+
+Texts DuelTest::InDuelsOfOneCourse(const std::function<std::string()>& trial) {
+  struct Beside {
+    int blocks;
+    size_t bytes;
+    bool keep_played;
+  };
+  constexpr Beside kBeside[] = {{0, 0, false}, {1, 56, false}, {7, 200, false}, {0, 0, true}, {5, 120, true}};
+  StartAfresh();
+  Texts results{trial()};
+  std::vector<std::vector<char>> held;
+  std::vector<DuelHandle> alive;
+  for (const Beside& beside : kBeside) {
+    for (int block = 0; block < beside.blocks; ++block) held.emplace_back(beside.bytes);
+    DuelHandle played = StartAfresh();
+    if (beside.keep_played) alive.push_back(std::move(played));
+    results.push_back(trial());
+  }
+  return results;
+}
+
 void DuelTest::TearDown() {
   EXPECT_THAT(script_errors, IsEmpty());
   if (!HasFailure()) return;

@@ -21,6 +21,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -70,6 +71,11 @@ class DuelTest : public ::testing::Test, public TestTable {
   void Put(int player, const TestCard& card, uint8_t location, uint8_t position = FACE_UP_ATTACK, int slot = 0);
   void Start();
   void StartPuzzle(const std::string& name);  // one of the starter puzzles, in place of a position laid out here
+  // A duel of the same course as the first, in place of the one played so far, which it hands back (see ReplaceDuel).
+  DuelHandle StartAfresh();
+  // What `trial` gives in fresh duels of this one's course, each made while the process holds its heap otherwise:
+  // blocks of its own kept between them, or the duel before still alive beside it.
+  Texts InDuelsOfOneCourse(const std::function<std::string()>& trial);
 
   // Commands, for whoever is asked.
   void Summon(uint32_t code) { MainCommand(MAIN_COMMAND_SUMMON, code); }

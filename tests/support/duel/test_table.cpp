@@ -1,6 +1,7 @@
 #include "tests/support/duel/test_table.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "tests/support/duel/starter_set.h"
 
@@ -14,7 +15,7 @@ TestTable* current_table = nullptr;
 
 }  // namespace
 
-TestTable::TestTable(uint32_t seed) {
+TestTable::TestTable(uint32_t seed) : seed_(seed) {
   if (current_table) throw std::logic_error("there is a table already");
   current_table = this;
   CoreSetScriptLoader(LoadScript);
@@ -29,6 +30,14 @@ TestTable::~TestTable() {
   CoreSetCardProfileLoader(nullptr);
   CoreSetLogHandler(nullptr);
   current_table = nullptr;
+}
+
+DuelHandle TestTable::ReplaceDuel() {
+  messages.clear();
+  prompt_.reset();
+  rejected_ = false;
+  winner_.reset();
+  return std::exchange(duel_, DuelHandle(CoreCreateDuel(seed_)));
 }
 
 void TestTable::Define(const TestCard& card) {

@@ -22,6 +22,9 @@ class TestTable {
   TestTable& operator=(const TestTable&) = delete;
 
   DuelInstance* duel() const { return duel_.get(); }
+  // Puts a new duel of the first one's seed in its place, with nothing played, and hands back the one played so far,
+  // for a test that keeps it alive beside the new one. The cards and scripts defined stay defined.
+  DuelHandle ReplaceDuel();
 
   // Makes a card known to the duel. Placing one does so too; a token or a card to declare needs this.
   void Define(const TestCard& card);
@@ -59,6 +62,7 @@ class TestTable {
   std::optional<Prompt> prompt_;
   bool rejected_ = false;
   std::optional<int> winner_;
+  uint32_t seed_;
   DuelHandle duel_;
 };
 

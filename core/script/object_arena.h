@@ -1,0 +1,60 @@
+// Where a duel's interpreter makes its tables, functions, handles and threads. Lua places such a key in a table by its
+// address, and where it lands decides whether a new key takes the place of one that went or grows the table, which is
+// charged and decides the length of a table with a hole. The process's allocator hands out addresses by everything
+// else that the process holds, so they differ between a room, its replay and another process. An arena of the duel's
+// own lies where the low words of its addresses are the same in every process, and hands out its places by the duel's
+// own requests and frees alone.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace vantor {
+
+class ObjectArena {
+ public:
+  // Reserves room for `capacity` bytes of objects, and holds none of it yet. Where the system gives no such room, the
+  // arena is closed and takes nothing (see open()).
+  explicit ObjectArena(size_t capacity);
+  ~ObjectArena();
+  ObjectArena(const ObjectArena&) = delete;
+  ObjectArena& operator=(const ObjectArena&) = delete;
+
+  // The largest block that the arena takes; a larger one is none of its.
+  static constexpr size_t kLargestBlock = 8192;
+  // What a block of `bytes` takes of the arena: its size rounded up to its class.
+  static size_t PlaceBytes(size_t bytes);
+
+  bool open() const { return base_ != nullptr; }
+  bool Takes(size_t bytes) const { return open() && bytes <= kLargestBlock; }
+  // Whether a block of `bytes` that the arena takes would find a place.
+  bool HasRoomFor(size_t bytes) const {
+    return !free_[ClassOf(bytes)].empty() || PlaceBytes(bytes) <= capacity_ - carved_;
+  }
+  // A place for a block of `bytes`, or null when the arena is full.
+  void* Allocate(size_t bytes);
+  // Gives back the place of a block of `bytes`, which the arena made.
+  void Free(void* place, size_t bytes);
+  bool Contains(const void* address) const {
+    const auto at = reinterpret_cast<uintptr_t>(address);
+    const auto base = reinterpret_cast<uintptr_t>(base_);
+    return at >= base && at < base + capacity_;
+  }
+
+  // What the process holds for the arena: the pages that its places have reached.
+  size_t committed_bytes() const { return committed_; }
+  // What the process holds for all the arenas that are open, which its allocator's figures leave out.
+  static size_t HeldInProcess();
+
+ private:
+  static size_t ClassOf(size_t bytes);
+
+  char* base_ = nullptr;
+  size_t capacity_ = 0;
+  size_t carved_ = 0;                     // Bytes from the base that have ever been a place.
+  size_t committed_ = 0;                  // Bytes from the base that may be read and written.
+  std::vector<std::vector<char*>> free_;  // The places given back, by class, each kept as a heap of the lowest first.
+};
+
+}  // namespace vantor
