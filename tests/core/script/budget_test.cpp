@@ -37,13 +37,13 @@ class RunawayScripts : public DuelTest {
   // ended it within a few hundred turns.
   void ExpectEndedSoon(const char* lua) {
     constexpr int kMostTurns = 400;
-    EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kTooLong))) << lua;
+    EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(HasSubstr(kTooLong), Not(HasSubstr("duel stops"))))) << lua;
     EXPECT_LT(std::stoi(Eval("TURNS")), kMostTurns) << lua;
   }
 };
 
 // Looking up a method whose name is a long string compares the name with the table's key of the same text, another
-// string, and the look of the hook cannot read a function's constants: only the clock ends a long loop of these.
+// string: while a test leaves method names unread (see UnreadMethodNames), only the clock ends a long loop of these.
 constexpr char kLongLookups[] =
     "local name = ('x'):rep(5e5)  local t = {[name] = function() end}  "
     "local lookups = load('local t, turns = ... for _ = 1, turns do t:' .. name .. '() end')  ";
@@ -547,6 +547,7 @@ TEST_F(RunawayScripts, AMisusedLibraryFunctionIsNamedInItsError) {
 // A single instruction can take long without the hook being called. Only the clock ends it, and where it does depends
 // on the machine: the duel stops there, in the room and in its replay alike, with what the batch wrote dropped.
 TEST_F(RunawayScripts, AnInstructionThatOutrunsTheClockStopsTheDuel) {
+  const UnreadMethodNames unread;
   const TestClock clock;
   EXPECT_THROW(Resolve(std::string("Duel.SetLP(1, 100)  ") + kLongLookups + "lookups(t, 1e18)"), std::runtime_error);
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(HasSubstr(kTooLong), HasSubstr("c2"), HasSubstr("duel stops"))));
@@ -560,6 +561,7 @@ TEST_F(RunawayScripts, AnInstructionThatOutrunsTheClockStopsTheDuel) {
 
 // Each call stays well within the clock, but the action's calls together do not.
 TEST_F(RunawayScripts, AnActionOfManyLongInstructionsOutrunsTheClock) {
+  const UnreadMethodNames unread;
   const TestClock clock;
   // Each call compares for a tenth of the clock's limit or so, well short of it on a slow machine, and the sixty
   // together for well past it on a fast one.
@@ -578,6 +580,7 @@ TEST_F(RunawayScripts, AnActionOfManyLongInstructionsOutrunsTheClock) {
 
 // The stop names the card whose effect ran, whatever the chunk that runs calls itself, and tells where the card lies.
 TEST_F(RunawayScripts, AStopNamesTheCardWhoseEffectRanAndWhereItLies) {
+  const UnreadMethodNames unread;
   const TestClock clock;
   Hand(0, Monster(101).With(R"(
     local name = ('x'):rep(5e5)
@@ -596,6 +599,7 @@ TEST_F(RunawayScripts, AStopNamesTheCardWhoseEffectRanAndWhereItLies) {
 
 // A chunk may be given any name, and the stop names the card whose effect it is, not that name.
 TEST_F(RunawayScripts, AStopShowsALongChunkNameCut) {
+  const UnreadMethodNames unread;
   const TestClock clock;
   Field(0, Monster(101).With(R"(local name = ('x'):rep(5e5)
                                 local make = load("local t = ... return function() while true do t:" .. name
@@ -698,6 +702,39 @@ TEST_F(RunawayScripts, ALoopOverLongStringsIsLookedAtSoon) {
     EXPECT_FALSE(RunLua(std::string("TURNS = 0  local t, b = LONG_CHAIN()  ") + lua)) << lua;
     ExpectEndedSoon(lua);
   }
+}
+
+// Made in a call of their own, before the loop's: a method of a long name at the end of a chain of two thousand
+// tables, each of which holds a key of the same length that differs from the name in its last byte, so that each of
+// its lookups compares 16 MB; a loop of its lookups, whose name is a constant of the loop's function; and two strings
+// of zero bytes, each ordering of which compares them a piece between zeros at a time.
+constexpr char kMadeBeforeTheLoop[] = R"(
+  local name, key = ('x'):rep(8e3), ('x'):rep(7999) .. 'y'
+  METHODS = {[name] = function() end}
+  for _ = 1, 1999 do METHODS = setmetatable({[key] = 1}, {__index = METHODS}) end
+  LOOKUPS = load('local t = ... while true do TURNS = TURNS + 1  t:' .. name .. '() end')
+  ZEROS_A, ZEROS_B = ('\0'):rep(3e5) .. 'a', ('\0'):rep(3e5) .. 'b')";
+
+// A call that works on long strings made before it is looked at as soon as one that makes them: the duel has made a
+// long string, and its looks read the name of a method that a function keeps among its constants. Only the clock
+// ended these loops before, after thousands of turns.
+TEST_F(RunawayScripts, AnInstructionOnLongStringsMadeBeforeItsCallIsLookedAtSoon) {
+  const TestClock clock;
+  RunLua(kMadeBeforeTheLoop);
+  const char* kCases[] = {
+      "LOOKUPS(METHODS)",
+      // Loops of lengths of their own, whose orderings the looks meet at turns of their own.
+      "local a, b = ZEROS_A, ZEROS_B  while true do TURNS = TURNS + 1  local _ = a < b end",
+      "local a, b = ZEROS_A, ZEROS_B  while true do TURNS = TURNS + 1  local _ = b <= a end",
+      "local a, b = ZEROS_A, ZEROS_B  for i = 1, math.maxinteger do TURNS = i  local _ = a < b end",
+      "local a, b = ZEROS_A, ZEROS_B  repeat TURNS = TURNS + 1  local _, _ = a < b, 1 until false",
+      "local a, b = ZEROS_A, ZEROS_B  while true do TURNS = TURNS + 1  local _ = 1  local _ = a < b  local _ = 2 end",
+  };
+  for (const char* lua : kCases) {
+    EXPECT_FALSE(RunLua(std::string("TURNS = 0  ") + lua)) << lua;
+    ExpectEndedSoon(lua);
+  }
+  EXPECT_FALSE(duel()->script_host.budget.stopped());
 }
 
 // A coroutine stays watchful across its yields: the operation that made the long strings, handed back to the core and
