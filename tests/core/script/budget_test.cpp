@@ -706,18 +706,21 @@ TEST_F(RunawayScripts, ALoopOverLongStringsIsLookedAtSoon) {
 
 // Made in a call of their own, before the loop's: a method of a long name at the end of a chain of two thousand
 // tables, each of which holds a key of the same length that differs from the name in its last byte, so that each of
-// its lookups compares 16 MB; a loop of its lookups, whose name is a constant of the loop's function; and two strings
-// of zero bytes, each ordering of which compares them a piece between zeros at a time.
+// its lookups compares 16 MB; a loop of its lookups, whose name is a constant of the loop's function; two strings of
+// zero bytes, each ordering of which compares them a piece between zeros at a time; and a table keyed by a text of
+// 8 MB, with another string of that text.
 constexpr char kMadeBeforeTheLoop[] = R"(
   local name, key = ('x'):rep(8e3), ('x'):rep(7999) .. 'y'
   METHODS = {[name] = function() end}
   for _ = 1, 1999 do METHODS = setmetatable({[key] = 1}, {__index = METHODS}) end
   LOOKUPS = load('local t = ... while true do TURNS = TURNS + 1  t:' .. name .. '() end')
-  ZEROS_A, ZEROS_B = ('\0'):rep(3e5) .. 'a', ('\0'):rep(3e5) .. 'b')";
+  ZEROS_A, ZEROS_B = ('\0'):rep(3e5) .. 'a', ('\0'):rep(3e5) .. 'b'
+  LONG_KEYED, LONG_KEY = {[('x'):rep(1 << 23)] = 1}, ('x'):rep(1 << 23))";
 
-// A call that works on long strings made before it is looked at as soon as one that makes them: the duel has made a
-// long string, and its looks read the name of a method that a function keeps among its constants. Only the clock
-// ended these loops before, after thousands of turns.
+// A call that works on long strings made before it ends as soon as one that makes them: the duel has made a long
+// string, so that its looks come often, and they read the name of a method that a function keeps among its constants;
+// next is charged for comparing the long key it is given with the table's. Only the clock ended these loops before,
+// after thousands of turns.
 TEST_F(RunawayScripts, AnInstructionOnLongStringsMadeBeforeItsCallIsLookedAtSoon) {
   const TestClock clock;
   RunLua(kMadeBeforeTheLoop);
@@ -729,6 +732,7 @@ TEST_F(RunawayScripts, AnInstructionOnLongStringsMadeBeforeItsCallIsLookedAtSoon
       "local a, b = ZEROS_A, ZEROS_B  for i = 1, math.maxinteger do TURNS = i  local _ = a < b end",
       "local a, b = ZEROS_A, ZEROS_B  repeat TURNS = TURNS + 1  local _, _ = a < b, 1 until false",
       "local a, b = ZEROS_A, ZEROS_B  while true do TURNS = TURNS + 1  local _ = 1  local _ = a < b  local _ = 2 end",
+      "local t, k = LONG_KEYED, LONG_KEY  while true do TURNS = TURNS + 1  next(t, k) end",
   };
   for (const char* lua : kCases) {
     EXPECT_FALSE(RunLua(std::string("TURNS = 0  ") + lua)) << lua;
