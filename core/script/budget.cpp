@@ -681,7 +681,7 @@ void ScriptBudget::CountHook(lua_State* state, lua_Debug* record) {
   ScriptBudget& budget = *static_cast<ScriptBudget*>(owner);
   if (budget.stopped_ || budget.ClockRanOut()) budget.StopByClock(state);
   const int interval = lua_gethookcount(state);
-  const JoinedValues::Work work = budget.joins_.NextWork(state, record);
+  const JoinedValues::Work work = budget.joins_.NextWork(state, record, budget.call_.watchful);
   if (IsLongWork(work)) budget.call_.watchful = true;
   if (!budget.Charge(interval + WorkBeyondInstructions(work, interval))) budget.RaiseSpent(state);
   budget.countdown_.Restart(state, NextHookInterval(budget.call_.used, budget.call_.watchful));

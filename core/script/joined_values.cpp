@@ -21,6 +21,7 @@
 #include <iterator>
 #include <lua.hpp>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -211,20 +212,33 @@ constexpr size_t kTypeInValue = 8;
 constexpr unsigned char kLongStringType = LUA_TSTRING | (1 << 4) | (1 << 6);  // its variant, and collectable
 constexpr size_t kLengthInLongString = 16;
 
-// The length of the constant `index` of the running function where it is a long string, or nothing; `after` points
-// past the instruction that the look meets, which the function's prototype must hold.
-size_t LongConstant(lua_State* state, const lua_Debug* record, const Instruction* after, int index) {
-  if (!kKnowsFunctionLayout || after == nullptr) return 0;
-  if (lua_getinfo(state, "f", const_cast<lua_Debug*>(record)) == 0) return 0;
+// The prototype of the running function, read where it holds the instruction that `after` points past, or none.
+const char* PrototypeHolding(lua_State* state, const lua_Debug* record, const Instruction* after) {
+  if (!kKnowsFunctionLayout || after == nullptr) return nullptr;
+  if (lua_getinfo(state, "f", const_cast<lua_Debug*>(record)) == 0) return nullptr;
   const bool script = lua_isfunction(state, -1) && !lua_iscfunction(state, -1);
   const auto* closure = static_cast<const char*>(lua_topointer(state, -1));
   lua_pop(state, 1);
-  if (!script || closure == nullptr) return 0;
+  if (!script || closure == nullptr) return nullptr;
   const auto* prototype = ReadAt<const char*>(closure + kPrototypeInClosure);
-  if (prototype == nullptr) return 0;
+  if (prototype == nullptr) return nullptr;
   const auto* code = ReadAt<const Instruction*>(prototype + kInstructionsInPrototype);
   const int instructions = ReadAt<int>(prototype + kInstructionCountInPrototype);
-  if (code == nullptr || after <= code || after > code + instructions) return 0;
+  if (code == nullptr || after <= code || after > code + instructions) return nullptr;
+  return prototype;
+}
+
+// The instructions of a prototype that PrototypeHolding found.
+std::span<const Instruction> CodeOf(const char* prototype) {
+  return {ReadAt<const Instruction*>(prototype + kInstructionsInPrototype),
+          static_cast<size_t>(ReadAt<int>(prototype + kInstructionCountInPrototype))};
+}
+
+// The length of the constant `index` of the running function where it is a long string, or nothing; `after` points
+// past the instruction that the look meets, which the function's prototype must hold.
+size_t LongConstant(lua_State* state, const lua_Debug* record, const Instruction* after, int index) {
+  const char* prototype = PrototypeHolding(state, record, after);
+  if (prototype == nullptr) return 0;
   if (index < 0 || index >= ReadAt<int>(prototype + kConstantCountInPrototype)) return 0;
   const char* value = ReadAt<const char*>(prototype + kConstantsInPrototype) + index * kValueBytes;
   if (ReadAt<unsigned char>(value + kTypeInValue) != kLongStringType) return 0;
@@ -357,6 +371,25 @@ int64_t CollatedPieces(lua_State* state, const lua_Debug* record, Instruction in
   return pieces;
 }
 
+// The most pieces that an ordering among the instructions around the next one, kNearbyInstructions before it and as
+// many after it, would compare, read from the registers as they are now.
+constexpr ptrdiff_t kNearbyInstructions = 4;
+int64_t NearbyCollatedPieces(lua_State* state, const lua_Debug* record, const Instruction* after) {
+  const char* prototype = PrototypeHolding(state, record, after);
+  if (prototype == nullptr) return 0;
+  const std::span<const Instruction> code = CodeOf(prototype);
+  const ptrdiff_t next = after - 1 - code.data();
+  const ptrdiff_t first = std::max<ptrdiff_t>(next - kNearbyInstructions, 0);
+  const ptrdiff_t last = std::min<ptrdiff_t>(next + kNearbyInstructions, static_cast<ptrdiff_t>(code.size()) - 1);
+  int64_t pieces = 0;
+  for (ptrdiff_t at = first; at <= last; ++at) {
+    const Instruction operation = code[at] & kOperationMask;
+    if (at == next || (operation != kLess && operation != kLessOrEqual)) continue;
+    pieces = std::max(pieces, CollatedPieces(state, record, code[at]));
+  }
+  return pieces;
+}
+
 bool Compares(Instruction operation) {
   return operation == kEqual || operation == kLess || operation == kLessOrEqual || operation == kEqualConstant ||
          operation == kGetTable || operation == kSetTable || operation == kSelf;
@@ -482,7 +515,7 @@ JoinedValues JoinedValues::Find(lua_State* state) {
 }
 
 // The interpreter points past the instruction that it runs next.
-JoinedValues::Work JoinedValues::NextWork(lua_State* state, const lua_Debug* record) const {
+JoinedValues::Work JoinedValues::NextWork(lua_State* state, const lua_Debug* record, bool watchful) const {
   Work work;
   if (next_instruction_at_ == kNotFound || record->i_ci == nullptr) return work;
   const Instruction* after = NextInstruction(record, next_instruction_at_);
@@ -499,6 +532,9 @@ JoinedValues::Work JoinedValues::NextWork(lua_State* state, const lua_Debug* rec
   if (operation == kForPrepare) work.converted_bytes = OperandWork(state, record, after, next);
   if ((operation == kLess || operation == kLessOrEqual) && work.compared_bytes != 0) {
     work.collated_pieces = CollatedPieces(state, record, next);
+  }
+  if (watchful && reads_constants_) {
+    work.collated_pieces = std::max(work.collated_pieces, NearbyCollatedPieces(state, record, after));
   }
   const int64_t chain = ChainWork(state, record, next);
   // A long key is compared again in each table that the lookup passes through.

@@ -51,7 +51,11 @@ class JoinedValues {
     int64_t copied_values = 0;
     int64_t chained_tables = 0;
   };
-  Work NextWork(lua_State* state, const lua_Debug* record) const;
+  //
+  // In a watchful call, an ordering of strings with zero bytes a few instructions before or after the next one is
+  // charged as if the look met it: each such ordering may take tens of milliseconds, and a look that meets only the
+  // ordering itself lets dozens of them by first. No honest script orders strings with zero bytes.
+  Work NextWork(lua_State* state, const lua_Debug* record, bool watchful) const;
 
   // A test that means to reach the clock has the looks of every duel leave a method's name unread, so that a loop of
   // lookups of a long name runs on until the clock ends it, as no loop of a duel's may.

@@ -33,12 +33,11 @@ constexpr size_t kLongestShownName = 256;
 
 class RunawayScripts : public DuelTest {
  protected:
-  // Of a loop over the chain of long keys (see kLongChain), run in a call that made them, and so watchful: its budget
-  // ended it within a few hundred turns.
-  void ExpectEndedSoon(const char* lua) {
-    constexpr int kMostTurns = 400;
+  // Of a loop over long strings in a watchful call, such as one over the chain of long keys (see kLongChain) in a call
+  // that made them: its budget ended it within a few hundred turns, or as many as are given.
+  void ExpectEndedSoon(const char* lua, int most_turns = 400) {
     EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(HasSubstr(kTooLong), Not(HasSubstr("duel stops"))))) << lua;
-    EXPECT_LT(std::stoi(Eval("TURNS")), kMostTurns) << lua;
+    EXPECT_LT(std::stoi(Eval("TURNS")), most_turns) << lua;
   }
 };
 
@@ -724,19 +723,23 @@ constexpr char kMadeBeforeTheLoop[] = R"(
 TEST_F(RunawayScripts, AnInstructionOnLongStringsMadeBeforeItsCallIsLookedAtSoon) {
   const TestClock clock;
   RunLua(kMadeBeforeTheLoop);
-  const char* kCases[] = {
-      "LOOKUPS(METHODS)",
+  // A look meets an ordering a few instructions from where it comes, so that a loop of them ends within a few dozen
+  // turns, where a look that met only the ordering itself let a hundred by.
+  constexpr int kMostOrderings = 40;
+  const std::pair<const char*, int> kCases[] = {
+      {"LOOKUPS(METHODS)", 400},
       // Loops of lengths of their own, whose orderings the looks meet at turns of their own.
-      "local a, b = ZEROS_A, ZEROS_B  while true do TURNS = TURNS + 1  local _ = a < b end",
-      "local a, b = ZEROS_A, ZEROS_B  while true do TURNS = TURNS + 1  local _ = b <= a end",
-      "local a, b = ZEROS_A, ZEROS_B  for i = 1, math.maxinteger do TURNS = i  local _ = a < b end",
-      "local a, b = ZEROS_A, ZEROS_B  repeat TURNS = TURNS + 1  local _, _ = a < b, 1 until false",
-      "local a, b = ZEROS_A, ZEROS_B  while true do TURNS = TURNS + 1  local _ = 1  local _ = a < b  local _ = 2 end",
-      "local t, k = LONG_KEYED, LONG_KEY  while true do TURNS = TURNS + 1  next(t, k) end",
+      {"local a, b = ZEROS_A, ZEROS_B  while true do TURNS = TURNS + 1  local _ = a < b end", kMostOrderings},
+      {"local a, b = ZEROS_A, ZEROS_B  while true do TURNS = TURNS + 1  local _ = b <= a end", kMostOrderings},
+      {"local a, b = ZEROS_A, ZEROS_B  for i = 1, math.maxinteger do TURNS = i  local _ = a < b end", kMostOrderings},
+      {"local a, b = ZEROS_A, ZEROS_B  repeat TURNS = TURNS + 1  local _, _ = a < b, 1 until false", kMostOrderings},
+      {"local a, b = ZEROS_A, ZEROS_B  while true do TURNS = TURNS + 1  local _ = 1  local _ = a < b  local _ = 2 end",
+       kMostOrderings},
+      {"local t, k = LONG_KEYED, LONG_KEY  while true do TURNS = TURNS + 1  next(t, k) end", 400},
   };
-  for (const char* lua : kCases) {
+  for (const auto& [lua, most_turns] : kCases) {
     EXPECT_FALSE(RunLua(std::string("TURNS = 0  ") + lua)) << lua;
-    ExpectEndedSoon(lua);
+    ExpectEndedSoon(lua, most_turns);
   }
   EXPECT_FALSE(duel()->script_host.budget.stopped());
 }
