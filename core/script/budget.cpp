@@ -397,6 +397,7 @@ void ScriptBudget::Enter(lua_State* state, Spent* coroutine, const ScriptFunctio
     call_.output = coroutine->output;
     call_.watchful = coroutine->watchful;
   }
+  call_.watchful = call_.watchful || duel_made_long_strings_;
   if (coroutine) coroutine->begun = true;
   BeginCall();
   runaways_.BeginCall();
@@ -681,7 +682,7 @@ void ScriptBudget::CountHook(lua_State* state, lua_Debug* record) {
   ScriptBudget& budget = *static_cast<ScriptBudget*>(owner);
   if (budget.stopped_ || budget.ClockRanOut()) budget.StopByClock(state);
   const int interval = lua_gethookcount(state);
-  const JoinedValues::Work work = budget.joins_.NextWork(state, record);
+  const JoinedValues::Work work = budget.joins_.NextWork(state, record, budget.call_.watchful);
   if (IsLongWork(work)) budget.call_.watchful = true;
   if (!budget.Charge(interval + WorkBeyondInstructions(work, interval))) budget.RaiseSpent(state);
   budget.countdown_.Restart(state, NextHookInterval(budget.call_.used, budget.call_.watchful));
@@ -691,7 +692,9 @@ void ScriptBudget::CountHook(lua_State* state, lua_Debug* record) {
 // follow as it goes on: either way, what the thread ran of its countdown is charged, and its countdown starts again
 // from a watchful interval, so that the loop that follows a long string is met soon.
 void ScriptBudget::Watch() {
-  if (call_.depth == 0 || call_.watchful) return;
+  if (call_.depth == 0) return;
+  if (!in_host_query()) duel_made_long_strings_ = true;
+  if (call_.watchful) return;
   call_.watchful = true;
   if (!hook_enabled || call_.spent || call_.state == nullptr) return;
   const std::optional<int> ran = countdown_.Ran(call_.state);

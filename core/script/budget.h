@@ -88,9 +88,9 @@ inline constexpr size_t kScriptNumberedObjectBytes = 64;
 // Lua doubles the table once it is full. The table's own size follows the collector, which it cannot tell from what is
 // live: it grows with the strings that are dead but not yet freed, and shrinks by half at each of some collections.
 inline constexpr size_t kScriptInternedStringSlotBytes = 16;
-// A single instruction may still do work that the budgets weigh late or not at all: a comparison of strings tens of
-// megabytes long is met by the hook only after hundreds of them, and a lookup of a method whose name is a long constant
-// is not weighed by its bytes (see kScriptComparedBytesPerInstruction). So a watchdog ends a call from the core, or an
+// A single instruction may still do work that the budgets weigh late: an ordering of two strings of millions of zero
+// bytes, made before the call, is met by the hook only after dozens of them, each taking tens of milliseconds (see
+// kScriptCollatedPieceCost). So a watchdog ends a call from the core, or an
 // action (scripts and the core's own work for it alike), that has had this much of its thread's processor time (on a
 // machine busy with other work, a stop by the wall clock would come sooner than on the same machine at rest). No real
 // call comes near it: the longest takes about a millisecond. The budgets of a call and of an action with its overtime
@@ -668,7 +668,7 @@ class ScriptBudget {
   static int NextHookInterval(int64_t used, bool watchful);
   static int64_t WorkBeyondInstructions(const JoinedValues::Work& work, int interval);
   static bool IsLongWork(const JoinedValues::Work& work);
-  // The running call made a long string: it is watchful from here on.
+  // The running call made a long string: it is watchful from here on, and so is every call of the duel after it.
   void Watch();
   static constexpr uint64_t kHookIntervalMixer = 0x9E3779B97F4A7C15;
   static constexpr int kHookIntervalShift = 29;
@@ -770,6 +770,10 @@ class ScriptBudget {
   JoinedValues joins_;
   CreationOrder creation_order_;
   Clock clock_;
+  // The duel's own scripts have made a long string, which any later call may order or look up: every call from the
+  // core, and every resume, is watchful from then on, the host's questions included (see kScriptLongString). What the
+  // questions make does not count, since a replay never asks them.
+  bool duel_made_long_strings_ = false;
   bool stopped_ = false;
   bool stop_logged_ = false;
   std::string stop_reason_;

@@ -6,15 +6,22 @@
 // of the running call: its registers by number, its extra arguments below them, and the top of its stack, which the
 // hook keeps where a list of values ends. A second probe runs each such operation on values of known sizes, and the
 // operations are read only where each was found under its number, with the sizes it was given.
+//
+// A method's lookup may take its name from the function's constants, which the debug interface does not show: the
+// look reads it as the interpreter lays out a function, its prototype and a long string, only where the prototype it
+// finds holds the very instruction that the look meets, and only where the probe's method of a known long name was
+// read so.
 #include "core/script/joined_values.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <lua.hpp>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,7 +57,7 @@ constexpr Instruction kSetTableInUpvalue = 15;  // table in upvalue A
 constexpr Instruction kSetTable = 16;           // key in B
 constexpr Instruction kSetInteger = 17;
 constexpr Instruction kSetField = 18;
-constexpr Instruction kSelf = 20;
+constexpr Instruction kSelf = 20;   // key in C, a constant where k is set
 constexpr Instruction kEqual = 57;  // A and B
 constexpr Instruction kLess = 58;
 constexpr Instruction kLessOrEqual = 59;
@@ -71,9 +78,12 @@ constexpr int64_t kLongestChain = 2000;
 constexpr int64_t kFewChainedTables = 4;
 
 constexpr int OperandA(Instruction instruction) { return static_cast<int>((instruction >> 7) & 0xFF); }
+constexpr bool OperandK(Instruction instruction) { return ((instruction >> 15) & 1) != 0; }
 constexpr int OperandB(Instruction instruction) { return static_cast<int>((instruction >> 16) & 0xFF); }
 constexpr int OperandC(Instruction instruction) { return static_cast<int>((instruction >> 24) & 0xFF); }
 
+// A method's name as long as no other string of the probe, past the longest that Lua interns.
+const std::string kProbedMethod(65, 'n');
 // The second probe: each operation that compares or looks up a long string meets strings of lengths of its own, and
 // each that copies meets a list of kProbedValues, longer than the calls' frames.
 constexpr int kProbedValues = 30;
@@ -82,7 +92,9 @@ const std::string kOperandProbe = [] {
       "local s = '0123456789012345678901234' local a, b, c = s .. s, s .. s, 'probe' local d = a .. c "
       "local e, t = d .. c, {} local _ = a == b _ = e < d _ = a <= e _ = e == 'probe' _ = t[d] t[e] = 1 "
       "for _ = a, 0 do end "
-      "local m = ... local function k() end _ = m.x _ = m[1] _ = m[c] m.f = k m[2] = 1 m[c] = 1 m:f() "
+      "local m = ... local function k() end _ = m.x _ = m[1] _ = m[c] m.f = k m[2] = 1 m[c] = 1 m:f() ";
+  probe += "m:" + kProbedMethod + "() ";
+  probe +=
       "local function h() _ = m.x m.y = 1 end h() "
       "local function g(...) return ... end local function f(...) g(...) local _ = {...} return g(...) end f(0";
   for (int value = 1; value < kProbedValues; ++value) probe += ", 0";
@@ -90,7 +102,8 @@ const std::string kOperandProbe = [] {
 }();
 // The table m that the probe is given reaches kProbedChain tables beyond it by __index, and as many by __newindex.
 constexpr int64_t kProbedChain = 2;
-// What each operation must be seen to work on, and nothing else: 50 bytes for a and b, 55 for d, 60 for e.
+// What each operation must be seen to work on, and nothing else: 50 bytes for a and b, 55 for d, 60 for e, 65 for the
+// method's name.
 const std::pair<Instruction, int64_t> kProbedWork[] = {
     {kEqual, 50},
     {kLess, 55},
@@ -105,12 +118,14 @@ const std::pair<Instruction, int64_t> kProbedWork[] = {
     {kTailCall, kProbedValues},
     {kValueReturn, kProbedValues},
 };
+constexpr std::pair<Instruction, int64_t> kProbedConstant = {kSelf, 65};
 // The operations that look up a key in m, each of which must be seen to pass through the chain, and nothing else.
 constexpr Instruction kChainedLookups[] = {kGetTableInUpvalue, kGetTable,   kGetInteger, kGetField, kSetTableInUpvalue,
                                            kSetTable,          kSetInteger, kSetField,   kSelf};
 
 using Words = std::array<uintptr_t, kCandidates>;
 thread_local std::vector<Words>* watched = nullptr;
+std::atomic<bool> constants_unread_for_tests{false};
 
 const Instruction* NextInstruction(const lua_Debug* record, ptrdiff_t offset) {
   const Instruction* next = nullptr;
@@ -173,6 +188,63 @@ StringAt ReadRegister(lua_State* state, const lua_Debug* record, int reg) { retu
 
 size_t LongOrNone(size_t length) { return length > kLongestInternedString ? length : 0; }
 
+template <typename T>
+T ReadAt(const char* at) {
+  T value;
+  std::memcpy(&value, at, sizeof(value));
+  return value;
+}
+
+// Where this interpreter keeps what the look reads of a function: its prototype in its closure; the count of its
+// constants and of its instructions, and where they lie, in the prototype; and the length of a long string.
+#if LUA_VERSION_NUM == 504
+constexpr bool kKnowsFunctionLayout = sizeof(void*) == 8;
+#else
+constexpr bool kKnowsFunctionLayout = false;
+#endif
+constexpr size_t kPrototypeInClosure = 24;
+constexpr size_t kConstantCountInPrototype = 20;
+constexpr size_t kInstructionCountInPrototype = 24;
+constexpr size_t kConstantsInPrototype = 56;
+constexpr size_t kInstructionsInPrototype = 64;
+constexpr size_t kValueBytes = 16;
+constexpr size_t kTypeInValue = 8;
+constexpr unsigned char kLongStringType = LUA_TSTRING | (1 << 4) | (1 << 6);  // its variant, and collectable
+constexpr size_t kLengthInLongString = 16;
+
+// The prototype of the running function, read where it holds the instruction that `after` points past, or none.
+const char* PrototypeHolding(lua_State* state, const lua_Debug* record, const Instruction* after) {
+  if (!kKnowsFunctionLayout || after == nullptr) return nullptr;
+  if (lua_getinfo(state, "f", const_cast<lua_Debug*>(record)) == 0) return nullptr;
+  const bool script = lua_isfunction(state, -1) && !lua_iscfunction(state, -1);
+  const auto* closure = static_cast<const char*>(lua_topointer(state, -1));
+  lua_pop(state, 1);
+  if (!script || closure == nullptr) return nullptr;
+  const auto* prototype = ReadAt<const char*>(closure + kPrototypeInClosure);
+  if (prototype == nullptr) return nullptr;
+  const auto* code = ReadAt<const Instruction*>(prototype + kInstructionsInPrototype);
+  const int instructions = ReadAt<int>(prototype + kInstructionCountInPrototype);
+  if (code == nullptr || after <= code || after > code + instructions) return nullptr;
+  return prototype;
+}
+
+// The instructions of a prototype that PrototypeHolding found.
+std::span<const Instruction> CodeOf(const char* prototype) {
+  return {ReadAt<const Instruction*>(prototype + kInstructionsInPrototype),
+          static_cast<size_t>(ReadAt<int>(prototype + kInstructionCountInPrototype))};
+}
+
+// The length of the constant `index` of the running function where it is a long string, or nothing; `after` points
+// past the instruction that the look meets, which the function's prototype must hold.
+size_t LongConstant(lua_State* state, const lua_Debug* record, const Instruction* after, int index) {
+  const char* prototype = PrototypeHolding(state, record, after);
+  if (prototype == nullptr) return 0;
+  if (index < 0 || index >= ReadAt<int>(prototype + kConstantCountInPrototype)) return 0;
+  const char* value = ReadAt<const char*>(prototype + kConstantsInPrototype) + index * kValueBytes;
+  if (ReadAt<unsigned char>(value + kTypeInValue) != kLongStringType) return 0;
+  return ReadAt<size_t>(ReadAt<const char*>(value) + kLengthInLongString);
+}
+
 // The extra arguments are numbered down from -1: the count is the last number that names one.
 int64_t ExtraArguments(lua_State* state, const lua_Debug* record) {
   const auto names = [&](int64_t count) {
@@ -198,8 +270,9 @@ int64_t ValuesFrom(lua_State* state, int first, bool to_top) {
   return to_top ? std::max(lua_gettop(state) - first, 0) : 0;
 }
 
-// The bytes that the comparison or lookup `instruction` reads, or the values that the copy moves.
-int64_t OperandWork(lua_State* state, const lua_Debug* record, Instruction instruction) {
+// The bytes that the comparison or lookup `instruction`, which ends at `after`, reads, or the values that the copy
+// moves.
+int64_t OperandWork(lua_State* state, const lua_Debug* record, const Instruction* after, Instruction instruction) {
   switch (instruction & kOperationMask) {
     case kEqual: {
       const StringAt a = ReadRegister(state, record, OperandA(instruction));
@@ -220,6 +293,11 @@ int64_t OperandWork(lua_State* state, const lua_Debug* record, Instruction instr
     }
     case kGetTable: return static_cast<int64_t>(LongOrNone(ReadRegister(state, record, OperandC(instruction)).length));
     case kSetTable: return static_cast<int64_t>(LongOrNone(ReadRegister(state, record, OperandB(instruction)).length));
+    case kSelf: {
+      const size_t length = OperandK(instruction) ? LongConstant(state, record, after, OperandC(instruction))
+                                                  : ReadRegister(state, record, OperandC(instruction)).length;
+      return static_cast<int64_t>(LongOrNone(length));
+    }
     case kForPrepare: {
       int64_t bytes = 0;
       for (int reg = OperandA(instruction); reg < OperandA(instruction) + 3; ++reg) {
@@ -293,9 +371,28 @@ int64_t CollatedPieces(lua_State* state, const lua_Debug* record, Instruction in
   return pieces;
 }
 
+// The most pieces that an ordering among the instructions around the next one, kNearbyInstructions before it and as
+// many after it, would compare, read from the registers as they are now.
+constexpr ptrdiff_t kNearbyInstructions = 4;
+int64_t NearbyCollatedPieces(lua_State* state, const lua_Debug* record, const Instruction* after) {
+  const char* prototype = PrototypeHolding(state, record, after);
+  if (prototype == nullptr) return 0;
+  const std::span<const Instruction> code = CodeOf(prototype);
+  const ptrdiff_t next = after - 1 - code.data();
+  const ptrdiff_t first = std::max<ptrdiff_t>(next - kNearbyInstructions, 0);
+  const ptrdiff_t last = std::min<ptrdiff_t>(next + kNearbyInstructions, static_cast<ptrdiff_t>(code.size()) - 1);
+  int64_t pieces = 0;
+  for (ptrdiff_t at = first; at <= last; ++at) {
+    const Instruction operation = code[at] & kOperationMask;
+    if (at == next || (operation != kLess && operation != kLessOrEqual)) continue;
+    pieces = std::max(pieces, CollatedPieces(state, record, code[at]));
+  }
+  return pieces;
+}
+
 bool Compares(Instruction operation) {
   return operation == kEqual || operation == kLess || operation == kLessOrEqual || operation == kEqualConstant ||
-         operation == kGetTable || operation == kSetTable;
+         operation == kGetTable || operation == kSetTable || operation == kSelf;
 }
 
 bool Copies(Instruction operation) {
@@ -322,13 +419,17 @@ void MeasureStep(lua_State* state, lua_Debug* record) {
   if (after == nullptr) return;
   const Instruction instruction = InstructionBefore(after);
   measured->push_back({.operation = instruction & kOperationMask,
-                       .work = OperandWork(state, record, instruction),
+                       .work = OperandWork(state, record, after, instruction),
                        .chain = ChainWork(state, record, instruction)});
 }
 
-// A table that reaches kProbedChain tables beyond it, by __index and by __newindex alike.
+// A table that reaches kProbedChain tables beyond it, by __index and by __newindex alike, and holds the method of the
+// probe's long name.
 void PushChain(lua_State* state) {
   lua_newtable(state);
+  lua_pushlstring(state, kProbedMethod.data(), kProbedMethod.size());
+  lua_pushcfunction(state, [](lua_State*) { return 0; });
+  lua_rawset(state, -3);
   for (int64_t link = 0; link < kProbedChain; ++link) {
     lua_newtable(state);
     lua_newtable(state);
@@ -353,19 +454,19 @@ void RunProbe(lua_State* state, const char* chunk, lua_Hook step, void (*push_ar
   if (!ran) lua_pop(state, 1);
 }
 
-// Each operation is met, and what it works on, where it is not nothing, is what the probe gave it.
-bool ReadsOperands(lua_State* state, ptrdiff_t next_instruction_at) {
-  std::vector<MeasuredStep> steps;
-  measured = &steps;
-  measured_pointer_at = next_instruction_at;
-  RunProbe(state, kOperandProbe.c_str(), MeasureStep, PushChain);
-  measured = nullptr;
+// The operation is met, and what it works on, where it is not nothing, is what the probe gave it.
+bool SeenWorking(const std::vector<MeasuredStep>& steps, Instruction operation, int64_t work) {
+  std::set<int64_t> seen;
+  for (const MeasuredStep& step : steps) {
+    if (step.operation == operation && step.work != 0) seen.insert(step.work);
+  }
+  return seen == std::set<int64_t>{work};
+}
+
+// Each operation is seen working as it should.
+bool ReadsOperands(const std::vector<MeasuredStep>& steps) {
   for (const auto& [operation, work] : kProbedWork) {
-    std::set<int64_t> seen;
-    for (const MeasuredStep& step : steps) {
-      if (step.operation == operation && step.work != 0) seen.insert(step.work);
-    }
-    if (seen != std::set<int64_t>{work}) return false;
+    if (!SeenWorking(steps, operation, work)) return false;
   }
   for (const Instruction operation : kChainedLookups) {
     std::set<int64_t> seen;
@@ -379,6 +480,15 @@ bool ReadsOperands(lua_State* state, ptrdiff_t next_instruction_at) {
       return false;
   }
   return true;
+}
+
+std::vector<MeasuredStep> MeasureOperandProbe(lua_State* state, ptrdiff_t next_instruction_at) {
+  std::vector<MeasuredStep> steps;
+  measured = &steps;
+  measured_pointer_at = next_instruction_at;
+  RunProbe(state, kOperandProbe.c_str(), MeasureStep, PushChain);
+  measured = nullptr;
+  return steps;
 }
 
 }  // namespace
@@ -396,12 +506,16 @@ JoinedValues JoinedValues::Find(lua_State* state) {
     ++matches;
   }
   if (matches != 1) found.next_instruction_at_ = kNotFound;
-  found.reads_operands_ = found.next_instruction_at_ != kNotFound && ReadsOperands(state, found.next_instruction_at_);
+  if (found.next_instruction_at_ == kNotFound) return found;
+  const std::vector<MeasuredStep> steps_measured = MeasureOperandProbe(state, found.next_instruction_at_);
+  found.reads_operands_ = ReadsOperands(steps_measured);
+  found.reads_constants_ =
+      found.reads_operands_ && SeenWorking(steps_measured, kProbedConstant.first, kProbedConstant.second);
   return found;
 }
 
 // The interpreter points past the instruction that it runs next.
-JoinedValues::Work JoinedValues::NextWork(lua_State* state, const lua_Debug* record) const {
+JoinedValues::Work JoinedValues::NextWork(lua_State* state, const lua_Debug* record, bool watchful) const {
   Work work;
   if (next_instruction_at_ == kNotFound || record->i_ci == nullptr) return work;
   const Instruction* after = NextInstruction(record, next_instruction_at_);
@@ -411,20 +525,28 @@ JoinedValues::Work JoinedValues::NextWork(lua_State* state, const lua_Debug* rec
   work.join = operation == kJoin;
   work.call_end = operation >= kTailCall && operation <= kLastReturn;
   if (!reads_operands_) return work;
-  if (Compares(operation)) work.compared_bytes = OperandWork(state, record, next);
-  if (operation == kForPrepare) work.converted_bytes = OperandWork(state, record, next);
+  const bool reads_key = reads_constants_ && !constants_unread_for_tests.load(std::memory_order_relaxed);
+  if (Compares(operation) && (operation != kSelf || reads_key)) {
+    work.compared_bytes = OperandWork(state, record, after, next);
+  }
+  if (operation == kForPrepare) work.converted_bytes = OperandWork(state, record, after, next);
   if ((operation == kLess || operation == kLessOrEqual) && work.compared_bytes != 0) {
     work.collated_pieces = CollatedPieces(state, record, next);
+  }
+  if (watchful && reads_constants_) {
+    work.collated_pieces = std::max(work.collated_pieces, NearbyCollatedPieces(state, record, after));
   }
   const int64_t chain = ChainWork(state, record, next);
   // A long key is compared again in each table that the lookup passes through.
   work.compared_bytes *= 1 + chain;
   work.chained_tables = chain > kFewChainedTables ? chain : 0;
   if (Copies(operation)) {
-    const int64_t values = OperandWork(state, record, next);
+    const int64_t values = OperandWork(state, record, after, next);
     work.copied_values = values > kMostRegisters ? values : 0;
   }
   return work;
 }
+
+void JoinedValues::LeaveConstantsUnreadForTests(bool unread) { constants_unread_for_tests = unread; }
 
 }  // namespace vantor

@@ -20,6 +20,9 @@
 // A lookup of a key that a table lacks goes on to its metatable's __index, or __newindex for an assignment, where that
 // is a table, and on through a chain of them up to two thousand long, in one instruction. The look follows the chain
 // of the table that the instruction starts in, raw as Lua does, and tells the tables that it may pass through.
+//
+// A method's lookup compares its name with the table's key of the same length, as a lookup of a long string key does,
+// and the name may be a constant of the function, which the look reads where the function keeps it.
 #pragma once
 
 #include <cstddef>
@@ -48,13 +51,22 @@ class JoinedValues {
     int64_t copied_values = 0;
     int64_t chained_tables = 0;
   };
-  Work NextWork(lua_State* state, const lua_Debug* record) const;
+  //
+  // In a watchful call, an ordering of strings with zero bytes a few instructions before or after the next one is
+  // charged as if the look met it: each such ordering may take tens of milliseconds, and a look that meets only the
+  // ordering itself lets dozens of them by first. No honest script orders strings with zero bytes.
+  Work NextWork(lua_State* state, const lua_Debug* record, bool watchful) const;
+
+  // A test that means to reach the clock has the looks of every duel leave a method's name unread, so that a loop of
+  // lookups of a long name runs on until the clock ends it, as no loop of a duel's may.
+  static void LeaveConstantsUnreadForTests(bool unread);
 
  private:
   static constexpr ptrdiff_t kNotFound = -1;
 
   ptrdiff_t next_instruction_at_ = kNotFound;  // In the record of the running call.
   bool reads_operands_ = false;                // The probe found each operation that compares or copies as numbered.
+  bool reads_constants_ = false;               // It read the probe's method name among its function's constants.
 };
 
 }  // namespace vantor

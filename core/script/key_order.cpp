@@ -395,8 +395,12 @@ lua_Integer FirstHeldFrom(lua_State* state, const Snapshot& snapshot, lua_Intege
   return place;
 }
 
-// The place in the snapshot of the key at kKey, or 0 when it is not there.
+// The place in the snapshot of the key at kKey, or 0 when it is not there. Looking a long text up compares it with the
+// key of the same text, another string where the script made its own, and is charged for the bytes it compares.
 lua_Integer PlaceOfKey(lua_State* state) {
+  if (lua_type(state, kKey) == LUA_TSTRING) {
+    Charge(state, static_cast<int64_t>(lua_rawlen(state, kKey)) / kScriptComparedBytesPerInstruction);
+  }
   lua_pushvalue(state, kKey);
   const lua_Integer place = lua_rawget(state, kPlacesSlot) == LUA_TNUMBER ? lua_tointeger(state, -1) : 0;
   lua_pop(state, 1);

@@ -231,8 +231,9 @@ TEST_F(WholeGame, CardsThatAreHandledFaceDownStaySecret) {
                          [this] { EXPECT_THAT(game_->watcher().Messages(DMSG_COIN_RESULT), testing::Not(IsEmpty())); });
 }
 
-// A rule that every copy of the card registers runs at each standby phase, and the clock stops it for the first copy
-// that it finds in a hand. A tag duelist whose partner plays must not learn which card of the team's hand it was.
+// A rule that every copy of the card registers runs at each standby phase, and the clock stops it (its method's name
+// left unread, see kEndlessEffect) for the first copy that it finds in a hand. A tag duelist whose partner plays must
+// not learn which card of the team's hand it was.
 constexpr char kStopperInTheHand[] = R"(
   function self_table.initial_effect(card)
     local rule = Effect.GlobalEffect()
@@ -248,6 +249,7 @@ constexpr char kStopperInTheHand[] = R"(
 )";
 
 TEST_F(WholeGame, AStoppedCardIsNamedOnlyToTheSeatsThatMayKnowWhereItLies) {
+  const UnreadMethodNames unread;
   const TestClock clock(std::chrono::milliseconds(200));
   stops_expected_ = true;
   PlayAroundScriptedCard(kStopperInTheHand, 1, 3,
@@ -359,9 +361,9 @@ TEST_F(WholeGame, ARejectedReplyIsAskedAgainAndLeftOutOfTheReplay) {
   EXPECT_TRUE(screen.messages == WithoutPrompts(audit_->duels[0]));
 }
 
-// Only the clock ends these loops, since a method's name is a constant that the budget's look cannot read, and each
-// lookup of it compares it with the table's key of the same text: in an ability's effect, in a rule that a card in a
-// deck registers for the whole duel, and in what the shared script's helpers run for an ability.
+// Each lookup of a method's long name compares it with the table's key of the same text, and while a test leaves such
+// names unread (see UnreadMethodNames), only the clock ends these loops: in an ability's effect, in a rule that a card
+// in a deck registers for the whole duel, and in what the shared script's helpers run for an ability.
 constexpr char kEndlessEffect[] = R"(
   Abilities {
     Activation {
@@ -409,6 +411,7 @@ TEST(HostedScripts, ACardScriptThatNeverEndsLeavesTheGameToGoOn) {
 // The room ends the duel where the clock stops the effect, with a word that names the card, and the replay ends at the
 // same point with the same word.
 TEST(HostedScripts, ADuelThatTheClockStopsEndsThereInItsReplayToo) {
+  const UnreadMethodNames unread;
   const TestClock clock;
   StarterGame folder;
   folder.Write("script/c70001.lua", kEndlessEffect);
@@ -443,6 +446,7 @@ void PlayUntilTheClockStopsCard70001(HostedGame& game, const RoomRecord& room) {
 // The clock stops a rule that a card in a deck registered for the whole duel. The host and the replay name the card,
 // and nobody at the table learns which card of a deck it is.
 TEST(HostedScripts, AStoppedCardIsNamedOnlyToThoseWhoMayKnowIt) {
+  const UnreadMethodNames unread;
   const TestClock clock;
   StarterGame folder;
   folder.Write("script/c70001.lua", kEndlessRule);
@@ -459,6 +463,7 @@ TEST(HostedScripts, AStoppedCardIsNamedOnlyToThoseWhoMayKnowIt) {
 
 // The shared script's helpers run the parts of an ability, and the clock stops one of them: the card is named.
 TEST(HostedScripts, AStopInAnAbilityNamesItsCardNotTheSharedScript) {
+  const UnreadMethodNames unread;
   const TestClock clock;
   StarterGame folder;
   folder.Write("script/c70001.lua", kEndlessNeeds);
@@ -472,6 +477,7 @@ TEST(HostedScripts, AStopInAnAbilityNamesItsCardNotTheSharedScript) {
 // as on a machine many times busier: the players took all they could, and nobody is dropped for the room's own delay.
 // Everybody hears of the stop, and has the game's end and its replay.
 TEST(HostedScripts, TheRoomDropsNobodyForTheTimeItsClockTakes) {
+  const UnreadMethodNames unread;
   const TestClock clock(std::chrono::milliseconds(1000));
   const std::pair<const char*, const char*> loops[] = {
       {"effect", kEndlessEffect}, {"rule", kEndlessRule}, {"needs", kEndlessNeeds}};
@@ -496,6 +502,7 @@ TEST(HostedScripts, TheRoomDropsNobodyForTheTimeItsClockTakes) {
 // which the room here gives plenty of time on any build. A machine that is too slow for it, here one whose clock is set
 // short, cannot follow the duel that the room had, and says so; it shows no stop, since the duel went on.
 TEST(HostedScripts, APlaybackThatCannotKeepUpSaysSoAndShowsNoStop) {
+  const UnreadMethodNames unread;
   StarterGame folder;
   folder.Write("script/c70001.lua", R"(
     Abilities {

@@ -37,17 +37,16 @@ constexpr size_t kLongestShownName = 256;
 
 class RunawayScripts : public DuelTest {
  protected:
-  // Of a loop over the chain of long keys (see kLongChain), run in a call that made them, and so watchful: its budget
-  // ended it within a few hundred turns.
-  void ExpectEndedSoon(const char* lua) {
-    constexpr int kMostTurns = 400;
-    EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kTooLong))) << lua;
-    EXPECT_LT(std::stoi(Eval("TURNS")), kMostTurns) << lua;
+  // Of a loop over long strings in a watchful call, such as one over the chain of long keys (see kLongChain) in a call
+  // that made them: its budget ended it within a few hundred turns, or as many as are given.
+  void ExpectEndedSoon(const char* lua, int most_turns = 400) {
+    EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(HasSubstr(kTooLong), Not(HasSubstr("duel stops"))))) << lua;
+    EXPECT_LT(std::stoi(Eval("TURNS")), most_turns) << lua;
   }
 };
 
 // Looking up a method whose name is a long string compares the name with the table's key of the same text, another
-// string, and the look of the hook cannot read a function's constants: only the clock ends a long loop of these.
+// string: while a test leaves method names unread (see UnreadMethodNames), only the clock ends a long loop of these.
 constexpr char kLongLookups[] =
     "local name = ('x'):rep(5e5)  local t = {[name] = function() end}  "
     "local lookups = load('local t, turns = ... for _ = 1, turns do t:' .. name .. '() end')  ";
@@ -566,6 +565,7 @@ TEST_F(RunawayScripts, AMisusedLibraryFunctionIsNamedInItsError) {
 // A single instruction can take long without the hook being called. Only the clock ends it, and where it does depends
 // on the machine: the duel stops there, in the room and in its replay alike, with what the batch wrote dropped.
 TEST_F(RunawayScripts, AnInstructionThatOutrunsTheClockStopsTheDuel) {
+  const UnreadMethodNames unread;
   const TestClock clock;
   EXPECT_THROW(Resolve(std::string("Duel.SetLP(1, 100)  ") + kLongLookups + "lookups(t, 1e18)"), std::runtime_error);
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(HasSubstr(kTooLong), HasSubstr("c2"), HasSubstr("duel stops"))));
@@ -579,6 +579,7 @@ TEST_F(RunawayScripts, AnInstructionThatOutrunsTheClockStopsTheDuel) {
 
 // Each call stays well within the clock, but the action's calls together do not.
 TEST_F(RunawayScripts, AnActionOfManyLongInstructionsOutrunsTheClock) {
+  const UnreadMethodNames unread;
   const TestClock clock;
   // Each call compares for a tenth of the clock's limit or so, well short of it on a slow machine, and the sixty
   // together for well past it on a fast one.
@@ -597,6 +598,7 @@ TEST_F(RunawayScripts, AnActionOfManyLongInstructionsOutrunsTheClock) {
 
 // The stop names the card whose effect ran, whatever the chunk that runs calls itself, and tells where the card lies.
 TEST_F(RunawayScripts, AStopNamesTheCardWhoseEffectRanAndWhereItLies) {
+  const UnreadMethodNames unread;
   const TestClock clock;
   Hand(0, Monster(101).With(R"(
     local name = ('x'):rep(5e5)
@@ -615,6 +617,7 @@ TEST_F(RunawayScripts, AStopNamesTheCardWhoseEffectRanAndWhereItLies) {
 
 // A chunk may be given any name, and the stop names the card whose effect it is, not that name.
 TEST_F(RunawayScripts, AStopShowsALongChunkNameCut) {
+  const UnreadMethodNames unread;
   const TestClock clock;
   Field(0, Monster(101).With(R"(local name = ('x'):rep(5e5)
                                 local make = load("local t = ... return function() while true do t:" .. name
@@ -717,6 +720,47 @@ TEST_F(RunawayScripts, ALoopOverLongStringsIsLookedAtSoon) {
     EXPECT_FALSE(RunLua(std::string("TURNS = 0  local t, b = LONG_CHAIN()  ") + lua)) << lua;
     ExpectEndedSoon(lua);
   }
+}
+
+// Made in a call of their own, before the loop's: a method of a long name at the end of a chain of two thousand
+// tables, each of which holds a key of the same length that differs from the name in its last byte, so that each of
+// its lookups compares 16 MB; a loop of its lookups, whose name is a constant of the loop's function; two strings of
+// zero bytes, each ordering of which compares them a piece between zeros at a time; and a table keyed by a text of
+// 8 MB, with another string of that text.
+constexpr char kMadeBeforeTheLoop[] = R"(
+  local name, key = ('x'):rep(8e3), ('x'):rep(7999) .. 'y'
+  METHODS = {[name] = function() end}
+  for _ = 1, 1999 do METHODS = setmetatable({[key] = 1}, {__index = METHODS}) end
+  LOOKUPS = load('local t = ... while true do TURNS = TURNS + 1  t:' .. name .. '() end')
+  ZEROS_A, ZEROS_B = ('\0'):rep(3e5) .. 'a', ('\0'):rep(3e5) .. 'b'
+  LONG_KEYED, LONG_KEY = {[('x'):rep(1 << 23)] = 1}, ('x'):rep(1 << 23))";
+
+// A call that works on long strings made before it ends as soon as one that makes them: the duel has made a long
+// string, so that its looks come often, and they read the name of a method that a function keeps among its constants;
+// next is charged for comparing the long key it is given with the table's. Only the clock ended these loops before,
+// after thousands of turns.
+TEST_F(RunawayScripts, AnInstructionOnLongStringsMadeBeforeItsCallIsLookedAtSoon) {
+  const TestClock clock;
+  RunLua(kMadeBeforeTheLoop);
+  // A look meets an ordering a few instructions from where it comes, so that a loop of them ends within a few dozen
+  // turns, where a look that met only the ordering itself let a hundred by.
+  constexpr int kMostOrderings = 40;
+  const std::pair<const char*, int> kCases[] = {
+      {"LOOKUPS(METHODS)", 400},
+      // Loops of lengths of their own, whose orderings the looks meet at turns of their own.
+      {"local a, b = ZEROS_A, ZEROS_B  while true do TURNS = TURNS + 1  local _ = a < b end", kMostOrderings},
+      {"local a, b = ZEROS_A, ZEROS_B  while true do TURNS = TURNS + 1  local _ = b <= a end", kMostOrderings},
+      {"local a, b = ZEROS_A, ZEROS_B  for i = 1, math.maxinteger do TURNS = i  local _ = a < b end", kMostOrderings},
+      {"local a, b = ZEROS_A, ZEROS_B  repeat TURNS = TURNS + 1  local _, _ = a < b, 1 until false", kMostOrderings},
+      {"local a, b = ZEROS_A, ZEROS_B  while true do TURNS = TURNS + 1  local _ = 1  local _ = a < b  local _ = 2 end",
+       kMostOrderings},
+      {"local t, k = LONG_KEYED, LONG_KEY  while true do TURNS = TURNS + 1  next(t, k) end", 400},
+  };
+  for (const auto& [lua, most_turns] : kCases) {
+    EXPECT_FALSE(RunLua(std::string("TURNS = 0  ") + lua)) << lua;
+    ExpectEndedSoon(lua, most_turns);
+  }
+  EXPECT_FALSE(duel()->script_host.budget.stopped());
 }
 
 // A coroutine stays watchful across its yields: the operation that made the long strings, handed back to the core and

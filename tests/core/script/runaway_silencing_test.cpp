@@ -43,7 +43,7 @@ using ::testing::StartsWith;
 
 constexpr char kNoMore[] = "the duel calls this function no more";
 // Looking up a method whose name is a long string compares the name with the table's key of the same text, another
-// string, and the look of the hook cannot read a function's constants: only the clock ends a long loop of these.
+// string: while a test leaves method names unread (see UnreadMethodNames), only the clock ends a long loop of these.
 constexpr char kLongLookups[] =
     "local name = ('x'):rep(5e5)  KEYED = {[name] = function() end}  "
     "LOOKUPS = load('local t, turns = ... for _ = 1, turns do t:' .. name .. '() end')";
@@ -1005,6 +1005,7 @@ TEST_F(RunawaySilencing, AQuestionsRunawayThatAsksForMuchAtOnceIsSilencedAlone) 
 
 // A single instruction that outruns the clock in a question ends the question, never the duel: the replay never asks.
 TEST_F(RunawaySilencing, TheClockEndsAQuestionAndTheDuelGoesOn) {
+  const UnreadMethodNames unread;
   Field(0, Monster(101).With(R"(
     Add(c, {code = EFC_UPDATE_ATTACK, value = function()
               if not hold then return 0 end
@@ -1030,6 +1031,7 @@ TEST_F(RunawaySilencing, TheClockEndsAQuestionAndTheDuelGoesOn) {
 // the next reply, the host's questions no longer wait for it, and another card's honest value function is still asked
 // in each; the duel's own course, which a replay repeats, still calls it.
 TEST_F(RunawaySilencing, AValueFunctionThatOutrunsTheQuestionsClockIsSilencedForTheQuestionsOnly) {
+  const UnreadMethodNames unread;
   Field(0, Monster(101).With(R"(
     Add(c, {code = EFC_UPDATE_ATTACK, value = function()
               asked = asked + 1
@@ -1100,6 +1102,7 @@ auto TheQuestionsClosedAndSilencedCard101() {
 // Each question stays within a call's clock, but the questions between two replies together do not: they answer without
 // scripts from then on.
 TEST_F(RunawaySilencing, TheQuestionsBetweenTwoRepliesShareTheClockOfOneCall) {
+  const UnreadMethodNames unread;
   Field(0, Monster(101).With(kHoldsEachQuestion));
   Start();
   RunLua(kLongLookups);
@@ -1117,6 +1120,7 @@ TEST_F(RunawaySilencing, TheQuestionsBetweenTwoRepliesShareTheClockOfOneCall) {
 // outrun theirs: the function that spent the most of them is silenced for the questions, so that after the next reply
 // they no longer wait for it, while another card's honest value function is still asked in each.
 TEST_F(RunawaySilencing, AValueFunctionThatHoldsTheQuestionsUntilTheirClockRunsOutIsSilencedForTheQuestions) {
+  const UnreadMethodNames unread;
   Field(0, Monster(101).With(kHoldsEachQuestion));
   Field(0, Monster(102, 1900).With(
                "Add(c, {code = EFC_UPDATE_ATTACK, value = function() honest = honest + 1  return 50 end})"));

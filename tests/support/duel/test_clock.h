@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "core/script/budget.h"
+#include "core/script/joined_values.h"
 #include "core/script/watchdog.h"
 
 namespace vantor {
@@ -19,6 +20,17 @@ class TestClock {
   ~TestClock() { ScriptWatchdog::RestoreTimeLimitsForTests(); }
   TestClock(const TestClock&) = delete;
   TestClock& operator=(const TestClock&) = delete;
+};
+
+// The budget charges each lookup of a method's long name for the bytes it compares, so that no loop of them reaches the
+// clock. A test that means to reach the clock with one has the looks leave such names unread, for as long as its scope
+// lasts.
+class UnreadMethodNames {
+ public:
+  UnreadMethodNames() { JoinedValues::LeaveConstantsUnreadForTests(true); }
+  ~UnreadMethodNames() { JoinedValues::LeaveConstantsUnreadForTests(false); }
+  UnreadMethodNames(const UnreadMethodNames&) = delete;
+  UnreadMethodNames& operator=(const UnreadMethodNames&) = delete;
 };
 
 }  // namespace vantor
