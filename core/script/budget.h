@@ -205,6 +205,12 @@ inline constexpr int64_t kScriptAnswerOnRaisersAccount = 100'000;
 // spends a little less is stopped with its reader's call only once that reads it sixteen hundred times, and an honest
 // caller that reads it a few times takes on little of it beside the least that offends.
 inline constexpr int64_t kScriptNestedCallOnCallersAccount = 30'000;
+// A call within another that puts more than this on its caller's account is heavier than any honest one: a little
+// above the most that one spends over the same duels. It stays its function's through the calls that pass it on, and
+// goes back to it from the first of them that keeps what it spent, for being over the share: an honest value that reads
+// a hostile value twice, at a little under the share each time, is over the share for it, and without this would weigh
+// for both reads at each of its own. A value of this much or less is an honest one's, which its reader weighs for.
+inline constexpr int64_t kScriptHeavyNestedCall = 25'000;
 // What a function, or a card or file, must weigh with what the calls within it put on its account before that counts
 // for it when offenders are weighed. A hostile value function that spends a little under the share at each read,
 // beside a runaway of its card's that spends the action, would otherwise have an honest card that reads it at a few
