@@ -646,6 +646,16 @@ class ScriptBudget {
     uint64_t changes = 0;
     uint64_t collected_at = ~uint64_t{0};
     uint64_t collections = 0;  // Made to decide a request by what is live.
+    // The allocator's requests, numbered, and the last table's part that one made: Lua grows a table by making its new
+    // part, setting the size of its array and freeing its old part, in three requests one after another (see
+    // PassGrowth).
+    uint64_t requests = 0;
+    struct NewPart {
+      void* block = nullptr;
+      size_t size = 0;
+      int64_t charge = 0;
+      uint64_t request = 0;
+    } new_part;
   };
   // Shared with the watchdog's thread, which reads the numbers and the clock, and may expire the call or the action.
   struct Clock {
@@ -737,6 +747,12 @@ class ScriptBudget {
   void TagResized(void* block, size_t old_size, size_t new_size, bool structural);
   void Untag(void* block, size_t size);
   void Retag(void* block, size_t size, HeapOwners::Index owner);
+  void PassGrowth(void* old_part, size_t old_size, uint64_t request);
+  // Whether the growth of a part of a table that `filler` holds, which `writer` would hold `held` with, stays the
+  // filler's: it holds much, and so would the writer with it.
+  bool FillerKeepsGrowth(HeapOwners::Index filler, HeapOwners::Index writer, size_t held) const;
+  // The charge of that growth counts for the filler, and not for the writer's function.
+  void ChargeFiller(HeapOwners::Index filler, int64_t charge);
 
   const int64_t instructions_;
   Call call_;
