@@ -794,13 +794,13 @@ void ScriptBudget::TagNew(void* block, size_t kind, size_t size, bool structural
 }
 
 // A block that a call grows becomes that call's owner's whole: a card that fills another's table pays for it, unless
-// the table's holder filled it and holds much (see PassGrowth). The collector only ever shrinks a block, which stays
-// its owner's.
+// the block grows past a card's share of the reserve, when it stays its filler's (see PassGrowth). The collector only
+// ever shrinks a block, which stays its owner's.
 void ScriptBudget::TagResized(void* block, size_t old_size, size_t new_size, bool structural) {
   HeapOwners::Tag& tag = HeapOwners::TagOf(block);
   if (new_size > old_size && !structural) {
     const HeapOwners::Index grower = AllocatingOwner();
-    if (FillerKeepsGrowth(tag.owner, grower, memory_.owners.Held(grower) + new_size + tag.counted)) {
+    if (FillerKeepsGrowth(tag.owner, grower, new_size)) {
       ChargeFiller(tag.owner, ChargesAllocations() ? ChargedInstructions(new_size - old_size) : 0);
     } else if (grower != HeapOwners::kNobody) {
       memory_.owners.Remove(tag.owner, old_size + tag.counted);
@@ -827,12 +827,12 @@ void ScriptBudget::Retag(void* block, size_t size, HeapOwners::Index owner) {
   memory_.owners.Add(owner, size + tag.counted);
 }
 
-// A table that a card or file filled until it holds much grows at the next key, which another may write: the new part
-// is the filler's, who holds the old one, and its charge counts for the filler and not for the writer's function, so
-// that a card that fills a table of its own that an honest card writes into cannot hand it the doubling. It stays the
-// writer's wherever the writer would hold little with it, as a card pays for its own table and for what it writes
-// into a modest one of another's, and wherever the old part's holder holds little: the honest maker of a table that
-// another card fills is never handed the hoard.
+// A table that a card or file filled grows at the next key, which another may write: where the new part is more than
+// a card's share of the reserve, it is the filler's, who holds the old one, and its charge counts for the filler and
+// not for the writer's function, so that a card that fills a table of its own that an honest card writes into cannot
+// hand it the doubling. A smaller part is the writer's, so that a card that fills a modest table of another's takes
+// each of its parts as it grows it, and holds the big ones after them; a card pays for its own table. Only the sizes
+// decide, never what the owners hold, which counts garbage that the collector's pace leaves.
 void ScriptBudget::PassGrowth(void* old_part, size_t old_size, uint64_t request) {
   const Memory::NewPart part = std::exchange(memory_.new_part, {});
   if (!part.block || request != part.request + 2 || old_size >= part.size || !IsHashPart(old_size) ||
@@ -841,16 +841,16 @@ void ScriptBudget::PassGrowth(void* old_part, size_t old_size, uint64_t request)
   }
   const HeapOwners::Index filler = HeapOwners::TagOf(old_part).owner;
   const HeapOwners::Index writer = HeapOwners::TagOf(part.block).owner;
-  if (!FillerKeepsGrowth(filler, writer, memory_.owners.Held(writer))) return;
+  if (!FillerKeepsGrowth(filler, writer, part.size)) return;
   Retag(part.block, part.size, filler);
   ChargeFiller(filler, part.charge);
 }
 
-bool ScriptBudget::FillerKeepsGrowth(HeapOwners::Index filler, HeapOwners::Index writer, size_t held) const {
+bool ScriptBudget::FillerKeepsGrowth(HeapOwners::Index filler, HeapOwners::Index writer, size_t size) const {
   if (in_host_query() || filler == HeapOwners::kNobody || writer == HeapOwners::kNobody || filler == writer) {
     return false;
   }
-  return held > kScriptModestHolding && memory_.owners.Held(filler) > kScriptModestHolding;
+  return size > kScriptModestHolding;
 }
 
 void ScriptBudget::ChargeFiller(HeapOwners::Index filler, int64_t charge) {

@@ -205,11 +205,12 @@ inline constexpr int64_t kScriptAnswerOnRaisersAccount = 100'000;
 // spends a little less is stopped with its reader's call only once that reads it sixteen hundred times, and an honest
 // caller that reads it a few times takes on little of it beside the least that offends.
 inline constexpr int64_t kScriptNestedCallOnCallersAccount = 30'000;
-// A call within another that puts more than this on its caller's account is heavier than any honest one: a little
-// above the most that one spends over the same duels. It stays its function's through the calls that pass it on, and
-// goes back to it from the first of them that keeps what it spent, for being over the share: an honest value that reads
-// a hostile value twice, at a little under the share each time, is over the share for it, and without this would weigh
-// for both reads at each of its own. A value of this much or less is an honest one's, which its reader weighs for.
+// A call within another that puts more than this on its caller's account is heavier than any honest one: about a
+// tenth above the most that one spends over the same duels, about 23,000. It stays its function's through the calls
+// that pass it on, and goes back to it from the first of them that keeps what it spent, for being over the share: an
+// honest value that reads a hostile value twice, at a little under the share each time, is over the share for it, and
+// without this would weigh for both reads at each of its own. A value of this much or less is an honest one's, which
+// its reader weighs for.
 inline constexpr int64_t kScriptHeavyNestedCall = 25'000;
 // What a function, or a card or file, must weigh with what the calls within it put on its account before that counts
 // for it when offenders are weighed. A hostile value function that spends a little under the share at each read,
@@ -748,9 +749,8 @@ class ScriptBudget {
   void Untag(void* block, size_t size);
   void Retag(void* block, size_t size, HeapOwners::Index owner);
   void PassGrowth(void* old_part, size_t old_size, uint64_t request);
-  // Whether the growth of a part of a table that `filler` holds, which `writer` would hold `held` with, stays the
-  // filler's: it holds much, and so would the writer with it.
-  bool FillerKeepsGrowth(HeapOwners::Index filler, HeapOwners::Index writer, size_t held) const;
+  // Whether the growth of a part of a table that `filler` holds, by `writer`, to `size` bytes, stays the filler's.
+  bool FillerKeepsGrowth(HeapOwners::Index filler, HeapOwners::Index writer, size_t size) const;
   // The charge of that growth counts for the filler, and not for the writer's function.
   void ChargeFiller(HeapOwners::Index filler, int64_t charge);
 
