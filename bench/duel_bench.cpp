@@ -112,6 +112,8 @@ void ScriptSpending(benchmark::State& state) {
   // account at each call.
   state.counters["largest_nested_call_instructions"] = figures.largest_nested_call;
   state.counters["nested_call_on_callers_account"] = static_cast<double>(kScriptNestedCallOnCallersAccount);
+  // Past this, such a call is heavier than any honest one, and stays its function's wherever a caller keeps it.
+  state.counters["heavy_nested_call"] = static_cast<double>(kScriptHeavyNestedCall);
   state.counters["largest_action_instructions"] = figures.largest_action;
   state.counters["action_budget"] = static_cast<double>(kScriptActionBudget);
   state.counters["largest_card_action_instructions"] = figures.largest_card_action;

@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +40,12 @@ constexpr size_t kSmallestChargedString = 66;
 constexpr size_t kFirstStringTableBytes = 128 * sizeof(void*);
 // The stack that a thread begins with is larger than this.
 constexpr size_t kSmallestStack = 256;
+// A place of a table's hash part: its value, its key and the link to the next place of its slot. A hash part has a
+// power of two of them.
+constexpr size_t kTableNodeBytes = 24;
+
+bool IsHashPart(size_t size) { return size % kTableNodeBytes == 0 && std::has_single_bit(size / kTableNodeBytes); }
+
 // A stack that overflows is moved, before the error is raised, to a new block with room for the error's handling beyond
 // the most slots that a stack may have, at every overflow alike: Lua shrinks a stack once a protected call has caught
 // its error. A slot takes 16 bytes, and a stack has 5 spare ones besides.
@@ -422,7 +429,8 @@ void ScriptBudget::Leave(Spent* coroutine, int64_t caller_used) {
     ChargeCountdown();
     SettleNewBlock();
   }
-  const ScriptRun run = runaways_.Leave(spent_, kScriptNestedCallOnCallersAccount, kScriptAnswerOnRaisersAccount);
+  const ScriptRun run =
+      runaways_.Leave(spent_, kScriptNestedCallOnCallersAccount, kScriptHeavyNestedCall, kScriptAnswerOnRaisersAccount);
   if (--call_.depth > 0) {
     if (call_.spent) StopRunawayWithin(caller_used);
     return;
@@ -796,14 +804,23 @@ void ScriptBudget::TagNew(void* block, size_t kind, size_t size, bool structural
   memory_.tagged_bytes += tag.counted;
 }
 
-// A block that a call grows becomes that call's owner's whole: a card that fills another's table pays for it. The
-// collector only ever shrinks a block, which stays its owner's.
+// A block that a call grows becomes that call's owner's whole: a card that fills another's table pays for it, unless
+// the block grows past a card's share of the reserve, when it stays its filler's (see PassGrowth). The collector only
+// ever shrinks a block, which stays its owner's.
 void ScriptBudget::TagResized(void* block, size_t old_size, size_t new_size, bool structural) {
   HeapOwners::Tag& tag = HeapOwners::TagOf(block);
-  memory_.owners.Remove(tag.owner, old_size + tag.counted);
   if (new_size > old_size && !structural) {
-    if (const HeapOwners::Index grower = AllocatingOwner(); grower != HeapOwners::kNobody) tag.owner = grower;
+    const HeapOwners::Index grower = AllocatingOwner();
+    if (FillerKeepsGrowth(tag.owner, grower, new_size)) {
+      ChargeFiller(tag.owner, ChargesAllocations() ? ChargedInstructions(new_size - old_size) : 0);
+    } else if (grower != HeapOwners::kNobody) {
+      memory_.owners.Remove(tag.owner, old_size + tag.counted);
+      tag.owner = grower;
+      memory_.owners.Add(tag.owner, new_size + tag.counted);
+      return;
+    }
   }
+  memory_.owners.Remove(tag.owner, old_size + tag.counted);
   memory_.owners.Add(tag.owner, new_size + tag.counted);
 }
 
@@ -819,6 +836,38 @@ void ScriptBudget::Retag(void* block, size_t size, HeapOwners::Index owner) {
   memory_.owners.Remove(tag.owner, size + tag.counted);
   tag.owner = owner;
   memory_.owners.Add(owner, size + tag.counted);
+}
+
+// A table that a card or file filled grows at the next key, which another may write: where the new part is more than
+// a card's share of the reserve, it is the filler's, who holds the old one, and its charge counts for the filler and
+// not for the writer's function, so that a card that fills a table of its own that an honest card writes into cannot
+// hand it the doubling. A smaller part is the writer's, so that a card that fills a modest table of another's takes
+// each of its parts as it grows it, and holds the big ones after them; a card pays for its own table. Only the sizes
+// decide, never what the owners hold, which counts garbage that the collector's pace leaves.
+void ScriptBudget::PassGrowth(void* old_part, size_t old_size, uint64_t request) {
+  const Memory::NewPart part = std::exchange(memory_.new_part, {});
+  if (!part.block || request != part.request + 2 || old_size >= part.size || !IsHashPart(old_size) ||
+      !IsHashPart(part.size)) {
+    return;
+  }
+  const HeapOwners::Index filler = HeapOwners::TagOf(old_part).owner;
+  const HeapOwners::Index writer = HeapOwners::TagOf(part.block).owner;
+  if (!FillerKeepsGrowth(filler, writer, part.size)) return;
+  Retag(part.block, part.size, filler);
+  ChargeFiller(filler, part.charge);
+}
+
+bool ScriptBudget::FillerKeepsGrowth(HeapOwners::Index filler, HeapOwners::Index writer, size_t size) const {
+  if (in_host_query() || filler == HeapOwners::kNobody || writer == HeapOwners::kNobody || filler == writer) {
+    return false;
+  }
+  return size > kScriptModestHolding;
+}
+
+void ScriptBudget::ChargeFiller(HeapOwners::Index filler, int64_t charge) {
+  if (charge <= 0) return;
+  runaways_.SpentFor(ScriptFunction{.kind = ScriptFunction::Kind::kOwner, .owner = memory_.owners.Owner(filler)},
+                     charge);
 }
 
 // --- Memory ---
@@ -1001,6 +1050,7 @@ void* ScriptBudget::Place(ScriptBudget& budget, void* block, size_t old_size, si
 void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t new_size) {
   ScriptBudget& budget = *static_cast<ScriptBudget*>(owner);
   ++budget.memory_.changes;
+  const uint64_t number = ++budget.memory_.requests;
   const auto address = reinterpret_cast<uintptr_t>(block);
   StructureBlocks& structure = budget.memory_.structure;
   budget.SettleNewText();
@@ -1008,7 +1058,9 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
   const StructureBlocks::Settled settled = structure.SettleBefore(block, new_size == 0);
   if (settled.charge != 0) budget.Spend(settled.charge);
   if (settled.stack) budget.Retag(settled.stack, settled.size, HeapOwners::kNobody);
+  if (settled.stack && settled.stack == budget.memory_.new_part.block) budget.memory_.new_part = {};
   if (new_size == 0) {
+    if (block && !structure.Contains(block)) budget.PassGrowth(block, old_size, number);
     // Of the structure, only a stack is freed before the interpreter closes.
     if (block && old_size >= kSmallestStack) structure.Freed(block);
     if (block) {
@@ -1069,7 +1121,9 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
   }
   if (!block && kind == 0 && new_size == kOverflowedStackBytes) budget.ChargeStackOverflow();
   if (fresh) {
-    structure.Hold(moved, new_size, budget.NewBlockCharge(new_size));
+    const int64_t charge = budget.NewBlockCharge(new_size);
+    structure.Hold(moved, new_size, charge);
+    budget.memory_.new_part = {.block = moved, .size = new_size, .charge = charge, .request = number};
   }
   if (kind == LUA_TSTRING && new_size < kSmallestChargedString) {
     budget.texts_.Made(moved, new_size, HeapOwners::TagOf(moved).owner);

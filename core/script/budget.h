@@ -206,6 +206,13 @@ inline constexpr int64_t kScriptAnswerOnRaisersAccount = 100'000;
 // spends a little less is stopped with its reader's call only once that reads it sixteen hundred times, and an honest
 // caller that reads it a few times takes on little of it beside the least that offends.
 inline constexpr int64_t kScriptNestedCallOnCallersAccount = 30'000;
+// A call within another that puts more than this on its caller's account is heavier than any honest one: about a
+// tenth above the most that one spends over the same duels, about 23,000. It stays its function's through the calls
+// that pass it on, and goes back to it from the first of them that keeps what it spent, for being over the share: an
+// honest value that reads a hostile value twice, at a little under the share each time, is over the share for it, and
+// without this would weigh for both reads at each of its own. A value of this much or less is an honest one's, which
+// its reader weighs for.
+inline constexpr int64_t kScriptHeavyNestedCall = 25'000;
 // What a function, or a card or file, must weigh with what the calls within it put on its account before that counts
 // for it when offenders are weighed. A hostile value function that spends a little under the share at each read,
 // beside a runaway of its card's that spends the action, would otherwise have an honest card that reads it at a few
@@ -647,6 +654,16 @@ class ScriptBudget {
     uint64_t changes = 0;
     uint64_t collected_at = ~uint64_t{0};
     uint64_t collections = 0;  // Made to decide a request by what is live.
+    // The allocator's requests, numbered, and the last table's part that one made: Lua grows a table by making its new
+    // part, setting the size of its array and freeing its old part, in three requests one after another (see
+    // PassGrowth).
+    uint64_t requests = 0;
+    struct NewPart {
+      void* block = nullptr;
+      size_t size = 0;
+      int64_t charge = 0;
+      uint64_t request = 0;
+    } new_part;
   };
   // Shared with the watchdog's thread, which reads the numbers and the clock, and may expire the call or the action.
   struct Clock {
@@ -743,6 +760,11 @@ class ScriptBudget {
   void TagResized(void* block, size_t old_size, size_t new_size, bool structural);
   void Untag(void* block, size_t size);
   void Retag(void* block, size_t size, HeapOwners::Index owner);
+  void PassGrowth(void* old_part, size_t old_size, uint64_t request);
+  // Whether the growth of a part of a table that `filler` holds, by `writer`, to `size` bytes, stays the filler's.
+  bool FillerKeepsGrowth(HeapOwners::Index filler, HeapOwners::Index writer, size_t size) const;
+  // The charge of that growth counts for the filler, and not for the writer's function.
+  void ChargeFiller(HeapOwners::Index filler, int64_t charge);
 
   const int64_t instructions_;
   Call call_;

@@ -93,11 +93,37 @@ bool ScriptRunaways::RunsSilenced() const {
   });
 }
 
-// Each open call is counted up to now, and from now on afresh.
+int64_t ScriptRunaways::ReturnHeavyCalls(Frame& frame) {
+  if (frame.heavy.empty()) return 0;
+  Ledger& ledger = LedgerOf(frame.question);
+  for (const auto& [entry, instructions] : frame.heavy) AddInstructions(ledger.entries[entry], instructions);
+  const int64_t returned = std::exchange(frame.heavy_total, 0);
+  frame.heavy.clear();
+  frame.borrowed -= std::min(frame.borrowed, returned);
+  return returned;
+}
+
+void ScriptRunaways::PassHeavyCalls(Frame& frame, Frame& caller, int64_t passed, int64_t heavy) {
+  const auto pass = [&](size_t entry, int64_t instructions) {
+    const auto same = std::ranges::find(caller.heavy, entry, &std::pair<size_t, int64_t>::first);
+    if (same != caller.heavy.end()) {
+      same->second += instructions;
+    } else {
+      caller.heavy.emplace_back(entry, instructions);
+    }
+    caller.heavy_total += instructions;
+  };
+  for (const auto& [entry, instructions] : frame.heavy) pass(entry, instructions);
+  if (const int64_t rest = passed - frame.heavy_total; rest > heavy) pass(frame.entry, rest);
+}
+
+// Each open call is counted up to now, and from now on afresh. The heavy calls within it are their functions' own,
+// whether or not it would pass them on as it ends (see Leave): they are heavier than any honest call.
 void ScriptRunaways::CountOpenCalls(int64_t spent) {
   int64_t until = spent;
   for (auto frame = frames_.rbegin(); frame != frames_.rend(); ++frame) {
-    const int64_t own = std::max<int64_t>(until - frame->entered - frame->within, 0);
+    const int64_t returned = ReturnHeavyCalls(*frame);
+    const int64_t own = std::max<int64_t>(until - frame->entered - frame->within - returned, 0);
     Add(EntryOf(*frame), {.instructions = own});
     if (frame->run != 0 && frame->run <= runs_.size()) runs_[frame->run - 1].own += own;
     until = frame->entered;

@@ -107,14 +107,20 @@ class ScriptRunaways {
   // what it spent, with what the calls within it put on its account, on its caller's, where that is no more than
   // `share`, and keeps all of it where it is more: a caller that asks for an honest value over and over weighs for what
   // the value function spends at each ask, and a value function that spends more at one ask than an honest one does
-  // weighs for all of it, however often an honest caller asks. An answer that found the runs of the action full puts
-  // up to `answer` on its raiser's account at once (see Spill).
-  ScriptRun Leave(int64_t spent, int64_t share, int64_t answer) {
+  // weighs for all of it, however often an honest caller asks. A call of more than `heavy` on its caller's account is
+  // heavier than any honest one, and stays its function's, counted by function through the calls that pass it on:
+  // where a call within another that passed it on keeps what it spent, the heavy calls go back to their functions, and
+  // only the rest is the keeper's, or passes on when it is no more than the share. So an honest value that reads a
+  // hostile one a little under the share twice goes on, and the hostile one weighs for both reads. An answer that found
+  // the runs of the action full puts up to `answer` on its raiser's account at once (see Spill).
+  ScriptRun Leave(int64_t spent, int64_t share, int64_t heavy, int64_t answer) {
     if (frames_.empty()) return 0;
-    const Frame frame = frames_.back();
+    Frame frame = std::move(frames_.back());
     frames_.pop_back();
     const int64_t whole = spent - frame.entered;
-    const int64_t load = std::max<int64_t>(whole - frame.within, 0);
+    int64_t load = std::max<int64_t>(whole - frame.within, 0);
+    const int64_t size = load;
+    if (!frames_.empty() && load > share) load -= ReturnHeavyCalls(frame);
     const int64_t passed = frames_.empty() || load > share ? 0 : load;
     const int64_t own = load - passed - (frame.spills_to != 0 ? Spill(frame, load - passed, answer) : 0);
     Entry& entry = EntryOf(frame);
@@ -122,9 +128,13 @@ class ScriptRunaways {
     // What it borrowed passes on first.
     entry.borrowed += frame.borrowed - std::min(frame.borrowed, passed);
     if (!frames_.empty()) {
-      frames_.back().within += whole - passed;
-      frames_.back().borrowed += passed;
-      largest_nested_call_ = std::max(largest_nested_call_, load);
+      Frame& caller = frames_.back();
+      caller.within += whole - passed;
+      caller.borrowed += passed;
+      if (passed > 0 && frames_.size() > 1 && caller.question == frame.question) {
+        PassHeavyCalls(frame, caller, passed, heavy);
+      }
+      largest_nested_call_ = std::max(largest_nested_call_, size);
     }
     if (frame.run == 0 || frame.run > runs_.size()) return 0;
     runs_[frame.run - 1].own += own;
@@ -239,6 +249,10 @@ class ScriptRunaways {
     size_t spills_to = 0;  // The run that started it, when the runs were full: like `run`.
     int64_t borrowed = 0;  // Put on its account by the calls within it that have ended.
     bool caused = false;   // Its run was started by another's.
+    // Of `borrowed`: what the heavy calls within it put on its account, by their functions' entries, and in all (see
+    // Leave). Only a call within a call within the core's has any; no honest duel makes one.
+    std::vector<std::pair<size_t, int64_t>> heavy;
+    int64_t heavy_total = 0;
   };
   // A run of the action, with the run that started it. The repeats of one function that one run started are one run
   // of as many repeats as the raises that started them: an event raised over and over makes no more runs, and the
@@ -266,6 +280,11 @@ class ScriptRunaways {
     std::vector<int64_t> now;
     std::vector<int64_t> in_all;
   };
+  // The heavy calls within the frame are their functions' own: answers what they spent, which the frame no longer
+  // borrows.
+  int64_t ReturnHeavyCalls(Frame& frame);
+  // The frame passes `passed` to its caller: its heavy calls, and itself where the rest is heavy, pass with it.
+  static void PassHeavyCalls(Frame& frame, Frame& caller, int64_t passed, int64_t heavy);
   Weights Weigh(const Ledger& ledger, bool question, int64_t answer, const std::function<bool(size_t)>& out) const;
   size_t StartRun(size_t entry, ScriptRun resumed, ScriptRun cause, uint64_t raise, size_t& spills_to);
   // The run that the calls of a function that no event started raise their events in: one for all the calls of the

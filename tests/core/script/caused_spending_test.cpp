@@ -234,6 +234,72 @@ INSTANTIATE_TEST_SUITE_P(Readers, AReaderOfAHeavyValue,
                                            Reader{"ThatRunsAwayItself", 100, "for i = 1, 1e9 do end", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An attack given by a value function of about `instructions`, which reads the attacks of the cards `reads` names, if
+// any, each once.
+std::string ValueOf(const std::string& instructions, const std::string& reads = "") {
+  return "Add(c, {code = EFC_UPDATE_ATTACK, value = function() for i = 1, " + instructions + " do end  " + reads +
+         " return 100 end})\n";
+}
+
+struct NestedRead {
+  const char* name;
+  std::string reader;  // 101's standby effect.
+  std::string middle;  // 102's script.
+  std::string inner;   // 103's script.
+  uint32_t silenced;   // The card whose errors the log shows.
+  bool reader_ends;    // The reader's call reaches its last line.
+};
+
+std::ostream& operator<<(std::ostream& out, const NestedRead& read) { return out << read.name; }
+
+class AReadThroughAnotherValue : public CausedSpending, public ::testing::WithParamInterface<NestedRead> {};
+
+// A value function reads another card's value, and a third card reads the first value over and over in one call, past
+// the call's budget. Where the inner value spends a little under what a read may put on its reader's account, the
+// middle one, which reads it twice, spends more than that at each read for it: the inner value function is silenced,
+// and the honest values that read it go on, as does the honest reader. Where the values are honest, or the reads are
+// gathered in a filter of the reader's own, the reader, or its filter, is silenced, and no value function. The silenced
+// card's value is lost, the others keep theirs, and the honest card beside them goes on, in this turn and the next.
+TEST_P(AReadThroughAnotherValue, SilencesTheFunctionThatSpentTheCall) {
+  const NestedRead& read = GetParam();
+  Field(0, Monster(101, 1000).With(AtStandby(read.reader + "  Note('read')")));
+  Field(0, Monster(102, 1000).With(read.middle));
+  Field(0, Monster(103, 1000).With(read.inner));
+  Field(0, Monster(104).With(AtStandby("Note('honest')")));
+  Start();
+  const std::string silenced = "c" + std::to_string(read.silenced) + ": ";
+  EXPECT_THAT(TakeScriptErrors(), AllOf(Not(IsEmpty()), Each(StartsWith(silenced))));
+  EXPECT_THAT(debug_texts, Contains("honest"));
+  EXPECT_EQ(std::ranges::count(debug_texts, "read"), read.reader_ends ? 1 : 0);
+  debug_texts.clear();
+  EndTurn();
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_THAT(debug_texts, Contains("honest"));
+  for (const uint32_t code : {102u, 103u}) {
+    EXPECT_EQ(Eval("Find(" + std::to_string(code) + "):GetAttack()"), code == read.silenced ? "1000" : "1100");
+  }
+}
+
+const std::string kReadTheMiddle1500Times = "local middle = Find(102)  for i = 1, 1500 do middle:GetAttack() end";
+// 103 is the third monster of player 0.
+const std::string kReadTheInnerTwice =
+    "local inner = Duel.GetFieldCard(0, ZONE_MONSTER, 2)  inner:GetAttack()  inner:GetAttack()";
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, AReadThroughAnotherValue,
+    ::testing::Values(
+        NestedRead{"OfAHostileValueJustUnderTheShare", kReadTheMiddle1500Times, ValueOf("1000", kReadTheInnerTwice),
+                   ValueOf("2.97e4"), 103, true},
+        NestedRead{"OfHonestValuesByAReaderThatRunsAway",
+                   "local middle = Find(102)  for i = 1, 1e8 do "
+                   "middle:GetAttack() end",
+                   ValueOf("1000", kReadTheInnerTwice), ValueOf("1e4"), 101, false},
+        NestedRead{"OfHonestValuesInAFilterOfTheReaders",
+                   "local g = Duel.GetFieldGroup(0, ZONE_MONSTER, 0)  local middle = Find(102)  for i = 1, 1e5 do "
+                   "g:Filter(function() for j = 1, 100 do middle:GetAttack() end return true end, nil) end",
+                   ValueOf("1000", kReadTheInnerTwice), ValueOf("1e4"), 101, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct Filler {
   const char* name;
   const char* script;  // Of the hostile card, beside its standby effect that recovers a million times.

@@ -1317,19 +1317,73 @@ TEST_F(RunawaySilencing, AGlobalThatACardClearsAndMakesAgainCountsInItsHoldingOn
   EXPECT_EQ(held(), first);
 }
 
+struct FilledTable {
+  const char* name;
+  const char* fill;  // 101's script, which makes the table SHARED.
+  const char* key;   // The key that 102 writes in it, in a turn that TURN numbers.
+};
+
+std::ostream& operator<<(std::ostream& out, const FilledTable& table) { return out << table.name; }
+
+class AnHonestKeyInAFilledTableOfAnotherCards : public HonestBeside,
+                                                public ::testing::WithParamInterface<FilledTable> {};
+
 // A card makes a table that an honest card writes into by a global of its own name, and fills it to where Lua must
-// double it for the next key, which is the honest card's: the doubling should be the hostile card's, who holds the
-// table's parts. Not yet so: a card's own table grows at the expense of whoever writes the key that doubles it.
-TEST_F(RunawaySilencing, DISABLED_AnHonestKeyInAFilledTableOfAnotherCardsTakesNoneOfItsDoubling) {
+// double it for the next key, which is the honest card's: the doubling is the hostile card's, who holds the table's
+// parts, whether it doubles the hash part or the array.
+TEST_P(AnHonestKeyInAFilledTableOfAnotherCards, TakesNoneOfItsDoubling) {
   constexpr uint32_t kHonest = 102;
-  Field(0, Monster(101).With("SHARED = {}  for i = 1, 1 << 16 do SHARED['g' .. i] = true end"));
-  Field(0, Monster(kHonest).With(
-               AtStandby("SHARED = SHARED or {}  SHARED['mine' .. Duel.GetTurnCount()] = true  Note('honest')")));
+  Field(0, Monster(101).With(GetParam().fill));
+  Field(0, Monster(kHonest).With(AtStandby(std::string("SHARED = SHARED or {}  local TURN = Duel.GetTurnCount()  "
+                                                       "SHARED[") +
+                                           GetParam().key + "] = true  Note('honest')")));
   Start();
   lua_gc(duel()->script_host.main_state, LUA_GCCOLLECT);
   EXPECT_LT(duel()->script_host.budget.held_by({.code = kHonest}), kScriptModestHolding);
   ExpectTheHonestEffectInThisTurnAndTheNext();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, AnHonestKeyInAFilledTableOfAnotherCards,
+    ::testing::Values(
+        FilledTable{"ByTexts", "SHARED = {}  for i = 1, 1 << 16 do SHARED['g' .. i] = true end", "'mine' .. TURN"},
+        FilledTable{"ByPlaces", "SHARED = {}  for i = 1, 1 << 16 do SHARED[i] = true end", "(1 << 16) + TURN"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ManyKeys {
+  const char* name;
+  const char* maker;   // 101's script.
+  const char* writer;  // What 102's standby effect writes.
+};
+
+std::ostream& operator<<(std::ostream& out, const ManyKeys& keys) { return out << keys.name; }
+
+class ManyKeysInATable : public HonestBeside, public ::testing::WithParamInterface<ManyKeys> {};
+
+// A card writes many keys into a table: what they grow it by is the writer's, whether it fills an honest card's modest
+// table, which then holds no more than its own few keys, or makes a big table of its own beside a card that hoards.
+TEST_P(ManyKeysInATable, AreTheWritersToHold) {
+  constexpr size_t kGrownBytes = size_t{3} << 20;  // Of the table's hash part, of 2^17 places.
+  Field(0, Monster(101).With(GetParam().maker));
+  Field(0,
+        Monster(102).With(AtStandby(std::string("if not WRITTEN then WRITTEN = true  ") + GetParam().writer + " end")));
+  Field(0, Monster(103).With(AtStandby("Note('honest')")));
+  Start();
+  lua_gc(duel()->script_host.main_state, LUA_GCCOLLECT);
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  const ScriptBudget& budget = duel()->script_host.budget;
+  EXPECT_GE(budget.held_by({.code = 102}), kGrownBytes);
+  EXPECT_LT(budget.held_by({.code = 101}), kGrownBytes);
+  ExpectTheHonestEffectInThisTurnAndTheNext();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, ManyKeysInATable,
+    ::testing::Values(ManyKeys{"IntoAnotherCardsModestTable", "TABLE = {}  for i = 1, 64 do TABLE['k' .. i] = true end",
+                               "for i = 1, 1 << 17 do TABLE[i + 0.5] = true end"},
+                      ManyKeys{"OfItsOwnBesideAHoard", "HOARD = {}  for i = 1, 1 << 15 do HOARD[i + 0.5] = true end",
+                               "local mine = {}  for i = 1, 1 << 17 do mine[i + 0.5] = true end  MINE = mine"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Stands for the watchdog: the clock runs out on the action as this note is written.
 void ExpireTheActionOnNote(DuelInstance* duel, LogKind kind) {
