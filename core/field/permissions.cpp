@@ -6,6 +6,9 @@
 #include "core/constants/effect_codes.h"
 #include "core/constants/messages.h"
 #include "core/field/field.h"
+#include "core/flow/chain_candidates.h"
+#include "core/flow/effect_walk_charges.h"
+#include "core/objects/duel.h"
 
 namespace vantor {
 namespace {
@@ -21,6 +24,21 @@ bool IsPermitted(DuelField& field, uint8_t player, uint32_t code, const Args&...
 }
 
 // Whether an effect keeps the cards of the player's deck from reaching the graveyard.
+// A limit on special summons runs no function but its condition, so silencing its card would leave it in force, and its
+// clones, by the tens of thousands, would weigh on every check of every player's summons. Those of a silenced card
+// that a walk meets beyond the asker's share leave the limits for good, as a silenced card answers nothing again; the
+// few that a real card carries, within the share, stay in force, so that what the card forbids its players holds even
+// once it is silenced. Answers whether the limit left. What the host's questions silence leaves the duel's limits be.
+bool LeavesTheLimits(DuelField& field, EffectWalkCharges& charges, DuelEffect* limit) {
+  if (!charges.VisitBeyondShare(*limit)) return false;
+  ScriptHost& host = field.duel.script_host;
+  if (!host.budget.SilencesAny() || host.InHostQuery()) return false;
+  const ScriptOwner holder = HolderOfEffect(host.owners, *limit);
+  if (!holder.known() || !host.budget.IsSilenced(ScriptFunction{.owner = holder})) return false;
+  field.spsummon_limit_effects.erase(limit);
+  return true;
+}
+
 bool IsDeckDiscardRedirected(DuelField& field, uint8_t player, DuelCard* top) {
   const bool player_can_banish = field.IsPlayerCanAction(player, EFC_CANNOT_REMOVE);
   const bool opponent_can_banish = field.IsPlayerCanAction(1 - player, EFC_CANNOT_REMOVE);
@@ -148,26 +166,36 @@ bool DuelField::CheckSpecialSummonCodeUnused(DuelCard* card, uint8_t player) {
   return uses == special_summon_code_uses[player].end() || uses->second == 0;
 }
 
+// A script can register any number of limits, and ask or summon over and over, so both walks are charged as the walks
+// of events are.
 bool DuelField::CheckSummonLimitTallies(uint8_t player, int32_t count) {
   if (!(global_flags & GFLAG_SPSUMMON_COUNT) || player >= PLAYER_NONE) return true;
-  return std::ranges::none_of(Snapshot(spsummon_limit_effects), [&](DuelEffect* limit) {
-    if (!spsummon_limit_effects.contains(limit) || !limit->IsInForce()) return false;
+  EffectWalkCharges charges(duel);
+  const bool within = std::ranges::none_of(Snapshot(spsummon_limit_effects), [&](DuelEffect* limit) {
+    if (!spsummon_limit_effects.contains(limit) || LeavesTheLimits(*this, charges, limit) || !limit->IsInForce()) {
+      return false;
+    }
     const DuelCard* handler = limit->GetHandler();
     return handler &&
            handler->summon_limit_tally[player] + static_cast<uint8_t>(count) > static_cast<uint16_t>(limit->value);
   });
+  charges.Charge();
+  return within;
 }
 
 void DuelField::CountSpecialSummon(uint8_t player) {
   if (player >= PLAYER_NONE) return;
   ++activity_counts[ACTV_SPECIAL_SUMMON][player];
   if (!(global_flags & GFLAG_SPSUMMON_COUNT)) return;
+  EffectWalkCharges charges(duel);
   for (DuelEffect* limit : Snapshot(spsummon_limit_effects)) {
+    if (!spsummon_limit_effects.contains(limit) || LeavesTheLimits(*this, charges, limit)) continue;
     DuelCard* handler = limit->GetHandler();
-    if (!handler || !spsummon_limit_effects.contains(limit) || !limit->IsInForceIgnoringDisable()) continue;
+    if (!handler || !limit->IsInForceIgnoringDisable()) continue;
     const bool own = handler->current.controller == player;
     if ((own ? limit->target_range_own : limit->target_range_opponent) != 0) ++handler->summon_limit_tally[player];
   }
+  charges.Charge();
 }
 
 // ---- Acting on a card ----

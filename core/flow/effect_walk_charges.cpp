@@ -17,13 +17,14 @@ void EffectWalkCharges::NextEvent() {
 // DuelField::MakeContinuousRecord), or else whose other function it runs. One that runs none is its maker's, whose
 // running call pays for it as the raiser; another maker's spend its card's or file's own beyond the share, and
 // nobody's the action's, never the raiser's call.
-void EffectWalkCharges::Meet(const DuelEffect& effect) {
+bool EffectWalkCharges::Meet(const DuelEffect& effect) {
   Card* card = CardOf(effect);
   if (card && ++card->at_this_event > kRaisersShareOfACardsEffects) {
     ++card->beyond_share;
-  } else {
-    ++raisers_;
+    return true;
   }
+  ++raisers_;
+  return false;
 }
 
 void EffectWalkCharges::Spend(const DuelEffect& effect, int64_t instructions) {

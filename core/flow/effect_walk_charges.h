@@ -24,6 +24,8 @@ class EffectWalkCharges {
     Meet(*effect);
     return effect;
   }
+  // The same, answering whether the effect is beyond the raiser's share of its card's, and so its card's to pay.
+  bool VisitBeyondShare(const DuelEffect& effect) { return Meet(effect); }
   // The core's own work for an effect met in a walk, such as relating its handler to the effect's candidate: the
   // raiser's as its share of the walk is, and beyond that share the card's or file's whose effect it is.
   void Spend(const DuelEffect& effect, int64_t instructions);
@@ -43,7 +45,8 @@ class EffectWalkCharges {
     int64_t work = 0;  // The core's own, in instructions, beyond the share.
   };
 
-  void Meet(const DuelEffect& effect);
+  // Answers whether the effect is beyond the raiser's share.
+  bool Meet(const DuelEffect& effect);
   // Nothing for the raiser's own effects.
   Card* CardOf(const DuelEffect& effect);
   Card* CardOf(const ScriptOwner& owner, ScriptRef function);
