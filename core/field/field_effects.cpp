@@ -94,6 +94,12 @@ bool DuelField::SetsAsideSilenced(DuelEffect* effect) {
   return true;
 }
 
+bool DuelField::LeavesTheImmunities(EffectWalkCharges& charges, DuelEffect* immunity) {
+  if (!charges.LeavesSilenced(*immunity)) return false;
+  effects_by_kind.SetAside(immunity);
+  return true;
+}
+
 void DuelField::DiscardEffect(DuelEffect* effect) {
   if (effect->HasProperty(EFP_OWNER_RELATIVE)) {
     RemoveEffect(effect);

@@ -6,7 +6,6 @@
 #include "core/constants/effect_codes.h"
 #include "core/constants/messages.h"
 #include "core/field/field.h"
-#include "core/flow/chain_candidates.h"
 #include "core/flow/effect_walk_charges.h"
 #include "core/objects/duel.h"
 
@@ -24,17 +23,10 @@ bool IsPermitted(DuelField& field, uint8_t player, uint32_t code, const Args&...
 }
 
 // Whether an effect keeps the cards of the player's deck from reaching the graveyard.
-// A limit on special summons runs no function but its condition, so silencing its card would leave it in force, and its
-// clones, by the tens of thousands, would weigh on every check of every player's summons. Those of a silenced card
-// that a walk meets beyond the asker's share leave the limits for good, as a silenced card answers nothing again; the
-// few that a real card carries, within the share, stay in force, so that what the card forbids its players holds even
-// once it is silenced. Answers whether the limit left. What the host's questions silence leaves the duel's limits be.
+// A silenced card's limits beyond the asker's share leave the walks over the limits (see
+// EffectWalkCharges::LeavesSilenced). Answers whether the limit left.
 bool LeavesTheLimits(DuelField& field, EffectWalkCharges& charges, DuelEffect* limit) {
-  if (!charges.VisitBeyondShare(*limit)) return false;
-  ScriptHost& host = field.duel.script_host;
-  if (!host.budget.SilencesAny() || host.InHostQuery()) return false;
-  const ScriptOwner holder = HolderOfEffect(host.owners, *limit);
-  if (!holder.known() || !host.budget.IsSilenced(ScriptFunction{.owner = holder})) return false;
+  if (!charges.LeavesSilenced(*limit)) return false;
   field.spsummon_limit_effects.erase(limit);
   return true;
 }

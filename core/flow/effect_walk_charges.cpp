@@ -1,5 +1,6 @@
 #include "core/flow/effect_walk_charges.h"
 
+#include "core/flow/chain_candidates.h"
 #include "core/objects/effect.h"
 
 namespace vantor {
@@ -25,6 +26,14 @@ bool EffectWalkCharges::Meet(const DuelEffect& effect) {
   }
   ++raisers_;
   return false;
+}
+
+bool EffectWalkCharges::LeavesSilenced(const DuelEffect& effect) {
+  if (!Meet(effect)) return false;
+  const ScriptHost& host = duel_.script_host;
+  if (!host.budget.SilencesAny() || host.InHostQuery()) return false;
+  const ScriptOwner holder = HolderOfEffect(host.owners, effect);
+  return holder.known() && host.budget.IsSilenced(ScriptFunction{.owner = holder});
 }
 
 void EffectWalkCharges::Spend(const DuelEffect& effect, int64_t instructions) {

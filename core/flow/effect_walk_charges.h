@@ -24,8 +24,12 @@ class EffectWalkCharges {
     Meet(*effect);
     return effect;
   }
-  // The same, answering whether the effect is beyond the raiser's share of its card's, and so its card's to pay.
-  bool VisitBeyondShare(const DuelEffect& effect) { return Meet(effect); }
+  // The same, for a walk over effects that run no function of their own as they are met, such as limits and
+  // immunities, which silencing their card would leave in force, and its clones by the tens of thousands would weigh on
+  // every honest walk. Answers whether the walk leaves the effect out for good: it is beyond the raiser's share of its
+  // card's, and the duel has silenced that card or file. The few of a real card, within the share, stay in force, so
+  // that what it grants or forbids holds however its card fares. What the host's questions silence leaves it be.
+  bool LeavesSilenced(const DuelEffect& effect);
   // The core's own work for an effect met in a walk, such as relating its handler to the effect's candidate: the
   // raiser's as its share of the walk is, and beyond that share the card's or file's whose effect it is.
   void Spend(const DuelEffect& effect, int64_t instructions);
