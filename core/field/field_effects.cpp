@@ -145,11 +145,15 @@ void DuelField::ForgetEffectCreator(DuelEffect* creator) {
   }
 }
 
+// Counting down runs no script, so the effects that end are found in one pass over the list, and only they are looked
+// up again as they are discarded, which may discard others: a card may hold tens of thousands that wait for a phase.
 void DuelField::ResetPhaseEffects(uint32_t ending_phase) {
-  for (DuelEffect* effect : Snapshot(phase_reset_effects)) {
-    if (phase_reset_effects.contains(effect) && effect->MatchesReset(ending_phase, RSTF_AT_PHASE)) {
-      DiscardEffect(effect);
-    }
+  EffectVector ending;
+  for (DuelEffect* effect : phase_reset_effects) {
+    if (effect->MatchesReset(ending_phase, RSTF_AT_PHASE)) ending.push_back(effect);
+  }
+  for (DuelEffect* effect : ending) {
+    if (phase_reset_effects.contains(effect)) DiscardEffect(effect);
   }
 }
 
