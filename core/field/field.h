@@ -740,6 +740,9 @@ class DuelField {
   // By flag code and player, how many effects were set aside when the flag was last reset while one of its code was.
   std::map<std::pair<uint32_t, uint8_t>, uint64_t> flag_resets;
   EffectMap<DuelEffect*> effect_creators;  // The effect that was resolving when the key was registered.
+  // By creator, the effects that effect_creators gives it, so that undoing or forgetting one creator meets only its
+  // own. Only looked up: its order is by address.
+  std::unordered_map<const DuelEffect*, EffectSet> created_effects;
   EffectSet phase_reset_effects;
   EffectSet chain_reset_effects;
   EffectSet count_limited_effects;

@@ -1,6 +1,5 @@
 // Registering effects with the field, ending them, counting their shared limits and finding those in force.
 #include <optional>
-#include <ranges>
 
 #include "core/constants/effect_codes.h"
 #include "core/constants/messages.h"
@@ -133,15 +132,23 @@ void DuelField::ForgetGrantedCopies(DuelEffect* granting) {
   for (const auto& [card, copy] : entry.mapped()) card->UnregisterEffect(copy);
 }
 
+// A card may have made tens of thousands of effects bound to their creators, and every chain link forgets its own.
 void DuelField::ResetEffectsCreatedBy(DuelEffect* creator) {
-  for (const auto& [effect, its_creator] : Snapshot(effect_creators)) {
-    if (its_creator == creator && effect_creators.erase(effect)) DiscardEffect(effect);
+  const auto created = created_effects.find(creator);
+  if (created == created_effects.end()) return;
+  for (DuelEffect* effect : Snapshot(created->second)) {
+    const auto entry = effect_creators.find(effect);
+    if (entry == effect_creators.end() || entry->second != creator) continue;
+    ForgetCreatorOf(*this, effect);
+    DiscardEffect(effect);
   }
 }
 
 void DuelField::ForgetEffectCreator(DuelEffect* creator) {
-  for (DuelEffect*& its_creator : effect_creators | std::views::values) {
-    if (its_creator == creator) its_creator = nullptr;
+  const auto created = created_effects.extract(creator);
+  if (!created) return;
+  for (DuelEffect* effect : created.mapped()) {
+    if (const auto entry = effect_creators.find(effect); entry != effect_creators.end()) entry->second = nullptr;
   }
 }
 
