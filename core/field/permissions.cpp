@@ -22,7 +22,6 @@ bool IsPermitted(DuelField& field, uint8_t player, uint32_t code, const Args&...
                               [&](DuelEffect* prohibition) { return prohibition->CallTarget(args...); });
 }
 
-// Whether an effect keeps the cards of the player's deck from reaching the graveyard.
 // A silenced card's limits beyond the asker's share leave the walks over the limits (see
 // EffectWalkCharges::LeavesSilenced). Answers whether the limit left.
 bool LeavesTheLimits(DuelField& field, EffectWalkCharges& charges, DuelEffect* limit) {
@@ -31,6 +30,7 @@ bool LeavesTheLimits(DuelField& field, EffectWalkCharges& charges, DuelEffect* l
   return true;
 }
 
+// Whether an effect keeps the cards of the player's deck from reaching the graveyard.
 bool IsDeckDiscardRedirected(DuelField& field, uint8_t player, DuelCard* top) {
   const bool player_can_banish = field.IsPlayerCanAction(player, EFC_CANNOT_REMOVE);
   const bool opponent_can_banish = field.IsPlayerCanAction(1 - player, EFC_CANNOT_REMOVE);

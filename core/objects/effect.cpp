@@ -225,11 +225,17 @@ bool DuelEffect::AffectsPlayer(uint8_t player) const {
 // walk is charged as the walks of events are.
 bool DuelEffect::IsCardImmune(DuelCard* card) {
   if (card->immunity_effects.empty()) return false;
+  // One that leaves is blanked, and a walk within this one, which a value may start, passes over it: the outermost
+  // walk drops the blanks once it is done, so that no walk finds its place moved under it.
+  struct Walking {
+    explicit Walking(DuelCard& card) : card(card) { ++card.immunity_walks; }
+    ~Walking() { --card.immunity_walks; }
+    DuelCard& card;
+  } walking(*card);
   EffectWalkCharges charges(duel);
   bool immune = false;
   bool left = false;
-  // By index, because the scripts may make the card rebuild its list. One that leaves is blanked until the walk ends,
-  // and a walk within this one passes over it.
+  // By index, because the scripts may make the card rebuild its list.
   for (size_t index = 0; index < card->immunity_effects.size() && !immune; ++index) {
     DuelEffect* immunity = card->immunity_effects[index];
     if (!immunity) continue;
@@ -240,7 +246,7 @@ bool DuelEffect::IsCardImmune(DuelCard* card) {
     }
     immune = immunity->IsInForce() && immunity->EvaluateBool(this, card);
   }
-  if (left) std::erase(card->immunity_effects, nullptr);
+  if (left && card->immunity_walks == 1) std::erase(card->immunity_effects, nullptr);
   charges.Charge();
   return immune;
 }
