@@ -28,6 +28,7 @@
 namespace vantor {
 
 class DuelInstance;
+class EffectWalkCharges;
 
 // From this rule on there are extra monster zones, and the pendulum zones are the outer spell/trap zones.
 inline constexpr int32_t kExtraZoneRule = 4;
@@ -229,6 +230,9 @@ class DuelField {
   // function that the duel checks before it is activated, a continuous effect also by its operation, and a lasting
   // effect by its condition. Answers whether it is silenced.
   bool SetsAsideSilenced(DuelEffect* effect);
+  // A silenced card's immunities beyond the walk's share leave the walks, those of the field's effects set aside too
+  // (see EffectWalkCharges::LeavesSilenced). Answers whether the immunity left.
+  bool LeavesTheImmunities(EffectWalkCharges& charges, DuelEffect* immunity);
   // Removes a player's effect from the field, and any other from its card.
   void DiscardEffect(DuelEffect* effect);
   // Discards a player's flag that is set aside if its flag was reset for its player since. Answers whether it did.
@@ -736,6 +740,9 @@ class DuelField {
   // By flag code and player, how many effects were set aside when the flag was last reset while one of its code was.
   std::map<std::pair<uint32_t, uint8_t>, uint64_t> flag_resets;
   EffectMap<DuelEffect*> effect_creators;  // The effect that was resolving when the key was registered.
+  // By creator, the effects that effect_creators gives it, so that undoing or forgetting one creator meets only its
+  // own. Only looked up: its order is by address.
+  std::unordered_map<const DuelEffect*, EffectSet> created_effects;
   EffectSet phase_reset_effects;
   EffectSet chain_reset_effects;
   EffectSet count_limited_effects;

@@ -1,6 +1,5 @@
 // Registering effects with the field, ending them, counting their shared limits and finding those in force.
 #include <optional>
-#include <ranges>
 
 #include "core/constants/effect_codes.h"
 #include "core/constants/messages.h"
@@ -94,6 +93,12 @@ bool DuelField::SetsAsideSilenced(DuelEffect* effect) {
   return true;
 }
 
+bool DuelField::LeavesTheImmunities(EffectWalkCharges& charges, DuelEffect* immunity) {
+  if (!charges.LeavesSilenced(*immunity)) return false;
+  effects_by_kind.SetAside(immunity);
+  return true;
+}
+
 void DuelField::DiscardEffect(DuelEffect* effect) {
   if (effect->HasProperty(EFP_OWNER_RELATIVE)) {
     RemoveEffect(effect);
@@ -127,23 +132,35 @@ void DuelField::ForgetGrantedCopies(DuelEffect* granting) {
   for (const auto& [card, copy] : entry.mapped()) card->UnregisterEffect(copy);
 }
 
+// A card may have made tens of thousands of effects bound to their creators, and every chain link forgets its own.
 void DuelField::ResetEffectsCreatedBy(DuelEffect* creator) {
-  for (const auto& [effect, its_creator] : Snapshot(effect_creators)) {
-    if (its_creator == creator && effect_creators.erase(effect)) DiscardEffect(effect);
+  const auto created = created_effects.find(creator);
+  if (created == created_effects.end()) return;
+  for (DuelEffect* effect : Snapshot(created->second)) {
+    const auto entry = effect_creators.find(effect);
+    if (entry == effect_creators.end() || entry->second != creator) continue;
+    ForgetCreatorOf(*this, effect);
+    DiscardEffect(effect);
   }
 }
 
 void DuelField::ForgetEffectCreator(DuelEffect* creator) {
-  for (DuelEffect*& its_creator : effect_creators | std::views::values) {
-    if (its_creator == creator) its_creator = nullptr;
+  const auto created = created_effects.extract(creator);
+  if (!created) return;
+  for (DuelEffect* effect : created.mapped()) {
+    if (const auto entry = effect_creators.find(effect); entry != effect_creators.end()) entry->second = nullptr;
   }
 }
 
+// Counting down runs no script, so the effects that end are found in one pass over the list, and only they are looked
+// up again as they are discarded, which may discard others: a card may hold tens of thousands that wait for a phase.
 void DuelField::ResetPhaseEffects(uint32_t ending_phase) {
-  for (DuelEffect* effect : Snapshot(phase_reset_effects)) {
-    if (phase_reset_effects.contains(effect) && effect->MatchesReset(ending_phase, RSTF_AT_PHASE)) {
-      DiscardEffect(effect);
-    }
+  EffectVector ending;
+  for (DuelEffect* effect : phase_reset_effects) {
+    if (effect->MatchesReset(ending_phase, RSTF_AT_PHASE)) ending.push_back(effect);
+  }
+  for (DuelEffect* effect : ending) {
+    if (phase_reset_effects.contains(effect)) DiscardEffect(effect);
   }
 }
 

@@ -6,6 +6,8 @@
 #include "core/constants/effect_codes.h"
 #include "core/constants/messages.h"
 #include "core/field/field.h"
+#include "core/flow/effect_walk_charges.h"
+#include "core/objects/duel.h"
 
 namespace vantor {
 namespace {
@@ -18,6 +20,14 @@ template <typename... Args>
 bool IsPermitted(DuelField& field, uint8_t player, uint32_t code, const Args&... args) {
   return std::ranges::none_of(field.FilterPlayerEffects(player, code),
                               [&](DuelEffect* prohibition) { return prohibition->CallTarget(args...); });
+}
+
+// A silenced card's limits beyond the asker's share leave the walks over the limits (see
+// EffectWalkCharges::LeavesSilenced). Answers whether the limit left.
+bool LeavesTheLimits(DuelField& field, EffectWalkCharges& charges, DuelEffect* limit) {
+  if (!charges.LeavesSilenced(*limit)) return false;
+  field.spsummon_limit_effects.erase(limit);
+  return true;
 }
 
 // Whether an effect keeps the cards of the player's deck from reaching the graveyard.
@@ -148,26 +158,36 @@ bool DuelField::CheckSpecialSummonCodeUnused(DuelCard* card, uint8_t player) {
   return uses == special_summon_code_uses[player].end() || uses->second == 0;
 }
 
+// A script can register any number of limits, and ask or summon over and over, so both walks are charged as the walks
+// of events are.
 bool DuelField::CheckSummonLimitTallies(uint8_t player, int32_t count) {
   if (!(global_flags & GFLAG_SPSUMMON_COUNT) || player >= PLAYER_NONE) return true;
-  return std::ranges::none_of(Snapshot(spsummon_limit_effects), [&](DuelEffect* limit) {
-    if (!spsummon_limit_effects.contains(limit) || !limit->IsInForce()) return false;
+  EffectWalkCharges charges(duel);
+  const bool within = std::ranges::none_of(Snapshot(spsummon_limit_effects), [&](DuelEffect* limit) {
+    if (!spsummon_limit_effects.contains(limit) || LeavesTheLimits(*this, charges, limit) || !limit->IsInForce()) {
+      return false;
+    }
     const DuelCard* handler = limit->GetHandler();
     return handler &&
            handler->summon_limit_tally[player] + static_cast<uint8_t>(count) > static_cast<uint16_t>(limit->value);
   });
+  charges.Charge();
+  return within;
 }
 
 void DuelField::CountSpecialSummon(uint8_t player) {
   if (player >= PLAYER_NONE) return;
   ++activity_counts[ACTV_SPECIAL_SUMMON][player];
   if (!(global_flags & GFLAG_SPSUMMON_COUNT)) return;
+  EffectWalkCharges charges(duel);
   for (DuelEffect* limit : Snapshot(spsummon_limit_effects)) {
+    if (!spsummon_limit_effects.contains(limit) || LeavesTheLimits(*this, charges, limit)) continue;
     DuelCard* handler = limit->GetHandler();
-    if (!handler || !spsummon_limit_effects.contains(limit) || !limit->IsInForceIgnoringDisable()) continue;
+    if (!handler || !limit->IsInForceIgnoringDisable()) continue;
     const bool own = handler->current.controller == player;
     if ((own ? limit->target_range_own : limit->target_range_opponent) != 0) ++handler->summon_limit_tally[player];
   }
+  charges.Charge();
 }
 
 // ---- Acting on a card ----

@@ -1,5 +1,6 @@
 #include "core/flow/effect_walk_charges.h"
 
+#include "core/flow/chain_candidates.h"
 #include "core/objects/effect.h"
 
 namespace vantor {
@@ -17,13 +18,22 @@ void EffectWalkCharges::NextEvent() {
 // DuelField::MakeContinuousRecord), or else whose other function it runs. One that runs none is its maker's, whose
 // running call pays for it as the raiser; another maker's spend its card's or file's own beyond the share, and
 // nobody's the action's, never the raiser's call.
-void EffectWalkCharges::Meet(const DuelEffect& effect) {
+bool EffectWalkCharges::Meet(const DuelEffect& effect) {
   Card* card = CardOf(effect);
   if (card && ++card->at_this_event > kRaisersShareOfACardsEffects) {
     ++card->beyond_share;
-  } else {
-    ++raisers_;
+    return true;
   }
+  ++raisers_;
+  return false;
+}
+
+bool EffectWalkCharges::LeavesSilenced(const DuelEffect& effect) {
+  if (!Meet(effect)) return false;
+  const ScriptHost& host = duel_.script_host;
+  if (!host.budget.SilencesAny() || host.InHostQuery()) return false;
+  const ScriptOwner holder = HolderOfEffect(host.owners, effect);
+  return holder.known() && host.budget.IsSilenced(ScriptFunction{.owner = holder});
 }
 
 EffectWalkCharges::Card* EffectWalkCharges::CardOf(const DuelEffect& effect) {

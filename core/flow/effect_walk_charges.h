@@ -24,6 +24,12 @@ class EffectWalkCharges {
     Meet(*effect);
     return effect;
   }
+  // The same, for a walk over effects that run no function of their own as they are met, such as limits and
+  // immunities, which silencing their card would leave in force, and its clones by the tens of thousands would weigh on
+  // every honest walk. Answers whether the walk leaves the effect out for good: it is beyond the raiser's share of its
+  // card's, and the duel has silenced that card or file. The few of a real card, within the share, stay in force, so
+  // that what it grants or forbids holds however its card fares. What the host's questions silence leaves it be.
+  bool LeavesSilenced(const DuelEffect& effect);
   // Once the walks are done, as the charge may end the call that raised the events.
   void Charge() const;
   // For a walk that a library function makes for a script, to answer its question or to reset effects: charged only
@@ -39,7 +45,8 @@ class EffectWalkCharges {
     int64_t beyond_share = 0;
   };
 
-  void Meet(const DuelEffect& effect);
+  // Answers whether the effect is beyond the raiser's share.
+  bool Meet(const DuelEffect& effect);
   // Nothing for the raiser's own effects.
   Card* CardOf(const DuelEffect& effect);
   Card* CardOf(const ScriptOwner& owner, ScriptRef function);

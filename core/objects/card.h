@@ -408,6 +408,7 @@ class DuelCard : public ScriptObject {
   EffectMap<EffectEntry> effect_index;
   uint64_t effects_filed = 0;     // Orders the places of its effects.
   EffectVector immunity_effects;  // Oldest first; see RefreshImmunityCache.
+  int immunity_walks = 0;         // Under way; only the outermost drops those left blank (see IsCardImmune).
 };
 
 }  // namespace vantor

@@ -136,12 +136,17 @@ bool DuelCard::IsSubjectToEffect(DuelEffect* effect) {
   return effect->HasProperty(EFP_PIERCES_IMMUNITY) || !effect->IsCardImmune(this);
 }
 
+// A script can give a card any number of immunities, and have the card refreshed over and over.
 void DuelCard::RefreshImmunityCache() {
   immunity_effects.clear();
-  VisitAllSources(this, EFC_IMMUNE, [this](const Offer& offer) {
-    if (IsAimedAt(offer, this)) immunity_effects.push_back(offer.effect);
+  EffectWalkCharges charges(duel);
+  VisitAllSources(this, EFC_IMMUNE, [&](const Offer& offer) {
+    if (!field().LeavesTheImmunities(charges, offer.effect) && IsAimedAt(offer, this)) {
+      immunity_effects.push_back(offer.effect);
+    }
     return false;
   });
+  charges.Charge();
   std::stable_sort(immunity_effects.begin(), immunity_effects.end(), EffectIdLess());
 }
 

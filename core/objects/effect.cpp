@@ -5,6 +5,7 @@
 #include "core/constants/event_codes.h"
 #include "core/constants/turn.h"
 #include "core/field/field.h"
+#include "core/flow/effect_walk_charges.h"
 #include "core/objects/card.h"
 
 namespace vantor {
@@ -220,13 +221,34 @@ bool DuelEffect::AffectsPlayer(uint8_t player) const {
   return HasProperty(EFP_TARGETS_PLAYERS) && TargetRangeFor(*this, player) != 0;
 }
 
+// A script can give a card any number of immunities, and have its effects tested against them over and over, so the
+// walk is charged as the walks of events are.
 bool DuelEffect::IsCardImmune(DuelCard* card) {
+  if (card->immunity_effects.empty()) return false;
+  // One that leaves is blanked, and a walk within this one, which a value may start, passes over it: the outermost
+  // walk drops the blanks once it is done, so that no walk finds its place moved under it.
+  struct Walking {
+    explicit Walking(DuelCard& card) : card(card) { ++card.immunity_walks; }
+    ~Walking() { --card.immunity_walks; }
+    DuelCard& card;
+  } walking(*card);
+  EffectWalkCharges charges(duel);
+  bool immune = false;
+  bool left = false;
   // By index, because the scripts may make the card rebuild its list.
-  for (size_t index = 0; index < card->immunity_effects.size(); ++index) {
+  for (size_t index = 0; index < card->immunity_effects.size() && !immune; ++index) {
     DuelEffect* immunity = card->immunity_effects[index];
-    if (immunity->IsInForce() && immunity->EvaluateBool(this, card)) return true;
+    if (!immunity) continue;
+    if (field().LeavesTheImmunities(charges, immunity)) {
+      card->immunity_effects[index] = nullptr;
+      left = true;
+      continue;
+    }
+    immune = immunity->IsInForce() && immunity->EvaluateBool(this, card);
   }
-  return false;
+  if (left && card->immunity_walks == 1) std::erase(card->immunity_effects, nullptr);
+  charges.Charge();
+  return immune;
 }
 
 bool DuelEffect::MatchesReset(uint32_t reset_value, uint32_t kind) {

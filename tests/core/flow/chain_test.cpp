@@ -35,6 +35,34 @@ TEST_F(Chains, ResolveBackwardsAndSkipANegatedLink) {
   EXPECT_THAT(Graveyard(1), ElementsAre(102));
 }
 
+// A spell whose cost puts an effect on its player that is bound to the activation.
+TestCard BindingSpell(uint32_t code, uint32_t bound) {
+  return Spell(code).With(R"(Add(c, {type = EFT_CARD_ACTIVATION, code = EVC_FREE_CHAIN, operation = function() end,
+      cost = function(e, tp, eg, ep, ev, re, r, rp, chk)
+        if chk == 0 then return true end
+        Add(tp, {code = )" +
+                          std::to_string(bound) +
+                          R"(, property = EFP_CREATOR_BOUND | EFP_TARGETS_PLAYERS, target_range = {1, 0}})
+      end}))");
+}
+
+// Of two spells that bind an effect to their activation, the one that resolves keeps its effect, and the one whose
+// activation is negated takes its effect with it.
+TEST_F(Chains, ANegatedActivationTakesTheEffectsBoundToItWithIt) {
+  Hand(0, BindingSpell(101, 501));
+  Hand(0, BindingSpell(103, 503));
+  Backrow(1, Trap(102).With(R"(Add(c, {type = EFT_CARD_ACTIVATION, code = EVC_CHAINING,
+                                       operation = function() Duel.NegateActivation(1) end}))"));
+  Start();
+  Activate(101);
+  PassAll();
+  Activate(103);
+  Chain(102);
+  PassAll();
+  EXPECT_EQ(Eval("Duel.IsPlayerAffectedByEffect(0, 501) ~= nil, Duel.IsPlayerAffectedByEffect(0, 503) ~= nil"),
+            "true false");
+}
+
 TEST_F(Chains, ForcedTriggersComeBeforeOptionalOnesAndTheTurnPlayersFirst) {
   Field(1, Watcher(104, "EFT_TRIGGER_OPTIONAL"));
   Field(0, Watcher(103, "EFT_TRIGGER_OPTIONAL"));

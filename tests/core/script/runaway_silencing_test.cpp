@@ -922,6 +922,88 @@ TEST_F(RunawaySilencing, TheReplacementsOfASendAreChargedOnceForBothPlayersWalks
   ExpectTheHonestEffectInThisTurnAndTheNext();
 }
 
+// The fields of a limit on special summons that binds the player of its card, but for its value, and what enables the
+// count that it limits.
+constexpr char kSummonLimit[] =
+    "type = EFT_AREA, code = EFC_SPSUMMON_COUNT_LIMIT, range = ZONE_MONSTER, property = EFP_TARGETS_PLAYERS, "
+    "target_range = {1, 0}, value = ";
+constexpr char kCountSummons[] = "Duel.EnableGlobalFlag(GFLAG_SPSUMMON_COUNT)\n";
+// How many clones of an effect that runs no function a hostile card makes.
+constexpr int64_t kPassiveClones = 59'000;
+
+std::string SummonLimitClones(int value) {
+  return kCountSummons + WithClones(kSummonLimit + std::to_string(value), kPassiveClones);
+}
+
+// Fifty-nine thousand clones of a special-summon limit, which run no function and bind nobody, are met whenever an
+// honest card asks two hundred times whether its player may special summon, and when it summons: the walks beyond the
+// asker's share are their maker's, which is silenced for them, and its clones then leave the limits, so that they cost
+// the honest checks of the next turn nothing. The honest card's own limit of one special summon a turn still holds, in
+// this turn and the next.
+TEST_F(RunawaySilencing, ClonesOfASummonLimitAreTheirMakersToPay) {
+  Field(1, Monster(101).With(SummonLimitClones(1'000'000)));
+  Field(0, Monster(102).With(kCountSummons + ("Add(c, {" + std::string(kSummonLimit) + "1})\n") + AtStandby(R"(
+          local asked = true
+          for i = 1, 200 do asked = asked and Duel.IsPlayerCanSpecialSummon(0) end
+          Duel.SpecialSummon(Duel.GetFieldGroup(0, ZONE_HAND, 0):GetFirst(), 0, 0, 0, false, false, FACE_UP_ATTACK)
+          Note(tostring(asked) .. ' ' .. tostring(Duel.IsPlayerCanSpecialSummon(0))))")));
+  Hand(0, Monster(103));
+  Hand(0, Monster(104));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(StartsWith("c101: ")));
+  EXPECT_THAT(debug_texts, ElementsAre("true false"));
+  debug_texts.clear();
+  EndTurn();
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_THAT(debug_texts, ElementsAre("true false"));
+  EXPECT_THAT(Monsters(0), UnorderedElementsAre(102, 103, 104));
+  EXPECT_LT(duel()->field->spsummon_limit_effects.size(), kPassiveClones / 100);
+}
+
+// The same clones bind their own player to one special summon a turn. Once the walks have silenced their maker, the
+// few of them within the asker's share stay in force, as the limits of a real card do, so that the hostile player is
+// still refused a second special summon.
+TEST_F(RunawaySilencing, ASilencedCardsSummonLimitStillBindsItsPlayer) {
+  Field(0, Monster(101).With(SummonLimitClones(1)));
+  Hand(0, Monster(103));
+  Start();
+  Resolve(
+      "for i = 1, 200 do Duel.IsPlayerCanSpecialSummon(0) end  "
+      "Duel.SpecialSummon(Find(103), 0, tp, tp, false, false, FACE_UP_ATTACK)");
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(StartsWith("c101: ")));
+  EXPECT_THAT(Monsters(0), UnorderedElementsAre(101, 103));
+  EXPECT_EQ(Eval("Duel.IsPlayerCanSpecialSummon(0)"), "false");
+  EXPECT_LT(duel()->field->spsummon_limit_effects.size(), kPassiveClones / 100);
+}
+
+// Fifty-nine thousand clones of an immunity to nothing, which run no function, reach every monster, and an honest card
+// tests two hundred times whether it is immune to an effect of code 500, which its own immunity lets through, and to
+// one of 501, which it stops: the walks beyond the honest card's share are the clones' maker's, which is silenced for
+// them, and the clones leave the walks, while the honest card's immunity still answers right, in this turn and the
+// next.
+TEST_F(RunawaySilencing, ClonesOfAnImmunityAreTheirMakersToPay) {
+  Field(1, Monster(101).With(WithClones("type = EFT_AREA, code = EFC_IMMUNE, range = ZONE_MONSTER, "
+                                        "target_range = {ZONE_MONSTER, ZONE_MONSTER}, value = 0",
+                                        kPassiveClones)));
+  Field(0, Monster(102).With(R"(
+          Add(c, {code = EFC_IMMUNE, value = function(_, effect) return effect:GetCode() == 501 end})
+          local let_through, stopped = Add(c, {code = 500}), Add(c, {code = 501})
+)" + AtStandby(R"(
+          local answers = ''
+          for i = 1, 200 do
+            answers = tostring(c:IsImmuneToEffect(let_through)) .. ' ' .. tostring(c:IsImmuneToEffect(stopped))
+          end
+          Note(answers))")));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(StartsWith("c101: ")));
+  EXPECT_THAT(debug_texts, ElementsAre("false true"));
+  debug_texts.clear();
+  EndTurn();
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_THAT(debug_texts, ElementsAre("false true"));
+  EXPECT_LT(duel()->field->GetFieldCard(0, ZONE_MONSTER, 0)->immunity_effects.size(), kPassiveClones / 100);
+}
+
 // A card that clones another card's effect runs that card's function for itself: the clone's runaway silences the
 // clone's maker, and the function goes on for the card that wrote it.
 TEST_F(RunawaySilencing, AClonedEffectRunsForTheCardThatClonedIt) {
