@@ -1,9 +1,9 @@
 // What scripts see of the collector, which runs at other moments in a room than in its replay: nothing they can read
 // may depend on how much was allocated before.
-#include <lua.hpp>
 #include <string>
 #include <vector>
 
+#include "core/objects/core_api.h"
 #include "core/objects/duel.h"
 #include "tests/support/duel/duel_test.h"
 
@@ -72,40 +72,53 @@ TEST_F(SteadyCollector, NothingAScriptReadsDependsOnWhenTheCollectorRan) {
   for (const auto& [lua, answer] : kCases) EXPECT_EQ(Eval(lua), answer) << lua;
 }
 
+// One run of a duel: its room, which the host asks about its cards, or its replay, which nobody asks.
+class DuelRun : public DuelTest {
+ public:
+  using DuelTest::Eval;
+  using DuelTest::Field;
+  using DuelTest::Start;
+  void TestBody() override {}
+};
+
 // A key written again after it was cleared takes its old place while the collector has not yet marked the place dead,
 // and else a new one, which may grow the table: the border that `#` finds in a table with a hole depends on the size
-// of its array, which Lua chooses each time it grows the table. So for keys that are tables and for strings alike. Not
-// yet so: the lengths differ with whether the collector ran between.
-TEST_F(SteadyCollector, DISABLED_TheLengthOfATableWithAHoleIsTheSameWhetherTheCollectorRanOrNot) {
-  RunLua(R"(function Clear(Key)
-              tables = {}
-              for trial = 1, 32 do
-                local t, keys = {1, 2, 3, 4}, {}
-                t[4] = nil
-                for i = 1, 13 do keys[i] = Key(trial, i)  t[keys[i]] = true end
-                t[6], t[7], t[8] = 6, 7, 8
-                for i = 1, 8 do t[keys[i]] = nil end
-                tables[trial] = {t = t, keys = keys}
-              end
-            end
-            function Lengths()
-              local lengths = {}
-              for trial, kept in ipairs(tables) do
-                for i = 1, 8 do kept.t[kept.keys[i]] = true end
-                kept.t[5] = nil
-                lengths[trial] = #kept.t
-              end
-              return table.concat(lengths, ' ')
-            end)");
-  for (const char* key : {"function() return {} end", "function(trial, i) return 'key ' .. trial .. ' ' .. i end"}) {
-    std::vector<std::string> lengths;
-    for (const bool collect : {false, true}) {
-      RunLua("Clear(" + std::string(key) + ")");
-      if (collect) lua_gc(duel()->script_host.main_state, LUA_GCCOLLECT);
-      lengths.push_back(Eval("Lengths()"));
-    }
-    EXPECT_EQ(lengths[0], lengths[1]) << key;
+// of its array, which Lua chooses each time it grows the table. Between the clearing and the writing, the room asks
+// for a card's attack, whose value function makes heaps of strings that it drops at once; the replay does not ask.
+// Whether the collector runs in between must not follow what the host asked.
+TEST(SteadyCollectorOfARoom, TheLengthOfATableWithAHoleIsTheSameWhetherTheHostAskedOrNot) {
+  constexpr char kClear[] = R"(tables = {}
+    for trial = 1, 32 do
+      local t, keys = {1, 2, 3, 4}, {}
+      t[4] = nil
+      for i = 1, 13 do keys[i] = 'key ' .. trial .. ' ' .. i  t[keys[i]] = true end
+      t[6], t[7], t[8] = 6, 7, 8
+      for i = 1, 8 do t[keys[i]] = nil end
+      tables[trial] = {t = t, keys = keys}
+    end)";
+  constexpr char kLengths[] = R"((function()
+    local lengths = {}
+    for trial, kept in ipairs(tables) do
+      for i = 1, 8 do kept.t[kept.keys[i]] = true end
+      kept.t[5] = nil
+      lengths[trial] = #kept.t
+    end
+    return table.concat(lengths, ' ')
+  end)())";
+  std::vector<std::string> lengths;
+  for (const bool asked : {false, true}) {
+    DuelRun run;
+    run.Field(0, Monster(101, 1900).With(R"(Add(c, {code = EFC_UPDATE_ATTACK, value = function(e)
+      local garbage = {}
+      for i = 1, 20000 do garbage[i] = 'q' .. i .. '.' .. e:GetHandler():GetCode() end
+      return 0
+    end}))"));
+    run.Start();
+    ASSERT_TRUE(run.RunLua(kClear));
+    if (asked) CoreDescribeCard(run.duel(), 0, ZONE_MONSTER, 0, QF_CODE | QF_ATTACK, false);
+    lengths.push_back(run.Eval(kLengths));
   }
+  EXPECT_EQ(lengths[0], lengths[1]);
 }
 
 // The copy that keeps a metatable's metatable out of a script's reach is charged field by field: copying a large one
