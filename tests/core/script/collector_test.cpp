@@ -1,5 +1,6 @@
 // What scripts see of the collector, which runs at other moments in a room than in its replay: nothing they can read
 // may depend on how much was allocated before.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -78,15 +79,30 @@ class DuelRun : public DuelTest {
   using DuelTest::Eval;
   using DuelTest::Field;
   using DuelTest::Start;
+  using DuelTest::TakeScriptErrors;
   void TestBody() override {}
 };
+
+// What the host asks about a card whose attack a value function updates. The function keeps a hoard of its own, which
+// a question may fill.
+struct Question {
+  const char* name;
+  const char* value;  // Of the function, which answers 0 after it.
+  int asks;           // With a reply between two of them.
+  bool hoards;        // Until a question runs out of memory, and the function is silenced for the questions.
+};
+
+std::ostream& operator<<(std::ostream& out, const Question& question) { return out << question.name; }
 
 // A key written again after it was cleared takes its old place while the collector has not yet marked the place dead,
 // and else a new one, which may grow the table: the border that `#` finds in a table with a hole depends on the size
 // of its array, which Lua chooses each time it grows the table. Between the clearing and the writing, the room asks
-// for a card's attack, whose value function makes heaps of strings that it drops at once; the replay does not ask.
-// Whether the collector runs in between must not follow what the host asked.
-TEST(SteadyCollectorOfARoom, TheLengthOfATableWithAHoleIsTheSameWhetherTheHostAskedOrNot) {
+// for a card's attack, whose value function makes heaps of strings that it drops at once, or hoards until the
+// questions' share of the memory is full; the replay does not ask. Whether the collector runs in between must not
+// follow what the host asked.
+class SteadyCollectorOfARoom : public ::testing::TestWithParam<Question> {};
+
+TEST_P(SteadyCollectorOfARoom, TheLengthOfATableWithAHoleIsTheSameWhetherTheHostAskedOrNot) {
   constexpr char kClear[] = R"(tables = {}
     for trial = 1, 32 do
       local t, keys = {1, 2, 3, 4}, {}
@@ -108,18 +124,34 @@ TEST(SteadyCollectorOfARoom, TheLengthOfATableWithAHoleIsTheSameWhetherTheHostAs
   std::vector<std::string> lengths;
   for (const bool asked : {false, true}) {
     DuelRun run;
-    run.Field(0, Monster(101, 1900).With(R"(Add(c, {code = EFC_UPDATE_ATTACK, value = function(e)
-      local garbage = {}
-      for i = 1, 20000 do garbage[i] = 'q' .. i .. '.' .. e:GetHandler():GetCode() end
-      return 0
-    end}))"));
+    run.Field(0, Monster(101, 1900).With("local hoard = {}  Add(c, {code = EFC_UPDATE_ATTACK, value = function(e) " +
+                                         std::string(GetParam().value) + "  return 0 end})"));
     run.Start();
     ASSERT_TRUE(run.RunLua(kClear));
-    if (asked) CoreDescribeCard(run.duel(), 0, ZONE_MONSTER, 0, QF_CODE | QF_ATTACK, false);
+    for (int ask = 0; asked && ask < GetParam().asks; ++ask) {
+      CoreDescribeCard(run.duel(), 0, ZONE_MONSTER, 0, QF_CODE | QF_ATTACK, false);
+      run.RunLua("");
+    }
+    const Texts errors = run.TakeScriptErrors();
+    if (GetParam().hoards && asked) {
+      EXPECT_THAT(errors, ElementsAre(HasSubstr("not enough memory")));
+    } else {
+      EXPECT_THAT(errors, IsEmpty());
+    }
+    EXPECT_FALSE(run.duel()->script_host.budget.stopped());
     lengths.push_back(run.Eval(kLengths));
   }
   EXPECT_EQ(lengths[0], lengths[1]);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Questions, SteadyCollectorOfARoom,
+    ::testing::Values(
+        Question{"garbage",
+                 "local garbage = {}  for i = 1, 5000 do garbage[i] = 'q' .. i .. '.' .. e:GetHandler():GetCode() end",
+                 1, false},
+        Question{"long strings", "hoard[#hoard + 1] = ('x'):rep(5e5)", 40, true},
+        Question{"numbers", "for i = 1, 50000 do hoard[#hoard + 1] = i end", 40, true}));
 
 // The copy that keeps a metatable's metatable out of a script's reach is charged field by field: copying a large one
 // again and again fails as a script that ran too long, long before the clock.
