@@ -88,7 +88,7 @@ class DuelRun : public DuelTest {
 struct Question {
   const char* name;
   const char* value;  // Of the function, which answers 0 after it.
-  int asks;           // With a reply between two of them.
+  int asks;           // With a script of the duel's own between two of them.
   bool hoards;        // Until a question runs out of memory, and the function is silenced for the questions.
 };
 
