@@ -169,10 +169,11 @@ inline constexpr size_t kScriptCollectedBytesPerInstruction = 16;
 // asks: its steps and sweeps, and the moment it marks the place of a cleared key dead, would fall elsewhere in a room
 // than in its replay, and a key written again takes its old place or a new one, which may grow the table, by that. So
 // it is stopped, and the duel collects in full at moments of its own course alone: once its own calls have asked for
-// half as many bytes since the last collection as the duel held after it, or this many at the least, at the next call
-// from the core or look of the hook outside the host's questions. A full collection leaves what is live, however much
-// garbage the questions made. The random duels then peak at what they did at Lua's own pace, in the same time.
+// a third as many bytes since the last collection as the duel held after it, or this many at the least, at the next
+// call from the core or look of the hook outside the host's questions. A full collection leaves what is live, however
+// much garbage the questions made. The random duels then peak at what they did at Lua's own pace, in the same time.
 inline constexpr size_t kScriptLeastCollectedGrowth = size_t{256} << 10;
+inline constexpr size_t kScriptCollectedGrowthShareOfHeld = 3;
 // Resuming a coroutine comes after the core has carried out what it yielded for: a loop that yields must end about as
 // soon as a loop of instructions does.
 inline constexpr int64_t kScriptResumeCost = 2000;
@@ -677,7 +678,8 @@ class ScriptBudget {
   // A full collection, on the duel's course alone: never while the host asks, and never because it asked.
   void Collect(lua_State* state);
   void CollectWhenDue(lua_State* state) {
-    if (memory_.grown_since_collection >= std::max(kScriptLeastCollectedGrowth, memory_.held_after_collection / 2) &&
+    if (memory_.grown_since_collection >=
+            std::max(kScriptLeastCollectedGrowth, memory_.held_after_collection / kScriptCollectedGrowthShareOfHeld) &&
         !in_host_query())
       Collect(state);
   }
