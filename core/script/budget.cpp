@@ -163,6 +163,7 @@ lua_State* ScriptBudget::NewState(uint32_t seed) {
   lua_State* state = lua_newstate(Allocate, this);
   memory_.making_thread = false;
   if (state) {
+    lua_gc(state, LUA_GCSTOP);
     // Where Lua lays out its state otherwise, its own seed stays, and the tests of the build say so.
     SeedStringHashes(state, memory_.state_block, memory_.state_block_size, memory_.string_table, seed);
     main_state_ = state;
@@ -272,16 +273,6 @@ ScriptBudget::Setup::~Setup() {
   budget_.action_.pool = action_pool_;
 }
 
-// A string of a question's, left as garbage in Lua's table of strings, would be found there by the duel's next string
-// of its text, which then allocates nothing in the room and its block in the replay: a full collection sweeps it away
-// before the duel goes on. It is charged to the questions, which answer without scripts once they have spent theirs.
-void ScriptBudget::LeaveHostQuery() {
-  if (!std::exchange(host_made_texts_, false) || !main_state_) return;
-  lua_gc(main_state_, LUA_GCCOLLECT);
-  const auto instructions = static_cast<int64_t>(HeldBytes() / kScriptCollectedBytesPerInstruction);
-  host_queries_.used += std::min(instructions, std::max<int64_t>(host_queries_.left(), 0));
-}
-
 namespace {
 
 int64_t ThreadTimeNow() {
@@ -320,7 +311,7 @@ void ScriptBudget::HostQuery::EndClock() {
 ScriptBudget::HostQuery::~HostQuery() {
   EndClock();
   if (--budget_.host_query_depth_ > 0) return;
-  budget_.LeaveHostQuery();
+  budget_.memory_.question_out_of_memory = false;
 }
 
 // Once the clock has run out on a question, the host's questions answer without scripts until the next reply.
@@ -392,6 +383,7 @@ void ScriptBudget::Stop(std::string reason) {
 // A call within a call costs its caller: a filter that a library function calls for every card of a group is charged
 // only for what it does itself, and a helper that many cards share is never blamed for a loop around it.
 void ScriptBudget::Enter(lua_State* state, Spent* coroutine, const ScriptFunction& function) {
+  if (call_.depth == 0) CollectWhenDue(state);
   ++memory_.changes;
   if (call_.depth++ > 0) {
     if (!Charge(kScriptCallCost)) Arm(state, 1);
@@ -436,6 +428,7 @@ void ScriptBudget::Leave(Spent* coroutine, int64_t caller_used) {
     return;
   }
   EndCall();
+  memory_.question_out_of_memory = false;
   if (call_.spent && !call_.spent_by_pool && !call_.runaway_silenced) call_.ran_out = SpendingKind::kInstructions;
   if (call_.ran_out) SilenceRunawayOfCall(*call_.ran_out);
   largest_call_ = std::max(largest_call_, call_.used);
@@ -689,6 +682,10 @@ void ScriptBudget::CountHook(lua_State* state, lua_Debug* record) {
   lua_getallocf(state, &owner);
   ScriptBudget& budget = *static_cast<ScriptBudget*>(owner);
   if (budget.stopped_ || budget.ClockRanOut()) budget.StopByClock(state);
+  if (std::exchange(budget.memory_.question_out_of_memory, false) && budget.in_host_query()) {
+    luaL_error(state, "not enough memory");
+  }
+  budget.CollectWhenDue(state);
   const int interval = lua_gethookcount(state);
   const JoinedValues::Work work = budget.joins_.NextWork(state, record, budget.call_.watchful);
   if (IsLongWork(work)) budget.call_.watchful = true;
@@ -715,19 +712,14 @@ void ScriptBudget::Watch() {
 // run of the duel.
 //
 // What the host's questions make is not the duel's: a text of theirs is not remembered, lest the duel's own first
-// string of it go uncharged, and is swept away when they end (see LeaveHostQuery).
+// string of it go uncharged.
 void ScriptBudget::SettleWaitingText() {
   const bool host = in_host_query();
   const InternedTexts::Settled settled = texts_.SettleNew(!host);
   if (!settled.block) return;
   // A question's string is the question's, as all it makes: what it keeps is never the duel's.
   if (!host) Retag(settled.block, settled.size, settled.maker);
-  if (!settled.fresh) return;
-  if (host) {
-    host_made_texts_ = true;
-  } else if (ChargesAllocations()) {
-    Spend(kScriptNewTextCost);
-  }
+  if (settled.fresh && !host && ChargesAllocations()) Spend(kScriptNewTextCost);
 }
 
 // The instructions that the call ran since its hook last came: the call has returned, and nothing raises an error
@@ -940,25 +932,51 @@ void ScriptBudget::ChargeRefusal(const Memory::Request& request, size_t taken) {
 // read it all to free nothing. With the cap full, the core would otherwise read the whole heap again for each of the
 // clones' records or candidates that it is refused, one after another.
 void ScriptBudget::CollectDead(lua_State* state) {
-  if (memory_.changes == memory_.collected_at) return;
-  lua_gc(state, LUA_GCCOLLECT);
-  memory_.collected_at = memory_.changes;
+  if (memory_.changes == memory_.collected_at || in_host_query()) return;
+  Collect(state);
   ++memory_.collections;
 }
 
+void ScriptBudget::Collect(lua_State* state) {
+  lua_gc(state, LUA_GCCOLLECT);
+  memory_.collected_at = memory_.changes;
+  memory_.grown_since_collection = 0;
+  memory_.held_after_collection = HeldBytes() - std::min(memory_.owners.held_in_questions(), HeldBytes());
+}
+
+// The duel's own growth paces its collections: what the host's questions ask for never does. Nor does a small new
+// block of no kind, which may be a call record: those that a question made wait for the duel's next deeper call, which
+// then asks for nothing in the room and a record in its replay.
+void ScriptBudget::CountGrowth(size_t kind, size_t old_size, size_t new_size) {
+  if (call_.depth == 0 || in_host_query() || new_size <= old_size) return;
+  if (kind == LUA_TSTRING && new_size < kSmallestChargedString) return;
+  if (kind == 0 && old_size == 0 && new_size < kSmallestStack) return;
+  memory_.grown_since_collection += new_size - old_size;
+}
+
+// A question's request past its share is decided by what the questions hold, their garbage included, for no
+// collection may run while the host asks: what they learn changes only the questions.
 void ScriptBudget::MakeRoom(lua_State* state, size_t least, size_t most) {
   if (call_.depth == 0 || memory_.core_allocations > 0 || most <= MemoryLeft(most)) return;
-  lua_gc(state, LUA_GCCOLLECT);
+  const bool question = in_host_query();
+  if (!question) Collect(state);
   if (least <= MemoryLeft(least)) return;
-  ChargeWork(state, static_cast<int64_t>(HeldBytes() / kScriptCollectedBytesPerInstruction));
+  if (!question) ChargeWork(state, static_cast<int64_t>(HeldBytes() / kScriptCollectedBytesPerInstruction));
   SilenceHolder(least);
   luaL_error(state, "not enough memory");
+}
+
+// Lua answers a refusal with a full collection, even with its collector stopped: a question is given what it asked
+// for, up to the whole cap, and its holder is silenced for the questions, and its call fails at its next instruction.
+void ScriptBudget::RunOutInQuestion(size_t taken) {
+  if (!std::exchange(memory_.question_out_of_memory, true)) SilenceHolder(taken);
+  if (call_.state) Arm(call_.state, 1);
 }
 
 // Only what is live may refuse the core's memory too, and whoever holds the heap is silenced for it.
 void ScriptBudget::ReserveCoreMemory(lua_State* state, size_t bytes) {
   if (call_.depth > 0 && bytes > MemoryLeft(bytes)) {
-    lua_gc(state, LUA_GCCOLLECT);
+    if (!in_host_query()) Collect(state);
     if (bytes > MemoryLeft(bytes)) {
       SilenceHolder(bytes);
       luaL_error(state, "not enough memory");
@@ -1095,9 +1113,17 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
   bool in_arena = !block && budget.MakesInArena(kind, new_size);
   const bool arena_full = in_arena && !budget.arena_.HasRoomFor(new_size + HeapOwners::kTagBytes);
   if (arena_full && !budget.MayRefuse()) in_arena = false;
-  if (!string_table && ((arena_full && in_arena) || budget.RefusesGrowth(old_size, new_size, taken))) {
+  if (!string_table && arena_full && in_arena) {
     budget.ChargeRefusal(request, taken);
     return nullptr;
+  }
+  if (!string_table && budget.RefusesGrowth(old_size, new_size, taken)) {
+    const bool within_cap = budget.HeldBytes() + GrowthRequested(old_size, new_size) <= budget.memory_cap_;
+    if (!budget.in_host_query() || !within_cap) {
+      budget.ChargeRefusal(request, taken);
+      return nullptr;
+    }
+    budget.RunOutInQuestion(taken);
   }
   budget.memory_.refused = {};
   // A new block of no kind may be a stack that moves, or a table's new hash part or array, which is charged.
@@ -1105,6 +1131,7 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
   if (!structural && !fresh) budget.ChargeAllocation(block != nullptr, block ? old_size : kind, new_size);
   void* moved = Place(budget, block, old_size, new_size, in_arena);
   if (!moved) return nullptr;
+  if (!structural) budget.CountGrowth(kind, old_size, new_size);
   if (block) {
     budget.TagResized(moved, old_size, new_size, structural);
   } else {

@@ -166,6 +166,15 @@ inline constexpr int64_t kScriptStackOverflowCost = 40'000'000;
 // A full collection reads every block of the heap: for the collections that the duel's course must not see, which
 // are charged, this many bytes of heap count as one instruction. A full heap of small tables takes about 80 ms.
 inline constexpr size_t kScriptCollectedBytesPerInstruction = 16;
+// Lua's own collector runs by a debt that every allocation adds to, the host's questions' too, which a replay never
+// asks: its steps and sweeps, and the moment it marks the place of a cleared key dead, would fall elsewhere in a room
+// than in its replay, and a key written again takes its old place or a new one, which may grow the table, by that. So
+// it is stopped, and the duel collects in full at moments of its own course alone: once its own calls have asked for
+// a third as many bytes since the last collection as the duel held after it, or this many at the least, at the next
+// call from the core or look of the hook outside the host's questions. A full collection leaves what is live, however
+// much garbage the questions made. The random duels then peak at what they did at Lua's own pace, in the same time.
+inline constexpr size_t kScriptLeastCollectedGrowth = size_t{256} << 10;
+inline constexpr size_t kScriptCollectedGrowthShareOfHeld = 3;
 // Resuming a coroutine comes after the core has carried out what it yielded for: a loop that yields must end about as
 // soon as a loop of instructions does.
 inline constexpr int64_t kScriptResumeCost = 2000;
@@ -664,6 +673,15 @@ class ScriptBudget {
       int64_t charge = 0;
       uint64_t request = 0;
     } new_part;
+    // What the duel's own calls have asked for since the last full collection, and what the duel held after it (see
+    // kScriptLeastCollectedGrowth). A short string is left out: where the host's questions made its text since, the
+    // duel finds their string in Lua's table of strings, and asks for nothing in the room and a block in its replay
+    // (see CountGrowth).
+    size_t grown_since_collection = 0;
+    size_t held_after_collection = 0;
+    // A question asked past its share: it was given the block, for a refusal would set off Lua's own full collection,
+    // and its call fails at its next instruction.
+    bool question_out_of_memory = false;
   };
   // Shared with the watchdog's thread, which reads the numbers and the clock, and may expire the call or the action.
   struct Clock {
@@ -681,6 +699,16 @@ class ScriptBudget {
   ScriptFunction::Kind IdentityOf(lua_State* state, int index, const void* address, uint64_t& id) const;
   static void* Allocate(void* budget, void* block, size_t old_size, size_t new_size);
   void CollectDead(lua_State* state);
+  // A full collection, on the duel's course alone: never while the host asks, and never because it asked.
+  void Collect(lua_State* state);
+  void CollectWhenDue(lua_State* state) {
+    if (memory_.grown_since_collection >=
+            std::max(kScriptLeastCollectedGrowth, memory_.held_after_collection / kScriptCollectedGrowthShareOfHeld) &&
+        !in_host_query())
+      Collect(state);
+  }
+  void CountGrowth(size_t kind, size_t old_size, size_t new_size);
+  void RunOutInQuestion(size_t taken);
   static void CountHook(lua_State* state, lua_Debug* record);
   static int NextHookInterval(int64_t used, bool watchful);
   static int64_t WorkBeyondInstructions(const JoinedValues::Work& work, int interval);
@@ -786,7 +814,6 @@ class ScriptBudget {
   // theirs elsewhere, so that a room's objects lie where its replay's do.
   ObjectArena arena_{memory_cap_};
   InternedTexts texts_;
-  bool host_made_texts_ = false;  // The host's questions have made texts that the duel has not made.
   lua_State* main_state_ = nullptr;
   HookCountdown countdown_;
   JoinedValues joins_;

@@ -9,9 +9,9 @@
 namespace vantor {
 namespace {
 
-// Every option that collectgarbage knows, with the answer a script gets. None of them reaches the collector: it runs by
-// itself within the duel's memory cap, a forced collection would cost what the heap holds, which differs between a room
-// and its replay, and a script that stopped the collector would leave the scripts of every other card without room. A
+// Every option that collectgarbage knows, with the answer a script gets. None of them reaches the collector: it runs at
+// moments of the duel's own course (see kScriptLeastCollectedGrowth), a forced collection would cost what the heap
+// holds, and a script that stopped it would leave the scripts of every other card without room. A
 // step says that it finished a cycle, so that a loop of steps until one does ends at once.
 enum class Answer { kZero, kTrue, kMode };
 struct Option {

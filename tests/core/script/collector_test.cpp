@@ -1,9 +1,10 @@
 // What scripts see of the collector, which runs at other moments in a room than in its replay: nothing they can read
 // may depend on how much was allocated before.
-#include <lua.hpp>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "core/objects/core_api.h"
 #include "core/objects/duel.h"
 #include "tests/support/duel/duel_test.h"
 
@@ -72,41 +73,85 @@ TEST_F(SteadyCollector, NothingAScriptReadsDependsOnWhenTheCollectorRan) {
   for (const auto& [lua, answer] : kCases) EXPECT_EQ(Eval(lua), answer) << lua;
 }
 
+// One run of a duel: its room, which the host asks about its cards, or its replay, which nobody asks.
+class DuelRun : public DuelTest {
+ public:
+  using DuelTest::Eval;
+  using DuelTest::Field;
+  using DuelTest::Start;
+  using DuelTest::TakeScriptErrors;
+  void TestBody() override {}
+};
+
+// What the host asks about a card whose attack a value function updates. The function keeps a hoard of its own, which
+// a question may fill.
+struct Question {
+  const char* name;
+  const char* value;  // Of the function, which answers 0 after it.
+  int asks;           // With a script of the duel's own between two of them.
+  bool hoards;        // Until a question runs out of memory, and the function is silenced for the questions.
+};
+
+std::ostream& operator<<(std::ostream& out, const Question& question) { return out << question.name; }
+
 // A key written again after it was cleared takes its old place while the collector has not yet marked the place dead,
 // and else a new one, which may grow the table: the border that `#` finds in a table with a hole depends on the size
-// of its array, which Lua chooses each time it grows the table. So for keys that are tables and for strings alike. Not
-// yet so: the lengths differ with whether the collector ran between.
-TEST_F(SteadyCollector, DISABLED_TheLengthOfATableWithAHoleIsTheSameWhetherTheCollectorRanOrNot) {
-  RunLua(R"(function Clear(Key)
-              tables = {}
-              for trial = 1, 32 do
-                local t, keys = {1, 2, 3, 4}, {}
-                t[4] = nil
-                for i = 1, 13 do keys[i] = Key(trial, i)  t[keys[i]] = true end
-                t[6], t[7], t[8] = 6, 7, 8
-                for i = 1, 8 do t[keys[i]] = nil end
-                tables[trial] = {t = t, keys = keys}
-              end
-            end
-            function Lengths()
-              local lengths = {}
-              for trial, kept in ipairs(tables) do
-                for i = 1, 8 do kept.t[kept.keys[i]] = true end
-                kept.t[5] = nil
-                lengths[trial] = #kept.t
-              end
-              return table.concat(lengths, ' ')
-            end)");
-  for (const char* key : {"function() return {} end", "function(trial, i) return 'key ' .. trial .. ' ' .. i end"}) {
-    std::vector<std::string> lengths;
-    for (const bool collect : {false, true}) {
-      RunLua("Clear(" + std::string(key) + ")");
-      if (collect) lua_gc(duel()->script_host.main_state, LUA_GCCOLLECT);
-      lengths.push_back(Eval("Lengths()"));
+// of its array, which Lua chooses each time it grows the table. Between the clearing and the writing, the room asks
+// for a card's attack, whose value function makes heaps of strings that it drops at once, or hoards until the
+// questions' share of the memory is full; the replay does not ask. Whether the collector runs in between must not
+// follow what the host asked.
+class SteadyCollectorOfARoom : public ::testing::TestWithParam<Question> {};
+
+TEST_P(SteadyCollectorOfARoom, TheLengthOfATableWithAHoleIsTheSameWhetherTheHostAskedOrNot) {
+  constexpr char kClear[] = R"(tables = {}
+    for trial = 1, 32 do
+      local t, keys = {1, 2, 3, 4}, {}
+      t[4] = nil
+      for i = 1, 13 do keys[i] = 'key ' .. trial .. ' ' .. i  t[keys[i]] = true end
+      t[6], t[7], t[8] = 6, 7, 8
+      for i = 1, 8 do t[keys[i]] = nil end
+      tables[trial] = {t = t, keys = keys}
+    end)";
+  constexpr char kLengths[] = R"((function()
+    local lengths = {}
+    for trial, kept in ipairs(tables) do
+      for i = 1, 8 do kept.t[kept.keys[i]] = true end
+      kept.t[5] = nil
+      lengths[trial] = #kept.t
+    end
+    return table.concat(lengths, ' ')
+  end)())";
+  std::vector<std::string> lengths;
+  for (const bool asked : {false, true}) {
+    DuelRun run;
+    run.Field(0, Monster(101, 1900).With("local hoard = {}  Add(c, {code = EFC_UPDATE_ATTACK, value = function(e) " +
+                                         std::string(GetParam().value) + "  return 0 end})"));
+    run.Start();
+    ASSERT_TRUE(run.RunLua(kClear));
+    for (int ask = 0; asked && ask < GetParam().asks; ++ask) {
+      CoreDescribeCard(run.duel(), 0, ZONE_MONSTER, 0, QF_CODE | QF_ATTACK, false);
+      run.RunLua("");
     }
-    EXPECT_EQ(lengths[0], lengths[1]) << key;
+    const Texts errors = run.TakeScriptErrors();
+    if (GetParam().hoards && asked) {
+      EXPECT_THAT(errors, ElementsAre(HasSubstr("not enough memory")));
+    } else {
+      EXPECT_THAT(errors, IsEmpty());
+    }
+    EXPECT_FALSE(run.duel()->script_host.budget.stopped());
+    lengths.push_back(run.Eval(kLengths));
   }
+  EXPECT_EQ(lengths[0], lengths[1]);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Questions, SteadyCollectorOfARoom,
+    ::testing::Values(
+        Question{"garbage",
+                 "local garbage = {}  for i = 1, 5000 do garbage[i] = 'q' .. i .. '.' .. e:GetHandler():GetCode() end",
+                 1, false},
+        Question{"long strings", "hoard[#hoard + 1] = ('x'):rep(5e5)", 40, true},
+        Question{"numbers", "for i = 1, 50000 do hoard[#hoard + 1] = i end", 40, true}));
 
 // The copy that keeps a metatable's metatable out of a script's reach is charged field by field: copying a large one
 // again and again fails as a script that ran too long, long before the clock.

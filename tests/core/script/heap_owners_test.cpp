@@ -161,7 +161,10 @@ TEST_F(HeapHoldings, TheHostsQuestionsMakeNoGlobals) {
   for (int question = 0; question < kQuestions; ++question) {
     CoreDescribeZone(duel(), 0, ZONE_MONSTER, QF_ATTACK, false);
   }
-  lua_gc(duel()->script_host.main_state, LUA_GCCOLLECT);
+  // No collection runs while the host asks: the call records that the questions made to spare go as the duel's did.
+  for (int collection = 0; collection < kSpareRecordsFreed; ++collection) {
+    lua_gc(duel()->script_host.main_state, LUA_GCCOLLECT);
+  }
   EXPECT_EQ(duel()->script_host.budget.heap_bytes(), before);
   EXPECT_EQ(Eval("rawget(_G, 1.5), RAW, LOADED, honest"), "nil nil nil " + std::to_string(kQuestions));
   EXPECT_THAT(TakeScriptErrors(), Contains(HasSubstr("cannot make the global")));
