@@ -26,6 +26,11 @@ void EffectWalkCharges::Meet(const DuelEffect& effect) {
   }
 }
 
+bool EffectWalkCharges::InRaisersShare(const DuelEffect& effect) {
+  const Card* card = CardOf(effect);
+  return !card || card->at_this_event <= kRaisersShareOfACardsEffects;
+}
+
 EffectWalkCharges::Card* EffectWalkCharges::CardOf(const DuelEffect& effect) {
   const ScriptOwners& owners = duel_.script_host.owners;
   ScriptRef function = 0;

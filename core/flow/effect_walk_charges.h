@@ -24,6 +24,9 @@ class EffectWalkCharges {
     Meet(*effect);
     return effect;
   }
+  // Whether the effect met last is within the raiser's share of its card's effects at this event, so that what the
+  // core makes for it, such as its card's relation to its candidate, is the raiser's to keep as the walk is its to pay.
+  bool InRaisersShare(const DuelEffect& effect);
   // Once the walks are done, as the charge may end the call that raised the events.
   void Charge() const;
   // For a walk that a library function makes for a script, to answer its question or to reset effects: charged only
