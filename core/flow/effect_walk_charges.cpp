@@ -36,6 +36,11 @@ bool EffectWalkCharges::LeavesSilenced(const DuelEffect& effect) {
   return holder.known() && host.budget.IsSilenced(ScriptFunction{.owner = holder});
 }
 
+bool EffectWalkCharges::InRaisersShare(const DuelEffect& effect) {
+  const Card* card = CardOf(effect);
+  return !card || card->at_this_event <= kRaisersShareOfACardsEffects;
+}
+
 EffectWalkCharges::Card* EffectWalkCharges::CardOf(const DuelEffect& effect) {
   const ScriptOwners& owners = duel_.script_host.owners;
   ScriptRef function = 0;

@@ -30,6 +30,9 @@ class EffectWalkCharges {
   // card's, and the duel has silenced that card or file. The few of a real card, within the share, stay in force, so
   // that what it grants or forbids holds however its card fares. What the host's questions silence leaves it be.
   bool LeavesSilenced(const DuelEffect& effect);
+  // Whether the effect met last is within the raiser's share of its card's effects at this event, so that what the
+  // core makes for it, such as its card's relation to its candidate, is the raiser's to keep as the walk is its to pay.
+  bool InRaisersShare(const DuelEffect& effect);
   // Once the walks are done, as the charge may end the call that raised the events.
   void Charge() const;
   // For a walk that a library function makes for a script, to answer its question or to reset effects: charged only

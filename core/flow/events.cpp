@@ -68,9 +68,11 @@ class EventBatch {
 
   DuelEffect* Visit(DuelEffect* effect) { return charges_.Visit(effect); }
 
-  // The relation is the candidate's holder's to keep, never the raiser's: clones of one trigger by the thousand
-  // relate their card to each of their candidates at every event.
+  // The relation is the raiser's to keep within its share of the card's effects, as the walk is its to pay, and beyond
+  // it the candidate's holder's: clones of one trigger by the thousand relate their card to each of their candidates at
+  // every event, and an honest card's one trigger answers each of the thousands of events that a hoarder may raise.
   void Relate(DuelCard* handler, const ChainLink& link) {
+    if (charges_.InRaisersShare(*link.effect)) return handler->CreateChainRelation(link);
     handler->CreateChainRelationKeptBy(HolderOfEffect(field_.duel.script_host.owners, *link.effect), link);
   }
 

@@ -1,6 +1,7 @@
 // After something has happened: the triggers that answer it go on the chain, forced before optional and the turn
 // player's first. Then both players may respond, and the chain resolves.
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "core/flow/effect_walk_charges.h"
@@ -165,9 +166,11 @@ class TriggerCollection {
     return unit_.ContinueAt(TriggerStep::kTakeOptional);
   }
 
-  // A player who passes gives up the triggers that the prompt listed, and the rest of their triggers on the cards it
-  // listed, which the list had no room for: a card's clones by the thousand are given up at one pass, in one walk over
-  // the candidates, while another card's trigger that the list left out is offered again.
+  // A player who passes gives up the triggers that the prompt listed, and the rest of their triggers that the list had
+  // no room for and that it would have shown as one of those it listed, on the same card with the same text: a card's
+  // clones by the thousand are given up at one pass, in one walk over the candidates. A trigger that the list left out
+  // and that looks like none of those listed is offered again, though it lies on a listed card: another card may give
+  // that card clones of a text that sorts first, to push the card's own trigger out of the list.
   StepResult TakeOptional() {
     if (const ChainLink* chosen = ChosenCandidate(field_)) {
       Take(*chosen, flow_.optional_triggers);
@@ -175,12 +178,15 @@ class TriggerCollection {
       return unit_.ContinueAt(TriggerStep::kOfferOptional);
     }
     // Sorted by address only to be looked up: nothing is done in their order.
-    std::vector<const DuelCard*> listed;
-    for (const ChainLink& link : flow_.select_chains) listed.push_back(link.effect->GetHandler());
+    using Entry = std::pair<const DuelCard*, uint32_t>;
+    const auto entry_of = [](const ChainLink& link) -> Entry {
+      return {link.effect->GetHandler(), link.effect->description};
+    };
+    std::vector<Entry> listed;
+    for (const ChainLink& link : flow_.select_chains) listed.push_back(entry_of(link));
     std::ranges::sort(listed);
     flow_.optional_triggers.remove_if([&](const ChainLink& link) {
-      if (link.triggering_player != flow_.trigger_player ||
-          !std::ranges::binary_search(listed, static_cast<const DuelCard*>(link.effect->GetHandler()))) {
+      if (link.triggering_player != flow_.trigger_player || !std::ranges::binary_search(listed, entry_of(link))) {
         return false;
       }
       link.effect->active_type = 0;

@@ -116,6 +116,30 @@ TEST_F(Chains, APassGivesUpTheTriggersOfTheListedCardsThatTheListHadNoRoomFor) {
   EXPECT_THAT(debug_texts, ElementsAre("103"));
 }
 
+// Another card may give a card clones of a trigger whose text sorts before the card's own, to push that trigger out
+// of the list: the pass gives up the clones, which look like what the list showed, and the card's own trigger, which
+// the player never saw, is offered after it.
+TEST_F(Chains, APassKeepsATriggerOfAListedCardThatLooksLikeNoneOfTheListedOnes) {
+  Field(0, Monster(101).With(R"(Add(c, {type = EFT_AREA | EFT_TRIGGER_OPTIONAL, code = EVC_SUMMON_SUCCESS,
+                                        range = ZONE_MONSTER, description = 5, operation = function() Note('own') end}))"));
+  Field(1, Monster(201).With(R"(
+    local e = Effect.CreateEffect(c)
+    e:SetType(EFT_AREA | EFT_TRIGGER_OPTIONAL)
+    e:SetCode(EVC_SUMMON_SUCCESS)
+    e:SetRange(ZONE_MONSTER)
+    e:SetOperation(function() Note('given') end)
+    local target = Find(101)
+    for i = 1, 300 do target:RegisterEffect(e:Clone()) end)"));
+  Hand(0, Monster(105));
+  Start();
+  Summon(105);
+  EXPECT_EQ(Asked().cards.size(), 255u);
+  Pass();
+  EXPECT_EQ(Asked().type, DMSG_PROMPT_EFFECT_YESNO);
+  Yes();
+  EXPECT_THAT(debug_texts, ElementsAre("own"));
+}
+
 TEST_F(Chains, AReplacedOperationLastsForOneLinkAlsoWhenTheEffectHasNone) {
   Field(0, Monster(101).With("Add(c, {type = EFT_IGNITION, range = ZONE_MONSTER})"));
   Backrow(1, Trap(102).Does("Duel.ChangeChainOperation(1, function() Note('replaced') end)"));

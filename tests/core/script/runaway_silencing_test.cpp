@@ -566,6 +566,29 @@ TEST_P(TriggerClonesThatAnswerAnHonestEvent, AreTheirMakersToPay) {
 INSTANTIATE_TEST_SUITE_P(Events, TriggerClonesThatAnswerAnHonestEvent,
                          ::testing::Values(TriggerClones{10'000, 1}, TriggerClones{2'000, 10}));
 
+// A hoarder fills the open half of what the scripts may keep, then raises, over and over, events that an honest card's
+// trigger answers, each of which would relate the honest card to one more candidate. Those relations are the raiser's
+// to keep, as everything its call makes is: each raise fails as the hoarder's own next object would, until the hoarder
+// runs out of its bounds, and the honest card is never silenced nor keeps them.
+TEST_F(RunawaySilencing, AHoarderThatRaisesAnHonestTriggersEventsKeepsTheRelations) {
+  Field(0, Monster(101).With("Add(c, {type = EFT_AREA | EFT_TRIGGER_OPTIONAL, code = EVC_CUSTOM_BASE, "
+                             "range = ZONE_MONSTER, operation = function() Note('answered') end})\n" +
+                             AtStandby("Note('honest')")));
+  Field(0, Monster(201).With(AtStandby("pcall(function() while true do Effect.CreateEffect(c) end end)  "
+                                       "for i = 1, 9000 do pcall(Duel.RaiseEvent, c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0) "
+                                       "end")));
+  for (int turn = 0; turn < 2; ++turn) {
+    if (turn == 0) Start();
+    if (turn == 1) EndTurn();
+    PassAll();
+    EXPECT_THAT(TakeScriptErrors(), Each(StartsWith("c201: "))) << turn;
+    EXPECT_THAT(debug_texts, ElementsAre("honest")) << turn;
+    debug_texts.clear();
+  }
+  // Its two effects.
+  EXPECT_LE(duel()->kept_objects().KeptBy({.code = 101}), 2 * kEffectMemory);
+}
+
 // The same clones, lasting effects that a card's question walks, cost the honest card that asks twenty times nothing.
 TEST_F(RunawaySilencing, ClonesOfALastingEffectCostTheCardThatAsksNothing) {
   Field(0, Monster(101).With(R"(
