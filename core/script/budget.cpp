@@ -746,6 +746,55 @@ ScriptOwner ScriptBudget::MakingOwner() const {
   return copy_keeper_.known() && !in_host_query() ? copy_keeper_ : runaways_.RunningOwner();
 }
 
+ScriptOwner ScriptBudget::ExchangeCopyKeeper(const ScriptOwner& keeper) {
+  if (!copy_keeper_.known() && keeper.known()) copy_making_ = {};
+  return std::exchange(copy_keeper_, keeper);
+}
+
+void ScriptBudget::NoteCopyMade(size_t bytes, const void* fresh) {
+  const ScriptOwner maker = runaways_.RunningOwner();
+  const auto same = [&maker](const auto& entry) {
+    return entry.first.code == maker.code && entry.first.file == maker.file;
+  };
+  auto entry = std::ranges::find_if(copy_making_.by, same);
+  if (entry == copy_making_.by.end()) entry = copy_making_.by.emplace(copy_making_.by.end(), maker, 0);
+  entry->second += bytes;
+  copy_making_.made += bytes;
+  if (fresh) {
+    copy_making_.fresh = fresh;
+    copy_making_.fresh_size = bytes;
+    copy_making_.fresh_maker = static_cast<size_t>(entry - copy_making_.by.begin());
+  }
+}
+
+// The next request settles the block that the copy made last: a stack that moved is nobody's, and was never made.
+void ScriptBudget::SettleCopyFresh(const void* stack) {
+  if (stack && stack == copy_making_.fresh) {
+    copy_making_.made -= copy_making_.fresh_size;
+    copy_making_.by[copy_making_.fresh_maker].second -= copy_making_.fresh_size;
+  }
+  copy_making_.fresh = nullptr;
+}
+
+// The script that has made the most of the copy, the running one with the `taken` bytes of its request included, once
+// the copy would make more than one may: the copied script that hoards, or one that it copied in turn.
+std::optional<ScriptOwner> ScriptBudget::CopyHoarder(size_t taken) const {
+  if (!CopyMakes()) return std::nullopt;
+  const size_t made = copy_making_.made;
+  if (made <= kScriptMostMadeByACopy && taken <= kScriptMostMadeByACopy - made) return std::nullopt;
+  const ScriptOwner running = runaways_.RunningOwner();
+  ScriptOwner hoarder = running;
+  size_t most = taken;
+  for (const auto& [maker, bytes] : copy_making_.by) {
+    const size_t with_request = bytes + (maker.code == running.code && maker.file == running.file ? taken : 0);
+    if (with_request > most) {
+      most = with_request;
+      hoarder = maker;
+    }
+  }
+  return hoarder;
+}
+
 ScriptBudget::SharedTableWrite::SharedTableWrite(ScriptBudget& budget, const void* table) : budget_(budget) {
   budget_.memory_.shared = {.active = true, .owner = PartsOwner(table)};
 }
@@ -898,6 +947,10 @@ size_t ScriptBudget::MemoryLeft(size_t taken) const {
 // holds the most. Silenced, it asks for no more, and the owners that hold little go on in the reserve. A call that runs
 // for nobody in particular is silenced by its own spending, as for any other bound.
 void ScriptBudget::SilenceHolder(size_t taken) {
+  if (const std::optional<ScriptOwner> hoarder = CopyHoarder(taken)) {
+    runaways_.SilenceOwner(*hoarder, /*question=*/false);
+    return;
+  }
   const ScriptOwner owner = DecidingOwner();
   if (!owner.known()) {
     call_.ran_out = SpendingKind::kInstructions;
@@ -1031,8 +1084,10 @@ std::optional<HeapOwners::Index> ScriptBudget::TryHoldCoreMemory(const ScriptOwn
   return std::nullopt;
 }
 
-bool ScriptBudget::RefusesGrowth(size_t old_size, size_t new_size, size_t taken) const {
+bool ScriptBudget::RefusesGrowth(size_t old_size, size_t new_size, size_t taken, bool fresh) const {
   if (!MayRefuse() || new_size <= old_size) return false;
+  // A new block of no kind may be a stack that moves as the collector's pace decides: a copy's bound never refuses it.
+  if (!fresh && CopyHoarder(taken)) return true;
   return GrowthRequested(old_size, new_size) > MemoryLeft(taken);
 }
 
@@ -1077,6 +1132,7 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
   if (settled.charge != 0) budget.Spend(settled.charge);
   if (settled.stack) budget.Retag(settled.stack, settled.size, HeapOwners::kNobody);
   if (settled.stack && settled.stack == budget.memory_.new_part.block) budget.memory_.new_part = {};
+  budget.SettleCopyFresh(settled.stack);
   if (new_size == 0) {
     if (block && !structure.Contains(block)) budget.PassGrowth(block, old_size, number);
     // Of the structure, only a stack is freed before the interpreter closes.
@@ -1117,7 +1173,9 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
     budget.ChargeRefusal(request, taken);
     return nullptr;
   }
-  if (!string_table && budget.RefusesGrowth(old_size, new_size, taken)) {
+  // A new block of no kind may be a stack that moves, or a table's new hash part or array, which is charged.
+  const bool fresh = !block && kind == 0 && !structural && new_size >= kSmallestStack;
+  if (!string_table && budget.RefusesGrowth(old_size, new_size, taken, fresh)) {
     const bool within_cap = budget.HeldBytes() + GrowthRequested(old_size, new_size) <= budget.memory_cap_;
     if (!budget.in_host_query() || !within_cap) {
       budget.ChargeRefusal(request, taken);
@@ -1126,8 +1184,6 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
     budget.RunOutInQuestion(taken);
   }
   budget.memory_.refused = {};
-  // A new block of no kind may be a stack that moves, or a table's new hash part or array, which is charged.
-  const bool fresh = !block && kind == 0 && !structural && new_size >= kSmallestStack;
   if (!structural && !fresh) budget.ChargeAllocation(block != nullptr, block ? old_size : kind, new_size);
   void* moved = Place(budget, block, old_size, new_size, in_arena);
   if (!moved) return nullptr;
@@ -1146,6 +1202,7 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
     structure.Moved(address, moved);
     budget.FollowStringTable(block, moved, new_size);
   }
+  if (taken > 0 && budget.CopyMakes()) budget.NoteCopyMade(taken, fresh ? moved : nullptr);
   if (!block && kind == 0 && new_size == kOverflowedStackBytes) budget.ChargeStackOverflow();
   if (fresh) {
     const int64_t charge = budget.NewBlockCharge(new_size);

@@ -19,6 +19,7 @@
 #include <string>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "core/script/creation_order.h"
 #include "core/script/heap_owners.h"
@@ -78,6 +79,12 @@ inline constexpr size_t kScriptQuestionsShareOfCap = 16;
 // distinct scripts than the decks of a duel hold, nearly as many as spending an action's budget and its overtime under
 // the least that offends.
 inline constexpr size_t kScriptModestHolding = size_t{384} << 10;
+// What one copy of a card's setup may make of the heap for the copier that asked for it, its script's loading, the
+// blocks it leaves to the collector and the copies it makes in turn included. A setup of fifty effects, as the largest
+// real card has, makes some 50 KB; a copied script that makes more than this hoards, and is silenced for it, never its
+// copier, which one copy leaves holding little.
+inline constexpr size_t kScriptMostMadeByACopy = size_t{256} << 10;
+static_assert(kScriptMostMadeByACopy < kScriptModestHolding, "one copy leaves its copier holding much");
 // What the allocator keeps for each block beyond the bytes asked for: its header, the tag of its owner (see
 // HeapOwners), and the rounding to its alignment.
 inline constexpr size_t kScriptBlockOverhead = 24;
@@ -342,8 +349,10 @@ class ScriptBudget {
   // While a copied script sets up a card for the call of a script that asked for the copy, the heap that it makes is
   // that caller's, as the effects and functions that it makes are (see DuelInstance::CopyKeeper): a card that copies
   // another's setup a thousand times holds what the copies hold, and is silenced for it, never the copied card.
-  // Answers the keeper before.
-  ScriptOwner ExchangeCopyKeeper(const ScriptOwner& keeper) { return std::exchange(copy_keeper_, keeper); }
+  // Answers the keeper before. What one copy makes for its copier is bounded, with the copies that it makes in turn
+  // (see kScriptMostMadeByACopy): beyond that the copied script is refused and silenced for its hoard, never the
+  // copier, which asked for one copy.
+  ScriptOwner ExchangeCopyKeeper(const ScriptOwner& keeper);
   const ScriptOwner& copy_keeper() const { return copy_keeper_; }
   // Numbers each event that the core raises, in the order raised (see RaisedEvent::raise).
   uint64_t NumberRaise() { return ++raises_; }
@@ -771,6 +780,10 @@ class ScriptBudget {
   std::string NameStopped() const;
   size_t HeldBytes() const;
   ScriptOwner MakingOwner() const;
+  bool CopyMakes() const { return copy_keeper_.known() && !in_host_query(); }
+  void NoteCopyMade(size_t bytes, const void* fresh);
+  void SettleCopyFresh(const void* stack);
+  std::optional<ScriptOwner> CopyHoarder(size_t taken) const;
   HeapOwners::Index AllocatingOwner();
   ScriptOwner DecidingOwner() const;
   bool HoldsLittle(const ScriptOwner& owner, size_t taken) const;
@@ -778,7 +791,7 @@ class ScriptBudget {
   bool DuelHasRoomFor(const ScriptOwner& owner, size_t bytes) const;
   void SilenceHolder(size_t taken);
   void ChargeRefusal(const Memory::Request& request, size_t taken);
-  bool RefusesGrowth(size_t old_size, size_t new_size, size_t taken) const;
+  bool RefusesGrowth(size_t old_size, size_t new_size, size_t taken, bool fresh) const;
   // Outside a script the core is pushing its own arguments, and a refusal there would have nobody to catch it.
   bool MayRefuse() const { return call_.depth > 0 && memory_.core_allocations == 0; }
   void FollowStringTable(const void* block, const void* moved, size_t size);
@@ -805,6 +818,16 @@ class ScriptBudget {
   int64_t spent_ = 0;    // Every instruction charged, over the interpreter's life.
   ScriptRun cause_ = 0;  // Of the calls from the core that begin now (see CausedBy).
   ScriptOwner copy_keeper_;
+  // What the copy that runs has made for its copier, every growth counted as it is asked for, garbage included, so that
+  // the collector's pace decides nothing; by the script whose call made it, in the order of their first blocks. A new
+  // block of no kind is counted until the next request proves it a stack that moved (see StructureBlocks).
+  struct CopyMaking {
+    size_t made = 0;
+    std::vector<std::pair<ScriptOwner, size_t>> by;
+    const void* fresh = nullptr;
+    size_t fresh_size = 0;
+    size_t fresh_maker = 0;
+  } copy_making_;
   uint64_t cause_raise_ = 0;
   uint64_t raises_ = 0;
   ScriptRunaways runaways_;

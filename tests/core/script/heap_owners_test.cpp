@@ -324,6 +324,32 @@ TEST_F(HeapHoldings, WhatACopiedSetupHoldsIsTheCopiers) {
   EXPECT_THAT(debug_texts, ElementsAre("honest"));
 }
 
+// The reverse: an honest card copies, once, the setup of a hostile card that hoards text only as a copy, until it is
+// refused, with the duel 8 MB short of the open half. What one copy makes for its copier is bounded: past that the
+// copied script is silenced and named, the honest copier, which asked for one copy, holds little, and it still runs its
+// standby effect in the next turn.
+TEST_F(HeapHoldings, ACopiedSetupThatHoardsIsSilencedNotItsCopier) {
+  Field(0, Monster(105).With(R"(
+    if c:GetOriginalCode() ~= 105 then
+      HOARD = {}
+      for i = 1, 1e9 do HOARD[i] = ('h'):rep(4000) .. i end
+    end)"));
+  Field(0, Monster(101).With(R"(
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER,
+            operation = function() c:CopyEffect(105, 0, 1) end})
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+            operation = function() Note('honest') end}))"));
+  Start();
+  FillToWithinOfTheOpenHalf(size_t{8} << 20);
+  debug_texts.clear();
+  Resolve("Duel.RaiseEvent(Find(101), EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)");
+  EXPECT_THAT(TakeScriptErrors(), AllOf(Not(IsEmpty()), Each(StartsWith("c105: "))));
+  EXPECT_LT(HeldBy(101), kScriptModestHolding);
+  EndTurn();
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_THAT(debug_texts, ElementsAre("honest"));
+}
+
 // Nine hoarders hold more than a modest share each, with three hundred clones of a trigger, and the stage card holds
 // text up to 256 KB short of the open half. An honest card raises the event that the clones answer three times within
 // its operation: the hoarders' candidates are refused past the open half, and each refusal is charged for reading the
