@@ -24,8 +24,16 @@ ScriptLogLines::Line ScriptLogLines::TakeLine(const ScriptOwner& owner, bool err
       return TakeRepeat(ledger, count, found->second);
     }
   }
-  const Take take = TakeNew(ledger, count);
-  if (error && take == Take::kLog) count.errors.emplace(hash, Repeat{.action = ledger.action});
+  // A card that has written a message still has its first error, and the other way round.
+  const bool first = error ? count.errors.empty() : !count.wrote_message;
+  const Take take = TakeNew(ledger, count, first);
+  if (take == Take::kLog) {
+    if (error) {
+      count.errors.emplace(hash, Repeat{.action = ledger.action});
+    } else {
+      count.wrote_message = true;
+    }
+  }
   return {.take = take};
 }
 
@@ -48,8 +56,7 @@ ScriptLogLines::Line ScriptLogLines::TakeRepeat(Ledger& ledger, Count& count, Re
   return {.take = Take::kLog, .repeats_left_out = std::exchange(repeat.left_out, 0)};
 }
 
-ScriptLogLines::Take ScriptLogLines::TakeNew(Ledger& ledger, Count& count) {
-  const bool first = count.in_duel == 0 && count.repeats == 0;
+ScriptLogLines::Take ScriptLogLines::TakeNew(Ledger& ledger, Count& count, bool first) {
   if (ledger.IsPastTotal()) return TakeNewPastTotal(ledger, count, first);
   if (count.in_duel >= kMostLogLinesOfOwnerInDuel) return Say(ledger, count.said_in_duel, Take::kSayLeftOutInDuel);
   if (count.in_action >= kMostLogLinesOfOwnerInAction) {

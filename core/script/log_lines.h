@@ -36,11 +36,11 @@ inline constexpr int kMostLogLinesOfOwnerInDuel = 5'000;
 inline constexpr int kMostLogLinesInDuel = 20'000;
 inline constexpr int kLogLinesOfOwnerPastDuelTotal = 10;
 inline constexpr int kMostLogLinesPastDuelTotal = 10'000;
-// Past the duel's total, the first line that a card or file writes in the duel, and the first that names a function of
-// it that a bound has silenced, come out of a store of their own, so that a flood by others never hides what an honest
-// card says first: two for each of the 5,000 cards that a duel may hold, and the loaded files. When even that is spent,
-// one line says that the log takes no more.
-inline constexpr int kMostFirstLogLinesPastDuelTotal = 12'000;
+// Past the duel's total, the first error that a card or file writes in the duel, its first debug message or print, and
+// the first line that names a function of it that a bound has silenced, come out of a store of their own, so that a
+// flood by others never hides what an honest card says first, whatever it said before: three for each of the 5,000
+// cards that a duel may hold, and the loaded files. When even that is spent, one line says that the log takes no more.
+inline constexpr int kMostFirstLogLinesPastDuelTotal = 17'000;
 // The lines that name a function of one card or file that a bound has silenced, in the duel: they are left out of its
 // counts above, so that a card that has flooded the log still says what stopped it, but a card of many distinct
 // functions could lose one in each action, each time with a line. An honest card never loses one.
@@ -87,6 +87,7 @@ class ScriptLogLines {
     bool said_in_action = false;
     bool said_in_duel = false;
     bool said_silencing = false;
+    bool wrote_message = false;
     std::map<uint64_t, Repeat> errors;  // By their text's hash: only those written, so as many as its lines.
   };
   struct Ledger {
@@ -103,7 +104,7 @@ class ScriptLogLines {
   };
 
   Line TakeRepeat(Ledger& ledger, Count& count, Repeat& repeat);
-  Take TakeNew(Ledger& ledger, Count& count);
+  Take TakeNew(Ledger& ledger, Count& count, bool first);
   Take TakeNewPastTotal(Ledger& ledger, Count& count, bool first);
   // The line that says, once, that the owner's further lines of some kind are left out.
   static Take Say(Ledger& ledger, bool& said, Take take);

@@ -187,6 +187,31 @@ TEST_F(Scripts, TheDuelsLinesStayWithinTheirBoundWhateverTheNumberOfScripts) {
   EXPECT_LE(lines, size_t{kMostLogLinesOfADuel});
 }
 
+// Hostile cards of more distinct scripts than the lines past the duel's total allow use all of those lines up. An
+// honest card that has already written a debug message still has its first error logged after them, and a script that
+// has already written an error its first debug message.
+TEST_F(Scripts, AFirstErrorOrMessageIsLoggedAfterTheLinesPastTheDuelsTotalAreSpent) {
+  constexpr int kHostile = kMostLogLinesInDuel / 100 + kMostLogLinesPastDuelTotal / kLogLinesOfOwnerPastDuelTotal;
+  for (int code = 1001; code <= 1000 + kHostile; ++code) {
+    Hand(0, Monster(code).With(
+                "Add(c, {code = 1000, condition = function() for i = 1, 100 do Debug.Message(i) end end})"));
+  }
+  Hand(
+      0,
+      Monster(102).With(
+          "Add(c, {code = 1000, condition = function() if late then error('honest') end Debug.Message('ready') end})"));
+  Resolve("Find(102):IsHasEffect(1000)  error('early')");
+  constexpr int kCardsInAction = 50;
+  for (int first = 1001; first <= 1000 + kHostile; first += kCardsInAction) {
+    Resolve("for code = " + std::to_string(first) + ", " + std::to_string(first + kCardsInAction - 1) +
+            " do Find(code):IsHasEffect(1000) end");
+  }
+  ASSERT_THAT(TakeScriptErrors(), Contains(StartsWith("The log of this duel is full")));
+  Resolve("late = true  Find(102):IsHasEffect(1000)  Debug.Message('written late')");
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("honest")));
+  EXPECT_EQ(debug_texts.back(), "written late");
+}
+
 // A script of many distinct functions loses one in each action, never two, so that it is never silenced as a whole:
 // each loss has its line beside the script's counts, but only up to its count of them, and then one line says that the
 // rest are left out. The honest card's function that runs away after them is still named.
