@@ -1,6 +1,7 @@
 // Whether a player may draw, summon, set, release or move cards, as the prohibition effects on the field decide.
 #include <algorithm>
 #include <iterator>
+#include <limits>
 #include <utility>
 
 #include "core/constants/effect_codes.h"
@@ -185,7 +186,13 @@ void DuelField::CountSpecialSummon(uint8_t player) {
     DuelCard* handler = limit->GetHandler();
     if (!handler || !limit->IsInForceIgnoringDisable()) continue;
     const bool own = handler->current.controller == player;
-    if ((own ? limit->target_range_own : limit->target_range_opponent) != 0) ++handler->summon_limit_tally[player];
+    // A tally stops at its top: tens of thousands of limits that one card handles would otherwise take it round past
+    // zero, and free its player of every limit of that card.
+    uint16_t& tally = handler->summon_limit_tally[player];
+    if ((own ? limit->target_range_own : limit->target_range_opponent) != 0 &&
+        tally < std::numeric_limits<uint16_t>::max()) {
+      ++tally;
+    }
   }
   charges.Charge();
 }

@@ -1,4 +1,7 @@
 // What the field answers about permissions, attack targets and materials.
+#include "core/field/field.h"
+#include "core/objects/card.h"
+#include "core/objects/duel.h"
 #include "tests/support/duel/duel_test.h"
 
 namespace vantor {
@@ -73,6 +76,22 @@ TEST_F(RuleQueries, ASummonLimitCountsTheSpecialSummonsOfTheTurn) {
   EXPECT_EQ(Eval(allowed), "false true");
   EndTurn();
   EXPECT_EQ(Eval(allowed), "true true");
+}
+
+// A card that handles two limits of the most special summons a tally holds, one summon short of them: the summon
+// counts twice, and the tally stops at its top rather than going round to zero, so that the player is refused.
+TEST_F(RuleQueries, ASummonLimitTallyStopsAtItsTop) {
+  const std::string limit =
+      "Add(c, {type = EFT_AREA, code = EFC_SPSUMMON_COUNT_LIMIT, range = ZONE_MONSTER, property = EFP_TARGETS_PLAYERS, "
+      "target_range = {1, 1}, value = 0xffff})\n";
+  Field(1, Monster(101).With("Duel.EnableGlobalFlag(GFLAG_SPSUMMON_COUNT)\n" + limit + limit));
+  Hand(0, Monster(102));
+  Start();
+  duel()->field->GetFieldCard(1, ZONE_MONSTER, 0)->summon_limit_tally[0] = 0xfffe;
+  const char* allowed = "Duel.IsPlayerCanSpecialSummon(0), Duel.IsPlayerCanSpecialSummon(1)";
+  EXPECT_EQ(Eval(allowed), "true true");
+  Resolve("Duel.SpecialSummon(Find(102), 0, tp, tp, false, false, FACE_UP_ATTACK)");
+  EXPECT_EQ(Eval(allowed), "false true");
 }
 
 TEST_F(RuleQueries, RestrictionsNarrowTheAttackTargets) {
