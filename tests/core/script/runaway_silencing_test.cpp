@@ -1510,5 +1510,25 @@ TEST_F(RunawaySilencing, AStopByTheClockBetweenScriptsNamesTheCardThatSpentTheMo
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(HasSubstr("c101"), HasSubstr("duel stops"))));
 }
 
+// An honest card writes a key a turn into a table of its own, which a hostile card fills to where the honest key of the
+// second turn grows its hash part to a card's share of the reserve, which is the honest card's; the hostile card then
+// grows it further, and each part past the share stays with the honest card, which held the one before. Not yet so
+// mended: a rule that gave these parts to the writer would give them, in the mirror, to an honest card whose key grows
+// a table that a hostile card filled past the share after another hostile card's key took its part of the share.
+TEST_F(RunawaySilencing, DISABLED_AnHonestTableThatAnotherCardGrowsPastTheShareIsTheGrowersToHold) {
+  constexpr uint32_t kHonest = 101;
+  Field(0,
+        Monster(kHonest).With("MINE = {}\n" + AtStandby("MINE['mine' .. Duel.GetTurnCount()] = true  Note('honest')")));
+  Field(0, Monster(102).With("for i = 1, 8192 - 1 do MINE['h' .. i] = true end\n" +
+                             AtStandby("if Duel.GetTurnCount() == 2 and not DONE then DONE = true  "
+                                       "for i = 8192, 1 << 15 do MINE['h' .. i] = true end end")));
+  Start();
+  debug_texts.clear();
+  EndTurn();
+  lua_gc(duel()->script_host.main_state, LUA_GCCOLLECT);
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_LE(duel()->script_host.budget.held_by({.code = kHonest}), kScriptModestHolding);
+}
+
 }  // namespace
 }  // namespace vantor
