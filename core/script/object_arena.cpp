@@ -19,6 +19,8 @@ constexpr size_t kLargeStep = 256;
 constexpr size_t kClasses = kLargestSmall / kSmallStep + (ObjectArena::kLargestBlock - kLargestSmall) / kLargeStep;
 // The arena asks the system for its pages this many at a time, as its places reach them.
 constexpr size_t kCommitStep = size_t{64} << 10;
+// The arena grows by at least this much, and by as much as it holds live, before it takes in the places given back.
+constexpr size_t kReclaimStep = size_t{4} << 20;
 
 constexpr size_t RoundUp(size_t bytes, size_t step) { return (bytes + step - 1) / step * step; }
 
@@ -28,7 +30,7 @@ std::atomic<size_t> held_in_process{0};
 
 // The reservation is made larger by the alignment and cut down to the aligned part: no pages are held for it until
 // they are committed.
-ObjectArena::ObjectArena(size_t capacity) : free_(kClasses) {
+ObjectArena::ObjectArena(size_t capacity) : free_(kClasses), reclaim_at_(kReclaimStep) {
   capacity = RoundUp(capacity, kCommitStep);
   const size_t reserved = capacity + kBaseAlignment;
   int flags = MAP_PRIVATE | MAP_ANONYMOUS;
@@ -72,6 +74,7 @@ void* ObjectArena::Allocate(size_t bytes) {
     std::ranges::pop_heap(places, std::greater<>());
     char* place = places.back();
     places.pop_back();
+    free_bytes_ -= PlaceBytes(bytes);
     return place;
   }
   const size_t size = PlaceBytes(bytes);
@@ -88,9 +91,27 @@ void* ObjectArena::Allocate(size_t bytes) {
 }
 
 void ObjectArena::Free(void* place, size_t bytes) {
-  std::vector<char*>& places = free_[ClassOf(bytes)];
-  places.push_back(static_cast<char*>(place));
-  std::ranges::push_heap(places, std::greater<>());
+  given_back_.emplace_back(static_cast<char*>(place), ClassOf(bytes));
+}
+
+bool ObjectArena::DueToReclaim(size_t bytes) const {
+  if (given_back_.empty() || !free_[ClassOf(bytes)].empty()) return false;
+  const size_t size = PlaceBytes(bytes);
+  return carved_ + size > reclaim_at_ || size > capacity_ - carved_;
+}
+
+// Which places are free, and so where the next objects lie, follows from what the duel holds live alone.
+void ObjectArena::Reclaim() {
+  for (const auto& [place, size_class] : given_back_) {
+    std::vector<char*>& places = free_[size_class];
+    places.push_back(place);
+    std::ranges::push_heap(places, std::greater<>());
+    free_bytes_ += size_class < kLargestSmall / kSmallStep
+                       ? (size_class + 1) * kSmallStep
+                       : kLargestSmall + (size_class - kLargestSmall / kSmallStep + 1) * kLargeStep;
+  }
+  given_back_.clear();
+  reclaim_at_ = carved_ + std::max(kReclaimStep, carved_ - free_bytes_);
 }
 
 }  // namespace vantor

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace vantor {
@@ -34,8 +35,15 @@ class ObjectArena {
   }
   // A place for a block of `bytes`, or null when the arena is full.
   void* Allocate(size_t bytes);
-  // Gives back the place of a block of `bytes`, which the arena made.
+  // Gives back the place of a block of `bytes`, which the arena made. The collector frees a duel's objects at its own
+  // pace, which the host's questions hasten, so the place is only taken again once Reclaim() has taken it in.
   void Free(void* place, size_t bytes);
+  // Whether the places given back should be taken in before a block of `bytes` is placed: the arena would grow past
+  // what it holds live by more than its step, or find no room. Only right after a full collection, when every dead
+  // object of the duel has been given back whatever the collector's pace was, are the places the same in every duel of
+  // one course.
+  bool DueToReclaim(size_t bytes) const;
+  void Reclaim();
   bool Contains(const void* address) const {
     const auto at = reinterpret_cast<uintptr_t>(address);
     const auto base = reinterpret_cast<uintptr_t>(base_);
@@ -54,7 +62,10 @@ class ObjectArena {
   size_t capacity_ = 0;
   size_t carved_ = 0;                     // Bytes from the base that have ever been a place.
   size_t committed_ = 0;                  // Bytes from the base that may be read and written.
-  std::vector<std::vector<char*>> free_;  // The places given back, by class, each kept as a heap of the lowest first.
+  std::vector<std::vector<char*>> free_;  // The places taken in, by class, each kept as a heap of the lowest first.
+  size_t free_bytes_ = 0;                 // What the places taken in hold.
+  std::vector<std::pair<char*, size_t>> given_back_;  // Places given back since the last Reclaim(), with their class.
+  size_t reclaim_at_;                                 // How far the arena is carved before it takes them in.
 };
 
 }  // namespace vantor

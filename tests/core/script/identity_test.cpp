@@ -156,6 +156,25 @@ TEST_F(StableScripts, TheHostsQuestionsLeaveWhereTheDuelsObjectsArePlaced) {
   EXPECT_THAT(lengths, Each(Eq(lengths.front())));
 }
 
+// The host's questions hasten the collector, and one that makes a text of its own is followed by a full collection:
+// the duel's garbage is swept in the room at moments its replay never has, and the places it leaves must not decide
+// where the duel's next objects are placed.
+TEST_F(StableScripts, TheCollectorsPaceInTheHostsQuestionsLeavesWhereTheDuelsObjectsArePlaced) {
+  Texts lengths;
+  for (const int questions : {0, 1}) {
+    StartAfresh();
+    Field(0, Monster(101).With("Add(c, {code = EFC_UPDATE_ATTACK, value = function() "
+                               "local text = ('x'):rep(3) .. 'y'  return 0 end})"));
+    RunLua(kLengths);
+    RunLua("do local garbage = {} for i = 1, 300 do garbage[i] = {} end end");
+    for (int question = 0; question < questions; ++question) {
+      CoreDescribeCard(duel(), 0, ZONE_MONSTER, 0, QF_ATTACK, false);
+    }
+    lengths.push_back(Eval("Lengths()"));
+  }
+  EXPECT_THAT(lengths, Each(Eq(lengths.front())));
+}
+
 // Each traversal that walks to its end sorts anew, and the sort is charged for the keys and for the bytes it compares.
 // A loop that takes the first key and clears it walks one sort.
 TEST_F(StableScripts, SortingAHugeTableIsChargedToTheBudget) {
