@@ -1167,6 +1167,14 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
   const bool string_table = block != nullptr && block == budget.memory_.string_table;
   // A full arena refuses as the cap does, where the core may be refused; the core's own objects go elsewhere then.
   bool in_arena = !block && budget.MakesInArena(kind, new_size);
+  // Refused once, Lua collects in full and asks again, with nothing else allocated between: the arena takes in then
+  // what the duel's dead objects left, the same in a room and its replay whatever the collector's pace was before.
+  if (in_arena && std::exchange(budget.arena_collected_, false)) {
+    budget.arena_.Reclaim();
+  } else if (in_arena && budget.arena_.DueToReclaim(new_size + HeapOwners::kTagBytes)) {
+    budget.arena_collected_ = true;
+    return nullptr;
+  }
   const bool arena_full = in_arena && !budget.arena_.HasRoomFor(new_size + HeapOwners::kTagBytes);
   if (arena_full && !budget.MayRefuse()) in_arena = false;
   if (!string_table && arena_full && in_arena) {

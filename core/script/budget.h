@@ -836,6 +836,7 @@ class ScriptBudget {
   // Where the duel makes the objects that Lua places by their address (see ObjectArena); the host's questions make
   // theirs elsewhere, so that a room's objects lie where its replay's do.
   ObjectArena arena_{memory_cap_};
+  bool arena_collected_ = false;  // The arena refused a block so that Lua would collect in full before it asks again.
   InternedTexts texts_;
   lua_State* main_state_ = nullptr;
   HookCountdown countdown_;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <functional>
 
 namespace vantor {
@@ -11,14 +12,10 @@ namespace {
 
 // Lua places a key by the low 32 bits of its address: a base on a boundary of 4 GiB leaves them to the offset alone.
 constexpr uintptr_t kBaseAlignment = uintptr_t{1} << 32;
-// Small places come in steps of 16 bytes, which keeps a block as aligned as the process's allocator would, and the
-// larger ones, which only closures of many upvalues and the core's larger handles take, in steps of 256.
-constexpr size_t kSmallStep = 16;
-constexpr size_t kLargestSmall = 1024;
-constexpr size_t kLargeStep = 256;
-constexpr size_t kClasses = kLargestSmall / kSmallStep + (ObjectArena::kLargestBlock - kLargestSmall) / kLargeStep;
 // The arena asks the system for its pages this many at a time, as its places reach them.
 constexpr size_t kCommitStep = size_t{64} << 10;
+// The arena grows by at least this much, and by as much as it holds live, before it takes in the places given back.
+constexpr size_t kReclaimStep = size_t{4} << 20;
 
 constexpr size_t RoundUp(size_t bytes, size_t step) { return (bytes + step - 1) / step * step; }
 
@@ -28,7 +25,7 @@ std::atomic<size_t> held_in_process{0};
 
 // The reservation is made larger by the alignment and cut down to the aligned part: no pages are held for it until
 // they are committed.
-ObjectArena::ObjectArena(size_t capacity) : free_(kClasses) {
+ObjectArena::ObjectArena(size_t capacity) : holes_(kClasses), reclaim_at_(kReclaimStep) {
   capacity = RoundUp(capacity, kCommitStep);
   const size_t reserved = capacity + kBaseAlignment;
   int flags = MAP_PRIVATE | MAP_ANONYMOUS;
@@ -64,17 +61,43 @@ size_t ObjectArena::PlaceBytes(size_t bytes) {
   return bytes <= kLargestSmall ? RoundUp(std::max<size_t>(bytes, 1), kSmallStep) : RoundUp(bytes, kLargeStep);
 }
 
-// A freed place is taken again before the arena grows, the lowest first: which places are free follows from what the
-// duel has made and freed, and so does the place of its next object, whatever the order of the frees.
-void* ObjectArena::Allocate(size_t bytes) {
-  std::vector<char*>& places = free_[ClassOf(bytes)];
-  if (!places.empty()) {
-    std::ranges::pop_heap(places, std::greater<>());
-    char* place = places.back();
-    places.pop_back();
-    return place;
+// The class of the largest place that a hole of `bytes`, a multiple of the small step, can serve.
+size_t ObjectArena::ServedBy(size_t bytes) {
+  if (bytes <= kLargestSmall) return bytes / kSmallStep - 1;
+  return std::min(kLargestSmall / kSmallStep - 1 + (bytes - kLargestSmall) / kLargeStep, kClasses - 1);
+}
+
+std::optional<size_t> ObjectArena::HoleFor(size_t bytes) const {
+  for (size_t word = ClassOf(PlaceBytes(bytes)) / 64, from = ClassOf(PlaceBytes(bytes)) % 64; word < kHoleWords;
+       ++word, from = 0) {
+    if (const uint64_t found = holding_[word] >> from << from) return word * 64 + std::countr_zero(found);
   }
+  return std::nullopt;
+}
+
+void ObjectArena::AddHole(char* place, size_t bytes) {
+  const size_t served = ServedBy(bytes);
+  std::vector<Hole>& holes = holes_[served];
+  holes.push_back({place, bytes});
+  std::ranges::push_heap(holes, std::greater<>(), &Hole::place);
+  holding_[served / 64] |= uint64_t{1} << (served % 64);
+  free_bytes_ += bytes;
+}
+
+// The lowest hole of the smallest class that serves the block is taken, and what it holds beyond the place stays a
+// hole: which holes there are follows from what the duel has made and freed, and so does the place of its next object.
+void* ObjectArena::Allocate(size_t bytes) {
   const size_t size = PlaceBytes(bytes);
+  if (const std::optional<size_t> served = HoleFor(bytes)) {
+    std::vector<Hole>& holes = holes_[*served];
+    std::ranges::pop_heap(holes, std::greater<>(), &Hole::place);
+    const Hole hole = holes.back();
+    holes.pop_back();
+    if (holes.empty()) holding_[*served / 64] &= ~(uint64_t{1} << (*served % 64));
+    free_bytes_ -= hole.bytes;
+    if (hole.bytes > size) AddHole(hole.place + size, hole.bytes - size);
+    return hole.place;
+  }
   if (size > capacity_ - carved_) return nullptr;
   if (carved_ + size > committed_) {
     const size_t reach = std::min(RoundUp(carved_ + size, kCommitStep), capacity_);
@@ -88,9 +111,45 @@ void* ObjectArena::Allocate(size_t bytes) {
 }
 
 void ObjectArena::Free(void* place, size_t bytes) {
-  std::vector<char*>& places = free_[ClassOf(bytes)];
-  places.push_back(static_cast<char*>(place));
-  std::ranges::push_heap(places, std::greater<>());
+  given_back_.push_back({static_cast<char*>(place), PlaceBytes(bytes)});
+}
+
+bool ObjectArena::HasRoomFor(size_t bytes) const {
+  return HoleFor(bytes).has_value() || PlaceBytes(bytes) <= capacity_ - carved_;
+}
+
+bool ObjectArena::DueToReclaim(size_t bytes) const {
+  if (given_back_.empty() || HoleFor(bytes)) return false;
+  const size_t size = PlaceBytes(bytes);
+  return carved_ + size > reclaim_at_ || size > capacity_ - carved_;
+}
+
+// Which places are free, and so where the next objects lie, follows from what the duel holds live alone. Neighbouring
+// holes become one, whatever sizes their objects had, and the holes at the end of what is carved are carved again.
+void ObjectArena::Reclaim() {
+  std::vector<Hole> holes = std::move(given_back_);
+  given_back_.clear();
+  for (std::vector<Hole>& served : holes_) {
+    holes.insert(holes.end(), served.begin(), served.end());
+    served.clear();
+  }
+  holding_ = {};
+  free_bytes_ = 0;
+  std::ranges::sort(holes, {}, &Hole::place);
+  std::vector<Hole> joined;
+  for (const Hole& hole : holes) {
+    if (!joined.empty() && joined.back().place + joined.back().bytes == hole.place) {
+      joined.back().bytes += hole.bytes;
+    } else {
+      joined.push_back(hole);
+    }
+  }
+  if (!joined.empty() && joined.back().place + joined.back().bytes == base_ + carved_) {
+    carved_ = static_cast<size_t>(joined.back().place - base_);
+    joined.pop_back();
+  }
+  for (const Hole& hole : joined) AddHole(hole.place, hole.bytes);
+  reclaim_at_ = carved_ + std::max(kReclaimStep, carved_ - free_bytes_);
 }
 
 }  // namespace vantor

@@ -6,8 +6,10 @@
 // own requests and frees alone.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace vantor {
@@ -29,13 +31,18 @@ class ObjectArena {
   bool open() const { return base_ != nullptr; }
   bool Takes(size_t bytes) const { return open() && bytes <= kLargestBlock; }
   // Whether a block of `bytes` that the arena takes would find a place.
-  bool HasRoomFor(size_t bytes) const {
-    return !free_[ClassOf(bytes)].empty() || PlaceBytes(bytes) <= capacity_ - carved_;
-  }
+  bool HasRoomFor(size_t bytes) const;
   // A place for a block of `bytes`, or null when the arena is full.
   void* Allocate(size_t bytes);
-  // Gives back the place of a block of `bytes`, which the arena made.
+  // Gives back the place of a block of `bytes`, which the arena made. The collector frees a duel's objects at its own
+  // pace, which the host's questions hasten, so the place is only taken again once Reclaim() has taken it in.
   void Free(void* place, size_t bytes);
+  // Whether the places given back should be taken in before a block of `bytes` is placed: the arena would grow past
+  // what it holds live by more than its step, or find no room. Only right after a full collection, when every dead
+  // object of the duel has been given back whatever the collector's pace was, are the places the same in every duel of
+  // one course.
+  bool DueToReclaim(size_t bytes) const;
+  void Reclaim();
   bool Contains(const void* address) const {
     const auto at = reinterpret_cast<uintptr_t>(address);
     const auto base = reinterpret_cast<uintptr_t>(base_);
@@ -48,13 +55,34 @@ class ObjectArena {
   static size_t HeldInProcess();
 
  private:
+  // Small places come in steps of 16 bytes, which keeps a block as aligned as the process's allocator would, and the
+  // larger ones, which only closures of many upvalues and the core's larger handles take, in steps of 256.
+  static constexpr size_t kSmallStep = 16;
+  static constexpr size_t kLargestSmall = 1024;
+  static constexpr size_t kLargeStep = 256;
+  static constexpr size_t kClasses = kLargestSmall / kSmallStep + (kLargestBlock - kLargestSmall) / kLargeStep;
+  static constexpr size_t kHoleWords = (kClasses + 63) / 64;
+  struct Hole {
+    char* place;
+    size_t bytes;
+  };
   static size_t ClassOf(size_t bytes);
+  static size_t ServedBy(size_t bytes);
+  // The smallest class of holes that holds one that serves a block of `bytes`.
+  std::optional<size_t> HoleFor(size_t bytes) const;
+  void AddHole(char* place, size_t bytes);
 
   char* base_ = nullptr;
   size_t capacity_ = 0;
-  size_t carved_ = 0;                     // Bytes from the base that have ever been a place.
-  size_t committed_ = 0;                  // Bytes from the base that may be read and written.
-  std::vector<std::vector<char*>> free_;  // The places given back, by class, each kept as a heap of the lowest first.
+  size_t carved_ = 0;     // Bytes from the base that are a place or a hole.
+  size_t committed_ = 0;  // Bytes from the base that may be read and written.
+  // The holes taken in, by the largest class of place that each serves, each kept as a heap of the lowest first, and
+  // which of them hold any.
+  std::vector<std::vector<Hole>> holes_;
+  std::array<uint64_t, kHoleWords> holding_{};
+  size_t free_bytes_ = 0;         // What the holes taken in hold.
+  std::vector<Hole> given_back_;  // Places given back since the last Reclaim().
+  size_t reclaim_at_;             // How far the arena is carved before it takes them in.
 };
 
 }  // namespace vantor

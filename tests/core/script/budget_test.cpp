@@ -218,6 +218,24 @@ TEST_F(RunawayScripts, TheProcesssFirstDuelChurnsATableOfObjectsAsTheDuelsAfterI
   EXPECT_EXIT((std::cerr << first << " / " << after, std::_Exit(0)), ExitedWithCode(0), StrEq(after + " / " + after));
 }
 
+// A card that churns closures of many sizes, one size at a time, would leave the duel's arena carved into places of
+// sizes that no table takes, while it holds little: it and an honest card that makes its tables after it still find
+// room, far below the cap.
+TEST_F(RunawayScripts, ACardThatChurnsObjectsOfManySizesLeavesRoomForAnHonestCardsTables) {
+  for (int upvalues = 0; upvalues <= 60; upvalues += 2) {
+    if (upvalues == 2) continue;  // A closure of two upvalues takes a place of a table's size.
+    std::string names = "u0";
+    for (int upvalue = 1; upvalue < upvalues; ++upvalue) names += ", u" + std::to_string(upvalue);
+    const std::string body = upvalues == 0 ? "" : "return " + names;
+    const std::string count = std::to_string(13'000'000 / (48 + 8 * upvalues));
+    RunLua("local " + names + " = 1  local keep = {}  for i = 1, " + count + " do keep[i] = function() " + body +
+           " end end  keep = nil  collectgarbage()");
+  }
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_TRUE(RunLua("local t = {}  for i = 1, 1e5 do t[i] = {} end  honest = #t"));
+  EXPECT_EQ(Eval("honest"), "100000");
+}
+
 // A call is charged for every instruction it runs, even when it returns before the hook first looks: many short calls
 // of one action add up to what they ran.
 TEST_F(RunawayScripts, ShortCallsAreChargedEveryInstructionTheyRun) {

@@ -1,5 +1,7 @@
 // What scripts see that would differ from process to process in plain Lua: the texts of tables and functions, and the
 // order in which pairs visits keys.
+#include <cstdlib>
+#include <iostream>
 #include <lua.hpp>
 #include <string>
 #include <vector>
@@ -154,6 +156,57 @@ TEST_F(StableScripts, TheHostsQuestionsLeaveWhereTheDuelsObjectsArePlaced) {
     lua_gc(state, LUA_GCRESTART);
   }
   EXPECT_THAT(lengths, Each(Eq(lengths.front())));
+}
+
+// The host's questions hasten the collector, and one that makes a text of its own is followed by a full collection:
+// the duel's garbage is swept in the room at moments its replay never has, and the places it leaves must not decide
+// where the duel's next objects are placed.
+TEST_F(StableScripts, TheCollectorsPaceInTheHostsQuestionsLeavesWhereTheDuelsObjectsArePlaced) {
+  Texts lengths;
+  for (const int questions : {0, 1}) {
+    StartAfresh();
+    Field(0, Monster(101).With("Add(c, {code = EFC_UPDATE_ATTACK, value = function() "
+                               "local text = ('x'):rep(3) .. 'y'  return 0 end})"));
+    RunLua(kLengths);
+    RunLua("do local garbage = {} for i = 1, 300 do garbage[i] = {} end end");
+    for (int question = 0; question < questions; ++question) {
+      CoreDescribeCard(duel(), 0, ZONE_MONSTER, 0, QF_ATTACK, false);
+    }
+    lengths.push_back(Eval("Lengths()"));
+  }
+  EXPECT_THAT(lengths, Each(Eq(lengths.front())));
+}
+
+// Lengths of tables with a hole, each keyed by functions of the libraries.
+constexpr char kLibraryKeyLengths[] = R"(function LibraryKeyLengths()
+    local functions = {math.floor, math.abs, math.max, math.min, math.type, math.fmod, math.sqrt, string.len,
+                       string.sub, string.byte, string.char, string.upper, string.lower, string.reverse, type,
+                       tostring, tonumber, select, rawget, rawset, rawequal, rawlen, table.insert, table.remove,
+                       table.concat, table.unpack, Duel.GetLP, Card.GetCode, Group.CreateGroup, Debug.Message,
+                       math.ceil, math.tointeger, math.ult, string.format, assert, error, setmetatable,
+                       getmetatable, table.pack, math.log}
+    local lengths = {}
+    for trial = 1, 24 do
+      local t = {1, 2, 3, 4}
+      t[4] = nil
+      for i = 1, 13 do t[functions[(trial + i) % #functions + 1]] = true end
+      for i = 1, 8 do t[functions[(trial + i) % #functions + 1]] = nil end
+      t[6], t[7], t[8] = 6, 7, 8
+      for i = 14, 16 do t[functions[(trial + i) % #functions + 1]] = true end
+      t[5] = nil
+      lengths[trial] = #t
+    end
+    return table.concat(lengths, ' ')
+  end)";
+
+// The libraries' functions lie where the process was loaded, which differs from process to process: in this style
+// the test program is started afresh for the trial. Not yet so: Lua places such a key by the function's address.
+TEST_F(StableScripts, DISABLED_TheLengthOfATableKeyedByLibraryFunctionsIsTheSameInEveryProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  RunLua(kLibraryKeyLengths);
+  const std::string here = Eval("LibraryKeyLengths()");
+  EXPECT_EXIT((std::cerr << Eval("LibraryKeyLengths()"), std::_Exit(0)), ::testing::ExitedWithCode(0),
+              ::testing::StrEq(here));
 }
 
 // Each traversal that walks to its end sorts anew, and the sort is charged for the keys and for the bytes it compares.
