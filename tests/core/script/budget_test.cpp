@@ -744,6 +744,28 @@ TEST_F(RunawayScripts, AnInstructionOnLongStringsMadeBeforeItsCallIsLookedAtSoon
   EXPECT_FALSE(duel()->script_host.budget.stopped());
 }
 
+// An ordering of a string of twenty million zero bytes with itself passes as many alike pieces, in a quarter of a
+// second: a loop that loads the string just before it and lets go of it just after slips past the looks for a dozen
+// turns, and reached the clock. The pieces are counted as they are collated, and the first look after one such
+// ordering charges it, wherever it comes.
+TEST_F(RunawayScripts, AnOrderingIsChargedForThePiecesItCollated) {
+  const TestClock clock;
+  for (const char* make : {"Z = ('\\0'):rep(1e7)", "ZEROS = Z .. Z .. 'a'  Z = nil"}) ASSERT_TRUE(RunLua(make));
+  const char* kCases[] = {
+      "while true do TURNS = TURNS + 1  local x = ZEROS  local _ = x < x  x = 0  local _ = 1  local _ = 2  local _ = 3 "
+      "local _ = 4  local _ = 5  local _ = 6  local _ = 7  local _ = 8  local _ = 9  local _ = 10  local _ = 11 "
+      "local _ = 12  local _ = 13 end",
+      "local t = {ZEROS}  while true do TURNS = TURNS + 1  local _ = 1  local _ = 2  local _ = 3  local _ = 4 "
+      "local _ = 5  local _ = 6  local _ = 7  local _ = 8  local _ = 9  local _ = 10  local _ = t[1] <= t[1] "
+      "local _ = 1  local _ = 2  local _ = 3  local _ = 4  local _ = 5  local _ = 6  local _ = 7  local _ = 8 end",
+  };
+  for (const char* lua : kCases) {
+    EXPECT_FALSE(RunLua(std::string("TURNS = 0  ") + lua)) << lua;
+    ExpectEndedSoon(lua, 6);
+  }
+  EXPECT_FALSE(duel()->script_host.budget.stopped());
+}
+
 // A coroutine stays watchful across its yields: the operation that made the long strings, handed back to the core and
 // resumed, is looked at as often as before.
 TEST_F(RunawayScripts, AResumedCoroutineThatMadeALongStringIsLookedAtSoon) {
