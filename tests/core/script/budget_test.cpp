@@ -640,6 +640,7 @@ TEST_F(RunawayScripts, AnInstructionThatComparesOrCopiesMuchIsChargedForIt) {
       "local s = ('1'):rep(1e6)  while true do local _ = math.abs(s) end",
       "local s = ('0'):rep(1e6) .. '1'  while true do local _ = ('x'):sub(s) end",
       "local s = ('0'):rep(1e6) .. '1'  while true do for _ = s, 0 do end end",
+      "local s = ('0'):rep(1e6) .. '1'  while true do pcall(error, 'x', s) end",
       "local t, b = {[A] = 1}, B  while true do local _ = t[b] end",
       "local t, b = {[A] = 1}, B  while true do t[b] = 1 end",
       "local function g() end  local function f(...) while true do g(...) end end  f(table.unpack({}, 1, 300000))",
