@@ -13,6 +13,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/script/collation_count.h"
 #include "core/script/string_seed.h"
 #include "core/script/watchdog.h"
 
@@ -397,6 +398,7 @@ void ScriptBudget::Enter(lua_State* state, Spent* coroutine, const ScriptFunctio
     call_.watchful = coroutine->watchful;
   }
   call_.watchful = call_.watchful || duel_made_long_strings_;
+  call_.alike_pieces_seen = CollatedAlikePieces();
   if (coroutine) coroutine->begun = true;
   BeginCall();
   runaways_.BeginCall();
@@ -689,7 +691,9 @@ void ScriptBudget::CountHook(lua_State* state, lua_Debug* record) {
   const int interval = lua_gethookcount(state);
   const JoinedValues::Work work = budget.joins_.NextWork(state, record, budget.call_.watchful);
   if (IsLongWork(work)) budget.call_.watchful = true;
-  if (!budget.Charge(interval + WorkBeyondInstructions(work, interval))) budget.RaiseSpent(state);
+  if (!budget.Charge(interval + WorkBeyondInstructions(work, interval) + budget.CollatedSinceSeen())) {
+    budget.RaiseSpent(state);
+  }
   budget.countdown_.Restart(state, NextHookInterval(budget.call_.used, budget.call_.watchful));
 }
 
@@ -728,7 +732,15 @@ void ScriptBudget::SettleWaitingText() {
 void ScriptBudget::ChargeCountdown() {
   if (!hook_enabled || call_.spent) return;
   const std::optional<int> ran = countdown_.Ran(call_.state);
-  Spend(ran ? *ran : lua_gethookcount(call_.state));
+  Spend((ran ? *ran : lua_gethookcount(call_.state)) + CollatedSinceSeen());
+}
+
+// What the call's orderings passed of alike pieces since the hook last came, each at the cost of a call.
+int64_t ScriptBudget::CollatedSinceSeen() {
+  const int64_t pieces = CollatedAlikePieces();
+  const int64_t passed = pieces - call_.alike_pieces_seen;
+  call_.alike_pieces_seen = pieces;
+  return passed * kScriptCollatedPieceCost;
 }
 
 // --- Whose memory ---

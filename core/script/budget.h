@@ -95,9 +95,10 @@ inline constexpr size_t kScriptNumberedObjectBytes = 64;
 // Lua doubles the table once it is full. The table's own size follows the collector, which it cannot tell from what is
 // live: it grows with the strings that are dead but not yet freed, and shrinks by half at each of some collections.
 inline constexpr size_t kScriptInternedStringSlotBytes = 16;
-// A single instruction may still do work that the budgets weigh late: an ordering of two strings of millions of zero
-// bytes, made before the call, is met by the hook only after dozens of them, each taking tens of milliseconds (see
-// kScriptCollatedPieceCost). So a watchdog ends a call from the core, or an
+// A single instruction may still do work that the budgets weigh late: an ordering of two strings of tens of millions of
+// zero bytes takes a quarter of a second or more, and its pieces are charged only at the next look (see
+// CollatedAlikePieces), which a loop of a few instructions a turn may let a dozen such orderings reach first. So a
+// watchdog ends a call from the core, or an
 // action (scripts and the core's own work for it alike), that has had this much of its thread's processor time (on a
 // machine busy with other work, a stop by the wall clock would come sooner than on the same machine at rest). No real
 // call comes near it: the longest takes about a millisecond. The budgets of a call and of an action with its overtime
@@ -632,6 +633,9 @@ class ScriptBudget {
     std::optional<SpendingKind> ran_out;
     int64_t runaway_spent = 0;   // What the top spender that runaway_silenced names had spent of the call.
     lua_State* state = nullptr;  // The thread that the core called.
+    // This thread's count of alike pieces that orderings passed, as the call last charged them (see
+    // CollatedAlikePieces).
+    int64_t alike_pieces_seen = 0;
   };
   struct Action {
     Pool pool;
@@ -761,6 +765,7 @@ class ScriptBudget {
   void SettleWaitingText();
   void LeaveHostQuery();
   void ChargeCountdown();
+  int64_t CollatedSinceSeen();
   void ChargeStackOverflow();
   void SilenceOffenders(Pool& spending, int64_t charge);
   bool SilenceRunawayOfCall(SpendingKind kind);

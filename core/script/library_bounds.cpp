@@ -362,6 +362,21 @@ int ChargedForNumberTexts(lua_State* state) {
   return CallOriginal(state);
 }
 
+// error reads its level as a number, from text too, however long, before it raises: the text is charged, and the rest
+// done here as the library does, so that the level still counts from the script that called it.
+int ChargedError(lua_State* state) {
+  constexpr int kLevel = 2;
+  if (const int64_t work = NumberTextAt<kLevel>(state); work > 0) BudgetOf(state).ChargeWork(state, work);
+  const auto level = luaL_optinteger(state, kLevel, 1);
+  lua_settop(state, 1);
+  if (lua_type(state, 1) == LUA_TSTRING && level > 0) {
+    luaL_where(state, static_cast<int>(level));
+    lua_pushvalue(state, 1);
+    lua_concat(state, 2);
+  }
+  return lua_error(state);
+}
+
 // For the functions whose work shows only in what they make: the bytes of their first result, which the memory cap
 // bounds, are charged once they are made, so that a loop of them runs out of budget as soon as a loop of copies.
 template <WorkEstimate Work, int64_t kBytesPerInstruction>
@@ -621,6 +636,7 @@ struct BoundFunction {
 // through them.
 constexpr BoundFunction kBoundFunctions[] = {
     {kBaseLibrary, "collectgarbage", Charged<NoMoreWork>},  // which never reaches the collector
+    {kBaseLibrary, "error", ChargedError},
     {kBaseLibrary, "load", ChargedLoad},
     {kBaseLibrary, "print", Charged<Elements<EachArgument>>},
     {kBaseLibrary, "rawequal", Charged<NoMoreWork>},

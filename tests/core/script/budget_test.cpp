@@ -677,6 +677,7 @@ TEST_F(RunawayScripts, AnInstructionThatComparesOrCopiesMuchIsChargedForIt) {
       "local s = ('1'):rep(1e6)  while true do local _ = math.abs(s) end",
       "local s = ('0'):rep(1e6) .. '1'  while true do local _ = ('x'):sub(s) end",
       "local s = ('0'):rep(1e6) .. '1'  while true do for _ = s, 0 do end end",
+      "local s = ('0'):rep(1e6) .. '1'  while true do pcall(error, 'x', s) end",
       "local t, b = {[A] = 1}, B  while true do local _ = t[b] end",
       "local t, b = {[A] = 1}, B  while true do t[b] = 1 end",
       "local function g() end  local function f(...) while true do g(...) end end  f(table.unpack({}, 1, 300000))",
@@ -777,6 +778,28 @@ TEST_F(RunawayScripts, AnInstructionOnLongStringsMadeBeforeItsCallIsLookedAtSoon
   for (const auto& [lua, most_turns] : kCases) {
     EXPECT_FALSE(RunLua(std::string("TURNS = 0  ") + lua)) << lua;
     ExpectEndedSoon(lua, most_turns);
+  }
+  EXPECT_FALSE(duel()->script_host.budget.stopped());
+}
+
+// An ordering of a string of twenty million zero bytes with itself passes as many alike pieces, in a quarter of a
+// second: a loop that loads the string just before it and lets go of it just after slips past the looks for a dozen
+// turns, and reached the clock. The pieces are counted as they are collated, and the first look after one such
+// ordering charges it, wherever it comes.
+TEST_F(RunawayScripts, AnOrderingIsChargedForThePiecesItCollated) {
+  const TestClock clock;
+  for (const char* make : {"Z = ('\\0'):rep(1e7)", "ZEROS = Z .. Z .. 'a'  Z = nil"}) ASSERT_TRUE(RunLua(make));
+  const char* kCases[] = {
+      "while true do TURNS = TURNS + 1  local x = ZEROS  local _ = x < x  x = 0  local _ = 1  local _ = 2  local _ = 3 "
+      "local _ = 4  local _ = 5  local _ = 6  local _ = 7  local _ = 8  local _ = 9  local _ = 10  local _ = 11 "
+      "local _ = 12  local _ = 13 end",
+      "local t = {ZEROS}  while true do TURNS = TURNS + 1  local _ = 1  local _ = 2  local _ = 3  local _ = 4 "
+      "local _ = 5  local _ = 6  local _ = 7  local _ = 8  local _ = 9  local _ = 10  local _ = t[1] <= t[1] "
+      "local _ = 1  local _ = 2  local _ = 3  local _ = 4  local _ = 5  local _ = 6  local _ = 7  local _ = 8 end",
+  };
+  for (const char* lua : kCases) {
+    EXPECT_FALSE(RunLua(std::string("TURNS = 0  ") + lua)) << lua;
+    ExpectEndedSoon(lua, 6);
   }
   EXPECT_FALSE(duel()->script_host.budget.stopped());
 }
