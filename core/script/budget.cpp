@@ -1004,6 +1004,8 @@ void ScriptBudget::CollectDead(lua_State* state) {
 
 void ScriptBudget::Collect(lua_State* state) {
   lua_gc(state, LUA_GCCOLLECT);
+  // Every dead object of the duel is given back now, at a moment of its course, so its places may be taken again.
+  arena_.Reclaim();
   memory_.collected_at = memory_.changes;
   memory_.grown_since_collection = 0;
   memory_.held_after_collection = HeldBytes() - std::min(memory_.owners.held_in_questions(), HeldBytes());
