@@ -162,6 +162,9 @@ ScriptHost::ScriptHost(DuelInstance& owner, uint32_t seed)
   {
     const ScriptBudget::CoreAllocation core_allocation(budget);
     luaL_ref(main_state, LUA_REGISTRYINDEX);
+    // Its first call record is made here, alike in a room and its replay, and no question leaves it behind.
+    lua_pushcfunction(question_state, [](lua_State*) { return 0; });
+    lua_call(question_state, 0, 0);
   }
   budget.SetStopNamer([this] { return NameStoppedScript(); });
   OpenLibraries(seed);
