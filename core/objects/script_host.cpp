@@ -153,8 +153,19 @@ uint64_t SerialOf(const ScriptObject& object) {
 }  // namespace
 
 ScriptHost::ScriptHost(DuelInstance& owner, uint32_t seed)
-    : duel(owner), main_state(NewState(budget, seed)), current_state(main_state) {
+    : duel(owner),
+      main_state(NewState(budget, seed)),
+      current_state(main_state),
+      question_state(budget.NewThread(main_state, /*for_questions=*/true)) {
   *static_cast<DuelInstance**>(lua_getextraspace(main_state)) = &duel;
+  *static_cast<DuelInstance**>(lua_getextraspace(question_state)) = &duel;
+  {
+    const ScriptBudget::CoreAllocation core_allocation(budget);
+    luaL_ref(main_state, LUA_REGISTRYINDEX);
+    // Its first call record is made here, alike in a room and its replay, and no question leaves it behind.
+    lua_pushcfunction(question_state, [](lua_State*) { return 0; });
+    lua_call(question_state, 0, 0);
+  }
   budget.SetStopNamer([this] { return NameStoppedScript(); });
   OpenLibraries(seed);
 }
@@ -186,8 +197,10 @@ void ScriptHost::OpenLibraries(uint32_t seed) {
 }
 
 ScriptHost::Runnable ScriptHost::FindRunnableState() const {
-  // Lua allows no calls on a suspended thread. The main thread never yields.
-  lua_State* state = current_state == main_state || lua_status(current_state) == LUA_OK ? current_state : main_state;
+  // Lua allows no calls on a suspended thread. The main thread never yields, nor does the questions' own.
+  lua_State* state = budget.in_host_query()                                               ? question_state
+                     : current_state == main_state || lua_status(current_state) == LUA_OK ? current_state
+                                                                                          : main_state;
   return {.state = state, .room = lua_checkstack(state, kWorkingSlots) != 0};
 }
 

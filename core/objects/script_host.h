@@ -124,6 +124,9 @@ class ScriptHost {
   // Whose stack the indexes of filters and StackParam refer to: the running call's, else the innermost suspended
   // coroutine's.
   lua_State* current_state;
+  // The thread that the host's questions call on: what their calls grow of a stack and its call records stays theirs,
+  // and never becomes room that the duel's own calls find in a room and ask for in its replay.
+  lua_State* const question_state;
   std::vector<ScriptParam> pending_params;
   int no_op_count = 0;    // Script loads and plain calls in progress: actions are refused while there are any.
   int nesting_depth = 0;  // Plain calls and coroutines in progress: temporary groups last while there are any.

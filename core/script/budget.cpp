@@ -185,11 +185,13 @@ ScriptBudget& ScriptBudget::Of(lua_State* state) {
   return *static_cast<ScriptBudget*>(owner);
 }
 
-lua_State* ScriptBudget::NewThread(lua_State* state) {
+lua_State* ScriptBudget::NewThread(lua_State* state, bool for_questions) {
   const CoreAllocation core_allocation(*this);
   memory_.making_thread = true;
+  memory_.making_questions_thread = for_questions;
   lua_State* thread = lua_newthread(state);
   memory_.making_thread = false;
+  memory_.making_questions_thread = false;
   Arm(thread, kScriptHookInterval);
   return thread;
 }
@@ -851,7 +853,9 @@ void ScriptBudget::TagNew(void* block, size_t kind, size_t size, bool structural
   const size_t tagged = size + HeapOwners::kTagBytes;
   const size_t rounding = in_arena ? ObjectArena::PlaceBytes(tagged) - tagged : 0;
   const bool owned = !structural && (kind != 0 || size >= kSmallestStack || in_host_query());
-  tag = {.owner = owned ? AllocatingOwner() : HeapOwners::kNobody,
+  const HeapOwners::Index questions_stack =
+      structural && memory_.making_questions_thread ? HeapOwners::kQuestionsThreads : HeapOwners::kNobody;
+  tag = {.owner = owned ? AllocatingOwner() : questions_stack,
          .counted = static_cast<uint32_t>(kScriptBlockOverhead + numbered + slots + rounding)};
   memory_.owners.Add(tag.owner, size + tag.counted);
   memory_.tagged_bytes += tag.counted;
@@ -1144,7 +1148,11 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
   // A held block that proves to be a stack that moved is the structure's, and nobody's.
   const StructureBlocks::Settled settled = structure.SettleBefore(block, new_size == 0);
   if (settled.charge != 0) budget.Spend(settled.charge);
-  if (settled.stack) budget.Retag(settled.stack, settled.size, HeapOwners::kNobody);
+  // A stack that a question made stays the questions'.
+  if (settled.stack) {
+    const bool question = budget.memory_.owners.InQuestions(HeapOwners::TagOf(settled.stack).owner);
+    budget.Retag(settled.stack, settled.size, question ? HeapOwners::kQuestionsThreads : HeapOwners::kNobody);
+  }
   if (settled.stack && settled.stack == budget.memory_.new_part.block) budget.memory_.new_part = {};
   budget.SettleCopyFresh(settled.stack);
   if (new_size == 0) {
@@ -1210,7 +1218,11 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
   void* moved = Place(budget, block, old_size, new_size, in_arena);
   if (!moved) return nullptr;
   if (!structural) budget.CountGrowth(kind, old_size, new_size);
-  if (block) {
+  if (block && structural && !string_table && budget.in_host_query() && new_size > old_size) {
+    // The stack that a question grows is its thread's, which the duel's calls never run on (see ScriptHost).
+    budget.Retag(moved, old_size, HeapOwners::kQuestionsThreads);
+    budget.TagResized(moved, old_size, new_size, structural);
+  } else if (block) {
     budget.TagResized(moved, old_size, new_size, structural);
   } else {
     budget.TagNew(moved, kind, new_size, structural, in_arena);

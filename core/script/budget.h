@@ -288,8 +288,8 @@ class ScriptBudget {
   // The budget of the interpreter that `state` is a thread of.
   static ScriptBudget& Of(lua_State* state);
   // A thread for a coroutine of the core's, watched as well (the hook belongs to each thread), and left on `state`'s
-  // stack.
-  lua_State* NewThread(lua_State* state);
+  // stack. The stack of the host's questions' thread is theirs from the start.
+  lua_State* NewThread(lua_State* state, bool for_questions = false);
 
   // What a coroutine has spent of its call's budget, kept with it from one resume to the next: the core's call is the
   // whole of it, however often it yields.
@@ -662,6 +662,7 @@ class ScriptBudget {
       HeapOwners::Index owner = HeapOwners::kNobody;
     } shared;
     bool making_thread = false;
+    bool making_questions_thread = false;
     // The block of the main thread, which holds the interpreter's global state too.
     void* state_block = nullptr;
     size_t state_block_size = 0;

@@ -23,6 +23,8 @@ class HeapOwners {
   // An owner's place in the tags; 0 is nobody.
   using Index = uint32_t;
   static constexpr Index kNobody = 0;
+  // The stacks and call records that the host's questions grow: theirs, but no card's or file's.
+  static constexpr Index kQuestionsThreads = 1;
 
   // What the tag adds before each block that Lua is given: the block stays aligned for everything Lua keeps in it.
   static constexpr size_t kTagBytes = 8;
@@ -52,6 +54,7 @@ class HeapOwners {
   void Add(Index owner, size_t bytes);
   void Remove(Index owner, size_t bytes);
   size_t Held(Index owner) const { return owners_[owner].held; }
+  bool InQuestions(Index owner) const { return owners_[owner].question; }
   size_t HeldBy(const ScriptOwner& owner, bool question = false) const;
   // What the host's questions hold together.
   size_t held_in_questions() const { return held_in_questions_; }
@@ -64,7 +67,7 @@ class HeapOwners {
     size_t most = 0;
     for (Index index = kNobody + 1; index < owners_.size(); ++index) {
       const Entry& entry = owners_[index];
-      if (entry.question != question || entry.held <= most || passed(entry.owner)) continue;
+      if (entry.question != question || entry.held <= most || !entry.owner.known() || passed(entry.owner)) continue;
       top = index;
       most = entry.held;
     }
@@ -81,7 +84,7 @@ class HeapOwners {
     size_t held = 0;
   };
 
-  std::vector<Entry> owners_{Entry{}};
+  std::vector<Entry> owners_{Entry{}, Entry{.question = true}};
   std::unordered_map<uint64_t, Index> index_;           // By code and file.
   std::unordered_map<uint64_t, Index> question_index_;  // Likewise, for the questions.
   Index last_ = kNobody;                                // Calls come in runs of one owner.

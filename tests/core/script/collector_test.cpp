@@ -153,6 +153,30 @@ INSTANTIATE_TEST_SUITE_P(
         Question{"long strings", "hoard[#hoard + 1] = ('x'):rep(5e5)", 40, true},
         Question{"numbers", "for i = 1, 50000 do hoard[#hoard + 1] = i end", 40, true}));
 
+// A question that calls deeply grows the stack and the call records of the thread that it runs on: were that the
+// duel's, the duel's next deep call would find them in the room and ask for them in its replay, and the two would
+// decide the duel's requests by holdings as far apart as that growth.
+TEST(SteadyHoldingsOfARoom, WhatTheDuelHoldsIsTheSameWhetherTheHostAskedOrNot) {
+  constexpr char kDeep[] = "local function r(n) if n > 0 then return 1 + r(n - 1) end return 0 end r(40000)";
+  std::vector<std::vector<int64_t>> held;
+  for (const bool asked : {false, true}) {
+    DuelRun run;
+    run.Field(0, Monster(101, 1900).With("Add(c, {code = EFC_UPDATE_ATTACK, value = function(e) " + std::string(kDeep) +
+                                         " return 0 end})"));
+    run.Start();
+    const ScriptBudget& budget = run.duel()->script_host.budget;
+    if (asked) CoreDescribeCard(run.duel(), 0, ZONE_MONSTER, 0, QF_CODE | QF_ATTACK, false);
+    ASSERT_TRUE(run.RunLua(""));
+    held.push_back({static_cast<int64_t>(budget.held_with_core_bytes())});
+    ASSERT_TRUE(run.RunLua(kDeep));
+    held.back().push_back(static_cast<int64_t>(budget.held_with_core_bytes()));
+    EXPECT_THAT(run.TakeScriptErrors(), IsEmpty());
+  }
+  // The question's growth is tens of times this; what is left apart is a thread's first stack and call record.
+  constexpr int64_t kApart = 1024;
+  for (size_t at = 0; at < held[0].size(); ++at) EXPECT_NEAR(held[0][at], held[1][at], kApart) << at;
+}
+
 // The copy that keeps a metatable's metatable out of a script's reach is charged field by field: copying a large one
 // again and again fails as a script that ran too long, long before the clock.
 TEST_F(SteadyCollector, CopyingAMetatablesMetatableIsChargedAsItGoes) {
