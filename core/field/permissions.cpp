@@ -165,9 +165,9 @@ bool DuelField::CheckSummonLimitTallies(uint8_t player, int32_t count) {
   if (!(global_flags & GFLAG_SPSUMMON_COUNT) || player >= PLAYER_NONE) return true;
   EffectWalkCharges charges(duel);
   const bool within = std::ranges::none_of(Snapshot(spsummon_limit_effects), [&](DuelEffect* limit) {
-    if (!spsummon_limit_effects.contains(limit) || LeavesTheLimits(*this, charges, limit) || !limit->IsInForce()) {
-      return false;
-    }
+    if (!spsummon_limit_effects.contains(limit) || LeavesTheLimits(*this, charges, limit)) return false;
+    const auto account = charges.CallsFor(*limit);
+    if (!limit->IsInForce()) return false;
     const DuelCard* handler = limit->GetHandler();
     return handler &&
            handler->summon_limit_tally[player] + static_cast<uint8_t>(count) > static_cast<uint16_t>(limit->value);
@@ -184,6 +184,7 @@ void DuelField::CountSpecialSummon(uint8_t player) {
   for (DuelEffect* limit : Snapshot(spsummon_limit_effects)) {
     if (!spsummon_limit_effects.contains(limit) || LeavesTheLimits(*this, charges, limit)) continue;
     DuelCard* handler = limit->GetHandler();
+    const auto account = charges.CallsFor(*limit);
     if (!handler || !limit->IsInForceIgnoringDisable()) continue;
     const bool own = handler->current.controller == player;
     // A tally stops at its top: tens of thousands of limits that one card handles would otherwise take it round past

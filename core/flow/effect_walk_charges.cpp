@@ -30,10 +30,11 @@ bool EffectWalkCharges::Meet(const DuelEffect& effect) {
 
 bool EffectWalkCharges::LeavesSilenced(const DuelEffect& effect) {
   if (!Meet(effect)) return false;
-  const ScriptHost& host = duel_.script_host;
+  ScriptHost& host = duel_.script_host;
   if (!host.budget.SilencesAny() || host.InHostQuery()) return false;
   const ScriptOwner holder = HolderOfEffect(host.owners, effect);
-  return holder.known() && host.budget.IsSilenced(ScriptFunction{.owner = holder});
+  if (holder.known() && host.budget.IsSilenced(ScriptFunction{.owner = holder})) return true;
+  return host.StartsSilenced(effect.condition) || (effect.IsValueFunction() && host.StartsSilenced(effect.value));
 }
 
 bool EffectWalkCharges::InRaisersShare(const DuelEffect& effect) {

@@ -27,12 +27,20 @@ class EffectWalkCharges {
   // The same, for a walk over effects that run no function of their own as they are met, such as limits and
   // immunities, which silencing their card would leave in force, and its clones by the tens of thousands would weigh on
   // every honest walk. Answers whether the walk leaves the effect out for good: it is beyond the raiser's share of its
-  // card's, and the duel has silenced that card or file. The few of a real card, within the share, stay in force, so
-  // that what it grants or forbids holds however its card fares. What the host's questions silence leaves it be.
+  // card's, and the duel has silenced that card or file, or the function that the walk would call for it. The few of a
+  // real card, within the share, stay in force, so that what it grants or forbids holds however its card fares. What
+  // the host's questions silence leaves it be.
   bool LeavesSilenced(const DuelEffect& effect);
   // Whether the effect met last is within the raiser's share of its card's effects at this event, so that what the
   // core makes for it, such as its card's relation to its candidate, is the raiser's to keep as the walk is its to pay.
   bool InRaisersShare(const DuelEffect& effect);
+  // For the calls that the core makes for the effect met last, such as a limit's condition or an immunity's value:
+  // within the raiser's share of its card's effects they are the raiser's calls, and beyond it they keep what they
+  // spend, however little, so that the clones of one effect that each spend a little at every ask weigh for their
+  // card and not for the asker, and the bounds silence their function (after which they leave the walks).
+  [[nodiscard]] ScriptBudget::CallsOnTheirOwnAccount CallsFor(const DuelEffect& effect) {
+    return {duel_.script_host.budget, !InRaisersShare(effect)};
+  }
   // Once the walks are done, as the charge may end the call that raised the events.
   void Charge() const;
   // For a walk that a library function makes for a script, to answer its question or to reset effects: charged only

@@ -141,9 +141,9 @@ void DuelCard::RefreshImmunityCache() {
   immunity_effects.clear();
   EffectWalkCharges charges(duel);
   VisitAllSources(this, EFC_IMMUNE, [&](const Offer& offer) {
-    if (!field().LeavesTheImmunities(charges, offer.effect) && IsAimedAt(offer, this)) {
-      immunity_effects.push_back(offer.effect);
-    }
+    if (field().LeavesTheImmunities(charges, offer.effect)) return false;
+    const auto account = charges.CallsFor(*offer.effect);
+    if (IsAimedAt(offer, this)) immunity_effects.push_back(offer.effect);
     return false;
   });
   charges.Charge();

@@ -244,6 +244,7 @@ bool DuelEffect::IsCardImmune(DuelCard* card) {
       left = true;
       continue;
     }
+    const auto account = charges.CallsFor(*immunity);
     immune = immunity->IsInForce() && immunity->EvaluateBool(this, card);
   }
   if (left && card->immunity_walks == 1) std::erase(card->immunity_effects, nullptr);

@@ -389,8 +389,11 @@ void ScriptBudget::Enter(lua_State* state, Spent* coroutine, const ScriptFunctio
   if (call_.depth == 0) CollectWhenDue(state);
   ++memory_.changes;
   if (call_.depth++ > 0) {
+    // A call that keeps what it spends pays for being called as well.
+    const bool keeps_own = runaways_.KeepsNextCallOwn();
+    if (keeps_own) runaways_.Enter(function, spent_, in_host_query(), 0, cause_, cause_raise_);
     if (!Charge(kScriptCallCost)) Arm(state, 1);
-    runaways_.Enter(function, spent_, in_host_query(), 0, cause_, cause_raise_);
+    if (!keeps_own) runaways_.Enter(function, spent_, in_host_query(), 0, cause_, cause_raise_);
     return;
   }
   const bool resumed = coroutine && coroutine->begun;

@@ -426,6 +426,22 @@ class ScriptBudget {
   // A function that ran away is called no more: in the duel, or, when it ran away answering the host, in the host's
   // questions only, so that what the host asks never changes the duel.
   bool IsSilenced(const ScriptFunction& function) const { return runaways_.IsSilenced(function, in_host_query()); }
+  // While it lasts, the calls that the core makes within the running call keep all that they spend on their own
+  // account, not their caller's (see ScriptRunaways::KeepCallsOwn), where `keep` says so.
+  class CallsOnTheirOwnAccount {
+   public:
+    CallsOnTheirOwnAccount(ScriptBudget& budget, bool keep)
+        : runaways_(keep ? &budget.runaways_ : nullptr), mark_(keep ? runaways_->KeepCallsOwn() : 0) {}
+    ~CallsOnTheirOwnAccount() {
+      if (runaways_) runaways_->GiveBackKeepCallsOwn(mark_);
+    }
+    CallsOnTheirOwnAccount(const CallsOnTheirOwnAccount&) = delete;
+    CallsOnTheirOwnAccount& operator=(const CallsOnTheirOwnAccount&) = delete;
+
+   private:
+    ScriptRunaways* runaways_;
+    size_t mark_;
+  };
   // Whether the duel has silenced anything at all: until it has, the core need not ask about its functions.
   bool SilencesAny() const { return runaways_.SilencesAny(); }
   // Silences a card or file as a whole for what its script would have the core keep, beyond any bound of what it

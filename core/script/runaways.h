@@ -101,8 +101,15 @@ class ScriptRunaways {
                        .entered = spent,
                        .run = run,
                        .spills_to = spills_to,
-                       .caused = run != 0 && runs_[run - 1].cause != 0});
+                       .caused = run != 0 && runs_[run - 1].cause != 0,
+                       .keeps_own = KeepsNextCallOwn()});
   }
+  // The calls that the core makes next within the innermost call, and not those within them, keep all that they spend
+  // on their own account, however little (see Leave), until the mark answered is given back: a walk over the many
+  // effects of one card beyond an asker's share of them calls their functions for that card, not for the asker.
+  size_t KeepCallsOwn() { return std::exchange(keep_own_at_, frames_.size() + 1); }
+  void GiveBackKeepCallsOwn(size_t mark) { keep_own_at_ = mark; }
+  bool KeepsNextCallOwn() const { return keep_own_at_ != 0 && keep_own_at_ == frames_.size() + 1; }
   // A call that the core makes within another (a value function that the caller reads, a filter that it gives) puts
   // what it spent, with what the calls within it put on its account, on its caller's, where that is no more than
   // `share`, and keeps all of it where it is more: a caller that asks for an honest value over and over weighs for what
@@ -120,8 +127,9 @@ class ScriptRunaways {
     const int64_t whole = spent - frame.entered;
     int64_t load = std::max<int64_t>(whole - frame.within, 0);
     const int64_t size = load;
-    if (!frames_.empty() && load > share) load -= ReturnHeavyCalls(frame);
-    const int64_t passed = frames_.empty() || load > share ? 0 : load;
+    const bool keeps = load > share || frame.keeps_own;
+    if (!frames_.empty() && keeps) load -= ReturnHeavyCalls(frame);
+    const int64_t passed = frames_.empty() || keeps ? 0 : load;
     const int64_t own = load - passed - (frame.spills_to != 0 ? Spill(frame, load - passed, answer) : 0);
     Entry& entry = EntryOf(frame);
     AddInstructions(entry, own);
@@ -244,11 +252,12 @@ class ScriptRunaways {
     bool question;
     size_t entry;
     int64_t entered;
-    int64_t within = 0;    // Spent by the calls within it that have ended.
-    size_t run = 0;        // Its place in `runs_`, and one more; none, 0.
-    size_t spills_to = 0;  // The run that started it, when the runs were full: like `run`.
-    int64_t borrowed = 0;  // Put on its account by the calls within it that have ended.
-    bool caused = false;   // Its run was started by another's.
+    int64_t within = 0;      // Spent by the calls within it that have ended.
+    size_t run = 0;          // Its place in `runs_`, and one more; none, 0.
+    size_t spills_to = 0;    // The run that started it, when the runs were full: like `run`.
+    int64_t borrowed = 0;    // Put on its account by the calls within it that have ended.
+    bool caused = false;     // Its run was started by another's.
+    bool keeps_own = false;  // Passes nothing on to its caller (see KeepCallsOwn).
     // Of `borrowed`: what the heavy calls within it put on its account, by their functions' entries, and in all (see
     // Leave). Only a call within a call within the core's has any; no honest duel makes one.
     std::vector<std::pair<size_t, int64_t>> heavy;
@@ -345,6 +354,7 @@ class ScriptRunaways {
   std::map<OwnerKey, size_t> owner_runs_;
   uint64_t call_serial_ = 0;
   int64_t largest_nested_call_ = 0;
+  size_t keep_own_at_ = 0;  // The depth of the calls that keep their own (see KeepCallsOwn); none, 0.
   std::unordered_set<ScriptFunction, ScriptFunctionHash> silenced_;
   std::unordered_set<ScriptFunction, ScriptFunctionHash> silenced_in_questions_;
   // Cards and files silenced as a whole.

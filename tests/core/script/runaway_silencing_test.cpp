@@ -983,6 +983,31 @@ TEST_F(RunawaySilencing, ClonesOfASummonLimitAreTheirMakersToPay) {
   EXPECT_LT(duel()->field->spsummon_limit_effects.size(), kPassiveClones / 100);
 }
 
+// Clones of a limit whose condition is a function each cost the asker little, but an honest card that asks 200 times
+// meets them by the million: beyond its share of their card's, those calls are that card's, which the call's bound
+// silences, and its clones then leave the walks, while the asker's own limit still binds.
+TEST_F(RunawaySilencing, CallsOfClonedLimitsAreTheirMakersToPay) {
+  Field(1, Monster(101).With(kCountSummons + WithClones(std::string("condition = function() return true end, ") +
+                                                            kSummonLimit + "1000000",
+                                                        kPassiveClones)));
+  Field(0, Monster(102).With(kCountSummons + ("Add(c, {" + std::string(kSummonLimit) + "1})\n") + AtStandby(R"(
+          local asked = true
+          for i = 1, 200 do asked = asked and Duel.IsPlayerCanSpecialSummon(0) end
+          Duel.SpecialSummon(Duel.GetFieldGroup(0, ZONE_HAND, 0):GetFirst(), 0, 0, 0, false, false, FACE_UP_ATTACK)
+          Note(tostring(asked) .. ' ' .. tostring(Duel.IsPlayerCanSpecialSummon(0))))")));
+  Hand(0, Monster(103));
+  Hand(0, Monster(104));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(StartsWith("c101: ")));
+  EXPECT_THAT(debug_texts, ElementsAre("true false"));
+  debug_texts.clear();
+  EndTurn();
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_THAT(debug_texts, ElementsAre("true false"));
+  EXPECT_THAT(Monsters(0), UnorderedElementsAre(102, 103, 104));
+  EXPECT_LT(duel()->field->spsummon_limit_effects.size(), kPassiveClones / 100);
+}
+
 // The same clones bind their own player to one special summon a turn. Once the walks have silenced their maker, the
 // few of them within the asker's share stay in force, as the limits of a real card do, so that the hostile player is
 // still refused a second special summon.
@@ -1025,6 +1050,25 @@ TEST_F(RunawaySilencing, ClonesOfAnImmunityAreTheirMakersToPay) {
   EXPECT_THAT(TakeScriptErrors(), IsEmpty());
   EXPECT_THAT(debug_texts, ElementsAre("false true"));
   EXPECT_LT(duel()->field->GetFieldCard(0, ZONE_MONSTER, 0)->immunity_effects.size(), kPassiveClones / 100);
+}
+
+// The same for clones of an immunity whose value is a function, asked 200 times whether the asker's card is immune.
+TEST_F(RunawaySilencing, CallsOfClonedImmunitiesAreTheirMakersToPay) {
+  Field(1,
+        Monster(101).With(WithClones("type = EFT_AREA, code = EFC_IMMUNE, range = ZONE_MONSTER, "
+                                     "target_range = {ZONE_MONSTER, ZONE_MONSTER}, value = function() return false end",
+                                     kPassiveClones)));
+  Field(0, Monster(102).With(R"(
+          local let_through = Add(c, {code = 500})
+)" + AtStandby(R"(
+          local answers = ''
+          for i = 1, 200 do
+            answers = tostring(c:IsImmuneToEffect(let_through))
+          end
+          Note(answers))")));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(StartsWith("c101: ")));
+  EXPECT_THAT(debug_texts, ElementsAre("false"));
 }
 
 // A card that clones another card's effect runs that card's function for itself: the clone's runaway silences the
