@@ -958,13 +958,16 @@ std::string SummonLimitClones(int value) {
   return kCountSummons + WithClones(kSummonLimit + std::to_string(value), kPassiveClones);
 }
 
-// Fifty-nine thousand clones of a special-summon limit, which run no function and bind nobody, are met whenever an
-// honest card asks two hundred times whether its player may special summon, and when it summons: the walks beyond the
-// asker's share are their maker's, which is silenced for them, and its clones then leave the limits, so that they cost
-// the honest checks of the next turn nothing. The honest card's own limit of one special summon a turn still holds, in
-// this turn and the next.
-TEST_F(RunawaySilencing, ClonesOfASummonLimitAreTheirMakersToPay) {
-  Field(1, Monster(101).With(SummonLimitClones(1'000'000)));
+// Fifty-nine thousand clones of a special-summon limit that binds nobody, with no function or with a condition that
+// costs each call little, are met whenever an honest card asks two hundred times whether its player may special
+// summon, and when it summons: the walks beyond the asker's share, and the calls that they make, are the clones'
+// maker's, which is silenced for them, and its clones then leave the limits, so that they cost the honest checks of the
+// next turn nothing. The honest card's own limit of one special summon a turn still holds, in this turn and the next.
+class ClonedSummonLimits : public HonestBeside, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ClonedSummonLimits, AreTheirMakersToPay) {
+  Field(1, Monster(101).With(kCountSummons +
+                             WithClones(GetParam() + (kSummonLimit + std::string("1000000")), kPassiveClones)));
   Field(0, Monster(102).With(kCountSummons + ("Add(c, {" + std::string(kSummonLimit) + "1})\n") + AtStandby(R"(
           local asked = true
           for i = 1, 200 do asked = asked and Duel.IsPlayerCanSpecialSummon(0) end
@@ -983,30 +986,8 @@ TEST_F(RunawaySilencing, ClonesOfASummonLimitAreTheirMakersToPay) {
   EXPECT_LT(duel()->field->spsummon_limit_effects.size(), kPassiveClones / 100);
 }
 
-// Clones of a limit whose condition is a function each cost the asker little, but an honest card that asks 200 times
-// meets them by the million: beyond its share of their card's, those calls are that card's, which the call's bound
-// silences, and its clones then leave the walks, while the asker's own limit still binds.
-TEST_F(RunawaySilencing, CallsOfClonedLimitsAreTheirMakersToPay) {
-  Field(1, Monster(101).With(kCountSummons + WithClones(std::string("condition = function() return true end, ") +
-                                                            kSummonLimit + "1000000",
-                                                        kPassiveClones)));
-  Field(0, Monster(102).With(kCountSummons + ("Add(c, {" + std::string(kSummonLimit) + "1})\n") + AtStandby(R"(
-          local asked = true
-          for i = 1, 200 do asked = asked and Duel.IsPlayerCanSpecialSummon(0) end
-          Duel.SpecialSummon(Duel.GetFieldGroup(0, ZONE_HAND, 0):GetFirst(), 0, 0, 0, false, false, FACE_UP_ATTACK)
-          Note(tostring(asked) .. ' ' .. tostring(Duel.IsPlayerCanSpecialSummon(0))))")));
-  Hand(0, Monster(103));
-  Hand(0, Monster(104));
-  Start();
-  EXPECT_THAT(TakeScriptErrors(), ElementsAre(StartsWith("c101: ")));
-  EXPECT_THAT(debug_texts, ElementsAre("true false"));
-  debug_texts.clear();
-  EndTurn();
-  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
-  EXPECT_THAT(debug_texts, ElementsAre("true false"));
-  EXPECT_THAT(Monsters(0), UnorderedElementsAre(102, 103, 104));
-  EXPECT_LT(duel()->field->spsummon_limit_effects.size(), kPassiveClones / 100);
-}
+INSTANTIATE_TEST_SUITE_P(Scripts, ClonedSummonLimits, ::testing::Values("", "condition = function() return true end, "),
+                         [](const auto& info) { return info.index == 0 ? "WithNoFunction" : "WithACondition"; });
 
 // The same clones bind their own player to one special summon a turn. Once the walks have silenced their maker, the
 // few of them within the asker's share stay in force, as the limits of a real card do, so that the hostile player is
