@@ -24,13 +24,14 @@ namespace {
 // Each test has an honest card's standby effect note "honest" beside the runaway.
 class HonestBeside : public DuelTest {
  protected:
-  // The honest effect ran in this turn and runs again in the next, with nothing more in the log.
-  void ExpectTheHonestEffectInThisTurnAndTheNext() {
-    EXPECT_THAT(debug_texts, ElementsAre("honest"));
+  // The honest effect ran in this turn and runs again in the next, with nothing more in the log: each time it notes
+  // `note`, which is "honest" unless the test has it note what it found.
+  void ExpectTheHonestEffectInThisTurnAndTheNext(const std::string& note = "honest") {
+    EXPECT_THAT(debug_texts, ElementsAre(note));
     debug_texts.clear();
     EndTurn();
     EXPECT_THAT(TakeScriptErrors(), IsEmpty());
-    EXPECT_THAT(debug_texts, ElementsAre("honest"));
+    EXPECT_THAT(debug_texts, ElementsAre(note));
   }
 };
 
@@ -977,11 +978,7 @@ TEST_P(ClonedSummonLimits, AreTheirMakersToPay) {
   Hand(0, Monster(104));
   Start();
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(StartsWith("c101: ")));
-  EXPECT_THAT(debug_texts, ElementsAre("true false"));
-  debug_texts.clear();
-  EndTurn();
-  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
-  EXPECT_THAT(debug_texts, ElementsAre("true false"));
+  ExpectTheHonestEffectInThisTurnAndTheNext("true false");
   EXPECT_THAT(Monsters(0), UnorderedElementsAre(102, 103, 104));
   EXPECT_LT(duel()->field->spsummon_limit_effects.size(), kPassiveClones / 100);
 }
@@ -1025,11 +1022,7 @@ TEST_F(RunawaySilencing, ClonesOfAnImmunityAreTheirMakersToPay) {
           Note(answers))")));
   Start();
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(StartsWith("c101: ")));
-  EXPECT_THAT(debug_texts, ElementsAre("false true"));
-  debug_texts.clear();
-  EndTurn();
-  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
-  EXPECT_THAT(debug_texts, ElementsAre("false true"));
+  ExpectTheHonestEffectInThisTurnAndTheNext("false true");
   EXPECT_LT(duel()->field->GetFieldCard(0, ZONE_MONSTER, 0)->immunity_effects.size(), kPassiveClones / 100);
 }
 
