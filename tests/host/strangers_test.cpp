@@ -4,15 +4,18 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/constants/messages.h"
 #include "host/room_server.h"
@@ -44,6 +47,21 @@ Socket ConnectWithSmallWindow(uint16_t port) {
   const sockaddr_in address = Endpoint{kLoopbackAddress, port}.ToSocketAddress();
   if (connect(tcp.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) return {};
   return tcp;
+}
+
+// Whether the server closes the connection of `silent`, which reads nothing meanwhile, while the players take all that
+// comes for them, so that none of them can be dropped in its place, or close the room. A connection that is closed on
+// input it has not read is reset, which shows at once, ahead of all that waits to be read.
+bool DroppedUnread(const TestClient& silent, std::deque<NetPlayer>& players) {
+  while (true) {
+    std::vector<pollfd> sockets{{silent.socket(), 0, 0}};
+    for (NetPlayer& player : players) {
+      while (player.Step({})) continue;
+      if (player.IsConnected()) sockets.push_back({player.socket(), POLLIN, 0});
+    }
+    if (poll(sockets.data(), sockets.size(), kClientPatience.count()) <= 0) return false;
+    if (sockets.front().revents != 0) return true;
+  }
 }
 
 size_t Count(const std::vector<ByteBuffer>& messages, uint8_t type) {
@@ -1127,7 +1145,9 @@ TEST_F(Strangers, ASilentWatcherUnderAChatFloodIsDroppedWhileTheDuelGoesOn) {
 
   game.PlayToEnd();
   for (const uint8_t seat : {0, 1}) EXPECT_TRUE(game.players[seat].game_over());
-  EXPECT_TRUE(silent.AwaitEnd());
+  // The seated players are served first, so on a busy machine the duel may end before the server has read much of the
+  // flood. A watcher that began to read then would be taken for a slow one, and kept.
+  EXPECT_TRUE(DroppedUnread(silent, game.players));
 }
 
 }  // namespace
