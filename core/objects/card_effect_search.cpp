@@ -141,7 +141,7 @@ void DuelCard::RefreshImmunityCache() {
   immunity_effects.clear();
   EffectWalkCharges charges(duel);
   VisitAllSources(this, EFC_IMMUNE, [&](const Offer& offer) {
-    if (field().LeavesTheImmunities(charges, offer.effect)) return false;
+    if (field().LeavesTheWalks(charges, offer.effect)) return false;
     const auto account = charges.CallsFor(*offer.effect);
     if (IsAimedAt(offer, this)) immunity_effects.push_back(offer.effect);
     return false;
