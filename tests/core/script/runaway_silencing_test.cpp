@@ -33,6 +33,14 @@ class HonestBeside : public DuelTest {
     EXPECT_THAT(TakeScriptErrors(), IsEmpty());
     EXPECT_THAT(debug_texts, ElementsAre(note));
   }
+  // How many of a card's lasting effects the walks still meet.
+  int LastingEffectsWalked(uint32_t card_code) {
+    int walked = 0;
+    for (const DuelEffect* effect : duel()->field->effects_by_kind.Find(EffectKind::kPassive)) {
+      walked += effect->GetHandler()->profile.code == card_code;
+    }
+    return walked;
+  }
 };
 
 using RunawaySilencing = HonestBeside;
@@ -1080,11 +1088,7 @@ TEST_P(ClonedPlayerEffectsBeside, AreTheirMakersToPay) {
   Start();
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(StartsWith("c101: ")));
   ExpectTheHonestEffectInThisTurnAndTheNext(GetParam().answer);
-  int left = 0;
-  for (const DuelEffect* effect : duel()->field->effects_by_kind.Find(EffectKind::kPassive)) {
-    left += effect->GetHandler()->profile.code == 101;
-  }
-  EXPECT_LT(left, kPassiveClones / 100);
+  EXPECT_LT(LastingEffectsWalked(101), kPassiveClones / 100);
 }
 
 // A hundred clones in force, too few to weigh, come before the honest card's effect of the same code: it still counts,
@@ -1123,6 +1127,30 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ClonedPlayerEffectsBeside,
 INSTANTIATE_TEST_SUITE_P(Kinds, FewClonedPlayerEffects,
                          ::testing::Values(kProhibitionsWithATarget, kSpecialSummonsLeft, kDrawCounts),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Fifty-nine thousand clones of an area effect whose target aims at no card are met whenever an honest card asks two
+// hundred times which of two cards in its hand its own area effect of the same code reaches: the calls of their targets
+// beyond the asker's share are their maker's, which is silenced for them, and the clones leave the walks, while the
+// honest effect still reaches the one card it aims at, in this turn and the next.
+TEST_F(RunawaySilencing, TargetsOfClonedAreaEffectsAreTheirMakersToPay) {
+  constexpr char kAreaEffect[] = "type = EFT_AREA, code = 500, range = ZONE_MONSTER, target_range = {ZONE_HAND, 0}, ";
+  Field(1, Monster(101).With(WithClones("type = EFT_AREA, code = 500, range = ZONE_MONSTER, "
+                                        "target_range = {ZONE_HAND, ZONE_HAND}, target = function() return false end",
+                                        kPassiveClones)));
+  Field(0, Monster(102).With("Add(c, {" + std::string(kAreaEffect) +
+                             "target = function(_, card) return card:GetCode() == 103 end})\n" + AtStandby(R"(
+          local answers = ''
+          for i = 1, 200 do
+            answers = tostring(Find(103):IsHasEffect(500) ~= nil) .. ' ' .. tostring(Find(104):IsHasEffect(500) ~= nil)
+          end
+          Note(answers))")));
+  Hand(0, Monster(103));
+  Hand(0, Monster(104));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(StartsWith("c101: ")));
+  ExpectTheHonestEffectInThisTurnAndTheNext("true false");
+  EXPECT_LT(LastingEffectsWalked(101), kPassiveClones / 100);
+}
 
 // A card that clones another card's effect runs that card's function for itself: the clone's runaway silences the
 // clone's maker, and the function goes on for the card that wrote it.
