@@ -230,9 +230,10 @@ class DuelField {
   // function that the duel checks before it is activated, a continuous effect also by its operation, and a lasting
   // effect by its condition. Answers whether it is silenced.
   bool SetsAsideSilenced(DuelEffect* effect);
-  // A silenced card's immunities beyond the walk's share leave the walks, those of the field's effects set aside too
-  // (see EffectWalkCharges::LeavesSilenced). Answers whether the immunity left.
-  bool LeavesTheImmunities(EffectWalkCharges& charges, DuelEffect* immunity);
+  // A silenced card's immunities, prohibitions and counts beyond the walk's share leave the walks, those of the field's
+  // effects set aside too (see EffectWalkCharges::LeavesSilenced). `calls` is the function that the walk calls for the
+  // effect beside its condition. Answers whether the effect left.
+  bool LeavesTheWalks(EffectWalkCharges& charges, DuelEffect* effect, WalkCalls calls = WalkCalls::kValue);
   // Removes a player's effect from the field, and any other from its card.
   void DiscardEffect(DuelEffect* effect);
   // Discards a player's flag that is set aside if its flag was reset for its player since. Answers whether it did.

@@ -93,9 +93,9 @@ bool DuelField::SetsAsideSilenced(DuelEffect* effect) {
   return true;
 }
 
-bool DuelField::LeavesTheImmunities(EffectWalkCharges& charges, DuelEffect* immunity) {
-  if (!charges.LeavesSilenced(*immunity)) return false;
-  effects_by_kind.SetAside(immunity);
+bool DuelField::LeavesTheWalks(EffectWalkCharges& charges, DuelEffect* effect, WalkCalls calls) {
+  if (!charges.LeavesSilenced(*effect, calls)) return false;
+  effects_by_kind.SetAside(effect);
   return true;
 }
 
@@ -185,11 +185,13 @@ void DuelField::DecrementCodeLimit(uint32_t code, uint8_t player) {
 }
 
 // A script can register any number of effects of one code, so a script's question that walks them is charged for
-// each, once it knows how many there were.
+// each, once it knows how many there were, and the conditions that the walk calls for those beyond the asker's share of
+// their card's are their card's.
 void DuelField::FilterFieldEffects(uint32_t code, EffectList& effects, bool sort) {
   EffectWalkCharges charges(duel);
   for (DuelEffect* effect : effects_by_kind.Find(EffectKind::kPassive, code)) {
     charges.Visit(effect);
+    const auto account = charges.CallsFor(*effect);
     if (!SetsAsideSilenced(effect) && effect->IsInForce()) effects.Add(effect);
   }
   charges.ChargeTheQuestion();
@@ -201,6 +203,7 @@ void DuelField::FilterPlayerEffects(uint8_t player, uint32_t code, EffectList& e
   EffectWalkCharges charges(duel);
   for (DuelEffect* effect : effects_by_kind.Find(EffectKind::kPassive, code)) {
     charges.Visit(effect);
+    const auto account = charges.CallsFor(*effect);
     if (effect->AffectsPlayer(player) && !SetsAsideSilenced(effect) && effect->IsInForce()) effects.Add(effect);
   }
   charges.ChargeTheQuestion();
@@ -224,6 +227,7 @@ DuelEffect* DuelField::GetPlayerAffectingEffect(uint8_t player, uint32_t code) {
   DuelEffect* found = nullptr;
   for (DuelEffect* effect : effects_by_kind.Find(EffectKind::kPassive, code)) {
     charges.Visit(effect);
+    const auto account = charges.CallsFor(*effect);
     if (effect->AffectsPlayer(player) && !SetsAsideSilenced(effect) && effect->IsInForce()) {
       found = effect;
       break;

@@ -6,6 +6,7 @@
 
 #include "core/constants/effect_codes.h"
 #include "core/constants/messages.h"
+#include "core/field/asked_player_effects.h"
 #include "core/field/field.h"
 #include "core/flow/effect_walk_charges.h"
 #include "core/objects/duel.h"
@@ -19,8 +20,8 @@ constexpr int32_t kNoFirstDrawRule = 3;
 // A prohibition forbids what its target function accepts, and everything when it has none.
 template <typename... Args>
 bool IsPermitted(DuelField& field, uint8_t player, uint32_t code, const Args&... args) {
-  return std::ranges::none_of(field.FilterPlayerEffects(player, code),
-                              [&](DuelEffect* prohibition) { return prohibition->CallTarget(args...); });
+  return !AskPlayerEffects(field, player, code, WalkCalls::kTarget,
+                           [&](DuelEffect& prohibition) { return prohibition.CallTarget(args...); });
 }
 
 // A silenced card's limits beyond the asker's share leave the walks over the limits (see
@@ -50,21 +51,22 @@ bool IsDeckDiscardRedirected(DuelField& field, uint8_t player, DuelCard* top) {
 
 int32_t DuelField::GetSummonCountLimit(uint8_t player) {
   int32_t limit = 1;
-  for (DuelEffect* effect : FilterPlayerEffects(player, EFC_SUMMON_COUNT_LIMIT)) {
-    limit = std::max(limit, effect->EvaluateInt());
-  }
+  AskPlayerEffects(*this, player, EFC_SUMMON_COUNT_LIMIT, WalkCalls::kValue, [&](DuelEffect& effect) {
+    limit = std::max(limit, effect.EvaluateInt());
+    return false;
+  });
   return limit;
 }
 
 int32_t DuelField::GetDrawCount(uint8_t player) {
   if (rule >= kNoFirstDrawRule && turn_count == 1 && player == turn_player) return 0;
   int32_t count = players[player].draw_count;
-  for (DuelEffect* effect : FilterPlayerEffects(player, EFC_DRAW_COUNT)) {
-    const int32_t value = effect->EvaluateInt();
-    if (value == 0) return 0;
+  const bool none = AskPlayerEffects(*this, player, EFC_DRAW_COUNT, WalkCalls::kValue, [&](DuelEffect& effect) {
+    const int32_t value = effect.EvaluateInt();
     count = std::max(count, value);
-  }
-  return count;
+    return value == 0;
+  });
+  return none ? 0 : count;
 }
 
 bool DuelField::IsAbleToEnterBP() {
@@ -119,10 +121,9 @@ bool DuelField::IsPlayerCanSpecialSummon(uint8_t player) {
 }
 
 bool DuelField::IsPlayerCanSpecialSummonCount(uint8_t player, int32_t count) {
-  for (DuelEffect* effect : FilterPlayerEffects(player, EFC_SPSUMMONS_LEFT)) {
-    if (effect->EvaluateInt(reason_effect, player) < count) return false;
-  }
-  return CheckSummonLimitTallies(player, count);
+  const auto too_few = [&](DuelEffect& effect) { return effect.EvaluateInt(reason_effect, player) < count; };
+  return !AskPlayerEffects(*this, player, EFC_SPSUMMONS_LEFT, WalkCalls::kValue, too_few) &&
+         CheckSummonLimitTallies(player, count);
 }
 
 uint8_t DuelField::LiftForbiddenFaceDown(uint8_t player, uint8_t positions) {

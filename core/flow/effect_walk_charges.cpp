@@ -28,13 +28,22 @@ bool EffectWalkCharges::Meet(const DuelEffect& effect) {
   return false;
 }
 
-bool EffectWalkCharges::LeavesSilenced(const DuelEffect& effect) {
+bool EffectWalkCharges::LeavesSilenced(const DuelEffect& effect, WalkCalls calls) {
   if (!Meet(effect)) return false;
   ScriptHost& host = duel_.script_host;
   if (!host.budget.SilencesAny() || host.InHostQuery()) return false;
   const ScriptOwner holder = HolderOfEffect(host.owners, effect);
   if (holder.known() && host.budget.IsSilenced(ScriptFunction{.owner = holder})) return true;
-  return host.StartsSilenced(effect.condition) || (effect.IsValueFunction() && host.StartsSilenced(effect.value));
+  return host.StartsSilenced(effect.condition) || host.StartsSilenced(Called(effect, calls));
+}
+
+bool EffectWalkCharges::AnswersNothing(const DuelEffect& effect, WalkCalls calls) const {
+  return duel_.script_host.StartsSilenced(Called(effect, calls));
+}
+
+ScriptRef EffectWalkCharges::Called(const DuelEffect& effect, WalkCalls calls) {
+  if (calls == WalkCalls::kTarget) return effect.target;
+  return effect.IsValueFunction() ? effect.value : 0;
 }
 
 bool EffectWalkCharges::InRaisersShare(const DuelEffect& effect) {

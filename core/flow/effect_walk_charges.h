@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/objects/duel.h"
+#include "core/objects/effect.h"
 
 namespace vantor {
 
@@ -24,13 +25,18 @@ class EffectWalkCharges {
     Meet(*effect);
     return effect;
   }
-  // The same, for a walk over effects that run no function of their own as they are met, such as limits and
-  // immunities, which silencing their card would leave in force, and its clones by the tens of thousands would weigh on
-  // every honest walk. Answers whether the walk leaves the effect out for good: it is beyond the raiser's share of its
-  // card's, and the duel has silenced that card or file, or the function that the walk would call for it. The few of a
-  // real card, within the share, stay in force, so that what it grants or forbids holds however its card fares. What
-  // the host's questions silence leaves it be.
-  bool LeavesSilenced(const DuelEffect& effect);
+  // The same, for a walk over effects that run no function of their own as they are met, such as limits, immunities,
+  // prohibitions and counts, which silencing their card would leave in force, and its clones by the tens of thousands
+  // would weigh on every honest walk. Answers whether the walk leaves the effect out for good: it is beyond the
+  // raiser's share of its card's, and the duel has silenced that card or file, or the function that the walk would
+  // call for it. The few of a real card, within the share, stay in force, so that what it grants or forbids holds
+  // however its card fares. What the host's questions silence leaves it be.
+  bool LeavesSilenced(const DuelEffect& effect, WalkCalls calls = WalkCalls::kValue);
+  // Whether the function that the walk would call for the effect is silenced, so that the effect answers nothing: a
+  // count whose value cannot be reckoned counts for nothing, as an effect whose condition is silenced is in force no
+  // more, and never as a count of none, which the clones of a silenced card that reach both players would otherwise
+  // impose on the honest player too.
+  bool AnswersNothing(const DuelEffect& effect, WalkCalls calls) const;
   // Whether the effect met last is within the raiser's share of its card's effects at this event, so that what the
   // core makes for it, such as its card's relation to its candidate, is the raiser's to keep as the walk is its to pay.
   bool InRaisersShare(const DuelEffect& effect);
@@ -58,6 +64,8 @@ class EffectWalkCharges {
 
   // Answers whether the effect is beyond the raiser's share.
   bool Meet(const DuelEffect& effect);
+  // The function beside its condition that the walk calls for the effect; none, 0.
+  static ScriptRef Called(const DuelEffect& effect, WalkCalls calls);
   // Nothing for the raiser's own effects.
   Card* CardOf(const DuelEffect& effect);
   Card* CardOf(const ScriptOwner& owner, ScriptRef function);

@@ -78,14 +78,26 @@ bool Applies(const Offer& offer, DuelCard* card) {
   return lasting || card->IsSubjectToEffect(effect);
 }
 
+// Meets an offer in a walk. An effect from the field that a silenced target aims at no card any more, and beyond the
+// walk's share of its card's it leaves the walks (see DuelField::LeavesTheWalks). Answers whether it left.
+bool Leaves(EffectWalkCharges& charges, const Offer& offer) {
+  if (offer.source == Source::kField) {
+    return offer.effect->field().LeavesTheWalks(charges, offer.effect, WalkCalls::kTarget);
+  }
+  charges.Visit(offer.effect);
+  return false;
+}
+
 }  // namespace
 
 // A script can register any number of effects of one code, so a script's question that walks them is charged for
-// each, once it knows how many there were.
+// each, once it knows how many there were, and the calls for those beyond the asker's share of their card's, such as
+// the targets of the field's, are their card's.
 void DuelCard::CollectEffects(uint32_t code, EffectList& list, bool sort) {
   EffectWalkCharges charges(duel);
   VisitAllSources(this, code, [&](const Offer& offer) {
-    charges.Visit(offer.effect);
+    if (Leaves(charges, offer)) return false;
+    const auto account = charges.CallsFor(*offer.effect);
     if (Applies(offer, this)) list.Add(offer.effect);
     return false;
   });
@@ -111,7 +123,8 @@ void DuelCard::CollectEffectsUnchecked(uint32_t code, EffectList& list, bool sor
 DuelEffect* DuelCard::GetAffectingEffect(uint32_t code) {
   EffectWalkCharges charges(duel);
   DuelEffect* found = VisitAllSources(this, code, [&](const Offer& offer) {
-    charges.Visit(offer.effect);
+    if (Leaves(charges, offer)) return false;
+    const auto account = charges.CallsFor(*offer.effect);
     return Applies(offer, this);
   });
   charges.ChargeTheQuestion();
@@ -121,7 +134,8 @@ DuelEffect* DuelCard::GetAffectingEffect(uint32_t code) {
 DuelEffect* DuelCard::GetAffectingEffectWithTarget(uint32_t code, DuelCard* other) {
   EffectWalkCharges charges(duel);
   DuelEffect* found = VisitAllSources(this, code, [&](const Offer& offer) {
-    charges.Visit(offer.effect);
+    if (Leaves(charges, offer)) return false;
+    const auto account = charges.CallsFor(*offer.effect);
     return Applies(offer, this) && offer.effect->EvaluateIntForCard(other) != 0;
   });
   charges.ChargeTheQuestion();
@@ -141,7 +155,7 @@ void DuelCard::RefreshImmunityCache() {
   immunity_effects.clear();
   EffectWalkCharges charges(duel);
   VisitAllSources(this, EFC_IMMUNE, [&](const Offer& offer) {
-    if (field().LeavesTheImmunities(charges, offer.effect)) return false;
+    if (field().LeavesTheWalks(charges, offer.effect)) return false;
     const auto account = charges.CallsFor(*offer.effect);
     if (IsAimedAt(offer, this)) immunity_effects.push_back(offer.effect);
     return false;

@@ -239,7 +239,7 @@ bool DuelEffect::IsCardImmune(DuelCard* card) {
   for (size_t index = 0; index < card->immunity_effects.size() && !immune; ++index) {
     DuelEffect* immunity = card->immunity_effects[index];
     if (!immunity) continue;
-    if (field().LeavesTheImmunities(charges, immunity)) {
+    if (field().LeavesTheWalks(charges, immunity)) {
       card->immunity_effects[index] = nullptr;
       left = true;
       continue;

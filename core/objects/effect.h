@@ -26,6 +26,10 @@ struct ActivationSkips {
 
 enum class ActivationPermit { kRefused, kNotNeeded, kGranted };
 
+// Which function of an effect, beside its condition, a walk over the effects of a code calls for each: its value, as a
+// limit's, an immunity's or a count's, or its target, as a prohibition's, which forbids what the target accepts.
+enum class WalkCalls : uint8_t { kValue, kTarget };
+
 enum class CodeClass {
   kCustom = 1,   // Flag effects and the scripts' own events.
   kCounter = 2,  // A counter type added to a base.

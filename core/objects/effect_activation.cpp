@@ -5,6 +5,7 @@
 #include "core/constants/effect_codes.h"
 #include "core/constants/event_codes.h"
 #include "core/constants/turn.h"
+#include "core/field/asked_player_effects.h"
 #include "core/field/field.h"
 #include "core/objects/card.h"
 #include "core/objects/effect.h"
@@ -239,13 +240,10 @@ bool DuelEffect::PassesConditionForEvent(uint8_t player, const RaisedEvent& even
 }
 
 bool DuelEffect::PassesPlayerActivationLimits(uint8_t player) {
-  for (DuelEffect* ban : field().FilterPlayerEffects(player, EFC_CANNOT_ACTIVATE)) {
-    if (ban->EvaluateBool(this, player)) return false;
-  }
-  for (DuelEffect* toll : field().FilterPlayerEffects(player, EFC_ACTIVATION_OPERATION)) {
-    if (toll->CallTarget(this, player) && !toll->CallCost(this, player)) return false;
-  }
-  return true;
+  const auto bans = [&](DuelEffect& ban) { return ban.EvaluateBool(this, player); };
+  const auto unpaid = [&](DuelEffect& toll) { return toll.CallTarget(this, player) && !toll.CallCost(this, player); };
+  return !AskPlayerEffects(field(), player, EFC_CANNOT_ACTIVATE, WalkCalls::kValue, bans) &&
+         !AskPlayerEffects(field(), player, EFC_ACTIVATION_OPERATION, WalkCalls::kTarget, unpaid);
 }
 
 int DuelEffect::GetSpellSpeed() const {

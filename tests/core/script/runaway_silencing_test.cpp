@@ -33,6 +33,14 @@ class HonestBeside : public DuelTest {
     EXPECT_THAT(TakeScriptErrors(), IsEmpty());
     EXPECT_THAT(debug_texts, ElementsAre(note));
   }
+  // How many of a card's lasting effects the walks still meet.
+  int LastingEffectsWalked(uint32_t card_code) {
+    int walked = 0;
+    for (const DuelEffect* effect : duel()->field->effects_by_kind.Find(EffectKind::kPassive)) {
+      walked += effect->GetHandler()->profile.code == card_code;
+    }
+    return walked;
+  }
 };
 
 using RunawaySilencing = HonestBeside;
@@ -1043,6 +1051,105 @@ TEST_F(RunawaySilencing, CallsOfClonedImmunitiesAreTheirMakersToPay) {
   Start();
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(StartsWith("c101: ")));
   EXPECT_THAT(debug_texts, ElementsAre("false"));
+}
+
+// A hostile card's clones of a prohibition or a count that reaches both players, each calling a function at every
+// check, and the honest card's own effect of the same code and what it asks two hundred times.
+struct ClonedPlayerEffects {
+  const char* name;
+  const char* clones;  // the fields of the hostile effect, but the range and whom it reaches
+  const char* honest;  // the fields of the honest card's effect, likewise
+  const char* ask;     // the honest card's question, whose answers it notes
+  const char* answer;
+};
+
+std::ostream& operator<<(std::ostream& out, const ClonedPlayerEffects& effects) { return out << effects.name; }
+
+class ClonedPlayerEffectsBeside : public HonestBeside, public ::testing::WithParamInterface<ClonedPlayerEffects> {
+ protected:
+  // The hostile card's clones, registered first, and the honest card that asks `asks` times at each standby.
+  void Place(int64_t clones, int asks) {
+    const std::string reaching_both =
+        "type = EFT_AREA, range = ZONE_MONSTER, property = EFP_TARGETS_PLAYERS, target_range = {1, 1}, ";
+    Field(1, Monster(101).With(WithClones(reaching_both + GetParam().clones, clones)));
+    Field(0, Monster(102).With("Add(c, {" + reaching_both + GetParam().honest + "})\n" +
+                               AtStandby("local answers = ''  for i = 1, " + std::to_string(asks) +
+                                         " do answers = " + GetParam().ask + " end  Note(answers)")));
+    Hand(0, Monster(103));
+  }
+};
+
+// Fifty-nine thousand clones that forbid nothing, or that count no more than the duel does, are met whenever an honest
+// card asks two hundred times what its player may do or how many: the calls that the walks make for the clones beyond
+// the asker's share are their maker's, which is silenced for them, and its clones then leave the walks, while the
+// honest card's own prohibition or count still answers right, in this turn and the next.
+TEST_P(ClonedPlayerEffectsBeside, AreTheirMakersToPay) {
+  Place(kPassiveClones, 200);
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(StartsWith("c101: ")));
+  ExpectTheHonestEffectInThisTurnAndTheNext(GetParam().answer);
+  EXPECT_LT(LastingEffectsWalked(101), kPassiveClones / 100);
+}
+
+// A hundred clones in force, too few to weigh, come before the honest card's effect of the same code: it still counts,
+// however many come before it.
+using FewClonedPlayerEffects = ClonedPlayerEffectsBeside;
+
+TEST_P(FewClonedPlayerEffects, HideNoHonestEffect) {
+  Place(100, 1);
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  ExpectTheHonestEffectInThisTurnAndTheNext(GetParam().answer);
+}
+
+constexpr ClonedPlayerEffects kProhibitionsWithATarget{
+    "ProhibitionsWithATarget", "code = EFC_CANNOT_RELEASE, target = function() return false end",
+    "code = EFC_CANNOT_RELEASE, target = function(_, card) return card:GetCode() == 103 end",
+    "tostring(Duel.IsPlayerCanRelease(0, c)) .. ' ' .. tostring(Duel.IsPlayerCanRelease(0, Find(103)))", "true false"};
+constexpr ClonedPlayerEffects kSpecialSummonsLeft{
+    "SpecialSummonsLeft", "code = EFC_SPSUMMONS_LEFT, value = function() return 100 end",
+    "code = EFC_SPSUMMONS_LEFT, value = 1",
+    "tostring(Duel.IsPlayerCanSpecialSummonCount(0, 1)) .. ' ' .. tostring(Duel.IsPlayerCanSpecialSummonCount(0, 2))",
+    "true false"};
+constexpr ClonedPlayerEffects kDrawCounts{"DrawCounts", "code = EFC_DRAW_COUNT, value = function() return 1 end",
+                                          "code = EFC_DRAW_COUNT, value = 2", "tostring(Duel.GetDrawCount(1))", "2"};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ClonedPlayerEffectsBeside,
+                         ::testing::Values(kProhibitionsWithATarget,
+                                           ClonedPlayerEffects{
+                                               "ProhibitionsWithACondition",
+                                               "code = EFC_CANNOT_RELEASE, condition = function() return false end",
+                                               kProhibitionsWithATarget.honest, kProhibitionsWithATarget.ask,
+                                               kProhibitionsWithATarget.answer},
+                                           kSpecialSummonsLeft, kDrawCounts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FewClonedPlayerEffects,
+                         ::testing::Values(kProhibitionsWithATarget, kSpecialSummonsLeft, kDrawCounts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Fifty-nine thousand clones of an area effect whose target aims at no card are met whenever an honest card asks two
+// hundred times which of two cards in its hand its own area effect of the same code reaches: the calls of their targets
+// beyond the asker's share are their maker's, which is silenced for them, and the clones leave the walks, while the
+// honest effect still reaches the one card it aims at, in this turn and the next.
+TEST_F(RunawaySilencing, TargetsOfClonedAreaEffectsAreTheirMakersToPay) {
+  constexpr char kAreaEffect[] = "type = EFT_AREA, code = 500, range = ZONE_MONSTER, target_range = {ZONE_HAND, 0}, ";
+  Field(1, Monster(101).With(WithClones("type = EFT_AREA, code = 500, range = ZONE_MONSTER, "
+                                        "target_range = {ZONE_HAND, ZONE_HAND}, target = function() return false end",
+                                        kPassiveClones)));
+  Field(0, Monster(102).With("Add(c, {" + std::string(kAreaEffect) +
+                             "target = function(_, card) return card:GetCode() == 103 end})\n" + AtStandby(R"(
+          local answers = ''
+          for i = 1, 200 do
+            answers = tostring(Find(103):IsHasEffect(500) ~= nil) .. ' ' .. tostring(Find(104):IsHasEffect(500) ~= nil)
+          end
+          Note(answers))")));
+  Hand(0, Monster(103));
+  Hand(0, Monster(104));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(StartsWith("c101: ")));
+  ExpectTheHonestEffectInThisTurnAndTheNext("true false");
+  EXPECT_LT(LastingEffectsWalked(101), kPassiveClones / 100);
 }
 
 // A card that clones another card's effect runs that card's function for itself: the clone's runaway silences the
