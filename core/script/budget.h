@@ -227,8 +227,9 @@ inline constexpr int64_t kScriptNestedCallOnCallersAccount = 30'000;
 // tenth above the most that one spends over the same duels, about 23,000. It stays its function's through the calls
 // that pass it on, and goes back to it from the first of them that keeps what it spent, for being over the share: an
 // honest value that reads a hostile value twice, at a little under the share each time, is over the share for it, and
-// without this would weigh for both reads at each of its own. A value of this much or less is an honest one's, which
-// its reader weighs for.
+// without this would weigh for both reads at each of its own. A call of less, but more than half the share by itself,
+// goes back to its function from the first call that ends over the share (see ScriptRunaways::Leave); the rest of a
+// value of this much or less is an honest one's, which its reader weighs for.
 inline constexpr int64_t kScriptHeavyNestedCall = 25'000;
 // What a function, or a card or file, must weigh with what the calls within it put on its account before that counts
 // for it when offenders are weighed. A hostile value function that spends a little under the share at each read,
