@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -704,6 +705,9 @@ class ScriptBudget {
       int64_t charge = 0;
       uint64_t request = 0;
     } new_part;
+    // What each card and file had spent as each hash part of a thousand places or more was made in a growth:
+    // who fills it from then on is who spent as much as the keys that fill it (see PassGrowth).
+    std::unordered_map<const void*, ScriptRunaways::OwnerSpending> grown_parts;
     // What the duel's own calls have asked for since the last full collection, and what the duel held after it (see
     // kScriptLeastCollectedGrowth). A short string is left out: where the host's questions made its text since, the
     // duel finds their string in Lua's table of strings, and asks for nothing in the room and a block in its replay
@@ -827,6 +831,10 @@ class ScriptBudget {
   void PassGrowth(void* old_part, size_t old_size, uint64_t request);
   // Whether the growth of a part of a table that `filler` holds, by `writer`, to `size` bytes, stays the filler's.
   bool FillerKeepsGrowth(HeapOwners::Index filler, HeapOwners::Index writer, size_t size) const;
+  // The owner that keeps the new part of a hash part that was made when its owners had spent `before`, of
+  // `old_size` bytes: told by who spent, since then, as much as the keys that filled it cost at the least.
+  HeapOwners::Index KeeperOfGrowth(const ScriptRunaways::OwnerSpending& before, size_t old_size, size_t size,
+                                   HeapOwners::Index filler, HeapOwners::Index writer);
   // The charge of that growth counts for the filler, and not for the writer's function.
   void ChargeFiller(HeapOwners::Index filler, int64_t charge);
 
