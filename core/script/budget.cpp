@@ -44,6 +44,8 @@ constexpr size_t kSmallestStack = 256;
 // A place of a table's hash part: its value, its key and the link to the next place of its slot. A hash part has a
 // power of two of them.
 constexpr size_t kTableNodeBytes = 24;
+// The least hash part whose filling is followed (see PassGrowth): of 1,024 places.
+constexpr size_t kLeastFollowedPart = kTableNodeBytes << 10;
 
 bool IsHashPart(size_t size) { return size % kTableNodeBytes == 0 && std::has_single_bit(size / kTableNodeBytes); }
 
@@ -904,17 +906,65 @@ void ScriptBudget::Retag(void* block, size_t size, HeapOwners::Index owner) {
 // hand it the doubling. A smaller part is the writer's, so that a card that fills a modest table of another's takes
 // each of its parts as it grows it, and holds the big ones after them; a card pays for its own table. Only the sizes
 // decide, never what the owners hold, which counts garbage that the collector's pace leaves.
+// A part of a thousand places or more that a growth made is filled, before it grows again, by keys that cost an
+// instruction each at the least: what each card and file spent since it was made tells who may have filled it (see
+// KeeperOfGrowth), so that a card that fills an honest card's table to where the honest key makes the next part, of
+// any size, keeps that part and every part it fills after it.
 void ScriptBudget::PassGrowth(void* old_part, size_t old_size, uint64_t request) {
+  std::optional<ScriptRunaways::OwnerSpending> before;
+  if (old_size >= kLeastFollowedPart && !memory_.grown_parts.empty() && IsHashPart(old_size)) {
+    if (const auto grown = memory_.grown_parts.find(old_part); grown != memory_.grown_parts.end()) {
+      before = std::move(grown->second);
+      memory_.grown_parts.erase(grown);
+    }
+  }
   const Memory::NewPart part = std::exchange(memory_.new_part, {});
-  if (!part.block || request != part.request + 2 || old_size >= part.size || !IsHashPart(old_size) ||
-      !IsHashPart(part.size)) {
+  if (!part.block || request != part.request + 2 || !IsHashPart(old_size) || !IsHashPart(part.size) ||
+      in_host_query()) {
     return;
   }
   const HeapOwners::Index filler = HeapOwners::TagOf(old_part).owner;
   const HeapOwners::Index writer = HeapOwners::TagOf(part.block).owner;
-  if (!FillerKeepsGrowth(filler, writer, part.size)) return;
-  Retag(part.block, part.size, filler);
-  ChargeFiller(filler, part.charge);
+  const HeapOwners::Index keeper =
+      before ? KeeperOfGrowth(*before, old_size, part.size, filler, writer)
+             : (old_size < part.size && FillerKeepsGrowth(filler, writer, part.size) ? filler : writer);
+  if (part.size >= kLeastFollowedPart) memory_.grown_parts[part.block] = runaways_.SpentByOwners(spent_);
+  if (keeper == writer) return;
+  Retag(part.block, part.size, keeper);
+  ChargeFiller(keeper, part.charge);
+}
+
+// The writer keeps the new part where it spent as much since the old one was made, unless the new part is more than a
+// card's share of the reserve and the filler, who holds the old one, spent as much too; else the filler keeps it where
+// it spent as much, and else the card or file that spent the most since, where that is as much, for another card
+// filled the table: a writer of one key in a table that a card filled, and a filler whose table another card filled,
+// keep none of it. Where nobody spent as much, the table was filled before the old part was made.
+HeapOwners::Index ScriptBudget::KeeperOfGrowth(const ScriptRunaways::OwnerSpending& before, size_t old_size,
+                                               size_t size, HeapOwners::Index filler, HeapOwners::Index writer) {
+  if (filler == HeapOwners::kNobody || writer == HeapOwners::kNobody || filler == writer) return writer;
+  const ScriptRunaways::OwnerSpending now = runaways_.SpentByOwners(spent_);
+  const int64_t keys = static_cast<int64_t>(std::min(old_size, size) / kTableNodeBytes / 2);
+  const auto since = [&](const ScriptOwner& owner) {
+    const std::pair<uint32_t, int> key{owner.code, owner.file};
+    const auto at = now.find(key);
+    const auto was = before.find(key);
+    return (at == now.end() ? 0 : at->second) - (was == before.end() ? 0 : was->second);
+  };
+  const bool writer_filled = since(memory_.owners.Owner(writer)) >= keys;
+  const bool filler_filled = since(memory_.owners.Owner(filler)) >= keys;
+  if (writer_filled) return size > kScriptModestHolding && filler_filled ? filler : writer;
+  if (filler_filled) return filler;
+  std::optional<std::pair<uint32_t, int>> most;
+  int64_t most_spent = keys - 1;
+  for (const auto& [key, spent] : now) {
+    const auto was = before.find(key);
+    if (const int64_t spent_since = spent - (was == before.end() ? 0 : was->second); spent_since > most_spent) {
+      most = key;
+      most_spent = spent_since;
+    }
+  }
+  if (!most) return size > kScriptModestHolding ? filler : writer;
+  return memory_.owners.IndexOf(ScriptOwner{.code = most->first, .file = most->second});
 }
 
 bool ScriptBudget::FillerKeepsGrowth(HeapOwners::Index filler, HeapOwners::Index writer, size_t size) const {

@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -227,8 +228,9 @@ inline constexpr int64_t kScriptNestedCallOnCallersAccount = 30'000;
 // tenth above the most that one spends over the same duels, about 23,000. It stays its function's through the calls
 // that pass it on, and goes back to it from the first of them that keeps what it spent, for being over the share: an
 // honest value that reads a hostile value twice, at a little under the share each time, is over the share for it, and
-// without this would weigh for both reads at each of its own. A value of this much or less is an honest one's, which
-// its reader weighs for.
+// without this would weigh for both reads at each of its own. A call of less, but more than half the share by itself,
+// goes back to its function from the first call that ends over the share (see ScriptRunaways::Leave); the rest of a
+// value of this much or less is an honest one's, which its reader weighs for.
 inline constexpr int64_t kScriptHeavyNestedCall = 25'000;
 // What a function, or a card or file, must weigh with what the calls within it put on its account before that counts
 // for it when offenders are weighed. A hostile value function that spends a little under the share at each read,
@@ -703,6 +705,9 @@ class ScriptBudget {
       int64_t charge = 0;
       uint64_t request = 0;
     } new_part;
+    // What each card and file had spent as each hash part of a thousand places or more was made in a growth:
+    // who fills it from then on is who spent as much as the keys that fill it (see PassGrowth).
+    std::unordered_map<const void*, ScriptRunaways::OwnerSpending> grown_parts;
     // What the duel's own calls have asked for since the last full collection, and what the duel held after it (see
     // kScriptLeastCollectedGrowth). A short string is left out: where the host's questions made its text since, the
     // duel finds their string in Lua's table of strings, and asks for nothing in the room and a block in its replay
@@ -826,6 +831,10 @@ class ScriptBudget {
   void PassGrowth(void* old_part, size_t old_size, uint64_t request);
   // Whether the growth of a part of a table that `filler` holds, by `writer`, to `size` bytes, stays the filler's.
   bool FillerKeepsGrowth(HeapOwners::Index filler, HeapOwners::Index writer, size_t size) const;
+  // The owner that keeps the new part of a hash part that was made when its owners had spent `before`, of
+  // `old_size` bytes: told by who spent, since then, as much as the keys that filled it cost at the least.
+  HeapOwners::Index KeeperOfGrowth(const ScriptRunaways::OwnerSpending& before, size_t old_size, size_t size,
+                                   HeapOwners::Index filler, HeapOwners::Index writer);
   // The charge of that growth counts for the filler, and not for the writer's function.
   void ChargeFiller(HeapOwners::Index filler, int64_t charge);
 

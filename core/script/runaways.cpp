@@ -93,36 +93,44 @@ bool ScriptRunaways::RunsSilenced() const {
   });
 }
 
-int64_t ScriptRunaways::ReturnHeavyCalls(Frame& frame) {
-  if (frame.heavy.empty()) return 0;
+int64_t ScriptRunaways::ReturnCallsApart(Frame& frame, bool big) {
+  if (frame.apart.empty()) return 0;
   Ledger& ledger = LedgerOf(frame.question);
-  for (const auto& [entry, instructions] : frame.heavy) AddInstructions(ledger.entries[entry], instructions);
-  const int64_t returned = std::exchange(frame.heavy_total, 0);
-  frame.heavy.clear();
+  for (const Apart& apart : frame.apart) {
+    AddInstructions(ledger.entries[apart.entry], apart.heavy + (big ? apart.big : 0));
+  }
+  const int64_t returned = std::exchange(frame.heavy_total, 0) + (big ? std::exchange(frame.big_total, 0) : 0);
+  frame.apart.clear();
+  frame.big_total = 0;
   frame.borrowed -= std::min(frame.borrowed, returned);
   return returned;
 }
 
-void ScriptRunaways::PassHeavyCalls(Frame& frame, Frame& caller, int64_t passed, int64_t heavy) {
-  const auto pass = [&](size_t entry, int64_t instructions) {
-    const auto same = std::ranges::find(caller.heavy, entry, &std::pair<size_t, int64_t>::first);
-    if (same != caller.heavy.end()) {
-      same->second += instructions;
-    } else {
-      caller.heavy.emplace_back(entry, instructions);
-    }
-    caller.heavy_total += instructions;
+void ScriptRunaways::PassCallsApart(Frame& frame, Frame& caller, int64_t passed, int64_t itself, int64_t heavy,
+                                    int64_t big) {
+  const auto pass = [&](size_t entry, int64_t heavy_part, int64_t big_part) {
+    auto same = std::ranges::find(caller.apart, entry, &Apart::entry);
+    if (same == caller.apart.end()) same = caller.apart.insert(caller.apart.end(), {.entry = entry});
+    same->heavy += heavy_part;
+    same->big += big_part;
+    caller.heavy_total += heavy_part;
+    caller.big_total += big_part;
   };
-  for (const auto& [entry, instructions] : frame.heavy) pass(entry, instructions);
-  if (const int64_t rest = passed - frame.heavy_total; rest > heavy) pass(frame.entry, rest);
+  for (const Apart& apart : frame.apart) pass(apart.entry, apart.heavy, apart.big);
+  if (const int64_t rest = passed - frame.heavy_total - frame.big_total; rest > heavy) {
+    pass(frame.entry, rest, 0);
+  } else if (itself > big) {
+    pass(frame.entry, 0, itself);
+  }
 }
 
-// Each open call is counted up to now, and from now on afresh. The heavy calls within it are their functions' own,
-// whether or not it would pass them on as it ends (see Leave): they are heavier than any honest call.
+// Each open call is counted up to now, and from now on afresh. The heavy and big calls within it are their functions'
+// own, whether or not it would pass them on as it ends (see Leave): the heavy ones are heavier than any honest call,
+// and the big ones, were they the open call's, would be counted for it now and again as it ends over the share.
 void ScriptRunaways::CountOpenCalls(int64_t spent) {
   int64_t until = spent;
   for (auto frame = frames_.rbegin(); frame != frames_.rend(); ++frame) {
-    const int64_t returned = ReturnHeavyCalls(*frame);
+    const int64_t returned = ReturnCallsApart(*frame, /*big=*/true);
     const int64_t own = std::max<int64_t>(until - frame->entered - frame->within - returned, 0);
     Add(EntryOf(*frame), {.instructions = own});
     if (frame->run != 0 && frame->run <= runs_.size()) runs_[frame->run - 1].own += own;
@@ -552,6 +560,22 @@ ScriptOwner ScriptRunaways::TopSpender(int64_t spent) {
     return left.action.instructions < right.action.instructions;
   });
   return top == action_.entries.end() ? ScriptOwner() : top->owner;
+}
+
+ScriptRunaways::OwnerSpending ScriptRunaways::SpentByOwners(int64_t spent) const {
+  OwnerSpending owners = spent_before_;
+  for (const Entry& entry : action_.entries) {
+    if (entry.owner.known()) owners[KeyOf(entry.owner)] += entry.instructions_in_all;
+  }
+  int64_t until = spent;
+  for (auto frame = frames_.rbegin(); frame != frames_.rend(); ++frame) {
+    const int64_t open = std::max<int64_t>(until - frame->entered - frame->within, 0);
+    until = frame->entered;
+    if (frame->question) continue;
+    const ScriptOwner& owner = action_.entries[frame->entry].owner;
+    if (owner.known()) owners[KeyOf(owner)] += open;
+  }
+  return owners;
 }
 
 ScriptOwner ScriptRunaways::RunningOwner() const {

@@ -70,6 +70,9 @@ class ScriptRunaways {
 
   // The duel's calls and the host's questions keep apart: a new action clears the one, a reply the other.
   void BeginAction() {
+    for (const Entry& entry : action_.entries) {
+      if (entry.owner.known()) spent_before_[{entry.owner.code, entry.owner.file}] += entry.instructions_in_all;
+    }
     action_ = {};
     first_run_ += runs_.size();
     runs_.clear();
@@ -117,9 +120,13 @@ class ScriptRunaways {
   // weighs for all of it, however often an honest caller asks. A call of more than `heavy` on its caller's account is
   // heavier than any honest one, and stays its function's, counted by function through the calls that pass it on:
   // where a call within another that passed it on keeps what it spent, the heavy calls go back to their functions, and
-  // only the rest is the keeper's, or passes on when it is no more than the share. So an honest value that reads a
-  // hostile one a little under the share twice goes on, and the hostile one weighs for both reads. An answer that found
-  // the runs of the action full puts up to `answer` on its raiser's account at once (see Spill).
+  // only the rest is the keeper's, or passes on when it is no more than the share. A call that spent itself, without
+  // the calls within it, more than half the share is big: two of them put any caller over the share. Big calls pass on
+  // by function alike, and go back to their functions from the first call that ends over the share with them, though
+  // not from one that keeps its own under the share (see KeepCallsOwn). So an honest value that reads a hostile one
+  // twice goes on, and the hostile one weighs for both reads, while a reader that asks over and over for an honest
+  // value, whose own calls within it are small, weighs for all of them. An answer that found the runs of the action
+  // full puts up to `answer` on its raiser's account at once (see Spill).
   ScriptRun Leave(int64_t spent, int64_t share, int64_t heavy, int64_t answer) {
     if (frames_.empty()) return 0;
     Frame frame = std::move(frames_.back());
@@ -127,9 +134,10 @@ class ScriptRunaways {
     const int64_t whole = spent - frame.entered;
     int64_t load = std::max<int64_t>(whole - frame.within, 0);
     const int64_t size = load;
-    const bool keeps = load > share || frame.keeps_own;
-    if (!frames_.empty() && keeps) load -= ReturnHeavyCalls(frame);
-    const int64_t passed = frames_.empty() || keeps ? 0 : load;
+    const int64_t itself = std::max<int64_t>(load - frame.borrowed, 0);
+    const bool over = load > share;
+    if (!frames_.empty() && (over || frame.keeps_own)) load -= ReturnCallsApart(frame, over);
+    const int64_t passed = frames_.empty() || over || frame.keeps_own ? 0 : load;
     const int64_t own = load - passed - (frame.spills_to != 0 ? Spill(frame, load - passed, answer) : 0);
     Entry& entry = EntryOf(frame);
     AddInstructions(entry, own);
@@ -140,7 +148,7 @@ class ScriptRunaways {
       caller.within += whole - passed;
       caller.borrowed += passed;
       if (passed > 0 && frames_.size() > 1 && caller.question == frame.question) {
-        PassHeavyCalls(frame, caller, passed, heavy);
+        PassCallsApart(frame, caller, passed, itself, heavy, share / 2);
       }
       largest_nested_call_ = std::max(largest_nested_call_, size);
     }
@@ -213,6 +221,11 @@ class ScriptRunaways {
   // The most instructions that one card has spent of the action so far, its functions together.
   int64_t MostSpentByACard() const;
 
+  // What each card or file has spent of the duel's own calls so far, its functions together and its open calls up to
+  // `spent` included, by its code and file: what one spent between two moments is told by two of these.
+  using OwnerSpending = std::map<std::pair<uint32_t, int>, int64_t>;
+  OwnerSpending SpentByOwners(int64_t spent) const;
+
   // The card or file whose call runs now; nobody outside any.
   ScriptOwner RunningOwner() const;
   // Silences a card or file as a whole for what it holds, not for what it spent: the memory that its calls left in the
@@ -248,6 +261,12 @@ class ScriptRunaways {
     // The cards and files that lost a function to a bound in this run of calls.
     std::set<OwnerKey> lost_a_function;
   };
+  // What the calls of one function within a frame spent that stays that function's (see Leave).
+  struct Apart {
+    size_t entry;
+    int64_t heavy = 0;
+    int64_t big = 0;
+  };
   struct Frame {
     bool question;
     size_t entry;
@@ -258,10 +277,11 @@ class ScriptRunaways {
     int64_t borrowed = 0;    // Put on its account by the calls within it that have ended.
     bool caused = false;     // Its run was started by another's.
     bool keeps_own = false;  // Passes nothing on to its caller (see KeepCallsOwn).
-    // Of `borrowed`: what the heavy calls within it put on its account, by their functions' entries, and in all (see
-    // Leave). Only a call within a call within the core's has any; no honest duel makes one.
-    std::vector<std::pair<size_t, int64_t>> heavy;
+    // Of `borrowed`: what the heavy and the big calls within it put on its account, by their functions' entries, and
+    // in all (see Leave). Only a call within a call within the core's has any; no honest duel makes one.
+    std::vector<Apart> apart;
     int64_t heavy_total = 0;
+    int64_t big_total = 0;
   };
   // A run of the action, with the run that started it. The repeats of one function that one run started are one run
   // of as many repeats as the raises that started them: an event raised over and over makes no more runs, and the
@@ -289,11 +309,12 @@ class ScriptRunaways {
     std::vector<int64_t> now;
     std::vector<int64_t> in_all;
   };
-  // The heavy calls within the frame are their functions' own: answers what they spent, which the frame no longer
-  // borrows.
-  int64_t ReturnHeavyCalls(Frame& frame);
-  // The frame passes `passed` to its caller: its heavy calls, and itself where the rest is heavy, pass with it.
-  static void PassHeavyCalls(Frame& frame, Frame& caller, int64_t passed, int64_t heavy);
+  // The heavy calls within the frame, and the big ones too where `big` tells, are their functions' own: answers what
+  // they spent, which the frame no longer borrows. The big ones that stay are the frame's.
+  int64_t ReturnCallsApart(Frame& frame, bool big);
+  // The frame passes `passed` to its caller, having spent `itself` of it: its heavy and big calls pass with it, and so
+  // does the frame itself where the rest is more than `heavy`, or what it spent itself more than `big`.
+  static void PassCallsApart(Frame& frame, Frame& caller, int64_t passed, int64_t itself, int64_t heavy, int64_t big);
   Weights Weigh(const Ledger& ledger, bool question, int64_t answer, const std::function<bool(size_t)>& out) const;
   size_t StartRun(size_t entry, ScriptRun resumed, ScriptRun cause, uint64_t raise, size_t& spills_to);
   // The run that the calls of a function that no event started raise their events in: one for all the calls of the
@@ -337,6 +358,7 @@ class ScriptRunaways {
 
   Ledger action_;
   Ledger questions_;
+  OwnerSpending spent_before_;  // In the actions before this one.
   std::vector<Frame> frames_;
   // The most runs that an action keeps apart: the repeats of one answer to one run are one, and an action of the
   // starter set's random duels keeps three at the most, while a script that made new runs in every way it can, each

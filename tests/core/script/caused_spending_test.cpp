@@ -301,10 +301,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A hostile value of no more than the heavy call's bound, read twice by an honest value: the honest value is over the
-// share at each read and is silenced in the hostile one's place. Not yet so: a rule that gave the reads back to the
-// inner value would silence an honest value of about as much that a hostile value reads twice, which no count of the
-// calls tells apart from this.
-INSTANTIATE_TEST_SUITE_P(DISABLED_ReadsUnderTheHeavyBound, AReadThroughAnotherValue,
+// share at each read, but each read of the hostile one is more than half the share by itself, which is the hostile
+// one's to pay, and it is silenced alone.
+INSTANTIATE_TEST_SUITE_P(ReadsUnderTheHeavyBound, AReadThroughAnotherValue,
                          ::testing::Values(NestedRead{"OfAHostileValue", kReadTheMiddle1500Times,
                                                       ValueOf("1000", kReadTheInnerTwice), ValueOf("2.4e4"), 103,
                                                       true}),

@@ -1636,11 +1636,9 @@ TEST_F(RunawaySilencing, AStopByTheClockBetweenScriptsNamesTheCardThatSpentTheMo
 }
 
 // An honest card writes a key a turn into a table of its own, which a hostile card fills to where the honest key of the
-// second turn grows its hash part to a card's share of the reserve, which is the honest card's; the hostile card then
-// grows it further, and each part past the share stays with the honest card, which held the one before. Not yet so
-// mended: a rule that gave these parts to the writer would give them, in the mirror, to an honest card whose key grows
-// a table that a hostile card filled past the share after another hostile card's key took its part of the share.
-TEST_F(RunawaySilencing, DISABLED_AnHonestTableThatAnotherCardGrowsPastTheShareIsTheGrowersToHold) {
+// second turn grows its hash part to a card's share of the reserve; the hostile card then grows it further. The
+// hostile card filled every part, and holds them all: the honest card holds no more than its few keys.
+TEST_F(RunawaySilencing, AnHonestTableThatAnotherCardGrowsPastTheShareIsTheGrowersToHold) {
   constexpr uint32_t kHonest = 101;
   Field(0,
         Monster(kHonest).With("MINE = {}\n" + AtStandby("MINE['mine' .. Duel.GetTurnCount()] = true  Note('honest')")));
