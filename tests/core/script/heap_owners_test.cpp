@@ -196,7 +196,7 @@ TEST_F(HeapHoldings, TheRecordsOfEffectsThatWaitToRunAreTheirCardsWhileTheyWait)
 // The stage card holds some 86 MB of text and sixty thousand clones of an effect of its own, which answer an event that
 // it raises, with the effect of an honest card beside them. The records of the clones' runs would take the duel past
 // the open half: past it, they are refused and the stage card is silenced, and the honest card's record still waits
-// and runs.
+// and runs, under a link of its own that the reserve holds.
 TEST_F(HeapHoldings, AWaitingRecordThatItsCardMayNotHoldIsRefused) {
   Field(0, Monster(101));
   Field(0, Monster(102).With(R"(
@@ -215,7 +215,7 @@ TEST_F(HeapHoldings, AWaitingRecordThatItsCardMayNotHoldIsRefused) {
   EXPECT_THAT(TakeScriptErrors(), IsEmpty());
   Resolve("for i = 1, 10 do Duel.RaiseEvent(Find(101), EVC_CUSTOM_BASE, nil, 0, 0, 0, 0) end");
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(StartsWith("c" + std::to_string(kStageCode) + ": ")));
-  EXPECT_LE(duel()->script_host.budget.peak_held_with_core_bytes(), kOpenHalf);
+  EXPECT_LE(duel()->script_host.budget.peak_held_with_core_bytes(), kOpenHalf + kWaitingLinkMemory);
   EXPECT_THAT(debug_texts, ElementsAre("honest"));
 }
 
@@ -376,6 +376,27 @@ TEST_F(HeapHoldings, ARefusalOfTheCoresRequestIsChargedToTheOwnerThatAsked) {
   Resolve("Duel.RaiseEvent(Find(103), EVC_CUSTOM_BASE + 1, nil, 0, 0, 0, 0)");
   EXPECT_THAT(TakeScriptErrors(), AllOf(Not(IsEmpty()), Each(StartsWith("c40"))));
   EXPECT_THAT(debug_texts, ElementsAre("raised"));
+}
+
+// Two thousand clones of a card's replacement each apply to the destruction of a battle, taking out no card, and wait
+// together until the damage step ends, when their operations run: what the core holds for each is the card's while it
+// waits, and once they have run the card holds no more than it did before.
+TEST_F(HeapHoldings, TheReplacementsThatWaitInABattleAreTheirCardsWhileTheyWait) {
+  constexpr size_t kClones = 2000;
+  Field(0, Monster(201, 2000));
+  Field(1, Monster(202, 1000));
+  Field(1, Monster(101).With(R"(
+    local e = Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EFC_DESTROY_REPLACE, range = ZONE_MONSTER,
+                      target = function() return true end, value = function() return false end,
+                      operation = function() end})
+    for i = 2, )" + std::to_string(kClones) +
+                             R"( do c:RegisterEffect(e:Clone()) end)"));
+  const size_t before = HeldBy(101);
+  ToBattlePhase();
+  Attack(201, 202);
+  EXPECT_THAT(Graveyard(1), ElementsAre(202));
+  EXPECT_GE(duel()->script_host.budget.peak_owner_bytes(), before + kClones * kWaitingLinkMemory);
+  EXPECT_LT(HeldBy(101), before + kWaitingLinkMemory * kClones / 100);
 }
 
 // The whole of the duel's part is full, held by hundreds of tokens of distinct scripts, each of them nearly a modest
