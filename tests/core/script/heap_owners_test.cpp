@@ -435,6 +435,28 @@ TEST_F(HeapHoldings, RepeatedCopiesOfAHoardingSetupSilenceTheCopiedScript) {
   EXPECT_THAT(debug_texts, ElementsAre("honest"));
 }
 
+// Five hundred continuous effects of a card each answer an event of their own and raise the next one's, so that each
+// runs within the run of the one before: what the core holds for each run is the card's while it lasts, and once all
+// have ended the card holds no more than it did before.
+TEST_F(HeapHoldings, TheRunsOfContinuousEffectsAreTheirCardsWhileTheyLast) {
+  constexpr int kDepth = 500;
+  Field(0, Monster(101).With(R"(
+    for i = 1, )" + std::to_string(kDepth) +
+                             R"( do
+      Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE + i, range = ZONE_MONSTER, operation = function()
+                Duel.RaiseEvent(c, EVC_CUSTOM_BASE + i + 1, nil, 0, 0, 0, 0)
+                DEEPEST = math.max(DEEPEST or 0, i)
+              end})
+    end)"));
+  Start();
+  const size_t before = HeldBy(101);
+  Resolve("Duel.RaiseEvent(Find(101), EVC_CUSTOM_BASE + 1, nil, 0, 0, 0, 0)");
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_EQ(Eval("DEEPEST"), std::to_string(kDepth));
+  EXPECT_GE(duel()->script_host.budget.peak_owner_bytes(), before + kDepth * kWaitingLinkMemory);
+  EXPECT_LT(HeldBy(101), before + kWaitingLinkMemory * kDepth / 10);
+}
+
 // Two thousand clones of a card's replacement each apply to the destruction of a battle, taking out no card, and wait
 // together until the damage step ends, when their operations run: what the core holds for each is the card's while it
 // waits, and once they have run the card holds no more than it did before.
