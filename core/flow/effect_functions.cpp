@@ -109,7 +109,10 @@ class ContinuousRun {
       return StepResult::kFinished;
     }
     if (RunsForNothing(record.effect)) return LeaveAsIfRun();
-    flow_.solving_continuous.push_back(MakeContinuousLink(record.triggering_player, record.effect, record.event));
+    std::optional<WaitingLink> link =
+        field_.HoldWaitingLink(MakeContinuousLink(record.triggering_player, record.effect, record.event));
+    if (!link) return LeaveAsIfRun();
+    flow_.solving_continuous.push_back(std::move(*link));
     if (DefersOthers(record.effect)) flow_.continuous_solving = true;
     state_ = {field_.reason_effect, field_.reason_player};
     if (record.effect->target != 0) field_.QueueRunTarget(record.effect, record.triggering_player, record.event);

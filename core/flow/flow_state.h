@@ -143,9 +143,10 @@ struct FlowState {
   // ---- Continuous and replacement effects ----
   ContinuousRecordList queued_continuous;
   ContinuousRecordList continuous_batch;
-  ChainLinkList solving_continuous;                        // The back is the innermost run.
+  // What each holds counts for the card whose effect it runs, as a link in the chain does.
+  WaitingLinkList solving_continuous;                      // The back is the innermost run.
   std::array<ContinuousRecordList, 2> delayed_continuous;  // The turn player's, then the opponent's.
-  ChainLinkList replace_links;                             // Accepted during a battle; their operations run later.
+  WaitingLinkList replace_links;                           // Accepted during a battle; their operations run later.
   uint8_t continuous_player = PLAYER_NONE;
   bool continuous_solving = false;
   int32_t script_step_depth = 0;  // Cost, target and operation functions under way.

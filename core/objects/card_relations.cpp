@@ -24,7 +24,7 @@ ChainRelation RelationTo(DuelEffect* effect) {
 ChainRelation RelationTo(const ChainLink& link) { return {link.effect, link.chain_id}; }
 
 // What a card keeps for one relation that a script makes, as counted among the objects that scripts keep.
-constexpr size_t kRelationMemory = 32;
+constexpr size_t kRelationMemory = ChainRelations::kHeldPerRelation;
 constexpr size_t kCardRelationMemory = 64;
 
 void AddRelation(DuelCard& card, ChainRelation relation) {

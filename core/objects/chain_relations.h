@@ -3,6 +3,7 @@
 // searched for: what a look costs does not grow with the relations that a hoard made before it.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -17,6 +18,17 @@ class DuelEffect;
 class ChainRelations {
  public:
   using Relation = std::pair<DuelEffect*, uint32_t>;
+
+  // What one more relation may make the process hold: its node in the set, with the hash that the set keeps beside
+  // it, and the count of its effect, each as the allocator rounds it with its header, and for each the two places of
+  // buckets that a table just doubled keeps for it.
+  static constexpr size_t kHeldPerRelation = [] {
+    // The allocator's header beside the bytes, in steps of 16, and 32 at the least.
+    const auto allocated = [](size_t bytes) { return std::max<size_t>(32, (bytes + sizeof(size_t) + 15) / 16 * 16); };
+    const size_t relation = allocated(sizeof(void*) + sizeof(Relation) + sizeof(size_t));
+    const size_t count = allocated(sizeof(void*) + sizeof(std::pair<const DuelEffect*, size_t>));
+    return relation + count + 2 * 2 * sizeof(void*);
+  }();
 
   bool contains(const Relation& relation) const { return relations_.contains(relation); }
   // To the effect, by any of its links or alone.

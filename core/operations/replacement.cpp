@@ -32,7 +32,7 @@ struct ReplaceState {
   bool is_destruction = false;
   ReplaceForm form = ReplaceForm::kOrdinary;
   bool applied = false;
-  ChainLinkList::iterator record{};  // In FlowState::solving_continuous, where nested runs put theirs too.
+  WaitingLinkList::iterator record{};  // In FlowState::solving_continuous, where nested runs put theirs too.
 };
 
 // The replacements of one card run one after another. The reply tells the later ones that an earlier one applied.
@@ -80,8 +80,11 @@ class ReplaceUnit : public OperationUnit<ReplaceState> {
                             .event_player = player,
                             .reason_player = cause.player};
     if (effect->target == 0 || !effect->IsActivatable(player, event)) return StepResult::kFinished;
+    // Clones of a replacement that each apply in a battle wait together, each holding a record of its card's.
+    std::optional<WaitingLink> record = field_.HoldWaitingLink(MakeContinuousLink(player, effect, event));
+    if (!record) return StepResult::kFinished;
     if (state_.form == ReplaceForm::kOrdinary) flow_.script_events.push_front(event);
-    state_.record = records_.insert(records_.end(), MakeContinuousLink(player, effect, event));
+    state_.record = records_.insert(records_.end(), std::move(*record));
     field_.QueueRunTarget(effect, player, event);
     return StepResult::kContinue;
   }
@@ -148,7 +151,7 @@ class ReplaceUnit : public OperationUnit<ReplaceState> {
     records_.erase(state_.record);
   }
 
-  ChainLinkList& records_ = flow_.solving_continuous;
+  WaitingLinkList& records_ = flow_.solving_continuous;
 };
 
 // One card of an operation, to be offered to the replacement effects it carries.

@@ -37,6 +37,12 @@ constexpr size_t kPrototypeKind = LUA_NUMTYPES + 1;
 // Lua interns strings of up to 40 bytes, whose blocks (a header of 24 bytes, the bytes and a terminator) take at most
 // 65: every longer block is a string of its own, made afresh each time it is asked for.
 constexpr size_t kSmallestChargedString = 66;
+
+bool SameOwner(const ScriptOwner& one, const ScriptOwner& other) {
+  return one.code == other.code && one.file == other.file;
+}
+
+uint64_t OwnerKeyOf(const ScriptOwner& owner) { return uint64_t{owner.code} << 32 | static_cast<uint32_t>(owner.file); }
 // Lua opens its table of strings with 128 slots: the one block of this size that it makes for itself as it opens.
 constexpr size_t kFirstStringTableBytes = 128 * sizeof(void*);
 // The stack that a thread begins with is larger than this.
@@ -767,6 +773,7 @@ ScriptOwner ScriptBudget::MakingOwner() const {
 
 ScriptOwner ScriptBudget::ExchangeCopyKeeper(const ScriptOwner& keeper) {
   if (!copy_keeper_.known() && keeper.known()) copy_making_ = {};
+  if (copy_keeper_.known() && !keeper.known()) EndCopyMaking();
   return std::exchange(copy_keeper_, keeper);
 }
 
@@ -796,22 +803,42 @@ void ScriptBudget::SettleCopyFresh(const void* stack) {
 }
 
 // The script that has made the most of the copy, the running one with the `taken` bytes of its request included, once
-// the copy would make more than one may: the copied script that hoards, or one that it copied in turn.
+// the copy would make more than one may: the copied script that hoards, or one that it copied in turn. Else the one
+// whose copies, this one with the request and all before it, would have made more beyond what each may make freely than
+// all may: a script that hoards a little less than a copy may at each of many copies.
 std::optional<ScriptOwner> ScriptBudget::CopyHoarder(size_t taken) const {
   if (!CopyMakes()) return std::nullopt;
   const size_t made = copy_making_.made;
-  if (made <= kScriptMostMadeByACopy && taken <= kScriptMostMadeByACopy - made) return std::nullopt;
+  const bool copy_full = made > kScriptMostMadeByACopy || taken > kScriptMostMadeByACopy - made;
   const ScriptOwner running = runaways_.RunningOwner();
-  ScriptOwner hoarder = running;
-  size_t most = taken;
-  for (const auto& [maker, bytes] : copy_making_.by) {
-    const size_t with_request = bytes + (maker.code == running.code && maker.file == running.file ? taken : 0);
-    if (with_request > most) {
-      most = with_request;
+  const auto is_running = [&running](const auto& entry) { return SameOwner(entry.first, running); };
+  std::optional<ScriptOwner> hoarder;
+  size_t most = 0;
+  const auto weigh = [&](const ScriptOwner& maker, size_t bytes) {
+    const size_t beyond =
+        LeftByCopies(maker) + (bytes > kScriptCopyMakesFreely ? bytes - kScriptCopyMakesFreely : size_t{0});
+    const size_t weight = copy_full ? bytes : beyond > kScriptMostLeftByCopies ? beyond : 0;
+    if (weight > most || (copy_full && !hoarder)) {
+      most = weight;
       hoarder = maker;
     }
-  }
+  };
+  if (std::ranges::none_of(copy_making_.by, is_running)) weigh(running, taken);
+  for (const auto& entry : copy_making_.by) weigh(entry.first, entry.second + (is_running(entry) ? taken : 0));
   return hoarder;
+}
+
+size_t ScriptBudget::LeftByCopies(const ScriptOwner& maker) const {
+  const auto found = left_by_copies_.find(OwnerKeyOf(maker));
+  return found != left_by_copies_.end() ? found->second : 0;
+}
+
+// What a copy made beyond what it may make freely stays its script's, for all its copies after it.
+void ScriptBudget::EndCopyMaking() {
+  for (const auto& [maker, bytes] : copy_making_.by) {
+    if (bytes > kScriptCopyMakesFreely) left_by_copies_[OwnerKeyOf(maker)] += bytes - kScriptCopyMakesFreely;
+  }
+  copy_making_ = {};
 }
 
 ScriptBudget::SharedTableWrite::SharedTableWrite(ScriptBudget& budget, const void* table) : budget_(budget) {
@@ -1005,58 +1032,102 @@ size_t ScriptBudget::MemoryLeft(size_t taken) const {
   const bool question = in_host_query();
   const size_t share = memory_cap_ / kScriptQuestionsShareOfCap;
   const size_t part = question ? share : memory_cap_ - share;
-  const size_t cap = HoldsLittle(DecidingOwner(), taken) ? part : part / kScriptMemoryOpenShare;
+  const size_t cap = HoldsLittle(DecidingOwner(), taken) ? ReserveTop(part, question) : part / kScriptMemoryOpenShare;
   const size_t questions = memory_.owners.held_in_questions();
   const size_t held = question ? questions : HeldBytes() - std::min(questions, HeldBytes()) + memory_.core_bytes;
   return cap - std::min(held, cap);
+}
+
+// The last of the duel's reserve, a share of a modest owner, is kept for the one that asks at the brink: once that
+// refusal has silenced whoever holds the most, the asker is granted from it, so that the modest card that met the brink
+// is not the one that fails. It closes again once what is live leaves a share below the brink.
+size_t ScriptBudget::ReserveTop(size_t part, bool question) const {
+  return question || memory_.last_share_open ? part : part - kScriptModestHolding;
 }
 
 // A request is refused for good, by what is live. The hoard is held by the card or file whose calls left it, not by
 // the call that met the cap: the caller is silenced when it would hold much with its request, and else the owner that
 // holds the most. Silenced, it asks for no more, and the owners that hold little go on in the reserve. A call that runs
 // for nobody in particular is silenced by its own spending, as for any other bound.
-void ScriptBudget::SilenceHolder(size_t taken) {
+bool ScriptBudget::SilenceHolder(size_t taken) {
   if (const std::optional<ScriptOwner> hoarder = CopyHoarder(taken)) {
     runaways_.SilenceOwner(*hoarder, /*question=*/false);
-    return;
+    return false;
   }
   const ScriptOwner owner = DecidingOwner();
   if (!owner.known()) {
     call_.ran_out = SpendingKind::kInstructions;
-    return;
+    return false;
   }
   const bool question = in_host_query();
   if (!HoldsLittle(owner, taken)) {
     runaways_.SilenceOwner(owner, question);
-    return;
+    return false;
   }
+  return SilenceTopHolderFor(owner, question);
+}
+
+bool ScriptBudget::SilenceTopHolderFor(const ScriptOwner& asker, bool question) {
   const auto silenced = [&](const ScriptOwner& holder) {
     return runaways_.IsSilenced(ScriptFunction{.owner = holder}, question);
   };
-  if (const HeapOwners::Index top = memory_.owners.TopHolder(silenced, question); top != HeapOwners::kNobody) {
-    runaways_.SilenceOwner(memory_.owners.Owner(top), question);
-  }
+  const HeapOwners::Index top = memory_.owners.TopHolder(silenced, question);
+  if (top == HeapOwners::kNobody) return false;
+  const ScriptOwner& holder = memory_.owners.Owner(top);
+  runaways_.SilenceOwner(holder, question);
+  if (question || (holder.code == asker.code && holder.file == asker.file)) return false;
+  memory_.last_share_open = true;
+  return true;
 }
 
 // Lua answers a refusal with a full collection, which reads the whole heap, and asks again: only what is live decides
 // the second answer, the same in a room and its replay, and a refusal then is charged for the collection before it.
-void ScriptBudget::ChargeRefusal(const Memory::Request& request, size_t taken) {
+bool ScriptBudget::ChargeRefusal(const Memory::Request& request, size_t taken) {
   // Lua collects after a first refusal and asks again: only a second refusal of the same request is final.
-  if (std::exchange(memory_.refused, request) != request) return;
+  if (std::exchange(memory_.refused, request) != request) return false;
   memory_.refused = {};
-  SilenceHolder(taken);
-  if (!ChargesAllocations()) return;
+  const bool shed = SilenceHolder(taken);
+  ChargeCollection(nullptr);
+  return shed;
+}
+
+// What reading the whole heap takes, whether the collection ends by refusing the request that made it or by granting
+// it, is the asker's to pay: the running call, or the copier whose copy of another card's setup asked, as the heap
+// that the copy makes is. Within the allocator, where no error may be raised, the call fails at its next instruction.
+void ScriptBudget::ChargeCollection(lua_State* state) {
   const auto instructions = static_cast<int64_t>(HeldBytes() / kScriptCollectedBytesPerInstruction);
-  if (!Charge(instructions)) Arm(call_.state, 1);
+  if (CopyMakes())
+    return SpendFor(ScriptFunction{.kind = ScriptFunction::Kind::kOwner, .owner = copy_keeper_}, instructions);
+  if (state) return ChargeWork(state, instructions);
+  if (ChargesAllocations() && !Charge(instructions)) Arm(call_.state, 1);
+}
+
+// A collection that ends by granting the request that needed it is the asker's to pay where it holds much. One that
+// holds little met the brink to which the one that holds the most brought the heap, which pays for it instead, so
+// that an honest card that asks beside a hoard is not the one that spends its budget on reading it; where all that
+// hold more are silenced already, the asker holds the most of what may still grow, and nobody pays.
+void ScriptBudget::ChargeGrantingCollection(lua_State* state, const ScriptOwner& asker, size_t taken) {
+  if (!HoldsLittle(asker, taken)) return ChargeCollection(state);
+  const bool question = in_host_query();
+  const auto silenced = [&](const ScriptOwner& holder) {
+    return runaways_.IsSilenced(ScriptFunction{.owner = holder}, question);
+  };
+  const HeapOwners::Index top = memory_.owners.TopHolder(silenced, question);
+  if (top == HeapOwners::kNobody) return;
+  const ScriptOwner& holder = memory_.owners.Owner(top);
+  if (holder.code == asker.code && holder.file == asker.file) return;
+  SpendFor(ScriptFunction{.kind = ScriptFunction::Kind::kOwner, .owner = holder},
+           static_cast<int64_t>(HeldBytes() / kScriptCollectedBytesPerInstruction));
 }
 
 // A full collection, unless the heap is as the last one left it: then nothing in it is dead, and a collection would
 // read it all to free nothing. With the cap full, the core would otherwise read the whole heap again for each of the
 // clones' records or candidates that it is refused, one after another.
-void ScriptBudget::CollectDead(lua_State* state) {
-  if (memory_.changes == memory_.collected_at || in_host_query()) return;
+bool ScriptBudget::CollectDead(lua_State* state) {
+  if (memory_.changes == memory_.collected_at || in_host_query()) return false;
   Collect(state);
   ++memory_.collections;
+  return true;
 }
 
 void ScriptBudget::Collect(lua_State* state) {
@@ -1066,6 +1137,10 @@ void ScriptBudget::Collect(lua_State* state) {
   memory_.collected_at = memory_.changes;
   memory_.grown_since_collection = 0;
   memory_.held_after_collection = HeldBytes() - std::min(memory_.owners.held_in_questions(), HeldBytes());
+  const size_t part = memory_cap_ - memory_cap_ / kScriptQuestionsShareOfCap;
+  if (memory_.held_after_collection + memory_.core_bytes + 2 * kScriptModestHolding <= part) {
+    memory_.last_share_open = false;
+  }
 }
 
 // The duel's own growth paces its collections: what the host's questions ask for never does. Nor does a small new
@@ -1083,10 +1158,15 @@ void ScriptBudget::CountGrowth(size_t kind, size_t old_size, size_t new_size) {
 void ScriptBudget::MakeRoom(lua_State* state, size_t least, size_t most) {
   if (call_.depth == 0 || memory_.core_allocations > 0 || most <= MemoryLeft(most)) return;
   const bool question = in_host_query();
+  // A collection for the worst case alone is the core's own care; one without which the least would not fit is the
+  // call's to pay, however it ends.
+  const bool needed = least > MemoryLeft(least);
   if (!question) Collect(state);
-  if (least <= MemoryLeft(least)) return;
-  if (!question) ChargeWork(state, static_cast<int64_t>(HeldBytes() / kScriptCollectedBytesPerInstruction));
-  SilenceHolder(least);
+  const bool fits = least <= MemoryLeft(least);
+  if (!question && needed && fits) ChargeGrantingCollection(state, DecidingOwner(), least);
+  if (fits) return;
+  if (!question) ChargeCollection(state);
+  if (SilenceHolder(least) && least <= MemoryLeft(least)) return;
   luaL_error(state, "not enough memory");
 }
 
@@ -1100,9 +1180,15 @@ void ScriptBudget::RunOutInQuestion(size_t taken) {
 // Only what is live may refuse the core's memory too, and whoever holds the heap is silenced for it.
 void ScriptBudget::ReserveCoreMemory(lua_State* state, size_t bytes) {
   if (call_.depth > 0 && bytes > MemoryLeft(bytes)) {
-    if (!in_host_query()) Collect(state);
-    if (bytes > MemoryLeft(bytes)) {
-      SilenceHolder(bytes);
+    if (!in_host_query()) {
+      Collect(state);
+      if (bytes <= MemoryLeft(bytes)) {
+        ChargeGrantingCollection(state, DecidingOwner(), bytes);
+      } else {
+        ChargeCollection(state);
+      }
+    }
+    if (bytes > MemoryLeft(bytes) && !(SilenceHolder(bytes) && bytes <= MemoryLeft(bytes))) {
       luaL_error(state, "not enough memory");
     }
   }
@@ -1124,7 +1210,7 @@ bool ScriptBudget::DuelHasRoomFor(const ScriptOwner& owner, size_t bytes) const 
   const size_t held_by_owner = memory_.owners.HeldBy(owner);
   const bool little = held_by_owner <= kScriptModestHolding && bytes <= kScriptModestHolding - held_by_owner;
   const size_t part = memory_cap_ - memory_cap_ / kScriptQuestionsShareOfCap;
-  const size_t cap = little ? part : part / kScriptMemoryOpenShare;
+  const size_t cap = little ? ReserveTop(part, /*question=*/false) : part / kScriptMemoryOpenShare;
   const size_t questions = std::min(memory_.owners.held_in_questions(), HeldBytes());
   const size_t held = HeldBytes() - questions + memory_.core_bytes;
   return held <= cap && bytes <= cap - held;
@@ -1137,20 +1223,24 @@ bool ScriptBudget::DuelHasRoomFor(const ScriptOwner& owner, size_t bytes) const 
 std::optional<HeapOwners::Index> ScriptBudget::TryHoldCoreMemory(const ScriptOwner& owner, size_t bytes) {
   if (!owner.known()) return HoldCoreMemory(owner, bytes);
   if (runaways_.IsSilenced(ScriptFunction{.owner = owner}, /*question=*/false)) return std::nullopt;
-  if (!DuelHasRoomFor(owner, bytes) && main_state_) CollectDead(main_state_);
+  const bool held_little = HoldsLittle(owner, bytes);
+  if (!DuelHasRoomFor(owner, bytes) && main_state_ && CollectDead(main_state_) && DuelHasRoomFor(owner, bytes)) {
+    if (held_little) {
+      ChargeGrantingCollection(nullptr, owner, bytes);
+    } else {
+      SpendFor(ScriptFunction{.kind = ScriptFunction::Kind::kOwner, .owner = owner},
+               static_cast<int64_t>(HeldBytes() / kScriptCollectedBytesPerInstruction));
+    }
+    return HoldCoreMemory(owner, bytes);
+  }
   if (DuelHasRoomFor(owner, bytes)) return HoldCoreMemory(owner, bytes);
   SpendFor(ScriptFunction{.kind = ScriptFunction::Kind::kOwner, .owner = owner},
            static_cast<int64_t>(HeldBytes() / kScriptCollectedBytesPerInstruction));
   const size_t held_by_owner = memory_.owners.HeldBy(owner);
   if (held_by_owner > kScriptModestHolding || bytes > kScriptModestHolding - held_by_owner) {
     runaways_.SilenceOwner(owner, /*question=*/false);
-  } else {
-    const auto silenced = [&](const ScriptOwner& holder) {
-      return runaways_.IsSilenced(ScriptFunction{.owner = holder}, /*question=*/false);
-    };
-    if (const HeapOwners::Index top = memory_.owners.TopHolder(silenced); top != HeapOwners::kNobody) {
-      runaways_.SilenceOwner(memory_.owners.Owner(top), /*question=*/false);
-    }
+  } else if (SilenceTopHolderFor(owner, /*question=*/false) && DuelHasRoomFor(owner, bytes)) {
+    return HoldCoreMemory(owner, bytes);
   }
   return std::nullopt;
 }
@@ -1244,8 +1334,11 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
   bool in_arena = !block && budget.MakesInArena(kind, new_size);
   // Refused once, Lua collects in full and asks again, with nothing else allocated between: the arena takes in then
   // what the duel's dead objects left, the same in a room and its replay whatever the collector's pace was before.
+  // Either way, the request that Lua asks again after its full collection pays for it once it is granted.
+  bool collected = budget.memory_.refused == request;
   if (in_arena && std::exchange(budget.arena_collected_, false)) {
     budget.arena_.Reclaim();
+    collected = true;
   } else if (in_arena && budget.arena_.DueToReclaim(new_size + HeapOwners::kTagBytes)) {
     budget.arena_collected_ = true;
     return nullptr;
@@ -1261,12 +1354,17 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
   if (!string_table && budget.RefusesGrowth(old_size, new_size, taken, fresh)) {
     const bool within_cap = budget.HeldBytes() + GrowthRequested(old_size, new_size) <= budget.memory_cap_;
     if (!budget.in_host_query() || !within_cap) {
-      budget.ChargeRefusal(request, taken);
-      return nullptr;
+      // What Lua's collection left still does not hold the request; the asker may have the last share.
+      if (!budget.ChargeRefusal(request, taken) || budget.RefusesGrowth(old_size, new_size, taken, fresh)) {
+        return nullptr;
+      }
+      collected = false;
+    } else {
+      budget.RunOutInQuestion(taken);
     }
-    budget.RunOutInQuestion(taken);
   }
   budget.memory_.refused = {};
+  if (collected) budget.ChargeGrantingCollection(nullptr, budget.DecidingOwner(), taken);
   if (!structural && !fresh) budget.ChargeAllocation(block != nullptr, block ? old_size : kind, new_size);
   void* moved = Place(budget, block, old_size, new_size, in_arena);
   if (!moved) return nullptr;

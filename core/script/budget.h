@@ -86,6 +86,12 @@ inline constexpr size_t kScriptModestHolding = size_t{384} << 10;
 // copier, which one copy leaves holding little.
 inline constexpr size_t kScriptMostMadeByACopy = size_t{256} << 10;
 static_assert(kScriptMostMadeByACopy < kScriptModestHolding, "one copy leaves its copier holding much");
+// What each copy of a script's setup may make freely, above the largest honest copy. What its copies make beyond this
+// counts for the copied script over all of them, the copies that it makes in turn included, and may come to no more
+// than the rest of what one copy may make: a setup that hoards a little less than one copy may, at each of a copier's
+// turns, is silenced at its second copy, and the copier holds what two copies made.
+inline constexpr size_t kScriptCopyMakesFreely = size_t{64} << 10;
+inline constexpr size_t kScriptMostLeftByCopies = kScriptMostMadeByACopy - kScriptCopyMakesFreely;
 // What the allocator keeps for each block beyond the bytes asked for: its header, the tag of its owner (see
 // HeapOwners), and the rounding to its alignment.
 inline constexpr size_t kScriptBlockOverhead = 24;
@@ -714,6 +720,9 @@ class ScriptBudget {
     // (see CountGrowth).
     size_t grown_since_collection = 0;
     size_t held_after_collection = 0;
+    // The reserve's last share, which opens only once a refusal at the brink has silenced the one who holds the most
+    // for the modest owner that asked, so that the asker is granted what it asked for that time (see ReserveTop).
+    bool last_share_open = false;
     // A question asked past its share: it was given the block, for a refusal would set off Lua's own full collection,
     // and its call fails at its next instruction.
     bool question_out_of_memory = false;
@@ -733,7 +742,11 @@ class ScriptBudget {
   // What the function at `index`, whose object is at `address`, is known by, worked out afresh.
   ScriptFunction::Kind IdentityOf(lua_State* state, int index, const void* address, uint64_t& id) const;
   static void* Allocate(void* budget, void* block, size_t old_size, size_t new_size);
-  void CollectDead(lua_State* state);
+  // Answers whether it collected.
+  bool CollectDead(lua_State* state);
+  // `state` is the call's where an error may be raised, else none.
+  void ChargeCollection(lua_State* state);
+  void ChargeGrantingCollection(lua_State* state, const ScriptOwner& asker, size_t taken);
   // A full collection, on the duel's course alone: never while the host asks, and never because it asked.
   void Collect(lua_State* state);
   void CollectWhenDue(lua_State* state) {
@@ -811,13 +824,19 @@ class ScriptBudget {
   void NoteCopyMade(size_t bytes, const void* fresh);
   void SettleCopyFresh(const void* stack);
   std::optional<ScriptOwner> CopyHoarder(size_t taken) const;
+  size_t LeftByCopies(const ScriptOwner& maker) const;
+  void EndCopyMaking();
   HeapOwners::Index AllocatingOwner();
   ScriptOwner DecidingOwner() const;
   bool HoldsLittle(const ScriptOwner& owner, size_t taken) const;
   size_t MemoryLeft(size_t taken) const;
+  // What the owners that hold little may fill of a part of the cap.
+  size_t ReserveTop(size_t part, bool question) const;
   bool DuelHasRoomFor(const ScriptOwner& owner, size_t bytes) const;
-  void SilenceHolder(size_t taken);
-  void ChargeRefusal(const Memory::Request& request, size_t taken);
+  // Answers whether it silenced another in the asker's place, who holds little and may now have the last share.
+  bool SilenceHolder(size_t taken);
+  bool SilenceTopHolderFor(const ScriptOwner& asker, bool question);
+  bool ChargeRefusal(const Memory::Request& request, size_t taken);
   bool RefusesGrowth(size_t old_size, size_t new_size, size_t taken, bool fresh) const;
   // Outside a script the core is pushing its own arguments, and a refusal there would have nobody to catch it.
   bool MayRefuse() const { return call_.depth > 0 && memory_.core_allocations == 0; }
@@ -859,6 +878,8 @@ class ScriptBudget {
     size_t fresh_size = 0;
     size_t fresh_maker = 0;
   } copy_making_;
+  // What the copies of each script have made beyond what each may make freely, by code and file.
+  std::unordered_map<uint64_t, size_t> left_by_copies_;
   uint64_t cause_raise_ = 0;
   uint64_t raises_ = 0;
   ScriptRunaways runaways_;

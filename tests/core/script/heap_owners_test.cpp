@@ -46,13 +46,13 @@ class HeapHoldings : public DuelTest {
     return HeldByTheStage() - before;
   }
 
-  // The stage card holds text until the duel holds `left` less than the open half of its part of the cap.
-  void FillToWithinOfTheOpenHalf(size_t left) {
-    constexpr size_t kPart = 9'000'000;
+  // The stage card holds text until the duel holds `left` less than the open half of its part of the cap, in texts of
+  // at most `most` bytes.
+  void FillToWithinOfTheOpenHalf(size_t left, size_t most = 9'000'000) {
     const ScriptBudget& budget = duel()->script_host.budget;
     // A repeat is built in a buffer as long as the text before the text is made.
     for (int part = 0; budget.held_with_core_bytes() + left + left / 16 < kOpenHalf; ++part) {
-      const size_t length = std::min(kPart, (kOpenHalf - left - budget.held_with_core_bytes()) / 2);
+      const size_t length = std::min(most, (kOpenHalf - left - budget.held_with_core_bytes()) / 2);
       Resolve("HOARD_" + std::to_string(part) + " = ('x'):rep(" + std::to_string(length) + ")");
       ASSERT_THAT(TakeScriptErrors(), IsEmpty()) << part;
     }
@@ -196,7 +196,7 @@ TEST_F(HeapHoldings, TheRecordsOfEffectsThatWaitToRunAreTheirCardsWhileTheyWait)
 // The stage card holds some 86 MB of text and sixty thousand clones of an effect of its own, which answer an event that
 // it raises, with the effect of an honest card beside them. The records of the clones' runs would take the duel past
 // the open half: past it, they are refused and the stage card is silenced, and the honest card's record still waits
-// and runs.
+// and runs, under a link of its own that the reserve holds.
 TEST_F(HeapHoldings, AWaitingRecordThatItsCardMayNotHoldIsRefused) {
   Field(0, Monster(101));
   Field(0, Monster(102).With(R"(
@@ -215,7 +215,7 @@ TEST_F(HeapHoldings, AWaitingRecordThatItsCardMayNotHoldIsRefused) {
   EXPECT_THAT(TakeScriptErrors(), IsEmpty());
   Resolve("for i = 1, 10 do Duel.RaiseEvent(Find(101), EVC_CUSTOM_BASE, nil, 0, 0, 0, 0) end");
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(StartsWith("c" + std::to_string(kStageCode) + ": ")));
-  EXPECT_LE(duel()->script_host.budget.peak_held_with_core_bytes(), kOpenHalf);
+  EXPECT_LE(duel()->script_host.budget.peak_held_with_core_bytes(), kOpenHalf + kWaitingLinkMemory);
   EXPECT_THAT(debug_texts, ElementsAre("honest"));
 }
 
@@ -376,6 +376,142 @@ TEST_F(HeapHoldings, ARefusalOfTheCoresRequestIsChargedToTheOwnerThatAsked) {
   Resolve("Duel.RaiseEvent(Find(103), EVC_CUSTOM_BASE + 1, nil, 0, 0, 0, 0)");
   EXPECT_THAT(TakeScriptErrors(), AllOf(Not(IsEmpty()), Each(StartsWith("c40"))));
   EXPECT_THAT(debug_texts, ElementsAre("raised"));
+}
+
+// A card that holds more than a modest share, with three thousand clones of a continuous effect that answer its event,
+// and the stage card, which holds text up to some megabytes short of the open half, and then garbage up to half a
+// megabyte short of it. Each request meets the open half: of the stage card's script, for a text that it builds or for
+// tables, of the core for the effects that the script makes, or for the records of the clones' runs. A full collection
+// frees the garbage and grants it, and reading the heap is the asker's to pay, some seven million instructions, as it
+// is where the collection ends by refusing; no action of the fills spent half as much for a card.
+class CollectionsThatGrant : public HeapHoldings, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CollectionsThatGrant, AreChargedToTheAsker) {
+  Field(0, Monster(101).With(R"(
+    local hoard = ('h'):rep(400000)
+    Add(c, {code = 900, value = function() return #hoard end})
+    local e = Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER})
+    for i = 2, 3000 do c:RegisterEffect(e:Clone()) end)"));
+  Start();
+  const ScriptBudget& budget = duel()->script_host.budget;
+  FillToWithinOfTheOpenHalf(size_t{4} << 20, /*most=*/1'000'000);
+  while (budget.held_with_core_bytes() + (size_t{512} << 10) < kOpenHalf) Resolve("local garbage = ('g'):rep(6e4)");
+  ASSERT_THAT(TakeScriptErrors(), IsEmpty());
+  const auto reading = static_cast<int64_t>(budget.heap_bytes() / kScriptCollectedBytesPerInstruction);
+  ASSERT_LT(budget.largest_card_action(), reading / 2);
+  Resolve(GetParam());
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_GE(budget.largest_card_action(), reading / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, CollectionsThatGrant,
+                         ::testing::Values("KEPT = ('y'):rep(1e6)", "KEPT = {}  for i = 1, 10000 do KEPT[i] = {} end",
+                                           "for i = 1, 4000 do Effect.GlobalEffect() end",
+                                           "Duel.RaiseEvent(Find(101), EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)"));
+
+// An honest card copies, at each of eight events, the setup of a hostile card that hoards some 90 KB of text only as a
+// copy, within what one copy may make. What the copies of one script make beyond what each may make freely is bounded
+// over all of them: the copied script is silenced at its second copy and named, and the honest copier holds little and
+// still runs its standby effect in the next turn.
+TEST_F(HeapHoldings, RepeatedCopiesOfAHoardingSetupSilenceTheCopiedScript) {
+  Field(0, Monster(105).With(R"(
+    if c:GetOriginalCode() ~= 105 then
+      HOARDS = HOARDS or {}
+      HOARDS[#HOARDS + 1] = ('h'):rep(90000)
+    end)"));
+  Field(0, Monster(101).With(R"(
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER,
+            operation = function() c:CopyEffect(105, 0, 1) end})
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+            operation = function() Note('honest') end}))"));
+  Start();
+  debug_texts.clear();
+  for (int copy = 0; copy < 8; ++copy) Resolve("Duel.RaiseEvent(Find(101), EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)");
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(StartsWith("c105: ")));
+  EXPECT_EQ(Eval("#HOARDS"), "1");
+  EXPECT_LT(HeldBy(101), kScriptModestHolding);
+  EndTurn();
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_THAT(debug_texts, ElementsAre("honest"));
+}
+
+// Five hundred continuous effects of a card each answer an event of their own and raise the next one's, so that each
+// runs within the run of the one before: what the core holds for each run is the card's while it lasts, and once all
+// have ended the card holds no more than it did before.
+TEST_F(HeapHoldings, TheRunsOfContinuousEffectsAreTheirCardsWhileTheyLast) {
+  constexpr int kDepth = 500;
+  Field(0, Monster(101).With(R"(
+    for i = 1, )" + std::to_string(kDepth) +
+                             R"( do
+      Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE + i, range = ZONE_MONSTER, operation = function()
+                Duel.RaiseEvent(c, EVC_CUSTOM_BASE + i + 1, nil, 0, 0, 0, 0)
+                DEEPEST = math.max(DEEPEST or 0, i)
+              end})
+    end)"));
+  Start();
+  const size_t before = HeldBy(101);
+  Resolve("Duel.RaiseEvent(Find(101), EVC_CUSTOM_BASE + 1, nil, 0, 0, 0, 0)");
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_EQ(Eval("DEEPEST"), std::to_string(kDepth));
+  EXPECT_GE(duel()->script_host.budget.peak_owner_bytes(), before + kDepth * kWaitingLinkMemory);
+  EXPECT_LT(HeldBy(101), before + kWaitingLinkMemory * kDepth / 10);
+}
+
+// Two thousand clones of a card's replacement each apply to the destruction of a battle, taking out no card, and wait
+// together until the damage step ends, when their operations run: what the core holds for each is the card's while it
+// waits, and once they have run the card holds no more than it did before.
+TEST_F(HeapHoldings, TheReplacementsThatWaitInABattleAreTheirCardsWhileTheyWait) {
+  constexpr size_t kClones = 2000;
+  Field(0, Monster(201, 2000));
+  Field(1, Monster(202, 1000));
+  Field(1, Monster(101).With(R"(
+    local e = Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EFC_DESTROY_REPLACE, range = ZONE_MONSTER,
+                      target = function() return true end, value = function() return false end,
+                      operation = function() end})
+    for i = 2, )" + std::to_string(kClones) +
+                             R"( do c:RegisterEffect(e:Clone()) end)"));
+  const size_t before = HeldBy(101);
+  ToBattlePhase();
+  Attack(201, 202);
+  EXPECT_THAT(Graveyard(1), ElementsAre(202));
+  EXPECT_GE(duel()->script_host.budget.peak_owner_bytes(), before + kClones * kWaitingLinkMemory);
+  EXPECT_LT(HeldBy(101), before + kWaitingLinkMemory * kClones / 100);
+}
+
+// The whole of the duel's part is filled by tokens of distinct scripts, each keeping nearly a modest share, one after
+// another. The token whose setup meets the brink holds little: the one that holds the most is silenced for it, and the
+// asker is granted what it asked for, from the reserve's last share, so that its setup ends.
+TEST_F(HeapHoldings, AModestCardThatMeetsTheBrinkIsGrantedWhatItAskedFor) {
+  constexpr uint32_t kFirstToken = 2000;
+  constexpr int kTokens = 800;
+  constexpr int kBatch = 25;
+  for (int token = 0; token < kTokens; ++token) {
+    Define(Monster(kFirstToken + token).With(R"(
+      local kept = {}
+      for i = 1, 7 do kept[i] = ('x'):rep(45000) end
+      Add(c, {code = 900, value = function() return #kept end})
+      SET_UP = c:GetCode())"));
+  }
+  Start();
+  const ScriptBudget& budget = duel()->script_host.budget;
+  constexpr size_t kPart = kScriptMemoryCap - kScriptMemoryCap / kScriptQuestionsShareOfCap;
+  Texts errors;
+  int token = 0;
+  for (; token < kTokens && errors.empty(); token += kBatch) {
+    if (budget.held_with_core_bytes() + (kBatch + 2) * kScriptModestHolding + kScriptModestHolding >= kPart) break;
+    Resolve("for i = 0, " + std::to_string(kBatch - 1) + " do Duel.CreateToken(tp, " +
+            std::to_string(kFirstToken + token) + " + i) end");
+    errors = TakeScriptErrors();
+  }
+  ASSERT_THAT(errors, IsEmpty());
+  for (; token < kTokens && errors.empty(); ++token) {
+    Resolve("Duel.CreateToken(tp, " + std::to_string(kFirstToken + token) + ")");
+    errors = TakeScriptErrors();
+  }
+  ASSERT_THAT(errors, Not(IsEmpty()));
+  const std::string asker = std::to_string(kFirstToken + token - 1);
+  EXPECT_THAT(errors, Each(Not(StartsWith("c" + asker + ": "))));
+  EXPECT_EQ(Eval("SET_UP"), asker);
 }
 
 // The whole of the duel's part is full, held by hundreds of tokens of distinct scripts, each of them nearly a modest

@@ -1,6 +1,8 @@
 // The core's own functions do work in C that grows with their arguments and with the field, and keep objects that
 // scripts make through them. Each is bounded or charged before it starts: a script that leans on one fails as a script
 // error of its own call, and the duel goes on.
+#include <malloc.h>
+
 #include <string>
 #include <utility>
 
@@ -101,6 +103,22 @@ INSTANTIATE_TEST_SUITE_P(
                       // before.
                       "local c = Find(101)  while true do c:RegisterFlagEffect(1, 0, 0, 1) end",
                       "local c = Find(101)  while true do c:CreateEffectRelation(Effect.GlobalEffect()) end"));
+
+// A card may relate itself to effects by the hundred thousand, each relation kept while the card stays: what each is
+// counted for among the objects that the script keeps is no less than what the process holds for it.
+TEST_F(CoreFunctionBounds, ARelationToAnEffectCountsWhatTheProcessHoldsForIt) {
+  constexpr int kRelations = 5000;
+  Field(0, Monster(101));
+  Resolve("EFFECTS = {}  for i = 1, " + std::to_string(kRelations) + " do EFFECTS[i] = Effect.GlobalEffect() end");
+  const ScriptOwner stage{.code = kStageCode};
+  const size_t kept_before = duel()->kept_objects().KeptBy(stage);
+  const size_t held_before = mallinfo2().uordblks;
+  Resolve("local c = Find(101)  for i = 1, #EFFECTS do c:CreateEffectRelation(EFFECTS[i]) end");
+  const size_t held = mallinfo2().uordblks - held_before;
+  if (held_before == 0) GTEST_SKIP() << "this allocator keeps no count";
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_GE(duel()->kept_objects().KeptBy(stage) - kept_before, held);
+}
 
 // What one card keeps of effects, cards and kept groups is bounded by itself: a hoarder is refused its next object once
 // it keeps the open half of their share, and the honest card whose standby effect the hoarder's event starts next still
