@@ -26,8 +26,11 @@ size_t PlaceLength(std::string_view text) {
 
 uint64_t ScriptLogLines::KeyOfError(const Count& count, std::string_view text, uint64_t& place) {
   const size_t place_length = PlaceLength(text);
+  // A chunk that a script made, which may be given any name and lines, is one place, whatever its name and line.
+  const std::string_view made = "[string \"";
+  const std::string_view whole_place = text.substr(0, place_length);
   place = kEmptyHash;
-  for (const char byte : text.substr(0, place_length)) place = HashOfByte(place, byte);
+  for (const char byte : whole_place.starts_with(made) ? made : whole_place) place = HashOfByte(place, byte);
   uint64_t key = place;
   for (const char byte : text.substr(place_length)) {
     if (!IsDigit(byte)) key = HashOfByte(key, byte);

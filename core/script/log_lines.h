@@ -9,8 +9,9 @@
 // card has written before is not counted again: within an action it is left out, and in a later action it is written
 // once more with the number of times it was left out since, on counts of its own. The other card may also vary the
 // error's text by the values it hands over, so an error is known again by its place in the script and its text
-// without its numbers, and one place tells only a few texts apart: the rest of that place's are one error. The honest
-// card's errors at its other places keep all of its counts.
+// without its numbers, and one place tells only a few texts apart: the rest of that place's are one error. Every chunk
+// that scripts make is one place, since a script chooses its name and its lines. The honest card's errors at its other
+// places keep all of its counts.
 //
 // The host's questions, which a replay never asks, count apart, so that the duel's lines are the same in a room and in
 // its replay.
