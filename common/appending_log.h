@@ -2,6 +2,12 @@
 // lines costs a write each, not an open and a close, which on a network disk wait for the server each time. When its
 // name comes to stand for another file or for none, as when the player empties or removes the log, puts a link in its
 // place or the program changes its working folder, the next line opens what the name stands for now.
+//
+// A host that runs duel after duel for months would fill its disk, so a log that a line would take past its size is
+// rolled over: it takes the name with ".1", in place of the one before, and the line begins a new log. Two programs may
+// share the log, as two started in one game folder do: each line goes in one write at the file's end, so that lines
+// never mix, and a rollover renames only the full file that its writer has open, so that neither the old log nor the
+// other's new one is lost.
 #pragma once
 
 #include <sys/stat.h>
@@ -14,9 +20,14 @@
 
 namespace vantor {
 
+// The size past which a log is rolled over. A duel's own lines fill at most 47,001 lines of at most 293 bytes
+// (13.8 MB), and as many its host's questions; the program's own lines at start-up, for every package and database
+// that it leaves out, some hundred kilobytes.
+inline constexpr off_t kLogRollOverSize = off_t{16} << 20;
+
 class AppendingLog {
  public:
-  explicit AppendingLog(std::string path);
+  explicit AppendingLog(std::string path, off_t roll_over_size = kLogRollOverSize);
 
   // Adds `line`, with its newline, whole or not at all: a line that the disk takes only in part, when it is full or
   // the file has reached the size the process may write, is taken back. Whether it was written.
@@ -25,9 +36,16 @@ class AppendingLog {
  private:
   // Whether the name still stands for the open file, whose state it gives.
   bool StillNamed(struct stat& opened) const;
+  // Opens what the name stands for now.
+  bool Reopen(struct stat& opened);
+  // Gives the open file, `opened`, the older name, unless another writer has rolled it over first.
+  void RollOver(const struct stat& opened) const;
+  // Adds the lines of a new log, which another writer had begun and a rollover here took aside, to the log.
+  void GiveBack(const std::string& aside) const;
   bool WriteWhole(std::string_view line, off_t size_before) const;
 
   const std::string path_;
+  const off_t roll_over_size_;
   std::mutex mutex_;  // Lines come from the screen's thread and the duel's.
   Descriptor file_;
 };

@@ -415,7 +415,7 @@ bool ReadWholeChunk(lua_State* state) {
   constexpr int kChunkName = 2;
   lua_settop(state, std::max(lua_gettop(state), kChunkName));
   if (lua_isnil(state, kChunkName)) {
-    lua_pushstring(state, "=(load)");  // What load names a chunk read from a function.
+    lua_pushstring(state, "(load)");  // What load names a chunk read from a function, shown as one a script made.
     lua_replace(state, kChunkName);
   }
   lua_pushlstring(state, chunk.data(), chunk.size());
@@ -443,9 +443,21 @@ int ReadChargedChunk(lua_State* state) {
   return 1;
 }
 
+// A name that would show a chunk as a file, such as "@./script/c10001.lua", loses its mark: a chunk that a script
+// makes shows in its errors as one, never at a place of a card's file, by which the log knows an error again.
+void MarkAsMadeByAScript(lua_State* state) {
+  constexpr int kChunkName = 2;
+  if (lua_type(state, kChunkName) != LUA_TSTRING) return;
+  const std::string_view name = StringAt(state, kChunkName);
+  if (!name.starts_with('@') && !name.starts_with('=')) return;
+  lua_pushlstring(state, name.data() + 1, name.size() - 1);
+  lua_replace(state, kChunkName);
+}
+
 // Compiling is charged for its worst case before it starts; a chunk read piece by piece is gathered first, so that
 // the charge sees it whole.
 int ChargedLoad(lua_State* state) {
+  MarkAsMadeByAScript(state);
   if (lua_type(state, 1) == LUA_TFUNCTION && !ReadWholeChunk(state)) return RefuseChunk(state, lua_gettop(state));
   if (lua_type(state, 1) != LUA_TSTRING) return CallOriginal(state);
   if (StringSize(state, 1) > kScriptChunkSizeLimit) {

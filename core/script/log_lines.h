@@ -7,8 +7,11 @@
 // Another card can still make an honest card fail: by raising, again and again, an event that a buggy function of the
 // honest card answers, or by calling it through the core. Who caused a call is not always known, so an error that its
 // card has written before is not counted again: within an action it is left out, and in a later action it is written
-// once more with the number of times it was left out since, on counts of its own. The honest card's other errors keep
-// all of its counts.
+// once more with the number of times it was left out since, on counts of its own. The other card may also vary the
+// error's text by the values it hands over, so an error is known again by its place in the script and its text
+// without its numbers, and one place tells only a few texts apart: the rest of that place's are one error. Every chunk
+// that scripts make is one place, since a script chooses its name and its lines. The honest card's errors at its other
+// places keep all of its counts.
 //
 // The host's questions, which a replay never asks, count apart, so that the duel's lines are the same in a room and in
 // its replay.
@@ -41,6 +44,9 @@ inline constexpr int kMostLogLinesPastDuelTotal = 10'000;
 // flood by others never hides what an honest card says first, whatever it said before: three for each of the 5,000
 // cards that a duel may hold, and the loaded files. When even that is spent, one line says that the log takes no more.
 inline constexpr int kMostFirstLogLinesPastDuelTotal = 17'000;
+// The texts of errors at one place of a script that are told apart; the further ones there are repeats of one error. A
+// place of an honest script fails in one way or two, by the kinds of value it meets.
+inline constexpr int kMostErrorTextsOfAPlace = 4;
 // The lines that name a function of one card or file that a bound has silenced, in the duel: they are left out of its
 // counts above, so that a card that has flooded the log still says what stopped it, but a card of many distinct
 // functions could lose one in each action, each time with a line. An honest card never loses one.
@@ -88,7 +94,8 @@ class ScriptLogLines {
     bool said_in_duel = false;
     bool said_silencing = false;
     bool wrote_message = false;
-    std::map<uint64_t, Repeat> errors;  // By their text's hash: only those written, so as many as its lines.
+    std::map<uint64_t, Repeat> errors;       // By the hash of their key: only those written, so as many as its lines.
+    std::map<uint64_t, int> texts_of_place;  // How many of those each place has, by the hash of the place.
   };
   struct Ledger {
     std::map<std::pair<uint32_t, int>, Count> by_owner;  // By the script's code and file, as the bounds know it.
@@ -103,6 +110,9 @@ class ScriptLogLines {
     bool IsPastTotal() const { return in_duel >= kMostLogLinesInDuel; }
   };
 
+  // What an error of `count`'s is known by when it repeats: its place and its text without numbers, or only its place
+  // once that place has had its texts apart.
+  static uint64_t KeyOfError(const Count& count, std::string_view text, uint64_t& place);
   Line TakeRepeat(Ledger& ledger, Count& count, Repeat& repeat);
   Take TakeNew(Ledger& ledger, Count& count, bool first);
   Take TakeNewPastTotal(Ledger& ledger, Count& count, bool first);

@@ -3,8 +3,15 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <thread>
+#include <vector>
 
 #include "tests/support/files/temp_folder.h"
 
@@ -68,6 +75,51 @@ TEST(AppendingLog, ALineTakenOnlyInPartIsTakenBack) {
   EXPECT_EQ(folder.Read("error.log"), "first\n");
   EXPECT_TRUE(log.Append("third\n"));
   EXPECT_EQ(folder.Read("error.log"), "first\nthird\n");
+}
+
+// Two writers of their own, as two programs in one game folder are, share a log that rolls over again and again:
+// every line is whole and written once, the log stays within its size and the older file is a full one, nothing else
+// is left beside them, and each writer's lines that are kept are its latest, up to its last.
+TEST(AppendingLog, TwoWritersShareALogThatRollsOver) {
+  namespace fs = std::filesystem;
+  constexpr off_t kSize = 4096;
+  constexpr int kLines = 3000;
+  const std::string kPadding(30, 'x');
+  const size_t kLongestLine = kPadding.size() + 12;  // With "w1 2999 " and the newline.
+  constexpr int kAhead = 10;  // The most lines that one writer keeps ahead of the other, so that both write all along.
+  const TempFolder folder;
+  std::atomic<int> written[2] = {0, 0};
+  std::vector<std::thread> writers;
+  for (int writer = 0; writer < 2; ++writer) {
+    writers.emplace_back([&, writer] {
+      AppendingLog log(folder.PathOf("error.log"), kSize);
+      for (int line = 0; line < kLines; ++line, ++written[writer]) {
+        while (line > written[1 - writer] + kAhead) std::this_thread::yield();
+        EXPECT_TRUE(log.Append("w" + std::to_string(writer) + " " + std::to_string(line) + " " + kPadding + "\n"));
+      }
+    });
+  }
+  for (std::thread& writer : writers) writer.join();
+  const std::string newer = folder.Read("error.log");
+  const std::string older = folder.Read("error.log.1");
+  EXPECT_LE(newer.size(), size_t{kSize} + kLongestLine);  // The other's line may come between the look and the write.
+  EXPECT_GT(older.size(), size_t{kSize} - kLongestLine);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 2);
+  const std::regex whole("w([01]) ([0-9]+) " + kPadding);
+  std::map<int, std::vector<int>> kept;  // Each writer's lines, by their number.
+  std::istringstream lines(older + newer);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(line, parts, whole)) << line;
+    kept[std::stoi(parts[1])].push_back(std::stoi(parts[2]));
+  }
+  for (auto& [writer, numbers] : kept) {
+    std::ranges::sort(numbers);
+    ASSERT_FALSE(numbers.empty());
+    EXPECT_EQ(numbers.back(), kLines - 1) << writer;
+    EXPECT_EQ(numbers.back() - numbers.front() + 1, static_cast<int>(numbers.size())) << writer;
+  }
+  EXPECT_EQ(kept.size(), 2u);
 }
 
 }  // namespace

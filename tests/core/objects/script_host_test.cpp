@@ -163,6 +163,47 @@ TEST_F(Scripts, AnErrorThatAnotherCardMakesRepeatTakesNoneOfItsCardsLines) {
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("real")));
 }
 
+// The hostile card also varies the text of an honest card's error, by a value that the error shows or by a chunk of
+// its own that the honest card calls, which it names as the honest card's file and fails at another line each time.
+// The error's numbers do not tell it apart, one place of the honest script writes only a few texts apart, and the
+// chunks that scripts make are one place, so that the flood takes only a few of the honest card's lines and its real
+// error, at another place, is logged after it.
+TEST_F(Scripts, AnErrorWhoseTextAnotherCardVariesTakesOnlyAFewOfItsCardsLines) {
+  struct Case {
+    uint32_t code;
+    const char* buggy;  // The honest card's line that fails.
+    const char* flood;  // What the hostile card does, by its loop's `i`, before it asks.
+    size_t lines;       // That the flood writes in each action.
+  };
+  const Case kCases[] = {
+      {102, "error('buggy with ' .. Noise)", "Noise = i", 1},
+      {103, "error('buggy with ' .. Noise)", "Noise = ('z'):rep(i % 50)", kMostErrorTextsOfAPlace + 1},
+      {104, "Hook()", R"(Hook = load(('\n'):rep(i % 50) .. 'error("buggy")', '@./script/c104.lua'))", 1},
+  };
+  std::string flood = "for i = 1, 1200 do ";
+  for (const Case& test : kCases) {
+    const std::string code = std::to_string(test.code);
+    Field(0, Monster(test.code).With(R"(Add(c, {code = 1000, condition = function()
+        if fixed then error('real') end
+        )" + std::string(test.buggy) +
+                                     " end})"));
+    flood += std::string(test.flood) + "  Find(" + code + "):IsHasEffect(1000)  ";
+  }
+  constexpr int kActions = kMostLogLinesOfOwnerInDuel / kMostLogLinesOfOwnerInAction + 1;
+  for (int action = 0; action < kActions; ++action) {
+    Resolve(flood + "end");
+    const Texts errors = TakeScriptErrors();
+    for (const Case& test : kCases) {
+      const std::string place = "c" + std::to_string(test.code) + ".lua";
+      EXPECT_EQ(std::ranges::count_if(errors, [&](const std::string& text) { return text.find(place) != text.npos; }),
+                test.lines)
+          << test.flood << " " << action;
+    }
+  }
+  Resolve("fixed = true  for code = 102, 104 do Find(code):IsHasEffect(1000) end");
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("real"), HasSubstr("real"), HasSubstr("real")));
+}
+
 // Hundreds of hostile cards of distinct scripts each write a hundred lines, again and again: past the
 // duel's total each may write only a few more, and all of them together a bounded number, so that the duel's log stays
 // within its bound whatever the number of scripts. An honest card that fails only after them has its first error
