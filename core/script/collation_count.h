@@ -15,19 +15,20 @@ int64_t CollatedAlikePieces();
 // What a script's orderings are charged to as they collate.
 class CollationCharges {
  public:
-  // Another kCollatedBetweenCharges alike pieces have passed since the last charge, or an ordering begins after the
-  // budget refused one: answers whether the orderings may go on. Those of a call that may not answer at once, as
+  // Another kCollatedBetweenCharges alike pieces have passed since the last charge, or another pair comes once a
+  // charge was refused: answers whether the orderings may go on. Those of a call that may not answer at once, as
   // though their pieces differed, so that the ordering that spent the budget ends, and the instruction after it fails.
   virtual bool ChargeCollated() = 0;
 
  protected:
   ~CollationCharges() = default;
 };
+// Some fifty microseconds of collating: an ordering runs no longer than this past the budget.
 inline constexpr int64_t kCollatedBetweenCharges = 4096;
 
 // From now on, this thread's orderings collate byte by byte, as the "C" locale does whatever locale the program runs
-// in, so that a duel orders its strings alike on every machine; their alike pieces go to `charges` as they pass. With
-// none, the C library collates as its locale says.
+// in, so that a duel orders its strings alike in a room and its replay; their alike pieces go to `charges` as they
+// pass. With none, the C library collates as its locale says.
 void ChargeCollationsTo(CollationCharges* charges);
 // Whether the orderings on this thread go to these charges.
 bool ChargesCollationsTo(const CollationCharges* charges);
