@@ -13,7 +13,6 @@
 #include <string_view>
 #include <utility>
 
-#include "core/script/collation_count.h"
 #include "core/script/string_seed.h"
 #include "core/script/watchdog.h"
 
@@ -412,6 +411,7 @@ void ScriptBudget::Enter(lua_State* state, Spent* coroutine, const ScriptFunctio
   }
   call_.watchful = call_.watchful || duel_made_long_strings_;
   call_.alike_pieces_seen = CollatedAlikePieces();
+  ChargeCollationsTo(this);
   if (coroutine) coroutine->begun = true;
   BeginCall();
   runaways_.BeginCall();
@@ -460,6 +460,7 @@ void ScriptBudget::Leave(Spent* coroutine, int64_t caller_used) {
   call_.runaway_silenced = false;
   call_.runaway_spent = 0;
   call_.state = nullptr;
+  if (ChargesCollationsTo(this)) ChargeCollationsTo(nullptr);
 }
 
 // A call that the core made within the call has failed with the call's budget, or the action's, spent. The function
@@ -754,6 +755,17 @@ int64_t ScriptBudget::CollatedSinceSeen() {
   const int64_t passed = pieces - call_.alike_pieces_seen;
   call_.alike_pieces_seen = pieces;
   return passed * kScriptCollatedPieceCost;
+}
+
+// An ordering cannot raise an error: once its pieces have spent the budget, it ends, and the call's next instruction
+// fails. The pieces are charged as they pass, so that the ordering that spends the budget is the last, however many a
+// loop runs between two looks.
+bool ScriptBudget::ChargeCollated() {
+  if (call_.depth == 0 || !hook_enabled || memory_.core_allocations > 0) return true;
+  if (call_.spent || stopped_ || ClockRanOut()) return false;
+  if (Charge(CollatedSinceSeen())) return true;
+  Arm(call_.state, 1);
+  return false;
 }
 
 // --- Whose memory ---

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/script/collation_count.h"
 #include "core/script/creation_order.h"
 #include "core/script/heap_owners.h"
 #include "core/script/hook_countdown.h"
@@ -103,15 +104,15 @@ inline constexpr size_t kScriptNumberedObjectBytes = 64;
 // live: it grows with the strings that are dead but not yet freed, and shrinks by half at each of some collections.
 inline constexpr size_t kScriptInternedStringSlotBytes = 16;
 // A single instruction may still do work that the budgets weigh late: an ordering of two strings of tens of millions of
-// zero bytes takes a quarter of a second or more, and its pieces are charged only at the next look (see
-// CollatedAlikePieces), which a loop of a few instructions a turn may let a dozen such orderings reach first. So a
-// watchdog ends a call from the core, or an
-// action (scripts and the core's own work for it alike), that has had this much of its thread's processor time (on a
-// machine busy with other work, a stop by the wall clock would come sooner than on the same machine at rest). No real
-// call comes near it: the longest takes about a millisecond. The budgets of a call and of an action with its overtime
-// are spent in about 0.3 and 1.3 seconds on a fast machine, and in well over 2 on a slower one that shares its cores;
-// the clock lies far enough beyond them that no script that the budgets bound reaches it on any machine, and a stop by
-// the clock, which ends the duel for both players, is left to what only the clock can end.
+// zero bytes takes a quarter of a second or more, and where the interpreter's library collates by the C library's own
+// strcoll, not the program's (see CollationCharges), its pieces are charged only by the looks that meet it, which a
+// loop of a few instructions a turn may let a dozen such orderings reach first. So a watchdog ends a call from the
+// core, or an action (scripts and the core's own work for it alike), that has had this much of its thread's processor
+// time (on a machine busy with other work, a stop by the wall clock would come sooner than on the same machine at
+// rest). No real call comes near it: the longest takes about a millisecond. The budgets of a call and of an action with
+// its overtime are spent in about 0.3 and 1.3 seconds on a fast machine, and in well over 2 on a slower one that shares
+// its cores; the clock lies far enough beyond them that no script that the budgets bound reaches it on any machine, and
+// a stop by the clock, which ends the duel for both players, is left to what only the clock can end.
 //
 // A build with a sanitizer does the core's own work several times slower, while the budgets count it the same, so its
 // clock allows as many times more. The thread sanitizer slows the interpreter most.
@@ -157,8 +158,8 @@ inline constexpr int64_t kScriptComparedBytesPerInstruction = 16;
 // do: a start, limit or step may be a string of digits of any length, which it reads whole each time the loop begins.
 inline constexpr int64_t kScriptConvertedBytesPerInstruction = 4;
 // What each piece between the zero bytes of two strings costs an ordering beyond its bytes, in instructions: it
-// compares them one piece at a time, as the locale does, at about 12 ns a piece, so that a string of zero bytes takes
-// as long to order as one 60 times longer without them.
+// compares them one piece at a time, through a call to collate each, at about 12 ns a piece, so that a string of zero
+// bytes takes as long to order as one 60 times longer without them.
 inline constexpr int64_t kScriptCollatedPieceCost = 4;
 // How many values a call, a return or a gathering of extra arguments copies in the time of an instruction: about two,
 // once the list is longer than the caches hold, and a library function that reads each of its arguments, such as
@@ -270,7 +271,7 @@ inline constexpr int64_t kKeptShareOfPool = 8;
 // starts in overtime is silenced having spent at most the least that offends and a step.
 inline constexpr int64_t kScriptOvertimeStep = 250'000;
 
-class ScriptBudget {
+class ScriptBudget : private CollationCharges {
   // What a run of calls spends together: the calls of one action, or the host's questions between two replies.
   struct Pool {
     int64_t limit;
@@ -801,6 +802,7 @@ class ScriptBudget {
   void LeaveHostQuery();
   void ChargeCountdown();
   int64_t CollatedSinceSeen();
+  bool ChargeCollated() override;
   void ChargeStackOverflow();
   void SilenceOffenders(Pool& spending, int64_t charge);
   bool SilenceRunawayOfCall(SpendingKind kind);

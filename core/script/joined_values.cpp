@@ -362,13 +362,8 @@ int64_t CollatedPieces(lua_State* state, const lua_Debug* record, Instruction in
   const StringAt a = ReadRegister(state, record, OperandA(instruction));
   const StringAt b = ReadRegister(state, record, OperandB(instruction));
   if (!a.bytes || !b.bytes || LongOrNone(std::min(a.length, b.length)) == 0) return 0;
-  const size_t common = std::min(a.length, b.length);
-  const char* const end = a.bytes + common;
-  int64_t pieces = 0;
-  for (const char* at = a.bytes; (at = static_cast<const char*>(std::memchr(at, 0, end - at))) != nullptr; ++at) {
-    ++pieces;
-  }
-  return pieces;
+  // Counted in one pass: a string of zero bytes alone would cost a search for each.
+  return std::count(a.bytes, a.bytes + std::min(a.length, b.length), '\0');
 }
 
 // The most pieces that an ordering among the instructions around the next one, kNearbyInstructions before it and as

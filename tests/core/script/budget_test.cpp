@@ -804,6 +804,32 @@ TEST_F(RunawayScripts, AnOrderingIsChargedForThePiecesItCollated) {
   EXPECT_FALSE(duel()->script_host.budget.stopped());
 }
 
+// Two strings of forty million zero bytes, each ordering of which passes as many alike pieces, in half a second or
+// more: a loop of a few instructions a turn let a dozen of them by before its first look, and reached the clock. Each
+// piece is charged as it is collated, so that the ordering that spends the budget is the loop's first and its last.
+TEST_F(RunawayScripts, TheOrderingThatSpendsTheBudgetIsTheLast) {
+  const TestClock clock;
+  for (const char* make : {"Z = ('\\0'):rep(1e7)", "Z = Z .. Z", "ZEROS_A = Z .. Z", "ZEROS_B = Z .. Z  Z = nil"}) {
+    ASSERT_TRUE(RunLua(make));
+  }
+  const char* kCases[] = {
+      "local a, b = ZEROS_A, ZEROS_B  while true do TURNS = TURNS + 1  if a < b then end end",
+      "local a, b = ZEROS_A, ZEROS_B  while true do TURNS = TURNS + 1  local _ = a < b end",
+      "local a, b = ZEROS_A, ZEROS_B  while true do TURNS = TURNS + 1  local _ = b <= a end",
+      "local t = {ZEROS_A, ZEROS_B}  while true do TURNS = TURNS + 1  table.sort(t) end",
+      // Handed back to the core and resumed.
+      "local a, b = ZEROS_A, ZEROS_B  Duel.BreakEffect()  while true do TURNS = TURNS + 1  local _ = a < b end",
+  };
+  for (const char* lua : kCases) {
+    Resolve(std::string("TURNS = 0  ") + lua);
+    ExpectEndedSoon(lua, 2);
+    // An honest card's script beside it still runs, and orders strings as ever.
+    Resolve("if ('a\\0b'):rep(3) < ('a\\0b'):rep(2) .. 'a\\0c' then Duel.Recover(0, 100, WHY_EFFECT) end");
+  }
+  EXPECT_FALSE(duel()->script_host.budget.stopped());
+  EXPECT_EQ(LifePoints(0), 8000 + 100 * static_cast<int>(std::size(kCases)));
+}
+
 // A coroutine stays watchful across its yields: the operation that made the long strings, handed back to the core and
 // resumed, is looked at as often as before.
 TEST_F(RunawayScripts, AResumedCoroutineThatMadeALongStringIsLookedAtSoon) {

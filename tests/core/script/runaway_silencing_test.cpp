@@ -347,6 +347,21 @@ TEST_F(RunawaySilencing, ARunawayThatTheCoreCallsWithinAnHonestCallStopsAlone) {
   ExpectTheHonestEffectInThisTurnAndTheNext();
 }
 
+// The same with a value function whose orderings spend the call: the ordering that spent it ends at once, as though
+// its pieces differed, and once the runaway is silenced the honest effect's own orderings collate as ever.
+TEST_F(RunawaySilencing, AnHonestCallOrdersAsEverAfterARunawayOrderingWithinIt) {
+  const std::string runaway =
+      "Add(c, {code = EFC_UPDATE_ATTACK, value = function() "
+      "if armed then local z = ('\\0'):rep(1e6)  while true do local _ = z < z end end return 100 end})";
+  Field(0, Monster(101).With(runaway));
+  Field(0, Monster(102).With(AtStandby("armed = true  read = Find(101):GetAttack()  armed = false "
+                                       "if ('a\\0b'):rep(2) < 'a\\0ba\\0c' then Note('honest') end")));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), AllOf(Contains(HasSubstr(kNoMore)), Each(StartsWith("c101: "))));
+  EXPECT_EQ(Eval("read"), Eval("Find(101):GetAttack()"));
+  ExpectTheHonestEffectInThisTurnAndTheNext();
+}
+
 // A reader of its attack, on which many cards' value functions run away, goes on past each of them, silenced alone,
 // but only as far as the action's budget and its overtime: there the action refuses its calls, and the runaways that
 // the reader did not reach are left uncalled. (Whether the reader's own last line still runs depends only on where in
