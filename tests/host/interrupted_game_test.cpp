@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <functional>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -200,16 +199,21 @@ TEST_F(InterruptedGame, AGameWhoseDuelCannotBeSetUpOrWhoseScriptsCannotBeReadEnd
   // The script watchdog's thread starts with the first duel of the process, and the sanitizers' check of a new thread
   // needs a descriptor of its own.
   const DuelHandle first_duel(CoreCreateDuel(0));
+  // What keeps the host from its duel, for as long as it lives.
+  struct Keeping {
+    std::optional<FullDescriptorTable> table;
+    std::optional<RefusedReservations> refused;
+  };
   struct Cause {
     const char* name;
-    std::function<std::shared_ptr<void>()> keep_from_duel;
+    std::function<void(Keeping&)> keep_from_duel;
     const wchar_t* notice;
     const char* error;
   };
   const Cause causes[] = {
-      {"no descriptor is left to read with", [] { return std::make_shared<FullDescriptorTable>(); },
+      {"no descriptor is left to read with", [](Keeping& keeping) { keeping.table.emplace(); },
        L"The duel cannot go on: the host cannot read ./script/", "cannot read the script ./script/"},
-      {"no room for the arena", [] { return std::make_shared<RefusedReservations>(ObjectArena::Refusal::kAll); },
+      {"no room for the arena", [](Keeping& keeping) { keeping.refused.emplace(ObjectArena::Refusal::kAll); },
        L"The duel cannot begin: the host has no room for it", "the duel cannot be set up"},
   };
   for (const auto& [cause, keep_from_duel, notice_text, error] : causes) {
@@ -217,10 +221,11 @@ TEST_F(InterruptedGame, AGameWhoseDuelCannotBeSetUpOrWhoseScriptsCannotBeReadEnd
     RoomRecord room;
     Open({.room_mode = kRoomModeMatch}, room.Gather(HostedGame::DefaultOptions()));
     StopAt(STAGE_TURN_ORDER);
-    std::shared_ptr<void> kept = keep_from_duel();
+    std::optional<Keeping> keeping(std::in_place);
+    keep_from_duel(*keeping);
     Resume();
     game_->PlayToEnd();
-    kept.reset();
+    keeping.reset();
     game_->Stop();
     folder_.Write("script/utility.lua", utility);
 
