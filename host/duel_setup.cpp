@@ -13,6 +13,10 @@ namespace {
 thread_local LogSink thread_log_sink;
 thread_local std::optional<std::string> unread_script;
 
+constexpr char kNoRoomForDuel[] =
+    "the duel cannot be set up: the system gives no room for it, or none on a boundary of 4 GiB for its scripts' "
+    "objects, without which it would not go the same way in its replay";
+
 std::optional<std::string> ReadScriptOrTell(const std::string& name) {
   FoundScript script = FindScript(name);
   if (script.too_long && thread_log_sink) thread_log_sink("the script " + name + " is too long to load");
@@ -59,6 +63,10 @@ DuelHandle CreateDuel(uint32_t recorded_seed, const DuelSetup& setup) {
   CoreSetCardProfileLoader(ReadCardForCore);
   CoreSetLogHandler(OnCoreLog);
   DuelHandle duel(CoreCreateDuel(std::mt19937(recorded_seed)()));
+  if (!duel) {
+    if (thread_log_sink) thread_log_sink(kNoRoomForDuel);
+    return duel;
+  }
   for (const int player : {0, 1}) {
     CoreSetPlayerParams(duel.get(), player, setup.start_lp, setup.start_hand, setup.draw_per_turn);
   }

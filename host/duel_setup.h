@@ -45,7 +45,8 @@ uint32_t SeedFromRandomDevice();
 uint32_t CurrentTime();
 
 // Installs the core's callbacks and makes a duel with its players' values and cards in place, ready for a puzzle script
-// or CoreStartDuel. The core's seed is the first output of an MT19937 seeded with `recorded_seed`.
+// or CoreStartDuel. The core's seed is the first output of an MT19937 seeded with `recorded_seed`. Where the system
+// gives no room for the duel, the handle is empty and this thread's sink (see ScopedCoreLog) is told why.
 DuelHandle CreateDuel(uint32_t recorded_seed, const DuelSetup& setup);
 
 // A duel whose scripts could not all be read would not go as its cards say. The reader that CreateDuel installs logs

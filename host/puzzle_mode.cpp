@@ -87,7 +87,7 @@ bool PuzzleMode::LoadScript(const PuzzleRequest& request, uint32_t seed) {
   const auto try_path = [&](std::string path) {
     setup_.puzzle_path = std::move(path);
     duel_ = CreateDuel(seed, setup_);
-    return CoreLoadScript(duel_.get(), setup_.puzzle_path);
+    return duel_ && CoreLoadScript(duel_.get(), setup_.puzzle_path);
   };
   const std::string name = WideToUtf8(request.name);
   return (request.from_command_line && try_path(name)) || try_path(std::string(kPuzzleFolder) + name);

@@ -91,6 +91,7 @@ void ReplayPlayer::Run() {
 bool ReplayPlayer::SetUpDuel(const DuelSetup& setup) {
   const ReplayFileHead& head = replay.head();
   duel_ = CreateDuel(head.seed, setup);
+  if (!duel_) return false;
   stops_ = {};
   ExpectRecordedStop();
   if (head.Has(RPF_PUZZLE) && !CoreLoadScript(duel_.get(), setup.puzzle_path)) return false;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <set>
 #include <utility>
 
@@ -138,7 +140,12 @@ void Describe(ByteBuffer& out, DuelCard* card, uint32_t flags, bool use_cache) {
 }  // namespace
 
 DuelInstance* CoreCreateDuel(uint32_t seed) {
-  auto duel = std::make_unique<DuelInstance>(seed);
+  std::unique_ptr<DuelInstance> duel;
+  try {
+    duel = std::make_unique<DuelInstance>(seed);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
   LiveDuelSet::Get().Insert(duel.get());
   return duel.release();
 }

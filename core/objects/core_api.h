@@ -41,6 +41,8 @@ void CoreSetScriptLoader(ScriptLoaderFn loader);
 void CoreSetCardProfileLoader(CardProfileLoaderFn loader);
 void CoreSetLogHandler(LogHandlerFn handler);
 
+// Null when the system gives no room for the duel: its interpreter, or the arena of the objects that its scripts make,
+// without which their course would follow where the process's allocator places them.
 DuelInstance* CoreCreateDuel(uint32_t seed);
 // Ignores a handle that is not a live duel.
 void CoreDestroyDuel(DuelInstance* duel);

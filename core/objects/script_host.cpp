@@ -190,7 +190,7 @@ void ScriptHost::OpenLibraries(uint32_t seed) {
   OpenGroupLibrary(main_state);
   OpenDuelLibrary(main_state);
   OpenDebugLibrary(main_state);
-  RankLibraryFunctions(main_state);
+  MakeLibraryFunctionsObjects(main_state);
   card_library_ = RefToGlobal(main_state, "Card");
   effect_library_ = RefToGlobal(main_state, "Effect");
   group_library_ = RefToGlobal(main_state, "Group");

@@ -167,6 +167,8 @@ void ScriptBudget::EnableHook(bool enabled) { hook_enabled = enabled; }
 
 // The blocks that the interpreter makes for itself as it opens, and a thread's stack, are its structure.
 lua_State* ScriptBudget::NewState(uint32_t seed) {
+  // Without its arena the interpreter would place its objects, and so the keys of tables, by the process's allocator.
+  if (!arena_.open()) return nullptr;
   memory_.making_thread = true;
   lua_State* state = lua_newstate(Allocate, this);
   memory_.making_thread = false;

@@ -292,7 +292,8 @@ class ScriptBudget : private CollationCharges {
   ScriptBudget& operator=(const ScriptBudget&) = delete;
 
   // A new interpreter that allocates from this budget and watches its instructions, and places its strings by a seed
-  // that `seed`, the duel's, stands for (see string_seed). The caller closes it, before the budget goes.
+  // that `seed`, the duel's, stands for (see string_seed). The caller closes it, before the budget goes. Null when the
+  // system gives no room for the interpreter, or for the arena of its objects.
   lua_State* NewState(uint32_t seed);
   // The budget of the interpreter that `state` is a thread of.
   static ScriptBudget& Of(lua_State* state);

@@ -30,7 +30,7 @@ class CreationOrder {
     ForgetIdentity(block);
   }
   // The number of the table, function or thread whose block begins at `object` (for a thread, its extra space), or
-  // kUnnumbered for one the interpreter did not make (a library's C function that Lua keeps as its bare address).
+  // kUnnumbered for one the interpreter did not make (a C function that Lua keeps as its bare address).
   uint64_t NumberOf(const void* object) const;
   // How many tables and functions have a number, the dead that the collector has not yet freed among them.
   size_t count() const { return count_; }

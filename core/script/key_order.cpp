@@ -17,7 +17,6 @@
 #include "core/script/budget.h"
 #include "core/script/creation_order.h"
 #include "core/script/library_bounds.h"
-#include "core/script/library_order.h"
 #include "core/script/object.h"
 #include "core/script/shared_tables.h"
 
@@ -52,7 +51,7 @@ constexpr int kKeysValue = 1;
 constexpr int kPlacesValue = 2;
 
 // How keys of each kind are ordered among themselves, and the kinds among each other.
-enum class KeyClass : uint8_t { kNumber, kString, kBoolean, kCard, kEffect, kGroup, kMade, kLibrary, kUnordered };
+enum class KeyClass : uint8_t { kNumber, kString, kBoolean, kCard, kEffect, kGroup, kMade, kUnordered };
 
 // Everything that orders one key, read from it once. The text of a string key stays where Lua keeps it, since the
 // table holds the string for as long as the sort runs. A sort holds two of these a key, whose memory the script pays
@@ -64,7 +63,7 @@ struct SortKey {
   union {
     lua_Integer integer = 0;
     lua_Number number;
-    uint64_t serial;  // Of a boolean, a card, an effect, a group, what the interpreter made, or a library function.
+    uint64_t serial;  // Of a boolean, a card, an effect, a group, or what the interpreter made.
   };
   uint32_t place = 0;  // Among the keys as they were gathered, from 1; 0 once the key is back in its array.
   KeyClass key_class = KeyClass::kUnordered;
@@ -129,12 +128,7 @@ SortKey KeyAt(lua_State* state, int index, lua_Integer place, const CreationOrde
     case LUA_TTABLE:
     case LUA_TFUNCTION:
       key.serial = made.NumberOf(lua_topointer(state, index));
-      if (key.serial != CreationOrder::kUnnumbered) {
-        key.key_class = KeyClass::kMade;
-      } else if (const uint32_t rank = LibraryFunctionRank(lua_topointer(state, index))) {
-        key.key_class = KeyClass::kLibrary;
-        key.serial = rank;
-      }
+      if (key.serial != CreationOrder::kUnnumbered) key.key_class = KeyClass::kMade;
       break;
     default: break;
   }

@@ -21,27 +21,83 @@ constexpr size_t RoundUp(size_t bytes, size_t step) { return (bytes + step - 1) 
 
 std::atomic<size_t> held_in_process{0};
 
-}  // namespace
+std::atomic<ObjectArena::Refusal> refusal_for_tests{ObjectArena::Refusal::kNone};
 
-// The reservation is made larger by the alignment and cut down to the aligned part: no pages are held for it until
-// they are committed.
-ObjectArena::ObjectArena(size_t capacity) : holes_(kClasses), reclaim_at_(kReclaimStep) {
-  capacity = RoundUp(capacity, kCommitStep);
-  const size_t reserved = capacity + kBaseAlignment;
+int ReservationFlags() {
   int flags = MAP_PRIVATE | MAP_ANONYMOUS;
 #ifdef MAP_NORESERVE
   flags |= MAP_NORESERVE;
 #endif
-  void* raw = mmap(nullptr, reserved, PROT_NONE, flags, -1, 0);
-  if (raw == MAP_FAILED) return;
+  return flags;
+}
+
+void* Map(void* at, size_t bytes, int flags, bool with_spare_room) {
+  const ObjectArena::Refusal refusal = refusal_for_tests.load(std::memory_order_relaxed);
+  if (refusal == ObjectArena::Refusal::kAll || (refusal == ObjectArena::Refusal::kWithSpareRoom && with_spare_room)) {
+    return MAP_FAILED;
+  }
+  return mmap(at, bytes, PROT_NONE, flags, -1, 0);
+}
+
+// Asks for 4 GiB beyond the arena and keeps the part that begins on the boundary: no pages are held for it until
+// they are committed.
+char* ReserveWithSpareRoom(size_t capacity) {
+  const size_t reserved = capacity + kBaseAlignment;
+  void* raw = Map(nullptr, reserved, ReservationFlags(), /*with_spare_room=*/true);
+  if (raw == MAP_FAILED) return nullptr;
   const auto start = reinterpret_cast<uintptr_t>(raw);
   const uintptr_t base = RoundUp(start, kBaseAlignment);
   if (base > start) munmap(raw, base - start);
   if (const uintptr_t end = start + reserved; end > base + capacity) {
     munmap(reinterpret_cast<void*>(base + capacity), end - (base + capacity));
   }
-  base_ = reinterpret_cast<char*>(base);
-  capacity_ = capacity;
+  return reinterpret_cast<char*>(base);
+}
+
+// The boundaries around where the system would place the arena, nearest first, on either side.
+constexpr int kBasesTried = 32;
+
+// Where the address space is bounded, or too broken up for 4 GiB to spare, the arena alone may still fit on a boundary
+// near where the system places its mappings.
+char* ReserveOnANearBoundary(size_t capacity) {
+  const int flags = ReservationFlags();
+  void* probe = Map(nullptr, capacity, flags, /*with_spare_room=*/false);
+  if (probe == MAP_FAILED) return nullptr;
+  munmap(probe, capacity);
+  const uintptr_t near = reinterpret_cast<uintptr_t>(probe) / kBaseAlignment * kBaseAlignment;
+  for (int tried = 0; tried < kBasesTried; ++tried) {
+    const intptr_t step = tried % 2 == 0 ? tried / 2 : -(tried / 2 + 1);
+    const uintptr_t base = near + static_cast<uintptr_t>(step) * kBaseAlignment;
+    if (base == 0 || (step < 0 && base > near)) continue;
+    void* at = reinterpret_cast<void*>(base);
+#ifdef MAP_FIXED_NOREPLACE
+    void* got = Map(at, capacity, flags | MAP_FIXED_NOREPLACE, /*with_spare_room=*/false);
+#else
+    void* got = Map(at, capacity, flags, /*with_spare_room=*/false);
+#endif
+    if (got == at) return static_cast<char*>(got);
+    // A system that knows no such flag takes the base as a hint only.
+    if (got != MAP_FAILED) munmap(got, capacity);
+  }
+  return nullptr;
+}
+
+// A reservation of `capacity` bytes whose base lies on the boundary, or null.
+char* Reserve(size_t capacity) {
+  if (char* base = ReserveWithSpareRoom(capacity)) return base;
+  return ReserveOnANearBoundary(capacity);
+}
+
+}  // namespace
+
+void ObjectArena::RefuseReservationsForTests(Refusal refusal) {
+  refusal_for_tests.store(refusal, std::memory_order_relaxed);
+}
+
+ObjectArena::ObjectArena(size_t capacity) : holes_(kClasses), reclaim_at_(kReclaimStep) {
+  capacity = RoundUp(capacity, kCommitStep);
+  base_ = Reserve(capacity);
+  if (base_) capacity_ = capacity;
 }
 
 ObjectArena::~ObjectArena() {

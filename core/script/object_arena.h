@@ -16,8 +16,9 @@ namespace vantor {
 
 class ObjectArena {
  public:
-  // Reserves room for `capacity` bytes of objects, and holds none of it yet. Where the system gives no such room, the
-  // arena is closed and takes nothing (see open()).
+  // Reserves room for `capacity` bytes of objects, and holds none of it yet. Where the system gives no such room at
+  // any base that it tries, the arena is closed and takes nothing (see open()), and a duel is not made on it: its
+  // objects would be placed by the process's allocator.
   explicit ObjectArena(size_t capacity);
   ~ObjectArena();
   ObjectArena(const ObjectArena&) = delete;
@@ -48,6 +49,14 @@ class ObjectArena {
     const auto base = reinterpret_cast<uintptr_t>(base_);
     return at >= base && at < base + capacity_;
   }
+
+  // Which reservations the system is made to refuse, so that a test can show what follows.
+  enum class Refusal : uint8_t {
+    kNone,
+    kWithSpareRoom,  // The one that asks for 4 GiB beyond the arena, to find a base on the boundary within it.
+    kAll,
+  };
+  static void RefuseReservationsForTests(Refusal refusal);
 
   // What the process holds for the arena: the pages that its places have reached.
   size_t committed_bytes() const { return committed_; }

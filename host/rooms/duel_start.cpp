@@ -123,7 +123,8 @@ void GameRoom::StartDuel() {
 
   duel_ = CreateDuel(seed, setup);
   stops_ = {};
-  if (const auto script = TakeUnreadScript()) return AbandonDuel(*script);
+  if (!duel_) return AbandonDuel(kNoRoomForDuelNotice);
+  if (const auto script = TakeUnreadScript()) return AbandonDuel(UnreadScriptNotice(*script));
   active_seat_ = {SeatOfDeck(0), SeatOfDeck(team_size_)};
   SendDuelStart();
   ResendZones(ZONE_EXTRA, kExtraDeckQuery, true);

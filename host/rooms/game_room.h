@@ -178,7 +178,9 @@ class GameRoom {
 
   void Pump();
   void StopDuel(const DuelStop& stop);
-  void AbandonDuel(const std::string& unread_script);
+  void AbandonDuel(const std::wstring& notice);
+  static std::wstring UnreadScriptNotice(const std::string& script);
+  static constexpr wchar_t kNoRoomForDuelNotice[] = L"The duel cannot begin: the host has no room for it";
   void NotifyWaiting(uint8_t player);
   bool IsAnswering(const RoomPlayer& player) const;
   void OnTurnTimer();

@@ -29,7 +29,7 @@ std::string_view StoppedScriptSeenBy(const DuelStop& stop, bool (*may_know)(uint
 void GameRoom::Pump() {
   for (bool over = false; !over && server_.IsRunning();) {
     const uint32_t run_word = CoreAdvance(duel_.get());
-    if (const auto script = TakeUnreadScript()) return AbandonDuel(*script);
+    if (const auto script = TakeUnreadScript()) return AbandonDuel(UnreadScriptNotice(*script));
     if (auto stop = stops_.AfterAdvance(run_word, [this] { return CoreGetStopReason(duel_.get()); })) {
       stop->card_place = CoreGetStoppedCardPlace(duel_.get());
       stop->with_partner = CoreIsStoppedCardWithPartner(duel_.get());
@@ -110,9 +110,12 @@ void GameRoom::FinishDuel() {
 }
 
 // Playing on without a card's script would be another game than the cards say, which nobody could replay, so the game
-// ends and everybody is told why. The host has the script's name in its log as well.
-void GameRoom::AbandonDuel(const std::string& unread_script) {
-  const std::wstring notice = L"The duel cannot go on: the host cannot read " + Utf8ToWide(unread_script);
+// ends and everybody is told why. The host has the reason in its log as well.
+std::wstring GameRoom::UnreadScriptNotice(const std::string& script) {
+  return L"The duel cannot go on: the host cannot read " + Utf8ToWide(script);
+}
+
+void GameRoom::AbandonDuel(const std::wstring& notice) {
   Send(kEveryone, DOWN_CHAT_LINE, RecordBytes(ChatLineMsg{kChatFromServer, notice}));
   FinishDuel();
   EndGame();

@@ -16,6 +16,7 @@
 #include "core/constants/cards.h"
 #include "host/message_length.h"
 #include "host/rooms/game_room.h"
+#include "tests/support/duel/refused_reservations.h"
 #include "tests/support/host/descriptor_table.h"
 #include "tests/support/host/hosted_game.h"
 #include "tests/support/host/starter_game.h"
@@ -190,25 +191,41 @@ TEST_F(InterruptedGame, AGameWhoseSharedScriptIsTooLongGoesOn) {
   EXPECT_TRUE(std::ranges::any_of(players()[0].received, IsPromptPacket));
 }
 
-// When the host cannot read a script that is there, the duel does not go on without it.
-TEST_F(InterruptedGame, AGameWhoseScriptsCannotBeReadEndsAndSaysWhy) {
+// When the host cannot read a script that is there, the duel does not go on without it; nor does it begin where the
+// system gives no room for its scripts' objects on a boundary, where they would lie as the process's allocator puts
+// them, and its replay would go another way.
+TEST_F(InterruptedGame, AGameWhoseDuelCannotBeSetUpOrWhoseScriptsCannotBeReadEndsAndSaysWhy) {
   const std::string utility = folder_.Read("script/utility.lua");
   // The script watchdog's thread starts with the first duel of the process, and the sanitizers' check of a new thread
   // needs a descriptor of its own.
   const DuelHandle first_duel(CoreCreateDuel(0));
-  const std::pair<const char*, std::function<void(std::optional<FullDescriptorTable>&)>> causes[] = {
-      {"no descriptor is left to read with", [](auto& table) { table.emplace(); }},
+  // What keeps the host from its duel, for as long as it lives.
+  struct Keeping {
+    std::optional<FullDescriptorTable> table;
+    std::optional<RefusedReservations> refused;
   };
-  for (const auto& [cause, keep_from_reading] : causes) {
+  struct Cause {
+    const char* name;
+    std::function<void(Keeping&)> keep_from_duel;
+    const wchar_t* notice;
+    const char* error;
+  };
+  const Cause causes[] = {
+      {"no descriptor is left to read with", [](Keeping& keeping) { keeping.table.emplace(); },
+       L"The duel cannot go on: the host cannot read ./script/", "cannot read the script ./script/"},
+      {"no room for the arena", [](Keeping& keeping) { keeping.refused.emplace(ObjectArena::Refusal::kAll); },
+       L"The duel cannot begin: the host has no room for it", "the duel cannot be set up"},
+  };
+  for (const auto& [cause, keep_from_duel, notice_text, error] : causes) {
     SCOPED_TRACE(cause);
     RoomRecord room;
     Open({.room_mode = kRoomModeMatch}, room.Gather(HostedGame::DefaultOptions()));
     StopAt(STAGE_TURN_ORDER);
-    std::optional<FullDescriptorTable> table;
-    keep_from_reading(table);
+    std::optional<Keeping> keeping(std::in_place);
+    keep_from_duel(*keeping);
     Resume();
     game_->PlayToEnd();
-    table.reset();
+    keeping.reset();
     game_->Stop();
     folder_.Write("script/utility.lua", utility);
 
@@ -217,9 +234,9 @@ TEST_F(InterruptedGame, AGameWhoseScriptsCannotBeReadEndsAndSaysWhy) {
       EXPECT_FALSE(std::ranges::any_of(player.received, IsPromptPacket));
       const auto notice = ParseRecord<ChatLineMsg>(player.Payloads(DOWN_CHAT_LINE).at(0)).value();
       EXPECT_EQ(notice.sender, kChatFromServer);
-      EXPECT_THAT(notice.text, testing::StartsWith(L"The duel cannot go on: the host cannot read ./script/"));
+      EXPECT_THAT(notice.text, testing::StartsWith(notice_text));
     }
-    EXPECT_THAT(room.errors(), Contains(testing::StartsWith("cannot read the script ./script/")));
+    EXPECT_THAT(room.errors(), Contains(testing::StartsWith(error)));
   }
 }
 

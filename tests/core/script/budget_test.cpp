@@ -567,12 +567,16 @@ TEST_F(RunawayScripts, OrdinaryLibraryCallsAreChargedWhatTheyCost) {
   for (const char* lua : kCases) EXPECT_TRUE(RunLua(lua)) << lua;
 }
 
-// The charged functions stand in for the library's own, and a script's mistake with one still names it.
+// The charged functions stand in for the library's own, as closures do for the rest, and a script's mistake with one
+// still names it, even where no call names it (as pcall's call does not).
 TEST_F(RunawayScripts, AMisusedLibraryFunctionIsNamedInItsError) {
   const std::pair<const char*, const char*> kCases[] = {
-      {"table.move({}, 1)", "bad argument #3 to 'table.move'"},      {"('x'):rep()", "bad argument #2 to 'string.rep'"},
-      {"string.find()", "bad argument #1 to 'string.find'"},         {"select()", "bad argument #1 to 'select'"},
+      {"table.move({}, 1)", "bad argument #3 to 'table.move'"},
+      {"('x'):rep()", "bad argument #2 to 'string.rep'"},
+      {"string.find()", "bad argument #1 to 'string.find'"},
+      {"select()", "bad argument #1 to 'select'"},
       {"utf8.codepoint({})", "bad argument #1 to 'utf8.codepoint'"},
+      {"error(select(2, pcall(type)))", "bad argument #1 to 'type'"},
   };
   for (const auto& [lua, error] : kCases) {
     EXPECT_FALSE(RunLua(lua)) << lua;

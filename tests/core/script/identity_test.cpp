@@ -177,7 +177,7 @@ TEST_F(StableScripts, TheCollectorsPaceInTheHostsQuestionsLeavesWhereTheDuelsObj
   EXPECT_THAT(lengths, Each(Eq(lengths.front())));
 }
 
-// Lengths of tables with a hole, each keyed by functions of the libraries.
+// Lengths of tables with a hole, each keyed by functions of the libraries and the iterator that ipairs hands out.
 constexpr char kLibraryKeyLengths[] = R"(function LibraryKeyLengths()
     local functions = {math.floor, math.abs, math.max, math.min, math.type, math.fmod, math.sqrt, string.len,
                        string.sub, string.byte, string.char, string.upper, string.lower, string.reverse, type,
@@ -185,6 +185,7 @@ constexpr char kLibraryKeyLengths[] = R"(function LibraryKeyLengths()
                        table.concat, table.unpack, Duel.GetLP, Card.GetCode, Group.CreateGroup, Debug.Message,
                        math.ceil, math.tointeger, math.ult, string.format, assert, error, setmetatable,
                        getmetatable, table.pack, math.log}
+    local iterator = ipairs({})
     local lengths = {}
     for trial = 1, 24 do
       local t = {1, 2, 3, 4}
@@ -192,7 +193,8 @@ constexpr char kLibraryKeyLengths[] = R"(function LibraryKeyLengths()
       for i = 1, 13 do t[functions[(trial + i) % #functions + 1]] = true end
       for i = 1, 8 do t[functions[(trial + i) % #functions + 1]] = nil end
       t[6], t[7], t[8] = 6, 7, 8
-      for i = 14, 16 do t[functions[(trial + i) % #functions + 1]] = true end
+      for i = 14, 15 do t[functions[(trial + i) % #functions + 1]] = true end
+      t[iterator] = true
       t[5] = nil
       lengths[trial] = #t
     end
@@ -200,8 +202,8 @@ constexpr char kLibraryKeyLengths[] = R"(function LibraryKeyLengths()
   end)";
 
 // The libraries' functions lie where the process was loaded, which differs from process to process: in this style
-// the test program is started afresh for the trial. Not yet so: Lua places such a key by the function's address.
-TEST_F(StableScripts, DISABLED_TheLengthOfATableKeyedByLibraryFunctionsIsTheSameInEveryProcess) {
+// the test program is started afresh for the trial.
+TEST_F(StableScripts, TheLengthOfATableKeyedByLibraryFunctionsIsTheSameInEveryProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   RunLua(kLibraryKeyLengths);
   const std::string here = Eval("LibraryKeyLengths()");
