@@ -177,7 +177,8 @@ TEST_F(StableScripts, TheCollectorsPaceInTheHostsQuestionsLeavesWhereTheDuelsObj
   EXPECT_THAT(lengths, Each(Eq(lengths.front())));
 }
 
-// Lengths of tables with a hole, each keyed by functions of the libraries and the iterator that ipairs hands out.
+// Lengths of tables with a hole, each keyed by functions of the libraries, the iterator that ipairs hands out and an
+// arithmetic of strings.
 constexpr char kLibraryKeyLengths[] = R"(function LibraryKeyLengths()
     local functions = {math.floor, math.abs, math.max, math.min, math.type, math.fmod, math.sqrt, string.len,
                        string.sub, string.byte, string.char, string.upper, string.lower, string.reverse, type,
@@ -185,7 +186,9 @@ constexpr char kLibraryKeyLengths[] = R"(function LibraryKeyLengths()
                        table.concat, table.unpack, Duel.GetLP, Card.GetCode, Group.CreateGroup, Debug.Message,
                        math.ceil, math.tointeger, math.ult, string.format, assert, error, setmetatable,
                        getmetatable, table.pack, math.log}
-    local iterator = ipairs({})
+    local iterator, arithmetic = ipairs({}), getmetatable('').__add
+    functions[#functions + 1] = next
+    functions[#functions + 1] = utf8.char
     local lengths = {}
     for trial = 1, 24 do
       local t = {1, 2, 3, 4}
@@ -194,7 +197,7 @@ constexpr char kLibraryKeyLengths[] = R"(function LibraryKeyLengths()
       for i = 1, 8 do t[functions[(trial + i) % #functions + 1]] = nil end
       t[6], t[7], t[8] = 6, 7, 8
       for i = 14, 15 do t[functions[(trial + i) % #functions + 1]] = true end
-      t[iterator] = true
+      t[iterator], t[arithmetic] = true, true
       t[5] = nil
       lengths[trial] = #t
     end
@@ -202,13 +205,20 @@ constexpr char kLibraryKeyLengths[] = R"(function LibraryKeyLengths()
   end)";
 
 // The libraries' functions lie where the process was loaded, which differs from process to process: in this style
-// the test program is started afresh for the trial.
+// the test program is started afresh for the trial. A room plays its later duels in a process that has made duels
+// before, and their replays are each the first duel of a process: the trial compares the child's first duel with a
+// later one here.
 TEST_F(StableScripts, TheLengthOfATableKeyedByLibraryFunctionsIsTheSameInEveryProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   RunLua(kLibraryKeyLengths);
-  const std::string here = Eval("LibraryKeyLengths()");
-  EXPECT_EXIT((std::cerr << Eval("LibraryKeyLengths()"), std::_Exit(0)), ::testing::ExitedWithCode(0),
-              ::testing::StrEq(here));
+  const std::string in_first_duel = Eval("LibraryKeyLengths()");
+  StartAfresh();
+  StartAfresh();
+  RunLua(kLibraryKeyLengths);
+  const std::string in_later_duel = Eval("LibraryKeyLengths()");
+  EXPECT_EQ(in_later_duel, in_first_duel);
+  EXPECT_EXIT((std::cerr << in_first_duel, std::_Exit(0)), ::testing::ExitedWithCode(0),
+              ::testing::StrEq(in_later_duel));
 }
 
 // Each traversal that walks to its end sorts anew, and the sort is charged for the keys and for the bytes it compares.
