@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "core/script/collation_count.h"
+#include "core/script/emergency_collections.h"
 #include "core/script/string_seed.h"
 #include "core/script/watchdog.h"
 
@@ -166,7 +167,8 @@ lua_State* ScriptBudget::NewState(uint32_t seed) {
   if (state) {
     lua_gc(state, LUA_GCSTOP);
     // Where Lua lays out its state otherwise, its own seed stays, and the tests of the build say so.
-    SeedStringHashes(state, memory_.state_block, memory_.state_block_size, memory_.string_table, seed);
+    char* seed_at = SeedStringHashes(state, memory_.state_block, memory_.state_block_size, memory_.string_table, seed);
+    emergency_ = EmergencyCollections::Find(state, seed_at);
     main_state_ = state;
     lua_atpanic(state, ReportPanic);
     countdown_ = HookCountdown::Find(state);
@@ -288,6 +290,7 @@ int64_t ThreadTimeNow() {
 ScriptBudget::HostQuery::HostQuery(ScriptBudget& budget) : budget_(budget) {
   if (budget_.host_query_depth_++ > 0) return;
   ++budget_.host_queries_begun_;
+  budget_.emergency_.Stop(true);
   began_ = ThreadTimeNow();
   // On the action's own thread, the watchdog leaves out the question while it runs, as well as once it has ended.
   if (budget_.running_clock() == ThisThreadClock())
@@ -314,6 +317,7 @@ void ScriptBudget::HostQuery::EndClock() {
 ScriptBudget::HostQuery::~HostQuery() {
   EndClock();
   if (--budget_.host_query_depth_ > 0) return;
+  budget_.emergency_.Stop(false);
   budget_.memory_.question_out_of_memory = false;
 }
 
@@ -991,11 +995,13 @@ void ScriptBudget::SilenceHolder(size_t taken) {
 // Lua answers a refusal with a full collection, which reads the whole heap, and asks again: only what is live decides
 // the second answer, the same in a room and its replay, and a refusal then is charged for the collection before it.
 void ScriptBudget::ChargeRefusal(const Memory::Request& request, size_t taken) {
-  // Lua collects after a first refusal and asks again: only a second refusal of the same request is final.
-  if (std::exchange(memory_.refused, request) != request) return;
+  // Lua collects after a first refusal and asks again: only a second refusal of the same request is final. While the
+  // host asks, Lua collects nothing, and the first is final and costs no collection.
+  const bool collects = !in_host_query() || !emergency_.known();
+  if (collects && std::exchange(memory_.refused, request) != request) return;
   memory_.refused = {};
   SilenceHolder(taken);
-  if (!ChargesAllocations()) return;
+  if (!collects || !ChargesAllocations()) return;
   const auto instructions = static_cast<int64_t>(HeldBytes() / kScriptCollectedBytesPerInstruction);
   if (!Charge(instructions)) Arm(call_.state, 1);
 }
@@ -1042,6 +1048,7 @@ void ScriptBudget::MakeRoom(lua_State* state, size_t least, size_t most) {
 
 // Lua answers a refusal with a full collection, even with its collector stopped: a question is given what it asked
 // for, up to the whole cap, and its holder is silenced for the questions, and its call fails at its next instruction.
+// Past the whole cap it is refused, with Lua's collections for a refusal stopped while the host asks.
 void ScriptBudget::RunOutInQuestion(size_t taken) {
   if (!std::exchange(memory_.question_out_of_memory, true)) SilenceHolder(taken);
   if (call_.state) Arm(call_.state, 1);

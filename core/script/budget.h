@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/script/creation_order.h"
+#include "core/script/emergency_collections.h"
 #include "core/script/heap_owners.h"
 #include "core/script/hook_countdown.h"
 #include "core/script/interned_texts.h"
@@ -860,6 +861,7 @@ class ScriptBudget {
   ObjectArena arena_{memory_cap_};
   bool arena_collected_ = false;  // The arena refused a block so that Lua would collect in full before it asks again.
   InternedTexts texts_;
+  EmergencyCollections emergency_;  // Stopped while the host asks.
   lua_State* main_state_ = nullptr;
   HookCountdown countdown_;
   JoinedValues joins_;

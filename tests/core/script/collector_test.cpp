@@ -87,9 +87,10 @@ class DuelRun : public DuelTest {
 // a question may fill.
 struct Question {
   const char* name;
-  const char* value;  // Of the function, which answers 0 after it.
-  int asks;           // With a script of the duel's own between two of them.
-  bool hoards;        // Until a question runs out of memory, and the function is silenced for the questions.
+  const char* value;         // Of the function, which answers 0 after it.
+  int asks;                  // With a script of the duel's own between two of them.
+  bool hoards;               // Until a question runs out of memory, and the function is silenced for the questions.
+  const char* part = "nil";  // What the card keeps for the function as it starts, which the duel made.
 };
 
 std::ostream& operator<<(std::ostream& out, const Question& question) { return out << question.name; }
@@ -124,8 +125,9 @@ TEST_P(SteadyCollectorOfARoom, TheLengthOfATableWithAHoleIsTheSameWhetherTheHost
   std::vector<std::string> lengths;
   for (const bool asked : {false, true}) {
     DuelRun run;
-    run.Field(0, Monster(101, 1900).With("local hoard = {}  Add(c, {code = EFC_UPDATE_ATTACK, value = function(e) " +
-                                         std::string(GetParam().value) + "  return 0 end})"));
+    run.Field(0, Monster(101, 1900).With("local hoard, part = {}, " + std::string(GetParam().part) +
+                                         "  Add(c, {code = EFC_UPDATE_ATTACK, value = function(e) " + GetParam().value +
+                                         "  return 0 end})"));
     run.Start();
     ASSERT_TRUE(run.RunLua(kClear));
     for (int ask = 0; asked && ask < GetParam().asks; ++ask) {
@@ -144,6 +146,12 @@ TEST_P(SteadyCollectorOfARoom, TheLengthOfATableWithAHoleIsTheSameWhetherTheHost
   EXPECT_EQ(lengths[0], lengths[1]);
 }
 
+const std::string kPastTheCap = [] {
+  std::string join = "local _ = part";
+  for (int at = 1; at < 130; ++at) join += " .. part";
+  return join;
+}();
+
 INSTANTIATE_TEST_SUITE_P(
     Questions, SteadyCollectorOfARoom,
     ::testing::Values(
@@ -151,7 +159,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "local garbage = {}  for i = 1, 5000 do garbage[i] = 'q' .. i .. '.' .. e:GetHandler():GetCode() end",
                  1, false},
         Question{"long strings", "hoard[#hoard + 1] = ('x'):rep(5e5)", 40, true},
-        Question{"numbers", "for i = 1, 50000 do hoard[#hoard + 1] = i end", 40, true}));
+        Question{"numbers", "for i = 1, 50000 do hoard[#hoard + 1] = i end", 40, true},
+        // A string joined of 130 parts of 2 MiB asks for more than the whole cap at once, and is refused.
+        Question{"past the cap", kPastTheCap.c_str(), 1, true, "('x'):rep(2 << 20)"}));
 
 // A question that calls deeply grows the stack and the call records of the thread that it runs on: were that the
 // duel's, the duel's next deep call would find them in the room and ask for them in its replay, and the two would
