@@ -1158,9 +1158,12 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
   // A held block that proves to be a stack that moved is the structure's, and nobody's.
   const StructureBlocks::Settled settled = structure.SettleBefore(block, new_size == 0);
   if (settled.charge != 0) budget.Spend(settled.charge);
-  // A stack that a question made stays the questions'.
+  // A stack that a question made stays the questions', and so does the questions' thread's stack that the duel's
+  // collection moves as it shrinks it, though it made the new block within the duel's call.
   if (settled.stack) {
-    const bool question = budget.memory_.owners.InQuestions(HeapOwners::TagOf(settled.stack).owner);
+    const HeapOwners& owners = budget.memory_.owners;
+    const bool question = owners.InQuestions(HeapOwners::TagOf(settled.stack).owner) ||
+                          owners.InQuestions(HeapOwners::TagOf(block).owner);
     budget.Retag(settled.stack, settled.size, question ? HeapOwners::kQuestionsThreads : HeapOwners::kNobody);
   }
   if (settled.stack && settled.stack == budget.memory_.new_part.block) budget.memory_.new_part = {};

@@ -182,9 +182,9 @@ TEST(SteadyHoldingsOfARoom, WhatTheDuelHoldsIsTheSameWhetherTheHostAskedOrNot) {
     held.back().push_back(static_cast<int64_t>(budget.held_with_core_bytes()));
     EXPECT_THAT(run.TakeScriptErrors(), IsEmpty());
   }
-  // The question's growth is tens of times this; what is left apart is a thread's first stack and call record.
-  constexpr int64_t kApart = 1024;
-  for (size_t at = 0; at < held[0].size(); ++at) EXPECT_NEAR(held[0][at], held[1][at], kApart) << at;
+  // The duel's collection after its deep call shrinks the questions' thread too, and moves its stack, which stays
+  // theirs.
+  for (size_t at = 0; at < held[0].size(); ++at) EXPECT_EQ(held[0][at], held[1][at]) << at;
 }
 
 // The copy that keeps a metatable's metatable out of a script's reach is charged field by field: copying a large one
