@@ -1026,10 +1026,10 @@ void ScriptBudget::Collect(lua_State* state) {
 
 // The duel's own growth paces its collections: what the host's questions ask for never does. Nor does a small new
 // block of no kind, which may be a call record: those that a question made wait for the duel's next deeper call, which
-// then asks for nothing in the room and a record in its replay.
+// then asks for nothing in the room and a record in its replay. A short string counts as it is made, so that a loop of
+// new texts that it drops leaves no more garbage than other blocks do.
 void ScriptBudget::CountGrowth(size_t kind, size_t old_size, size_t new_size) {
   if (call_.depth == 0 || in_host_query() || new_size <= old_size) return;
-  if (kind == LUA_TSTRING && new_size < kSmallestChargedString) return;
   if (kind == 0 && old_size == 0 && new_size < kSmallestStack) return;
   memory_.grown_since_collection += new_size - old_size;
 }

@@ -705,9 +705,7 @@ class ScriptBudget {
       uint64_t request = 0;
     } new_part;
     // What the duel's own calls have asked for since the last full collection, and what the duel held after it (see
-    // kScriptLeastCollectedGrowth). A short string is left out: where the host's questions made its text since, the
-    // duel finds their string in Lua's table of strings, and asks for nothing in the room and a block in its replay
-    // (see CountGrowth).
+    // kScriptLeastCollectedGrowth), short strings included (see CountGrowth).
     size_t grown_since_collection = 0;
     size_t held_after_collection = 0;
     // A question asked past its share: it was given the block, for a refusal would set off Lua's own full collection,

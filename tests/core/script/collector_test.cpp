@@ -73,6 +73,14 @@ TEST_F(SteadyCollector, NothingAScriptReadsDependsOnWhenTheCollectorRan) {
   for (const auto& [lua, answer] : kCases) EXPECT_EQ(Eval(lua), answer) << lua;
 }
 
+// Lua interns a short string, so a loop that makes new texts and drops them leaves only garbage: the strings count
+// towards the growth that sets off the duel's next collection, as other blocks do.
+TEST_F(SteadyCollector, ShortStringsThatAScriptDropsAreCollectedAsItGoes) {
+  ASSERT_TRUE(RunLua("for i = 1, 2e5 do local x = 'k' .. i end"));
+  // Left to the end, the garbage would be 28 MB; the record of the texts made paces a collection about every 2 MB.
+  EXPECT_LT(duel()->script_host.budget.peak_owner_bytes(), size_t{8} << 20);
+}
+
 // One run of a duel: its room, which the host asks about its cards, or its replay, which nobody asks.
 class DuelRun : public DuelTest {
  public:
