@@ -15,6 +15,7 @@
 
 #include "core/script/collation_count.h"
 #include "core/script/emergency_collections.h"
+#include "core/script/lua_strings.h"
 #include "core/script/string_seed.h"
 #include "core/script/watchdog.h"
 
@@ -167,8 +168,15 @@ lua_State* ScriptBudget::NewState(uint32_t seed) {
   if (state) {
     lua_gc(state, LUA_GCSTOP);
     // Where Lua lays out its state otherwise, its own seed stays, and the tests of the build say so.
-    char* seed_at = SeedStringHashes(state, memory_.state_block, memory_.state_block_size, memory_.string_table, seed);
-    emergency_ = EmergencyCollections::Find(state, seed_at);
+    const SeededStrings strings =
+        SeedStringHashes(state, memory_.state_block, memory_.state_block_size, memory_.string_table, seed);
+    emergency_ = EmergencyCollections::Find(state, strings.seed);
+    // A question's strings may leave the table only where no collection can free them while the host asks.
+    if (emergency_.known()) {
+      lua_pushliteral(state, "not enough memory");
+      question_strings_.Find(strings, lua_tostring(state, -1) - offsetof(LuaShortString, text));
+      lua_pop(state, 1);
+    }
     main_state_ = state;
     lua_atpanic(state, ReportPanic);
     countdown_ = HookCountdown::Find(state);
@@ -317,6 +325,7 @@ void ScriptBudget::HostQuery::EndClock() {
 ScriptBudget::HostQuery::~HostQuery() {
   EndClock();
   if (--budget_.host_query_depth_ > 0) return;
+  budget_.question_strings_.Hide();
   budget_.emergency_.Stop(false);
   budget_.memory_.question_out_of_memory = false;
 }
@@ -1016,7 +1025,7 @@ void ScriptBudget::CollectDead(lua_State* state) {
 }
 
 void ScriptBudget::Collect(lua_State* state) {
-  lua_gc(state, LUA_GCCOLLECT);
+  CollectNow(state);
   // Every dead object of the duel is given back now, at a moment of its course, so its places may be taken again.
   arena_.Reclaim();
   memory_.collected_at = memory_.changes;
@@ -1147,6 +1156,25 @@ void* ScriptBudget::Place(ScriptBudget& budget, void* block, size_t old_size, si
   return moved;
 }
 
+// Lua collects in full after a refusal, outside the host's questions, and frees a string by finding it in its table.
+void* ScriptBudget::Refuse() {
+  if (!in_host_query()) question_strings_.Show();
+  return nullptr;
+}
+
+void ScriptBudget::CollectNow(lua_State* state) {
+  question_strings_.Show();
+  collecting_ = true;
+  lua_gc(state, LUA_GCCOLLECT);
+  collecting_ = false;
+  question_strings_.Hide();
+}
+
+void ScriptBudget::Close(lua_State* state) {
+  question_strings_.Show();
+  lua_close(state);
+}
+
 // Each block that Lua is given has its owner's tag before it (see HeapOwners).
 void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t new_size) {
   ScriptBudget& budget = *static_cast<ScriptBudget*>(owner);
@@ -1154,6 +1182,10 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
   const uint64_t number = ++budget.memory_.requests;
   const auto address = reinterpret_cast<uintptr_t>(block);
   StructureBlocks& structure = budget.memory_.structure;
+  // Lua asks again, or for more, once the collection that a refusal set off is over.
+  if (new_size > 0 && budget.question_strings_.shown() && !budget.in_host_query() && !budget.collecting_) {
+    budget.question_strings_.Hide();
+  }
   budget.SettleNewText();
   // A held block that proves to be a stack that moved is the structure's, and nobody's.
   const StructureBlocks::Settled settled = structure.SettleBefore(block, new_size == 0);
@@ -1173,6 +1205,7 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
     // Of the structure, only a stack is freed before the interpreter closes.
     if (block && old_size >= kSmallestStack) structure.Freed(block);
     if (block) {
+      budget.question_strings_.Freed(block);
       budget.creation_order_.Freed(block);
       budget.Untag(block, old_size);
       if (block == budget.memory_.string_table) budget.FollowStringTable(block, nullptr, 0);
@@ -1208,13 +1241,13 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
     budget.arena_.Reclaim();
   } else if (in_arena && budget.arena_.DueToReclaim(new_size + HeapOwners::kTagBytes)) {
     budget.arena_collected_ = true;
-    return nullptr;
+    return budget.Refuse();
   }
   const bool arena_full = in_arena && !budget.arena_.HasRoomFor(new_size + HeapOwners::kTagBytes);
   if (arena_full && !budget.MayRefuse()) in_arena = false;
   if (!string_table && arena_full && in_arena) {
     budget.ChargeRefusal(request, taken);
-    return nullptr;
+    return budget.Refuse();
   }
   // A new block of no kind may be a stack that moves, or a table's new hash part or array, which is charged.
   const bool fresh = !block && kind == 0 && !structural && new_size >= kSmallestStack;
@@ -1222,14 +1255,14 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
     const bool within_cap = budget.HeldBytes() + GrowthRequested(old_size, new_size) <= budget.memory_cap_;
     if (!budget.in_host_query() || !within_cap) {
       budget.ChargeRefusal(request, taken);
-      return nullptr;
+      return budget.Refuse();
     }
     budget.RunOutInQuestion(taken);
   }
   budget.memory_.refused = {};
   if (!structural && !fresh) budget.ChargeAllocation(block != nullptr, block ? old_size : kind, new_size);
   void* moved = Place(budget, block, old_size, new_size, in_arena);
-  if (!moved) return nullptr;
+  if (!moved) return budget.Refuse();
   if (!structural) budget.CountGrowth(kind, old_size, new_size);
   if (block && structural && !string_table && budget.in_host_query() && new_size > old_size) {
     // The stack that a question grows is its thread's, which the duel's calls never run on (see ScriptHost).
@@ -1258,6 +1291,7 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
   }
   if (kind == LUA_TSTRING && new_size < kSmallestChargedString) {
     budget.texts_.Made(moved, new_size, HeapOwners::TagOf(moved).owner);
+    if (budget.in_host_query()) budget.question_strings_.Made(moved);
   }
   if (kind == LUA_TSTRING && new_size >= kScriptLongString) budget.Watch();
   budget.memory_.heap_bytes += new_size - old_size;  // Wraps correctly when the block shrinks.

@@ -28,6 +28,7 @@
 #include "core/script/interned_texts.h"
 #include "core/script/joined_values.h"
 #include "core/script/object_arena.h"
+#include "core/script/question_strings.h"
 #include "core/script/runaways.h"
 #include "core/script/structure_blocks.h"
 
@@ -284,8 +285,12 @@ class ScriptBudget {
   ScriptBudget& operator=(const ScriptBudget&) = delete;
 
   // A new interpreter that allocates from this budget and watches its instructions, and places its strings by a seed
-  // that `seed`, the duel's, stands for (see string_seed). The caller closes it, before the budget goes.
+  // that `seed`, the duel's, stands for (see string_seed). The caller closes it by Close, before the budget goes.
   lua_State* NewState(uint32_t seed);
+  void Close(lua_State* state);
+  // A full collection of Lua's own, off the duel's course, for what reads the heap it leaves: the questions' strings
+  // lie in Lua's table of strings while it runs (see QuestionStrings).
+  void CollectNow(lua_State* state);
   // The budget of the interpreter that `state` is a thread of.
   static ScriptBudget& Of(lua_State* state);
   // A thread for a coroutine of the core's, watched as well (the hook belongs to each thread), and left on `state`'s
@@ -727,6 +732,7 @@ class ScriptBudget {
   // What the function at `index`, whose object is at `address`, is known by, worked out afresh.
   ScriptFunction::Kind IdentityOf(lua_State* state, int index, const void* address, uint64_t& id) const;
   static void* Allocate(void* budget, void* block, size_t old_size, size_t new_size);
+  void* Refuse();
   void CollectDead(lua_State* state);
   // A full collection, on the duel's course alone: never while the host asks, and never because it asked.
   void Collect(lua_State* state);
@@ -860,6 +866,8 @@ class ScriptBudget {
   bool arena_collected_ = false;  // The arena refused a block so that Lua would collect in full before it asks again.
   InternedTexts texts_;
   EmergencyCollections emergency_;  // Stopped while the host asks.
+  QuestionStrings question_strings_;
+  bool collecting_ = false;  // The duel's own collection runs.
   lua_State* main_state_ = nullptr;
   HookCountdown countdown_;
   JoinedValues joins_;

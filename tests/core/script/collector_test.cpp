@@ -195,6 +195,32 @@ TEST(SteadyHoldingsOfARoom, WhatTheDuelHoldsIsTheSameWhetherTheHostAskedOrNot) {
   for (size_t at = 0; at < held[0].size(); ++at) EXPECT_EQ(held[0][at], held[1][at]) << at;
 }
 
+// Lua interns a short string: a question's string of a new text would be the duel's next string of that text in the
+// room, where the replay makes it, charges it as a new text and counts its block for the card that made it. The duel's
+// call is its largest.
+TEST(SteadyTextsOfARoom, TheDuelsFirstStringOfATextIsChargedAndHeldWhetherTheHostMadeItOrNot) {
+  const std::pair<const char*, const char*> kTexts[] = {
+      // The core's text for the value is looked up in the cache of its texts, which Lua keeps beside the table.
+      {"local s = 'asked ' .. e:GetHandler():GetCode()", "text = 'asked ' .. 101"},
+      {"local s = string.format('%d:%d', 1, 2)", "text = ('1:%d'):format(2)"},
+  };
+  for (const auto& [asked_text, duel_text] : kTexts) {
+    std::vector<std::vector<int64_t>> figures;
+    for (const bool asked : {false, true}) {
+      DuelRun run;
+      run.Field(0, Monster(101, 1900).With("Add(c, {code = EFC_UPDATE_ATTACK, value = function(e) " +
+                                           std::string(asked_text) + "  return 0 end})"));
+      run.Start();
+      const ScriptBudget& budget = run.duel()->script_host.budget;
+      if (asked) CoreDescribeCard(run.duel(), 0, ZONE_MONSTER, 0, QF_CODE | QF_ATTACK, false);
+      ASSERT_TRUE(run.RunLua(std::string("for i = 1, 2e6 do end  ") + duel_text));
+      figures.push_back({budget.largest_call(), static_cast<int64_t>(budget.held_with_core_bytes())});
+      EXPECT_THAT(run.TakeScriptErrors(), IsEmpty());
+    }
+    EXPECT_EQ(figures[0], figures[1]) << duel_text;
+  }
+}
+
 // The copy that keeps a metatable's metatable out of a script's reach is charged field by field: copying a large one
 // again and again fails as a script that ran too long, long before the clock.
 TEST_F(SteadyCollector, CopyingAMetatablesMetatableIsChargedAsItGoes) {
