@@ -179,7 +179,7 @@ std::string ScriptHost::NameStoppedScript() {
   return owners.Name(owner);
 }
 
-ScriptHost::~ScriptHost() { lua_close(main_state); }
+ScriptHost::~ScriptHost() { budget.Close(main_state); }
 
 void ScriptHost::OpenLibraries(uint32_t seed) {
   OpenStandardLibraries(main_state);

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <utility>
 
+#include "core/script/emergency_collections.h"
+#include "core/script/lua_strings.h"
 #include "core/script/string_seed.h"
 #include "core/script/watchdog.h"
 
@@ -175,7 +177,15 @@ lua_State* ScriptBudget::NewState(uint32_t seed) {
   if (state) {
     lua_gc(state, LUA_GCSTOP);
     // Where Lua lays out its state otherwise, its own seed stays, and the tests of the build say so.
-    SeedStringHashes(state, memory_.state_block, memory_.state_block_size, memory_.string_table, seed);
+    const SeededStrings strings =
+        SeedStringHashes(state, memory_.state_block, memory_.state_block_size, memory_.string_table, seed);
+    emergency_ = EmergencyCollections::Find(state, strings.seed);
+    // A question's strings may leave the table only where no collection can free them while the host asks.
+    if (emergency_.known()) {
+      lua_pushliteral(state, "not enough memory");
+      question_strings_.Find(strings, lua_tostring(state, -1) - offsetof(LuaShortString, text));
+      lua_pop(state, 1);
+    }
     main_state_ = state;
     lua_atpanic(state, ReportPanic);
     countdown_ = HookCountdown::Find(state);
@@ -297,6 +307,7 @@ int64_t ThreadTimeNow() {
 ScriptBudget::HostQuery::HostQuery(ScriptBudget& budget) : budget_(budget) {
   if (budget_.host_query_depth_++ > 0) return;
   ++budget_.host_queries_begun_;
+  budget_.emergency_.Stop(true);
   began_ = ThreadTimeNow();
   // On the action's own thread, the watchdog leaves out the question while it runs, as well as once it has ended.
   if (budget_.running_clock() == ThisThreadClock())
@@ -323,6 +334,8 @@ void ScriptBudget::HostQuery::EndClock() {
 ScriptBudget::HostQuery::~HostQuery() {
   EndClock();
   if (--budget_.host_query_depth_ > 0) return;
+  budget_.question_strings_.Hide();
+  budget_.emergency_.Stop(false);
   budget_.memory_.question_out_of_memory = false;
 }
 
@@ -1097,11 +1110,13 @@ bool ScriptBudget::SilenceTopHolderFor(const ScriptOwner& asker, bool question) 
 // Lua answers a refusal with a full collection, which reads the whole heap, and asks again: only what is live decides
 // the second answer, the same in a room and its replay, and a refusal then is charged for the collection before it.
 bool ScriptBudget::ChargeRefusal(const Memory::Request& request, size_t taken) {
-  // Lua collects after a first refusal and asks again: only a second refusal of the same request is final.
-  if (std::exchange(memory_.refused, request) != request) return false;
+  // Lua collects after a first refusal and asks again: only a second refusal of the same request is final. While the
+  // host asks, Lua collects nothing, and the first is final and costs no collection.
+  const bool collects = !in_host_query() || !emergency_.known();
+  if (collects && std::exchange(memory_.refused, request) != request) return false;
   memory_.refused = {};
   const bool shed = SilenceHolder(taken);
-  ChargeCollection(nullptr);
+  if (collects) ChargeCollection(nullptr);
   return shed;
 }
 
@@ -1145,7 +1160,7 @@ bool ScriptBudget::CollectDead(lua_State* state) {
 }
 
 void ScriptBudget::Collect(lua_State* state) {
-  lua_gc(state, LUA_GCCOLLECT);
+  CollectNow(state);
   // Every dead object of the duel is given back now, at a moment of its course, so its places may be taken again.
   arena_.Reclaim();
   memory_.collected_at = memory_.changes;
@@ -1159,10 +1174,10 @@ void ScriptBudget::Collect(lua_State* state) {
 
 // The duel's own growth paces its collections: what the host's questions ask for never does. Nor does a small new
 // block of no kind, which may be a call record: those that a question made wait for the duel's next deeper call, which
-// then asks for nothing in the room and a record in its replay.
+// then asks for nothing in the room and a record in its replay. A short string counts as it is made, so that a loop of
+// new texts that it drops leaves no more garbage than other blocks do.
 void ScriptBudget::CountGrowth(size_t kind, size_t old_size, size_t new_size) {
   if (call_.depth == 0 || in_host_query() || new_size <= old_size) return;
-  if (kind == LUA_TSTRING && new_size < kSmallestChargedString) return;
   if (kind == 0 && old_size == 0 && new_size < kSmallestStack) return;
   memory_.grown_since_collection += new_size - old_size;
 }
@@ -1186,6 +1201,7 @@ void ScriptBudget::MakeRoom(lua_State* state, size_t least, size_t most) {
 
 // Lua answers a refusal with a full collection, even with its collector stopped: a question is given what it asked
 // for, up to the whole cap, and its holder is silenced for the questions, and its call fails at its next instruction.
+// Past the whole cap it is refused, with Lua's collections for a refusal stopped while the host asks.
 void ScriptBudget::RunOutInQuestion(size_t taken) {
   if (!std::exchange(memory_.question_out_of_memory, true)) SilenceHolder(taken);
   if (call_.state) Arm(call_.state, 1);
@@ -1294,6 +1310,25 @@ void* ScriptBudget::Place(ScriptBudget& budget, void* block, size_t old_size, si
   return moved;
 }
 
+// Lua collects in full after a refusal, outside the host's questions, and frees a string by finding it in its table.
+void* ScriptBudget::Refuse() {
+  if (!in_host_query()) question_strings_.Show();
+  return nullptr;
+}
+
+void ScriptBudget::CollectNow(lua_State* state) {
+  question_strings_.Show();
+  collecting_ = true;
+  lua_gc(state, LUA_GCCOLLECT);
+  collecting_ = false;
+  question_strings_.Hide();
+}
+
+void ScriptBudget::Close(lua_State* state) {
+  question_strings_.Show();
+  lua_close(state);
+}
+
 // Each block that Lua is given has its owner's tag before it (see HeapOwners).
 void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t new_size) {
   ScriptBudget& budget = *static_cast<ScriptBudget*>(owner);
@@ -1301,13 +1336,20 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
   const uint64_t number = ++budget.memory_.requests;
   const auto address = reinterpret_cast<uintptr_t>(block);
   StructureBlocks& structure = budget.memory_.structure;
+  // Lua asks again, or for more, once the collection that a refusal set off is over.
+  if (new_size > 0 && budget.question_strings_.shown() && !budget.in_host_query() && !budget.collecting_) {
+    budget.question_strings_.Hide();
+  }
   budget.SettleNewText();
   // A held block that proves to be a stack that moved is the structure's, and nobody's.
   const StructureBlocks::Settled settled = structure.SettleBefore(block, new_size == 0);
   if (settled.charge != 0) budget.Spend(settled.charge);
-  // A stack that a question made stays the questions'.
+  // A stack that a question made stays the questions', and so does the questions' thread's stack that the duel's
+  // collection moves as it shrinks it, though it made the new block within the duel's call.
   if (settled.stack) {
-    const bool question = budget.memory_.owners.InQuestions(HeapOwners::TagOf(settled.stack).owner);
+    const HeapOwners& owners = budget.memory_.owners;
+    const bool question = owners.InQuestions(HeapOwners::TagOf(settled.stack).owner) ||
+                          owners.InQuestions(HeapOwners::TagOf(block).owner);
     budget.Retag(settled.stack, settled.size, question ? HeapOwners::kQuestionsThreads : HeapOwners::kNobody);
   }
   if (settled.stack && settled.stack == budget.memory_.new_part.block) budget.memory_.new_part = {};
@@ -1317,6 +1359,7 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
     // Of the structure, only a stack is freed before the interpreter closes.
     if (block && old_size >= kSmallestStack) structure.Freed(block);
     if (block) {
+      budget.question_strings_.Freed(block);
       budget.creation_order_.Freed(block);
       budget.Untag(block, old_size);
       if (block == budget.memory_.string_table) budget.FollowStringTable(block, nullptr, 0);
@@ -1355,13 +1398,13 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
     collected = true;
   } else if (in_arena && budget.arena_.DueToReclaim(new_size + HeapOwners::kTagBytes)) {
     budget.arena_collected_ = true;
-    return nullptr;
+    return budget.Refuse();
   }
   const bool arena_full = in_arena && !budget.arena_.HasRoomFor(new_size + HeapOwners::kTagBytes);
   if (arena_full && !budget.MayRefuse()) in_arena = false;
   if (!string_table && arena_full && in_arena) {
     budget.ChargeRefusal(request, taken);
-    return nullptr;
+    return budget.Refuse();
   }
   // A new block of no kind may be a stack that moves, or a table's new hash part or array, which is charged.
   const bool fresh = !block && kind == 0 && !structural && new_size >= kSmallestStack;
@@ -1370,7 +1413,7 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
     if (!budget.in_host_query() || !within_cap) {
       // What Lua's collection left still does not hold the request; the asker may have the last share.
       if (!budget.ChargeRefusal(request, taken) || budget.RefusesGrowth(old_size, new_size, taken, fresh)) {
-        return nullptr;
+        return budget.Refuse();
       }
       collected = false;
     } else {
@@ -1381,7 +1424,7 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
   if (collected) budget.ChargeGrantingCollection(nullptr, budget.DecidingOwner(), taken);
   if (!structural && !fresh) budget.ChargeAllocation(block != nullptr, block ? old_size : kind, new_size);
   void* moved = Place(budget, block, old_size, new_size, in_arena);
-  if (!moved) return nullptr;
+  if (!moved) return budget.Refuse();
   if (!structural) budget.CountGrowth(kind, old_size, new_size);
   if (block && structural && !string_table && budget.in_host_query() && new_size > old_size) {
     // The stack that a question grows is its thread's, which the duel's calls never run on (see ScriptHost).
@@ -1410,6 +1453,7 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
   }
   if (kind == LUA_TSTRING && new_size < kSmallestChargedString) {
     budget.texts_.Made(moved, new_size, HeapOwners::TagOf(moved).owner);
+    if (budget.in_host_query()) budget.question_strings_.Made(moved);
   }
   if (kind == LUA_TSTRING && new_size >= kScriptLongString) budget.Watch();
   budget.memory_.heap_bytes += new_size - old_size;  // Wraps correctly when the block shrinks.

@@ -24,11 +24,13 @@
 
 #include "core/script/collation_count.h"
 #include "core/script/creation_order.h"
+#include "core/script/emergency_collections.h"
 #include "core/script/heap_owners.h"
 #include "core/script/hook_countdown.h"
 #include "core/script/interned_texts.h"
 #include "core/script/joined_values.h"
 #include "core/script/object_arena.h"
+#include "core/script/question_strings.h"
 #include "core/script/runaways.h"
 #include "core/script/structure_blocks.h"
 
@@ -292,9 +294,13 @@ class ScriptBudget : private CollationCharges {
   ScriptBudget& operator=(const ScriptBudget&) = delete;
 
   // A new interpreter that allocates from this budget and watches its instructions, and places its strings by a seed
-  // that `seed`, the duel's, stands for (see string_seed). The caller closes it, before the budget goes. Null when the
-  // system gives no room for the interpreter, or for the arena of its objects.
+  // that `seed`, the duel's, stands for (see string_seed). The caller closes it by Close, before the budget goes. Null
+  // when the system gives no room for the interpreter, or for the arena of its objects.
   lua_State* NewState(uint32_t seed);
+  void Close(lua_State* state);
+  // A full collection of Lua's own, off the duel's course, for what reads the heap it leaves: the questions' strings
+  // lie in Lua's table of strings while it runs (see QuestionStrings).
+  void CollectNow(lua_State* state);
   // The budget of the interpreter that `state` is a thread of.
   static ScriptBudget& Of(lua_State* state);
   // A thread for a coroutine of the core's, watched as well (the hook belongs to each thread), and left on `state`'s
@@ -717,9 +723,7 @@ class ScriptBudget : private CollationCharges {
     // who fills it from then on is who spent as much as the keys that fill it (see PassGrowth).
     std::unordered_map<const void*, ScriptRunaways::OwnerSpending> grown_parts;
     // What the duel's own calls have asked for since the last full collection, and what the duel held after it (see
-    // kScriptLeastCollectedGrowth). A short string is left out: where the host's questions made its text since, the
-    // duel finds their string in Lua's table of strings, and asks for nothing in the room and a block in its replay
-    // (see CountGrowth).
+    // kScriptLeastCollectedGrowth), short strings included (see CountGrowth).
     size_t grown_since_collection = 0;
     size_t held_after_collection = 0;
     // The reserve's last share, which opens only once a refusal at the brink has silenced the one who holds the most
@@ -744,6 +748,7 @@ class ScriptBudget : private CollationCharges {
   // What the function at `index`, whose object is at `address`, is known by, worked out afresh.
   ScriptFunction::Kind IdentityOf(lua_State* state, int index, const void* address, uint64_t& id) const;
   static void* Allocate(void* budget, void* block, size_t old_size, size_t new_size);
+  void* Refuse();
   // Answers whether it collected.
   bool CollectDead(lua_State* state);
   // `state` is the call's where an error may be raised, else none.
@@ -893,6 +898,9 @@ class ScriptBudget : private CollationCharges {
   ObjectArena arena_{memory_cap_};
   bool arena_collected_ = false;  // The arena refused a block so that Lua would collect in full before it asks again.
   InternedTexts texts_;
+  EmergencyCollections emergency_;  // Stopped while the host asks.
+  QuestionStrings question_strings_;
+  bool collecting_ = false;  // The duel's own collection runs.
   lua_State* main_state_ = nullptr;
   HookCountdown countdown_;
   JoinedValues joins_;

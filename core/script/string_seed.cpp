@@ -7,33 +7,11 @@
 #include <optional>
 #include <vector>
 
+#include "core/script/lua_strings.h"
 #include "core/script/random.h"
 
 namespace vantor {
 namespace {
-
-// A short string, as the interpreter lays it out: a header of ten bytes, its kind of reserved word, its length, its
-// hash, the next string of its slot in the table of strings, and its text.
-struct LuaShortString {
-  void* next_object;
-  unsigned char type;
-  unsigned char marked;
-  unsigned char reserved;
-  unsigned char length;
-  unsigned int hash;
-  LuaShortString* next_in_slot;
-  char text[1];
-};
-
-// The kind of a short string: a string of the first variant.
-constexpr unsigned char kShortStringType = LUA_TSTRING;
-
-// The table of strings, as the interpreter keeps it in its global state.
-struct LuaStringTable {
-  LuaShortString** slots;
-  int used;
-  int size;
-};
 
 // The hash that Lua gives a string's text.
 unsigned int HashOf(const char* text, size_t length, unsigned int seed) {
@@ -83,7 +61,8 @@ std::optional<size_t> FindSeed(const char* global, size_t length, const std::vec
 
 }  // namespace
 
-bool SeedStringHashes(lua_State* state, void* state_block, size_t block_size, const void* string_table, uint32_t seed) {
+SeededStrings SeedStringHashes(lua_State* state, void* state_block, size_t block_size, const void* string_table,
+                               uint32_t seed) {
   // The global state begins with the allocator and its argument, in the same block as the main thread, after it.
   void* allocator_data = nullptr;
   const lua_Alloc allocator = lua_getallocf(state, &allocator_data);
@@ -93,25 +72,25 @@ bool SeedStringHashes(lua_State* state, void* state_block, size_t block_size, co
     if (ReadAt<lua_Alloc>(block + offset) != allocator ||
         ReadAt<void*>(block + offset + sizeof(void*)) != allocator_data)
       continue;
-    if (global) return false;
+    if (global) return {};
     global = block + offset;
   }
-  if (!global) return false;
+  if (!global) return {};
   const size_t global_length = block_size - static_cast<size_t>(global - block);
   const std::optional<size_t> table_at = FindStringTable(global, global_length, string_table);
-  if (!table_at) return false;
+  if (!table_at) return {};
   auto* table = reinterpret_cast<LuaStringTable*>(global + *table_at);
   std::vector<LuaShortString*> strings;
   const auto mask = static_cast<unsigned int>(table->size - 1);
   for (int slot = 0; slot < table->size; ++slot) {
     for (LuaShortString* string = table->slots[slot]; string; string = string->next_in_slot) {
-      if (string->type != kShortStringType || (string->hash & mask) != static_cast<unsigned int>(slot)) return false;
+      if (string->type != kShortStringType || (string->hash & mask) != static_cast<unsigned int>(slot)) return {};
       strings.push_back(string);
     }
   }
-  if (static_cast<int>(strings.size()) != table->used) return false;
+  if (static_cast<int>(strings.size()) != table->used) return {};
   const std::optional<size_t> seed_at = FindSeed(global, global_length, strings);
-  if (!seed_at) return false;
+  if (!seed_at) return {};
   const unsigned int mixed = Mixed(seed);
   std::memcpy(global + *seed_at, &mixed, sizeof(mixed));
   std::fill(table->slots, table->slots + table->size, nullptr);
@@ -121,7 +100,7 @@ bool SeedStringHashes(lua_State* state, void* state_block, size_t block_size, co
     string->next_in_slot = first;
     first = string;
   }
-  return true;
+  return {.seed = global + *seed_at, .table = table, .global = global, .length = global_length};
 }
 
 }  // namespace vantor

@@ -12,10 +12,20 @@ struct lua_State;
 
 namespace vantor {
 
+// Where the global state keeps the seed and the table of strings, in the block at `global` of `length` bytes.
+struct SeededStrings {
+  char* seed = nullptr;
+  void* table = nullptr;
+  char* global = nullptr;
+  size_t length = 0;
+};
+
 // Gives `state`, which has just opened, the seed that `seed` stands for, and places the strings it has made by it. Lua
 // keeps its state and the seed in the block at `state_block`, of `block_size` bytes, and its table of strings in the
-// block at `string_table`. Answers whether it could: it finds the seed by the hashes of those strings, and leaves the
-// interpreter as it was where their layout is not the one it knows.
-bool SeedStringHashes(lua_State* state, void* state_block, size_t block_size, const void* string_table, uint32_t seed);
+// block at `string_table`. Answers where the global state keeps the seed and the table, or nothing where it could not:
+// it finds the seed by the hashes of those strings, and leaves the interpreter as it was where their layout is not the
+// one it knows.
+SeededStrings SeedStringHashes(lua_State* state, void* state_block, size_t block_size, const void* string_table,
+                               uint32_t seed);
 
 }  // namespace vantor

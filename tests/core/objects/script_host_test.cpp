@@ -324,7 +324,7 @@ TEST_F(Scripts, FinalizersNeverRun) {
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("cannot change Group.__gc")));
   Field(0, Monster(101).With("Group.CreateGroup()"));
   RunLua("Debug.ReloadFieldBegin(0)  c101 = nil");
-  lua_gc(duel()->script_host.main_state, LUA_GCCOLLECT);  // Scripts cannot make the collector run.
+  duel()->script_host.budget.CollectNow(duel()->script_host.main_state);  // Scripts cannot make the collector run.
   EXPECT_THAT(debug_texts, IsEmpty());
 }
 
@@ -402,7 +402,7 @@ TEST_F(Scripts, FinishedAndFailedCoroutinesAreReleased) {
   Resolve("local mark = {}  held[mark] = true  Duel.Damage(1, 1, WHY_EFFECT)  return mark");
   Resolve("local mark = {}  held[mark] = true  Duel.Damage(1, 1, WHY_EFFECT)  error('failed')");
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("failed")));
-  lua_gc(duel()->script_host.main_state, LUA_GCCOLLECT);
+  duel()->script_host.budget.CollectNow(duel()->script_host.main_state);
   EXPECT_EQ(Eval("next(held)"), "nil");
 }
 

@@ -390,9 +390,9 @@ TEST_F(HoardingScripts, AFormatIsGatheredAgainInTheRoomOfWhatIsLive) {
   TakeScriptErrors();
   const ScriptBudget& budget = duel()->script_host.budget;
   const size_t cap = (kScriptMemoryCap - kScriptMemoryCap / kScriptQuestionsShareOfCap) / kScriptMemoryOpenShare;
-  lua_gc(duel()->script_host.main_state, LUA_GCCOLLECT);
+  duel()->script_host.budget.CollectNow(duel()->script_host.main_state);
   while (cap - budget.heap_bytes() > (13 << 20)) RunLua("fill[#fill + 1] = ('f'):rep(1 << 20)");
-  lua_gc(duel()->script_host.main_state, LUA_GCCOLLECT);
+  duel()->script_host.budget.CollectNow(duel()->script_host.main_state);
   RunLua("local garbage = {}  for i = 1, 10 do garbage[i] = ('g'):rep(1 << 20) end");
   EXPECT_EQ(Eval("#select(2, pcall(string.format, text))"), "3145728");
   EXPECT_THAT(TakeScriptErrors(), IsEmpty());

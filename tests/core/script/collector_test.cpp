@@ -73,6 +73,14 @@ TEST_F(SteadyCollector, NothingAScriptReadsDependsOnWhenTheCollectorRan) {
   for (const auto& [lua, answer] : kCases) EXPECT_EQ(Eval(lua), answer) << lua;
 }
 
+// Lua interns a short string, so a loop that makes new texts and drops them leaves only garbage: the strings count
+// towards the growth that sets off the duel's next collection, as other blocks do.
+TEST_F(SteadyCollector, ShortStringsThatAScriptDropsAreCollectedAsItGoes) {
+  ASSERT_TRUE(RunLua("for i = 1, 2e5 do local x = 'k' .. i end"));
+  // Left to the end, the garbage would be 28 MB; the record of the texts made paces a collection about every 2 MB.
+  EXPECT_LT(duel()->script_host.budget.peak_owner_bytes(), size_t{8} << 20);
+}
+
 // One run of a duel: its room, which the host asks about its cards, or its replay, which nobody asks.
 class DuelRun : public DuelTest {
  public:
@@ -87,9 +95,10 @@ class DuelRun : public DuelTest {
 // a question may fill.
 struct Question {
   const char* name;
-  const char* value;  // Of the function, which answers 0 after it.
-  int asks;           // With a script of the duel's own between two of them.
-  bool hoards;        // Until a question runs out of memory, and the function is silenced for the questions.
+  const char* value;         // Of the function, which answers 0 after it.
+  int asks;                  // With a script of the duel's own between two of them.
+  bool hoards;               // Until a question runs out of memory, and the function is silenced for the questions.
+  const char* part = "nil";  // What the card keeps for the function as it starts, which the duel made.
 };
 
 std::ostream& operator<<(std::ostream& out, const Question& question) { return out << question.name; }
@@ -124,8 +133,9 @@ TEST_P(SteadyCollectorOfARoom, TheLengthOfATableWithAHoleIsTheSameWhetherTheHost
   std::vector<std::string> lengths;
   for (const bool asked : {false, true}) {
     DuelRun run;
-    run.Field(0, Monster(101, 1900).With("local hoard = {}  Add(c, {code = EFC_UPDATE_ATTACK, value = function(e) " +
-                                         std::string(GetParam().value) + "  return 0 end})"));
+    run.Field(0, Monster(101, 1900).With("local hoard, part = {}, " + std::string(GetParam().part) +
+                                         "  Add(c, {code = EFC_UPDATE_ATTACK, value = function(e) " + GetParam().value +
+                                         "  return 0 end})"));
     run.Start();
     ASSERT_TRUE(run.RunLua(kClear));
     for (int ask = 0; asked && ask < GetParam().asks; ++ask) {
@@ -144,6 +154,12 @@ TEST_P(SteadyCollectorOfARoom, TheLengthOfATableWithAHoleIsTheSameWhetherTheHost
   EXPECT_EQ(lengths[0], lengths[1]);
 }
 
+const std::string kPastTheCap = [] {
+  std::string join = "local _ = part";
+  for (int at = 1; at < 130; ++at) join += " .. part";
+  return join;
+}();
+
 INSTANTIATE_TEST_SUITE_P(
     Questions, SteadyCollectorOfARoom,
     ::testing::Values(
@@ -151,7 +167,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "local garbage = {}  for i = 1, 5000 do garbage[i] = 'q' .. i .. '.' .. e:GetHandler():GetCode() end",
                  1, false},
         Question{"long strings", "hoard[#hoard + 1] = ('x'):rep(5e5)", 40, true},
-        Question{"numbers", "for i = 1, 50000 do hoard[#hoard + 1] = i end", 40, true}));
+        Question{"numbers", "for i = 1, 50000 do hoard[#hoard + 1] = i end", 40, true},
+        // A string joined of 130 parts of 2 MiB asks for more than the whole cap at once, and is refused.
+        Question{"past the cap", kPastTheCap.c_str(), 1, true, "('x'):rep(2 << 20)"}));
 
 // A question that calls deeply grows the stack and the call records of the thread that it runs on: were that the
 // duel's, the duel's next deep call would find them in the room and ask for them in its replay, and the two would
@@ -172,9 +190,35 @@ TEST(SteadyHoldingsOfARoom, WhatTheDuelHoldsIsTheSameWhetherTheHostAskedOrNot) {
     held.back().push_back(static_cast<int64_t>(budget.held_with_core_bytes()));
     EXPECT_THAT(run.TakeScriptErrors(), IsEmpty());
   }
-  // The question's growth is tens of times this; what is left apart is a thread's first stack and call record.
-  constexpr int64_t kApart = 1024;
-  for (size_t at = 0; at < held[0].size(); ++at) EXPECT_NEAR(held[0][at], held[1][at], kApart) << at;
+  // The duel's collection after its deep call shrinks the questions' thread too, and moves its stack, which stays
+  // theirs.
+  for (size_t at = 0; at < held[0].size(); ++at) EXPECT_EQ(held[0][at], held[1][at]) << at;
+}
+
+// Lua interns a short string: a question's string of a new text would be the duel's next string of that text in the
+// room, where the replay makes it, charges it as a new text and counts its block for the card that made it. The duel's
+// call is its largest.
+TEST(SteadyTextsOfARoom, TheDuelsFirstStringOfATextIsChargedAndHeldWhetherTheHostMadeItOrNot) {
+  const std::pair<const char*, const char*> kTexts[] = {
+      // The core's text for the value is looked up in the cache of its texts, which Lua keeps beside the table.
+      {"local s = 'asked ' .. e:GetHandler():GetCode()", "text = 'asked ' .. 101"},
+      {"local s = string.format('%d:%d', 1, 2)", "text = ('1:%d'):format(2)"},
+  };
+  for (const auto& [asked_text, duel_text] : kTexts) {
+    std::vector<std::vector<int64_t>> figures;
+    for (const bool asked : {false, true}) {
+      DuelRun run;
+      run.Field(0, Monster(101, 1900).With("Add(c, {code = EFC_UPDATE_ATTACK, value = function(e) " +
+                                           std::string(asked_text) + "  return 0 end})"));
+      run.Start();
+      const ScriptBudget& budget = run.duel()->script_host.budget;
+      if (asked) CoreDescribeCard(run.duel(), 0, ZONE_MONSTER, 0, QF_CODE | QF_ATTACK, false);
+      ASSERT_TRUE(run.RunLua(std::string("for i = 1, 2e6 do end  ") + duel_text));
+      figures.push_back({budget.largest_call(), static_cast<int64_t>(budget.held_with_core_bytes())});
+      EXPECT_THAT(run.TakeScriptErrors(), IsEmpty());
+    }
+    EXPECT_EQ(figures[0], figures[1]) << duel_text;
+  }
 }
 
 // The copy that keeps a metatable's metatable out of a script's reach is charged field by field: copying a large one

@@ -29,7 +29,7 @@ class HeapHoldings : public DuelTest {
   // What the stage card, whose operation Resolve runs, holds once the dead are freed.
   size_t HeldByTheStage() { return HeldBy(kStageCode); }
   size_t HeldBy(uint32_t code) {
-    lua_gc(duel()->script_host.main_state, LUA_GCCOLLECT);
+    duel()->script_host.budget.CollectNow(duel()->script_host.main_state);
     return duel()->script_host.budget.held_by({.code = code});
   }
 
@@ -129,7 +129,7 @@ TEST_F(HeapHoldings, TheHostsQuestionsLeaveNothingThatTheCapCounts) {
   // Each collection frees half of the call records to spare, which follow the collector too.
   const auto counted = [this](int collections) {
     for (int collection = 0; collection < collections; ++collection) {
-      lua_gc(duel()->script_host.main_state, LUA_GCCOLLECT);
+      duel()->script_host.budget.CollectNow(duel()->script_host.main_state);
     }
     return duel()->script_host.budget.heap_bytes();
   };
@@ -154,7 +154,7 @@ TEST_F(HeapHoldings, TheHostsQuestionsMakeNoGlobals) {
   RunLua("asked, honest = true, 0");
   TakeScriptErrors();
   for (int collection = 0; collection < kSpareRecordsFreed; ++collection) {
-    lua_gc(duel()->script_host.main_state, LUA_GCCOLLECT);
+    duel()->script_host.budget.CollectNow(duel()->script_host.main_state);
   }
   const size_t before = duel()->script_host.budget.heap_bytes();
   constexpr int kQuestions = 20;
@@ -163,7 +163,7 @@ TEST_F(HeapHoldings, TheHostsQuestionsMakeNoGlobals) {
   }
   // No collection runs while the host asks: the call records that the questions made to spare go as the duel's did.
   for (int collection = 0; collection < kSpareRecordsFreed; ++collection) {
-    lua_gc(duel()->script_host.main_state, LUA_GCCOLLECT);
+    duel()->script_host.budget.CollectNow(duel()->script_host.main_state);
   }
   EXPECT_EQ(duel()->script_host.budget.heap_bytes(), before);
   EXPECT_EQ(Eval("rawget(_G, 1.5), RAW, LOADED, honest"), "nil nil nil " + std::to_string(kQuestions));

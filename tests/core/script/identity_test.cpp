@@ -150,7 +150,7 @@ TEST_F(StableScripts, TheHostsQuestionsLeaveWhereTheDuelsObjectsArePlaced) {
       CoreDescribeCard(duel(), 0, ZONE_MONSTER, 0, QF_ATTACK, false);
     }
     lua_State* state = duel()->script_host.main_state;
-    lua_gc(state, LUA_GCCOLLECT);
+    duel()->script_host.budget.CollectNow(state);
     lua_gc(state, LUA_GCSTOP);
     lengths.push_back(Eval("Lengths()"));
     lua_gc(state, LUA_GCRESTART);

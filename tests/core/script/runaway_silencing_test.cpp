@@ -1552,7 +1552,7 @@ TEST_F(RunawaySilencing, AGlobalThatACardClearsAndMakesAgainCountsInItsHoldingOn
                AtStandby("TEMP = true  TEMP = nil  rawset(_G, 'RAW', true)  RAW = nil  TEMP = true  Note('honest')")));
   Start();
   const auto held = [this] {
-    lua_gc(duel()->script_host.main_state, LUA_GCCOLLECT);
+    duel()->script_host.budget.CollectNow(duel()->script_host.main_state);
     return duel()->script_host.budget.held_by({.code = kHonest});
   };
   const size_t first = held();
@@ -1583,7 +1583,7 @@ TEST_P(AnHonestKeyInAFilledTableOfAnotherCards, TakesNoneOfItsDoubling) {
                                                        "SHARED[") +
                                            GetParam().key + "] = true  Note('honest')")));
   Start();
-  lua_gc(duel()->script_host.main_state, LUA_GCCOLLECT);
+  duel()->script_host.budget.CollectNow(duel()->script_host.main_state);
   EXPECT_LT(duel()->script_host.budget.held_by({.code = kHonest}), kScriptModestHolding);
   ExpectTheHonestEffectInThisTurnAndTheNext();
 }
@@ -1614,7 +1614,7 @@ TEST_P(ManyKeysInATable, AreTheWritersToHold) {
         Monster(102).With(AtStandby(std::string("if not WRITTEN then WRITTEN = true  ") + GetParam().writer + " end")));
   Field(0, Monster(103).With(AtStandby("Note('honest')")));
   Start();
-  lua_gc(duel()->script_host.main_state, LUA_GCCOLLECT);
+  duel()->script_host.budget.CollectNow(duel()->script_host.main_state);
   EXPECT_THAT(TakeScriptErrors(), IsEmpty());
   const ScriptBudget& budget = duel()->script_host.budget;
   EXPECT_GE(budget.held_by({.code = 102}), kGrownBytes);
@@ -1663,7 +1663,7 @@ TEST_F(RunawaySilencing, AnHonestTableThatAnotherCardGrowsPastTheShareIsTheGrowe
   Start();
   debug_texts.clear();
   EndTurn();
-  lua_gc(duel()->script_host.main_state, LUA_GCCOLLECT);
+  duel()->script_host.budget.CollectNow(duel()->script_host.main_state);
   EXPECT_THAT(TakeScriptErrors(), IsEmpty());
   EXPECT_LE(duel()->script_host.budget.held_by({.code = kHonest}), kScriptModestHolding);
 }
