@@ -243,10 +243,12 @@ ScriptLogLines::Line ScriptHost::TakeLogLine(LogKind kind, std::string_view text
 // Runs where the error is raised, before the stack unwinds. The text of an error is the script's to choose, whatever
 // place it shows, but not the line of its owner's own script that was running: a card that an honest card calls, or
 // that hands it the values it fails on, makes its errors only at the few places of the honest script that it passes.
-// An error that arises beyond the owner's script is known by the file or chunk where it arose, whose lines a script
-// could vary. Only the innermost few calls are looked at, so that a deep recursion costs no more than a shallow one.
+// An error that arises beyond the owner's script, as in a function that the owner's calls tail call, is known by the
+// file where it arose, whose lines a script could vary, and all chunks that scripts load, whose names they choose, are
+// one place. Only the innermost few calls are looked at, so that a deep recursion costs no more than a shallow one.
 int ScriptHost::NoteErrorPlace(lua_State* state) {
   constexpr int kDeepestLookedAt = 50;
+  constexpr std::string_view kMadeChunks = "[string]";
   ScriptHost& host = GetDuelOfState(state).script_host;
   const std::string own = host.owners.SourceOf(host.owners.Running());
   std::string place;
@@ -258,7 +260,7 @@ int ScriptHost::NoteErrorPlace(lua_State* state) {
       place = own + ":" + std::to_string(record.currentline);
       break;
     }
-    if (place.empty()) place = source;
+    if (place.empty()) place = source.starts_with('@') ? source : kMadeChunks;
   }
   host.raised_place_ = std::move(place);
   return 1;

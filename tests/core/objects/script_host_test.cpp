@@ -167,7 +167,8 @@ TEST_F(Scripts, AnErrorThatAnotherCardMakesRepeatTakesNoneOfItsCardsLines) {
 // own that the honest card calls, which it names as the honest card's file and fails at another line each time, or by
 // raising a text of its own that shows a place of the honest card's file at another line each time. The error's
 // numbers do not tell it apart, and an error is known by the line of the honest script where it arose, whatever its
-// text shows, and one place writes only a few texts apart, so that the flood takes only a few of the honest card's
+// text shows, or where no line of it runs, as when it tail calls the hostile chunk, by the chunks that scripts load
+// together, and one place writes only a few texts apart, so that the flood takes only a few of the honest card's
 // lines and its real error, at another place, is logged after it in the same action.
 TEST_F(Scripts, AnErrorWhoseTextAnotherCardVariesTakesOnlyAFewOfItsCardsLines) {
   struct Case {
@@ -183,8 +184,10 @@ TEST_F(Scripts, AnErrorWhoseTextAnotherCardVariesTakesOnlyAFewOfItsCardsLines) {
       {105, "Hook105()",
        R"(Hook105 = function() error('./script/c105.lua:' .. i .. ': buggy ' .. ('z'):rep(i % 50), 0) end)",
        kMostErrorTextsOfAPlace + 1},
+      {106, "return Hook106()", R"(Hook106 = load('error("buggy")', './script/c106.lua ' .. i))", 1},
   };
-  std::string flood = "for i = 1, 1200 do ";
+  // Past the lines that each card may write in an action, and in the duel over the actions.
+  std::string flood = "for i = 1, " + std::to_string(kMostLogLinesOfOwnerInAction + 1) + " do ";
   for (const Case& test : kCases) {
     const std::string code = std::to_string(test.code);
     Field(0, Monster(test.code).With(R"(Add(c, {code = 1000, condition = function()
@@ -204,9 +207,9 @@ TEST_F(Scripts, AnErrorWhoseTextAnotherCardVariesTakesOnlyAFewOfItsCardsLines) {
           << test.flood << " " << action;
     }
   }
-  Resolve(flood + "end  fixed = true  for code = 102, 105 do Find(code):IsHasEffect(1000) end");
+  Resolve(flood + "end  fixed = true  for code = 102, 106 do Find(code):IsHasEffect(1000) end");
   const Texts errors = TakeScriptErrors();
-  EXPECT_EQ(std::ranges::count_if(errors, [](const std::string& text) { return text.find("real") != text.npos; }), 4);
+  EXPECT_EQ(std::ranges::count_if(errors, [](const std::string& text) { return text.find("real") != text.npos; }), 5);
 }
 
 // Hundreds of hostile cards of distinct scripts each write a hundred lines, again and again: past the
