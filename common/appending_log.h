@@ -22,8 +22,9 @@ namespace vantor {
 
 // The size past which a log is rolled over. A duel's own lines fill at most 47,001 lines of at most 293 bytes
 // (13.8 MB), and as many its host's questions; the program's own lines at start-up, for every package and database
-// that it leaves out, some hundred kilobytes.
-inline constexpr off_t kLogRollOverSize = off_t{16} << 20;
+// that it leaves out, some hundred kilobytes. The log and the one before it keep at least this many of the newest
+// bytes, so that a duel whose scripts fill all of their lines cannot roll its own first lines away.
+inline constexpr off_t kLogRollOverSize = off_t{32} << 20;
 
 class AppendingLog {
  public:

@@ -6,6 +6,8 @@
 
 #include "common/appending_log.h"
 #include "common/text.h"
+#include "core/objects/duel.h"
+#include "core/script/log_lines.h"
 #include "shell/audio_player.h"
 #include "shell/client_app.h"
 
@@ -14,6 +16,12 @@ namespace {
 
 constexpr int kChatLineFrames = 1200;
 constexpr char kScriptErrorPrefix[] = "[Script Error]: ";
+constexpr char kTimeOfLine[] = "[%Y-%m-%d %H:%M:%S]";
+constexpr size_t kLongestTimeOfLine = sizeof("[2026-12-30 08:40:00]") - 1;
+// A duel's lines and its questions', each at its longest, fit in the log and the one before it.
+static_assert(2 * kMostLogLinesOfADuel *
+                  static_cast<int64_t>(kLongestTimeOfLine + sizeof(kScriptErrorPrefix) - 1 + kMaxLogLength + 1) <=
+              kLogRollOverSize);
 
 std::wstring SenderPrefix(const ClientApp& app, int sender) {
   const bool is_duelist = sender >= 0 && sender < std::ssize(app.screen_info.player_names);
@@ -66,7 +74,7 @@ void ClientApp::AppendErrorLog(std::string_view text) {
   std::tm local{};
   localtime_r(&now, &local);
   std::ostringstream line;
-  line << std::put_time(&local, "[%Y-%m-%d %H:%M:%S]") << text << '\n';
+  line << std::put_time(&local, kTimeOfLine) << text << '\n';
   // A line that cannot be written is lost, never half written: the log is where the program says what went wrong,
   // and has nowhere else to say it.
   static AppendingLog log("error.log");

@@ -196,10 +196,16 @@ class ScriptHost::Call {
     ScriptBudget& budget = host_.budget;
     if (budget.IsSilenced(function)) return false;
     int status = LUA_OK;
+    const int handler = lua_checkstack(state_, 1) ? lua_gettop(state_) - argument_count : 0;
+    if (handler != 0) {
+      lua_pushcfunction(state_, ScriptHost::NoteErrorPlace);
+      lua_insert(state_, handler);
+    }
     {
       const ScriptBudget::Run run(budget, state_, function);
-      status = lua_pcall(state_, argument_count, result_count, 0);
+      status = lua_pcall(state_, argument_count, result_count, handler);
     }
+    if (handler != 0) lua_remove(state_, handler);
     if (status == LUA_OK) return true;
     if (host_.duel.library_call_state) ++host_.failed_calls_;
     host_.LogErrorOnStack(state_);
@@ -231,7 +237,33 @@ void ScriptHost::LeaveCall() {
 
 ScriptLogLines::Line ScriptHost::TakeLogLine(LogKind kind, std::string_view text) {
   if (running_depth_ == 0) return {};
-  return log_lines_.TakeLine(owners.Running(), kind == LogKind::kScriptError, text, InHostQuery());
+  return log_lines_.TakeLine(owners.Running(), kind == LogKind::kScriptError, text, logged_place_, InHostQuery());
+}
+
+// Runs where the error is raised, before the stack unwinds. The text of an error is the script's to choose, whatever
+// place it shows, but not the line of its owner's own script that was running: a card that an honest card calls, or
+// that hands it the values it fails on, makes its errors only at the few places of the honest script that it passes.
+// An error that arises beyond the owner's script, as in a function that the owner's calls tail call, is known by the
+// file where it arose, whose lines a script could vary, and all chunks that scripts load, whose names they choose, are
+// one place. Only the innermost few calls are looked at, so that a deep recursion costs no more than a shallow one.
+int ScriptHost::NoteErrorPlace(lua_State* state) {
+  constexpr int kDeepestLookedAt = 50;
+  constexpr std::string_view kMadeChunks = "[string]";
+  ScriptHost& host = GetDuelOfState(state).script_host;
+  const std::string own = host.owners.SourceOf(host.owners.Running());
+  std::string place;
+  lua_Debug record;
+  for (int level = 1; level <= kDeepestLookedAt && lua_getstack(state, level, &record) != 0; ++level) {
+    if (lua_getinfo(state, "Sl", &record) == 0 || record.currentline < 0) continue;
+    const std::string_view source(record.source, record.srclen);
+    if (source == own) {
+      place = own + ":" + std::to_string(record.currentline);
+      break;
+    }
+    if (place.empty()) place = source.starts_with('@') ? source : kMadeChunks;
+  }
+  host.raised_place_ = std::move(place);
+  return 1;
 }
 
 std::string ScriptHost::LeftOutLine(ScriptLogLines::Take take) const {

@@ -249,7 +249,14 @@ bool ScriptHost::LoadScript(const std::string& name) {
   {
     const ScriptOwners::Scope running(owners, owner);
     const ScriptBudget::Run run(budget, state, ScriptFunction{.owner = owners.Running()});
-    ran = LoadChunk(state, *text, name.c_str()) == LUA_OK && lua_pcall(state, 0, 0, 0) == LUA_OK;
+    // Named as a file, which no chunk that a script loads can be (see ChargedLoad).
+    ran = LoadChunk(state, *text, ("@" + name).c_str()) == LUA_OK;
+    if (ran) {
+      lua_pushcfunction(state, NoteErrorPlace);
+      lua_insert(state, -2);
+      ran = lua_pcall(state, 0, 0, -2) == LUA_OK;
+      lua_remove(state, ran ? -1 : -2);
+    }
   }
   if (!ran) {
     // Its error counts among its owner's lines.
@@ -360,6 +367,7 @@ void ScriptHost::ReleaseRef(ScriptRef& ref) {
 
 // When the error silenced the function that ran away, its one line says so, and names its card or puzzle.
 void ScriptHost::LogErrorOnStack(lua_State* state) {
+  const std::string place = std::exchange(raised_place_, {});
   std::vector<ScriptRunaways::Silenced> silenced = budget.TakeNewlySilenced();
   if (!budget.ShouldLogError() && silenced.empty()) {
     lua_pop(state, 1);
@@ -377,7 +385,9 @@ void ScriptHost::LogErrorOnStack(lua_State* state) {
            (InHostQuery() ? kSilencedSuffixInQuestions : kSilencedSuffix);
   }
   if (silenced.empty()) {
+    logged_place_ = place;
     duel.Log(LogKind::kScriptError, line);
+    logged_place_ = {};
   } else {
     LogSilencing(silenced.front().owner, line);
   }

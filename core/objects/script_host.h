@@ -221,6 +221,8 @@ class ScriptHost {
   void EndCoroutine();
   void LeaveCall();
   void LogErrorOnStack(lua_State* state);
+  // The handler of the core's calls, which notes where an error arose (see TakeLogLine).
+  static int NoteErrorPlace(lua_State* state);
 
   std::vector<Coroutine> coroutines_;  // They nest as their processing units do: the last is the innermost.
   // The libraries' own tables, whatever a script does to the globals.
@@ -236,6 +238,8 @@ class ScriptHost {
   int running_depth_ = 0;     // Loads, plain calls and resumed coroutines in progress, on the C++ stack.
   int64_t failed_calls_ = 0;  // Within library functions, not charged yet.
   ScriptLogLines log_lines_;
+  std::string raised_place_;       // Of the error that the handler saw last, till it is logged.
+  std::string_view logged_place_;  // Of the error being logged; none for the core's own lines.
 };
 
 // For the script libraries.

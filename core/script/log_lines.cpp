@@ -12,42 +12,29 @@ uint64_t HashOfByte(uint64_t hash, char byte) { return (hash ^ static_cast<uint8
 
 bool IsDigit(char byte) { return byte >= '0' && byte <= '9'; }
 
-// The length of the "chunk:line: " that Lua puts in front of an error raised in a script; 0 for none.
-size_t PlaceLength(std::string_view text) {
-  for (size_t colon = text.find(':'); colon != text.npos; colon = text.find(':', colon + 1)) {
-    size_t end = colon + 1;
-    while (end < text.size() && IsDigit(text[end])) ++end;
-    if (end > colon + 1 && text.substr(end).starts_with(": ")) return end + 2;
-  }
-  return 0;
-}
-
 }  // namespace
 
-uint64_t ScriptLogLines::KeyOfError(const Count& count, std::string_view text, uint64_t& place) {
-  const size_t place_length = PlaceLength(text);
-  // A chunk that a script made, which may be given any name and lines, is one place, whatever its name and line.
-  const std::string_view made = "[string \"";
-  const std::string_view whole_place = text.substr(0, place_length);
-  place = kEmptyHash;
-  for (const char byte : whole_place.starts_with(made) ? made : whole_place) place = HashOfByte(place, byte);
-  uint64_t key = place;
-  for (const char byte : text.substr(place_length)) {
+uint64_t ScriptLogLines::KeyOfError(const Count& count, std::string_view place, std::string_view text,
+                                    uint64_t& place_hash) {
+  place_hash = kEmptyHash;
+  for (const char byte : place) place_hash = HashOfByte(place_hash, byte);
+  uint64_t key = HashOfByte(place_hash, '\n');
+  for (const char byte : text) {
     if (!IsDigit(byte)) key = HashOfByte(key, byte);
   }
   // Kept apart from the place's own key, which stands for the further texts of the place.
   key = HashOfByte(key, '\n');
   if (count.errors.contains(key)) return key;
-  const auto texts = count.texts_of_place.find(place);
-  return texts != count.texts_of_place.end() && texts->second >= kMostErrorTextsOfAPlace ? place : key;
+  const auto texts = count.texts_of_place.find(place_hash);
+  return texts != count.texts_of_place.end() && texts->second >= kMostErrorTextsOfAPlace ? place_hash : key;
 }
 
 ScriptLogLines::Line ScriptLogLines::TakeLine(const ScriptOwner& owner, bool error, std::string_view text,
-                                              bool question) {
+                                              std::string_view place, bool question) {
   Ledger& ledger = question ? questions_ : duel_;
   Count& count = ledger.by_owner[{owner.code, owner.file}];
-  uint64_t place = 0;
-  const uint64_t hash = error ? KeyOfError(count, text, place) : 0;
+  uint64_t place_hash = 0;
+  const uint64_t hash = error ? KeyOfError(count, place, text, place_hash) : 0;
   if (error) {
     if (const auto found = count.errors.find(hash); found != count.errors.end()) {
       return TakeRepeat(ledger, count, found->second);
@@ -59,7 +46,7 @@ ScriptLogLines::Line ScriptLogLines::TakeLine(const ScriptOwner& owner, bool err
   if (take == Take::kLog) {
     if (error) {
       count.errors.emplace(hash, Repeat{.action = ledger.action});
-      ++count.texts_of_place[place];
+      ++count.texts_of_place[place_hash];
     } else {
       count.wrote_message = true;
     }

@@ -8,10 +8,10 @@
 // honest card answers, or by calling it through the core. Who caused a call is not always known, so an error that its
 // card has written before is not counted again: within an action it is left out, and in a later action it is written
 // once more with the number of times it was left out since, on counts of its own. The other card may also vary the
-// error's text by the values it hands over, so an error is known again by its place in the script and its text
-// without its numbers, and one place tells only a few texts apart: the rest of that place's are one error. Every chunk
-// that scripts make is one place, since a script chooses its name and its lines. The honest card's errors at its other
-// places keep all of its counts.
+// error's text by the values it hands over, or raise a text of its own that shows any place, so an error is known
+// again by where it arose, as the host finds it on the stack (see ScriptHost::NoteErrorPlace), and its text without
+// its numbers, and one place tells only a few texts apart: the rest of that place's are one error. The honest card's
+// errors at its other places keep all of its counts.
 //
 // The host's questions, which a replay never asks, count apart, so that the duel's lines are the same in a room and in
 // its replay.
@@ -63,9 +63,9 @@ class ScriptLogLines {
     int64_t repeats_left_out = 0;  // Of an error written before, since it was last written.
   };
 
-  // A line of `owner`'s, within the questions or the duel: an error, or a debug message or print, which a card writes
-  // of its own will.
-  Line TakeLine(const ScriptOwner& owner, bool error, std::string_view text, bool question);
+  // A line of `owner`'s, within the questions or the duel: an error, which arose at `place`, or a debug message or
+  // print, which a card writes of its own will.
+  Line TakeLine(const ScriptOwner& owner, bool error, std::string_view text, std::string_view place, bool question);
 
   // A line that names a function of `owner`'s that a bound has silenced, within the questions or the duel.
   Take TakeSilencingLine(const ScriptOwner& owner, bool question);
@@ -112,7 +112,7 @@ class ScriptLogLines {
 
   // What an error of `count`'s is known by when it repeats: its place and its text without numbers, or only its place
   // once that place has had its texts apart.
-  static uint64_t KeyOfError(const Count& count, std::string_view text, uint64_t& place);
+  static uint64_t KeyOfError(const Count& count, std::string_view place, std::string_view text, uint64_t& place_hash);
   Line TakeRepeat(Ledger& ledger, Count& count, Repeat& repeat);
   Take TakeNew(Ledger& ledger, Count& count, bool first);
   Take TakeNewPastTotal(Ledger& ledger, Count& count, bool first);

@@ -38,4 +38,10 @@ std::string ScriptOwners::Name(const ScriptOwner& owner) const {
   return std::string(name);
 }
 
+std::string ScriptOwners::SourceOf(const ScriptOwner& owner) const {
+  if (owner.code != 0) return "@./script/c" + std::to_string(owner.code) + ".lua";
+  if (owner.file < 0) return {};
+  return "@" + files_[static_cast<size_t>(owner.file)];
+}
+
 }  // namespace vantor

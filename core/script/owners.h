@@ -69,6 +69,9 @@ class ScriptOwners {
 
   // "c10001" for a card's script, a file by its name without folders ("duel.lua"), and "a script" for nobody.
   std::string Name(const ScriptOwner& owner) const;
+  // The chunk name of the owner's own script, "@./script/c10001.lua" or the loaded file's, as the host loads it; none
+  // for nobody.
+  std::string SourceOf(const ScriptOwner& owner) const;
 
  private:
   struct Noted {

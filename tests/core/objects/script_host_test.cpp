@@ -163,11 +163,13 @@ TEST_F(Scripts, AnErrorThatAnotherCardMakesRepeatTakesNoneOfItsCardsLines) {
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("real")));
 }
 
-// The hostile card also varies the text of an honest card's error, by a value that the error shows or by a chunk of
-// its own that the honest card calls, which it names as the honest card's file and fails at another line each time.
-// The error's numbers do not tell it apart, one place of the honest script writes only a few texts apart, and the
-// chunks that scripts make are one place, so that the flood takes only a few of the honest card's lines and its real
-// error, at another place, is logged after it.
+// The hostile card also varies the text of an honest card's error, by a value that the error shows, by a chunk of its
+// own that the honest card calls, which it names as the honest card's file and fails at another line each time, or by
+// raising a text of its own that shows a place of the honest card's file at another line each time. The error's
+// numbers do not tell it apart, and an error is known by the line of the honest script where it arose, whatever its
+// text shows, or where no line of it runs, as when it tail calls the hostile chunk, by the chunks that scripts load
+// together, and one place writes only a few texts apart, so that the flood takes only a few of the honest card's
+// lines and its real error, at another place, is logged after it in the same action.
 TEST_F(Scripts, AnErrorWhoseTextAnotherCardVariesTakesOnlyAFewOfItsCardsLines) {
   struct Case {
     uint32_t code;
@@ -179,8 +181,13 @@ TEST_F(Scripts, AnErrorWhoseTextAnotherCardVariesTakesOnlyAFewOfItsCardsLines) {
       {102, "error('buggy with ' .. Noise)", "Noise = i", 1},
       {103, "error('buggy with ' .. Noise)", "Noise = ('z'):rep(i % 50)", kMostErrorTextsOfAPlace + 1},
       {104, "Hook()", R"(Hook = load(('\n'):rep(i % 50) .. 'error("buggy")', '@./script/c104.lua'))", 1},
+      {105, "Hook105()",
+       R"(Hook105 = function() error('./script/c105.lua:' .. i .. ': buggy ' .. ('z'):rep(i % 50), 0) end)",
+       kMostErrorTextsOfAPlace + 1},
+      {106, "return Hook106()", R"(Hook106 = load('error("buggy")', './script/c106.lua ' .. i))", 1},
   };
-  std::string flood = "for i = 1, 1200 do ";
+  // Past the lines that each card may write in an action, and in the duel over the actions.
+  std::string flood = "for i = 1, " + std::to_string(kMostLogLinesOfOwnerInAction + 1) + " do ";
   for (const Case& test : kCases) {
     const std::string code = std::to_string(test.code);
     Field(0, Monster(test.code).With(R"(Add(c, {code = 1000, condition = function()
@@ -200,8 +207,9 @@ TEST_F(Scripts, AnErrorWhoseTextAnotherCardVariesTakesOnlyAFewOfItsCardsLines) {
           << test.flood << " " << action;
     }
   }
-  Resolve("fixed = true  for code = 102, 104 do Find(code):IsHasEffect(1000) end");
-  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("real"), HasSubstr("real"), HasSubstr("real")));
+  Resolve(flood + "end  fixed = true  for code = 102, 106 do Find(code):IsHasEffect(1000) end");
+  const Texts errors = TakeScriptErrors();
+  EXPECT_EQ(std::ranges::count_if(errors, [](const std::string& text) { return text.find("real") != text.npos; }), 5);
 }
 
 // Hundreds of hostile cards of distinct scripts each write a hundred lines, again and again: past the
