@@ -1172,6 +1172,32 @@ INSTANTIATE_TEST_SUITE_P(
                             "(function() ASKED = true end)() or tostring(Duel.CheckLPCost(0, 9000))", "false"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A hundred clones of a hostile area effect that reaches every monster and grants nothing come before the honest card's
+// area effect of the same code that reaches its own monsters: the honest card's still applies to its monster against
+// its own effect, however many come before it, in this turn and the next.
+using FewClonedCardEffects = ClonedPlayerEffectsBeside;
+
+TEST_P(FewClonedCardEffects, HideNoHonestEffect) {
+  const std::string area = "type = EFT_AREA, range = ZONE_MONSTER, ";
+  Field(1,
+        Monster(101).With(WithClones(area + "target_range = {ZONE_MONSTER, ZONE_MONSTER}, " + GetParam().clones, 100)));
+  Field(0, Monster(102).With("E = Add(c, {" + area + "target_range = {ZONE_MONSTER, 0}, " + GetParam().honest + "})\n" +
+                             AtStandby("Note(" + std::string(GetParam().ask) + ")")));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  ExpectTheHonestEffectInThisTurnAndTheNext(GetParam().answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, FewClonedCardEffects,
+    ::testing::Values(
+        ClonedPlayerEffects{"Indestructibility", "code = EFC_INDESTRUCTIBLE, value = function() return false end",
+                            "code = EFC_INDESTRUCTIBLE, value = 1", "tostring(c:IsDestructable(E))", "false"},
+        ClonedPlayerEffects{"Shields", "code = EFC_CANNOT_BE_EFFECT_TARGET, value = function() return 0 end",
+                            "code = EFC_CANNOT_BE_EFFECT_TARGET, value = 1", "tostring(c:IsCanBeEffectTarget(E))",
+                            "false"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Fifty-nine thousand clones of an area effect whose target aims at no card are met whenever an honest card asks two
 // hundred times which of two cards in its hand its own area effect of the same code reaches: the calls of their targets
 // beyond the asker's share are their maker's, which is silenced for them, and the clones leave the walks, while the
