@@ -13,12 +13,14 @@
 
 namespace vantor {
 
-// Asks `ask` of each effect of `code` in force that reaches the player, oldest first, until one answers true, and
-// answers that one, or nothing. The calls for an effect beyond the asker's share of its card's, its condition's as
-// well, spend its card's own (see EffectWalkCharges::CallsFor). One whose function that the walk calls, `calls`, is
-// silenced answers nothing, and beyond the share leaves the walks (see DuelField::LeavesTheWalks).
-template <typename Ask>
-DuelEffect* AskPlayerEffects(DuelField& field, uint8_t player, uint32_t code, WalkCalls calls, Ask ask) {
+// Visits each effect of `code` in force that reaches the player, oldest first, until `visit` answers true, and answers
+// that one, or nothing. The calls for an effect beyond the asker's share of its card's, its condition's as well, spend
+// its card's own (see EffectWalkCharges::CallsFor). One whose function that the walk calls, `calls`, is silenced is not
+// visited, and beyond the share leaves the walks (see DuelField::LeavesTheWalks). `visit` is given the effect and a
+// test of whether what it called counts: a function that runs away as it is asked is silenced by its own bound and
+// answers what a failed call does, which is no answer of its card's either.
+template <typename Visit>
+DuelEffect* VisitPlayerEffects(DuelField& field, uint8_t player, uint32_t code, WalkCalls calls, Visit visit) {
   EffectWalkCharges charges(field.duel);
   std::vector<DuelEffect*> in_force;
   for (DuelEffect* effect : field.effects_by_kind.Find(EffectKind::kPassive, code)) {
@@ -37,13 +39,21 @@ DuelEffect* AskPlayerEffects(DuelField& field, uint8_t player, uint32_t code, Wa
     charges.Visit(effect);
     if (charges.AnswersNothing(*effect, calls)) continue;
     const auto account = charges.CallsFor(*effect);
-    if (ask(*effect)) {
+    const auto counts = [&] { return !charges.AnswersNothing(*effect, calls); };
+    if (visit(*effect, counts)) {
       answered = effect;
       break;
     }
   }
   charges.ChargeTheQuestion();
   return answered;
+}
+
+// Asks `ask` of each such effect until one answers true (and counts), and answers that one, or nothing.
+template <typename Ask>
+DuelEffect* AskPlayerEffects(DuelField& field, uint8_t player, uint32_t code, WalkCalls calls, Ask ask) {
+  return VisitPlayerEffects(field, player, code, calls,
+                            [&](DuelEffect& effect, const auto& counts) { return ask(effect) && counts(); });
 }
 
 }  // namespace vantor

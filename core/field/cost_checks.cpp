@@ -2,6 +2,7 @@
 #include <iterator>
 
 #include "core/constants/effect_codes.h"
+#include "core/field/asked_player_effects.h"
 #include "core/field/field.h"
 #include "core/flow/effect_walk_charges.h"
 
@@ -28,9 +29,11 @@ bool DuelField::HasActivatableReplacement(uint32_t code, const RaisedEvent& even
 }
 
 int32_t DuelField::GetChangedLPCost(uint8_t player, int32_t cost) {
-  for (DuelEffect* effect : FilterPlayerEffects(player, EFC_CHANGE_LP_COST)) {
-    cost = effect->EvaluateInt(reason_effect, player, cost);
-  }
+  VisitPlayerEffects(*this, player, EFC_CHANGE_LP_COST, WalkCalls::kValue, [&](DuelEffect& effect, const auto& counts) {
+    const int32_t changed = effect.EvaluateInt(reason_effect, player, cost);
+    if (counts()) cost = changed;
+    return false;
+  });
   return cost;
 }
 

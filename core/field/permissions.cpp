@@ -51,21 +51,25 @@ bool IsDeckDiscardRedirected(DuelField& field, uint8_t player, DuelCard* top) {
 
 int32_t DuelField::GetSummonCountLimit(uint8_t player) {
   int32_t limit = 1;
-  AskPlayerEffects(*this, player, EFC_SUMMON_COUNT_LIMIT, WalkCalls::kValue, [&](DuelEffect& effect) {
-    limit = std::max(limit, effect.EvaluateInt());
-    return false;
-  });
+  VisitPlayerEffects(*this, player, EFC_SUMMON_COUNT_LIMIT, WalkCalls::kValue,
+                     [&](DuelEffect& effect, const auto& counts) {
+                       const int32_t value = effect.EvaluateInt();
+                       if (counts()) limit = std::max(limit, value);
+                       return false;
+                     });
   return limit;
 }
 
 int32_t DuelField::GetDrawCount(uint8_t player) {
   if (rule >= kNoFirstDrawRule && turn_count == 1 && player == turn_player) return 0;
   int32_t count = players[player].draw_count;
-  const bool none = AskPlayerEffects(*this, player, EFC_DRAW_COUNT, WalkCalls::kValue, [&](DuelEffect& effect) {
-    const int32_t value = effect.EvaluateInt();
-    count = std::max(count, value);
-    return value == 0;
-  });
+  const bool none =
+      VisitPlayerEffects(*this, player, EFC_DRAW_COUNT, WalkCalls::kValue, [&](DuelEffect& effect, const auto& counts) {
+        const int32_t value = effect.EvaluateInt();
+        if (!counts()) return false;
+        count = std::max(count, value);
+        return value == 0;
+      });
   return none ? 0 : count;
 }
 
@@ -77,8 +81,8 @@ bool DuelField::IsAbleToEnterBP() {
 // ---- Drawing and discarding ----
 
 bool DuelField::IsPlayerCanAction(uint8_t player, uint32_t code) {
-  return std::ranges::all_of(FilterPlayerEffects(player, code),
-                             [](const DuelEffect* prohibition) { return prohibition->target != 0; });
+  return !AskPlayerEffects(*this, player, code, WalkCalls::kTarget,
+                           [](const DuelEffect& prohibition) { return prohibition.target == 0; });
 }
 
 bool DuelField::IsPlayerCanDraw(uint8_t player) { return !GetPlayerAffectingEffect(player, EFC_CANNOT_DRAW); }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/constants/effect_codes.h"
+#include "core/field/asked_player_effects.h"
 #include "core/field/field.h"
 
 namespace vantor {
@@ -21,9 +22,11 @@ int32_t CountMainSlots(uint32_t slots) { return std::popcount(slots & ZMASK_MAIN
 
 int32_t LowerLimit(DuelField& field, uint32_t code, int32_t limit, uint8_t player, uint8_t user, uint32_t use) {
   if (user >= PLAYER_NONE) return limit;
-  for (DuelEffect* effect : field.FilterPlayerEffects(player, code)) {
-    limit = std::min(limit, effect->EvaluateInt(player, user, use));
-  }
+  VisitPlayerEffects(field, player, code, WalkCalls::kValue, [&](DuelEffect& effect, const auto& counts) {
+    const int32_t lower = effect.EvaluateInt(player, user, use);
+    if (counts()) limit = std::min(limit, lower);
+    return false;
+  });
   // Far enough from the smallest integer for the callers to subtract from it and to negate it.
   return std::max<int32_t>(limit, INT16_MIN);
 }

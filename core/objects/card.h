@@ -27,6 +27,7 @@
 namespace vantor {
 
 struct ChainLink;
+enum class WalkCalls : uint8_t;
 
 // The order in which prompts list cards: the turn player's first, by location and then by place. Face-down deck cards
 // are ordered by what they are, which gives their real order away to nobody.
@@ -75,6 +76,15 @@ class DuelCard : public ScriptObject {
   void CollectEffects(uint32_t code, EffectList& list, bool sort = true);
   EffectList CollectEffects(uint32_t code) { return CollectEffects(std::initializer_list<uint32_t>{code}); }
   EffectList CollectEffects(std::initializer_list<uint32_t> codes);
+  // Asks `ask` of each effect of `code` that applies to the card, oldest first, until one answers true, and answers
+  // that one, or nothing: all of them, however many come before, each on the terms of the walks over a player's effects
+  // (see VisitPlayerEffects), with `calls` the function that `ask` calls.
+  template <typename Ask>
+  DuelEffect* AskEffects(uint32_t code, WalkCalls calls, Ask ask) {
+    return AskEffects(code, calls, &ask,
+                      [](void* context, DuelEffect& effect) { return (*static_cast<Ask*>(context))(effect); });
+  }
+  DuelEffect* AskEffects(uint32_t code, WalkCalls calls, void* context, bool (*ask)(void*, DuelEffect&));
   // Without the field's effects, and without the in-force and immunity tests.
   void CollectEffectsUnchecked(uint32_t code, EffectList& list, bool sort = true);
   DuelEffect* GetAffectingEffect(uint32_t code);

@@ -62,9 +62,9 @@ bool DuelCard::IsDestructable() const { return !overlay_holder && !IsLocation(ZO
 
 bool DuelCard::IsEffectDestructable(DuelEffect* effect, uint8_t player) {
   if (!IsSubjectToEffect(effect) || GetIndestructableEffect(effect, player)) return false;
-  const auto spares = [&](DuelEffect* protection) { return protection->EvaluateBool(effect, WHY_EFFECT, player); };
+  const auto spares = [&](DuelEffect& protection) { return protection.EvaluateBool(effect, WHY_EFFECT, player); };
   const auto spares_again = [&](DuelEffect* protection) { return SparesAgain(this, protection, effect, player); };
-  return std::ranges::none_of(CollectEffects(EFC_INDESTRUCTIBLE), spares) &&
+  return !AskEffects(EFC_INDESTRUCTIBLE, WalkCalls::kValue, spares) &&
          std::ranges::none_of(CollectEffects(EFC_INDESTRUCTIBLE_COUNT), spares_again);
 }
 
@@ -207,8 +207,8 @@ bool DuelCard::IsCanBeEffectTarget(DuelEffect* effect, uint8_t player) {
   if (TestStatus(CSTAT_SUMMONING | CSTAT_BATTLE_DESTROYED) || IsLocation(ZONE_DECK | ZONE_HAND | ZONE_EXTRA)) {
     return false;
   }
-  const auto shields = [&](DuelEffect* shield) { return shield->EvaluateIntForEffect(effect, player) != 0; };
-  if (std::ranges::any_of(CollectEffects(EFC_CANNOT_BE_EFFECT_TARGET), shields)) return false;
+  const auto shields = [&](DuelEffect& shield) { return shield.EvaluateIntForEffect(effect, player) != 0; };
+  if (AskEffects(EFC_CANNOT_BE_EFFECT_TARGET, WalkCalls::kValue, shields)) return false;
   DuelCard* handler = effect ? effect->GetHandler() : nullptr;
   const auto forbids = [&](DuelEffect* limit) { return limit->EvaluateIntForEffect(effect, this) != 0; };
   return !handler || std::ranges::none_of(handler->CollectEffects(EFC_CANNOT_SELECT_EFFECT_TARGET), forbids);

@@ -1,5 +1,7 @@
 // Finding the effects that apply to a card. Nearly every rule query comes through here, so nothing allocates.
 #include <algorithm>
+#include <span>
+#include <vector>
 
 #include "core/constants/effect_codes.h"
 #include "core/field/field.h"
@@ -103,6 +105,41 @@ void DuelCard::CollectEffects(uint32_t code, EffectList& list, bool sort) {
   });
   charges.ChargeTheQuestion();
   if (sort) list.Sort();
+}
+
+// The first that apply are kept in place, and only a walk that meets more, as no real card's does, spills them all.
+DuelEffect* DuelCard::AskEffects(uint32_t code, WalkCalls calls, void* context, bool (*ask)(void*, DuelEffect&)) {
+  EffectList first;
+  std::vector<DuelEffect*> all;
+  EffectWalkCharges charges(duel);
+  VisitAllSources(this, code, [&](const Offer& offer) {
+    if (Leaves(charges, offer)) return false;
+    const auto account = charges.CallsFor(*offer.effect);
+    if (!Applies(offer, this)) return false;
+    if (first.size() < EffectList::kCapacity) {
+      first.Add(offer.effect);
+    } else {
+      if (all.empty()) all.assign(first.begin(), first.end());
+      all.push_back(offer.effect);
+    }
+    return false;
+  });
+  std::span<DuelEffect*> applying{first.begin(), first.end()};
+  if (!all.empty()) applying = all;
+  std::ranges::stable_sort(applying, EffectIdLess());
+  charges.NextEvent();
+  DuelEffect* answered = nullptr;
+  for (DuelEffect* effect : applying) {
+    charges.Visit(effect);
+    if (charges.AnswersNothing(*effect, calls)) continue;
+    const auto account = charges.CallsFor(*effect);
+    if (ask(context, *effect) && !charges.AnswersNothing(*effect, calls)) {
+      answered = effect;
+      break;
+    }
+  }
+  charges.ChargeTheQuestion();
+  return answered;
 }
 
 EffectList DuelCard::CollectEffects(std::initializer_list<uint32_t> codes) {

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "core/constants/effect_codes.h"
+#include "core/field/asked_player_effects.h"
 #include "core/field/field.h"
 #include "core/objects/card.h"
 #include "core/objects/summon_rules.h"
@@ -164,10 +165,10 @@ uint8_t DuelCard::FilterSummonPositions(DuelEffect* effect, uint32_t summon_type
   uint8_t allowed = 0;
   for (const uint8_t position : {FACE_UP_ATTACK, FACE_DOWN_ATTACK, FACE_UP_DEFENSE, FACE_DOWN_DEFENSE}) {
     if (!(positions & position)) continue;
-    const auto forbids = [&](DuelEffect* limit) {
-      return limit->target != 0 && limit->CallTarget(this, player, summon_type, position, target_player, effect);
+    const auto forbids = [&](DuelEffect& limit) {
+      return limit.target != 0 && limit.CallTarget(this, player, summon_type, position, target_player, effect);
     };
-    if (std::ranges::none_of(field().FilterPlayerEffects(player, EFC_SUMMON_POSITION_LIMIT), forbids)) {
+    if (!AskPlayerEffects(field(), player, EFC_SUMMON_POSITION_LIMIT, WalkCalls::kTarget, forbids)) {
       allowed |= position;
     }
   }

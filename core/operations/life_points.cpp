@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/field/asked_player_effects.h"
 #include "core/operations/operation_unit.h"
 
 namespace vantor {
@@ -48,11 +49,14 @@ class LifePointUnit : public OperationUnit<LifePointState> {
       state_.player = static_cast<uint8_t>(1 - state_.player);
     }
     for (const uint32_t code : {EFC_CHANGE_DAMAGE, EFC_CHANGE_DAMAGE_LAST}) {
-      for (DuelEffect* change : field_.FilterPlayerEffects(state_.player, code)) {
-        state_.amount =
-            change->EvaluateInt(cause_.effect, state_.amount, cause_.reason, cause_.player, state_.reason_card);
-        if (state_.amount == 0) return FinishWith(0);
-      }
+      const auto ends_it = [&](DuelEffect& change, const auto& counts) {
+        const int32_t amount =
+            change.EvaluateInt(cause_.effect, state_.amount, cause_.reason, cause_.player, state_.reason_card);
+        if (!counts()) return false;
+        state_.amount = amount;
+        return amount == 0;
+      };
+      if (VisitPlayerEffects(field_, state_.player, code, WalkCalls::kValue, ends_it)) return FinishWith(0);
     }
     // Damage that was lowered below nothing does not heal.
     return state_.amount < 0 ? FinishWith(0) : ApplyNowOrWithBatch();
@@ -119,8 +123,8 @@ class LifePointUnit : public OperationUnit<LifePointState> {
 
   template <typename... Args>
   bool AnyEffectAgrees(uint32_t code, const Args&... args) {
-    return std::ranges::any_of(field_.FilterPlayerEffects(state_.player, code),
-                               [&](DuelEffect* effect) { return effect->EvaluateBool(cause_.effect, args...); });
+    return AskPlayerEffects(field_, state_.player, code, WalkCalls::kValue,
+                            [&](DuelEffect& effect) { return effect.EvaluateBool(cause_.effect, args...); }) != nullptr;
   }
 
   const OperationCause& cause_ = state_.cause;

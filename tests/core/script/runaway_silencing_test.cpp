@@ -1139,9 +1139,79 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ClonedPlayerEffectsBeside,
                                            kSpecialSummonsLeft, kDrawCounts),
                          [](const auto& info) { return std::string(info.param.name); });
 
-INSTANTIATE_TEST_SUITE_P(Kinds, FewClonedPlayerEffects,
-                         ::testing::Values(kProhibitionsWithATarget, kSpecialSummonsLeft, kDrawCounts),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, FewClonedPlayerEffects,
+    ::testing::Values(kProhibitionsWithATarget, kSpecialSummonsLeft, kDrawCounts,
+                      ClonedPlayerEffects{
+                          "ProhibitionsOfAll", "code = EFC_CANNOT_SPSUMMON, target = function() return false end",
+                          "code = EFC_CANNOT_SPSUMMON", "tostring(Duel.IsPlayerCanSpecialSummon(0))", "false"},
+                      ClonedPlayerEffects{"DamageChanges",
+                                          "code = EFC_CHANGE_DAMAGE, value = function(_, _, amount) return amount end",
+                                          "code = EFC_CHANGE_DAMAGE, value = 0",
+                                          "Duel.Damage(0, 100, WHY_EFFECT) .. ' ' .. Duel.GetLP(0)", "0 8000"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The hostile card's one prohibition or count of that code runs away the first time that the honest card asks it, and
+// is silenced by its own bound: what the failed call returns is no answer of its card's, so the honest card's own
+// effect decides, from that very question on.
+using ARunawayPlayerEffect = ClonedPlayerEffectsBeside;
+
+TEST_P(ARunawayPlayerEffect, AnswersNothing) {
+  Place(0, 1);
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c101: "), HasSubstr(kNoMore))));
+  ExpectTheHonestEffectInThisTurnAndTheNext(GetParam().answer);
+}
+
+// Each runs away from the first of the honest card's questions on.
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ARunawayPlayerEffect,
+    ::testing::Values(
+        ClonedPlayerEffects{
+            "SpecialSummonsLeft",
+            "code = EFC_SPSUMMONS_LEFT, value = function() if ASKED then while true do end end return 100 end",
+            kSpecialSummonsLeft.honest,
+            "(function() ASKED = true end)() or tostring(Duel.IsPlayerCanSpecialSummonCount(0, 1))", "true"},
+        ClonedPlayerEffects{
+            "DrawCounts", "code = EFC_DRAW_COUNT, value = function() if ASKED then while true do end end return 1 end",
+            kDrawCounts.honest, "(function() ASKED = true end)() or tostring(Duel.GetDrawCount(1))", "2"},
+        ClonedPlayerEffects{
+            "ZoneLimits",
+            "code = EFC_MONSTER_ZONE_LIMIT, value = function() if ASKED then while true do end end return 5 end",
+            "code = EFC_MONSTER_ZONE_LIMIT, value = 5",
+            "(function() ASKED = true end)() or tostring(Duel.GetLocationCount(0, ZONE_MONSTER))", "4"},
+        ClonedPlayerEffects{"LifePointCosts",
+                            "code = EFC_CHANGE_LP_COST, value = function(_, _, _, cost) "
+                            "if ASKED then while true do end end return cost end",
+                            "code = EFC_CHANGE_LP_COST, value = function(_, _, _, cost) return cost end",
+                            "(function() ASKED = true end)() or tostring(Duel.CheckLPCost(0, 9000))", "false"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A hundred clones of a hostile area effect that reaches every monster and grants nothing come before the honest card's
+// area effect of the same code that reaches its own monsters: the honest card's still applies to its monster against
+// its own effect, however many come before it, in this turn and the next.
+using FewClonedCardEffects = ClonedPlayerEffectsBeside;
+
+TEST_P(FewClonedCardEffects, HideNoHonestEffect) {
+  const std::string area = "type = EFT_AREA, range = ZONE_MONSTER, ";
+  Field(1,
+        Monster(101).With(WithClones(area + "target_range = {ZONE_MONSTER, ZONE_MONSTER}, " + GetParam().clones, 100)));
+  Field(0, Monster(102).With("E = Add(c, {" + area + "target_range = {ZONE_MONSTER, 0}, " + GetParam().honest + "})\n" +
+                             AtStandby("Note(" + std::string(GetParam().ask) + ")")));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  ExpectTheHonestEffectInThisTurnAndTheNext(GetParam().answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, FewClonedCardEffects,
+    ::testing::Values(
+        ClonedPlayerEffects{"Indestructibility", "code = EFC_INDESTRUCTIBLE, value = function() return false end",
+                            "code = EFC_INDESTRUCTIBLE, value = 1", "tostring(c:IsDestructable(E))", "false"},
+        ClonedPlayerEffects{"Shields", "code = EFC_CANNOT_BE_EFFECT_TARGET, value = function() return 0 end",
+                            "code = EFC_CANNOT_BE_EFFECT_TARGET, value = 1", "tostring(c:IsCanBeEffectTarget(E))",
+                            "false"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Fifty-nine thousand clones of an area effect whose target aims at no card are met whenever an honest card asks two
 // hundred times which of two cards in its hand its own area effect of the same code reaches: the calls of their targets
