@@ -704,6 +704,7 @@ class ScriptBudget {
       size_t size = 0;
       int64_t charge = 0;
       uint64_t request = 0;
+      int64_t spent = 0;  // As it was asked for: what its growth costs, the part's own charge and copy, comes after.
     } new_part;
     // What each card and file had spent as each hash part of a thousand places or more was made in a growth:
     // who fills it from then on is who spent as much as the keys that fill it (see PassGrowth).
@@ -833,8 +834,9 @@ class ScriptBudget {
   bool FillerKeepsGrowth(HeapOwners::Index filler, HeapOwners::Index writer, size_t size) const;
   // The owner that keeps the new part of a hash part that was made when its owners had spent `before`, of
   // `old_size` bytes: told by who spent, since then, as much as the keys that filled it cost at the least.
+  // `growth` is what the growth itself cost the running call, which no key of the table did.
   HeapOwners::Index KeeperOfGrowth(const ScriptRunaways::OwnerSpending& before, size_t old_size, size_t size,
-                                   HeapOwners::Index filler, HeapOwners::Index writer);
+                                   HeapOwners::Index filler, HeapOwners::Index writer, int64_t growth);
   // The charge of that growth counts for the filler, and not for the writer's function.
   void ChargeFiller(HeapOwners::Index filler, int64_t charge);
 
