@@ -228,10 +228,15 @@ inline constexpr int64_t kScriptNestedCallOnCallersAccount = 30'000;
 // tenth above the most that one spends over the same duels, about 23,000. It stays its function's through the calls
 // that pass it on, and goes back to it from the first of them that keeps what it spent, for being over the share: an
 // honest value that reads a hostile value twice, at a little under the share each time, is over the share for it, and
-// without this would weigh for both reads at each of its own. A call of less, but more than half the share by itself,
-// goes back to its function from the first call that ends over the share (see ScriptRunaways::Leave); the rest of a
-// value of this much or less is an honest one's, which its reader weighs for.
+// without this would weigh for both reads at each of its own. A call of less, but more than kScriptBigNestedCall by
+// itself, goes back to its function from the first call that ends over the share (see ScriptRunaways::Leave); the rest
+// of a value of this much or less is an honest one's, which its reader weighs for.
 inline constexpr int64_t kScriptHeavyNestedCall = 25'000;
+// A call within another that spends more than this by itself, without the calls within it, is big: two of them put any
+// caller over the share. It is above the most that one such call spends with the calls within it over the same duels,
+// so above what an honest one spends by itself (a fusion's check of its materials comes to 18,400 in random duels): a
+// hostile value that reads an honest one twice is the one that pays for both reads.
+inline constexpr int64_t kScriptBigNestedCall = 23'000;
 // What a function, or a card or file, must weigh with what the calls within it put on its account before that counts
 // for it when offenders are weighed. A hostile value function that spends a little under the share at each read,
 // beside a runaway of its card's that spends the action, would otherwise have an honest card that reads it at a few
