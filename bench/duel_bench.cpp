@@ -114,6 +114,9 @@ void ScriptSpending(benchmark::State& state) {
   state.counters["nested_call_on_callers_account"] = static_cast<double>(kScriptNestedCallOnCallersAccount);
   // Past this, such a call is heavier than any honest one, and stays its function's wherever a caller keeps it.
   state.counters["heavy_nested_call"] = static_cast<double>(kScriptHeavyNestedCall);
+  // Past this by itself, without the calls within it, such a call stays its function's where a caller ends over the
+  // share with it.
+  state.counters["big_nested_call"] = static_cast<double>(kScriptBigNestedCall);
   state.counters["largest_action_instructions"] = figures.largest_action;
   state.counters["action_budget"] = static_cast<double>(kScriptActionBudget);
   state.counters["largest_card_action_instructions"] = figures.largest_card_action;

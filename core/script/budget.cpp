@@ -451,8 +451,8 @@ void ScriptBudget::Leave(Spent* coroutine, int64_t caller_used) {
     ChargeCountdown();
     SettleNewBlock();
   }
-  const ScriptRun run =
-      runaways_.Leave(spent_, kScriptNestedCallOnCallersAccount, kScriptHeavyNestedCall, kScriptAnswerOnRaisersAccount);
+  const ScriptRun run = runaways_.Leave(spent_, kScriptNestedCallOnCallersAccount, kScriptHeavyNestedCall,
+                                        kScriptBigNestedCall, kScriptAnswerOnRaisersAccount);
   if (--call_.depth > 0) {
     if (call_.spent) StopRunawayWithin(caller_used);
     return;
@@ -980,7 +980,7 @@ void ScriptBudget::PassGrowth(void* old_part, size_t old_size, uint64_t request)
   const HeapOwners::Index filler = HeapOwners::TagOf(old_part).owner;
   const HeapOwners::Index writer = HeapOwners::TagOf(part.block).owner;
   const HeapOwners::Index keeper =
-      before ? KeeperOfGrowth(*before, old_size, part.size, filler, writer)
+      before ? KeeperOfGrowth(*before, old_size, part.size, filler, writer, spent_ - part.spent)
              : (old_size < part.size && FillerKeepsGrowth(filler, writer, part.size) ? filler : writer);
   if (part.size >= kLeastFollowedPart) memory_.grown_parts[part.block] = runaways_.SpentByOwners(spent_);
   if (keeper == writer) return;
@@ -994,9 +994,14 @@ void ScriptBudget::PassGrowth(void* old_part, size_t old_size, uint64_t request)
 // filled the table: a writer of one key in a table that a card filled, and a filler whose table another card filled,
 // keep none of it. Where nobody spent as much, the table was filled before the old part was made.
 HeapOwners::Index ScriptBudget::KeeperOfGrowth(const ScriptRunaways::OwnerSpending& before, size_t old_size,
-                                               size_t size, HeapOwners::Index filler, HeapOwners::Index writer) {
-  if (filler == HeapOwners::kNobody || writer == HeapOwners::kNobody || filler == writer) return writer;
-  const ScriptRunaways::OwnerSpending now = runaways_.SpentByOwners(spent_);
+                                               size_t size, HeapOwners::Index filler, HeapOwners::Index writer,
+                                               int64_t growth) {
+  // A writer that holds the old part, too, keeps the new one only where it filled it.
+  if (filler == HeapOwners::kNobody || writer == HeapOwners::kNobody) return writer;
+  ScriptRunaways::OwnerSpending now = runaways_.SpentByOwners(spent_);
+  // The charge of the new part, which is about as many instructions as its places, would make any writer a filler.
+  if (const ScriptOwner running = runaways_.RunningOwner(); running.known())
+    now[{running.code, running.file}] -= growth;
   const int64_t keys = static_cast<int64_t>(std::min(old_size, size) / kTableNodeBytes / 2);
   const auto since = [&](const ScriptOwner& owner) {
     const std::pair<uint32_t, int> key{owner.code, owner.file};
@@ -1449,7 +1454,8 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
   if (fresh) {
     const int64_t charge = budget.NewBlockCharge(new_size);
     structure.Hold(moved, new_size, charge);
-    budget.memory_.new_part = {.block = moved, .size = new_size, .charge = charge, .request = number};
+    budget.memory_.new_part = {
+        .block = moved, .size = new_size, .charge = charge, .request = number, .spent = budget.spent_};
   }
   if (kind == LUA_TSTRING && new_size < kSmallestChargedString) {
     budget.texts_.Made(moved, new_size, HeapOwners::TagOf(moved).owner);

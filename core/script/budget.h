@@ -237,10 +237,15 @@ inline constexpr int64_t kScriptNestedCallOnCallersAccount = 30'000;
 // tenth above the most that one spends over the same duels, about 23,000. It stays its function's through the calls
 // that pass it on, and goes back to it from the first of them that keeps what it spent, for being over the share: an
 // honest value that reads a hostile value twice, at a little under the share each time, is over the share for it, and
-// without this would weigh for both reads at each of its own. A call of less, but more than half the share by itself,
-// goes back to its function from the first call that ends over the share (see ScriptRunaways::Leave); the rest of a
-// value of this much or less is an honest one's, which its reader weighs for.
+// without this would weigh for both reads at each of its own. A call of less, but more than kScriptBigNestedCall by
+// itself, goes back to its function from the first call that ends over the share (see ScriptRunaways::Leave); the rest
+// of a value of this much or less is an honest one's, which its reader weighs for.
 inline constexpr int64_t kScriptHeavyNestedCall = 25'000;
+// A call within another that spends more than this by itself, without the calls within it, is big: two of them put any
+// caller over the share. It is above the most that one such call spends with the calls within it over the same duels,
+// so above what an honest one spends by itself (a fusion's check of its materials comes to 18,400 in random duels): a
+// hostile value that reads an honest one twice is the one that pays for both reads.
+inline constexpr int64_t kScriptBigNestedCall = 23'000;
 // What a function, or a card or file, must weigh with what the calls within it put on its account before that counts
 // for it when offenders are weighed. A hostile value function that spends a little under the share at each read,
 // beside a runaway of its card's that spends the action, would otherwise have an honest card that reads it at a few
@@ -718,6 +723,7 @@ class ScriptBudget : private CollationCharges {
       size_t size = 0;
       int64_t charge = 0;
       uint64_t request = 0;
+      int64_t spent = 0;  // As it was asked for: what its growth costs, the part's own charge and copy, comes after.
     } new_part;
     // What each card and file had spent as each hash part of a thousand places or more was made in a growth:
     // who fills it from then on is who spent as much as the keys that fill it (see PassGrowth).
@@ -860,8 +866,9 @@ class ScriptBudget : private CollationCharges {
   bool FillerKeepsGrowth(HeapOwners::Index filler, HeapOwners::Index writer, size_t size) const;
   // The owner that keeps the new part of a hash part that was made when its owners had spent `before`, of
   // `old_size` bytes: told by who spent, since then, as much as the keys that filled it cost at the least.
+  // `growth` is what the growth itself cost the running call, which no key of the table did.
   HeapOwners::Index KeeperOfGrowth(const ScriptRunaways::OwnerSpending& before, size_t old_size, size_t size,
-                                   HeapOwners::Index filler, HeapOwners::Index writer);
+                                   HeapOwners::Index filler, HeapOwners::Index writer, int64_t growth);
   // The charge of that growth counts for the filler, and not for the writer's function.
   void ChargeFiller(HeapOwners::Index filler, int64_t charge);
 

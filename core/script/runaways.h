@@ -121,13 +121,14 @@ class ScriptRunaways {
   // heavier than any honest one, and stays its function's, counted by function through the calls that pass it on:
   // where a call within another that passed it on keeps what it spent, the heavy calls go back to their functions, and
   // only the rest is the keeper's, or passes on when it is no more than the share. A call that spent itself, without
-  // the calls within it, more than half the share is big: two of them put any caller over the share. Big calls pass on
+  // the calls within it, more than `big`, which is more than half the share, is big: two of them put any caller over
+  // the share. Big calls pass on
   // by function alike, and go back to their functions from the first call that ends over the share with them, though
   // not from one that keeps its own under the share (see KeepCallsOwn). So an honest value that reads a hostile one
   // twice goes on, and the hostile one weighs for both reads, while a reader that asks over and over for an honest
   // value, whose own calls within it are small, weighs for all of them. An answer that found the runs of the action
   // full puts up to `answer` on its raiser's account at once (see Spill).
-  ScriptRun Leave(int64_t spent, int64_t share, int64_t heavy, int64_t answer) {
+  ScriptRun Leave(int64_t spent, int64_t share, int64_t heavy, int64_t big, int64_t answer) {
     if (frames_.empty()) return 0;
     Frame frame = std::move(frames_.back());
     frames_.pop_back();
@@ -148,7 +149,7 @@ class ScriptRunaways {
       caller.within += whole - passed;
       caller.borrowed += passed;
       if (passed > 0 && frames_.size() > 1 && caller.question == frame.question) {
-        PassCallsApart(frame, caller, passed, itself, heavy, share / 2);
+        PassCallsApart(frame, caller, passed, itself, heavy, big);
       }
       largest_nested_call_ = std::max(largest_nested_call_, size);
     }

@@ -290,6 +290,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         NestedRead{"OfAHostileValueJustUnderTheShare", kReadTheMiddle1500Times, ValueOf("1000", kReadTheInnerTwice),
                    ValueOf("2.97e4"), 103, true},
+        // Nearly as much as the heaviest honest call spends.
+        NestedRead{"OfAnHonestValueByAHostileValueThatReadsItTwice", kReadTheMiddle1500Times,
+                   ValueOf("1000", kReadTheInnerTwice), ValueOf("2.2e4"), 102, true},
         NestedRead{"OfHonestValuesByAReaderThatRunsAway",
                    "local middle = Find(102)  for i = 1, 1e8 do "
                    "middle:GetAttack() end",

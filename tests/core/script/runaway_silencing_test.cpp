@@ -1738,5 +1738,26 @@ TEST_F(RunawaySilencing, AnHonestTableThatAnotherCardGrowsPastTheShareIsTheGrowe
   EXPECT_LE(duel()->script_host.budget.held_by({.code = kHonest}), kScriptModestHolding);
 }
 
+// An honest card writes a key a turn into a table of its own, and a hostile card fills the table, each turn, to where
+// the honest key of the next turn grows it: the honest key makes each part from the first of a thousand places on, into
+// a part that the honest card holds already, but the hostile card filled each of them, and holds them.
+TEST_F(RunawaySilencing, AnHonestTableThatAnotherCardFillsToTheBrinkAtEachTurnIsTheFillersToHold) {
+  constexpr uint32_t kHonest = 101;
+  Field(0,
+        Monster(kHonest).With("MINE = {}\n" + AtStandby("MINE['mine' .. Duel.GetTurnCount()] = true  Note('honest')")));
+  // To the next power of two, of 512 at the least: one more key grows the part.
+  Field(0, Monster(102).With("function KEYS() local n = 0  for _ in pairs(MINE) do n = n + 1 end  return n end  "
+                             "function FILL() local n, brink = KEYS(), 512  while brink < n do brink = brink * 2 end  "
+                             "for i = n + 1, brink do K = (K or 0) + 1  MINE['h' .. K] = true end end  FILL()\n" +
+                             AtStandby("FILL()")));
+  Start();
+  for (int turn = 2; turn <= 6; ++turn) EndTurn();
+  lua_gc(duel()->script_host.main_state, LUA_GCCOLLECT);
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_THAT(debug_texts, Contains("honest"));
+  EXPECT_EQ(Eval("KEYS() > 1 << 14"), "true");
+  EXPECT_LE(duel()->script_host.budget.held_by({.code = kHonest}), kScriptModestHolding);
+}
+
 }  // namespace
 }  // namespace vantor
