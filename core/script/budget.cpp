@@ -1137,21 +1137,26 @@ void ScriptBudget::ChargeCollection(lua_State* state) {
 }
 
 // A collection that ends by granting the request that needed it is the asker's to pay where it holds much. One that
-// holds little met the brink to which the one that holds the most brought the heap, which pays for it instead, so
-// that an honest card that asks beside a hoard is not the one that spends its budget on reading it; where all that
-// hold more are silenced already, the asker holds the most of what may still grow, and nobody pays.
-void ScriptBudget::ChargeGrantingCollection(lua_State* state, const ScriptOwner& asker, size_t taken) {
-  if (!HoldsLittle(asker, taken)) return ChargeCollection(state);
+// holds little met the brink to which others brought the heap: a hoard, one that holds much and is not silenced, pays
+// for it instead, so that an honest card that asks beside a hoard is not the one that spends its budget on reading it;
+// where all that hold much are silenced already and the asker holds the most of what may still grow, nobody pays. Where
+// another modest holder holds more than the asker, the asker pays, as where it holds much: never that holder, which a
+// hostile card that fills the heap with many scripts a little smaller than an honest card may make that honest card,
+// and then charge it for collections that it never asked for. Answers whether the asker is to pay.
+bool ScriptBudget::AskerPaysForCollection(const ScriptOwner& asker, size_t taken) {
+  if (!HoldsLittle(asker, taken)) return true;
   const bool question = in_host_query();
   const auto silenced = [&](const ScriptOwner& holder) {
     return runaways_.IsSilenced(ScriptFunction{.owner = holder}, question);
   };
   const HeapOwners::Index top = memory_.owners.TopHolder(silenced, question);
-  if (top == HeapOwners::kNobody) return;
+  if (top == HeapOwners::kNobody) return false;
   const ScriptOwner& holder = memory_.owners.Owner(top);
-  if (holder.code == asker.code && holder.file == asker.file) return;
+  if (SameOwner(holder, asker)) return false;
+  if (HoldsLittle(holder, 0)) return true;
   SpendFor(ScriptFunction{.kind = ScriptFunction::Kind::kOwner, .owner = holder},
            static_cast<int64_t>(HeldBytes() / kScriptCollectedBytesPerInstruction));
+  return false;
 }
 
 // A full collection, unless the heap is as the last one left it: then nothing in it is dead, and a collection would
@@ -1197,7 +1202,7 @@ void ScriptBudget::MakeRoom(lua_State* state, size_t least, size_t most) {
   const bool needed = least > MemoryLeft(least);
   if (!question) Collect(state);
   const bool fits = least <= MemoryLeft(least);
-  if (!question && needed && fits) ChargeGrantingCollection(state, DecidingOwner(), least);
+  if (!question && needed && fits && AskerPaysForCollection(DecidingOwner(), least)) ChargeCollection(state);
   if (fits) return;
   if (!question) ChargeCollection(state);
   if (SilenceHolder(least) && least <= MemoryLeft(least)) return;
@@ -1217,11 +1222,7 @@ void ScriptBudget::ReserveCoreMemory(lua_State* state, size_t bytes) {
   if (call_.depth > 0 && bytes > MemoryLeft(bytes)) {
     if (!in_host_query()) {
       Collect(state);
-      if (bytes <= MemoryLeft(bytes)) {
-        ChargeGrantingCollection(state, DecidingOwner(), bytes);
-      } else {
-        ChargeCollection(state);
-      }
+      if (bytes > MemoryLeft(bytes) || AskerPaysForCollection(DecidingOwner(), bytes)) ChargeCollection(state);
     }
     if (bytes > MemoryLeft(bytes) && !(SilenceHolder(bytes) && bytes <= MemoryLeft(bytes))) {
       luaL_error(state, "not enough memory");
@@ -1258,11 +1259,8 @@ bool ScriptBudget::DuelHasRoomFor(const ScriptOwner& owner, size_t bytes) const 
 std::optional<HeapOwners::Index> ScriptBudget::TryHoldCoreMemory(const ScriptOwner& owner, size_t bytes) {
   if (!owner.known()) return HoldCoreMemory(owner, bytes);
   if (runaways_.IsSilenced(ScriptFunction{.owner = owner}, /*question=*/false)) return std::nullopt;
-  const bool held_little = HoldsLittle(owner, bytes);
   if (!DuelHasRoomFor(owner, bytes) && main_state_ && CollectDead(main_state_) && DuelHasRoomFor(owner, bytes)) {
-    if (held_little) {
-      ChargeGrantingCollection(nullptr, owner, bytes);
-    } else {
+    if (AskerPaysForCollection(owner, bytes)) {
       SpendFor(ScriptFunction{.kind = ScriptFunction::Kind::kOwner, .owner = owner},
                static_cast<int64_t>(HeldBytes() / kScriptCollectedBytesPerInstruction));
     }
@@ -1426,7 +1424,7 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
     }
   }
   budget.memory_.refused = {};
-  if (collected) budget.ChargeGrantingCollection(nullptr, budget.DecidingOwner(), taken);
+  if (collected && budget.AskerPaysForCollection(budget.DecidingOwner(), taken)) budget.ChargeCollection(nullptr);
   if (!structural && !fresh) budget.ChargeAllocation(block != nullptr, block ? old_size : kind, new_size);
   void* moved = Place(budget, block, old_size, new_size, in_arena);
   if (!moved) return budget.Refuse();

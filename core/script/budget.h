@@ -759,7 +759,7 @@ class ScriptBudget : private CollationCharges {
   bool CollectDead(lua_State* state);
   // `state` is the call's where an error may be raised, else none.
   void ChargeCollection(lua_State* state);
-  void ChargeGrantingCollection(lua_State* state, const ScriptOwner& asker, size_t taken);
+  bool AskerPaysForCollection(const ScriptOwner& asker, size_t taken);
   // A full collection, on the duel's course alone: never while the host asks, and never because it asked.
   void Collect(lua_State* state);
   void CollectWhenDue(lua_State* state) {

@@ -478,6 +478,58 @@ TEST_F(HeapHoldings, TheReplacementsThatWaitInABattleAreTheirCardsWhileTheyWait)
   EXPECT_LT(HeldBy(101), before + kWaitingLinkMemory * kClones / 100);
 }
 
+// A hoarder fills the open half and is silenced past it, and tokens of distinct scripts fill the rest of the duel's
+// part to just short of the brink, each holding a little less than an honest card that keeps a large table. The stage
+// card then makes garbage in a loop, so that its requests meet the brink again and again, each granted once a full
+// collection frees the garbage. Reading the heap each time is the looping asker's to pay: no card holds much, and the
+// honest card that holds the most of those not silenced never asked; it is not silenced, and its standby effect runs.
+TEST_F(HeapHoldings, CollectionsAtTheBrinkThatNoHoardCausedAreTheAskersToPay) {
+  constexpr uint32_t kFirstToken = 2000;
+  constexpr int kTokens = 900;
+  for (int token = 0; token < kTokens; ++token) {
+    Define(Monster(kFirstToken + token).With(R"(
+      local kept = {}
+      for i = 1, 4 do kept[i] = ('x'):rep(45000) end
+      Add(c, {code = 900, value = function() return #kept end}))"));
+  }
+  Field(0, Monster(101).With(R"(
+    local kept = ('k'):rep(250000)
+    Add(c, {code = 900, value = function() return #kept end})
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+            operation = function() Note('honest') end}))"));
+  Field(0, Monster(103).With(R"(
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER, operation = function()
+              HOARD = HOARD or {}
+              for i = 1, 4 do HOARD[#HOARD + 1] = ('z'):rep(3e6) end
+            end}))"));
+  Start();
+  debug_texts.clear();
+  Texts errors;
+  for (int event = 0; event < 12 && errors.empty(); ++event) {
+    Resolve("Duel.RaiseEvent(Find(103), EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)");
+    errors = TakeScriptErrors();
+  }
+  ASSERT_THAT(errors, ElementsAre(StartsWith("c103: ")));
+  const ScriptBudget& budget = duel()->script_host.budget;
+  constexpr size_t kPart = kScriptMemoryCap - kScriptMemoryCap / kScriptQuestionsShareOfCap;
+  constexpr size_t kBrink = kPart - kScriptModestHolding;
+  const auto live = [&] {
+    lua_gc(duel()->script_host.main_state, LUA_GCCOLLECT);
+    return budget.held_with_core_bytes();
+  };
+  int token = 0;
+  for (; token < kTokens && live() + (size_t{350} << 10) < kBrink; ++token) {
+    Resolve("Duel.CreateToken(tp, " + std::to_string(kFirstToken + token) + ")");
+  }
+  ASSERT_THAT(TakeScriptErrors(), IsEmpty());
+  ASSERT_LT(HeldBy(kFirstToken), HeldBy(101));
+  Resolve("for i = 1, 10000 do local garbage = ('g'):rep(1000) end");
+  EXPECT_THAT(TakeScriptErrors(), Each(Not(StartsWith("c101: "))));
+  EndTurn();
+  EXPECT_THAT(TakeScriptErrors(), Each(Not(StartsWith("c101: "))));
+  EXPECT_THAT(debug_texts, ElementsAre("honest"));
+}
+
 // The whole of the duel's part is filled by tokens of distinct scripts, each keeping nearly a modest share, one after
 // another. The token whose setup meets the brink holds little: the one that holds the most is silenced for it, and the
 // asker is granted what it asked for, from the reserve's last share, so that its setup ends.
