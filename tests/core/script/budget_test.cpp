@@ -823,6 +823,8 @@ TEST_F(RunawayScripts, TheOrderingThatSpendsTheBudgetIsTheLast) {
       "local t = {ZEROS_A, ZEROS_B}  while true do TURNS = TURNS + 1  table.sort(t) end",
       // Handed back to the core and resumed.
       "local a, b = ZEROS_A, ZEROS_B  Duel.BreakEffect()  while true do TURNS = TURNS + 1  local _ = a < b end",
+      // Within a library function, which orders its arguments in C.
+      "local a, b = ZEROS_A, ZEROS_B  while true do TURNS = TURNS + 1  local _ = math.max(a, b, a, b) end",
   };
   for (const char* lua : kCases) {
     Resolve(std::string("TURNS = 0  ") + lua);
@@ -832,6 +834,27 @@ TEST_F(RunawayScripts, TheOrderingThatSpendsTheBudgetIsTheLast) {
   }
   EXPECT_FALSE(duel()->script_host.budget.stopped());
   EXPECT_EQ(LifePoints(0), 8000 + 100 * static_cast<int>(std::size(kCases)));
+}
+
+// The same loop in a value function that the host asks: its orderings are charged to the questions, whose call ends in
+// its first turn, and the duel, whose replay never asks, goes on.
+TEST_F(RunawayScripts, AQuestionsOrderingThatSpendsItsBudgetIsTheLast) {
+  for (const char* make : {"Z = ('\\0'):rep(1e7)", "Z = Z .. Z", "ZEROS_A = Z .. Z", "ZEROS_B = Z .. Z  Z = nil"}) {
+    ASSERT_TRUE(RunLua(make));
+  }
+  Field(0, Monster(101).With("Add(c, {code = EFC_UPDATE_ATTACK, value = function() if asking then "
+                             "local a, b = ZEROS_A, ZEROS_B  while true do TURNS = TURNS + 1  local _ = a < b end "
+                             "end return 0 end})"));
+  Start();
+  TakeScriptErrors();
+  ASSERT_TRUE(RunLua("TURNS = 0  asking = true"));
+  CoreDescribeCard(duel(), 0, ZONE_MONSTER, 0, QF_ATTACK, false);
+  ASSERT_TRUE(RunLua("asking = false"));
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("the host's questions call this function no more")));
+  EXPECT_LT(std::stoi(Eval("TURNS")), 2);
+  Resolve("Duel.Recover(0, 100, WHY_EFFECT)");
+  EXPECT_FALSE(duel()->script_host.budget.stopped());
+  EXPECT_EQ(LifePoints(0), 8100);
 }
 
 // A coroutine stays watchful across its yields: the operation that made the long strings, handed back to the core and
