@@ -6,12 +6,35 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "core/field/field.h"
 #include "core/flow/effect_walk_charges.h"
 
 namespace vantor {
+
+// Asks `effects`, oldest first, until `visit` answers true, and answers that one, or nothing, once the walk is charged.
+// One whose function that the walk calls, `calls`, is silenced is passed over; the calls for one beyond the asker's
+// share of its card's spend its card's own. `visit` is given the effect and a test of whether what it called counts.
+template <typename Visit>
+DuelEffect* AskOldestFirst(EffectWalkCharges& charges, std::span<DuelEffect*> effects, WalkCalls calls, Visit visit) {
+  std::ranges::stable_sort(effects, EffectIdLess());
+  charges.NextEvent();
+  DuelEffect* answered = nullptr;
+  for (DuelEffect* effect : effects) {
+    charges.Visit(effect);
+    if (charges.AnswersNothing(*effect, calls)) continue;
+    const auto account = charges.CallsFor(*effect);
+    const auto counts = [&] { return !charges.AnswersNothing(*effect, calls); };
+    if (visit(*effect, counts)) {
+      answered = effect;
+      break;
+    }
+  }
+  charges.ChargeTheQuestion();
+  return answered;
+}
 
 // Visits each effect of `code` in force that reaches the player, oldest first, until `visit` answers true, and answers
 // that one, or nothing. The calls for an effect beyond the asker's share of its card's, its condition's as well, spend
@@ -32,21 +55,7 @@ DuelEffect* VisitPlayerEffects(DuelField& field, uint8_t player, uint32_t code, 
     const auto account = charges.CallsFor(*effect);
     if (!field.SetsAsideSilenced(effect) && effect->IsInForce()) in_force.push_back(effect);
   }
-  std::ranges::stable_sort(in_force, EffectIdLess());
-  charges.NextEvent();
-  DuelEffect* answered = nullptr;
-  for (DuelEffect* effect : in_force) {
-    charges.Visit(effect);
-    if (charges.AnswersNothing(*effect, calls)) continue;
-    const auto account = charges.CallsFor(*effect);
-    const auto counts = [&] { return !charges.AnswersNothing(*effect, calls); };
-    if (visit(*effect, counts)) {
-      answered = effect;
-      break;
-    }
-  }
-  charges.ChargeTheQuestion();
-  return answered;
+  return AskOldestFirst(charges, in_force, calls, visit);
 }
 
 // Asks `ask` of each such effect until one answers true (and counts), and answers that one, or nothing.

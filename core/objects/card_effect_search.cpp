@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/constants/effect_codes.h"
+#include "core/field/asked_player_effects.h"
 #include "core/field/field.h"
 #include "core/flow/effect_walk_charges.h"
 #include "core/objects/card.h"
@@ -126,20 +127,8 @@ DuelEffect* DuelCard::AskEffects(uint32_t code, WalkCalls calls, void* context, 
   });
   std::span<DuelEffect*> applying{first.begin(), first.end()};
   if (!all.empty()) applying = all;
-  std::ranges::stable_sort(applying, EffectIdLess());
-  charges.NextEvent();
-  DuelEffect* answered = nullptr;
-  for (DuelEffect* effect : applying) {
-    charges.Visit(effect);
-    if (charges.AnswersNothing(*effect, calls)) continue;
-    const auto account = charges.CallsFor(*effect);
-    if (ask(context, *effect) && !charges.AnswersNothing(*effect, calls)) {
-      answered = effect;
-      break;
-    }
-  }
-  charges.ChargeTheQuestion();
-  return answered;
+  return AskOldestFirst(charges, applying, calls,
+                        [&](DuelEffect& effect, const auto& counts) { return ask(context, effect) && counts(); });
 }
 
 EffectList DuelCard::CollectEffects(std::initializer_list<uint32_t> codes) {

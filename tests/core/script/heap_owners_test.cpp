@@ -26,6 +26,32 @@ class HeapHoldings : public DuelTest {
  protected:
   static constexpr int kSpareRecordsFreed = 8;
 
+  // An honest card that copies card 105's setup at each custom event, and notes "honest" at each standby phase.
+  static constexpr char kHonestCopierOf105[] = R"(
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER,
+            operation = function() c:CopyEffect(105, 0, 1) end})
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+            operation = function() Note('honest') end}))";
+
+  // Defines `count` tokens of distinct scripts from `first` on, each keeping `texts` texts of 45,000 bytes.
+  void DefineTokensThatKeep(uint32_t first, int count, int texts) {
+    for (int token = 0; token < count; ++token) {
+      Define(Monster(first + token)
+                 .With(R"(
+        local kept = {}
+        for i = 1, )" + std::to_string(texts) +
+                       R"( do kept[i] = ('x'):rep(45000) end
+        Add(c, {code = 900, value = function() return #kept end}))"));
+    }
+  }
+
+  // The honest card's standby effect still runs in the next turn, and no script fails there.
+  void ExpectTheHonestStandbyInTheNextTurn() {
+    EndTurn();
+    EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+    EXPECT_THAT(debug_texts, ElementsAre("honest"));
+  }
+
   // What the stage card, whose operation Resolve runs, holds once the dead are freed.
   size_t HeldByTheStage() { return HeldBy(kStageCode); }
   size_t HeldBy(uint32_t code) {
@@ -319,9 +345,7 @@ TEST_F(HeapHoldings, WhatACopiedSetupHoldsIsTheCopiers) {
   Resolve("Duel.RaiseEvent(Find(101), EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)");
   EXPECT_THAT(TakeScriptErrors(), AllOf(Not(IsEmpty()), Each(StartsWith("c101: "))));
   EXPECT_LT(HeldBy(104), size_t{64} << 10);
-  EndTurn();
-  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
-  EXPECT_THAT(debug_texts, ElementsAre("honest"));
+  ExpectTheHonestStandbyInTheNextTurn();
 }
 
 // The reverse: an honest card copies, once, the setup of a hostile card that hoards text only as a copy, until it is
@@ -334,20 +358,14 @@ TEST_F(HeapHoldings, ACopiedSetupThatHoardsIsSilencedNotItsCopier) {
       HOARD = {}
       for i = 1, 1e9 do HOARD[i] = ('h'):rep(4000) .. i end
     end)"));
-  Field(0, Monster(101).With(R"(
-    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER,
-            operation = function() c:CopyEffect(105, 0, 1) end})
-    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
-            operation = function() Note('honest') end}))"));
+  Field(0, Monster(101).With(kHonestCopierOf105));
   Start();
   FillToWithinOfTheOpenHalf(size_t{8} << 20);
   debug_texts.clear();
   Resolve("Duel.RaiseEvent(Find(101), EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)");
   EXPECT_THAT(TakeScriptErrors(), AllOf(Not(IsEmpty()), Each(StartsWith("c105: "))));
   EXPECT_LT(HeldBy(101), kScriptModestHolding);
-  EndTurn();
-  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
-  EXPECT_THAT(debug_texts, ElementsAre("honest"));
+  ExpectTheHonestStandbyInTheNextTurn();
 }
 
 // Nine hoarders hold more than a modest share each, with three hundred clones of a trigger, and the stage card holds
@@ -419,20 +437,14 @@ TEST_F(HeapHoldings, RepeatedCopiesOfAHoardingSetupSilenceTheCopiedScript) {
       HOARDS = HOARDS or {}
       HOARDS[#HOARDS + 1] = ('h'):rep(90000)
     end)"));
-  Field(0, Monster(101).With(R"(
-    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER,
-            operation = function() c:CopyEffect(105, 0, 1) end})
-    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
-            operation = function() Note('honest') end}))"));
+  Field(0, Monster(101).With(kHonestCopierOf105));
   Start();
   debug_texts.clear();
   for (int copy = 0; copy < 8; ++copy) Resolve("Duel.RaiseEvent(Find(101), EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)");
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(StartsWith("c105: ")));
   EXPECT_EQ(Eval("#HOARDS"), "1");
   EXPECT_LT(HeldBy(101), kScriptModestHolding);
-  EndTurn();
-  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
-  EXPECT_THAT(debug_texts, ElementsAre("honest"));
+  ExpectTheHonestStandbyInTheNextTurn();
 }
 
 // Five hundred continuous effects of a card each answer an event of their own and raise the next one's, so that each
@@ -486,12 +498,7 @@ TEST_F(HeapHoldings, TheReplacementsThatWaitInABattleAreTheirCardsWhileTheyWait)
 TEST_F(HeapHoldings, CollectionsAtTheBrinkThatNoHoardCausedAreTheAskersToPay) {
   constexpr uint32_t kFirstToken = 2000;
   constexpr int kTokens = 900;
-  for (int token = 0; token < kTokens; ++token) {
-    Define(Monster(kFirstToken + token).With(R"(
-      local kept = {}
-      for i = 1, 4 do kept[i] = ('x'):rep(45000) end
-      Add(c, {code = 900, value = function() return #kept end}))"));
-  }
+  DefineTokensThatKeep(kFirstToken, kTokens, /*texts=*/4);
   Field(0, Monster(101).With(R"(
     local kept = ('k'):rep(250000)
     Add(c, {code = 900, value = function() return #kept end})
@@ -573,12 +580,7 @@ TEST_F(HeapHoldings, AModestCardThatMeetsTheBrinkIsGrantedWhatItAskedFor) {
 TEST_F(HeapHoldings, TheCoreReadsAFullHeapOnceForTheRequestsThatItRefusesInTurn) {
   constexpr uint32_t kFirstToken = 2000;
   constexpr int kTokens = 800;
-  for (int token = 0; token < kTokens; ++token) {
-    Define(Monster(kFirstToken + token).With(R"(
-      local kept = {}
-      for i = 1, 7 do kept[i] = ('x'):rep(45000) end
-      Add(c, {code = 900, value = function() return #kept end}))"));
-  }
+  DefineTokensThatKeep(kFirstToken, kTokens, /*texts=*/7);
   Field(0, Monster(101).With(R"(
     local e = Add(c, {type = EFT_AREA | EFT_TRIGGER_OPTIONAL, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER,
                       operation = function() end})
