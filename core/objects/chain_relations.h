@@ -3,7 +3,6 @@
 // searched for: what a look costs does not grow with the relations that a hoard made before it.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -23,11 +22,19 @@ class ChainRelations {
   // it, and the count of its effect, each as the allocator rounds it with its header, and for each the two places of
   // buckets that a table just doubled keeps for it.
   static constexpr size_t kHeldPerRelation = [] {
-    // The allocator's header beside the bytes, in steps of 16, and 32 at the least.
-    const auto allocated = [](size_t bytes) { return std::max<size_t>(32, (bytes + sizeof(size_t) + 15) / 16 * 16); };
+    // The allocator keeps its header beside the bytes and hands out blocks in steps, with a least block.
+    constexpr size_t kAllocationStep = 16;
+    constexpr size_t kLeastAllocation = 32;
+    const auto allocated = [](size_t bytes) {
+      const size_t rounded = (bytes + sizeof(size_t) + kAllocationStep - 1) / kAllocationStep * kAllocationStep;
+      return rounded < kLeastAllocation ? kLeastAllocation : rounded;
+    };
+    // A table that has just doubled keeps two places of buckets for each entry, and a relation is an entry in two.
+    constexpr size_t kBucketPlacesPerEntry = 2;
+    constexpr size_t kEntriesPerRelation = 2;
     const size_t relation = allocated(sizeof(void*) + sizeof(Relation) + sizeof(size_t));
     const size_t count = allocated(sizeof(void*) + sizeof(std::pair<const DuelEffect*, size_t>));
-    return relation + count + 2 * 2 * sizeof(void*);
+    return relation + count + kEntriesPerRelation * kBucketPlacesPerEntry * sizeof(void*);
   }();
 
   bool contains(const Relation& relation) const { return relations_.contains(relation); }
