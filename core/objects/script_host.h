@@ -223,6 +223,8 @@ class ScriptHost {
   void LogErrorOnStack(lua_State* state);
   // The handler of the core's calls, which notes where an error arose (see TakeLogLine).
   static int NoteErrorPlace(lua_State* state);
+  // Where the error that `state` raised arose, looking out from `innermost_level` of its stack.
+  std::string ErrorPlaceOnStack(lua_State* state, int innermost_level) const;
 
   std::vector<Coroutine> coroutines_;  // They nest as their processing units do: the last is the innermost.
   // The libraries' own tables, whatever a script does to the globals.
