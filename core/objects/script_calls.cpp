@@ -237,7 +237,8 @@ void ScriptHost::LeaveCall() {
 
 ScriptLogLines::Line ScriptHost::TakeLogLine(LogKind kind, std::string_view text) {
   if (running_depth_ == 0) return {};
-  return log_lines_.TakeLine(owners.Running(), kind == LogKind::kScriptError, text, logged_place_, InHostQuery());
+  return log_lines_.TakeLine(owners.Running(), owners.Causer(), kind == LogKind::kScriptError, text, logged_place_,
+                             InHostQuery());
 }
 
 // Runs where the error is raised, before the stack unwinds.
@@ -269,12 +270,12 @@ std::string ScriptHost::ErrorPlaceOnStack(lua_State* state, int innermost_level)
   return place;
 }
 
-std::string ScriptHost::LeftOutLine(ScriptLogLines::Take take) const {
-  if (take == ScriptLogLines::Take::kSayLogIsFull) return InHostQuery() ? kQuestionsLogIsFull : kLogIsFull;
-  const bool action = take == ScriptLogLines::Take::kSayLeftOutInAction;
+std::string ScriptHost::LeftOutLine(const ScriptLogLines::Line& line) const {
+  if (line.take == ScriptLogLines::Take::kSayLogIsFull) return InHostQuery() ? kQuestionsLogIsFull : kLogIsFull;
+  const bool action = line.take == ScriptLogLines::Take::kSayLeftOutInAction;
   const char* until = InHostQuery() ? (action ? kLeftOutOfQuestionsTillReply : kLeftOutOfQuestions)
                                     : (action ? kLeftOutOfAction : kLeftOutOfDuel);
-  return owners.Name(owners.Running()) + kLeftOut + until;
+  return owners.Name(line.payer) + kLeftOut + until;
 }
 
 // What the core wrote and raised since the last call is that call's, unless a coroutine that yielded for it goes on.

@@ -151,8 +151,8 @@ class ScriptHost {
   // ScriptLogLines). What comes outside any call is the core's own, once at each bound that trips, and is always
   // logged.
   ScriptLogLines::Line TakeLogLine(LogKind kind, std::string_view text);
-  // The line that says, in place of one that is left out, that the running owner's further lines are.
-  std::string LeftOutLine(ScriptLogLines::Take take) const;
+  // The line that says, in place of one that is left out, that its payer's further lines are.
+  std::string LeftOutLine(const ScriptLogLines::Line& line) const;
   void StartActionLog() { log_lines_.BeginAction(); }
   const ScriptLogLines& log_lines() const { return log_lines_; }
   // For what the core refuses outside any call, such as a record that a hoarder may not hold: the line that names what
