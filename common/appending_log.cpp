@@ -1,5 +1,6 @@
 #include "common/appending_log.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "common/plain_file.h"
@@ -38,7 +40,13 @@ bool AppendingLog::Append(std::string_view line) {
   struct stat opened {};
   if ((!file_ || !StillNamed(opened)) && !Reopen(opened)) return false;
   if (opened.st_size > 0 && opened.st_size + static_cast<off_t>(line.size()) > roll_over_size_) {
-    RollOver(opened);
+    // A full log that cannot be rolled over keeps what it holds, and the lines that would take it past its size are
+    // left out until it can.
+    if (!RollOver(opened)) {
+      SayCannotRollOver(errno);
+      return false;
+    }
+    said_cannot_roll_over_ = false;
     if (!Reopen(opened)) return false;
   }
   if (WriteWhole(line, opened.st_size)) return true;
@@ -61,23 +69,62 @@ bool AppendingLog::Reopen(struct stat& opened) {
 // Another writer may have rolled the same full file over, and begun the new log, since this one saw it named: the name
 // is taken aside first, and only the full file is given the older name. Renaming is one step on a network disk too,
 // where locks may not be had.
-void AppendingLog::RollOver(const struct stat& opened) const {
+bool AppendingLog::RollOver(const struct stat& opened) const {
+  const std::string older = path_ + ".1";
+  // A folder in the older log's place refuses it only once the log has been taken aside, when another writer may
+  // begin a new one meanwhile.
+  struct stat standing {};
+  if (lstat(older.c_str(), &standing) == 0 && S_ISDIR(standing.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
   const std::string aside = NameAside(path_);
-  if (std::rename(path_.c_str(), aside.c_str()) != 0) return;  // The other has taken it, and begun none yet.
+  // A name that is gone was taken by another writer, which has begun no log yet; a folder that takes no new names
+  // leaves the log named as it is.
+  if (std::rename(path_.c_str(), aside.c_str()) != 0) return errno == ENOENT;
   struct stat taken {};
   if (lstat(aside.c_str(), &taken) == 0 && SameFile(taken, opened)) {
-    if (std::rename(aside.c_str(), (path_ + ".1").c_str()) != 0) unlink(aside.c_str());
-    return;
+    if (std::rename(aside.c_str(), older.c_str()) == 0) return true;
+    const int refused = errno;
+    PutBack(aside);
+    errno = refused;
+    return false;
   }
-  if (S_ISREG(taken.st_mode) && taken.st_nlink == 1) GiveBack(aside);
+  if (S_ISREG(taken.st_mode) && taken.st_nlink == 1) {
+    const Descriptor log = OpenPlainFileToWrite(path_, WriteMode::kAppend);
+    if (log) AppendCopy(aside, log.get());
+  }
   unlink(aside.c_str());  // Else a link or a second name, which is replaced as anywhere.
+  return true;
 }
 
-void AppendingLog::GiveBack(const std::string& aside) const {
-  const auto lines = ReadFileStart(aside, static_cast<size_t>(roll_over_size_));
-  const Descriptor log = OpenPlainFileToWrite(path_, WriteMode::kAppend);
-  if (!lines || lines->empty() || !log) return;
-  static_cast<void>(write(log.get(), lines->data(), lines->size()));
+// Gives the full log its name again, unless another writer has begun a new log there since: then that one's lines
+// follow the full log's, and the name is tried again.
+void AppendingLog::PutBack(const std::string& aside) const {
+  constexpr int kTries = 3;
+  for (int tried = 0; tried < kTries; ++tried) {
+    if (renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, path_.c_str(), RENAME_NOREPLACE) == 0) return;
+    if (errno != EEXIST) break;
+    const std::string begun = NameAside(path_);
+    if (std::rename(path_.c_str(), begun.c_str()) != 0) continue;
+    AppendCopy(begun, file_.get());
+    unlink(begun.c_str());
+  }
+  // On a file system that cannot rename without replacing, or past the tries, the full log takes its name whatever
+  // stands there now.
+  std::rename(aside.c_str(), path_.c_str());
+}
+
+void AppendingLog::AppendCopy(const std::string& from, int to) const {
+  const auto lines = ReadFileStart(from, static_cast<size_t>(roll_over_size_));
+  if (!lines || lines->empty()) return;
+  static_cast<void>(write(to, lines->data(), lines->size()));
+}
+
+void AppendingLog::SayCannotRollOver(int error) {
+  if (std::exchange(said_cannot_roll_over_, true)) return;
+  std::fprintf(stderr, "%s is full and cannot be moved to %s.1 (%s): its further lines are left out until it can\n",
+               path_.c_str(), path_.c_str(), std::strerror(error));
 }
 
 // In one write, at the file's end: another program that shares the log adds its lines between two writes, never

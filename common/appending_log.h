@@ -7,7 +7,9 @@
 // rolled over: it takes the name with ".1", in place of the one before, and the line begins a new log. Two programs may
 // share the log, as two started in one game folder do: each line goes in one write at the file's end, so that lines
 // never mix, and a rollover renames only the full file that its writer has open, so that neither the old log nor the
-// other's new one is lost.
+// other's new one is lost. Where the older name cannot be given, as when a folder stands in its place or the log's
+// folder takes no new names, the full log is kept as it is and the further lines are left out, with one line on the
+// standard error that says so, until a rollover succeeds.
 #pragma once
 
 #include <sys/stat.h>
@@ -39,16 +41,22 @@ class AppendingLog {
   bool StillNamed(struct stat& opened) const;
   // Opens what the name stands for now.
   bool Reopen(struct stat& opened);
-  // Gives the open file, `opened`, the older name, unless another writer has rolled it over first.
-  void RollOver(const struct stat& opened) const;
-  // Adds the lines of a new log, which another writer had begun and a rollover here took aside, to the log.
-  void GiveBack(const std::string& aside) const;
+  // Gives the open file, `opened`, the older name, unless another writer has rolled it over first. Whether the log
+  // may begin anew; else errno says why not, and the open file is named as before.
+  bool RollOver(const struct stat& opened) const;
+  // Gives the open file, which a rollover took aside as `aside` but could not give the older name, its name back.
+  void PutBack(const std::string& aside) const;
+  // Adds the lines of a log that another writer had begun, and a rollover here took aside, to `to`.
+  void AppendCopy(const std::string& from, int to) const;
+  // Once for each time that rollovers begin to fail: the program may have no other way to tell.
+  void SayCannotRollOver(int error);
   bool WriteWhole(std::string_view line, off_t size_before) const;
 
   const std::string path_;
   const off_t roll_over_size_;
   std::mutex mutex_;  // Lines come from the screen's thread and the duel's.
   Descriptor file_;
+  bool said_cannot_roll_over_ = false;
 };
 
 }  // namespace vantor

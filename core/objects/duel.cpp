@@ -364,7 +364,7 @@ void DuelInstance::Log(LogKind kind, std::string_view text) {
   switch (line.take) {
     case ScriptLogLines::Take::kLeaveOut: return;
     case ScriptLogLines::Take::kLog: break;
-    default: return LogUncounted(LogKind::kScriptError, script_host.LeftOutLine(line.take));
+    default: return LogUncounted(LogKind::kScriptError, script_host.LeftOutLine(line));
   }
   if (line.repeats_left_out == 0) return LogUncounted(kind, text);
   const std::string repeats = " (" + std::to_string(line.repeats_left_out) + " more times since it was last written)";

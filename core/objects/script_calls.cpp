@@ -237,41 +237,45 @@ void ScriptHost::LeaveCall() {
 
 ScriptLogLines::Line ScriptHost::TakeLogLine(LogKind kind, std::string_view text) {
   if (running_depth_ == 0) return {};
-  return log_lines_.TakeLine(owners.Running(), kind == LogKind::kScriptError, text, logged_place_, InHostQuery());
+  return log_lines_.TakeLine(owners.Running(), owners.Causer(), kind == LogKind::kScriptError, text, logged_place_,
+                             InHostQuery());
 }
 
-// Runs where the error is raised, before the stack unwinds. The text of an error is the script's to choose, whatever
-// place it shows, but not the line of its owner's own script that was running: a card that an honest card calls, or
-// that hands it the values it fails on, makes its errors only at the few places of the honest script that it passes.
-// An error that arises beyond the owner's script, as in a function that the owner's calls tail call, is known by the
-// file where it arose, whose lines a script could vary, and all chunks that scripts load, whose names they choose, are
-// one place. Only the innermost few calls are looked at, so that a deep recursion costs no more than a shallow one.
+// Runs where the error is raised, before the stack unwinds.
 int ScriptHost::NoteErrorPlace(lua_State* state) {
-  constexpr int kDeepestLookedAt = 50;
-  constexpr std::string_view kMadeChunks = "[string]";
   ScriptHost& host = GetDuelOfState(state).script_host;
-  const std::string own = host.owners.SourceOf(host.owners.Running());
-  std::string place;
-  lua_Debug record;
-  for (int level = 1; level <= kDeepestLookedAt && lua_getstack(state, level, &record) != 0; ++level) {
-    if (lua_getinfo(state, "Sl", &record) == 0 || record.currentline < 0) continue;
-    const std::string_view source(record.source, record.srclen);
-    if (source == own) {
-      place = own + ":" + std::to_string(record.currentline);
-      break;
-    }
-    if (place.empty()) place = source.starts_with('@') ? source : kMadeChunks;
-  }
-  host.raised_place_ = std::move(place);
+  host.raised_place_ = host.ErrorPlaceOnStack(state, 1);
   return 1;
 }
 
-std::string ScriptHost::LeftOutLine(ScriptLogLines::Take take) const {
-  if (take == ScriptLogLines::Take::kSayLogIsFull) return InHostQuery() ? kQuestionsLogIsFull : kLogIsFull;
-  const bool action = take == ScriptLogLines::Take::kSayLeftOutInAction;
+// The text of an error is the script's to choose, whatever place it shows, but not the line of its owner's own script
+// that was running: a card that an honest card calls, or that hands it the values it fails on, makes its errors only at
+// the few places of the honest script that it passes. An error that arises beyond the owner's script, as in a function
+// that the owner's calls tail call, is known by the file where it arose, whose lines a script could vary, and all
+// chunks that scripts load, whose names they choose, are one place. Only the innermost few calls are looked at, so that
+// a deep recursion costs no more than a shallow one.
+std::string ScriptHost::ErrorPlaceOnStack(lua_State* state, int innermost_level) const {
+  constexpr int kDeepestLookedAt = 50;
+  constexpr std::string_view kMadeChunks = "[string]";
+  const std::string own = owners.SourceOf(owners.Running());
+  std::string place;
+  lua_Debug record;
+  for (int level = innermost_level;
+       level < innermost_level + kDeepestLookedAt && lua_getstack(state, level, &record) != 0; ++level) {
+    if (lua_getinfo(state, "Sl", &record) == 0 || record.currentline < 0) continue;
+    const std::string_view source(record.source, record.srclen);
+    if (source == own) return own + ":" + std::to_string(record.currentline);
+    if (place.empty()) place = source.starts_with('@') ? source : kMadeChunks;
+  }
+  return place;
+}
+
+std::string ScriptHost::LeftOutLine(const ScriptLogLines::Line& line) const {
+  if (line.take == ScriptLogLines::Take::kSayLogIsFull) return InHostQuery() ? kQuestionsLogIsFull : kLogIsFull;
+  const bool action = line.take == ScriptLogLines::Take::kSayLeftOutInAction;
   const char* until = InHostQuery() ? (action ? kLeftOutOfQuestionsTillReply : kLeftOutOfQuestions)
                                     : (action ? kLeftOutOfAction : kLeftOutOfDuel);
-  return owners.Name(owners.Running()) + kLeftOut + until;
+  return owners.Name(line.payer) + kLeftOut + until;
 }
 
 // What the core wrote and raised since the last call is that call's, unless a coroutine that yielded for it goes on.
@@ -494,8 +498,9 @@ CoroutineResult ScriptHost::RunInnermostCoroutine() {
   }
   CoroutineResult result{status == LUA_OK ? CoroutineStatus::kFinished : CoroutineStatus::kFailed};
   if (status != LUA_OK) {
-    // Its error counts among its owner's lines.
+    // Its error counts among its owner's lines. No handler ran within it, but its stack is left as it failed.
     const ScriptOwners::Scope running(owners, owner);
+    raised_place_ = ErrorPlaceOnStack(thread, 0);
     LogErrorOnStack(thread);
   } else if (result_count > 0) {
     result.value = ToExactInt(thread, -1);

@@ -151,8 +151,8 @@ class ScriptHost {
   // ScriptLogLines). What comes outside any call is the core's own, once at each bound that trips, and is always
   // logged.
   ScriptLogLines::Line TakeLogLine(LogKind kind, std::string_view text);
-  // The line that says, in place of one that is left out, that the running owner's further lines are.
-  std::string LeftOutLine(ScriptLogLines::Take take) const;
+  // The line that says, in place of one that is left out, that its payer's further lines are.
+  std::string LeftOutLine(const ScriptLogLines::Line& line) const;
   void StartActionLog() { log_lines_.BeginAction(); }
   const ScriptLogLines& log_lines() const { return log_lines_; }
   // For what the core refuses outside any call, such as a record that a hoarder may not hold: the line that names what
@@ -223,6 +223,8 @@ class ScriptHost {
   void LogErrorOnStack(lua_State* state);
   // The handler of the core's calls, which notes where an error arose (see TakeLogLine).
   static int NoteErrorPlace(lua_State* state);
+  // Where the error that `state` raised arose, looking out from `innermost_level` of its stack.
+  std::string ErrorPlaceOnStack(lua_State* state, int innermost_level) const;
 
   std::vector<Coroutine> coroutines_;  // They nest as their processing units do: the last is the innermost.
   // The libraries' own tables, whatever a script does to the globals.

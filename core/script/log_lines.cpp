@@ -12,46 +12,58 @@ uint64_t HashOfByte(uint64_t hash, char byte) { return (hash ^ static_cast<uint8
 
 bool IsDigit(char byte) { return byte >= '0' && byte <= '9'; }
 
+uint64_t HashOfNumber(uint64_t hash, uint32_t number) {
+  for (int shift = 0; shift < 32; shift += 8) hash = HashOfByte(hash, static_cast<char>(number >> shift));
+  return hash;
+}
+
+std::pair<uint32_t, int> KeyOfOwner(const ScriptOwner& owner) { return {owner.code, owner.file}; }
+
 }  // namespace
 
 uint64_t ScriptLogLines::KeyOfError(const Count& count, std::string_view place, std::string_view text,
-                                    uint64_t& place_hash) {
-  place_hash = kEmptyHash;
-  for (const char byte : place) place_hash = HashOfByte(place_hash, byte);
-  uint64_t key = HashOfByte(place_hash, '\n');
+                                    const ScriptOwner& cause, uint64_t& place_hash) {
+  uint64_t hash = kEmptyHash;
+  for (const char byte : place) hash = HashOfByte(hash, byte);
+  uint64_t key = HashOfByte(hash, '\n');
   for (const char byte : text) {
     if (!IsDigit(byte)) key = HashOfByte(key, byte);
   }
-  // Kept apart from the place's own key, which stands for the further texts of the place.
+  // Kept apart from the place's own key for the cause, which stands for the further texts of the place from it.
   key = HashOfByte(key, '\n');
+  place_hash = HashOfNumber(HashOfNumber(HashOfByte(hash, '\t'), cause.code), static_cast<uint32_t>(cause.file));
   if (count.errors.contains(key)) return key;
   const auto texts = count.texts_of_place.find(place_hash);
   return texts != count.texts_of_place.end() && texts->second >= kMostErrorTextsOfAPlace ? place_hash : key;
 }
 
-ScriptLogLines::Line ScriptLogLines::TakeLine(const ScriptOwner& owner, bool error, std::string_view text,
-                                              std::string_view place, bool question) {
+ScriptLogLines::Line ScriptLogLines::TakeLine(const ScriptOwner& owner, const ScriptOwner& cause, bool error,
+                                              std::string_view text, std::string_view place, bool question) {
   Ledger& ledger = question ? questions_ : duel_;
-  Count& count = ledger.by_owner[{owner.code, owner.file}];
+  Count& count = ledger.by_owner[KeyOfOwner(owner)];
+  if (!error) {
+    // A card that has written an error still has its first message.
+    const Take take = TakeNew(ledger, count, !count.wrote_message);
+    if (take == Take::kLog) count.wrote_message = true;
+    return {.take = take, .payer = owner};
+  }
+  Count& payer = ledger.by_owner[KeyOfOwner(cause)];
   uint64_t place_hash = 0;
-  const uint64_t hash = error ? KeyOfError(count, place, text, place_hash) : 0;
-  if (error) {
-    if (const auto found = count.errors.find(hash); found != count.errors.end()) {
-      return TakeRepeat(ledger, count, found->second);
-    }
+  const uint64_t hash = KeyOfError(count, place, text, cause, place_hash);
+  if (const auto found = count.errors.find(hash); found != count.errors.end()) {
+    Line line = TakeRepeat(ledger, payer, found->second);
+    line.payer = cause;
+    return line;
   }
-  // A card that has written a message still has its first error, and the other way round.
-  const bool first = error ? count.errors.empty() : !count.wrote_message;
-  const Take take = TakeNew(ledger, count, first);
+  // The first error of the failing script, and the first that the payer's calls led to, are each logged past the
+  // duel's total, so that a card whose call led to another's error spends none of that one's.
+  const Take take = TakeNew(ledger, payer, !payer.wrote_error || count.errors.empty());
   if (take == Take::kLog) {
-    if (error) {
-      count.errors.emplace(hash, Repeat{.action = ledger.action});
-      ++count.texts_of_place[place_hash];
-    } else {
-      count.wrote_message = true;
-    }
+    count.errors.emplace(hash, Repeat{.action = ledger.action});
+    ++count.texts_of_place[place_hash];
+    payer.wrote_error = true;
   }
-  return {.take = take};
+  return {.take = take, .payer = cause};
 }
 
 ScriptLogLines::Line ScriptLogLines::TakeRepeat(Ledger& ledger, Count& count, Repeat& repeat) {

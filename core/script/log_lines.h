@@ -9,9 +9,11 @@
 // card has written before is not counted again: within an action it is left out, and in a later action it is written
 // once more with the number of times it was left out since, on counts of its own. The other card may also vary the
 // error's text by the values it hands over, or raise a text of its own that shows any place, so an error is known
-// again by where it arose, as the host finds it on the stack (see ScriptHost::NoteErrorPlace), and its text without
-// its numbers, and one place tells only a few texts apart: the rest of that place's are one error. The honest card's
-// errors at its other places keep all of its counts.
+// again by where it arose, as the host finds it on the stack (see ScriptHost::ErrorPlaceOnStack), and its text without
+// its numbers, and one place tells only a few texts apart for each card or file whose call led to the failing one: the
+// rest of those are one error. The lines of an error that another's call led to are on that one's counts, so that a
+// card that makes an honest card's line fail in ways of its own spends its own lines on it, and the honest card's own
+// errors, at that place or any other, keep all of the honest card's counts and texts.
 //
 // The host's questions, which a replay never asks, count apart, so that the duel's lines are the same in a room and in
 // its replay.
@@ -61,11 +63,13 @@ class ScriptLogLines {
   struct Line {
     Take take = Take::kLog;
     int64_t repeats_left_out = 0;  // Of an error written before, since it was last written.
+    ScriptOwner payer;             // On whose counts the line is, or that its further lines are left out of.
   };
 
-  // A line of `owner`'s, within the questions or the duel: an error, which arose at `place`, or a debug message or
-  // print, which a card writes of its own will.
-  Line TakeLine(const ScriptOwner& owner, bool error, std::string_view text, std::string_view place, bool question);
+  // A line of `owner`'s, within the questions or the duel: an error, which arose at `place` in a call that `cause`'s
+  // call led to, or a debug message or print, which a card writes of its own will.
+  Line TakeLine(const ScriptOwner& owner, const ScriptOwner& cause, bool error, std::string_view text,
+                std::string_view place, bool question);
 
   // A line that names a function of `owner`'s that a bound has silenced, within the questions or the duel.
   Take TakeSilencingLine(const ScriptOwner& owner, bool question);
@@ -94,8 +98,10 @@ class ScriptLogLines {
     bool said_in_duel = false;
     bool said_silencing = false;
     bool wrote_message = false;
-    std::map<uint64_t, Repeat> errors;       // By the hash of their key: only those written, so as many as its lines.
-    std::map<uint64_t, int> texts_of_place;  // How many of those each place has, by the hash of the place.
+    bool wrote_error = false;           // Of its own, or that its calls led to in another's script.
+    std::map<uint64_t, Repeat> errors;  // By the hash of their key: only those written, so as many as all lines.
+    // How many of those each place has from each card or file whose calls led to them, by the hash of both.
+    std::map<uint64_t, int> texts_of_place;
   };
   struct Ledger {
     std::map<std::pair<uint32_t, int>, Count> by_owner;  // By the script's code and file, as the bounds know it.
@@ -111,8 +117,9 @@ class ScriptLogLines {
   };
 
   // What an error of `count`'s is known by when it repeats: its place and its text without numbers, or only its place
-  // once that place has had its texts apart.
-  static uint64_t KeyOfError(const Count& count, std::string_view place, std::string_view text, uint64_t& place_hash);
+  // and `cause` once that place has had its texts apart from `cause`.
+  static uint64_t KeyOfError(const Count& count, std::string_view place, std::string_view text,
+                             const ScriptOwner& cause, uint64_t& place_hash);
   Line TakeRepeat(Ledger& ledger, Count& count, Repeat& repeat);
   Take TakeNew(Ledger& ledger, Count& count, bool first);
   Take TakeNewPastTotal(Ledger& ledger, Count& count, bool first);

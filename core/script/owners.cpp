@@ -30,6 +30,14 @@ void ScriptOwners::ForgetRef(ScriptRef ref) {
   if (IsNoted(ref)) by_ref_[static_cast<size_t>(ref)] = {};
 }
 
+ScriptOwner ScriptOwners::Causer() const {
+  const ScriptOwner running = Running();
+  const auto other = std::ranges::find_if(running_.rbegin(), running_.rend(), [&](const ScriptOwner& outer) {
+    return outer.code != running.code || outer.file != running.file;
+  });
+  return other != running_.rend() ? *other : running;
+}
+
 std::string ScriptOwners::Name(const ScriptOwner& owner) const {
   if (owner.code != 0) return "c" + std::to_string(owner.code);
   if (owner.file < 0) return "a script";

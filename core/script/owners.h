@@ -42,6 +42,9 @@ class ScriptOwners {
 
   // The innermost call's owner; nobody outside any.
   ScriptOwner Running() const { return running_.empty() ? ScriptOwner() : running_.back(); }
+  // Whose call led to the innermost one: the nearest call around it that runs for another card or file, as one whose
+  // script asked the core for what runs the innermost, or else the innermost's own owner.
+  ScriptOwner Causer() const;
   ScriptOwner ForFile(const std::string& name);
 
   // A function that a script hands to the core belongs to whoever's call made it, wherever its text came from: an

@@ -122,5 +122,53 @@ TEST(AppendingLog, TwoWritersShareALogThatRollsOver) {
   EXPECT_EQ(kept.size(), 2u);
 }
 
+// A folder in the older log's place keeps the log from rolling over: the two writers keep the full log as it is, whole
+// lines each once, and leave out the lines past its size, each saying so once on the standard error. Once the folder
+// is gone, the next line rolls the log over.
+TEST(AppendingLog, ALogThatCannotRollOverKeepsWhatItHolds) {
+  namespace fs = std::filesystem;
+  constexpr off_t kSize = 4096;
+  constexpr int kLines = 500;
+  const std::string kPadding(30, 'x');
+  const TempFolder folder;
+  fs::create_directory(folder.PathOf("error.log.1"));
+  testing::internal::CaptureStderr();
+  {
+    std::vector<std::thread> writers;
+    for (int writer = 0; writer < 2; ++writer) {
+      writers.emplace_back([&, writer] {
+        AppendingLog log(folder.PathOf("error.log"), kSize);
+        for (int line = 0; line < kLines; ++line) {
+          log.Append("w" + std::to_string(writer) + " " + std::to_string(line) + " " + kPadding + "\n");
+        }
+      });
+    }
+    for (std::thread& writer : writers) writer.join();
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::ranges::count(said, '\n'), 2) << said;
+  const std::string kept = folder.Read("error.log");
+  EXPECT_GT(kept.size(), size_t{kSize} - 2 * (kPadding.size() + 12));
+  EXPECT_LE(kept.size(), size_t{kSize} + kPadding.size() + 12);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 2);
+  const std::regex whole("w([01]) ([0-9]+) " + kPadding);
+  std::map<int, std::vector<int>> numbers;  // Each writer's first lines, in the order they were written.
+  std::istringstream lines(kept);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(line, parts, whole)) << line;
+    numbers[std::stoi(parts[1])].push_back(std::stoi(parts[2]));
+  }
+  for (const auto& [writer, written] : numbers) {
+    for (size_t line = 0; line < written.size(); ++line) EXPECT_EQ(written[line], static_cast<int>(line)) << writer;
+  }
+  fs::remove(folder.PathOf("error.log.1"));
+  AppendingLog log(folder.PathOf("error.log"), kSize);
+  const std::string after(kSize / 2, 'a');
+  EXPECT_TRUE(log.Append(after));
+  EXPECT_TRUE(folder.Read("error.log.1") == kept);
+  EXPECT_EQ(folder.Read("error.log"), after);
+}
+
 }  // namespace
 }  // namespace vantor

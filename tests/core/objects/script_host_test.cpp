@@ -212,6 +212,40 @@ TEST_F(Scripts, AnErrorWhoseTextAnotherCardVariesTakesOnlyAFewOfItsCardsLines) {
   EXPECT_EQ(std::ranges::count_if(errors, [](const std::string& text) { return text.find("real") != text.npos; }), 5);
 }
 
+// An operation runs in a coroutine, which the core resumes without the handler that notes where an error arose. A
+// hostile card hands an honest card's standby operation a text that is new at each call, and so makes that line fail
+// in more ways than one place tells apart: the honest card's real error in its other operation, at another line, is
+// known by its own place and logged.
+TEST_F(Scripts, AnErrorInACoroutineIsKnownByItsOwnLine) {
+  Field(0, Monster(101).With("local n = 0  function Odd() n = n + 1  return ('z'):rep(n) end"));
+  Field(0, Monster(102).With(R"(
+    local e = Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY,
+                      range = ZONE_MONSTER, operation = function() error('odd ' .. Odd()) end})
+    for i = 1, 5 do c:RegisterEffect(e:Clone()) end
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+            operation = function() error('real') end}))"));
+  EndTurn();
+  EXPECT_THAT(TakeScriptErrors(), Contains(HasSubstr("real")));
+}
+
+// A hostile card makes an honest card's line fail, through a global that the line reads, in more ways than one place
+// tells apart, just before the honest card's own check meets a real fault at that very line in the same action: the
+// texts are told apart for each card whose call led to the failing one, and the flood spends the hostile card's lines.
+TEST_F(Scripts, AnErrorIsToldApartFromTheTextsThatAnotherCardMadeAtItsPlace) {
+  Field(0, Monster(101).With(R"(
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+            operation = function()
+              for i = 1, 1001 do Noise = ('z'):rep(i % 50)  Find(102):IsHasEffect(1000) end
+              Noise = nil
+            end}))"));
+  Field(0, Monster(102).With(R"(
+    Add(c, {code = 1000, condition = function() error((Noise or 'real') .. ' failure') end})
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+            operation = function() c:IsHasEffect(1000) end}))"));
+  EndTurn();
+  EXPECT_THAT(TakeScriptErrors(), Contains(HasSubstr("real failure")));
+}
+
 // Hundreds of hostile cards of distinct scripts each write a hundred lines, again and again: past the
 // duel's total each may write only a few more, and all of them together a bounded number, so that the duel's log stays
 // within its bound whatever the number of scripts. An honest card that fails only after them has its first error
