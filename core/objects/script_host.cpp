@@ -34,7 +34,10 @@ namespace {
 constexpr size_t kLongestKeptMessage = 512;
 constexpr char kSilencedSuffix[] = "; the duel calls this function no more";
 constexpr char kSilencedSuffixInQuestions[] = "; the host's questions call this function no more";
+constexpr char kSilencedWholeSuffix[] = "; the duel calls this script no more";
+constexpr char kSilencedWholeSuffixInQuestions[] = "; the host's questions call this script no more";
 constexpr char kSilencedAlso[] = ": a function of this script ran out of its bounds too, and is called no more";
+constexpr char kSilencedWholeAlso[] = ": this script ran out of its bounds too, and is called no more";
 
 lua_State* NewState(ScriptBudget& budget, uint32_t seed) {
   lua_State* state = budget.NewState(seed);
@@ -381,8 +384,10 @@ void ScriptHost::LogErrorOnStack(lua_State* state) {
   std::string line = message ? std::string(message, std::min(length, kLongestKeptMessage))
                              : std::string("(error object is a ") + luaL_typename(state, -1) + " value)";
   if (!silenced.empty()) {
-    line = owners.Name(silenced.front().owner) + ": " + line +
-           (InHostQuery() ? kSilencedSuffixInQuestions : kSilencedSuffix);
+    const char* suffix = silenced.front().whole_owner
+                             ? (InHostQuery() ? kSilencedWholeSuffixInQuestions : kSilencedWholeSuffix)
+                             : (InHostQuery() ? kSilencedSuffixInQuestions : kSilencedSuffix);
+    line = owners.Name(silenced.front().owner) + ": " + line + suffix;
   }
   if (silenced.empty()) {
     logged_place_ = place;
@@ -392,7 +397,8 @@ void ScriptHost::LogErrorOnStack(lua_State* state) {
     LogSilencing(silenced.front().owner, line);
   }
   for (size_t other = 1; other < silenced.size(); ++other) {
-    LogSilencing(silenced[other].owner, owners.Name(silenced[other].owner) + kSilencedAlso);
+    const ScriptRunaways::Silenced& also = silenced[other];
+    LogSilencing(also.owner, owners.Name(also.owner) + (also.whole_owner ? kSilencedWholeAlso : kSilencedAlso));
   }
   lua_pop(state, 1);
 }

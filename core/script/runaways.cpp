@@ -166,7 +166,9 @@ void ScriptRunaways::SilenceOwners(Ledger& ledger, const std::vector<bool>& chos
     Entry& entry = ledger.entries[at];
     const size_t owner = ledger.owner_of[at];
     if (!chosen[owner] || !entry.owner.known() || IsSilenced(entry.function, question)) continue;
-    if (!silenced[owner]) silenced[owner] = Silenced{.function = entry.function, .owner = entry.owner};
+    if (!silenced[owner]) {
+      silenced[owner] = Silenced{.function = entry.function, .owner = entry.owner, .whole_owner = true};
+    }
     silenced[owner]->spent += std::exchange(entry.action, {});
     entry.call = {};
     entry.borrowed = 0;
@@ -588,7 +590,7 @@ std::optional<ScriptRunaways::Silenced> ScriptRunaways::SilenceOwner(const Scrip
   if (!owner.known() || IsSilenced(ScriptFunction{.owner = owner}, question)) return std::nullopt;
   auto& owners = question ? silenced_owners_in_questions_ : silenced_owners_;
   owners.insert(owners.end(), std::pair<uint32_t, int>{owner.code, owner.file});
-  const Silenced silenced{.owner = owner};
+  const Silenced silenced{.owner = owner, .whole_owner = true};
   newly_silenced_.push_back(silenced);
   return silenced;
 }

@@ -65,7 +65,8 @@ class ScriptRunaways {
     ScriptFunction function;
     ScriptOwner owner;
     ScriptSpending spent;
-    int64_t of_call = 0;  // The instructions it spent of the call from the core, where that call's bound chose it.
+    int64_t of_call = 0;       // The instructions it spent of the call from the core, where that call's bound chose it.
+    bool whole_owner = false;  // Its card or file is silenced as a whole, for what it holds.
   };
 
   // The duel's calls and the host's questions keep apart: a new action clears the one, a reply the other.

@@ -51,6 +51,9 @@ using ::testing::Each;
 using ::testing::StartsWith;
 
 constexpr char kNoMore[] = "the duel calls this function no more";
+// Of a card or file silenced as a whole.
+constexpr char kNoMoreOfTheScript[] = "the duel calls this script no more";
+constexpr char kNoMoreInQuestionsOfTheScript[] = "the host's questions call this script no more";
 // Looking up a method whose name is a long string compares the name with the table's key of the same text, another
 // string: while a test leaves method names unread (see UnreadMethodNames), only the clock ends a long loop of these.
 constexpr char kLongLookups[] =
@@ -235,7 +238,8 @@ TEST_P(AHoardOfManyCalls, SilencesTheCardThatHoldsIt) {
     debug_texts.clear();
     EndTurn();
   }
-  EXPECT_THAT(errors, ElementsAre(AllOf(StartsWith("c101: "), HasSubstr("not enough memory"), HasSubstr(kNoMore))));
+  EXPECT_THAT(errors,
+              ElementsAre(AllOf(StartsWith("c101: "), HasSubstr("not enough memory"), HasSubstr(kNoMoreOfTheScript))));
   ExpectTheHonestEffectInThisTurnAndTheNext();
   EXPECT_LE(duel()->script_host.budget.peak_heap_bytes(), kScriptMemoryCap);
 }
@@ -306,8 +310,8 @@ TEST_F(RunawaySilencing, AHoardKeptAcrossTheHostsQuestionsRefusesTheDuelNothing)
     EndTurn();
   }
   EXPECT_EQ(debug_texts.size(), kTurns + 1U);
-  EXPECT_THAT(TakeScriptErrors(),
-              ElementsAre(AllOf(StartsWith("c101: "), HasSubstr("not enough memory"), HasSubstr(kNoMoreInQuestions))));
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c101: "), HasSubstr("not enough memory"),
+                                                    HasSubstr(kNoMoreInQuestionsOfTheScript))));
   EXPECT_LE(duel()->script_host.budget.peak_heap_bytes(), kScriptMemoryCap);
 }
 
@@ -325,7 +329,7 @@ TEST_F(RunawaySilencing, ManyCardsUnderTheLeastThatOffendSpendOneActionAtMost) {
   }
   Put(0, Monster(102).With(InGraveyardAtStandby("Note('honest')")), ZONE_GRAVE);
   Start();
-  EXPECT_THAT(TakeScriptErrors(), Contains(AllOf(StartsWith("c1"), HasSubstr(kNoMore))));
+  EXPECT_THAT(TakeScriptErrors(), Contains(AllOf(StartsWith("c1"), HasSubstr(kNoMoreOfTheScript))));
   debug_texts.clear();
   EndTurn();
   EXPECT_THAT(TakeScriptErrors(), IsEmpty());
@@ -425,7 +429,7 @@ TEST_F(RunawaySilencing, SilencedClonesAreWalkedNoMoreAtTheEventsThatFollow) {
 )" + AtStandby("for i = 1, 1000 do Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0) end")));
   Field(0, Monster(102).With(AtStandby("Note('honest')")));
   Start();
-  EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c101: "), HasSubstr(kNoMore))));
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c101: "), HasSubstr(kNoMoreOfTheScript))));
   ExpectTheHonestEffectInThisTurnAndTheNext();
 }
 
