@@ -19,6 +19,9 @@ constexpr uint32_t kLargestDraw = std::numeric_limits<uint32_t>::max();
 constexpr char kNoRoomForObjects[] = "not enough memory for another object";
 constexpr char kCopyKeepsTooMuch[] = "a copied script keeps at most %d KiB of objects for its copier";
 constexpr char kTooManyCards[] = "A duel holds at most %d cards.";
+constexpr char kCollationsUncounted[] =
+    "This system's Lua orders strings without the program's count: a script's long orderings are bounded only where "
+    "the budget's looks meet them, and by the clock.";
 constexpr char kActionWroteTooMuch[] = "the action wrote more than the screens can show: its scripts are stopped";
 constexpr char kActionRaisedTooMuch[] =
     "the action raised more events than the duel can answer: its scripts are stopped";
@@ -52,6 +55,7 @@ ScriptSpending OutputSince(const ActionOutput& now, const ActionOutput& then) {
 
 DuelInstance::DuelInstance(uint32_t seed) : script_host(*this, seed) {
   message_buffer.reserve(kMessageBufferRoom);
+  if (!script_host.budget.counts_collations()) Log(LogKind::kScriptError, kCollationsUncounted);
   // The shared scripts may already use the field, to register a global effect for instance.
   CreateField();
   script_host.LoadSharedScripts();

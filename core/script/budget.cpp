@@ -193,6 +193,7 @@ lua_State* ScriptBudget::NewState(uint32_t seed) {
     texts_.LearnLayout(lua_tostring(state, -1));
     lua_pop(state, 1);
     joins_ = JoinedValues::Find(state);
+    counts_collations_ = CountsCollationsOf(state);
     Arm(state, kScriptHookInterval);
   }
   return state;
@@ -425,7 +426,7 @@ void ScriptBudget::Enter(lua_State* state, Spent* coroutine, const ScriptFunctio
     call_.watchful = coroutine->watchful;
   }
   call_.watchful = call_.watchful || duel_made_long_strings_;
-  call_.alike_pieces_seen = CollatedAlikePieces();
+  call_.collated_seen = CollatedSoFar();
   ChargeCollationsTo(this);
   if (coroutine) coroutine->begun = true;
   BeginCall();
@@ -718,7 +719,8 @@ void ScriptBudget::CountHook(lua_State* state, lua_Debug* record) {
   }
   budget.CollectWhenDue(state);
   const int interval = lua_gethookcount(state);
-  const JoinedValues::Work work = budget.joins_.NextWork(state, record, budget.call_.watchful);
+  const JoinedValues::Work work =
+      budget.joins_.NextWork(state, record, budget.call_.watchful, budget.counts_collations_);
   if (IsLongWork(work)) budget.call_.watchful = true;
   if (!budget.Charge(interval + WorkBeyondInstructions(work, interval) + budget.CollatedSinceSeen())) {
     budget.RaiseSpent(state);
@@ -764,12 +766,15 @@ void ScriptBudget::ChargeCountdown() {
   Spend((ran ? *ran : lua_gethookcount(call_.state)) + CollatedSinceSeen());
 }
 
-// What the call's orderings passed of alike pieces since the hook last came, each at the cost of a call.
+// What the call's orderings collated since the hook last came. The bytes short of an instruction wait for the next
+// charge, so that many short orderings are charged as one long one.
 int64_t ScriptBudget::CollatedSinceSeen() {
-  const int64_t pieces = CollatedAlikePieces();
-  const int64_t passed = pieces - call_.alike_pieces_seen;
-  call_.alike_pieces_seen = pieces;
-  return passed * kScriptCollatedPieceCost;
+  const Collated now = CollatedSoFar();
+  const int64_t instructions = (now.bytes - call_.collated_seen.bytes) / kScriptCollatedBytesPerInstruction;
+  const int64_t pieces = now.pieces - call_.collated_seen.pieces;
+  call_.collated_seen = {.pieces = now.pieces,
+                         .bytes = call_.collated_seen.bytes + instructions * kScriptCollatedBytesPerInstruction};
+  return pieces * kScriptCollatedPieceCallCost + instructions;
 }
 
 // An ordering cannot raise an error: once its pieces have spent the budget, it ends, and the call's next instruction

@@ -107,14 +107,14 @@ inline constexpr size_t kScriptNumberedObjectBytes = 64;
 inline constexpr size_t kScriptInternedStringSlotBytes = 16;
 // A single instruction may still do work that the budgets weigh late: an ordering of two strings of tens of millions of
 // zero bytes takes a quarter of a second or more, and where the interpreter's library collates by the C library's own
-// strcoll, not the program's (see CollationCharges), its pieces are charged only by the looks that meet it, which a
-// loop of a few instructions a turn may let a dozen such orderings reach first. So a watchdog ends a call from the
-// core, or an action (scripts and the core's own work for it alike), that has had this much of its thread's processor
-// time (on a machine busy with other work, a stop by the wall clock would come sooner than on the same machine at
-// rest). No real call comes near it: the longest takes about a millisecond. The budgets of a call and of an action with
-// its overtime are spent in about 0.3 and 1.3 seconds on a fast machine, and in well over 2 on a slower one that shares
-// its cores; the clock lies far enough beyond them that no script that the budgets bound reaches it on any machine, and
-// a stop by the clock, which ends the duel for both players, is left to what only the clock can end.
+// strcoll, not the program's (see CountsCollationsOf), its bytes and pieces are charged only by the looks that meet
+// it, which a loop of a few instructions a turn may let a dozen such orderings reach first. So a watchdog ends a call
+// from the core, or an action (scripts and the core's own work for it alike), that has had this much of its thread's
+// processor time (on a machine busy with other work, a stop by the wall clock would come sooner than on the same
+// machine at rest). No real call comes near it: the longest takes about a millisecond. The budgets of a call and of an
+// action with its overtime are spent in about 0.3 and 1.3 seconds on a fast machine, and in well over 2 on a slower one
+// that shares its cores; the clock lies far enough beyond them that no script that the budgets bound reaches it on any
+// machine, and a stop by the clock, which ends the duel for both players, is left to what only the clock can end.
 //
 // A build with a sanitizer does the core's own work several times slower, while the budgets count it the same, so its
 // clock allows as many times more. The thread sanitizer slows the interpreter most.
@@ -159,10 +159,17 @@ inline constexpr int64_t kScriptComparedBytesPerInstruction = 16;
 // How many bytes of a number's text a numeric for reads in the time of an instruction, as the library's conversions
 // do: a start, limit or step may be a string of digits of any length, which it reads whole each time the loop begins.
 inline constexpr int64_t kScriptConvertedBytesPerInstruction = 4;
-// What each piece between the zero bytes of two strings costs an ordering beyond its bytes, in instructions: it
-// compares them one piece at a time, through a call to collate each, at about 12 ns a piece, so that a string of zero
-// bytes takes as long to order as one 60 times longer without them.
+// What each piece between the zero bytes of two strings costs an ordering beyond its bytes, in instructions, where a
+// look meets it: the interpreter compares them one piece at a time, through a call to the C library's strcoll to
+// collate each, at about 12 ns a piece, so that a string of zero bytes takes as long to order as one 60 times longer
+// without them.
 inline constexpr int64_t kScriptCollatedPieceCost = 4;
+// What the program's own collation costs, where it counts it: each pair of pieces that Lua collates costs the time of
+// about two instructions, its call and the search for the next piece's end, and their bytes are read at about 64 an
+// instruction, the end of the piece looked for and the bytes compared. Each ordering is charged so, the one
+// instruction that it counts for aside, and never by the looks as well.
+inline constexpr int64_t kScriptCollatedPieceCallCost = 2;
+inline constexpr int64_t kScriptCollatedBytesPerInstruction = 64;
 // How many values a call, a return or a gathering of extra arguments copies in the time of an instruction: about two,
 // once the list is longer than the caches hold, and a library function that reads each of its arguments, such as
 // math.max, takes several instructions' time for each. A list no longer than a call's registers is charged nothing.
@@ -436,6 +443,9 @@ class ScriptBudget : private CollationCharges {
   // Whether the host's questions answer without scripts until the next reply: the clock ran out on them, or their
   // budget and its overtime did.
   bool questions_closed() const { return host_queries_.closed; }
+  // Whether the orderings of strings are charged for what they collate. Where they are not, a single ordering may run
+  // long: the looks that meet it weigh it, and only the clock ends one that they miss.
+  bool counts_collations() const { return counts_collations_; }
   // How many outermost questions of the host's have begun, over the life of the interpreter: what a script is given to
   // remember in one lasts until the next begins.
   uint64_t host_queries_begun() const { return host_queries_begun_; }
@@ -670,9 +680,8 @@ class ScriptBudget : private CollationCharges {
     std::optional<SpendingKind> ran_out;
     int64_t runaway_spent = 0;   // What the top spender that runaway_silenced names had spent of the call.
     lua_State* state = nullptr;  // The thread that the core called.
-    // This thread's count of alike pieces that orderings passed, as the call last charged them (see
-    // CollatedAlikePieces).
-    int64_t alike_pieces_seen = 0;
+    // What this thread's orderings had collated as the call last charged them (see CollatedSoFar).
+    Collated collated_seen;
   };
   struct Action {
     Pool pool;
@@ -911,6 +920,9 @@ class ScriptBudget : private CollationCharges {
   lua_State* main_state_ = nullptr;
   HookCountdown countdown_;
   JoinedValues joins_;
+  // The interpreter orders strings through the program's strcoll, which charges what they collate as it goes; where it
+  // does not, the looks charge the orderings that they meet (see CountsCollationsOf).
+  bool counts_collations_ = false;
   CreationOrder creation_order_;
   Clock clock_;
   // The duel's own scripts have made a long string, which any later call may order or look up: every call from the

@@ -510,7 +510,8 @@ JoinedValues JoinedValues::Find(lua_State* state) {
 }
 
 // The interpreter points past the instruction that it runs next.
-JoinedValues::Work JoinedValues::NextWork(lua_State* state, const lua_Debug* record, bool watchful) const {
+JoinedValues::Work JoinedValues::NextWork(lua_State* state, const lua_Debug* record, bool watchful,
+                                          bool counted) const {
   Work work;
   if (next_instruction_at_ == kNotFound || record->i_ci == nullptr) return work;
   const Instruction* after = NextInstruction(record, next_instruction_at_);
@@ -521,14 +522,13 @@ JoinedValues::Work JoinedValues::NextWork(lua_State* state, const lua_Debug* rec
   work.call_end = operation >= kTailCall && operation <= kLastReturn;
   if (!reads_operands_) return work;
   const bool reads_key = reads_constants_ && !constants_unread_for_tests.load(std::memory_order_relaxed);
-  if (Compares(operation) && (operation != kSelf || reads_key)) {
+  const bool orders = operation == kLess || operation == kLessOrEqual;
+  if (Compares(operation) && (operation != kSelf || reads_key) && !(orders && counted)) {
     work.compared_bytes = OperandWork(state, record, after, next);
   }
   if (operation == kForPrepare) work.converted_bytes = OperandWork(state, record, after, next);
-  if ((operation == kLess || operation == kLessOrEqual) && work.compared_bytes != 0) {
-    work.collated_pieces = CollatedPieces(state, record, next);
-  }
-  if (watchful && reads_constants_) {
+  if (orders && work.compared_bytes != 0) work.collated_pieces = CollatedPieces(state, record, next);
+  if (watchful && reads_constants_ && !counted) {
     work.collated_pieces = std::max(work.collated_pieces, NearbyCollatedPieces(state, record, after));
   }
   const int64_t chain = ChainWork(state, record, next);

@@ -55,7 +55,10 @@ class JoinedValues {
   // In a watchful call, an ordering of strings with zero bytes a few instructions before or after the next one is
   // charged as if the look met it: each such ordering may take tens of milliseconds, and a look that meets only the
   // ordering itself lets dozens of them by first. No honest script orders strings with zero bytes.
-  Work NextWork(lua_State* state, const lua_Debug* record, bool watchful) const;
+  //
+  // Where the orderings are `counted` as they collate (see CountsCollationsOf), an ordering is no work beyond its
+  // instruction here: its bytes and pieces are charged once, by what it collated.
+  Work NextWork(lua_State* state, const lua_Debug* record, bool watchful, bool counted) const;
 
   // A test that means to reach the clock has the looks of every duel leave a method's name unread, so that a loop of
   // lookups of a long name runs on until the clock ends it, as no loop of a duel's may.

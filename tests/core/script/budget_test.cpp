@@ -12,6 +12,7 @@
 #include "core/field/field.h"
 #include "core/objects/core_api.h"
 #include "core/objects/duel.h"
+#include "core/script/collation_count.h"
 #include "tests/support/duel/duel_test.h"
 #include "tests/support/duel/test_clock.h"
 
@@ -765,9 +766,9 @@ constexpr char kMadeBeforeTheLoop[] = R"(
 TEST_F(RunawayScripts, AnInstructionOnLongStringsMadeBeforeItsCallIsLookedAtSoon) {
   const TestClock clock;
   RunLua(kMadeBeforeTheLoop);
-  // A look meets an ordering a few instructions from where it comes, so that a loop of them ends within a few dozen
-  // turns, where a look that met only the ordering itself let a hundred by.
-  constexpr int kMostOrderings = 40;
+  // Each ordering is charged for the 300,001 pairs of pieces that it collates, so that the budget holds some eighty of
+  // them, about what it holds of their processor time.
+  constexpr int kMostOrderings = 100;
   const std::pair<const char*, int> kCases[] = {
       {"LOOKUPS(METHODS)", 400},
       // Loops of lengths of their own, whose orderings the looks meet at turns of their own.
@@ -834,6 +835,40 @@ TEST_F(RunawayScripts, TheOrderingThatSpendsTheBudgetIsTheLast) {
   }
   EXPECT_FALSE(duel()->script_host.budget.stopped());
   EXPECT_EQ(LifePoints(0), 8000 + 100 * static_cast<int>(std::size(kCases)));
+}
+
+// A loop of orderings of strings of zero bytes is charged once, for the pairs of pieces that it collates, at about
+// its processor time: a hundred orderings of 100,001 pieces each take about a tenth of a second and fit in a call's
+// budget, which they spent several times over when the looks charged their pieces too.
+TEST_F(RunawayScripts, AnOrderingOfZeroBytesIsChargedOnceForItsPieces) {
+  ASSERT_TRUE(RunLua("A, B = ('\\0'):rep(1e5) .. 'a', ('\\0'):rep(1e5) .. 'b'"));
+  EXPECT_TRUE(RunLua("local a, b = A, B  for _ = 1, 100 do if a < b then end end"));
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_GT(duel()->script_host.budget.largest_call(), 100 * 100'001 * kScriptCollatedPieceCallCost);
+}
+
+// Where the interpreter orders strings by the C library's strcoll, not the program's, the duel says so as it opens,
+// and the looks weigh the orderings that they meet, so that a loop of them still ends as a script error, not by the
+// clock.
+TEST_F(RunawayScripts, OrderingsThatTheProgramCannotCountAreWeighedByTheLooks) {
+  struct UncountedCollations {
+    UncountedCollations() { LeaveCollationsUncountedForTests(true); }
+    ~UncountedCollations() { LeaveCollationsUncountedForTests(false); }
+  };
+  const TestClock clock;
+  const UncountedCollations uncounted;
+  const DuelHandle counted = StartAfresh();
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("orders strings without the program's count")));
+  RunLua(kMadeBeforeTheLoop);
+  const char* kCases[] = {
+      "local a, b = ZEROS_A, ZEROS_B  while true do TURNS = TURNS + 1  local _ = a < b end",
+      "local a, b = ZEROS_A, ZEROS_B  while true do TURNS = TURNS + 1  local _ = 1  local _ = b <= a  local _ = 2 end",
+  };
+  for (const char* lua : kCases) {
+    EXPECT_FALSE(RunLua(std::string("TURNS = 0  ") + lua)) << lua;
+    ExpectEndedSoon(lua, 40);
+  }
+  EXPECT_FALSE(duel()->script_host.budget.stopped());
 }
 
 // The same loop in a value function that the host asks: its orderings are charged to the questions, whose call ends in
