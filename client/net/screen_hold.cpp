@@ -27,9 +27,9 @@ thread_local bool plays_link_packets = false;
 thread_local size_t clicks_since_answer = 0;
 std::atomic<bool> player_answered = false;
 
-// Notices that come one after another share the message window, so that one click closes them all. The window shows
-// the first few and how many more there are; with more than one, the duel log keeps them, as many as it holds, once
-// the run is over. Guarded by the GUI lock, as the window is.
+// Notices that come one after another share the message window, so that one click closes them all, or two when the
+// player closed it while they still came. The window shows the first few and how many more there are; with more than
+// one, the duel log keeps them, as many as it holds, once the run is over. Guarded by the GUI lock, as the window is.
 struct NoticeRun {
   static constexpr size_t kShown = 3;
   std::vector<std::wstring> shown;
@@ -43,7 +43,7 @@ std::wstring TextOf(const NoticeRun& run) {
   std::wstring text;
   for (const std::wstring& notice : run.shown) text += (text.empty() ? L"" : L"\n") + notice;
   if (run.count > run.shown.size()) {
-    text += FormatWide(L"\n(%d more, all in the duel log.)", static_cast<int>(run.count - run.shown.size()));
+    text += FormatWide(L"\n(%d more; the duel log keeps the newest.)", static_cast<int>(run.count - run.shown.size()));
   }
   return text;
 }

@@ -62,7 +62,7 @@ TEST_P(PuzzleNotices, InARowAreClosedWithAClickOrTwo) {
       CloseNoticesUntil([this] { return IsPromptOpen() && app->screen_info.message_type == DMSG_PROMPT_MAIN; }, 2);
   ASSERT_THAT(closed, SizeIs(AllOf(Ge(1u), Le(2u))));
   EXPECT_EQ(closed.front().find(GetParam().first_shown()), 0u) << "the first of them is read";
-  EXPECT_THAT(closed.back(), HasSubstr(L"more, all in the duel log.")) << "the rest are counted";
+  EXPECT_THAT(closed.back(), HasSubstr(L"more; the duel log keeps the newest.")) << "the rest are counted";
   EXPECT_EQ(app->screen_info.life_points[app->ViewSideOf(0)], 9000) << "the duel went on after them";
 }
 

@@ -528,7 +528,7 @@ TEST_F(Link, NoticesInARowAreClosedWithAClickOrTwo) {
   const std::vector<std::wstring> closed = CloseNoticesUntil(IsPromptOpen, 2);
   ASSERT_THAT(closed, SizeIs(AllOf(Ge(1u), Le(2u))));
   EXPECT_EQ(closed.front().find(card_database.DescriptionText(kTextFirstDuelMode)), 0u);
-  EXPECT_THAT(closed.back(), HasSubstr(L"more, all in the duel log."));
+  EXPECT_THAT(closed.back(), HasSubstr(L"more; the duel log keeps the newest."));
   EXPECT_GE(app->log_codes.size(), ClientApp::kDuelLogLines);
 }
 
