@@ -29,6 +29,9 @@ class DuelScreen {
   virtual void RelayoutAll() = 0;
   // Opens the message window with the text, wrapped, and waits for its OK button.
   virtual void ShowNotice(std::wstring_view text) = 0;
+  // A notice of the duel's own. Notices in a row share one window, which waits for its OK button before anything else
+  // is played, so that however many a script writes, the player closes them with one click.
+  virtual void AddNotice(std::wstring_view text) = 0;
   // Shows or logs a script's error or debug text, as the settings say.
   virtual void AddScriptErrorLine(const std::string& text) = 0;
   // Tells the user that the clock stopped the duel in the script of `script`, a card or a puzzle, and waits for OK.

@@ -124,7 +124,7 @@ bool PuzzleMode::PlayMessage(ByteSpan message) {
       setup_.names.back() = TextOf(message).substr(0, kMaxNameLength);
       screen_.SetOpponentName(setup_.names.back());
       break;
-    case DMSG_SHOW_HINT: screen_.ShowNotice(TextOf(message)); break;
+    case DMSG_SHOW_HINT: screen_.AddNotice(TextOf(message)); break;
     default: ShowMessage(message);
   }
   return type != DMSG_WIN;

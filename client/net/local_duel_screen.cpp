@@ -67,6 +67,11 @@ void LocalDuelScreen::ShowNotice(std::wstring_view text) {
   hold.ShowNotice(text);
 }
 
+void LocalDuelScreen::AddNotice(std::wstring_view text) {
+  ScreenHold hold;
+  hold.AddNotice(text);
+}
+
 void LocalDuelScreen::AddScriptErrorLine(const std::string& text) {
   if (errorlog != 0) client_app->AddScriptErrorLine(text);
 }

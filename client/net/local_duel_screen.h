@@ -14,6 +14,7 @@ class LocalDuelScreen : public DuelScreen {
   void ApplyCardQuery(uint8_t player, uint8_t location, uint8_t sequence, ByteSpan record) override;
   void RelayoutAll() override;
   void ShowNotice(std::wstring_view text) override;
+  void AddNotice(std::wstring_view text) override;
   void AddScriptErrorLine(const std::string& text) override;
   void ReportStoppedDuel(std::string_view script) override;
   void WakeForLeaving() override;

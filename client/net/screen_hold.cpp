@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "client/net/backlog.h"
 #include "client/net/server_link.h"
@@ -24,6 +26,30 @@ thread_local bool plays_link_packets = false;
 // The clicks that the link's packets have waited for since the player last answered.
 thread_local size_t clicks_since_answer = 0;
 std::atomic<bool> player_answered = false;
+
+// Notices that come one after another share the message window, so that one click closes them all, or two when the
+// player closed it while they still came. The window shows the first few and how many more there are; with more than
+// one, the duel log keeps them, as many as it holds, once the run is over. Guarded by the GUI lock, as the window is.
+struct NoticeRun {
+  static constexpr size_t kShown = 3;
+  std::vector<std::wstring> shown;
+  std::deque<std::wstring> newest;  // those that the duel log will keep
+  size_t count = 0;                 // since the window last opened
+  bool closed = false;              // by the player, while the run went on
+};
+std::optional<NoticeRun> notice_run;
+
+std::wstring TextOf(const NoticeRun& run) {
+  std::wstring text;
+  for (const std::wstring& notice : run.shown) text += (text.empty() ? L"" : L"\n") + notice;
+  if (run.count > run.shown.size()) {
+    text += FormatWide(L"\n(%d more; the duel log keeps the newest.)", static_cast<int>(run.count - run.shown.size()));
+  }
+  return text;
+}
+
+// The window's text is made again only now and then, so that a run of thousands plays within a frame or two.
+bool RetextsAt(size_t count) { return count <= NoticeRun::kShown + 1 || (count & (count - 1)) == 0; }
 
 // The run of duel messages of one kind that this thread plays.
 struct Pile {
@@ -96,8 +122,13 @@ void ScreenHold::Wait(int frames) {
 }
 
 bool ScreenHold::WaitFor(EventFlag& flag) {
+  SettleNotices();
   // No button can set the flag before the lock is released, so no click is lost.
   flag.Clear();
+  return WaitFromNow(flag);
+}
+
+bool ScreenHold::WaitFromNow(EventFlag& flag) {
   // Catching up, the window stays open with the newest of what it shows, and the messages go on.
   if (SkipsWait() || !TakesClick()) return false;
   const LagClock::time_point began = LagClock::now();
@@ -107,12 +138,51 @@ bool ScreenHold::WaitFor(EventFlag& flag) {
 }
 
 void ScreenHold::ShowNotice(std::wstring_view text) {
-  app.SetNoticeText(text);
-  app.PopupWithFade(app.dialogs.notice_window);
-  if (!WaitFor(app.user_reply_flag)) app.AppendDuelLog(std::wstring(text));
+  AddNotice(text);
+  SettleNotices();
+}
+
+void ScreenHold::AddNotice(std::wstring_view text) {
+  const bool opens = !notice_run;
+  if (opens) {
+    app.user_reply_flag.Clear();
+    notice_run.emplace();
+  }
+  NoticeRun& run = *notice_run;
+  // Closed while the run still comes, the window opens again for the rest once the run is over.
+  if (!opens && !run.closed && WaitEventFlagFor(app.user_reply_flag, std::chrono::milliseconds(0))) {
+    run.closed = true;
+    run.shown.clear();
+    run.count = 0;
+  }
+  if (run.shown.size() < NoticeRun::kShown) run.shown.emplace_back(text);
+  run.newest.emplace_back(text);
+  if (run.newest.size() > ClientApp::kDuelLogLines) run.newest.pop_front();
+  if (RetextsAt(++run.count) && !run.closed) app.SetNoticeText(TextOf(run));
+  if (opens) app.PopupWithFade(app.dialogs.notice_window);
+}
+
+void ScreenHold::EndNoticeRun() {
+  const NoticeRun run = *std::exchange(notice_run, std::nullopt);
+  if (run.count == 1 && !run.closed) return;
+  for (const std::wstring& notice : run.newest) app.AppendDuelLog(notice);
+}
+
+void ScreenHold::SettleNotices() {
+  if (!notice_run) return;
+  const NoticeRun& run = *notice_run;
+  // The flag was cleared when the run began; the player may have closed the window while the lock was let go.
+  const bool closed = run.closed || WaitEventFlagFor(app.user_reply_flag, std::chrono::milliseconds(0));
+  if (closed && (!run.closed || run.count == 0)) return EndNoticeRun();
+  app.SetNoticeText(TextOf(run));
+  if (run.closed) app.PopupWithFade(app.dialogs.notice_window);
+  const std::wstring single = run.count == 1 && !run.closed ? run.shown.front() : std::wstring();
+  EndNoticeRun();
+  if (!WaitFromNow(app.user_reply_flag) && !single.empty()) app.AppendDuelLog(single);
 }
 
 void ScreenHold::CloseDuelScreen() {
+  SettleNotices();
   Unlocked([this] { app.RequestScreenClose(); });
 }
 

@@ -37,9 +37,15 @@ class ScreenHold {
   void Wait(int frames);
   // Waits for the flag to be set from now on. False when it did not wait, because the screen is catching up.
   bool WaitFor(EventFlag& flag);
-  // Opens the message window and waits for its OK button. A notice that the screen does not wait for while it catches
-  // up goes to the duel log, so that the player can still read it.
+  // Opens the message window, with the notices added before it, and waits for its OK button. A notice that the screen
+  // does not wait for while it catches up goes to the duel log, so that the player can still read it.
   void ShowNotice(std::wstring_view text);
+  // Opens the message window, or adds the text to the notices that it shows, and returns: the window waits for its OK
+  // button before the next duel message of another kind, or anything else that waits. Many notices in a row cost the
+  // player one click.
+  void AddNotice(std::wstring_view text);
+  // Waits for the OK button of the notices that have been added, if the player has not closed them already.
+  void SettleNotices();
   // Returns once the main thread has torn the duel screen down.
   void CloseDuelScreen();
 
@@ -59,6 +65,10 @@ class ScreenHold {
  private:
   template <typename Waiting>
   void Unlocked(Waiting waiting);
+  // WaitFor, for a flag that has been cleared while the lock was held.
+  bool WaitFromNow(EventFlag& flag);
+  // Puts the notices of the run in the duel log, when there are several, and forgets them.
+  void EndNoticeRun();
 
   std::unique_lock<std::recursive_mutex> lock_ = app.LockGui();
 };

@@ -47,6 +47,7 @@ class RecordingScreen : public DuelScreen {
     EXPECT_FALSE(fast_forward) << "a fast-forward holds the GUI lock, and must not wait";
     notices.emplace_back(text);
   }
+  void AddNotice(std::wstring_view text) override { ShowNotice(text); }
   void AddScriptErrorLine(const std::string& text) override { script_errors.push_back(text); }
   void ReportStoppedDuel(std::string_view script) override {
     EXPECT_FALSE(fast_forward) << "a fast-forward holds the GUI lock, and must not wait";

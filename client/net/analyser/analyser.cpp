@@ -114,10 +114,16 @@ std::vector<uint8_t> TakeRejection() {
   return memory.retry_message;
 }
 
+bool IsNotice(ByteSpan message) {
+  return message.size() > 1 && message[0] == DMSG_HINT && message[1] == HINT_NOTICE_TEXT;
+}
+
 bool PlayMessage(ByteSpan bytes) {
   static const HandlerByType handlers = GatherHandlers();
   const uint8_t type = bytes.front();
   DuelMessage message(bytes.subspan(1), memory);
+  // The notices before this one are read before the duel goes on.
+  if (!IsNotice(bytes)) message.SettleNotices();
   memory.retry_message.assign(bytes.begin(), bytes.end());
   PrepareScreen(message, type);
   if (handlers[type]) handlers[type](message);

@@ -41,7 +41,7 @@ void OnHint(DuelMessage& m) {
   if (!m.ok() || m.FastForward()) return;
   switch (kind) {
     case HINT_EVENT_TEXT: m.memory.event_line = card_database.DescriptionText(value); return;
-    case HINT_NOTICE_TEXT: return m.ShowNotice(card_database.DescriptionText(value));
+    case HINT_NOTICE_TEXT: return m.AddNotice(card_database.DescriptionText(value));
     case HINT_SELECT_TEXT: m.memory.choice_caption = m.memory.choice_caption_saved = value; return;
     case HINT_DESCRIPTION: return m.Announce(SystemText(kTextLogChosen, card_database.DescriptionText(value)));
     case HINT_CARD_PICTURE:

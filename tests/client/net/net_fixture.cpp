@@ -84,6 +84,21 @@ bool NetTest::DrawUntil(const std::function<bool()>& done) {
   });
 }
 
+std::vector<std::wstring> NetTest::CloseNoticesUntil(const std::function<bool()>& done, size_t most) {
+  std::vector<std::wstring> closed;
+  const auto close_or_done = [&] {
+    if (closed.size() > most || done()) return true;
+    if (app->dialogs.notice_window->isVisible() && app->window_fades.empty()) {
+      closed.emplace_back(app->dialogs.notice_text->getText());
+      app->dialogs.notice_window->setVisible(false);
+      app->user_reply_flag.Set();
+    }
+    return false;
+  };
+  EXPECT_TRUE(DrawUntil(close_or_done));
+  return closed;
+}
+
 CardViewList NetTest::AllCards() {
   CardViewList cards = field().overlay_pool;
   for (const int side : kSides) {

@@ -49,6 +49,10 @@ class NetTest : public ScreenTest {
   // The same while frames are drawn, and asked with the lock.
   [[nodiscard]] bool DrawUntil(const std::function<bool()>& done);
 
+  // Closes each notice as soon as it stands whole, until `done` holds or more than `most` have been closed, and gives
+  // their texts.
+  [[nodiscard]] std::vector<std::wstring> CloseNoticesUntil(const std::function<bool()>& done, size_t most);
+
   CardViewList AllCards();
   // One line for each card and chain link, and one for each side: all that lasts beyond an animation.
   std::vector<std::string> DescribeField();

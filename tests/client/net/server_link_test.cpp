@@ -1,6 +1,7 @@
 // The connection and the LAN search, against a server on loopback that the test plays itself.
 #include "client/net/server_link.h"
 
+#include <gmock/gmock.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -26,6 +27,12 @@
 namespace vantor {
 namespace {
 
+using ::testing::AllOf;
+using ::testing::Ge;
+using ::testing::HasSubstr;
+using ::testing::Le;
+using ::testing::SizeIs;
+
 Socket BoundSocket(int type, uint32_t host = kLoopbackAddress) {
   Socket bound(socket(AF_INET, type | SOCK_CLOEXEC, 0));
   const sockaddr_in address = Endpoint{host, 0}.ToSocketAddress();
@@ -38,11 +45,15 @@ bool AwaitInput(const Socket& socket) {
   return poll(&watched, 1, kClientPatience.count()) == 1;
 }
 
-// Notices that each wait for a click, the text of the i-th given by `text`.
-void AppendNotices(ByteBuffer& stream, int count, const std::function<uint32_t(int)>& text) {
+// Notices, the text of the i-th given by `text`. Apart, each waits for a click of its own; in a row they share one.
+void AppendNotices(ByteBuffer& stream, int count, const std::function<uint32_t(int)>& text, bool apart = true) {
   for (int i = 0; i < count; ++i) {
     ByteWriter(stream).Bytes(
         BuildFrame(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_HINT).U8({HINT_NOTICE_TEXT, 0}).U32(text(i)))));
+    if (apart) {
+      ByteWriter(stream).Bytes(
+          BuildFrame(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_HINT).U8({HINT_EVENT_TEXT, 0}).U32(kTextFirstDuelMode))));
+    }
   }
 }
 
@@ -498,6 +509,26 @@ TEST_F(Link, APileOfNoticesHoldsThePlayerForAFewClicks) {
   };
   EXPECT_TRUE(DrawUntil(close_or_done));
   // Those that were not waited for are in the duel log.
+  EXPECT_GE(app->log_codes.size(), ClientApp::kDuelLogLines);
+}
+
+// A hostile card's notices in a row, more than the read-ahead takes: the player closes them all with a click, or two
+// if it closed the window while they still came. The window shows the first and counts the rest, and the duel log
+// keeps them.
+TEST_F(Link, NoticesInARowAreClosedWithAClickOrTwo) {
+  constexpr int kNotices = 2000;
+  TestClient server = EnterDuel();
+  server.Send(DOWN_DUEL_MSG, BusyField());
+  ByteBuffer stream;
+  AppendNotices(
+      stream, kNotices, [](int) { return kTextFirstDuelMode; }, /*apart=*/false);
+  AppendYesNoPrompt(stream);
+  server.SendRaw(stream);
+
+  const std::vector<std::wstring> closed = CloseNoticesUntil(IsPromptOpen, 2);
+  ASSERT_THAT(closed, SizeIs(AllOf(Ge(1u), Le(2u))));
+  EXPECT_EQ(closed.front().find(card_database.DescriptionText(kTextFirstDuelMode)), 0u);
+  EXPECT_THAT(closed.back(), HasSubstr(L"more; the duel log keeps the newest."));
   EXPECT_GE(app->log_codes.size(), ClientApp::kDuelLogLines);
 }
 
