@@ -96,13 +96,14 @@ class EffectList {
     }
     ++count_;
   }
-  void RemoveAt(size_t index) {
-    std::copy(begin() + index + 1, end(), begin() + index);
-    Shrink(count_ - 1);
-  }
+  // Asks `predicate` of each in turn, once, and keeps the others in their order.
   template <typename Predicate>
   void RemoveIf(Predicate predicate) {
-    Shrink(static_cast<size_t>(std::remove_if(begin(), end(), predicate) - begin()));
+    DuelEffect** kept = begin();
+    for (DuelEffect* effect : *this) {
+      if (!predicate(effect)) *kept++ = effect;
+    }
+    Shrink(static_cast<size_t>(kept - begin()));
   }
   // Oldest first (EffectIdLess); equal ids keep their order.
   void Sort();
