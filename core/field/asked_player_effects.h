@@ -14,12 +14,11 @@
 
 namespace vantor {
 
-// Asks `effects`, oldest first, until `visit` answers true, and answers that one, or nothing, once the walk is charged.
+// Asks `effects` in their order until `visit` answers true, and answers that one, or nothing, once the walk is charged.
 // One whose function that the walk calls, `calls`, is silenced is passed over; the calls for one beyond the asker's
 // share of its card's spend its card's own. `visit` is given the effect and a test of whether what it called counts.
-template <typename Visit>
-DuelEffect* AskOldestFirst(EffectWalkCharges& charges, std::span<DuelEffect*> effects, WalkCalls calls, Visit visit) {
-  std::ranges::stable_sort(effects, EffectIdLess());
+template <typename Effects, typename Visit>
+DuelEffect* AskInTurn(EffectWalkCharges& charges, const Effects& effects, WalkCalls calls, Visit visit) {
   charges.NextEvent();
   DuelEffect* answered = nullptr;
   for (DuelEffect* effect : effects) {
@@ -34,6 +33,37 @@ DuelEffect* AskOldestFirst(EffectWalkCharges& charges, std::span<DuelEffect*> ef
   }
   charges.ChargeTheQuestion();
   return answered;
+}
+
+// The same, oldest first.
+template <typename Visit>
+DuelEffect* AskOldestFirst(EffectWalkCharges& charges, std::span<DuelEffect*> effects, WalkCalls calls, Visit visit) {
+  std::ranges::stable_sort(effects, EffectIdLess());
+  return AskInTurn(charges, effects, calls, visit);
+}
+
+// The same for a list that a collector filled (see DuelCard::CollectEffects, DuelField::FilterPlayerEffects), in its
+// order or reversed: a hostile card's clones in it, by the tens of thousands, are met by whoever asks a function of
+// each, and the calls beyond the asker's share are their card's to pay.
+template <typename Effects, typename Visit>
+DuelEffect* AskEachOf(DuelInstance& duel, const Effects& effects, WalkCalls calls, Visit visit) {
+  if (std::ranges::empty(effects)) return nullptr;
+  EffectWalkCharges charges(duel);
+  return AskInTurn(charges, effects, calls, visit);
+}
+
+// Asks `ask` of each until one answers true and counts, and answers that one, or nothing.
+template <typename Effects, typename Ask>
+DuelEffect* AskAnyOf(DuelInstance& duel, const Effects& effects, WalkCalls calls, Ask ask) {
+  return AskEachOf(duel, effects, calls,
+                   [&](DuelEffect& effect, const auto& counts) { return ask(effect) && counts(); });
+}
+
+// Whether `ask` answers true of each that counts.
+template <typename Effects, typename Ask>
+bool AskAllOf(DuelInstance& duel, const Effects& effects, WalkCalls calls, Ask ask) {
+  return !AskEachOf(duel, effects, calls,
+                    [&](DuelEffect& effect, const auto& counts) { return !ask(effect) && counts(); });
 }
 
 // Visits each effect of `code` in force that reaches the player, oldest first, until `visit` answers true, and answers

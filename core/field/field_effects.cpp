@@ -186,11 +186,11 @@ void DuelField::DecrementCodeLimit(uint32_t code, uint8_t player) {
 
 // A script can register any number of effects of one code, so a script's question that walks them is charged for
 // each, once it knows how many there were, and the conditions that the walk calls for those beyond the asker's share of
-// their card's are their card's.
+// their card's are their card's; beyond the share, those of a silenced card leave the walks (see LeavesTheWalks).
 void DuelField::FilterFieldEffects(uint32_t code, EffectList& effects, bool sort) {
   EffectWalkCharges charges(duel);
   for (DuelEffect* effect : effects_by_kind.Find(EffectKind::kPassive, code)) {
-    charges.Visit(effect);
+    if (LeavesTheWalks(charges, effect)) continue;
     const auto account = charges.CallsFor(*effect);
     if (!SetsAsideSilenced(effect) && effect->IsInForce()) effects.Add(effect);
   }
@@ -202,9 +202,13 @@ void DuelField::FilterFieldEffects(uint32_t code, EffectList& effects, bool sort
 void DuelField::FilterPlayerEffects(uint8_t player, uint32_t code, EffectList& effects, bool sort) {
   EffectWalkCharges charges(duel);
   for (DuelEffect* effect : effects_by_kind.Find(EffectKind::kPassive, code)) {
-    charges.Visit(effect);
+    if (!effect->AffectsPlayer(player)) {
+      charges.Visit(effect);
+      continue;
+    }
+    if (LeavesTheWalks(charges, effect)) continue;
     const auto account = charges.CallsFor(*effect);
-    if (effect->AffectsPlayer(player) && !SetsAsideSilenced(effect) && effect->IsInForce()) effects.Add(effect);
+    if (!SetsAsideSilenced(effect) && effect->IsInForce()) effects.Add(effect);
   }
   charges.ChargeTheQuestion();
   if (sort) effects.Sort();
@@ -226,9 +230,13 @@ DuelEffect* DuelField::GetPlayerAffectingEffect(uint8_t player, uint32_t code) {
   EffectWalkCharges charges(duel);
   DuelEffect* found = nullptr;
   for (DuelEffect* effect : effects_by_kind.Find(EffectKind::kPassive, code)) {
-    charges.Visit(effect);
+    if (!effect->AffectsPlayer(player)) {
+      charges.Visit(effect);
+      continue;
+    }
+    if (LeavesTheWalks(charges, effect)) continue;
     const auto account = charges.CallsFor(*effect);
-    if (effect->AffectsPlayer(player) && !SetsAsideSilenced(effect) && effect->IsInForce()) {
+    if (!SetsAsideSilenced(effect) && effect->IsInForce()) {
       found = effect;
       break;
     }

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "core/constants/effect_codes.h"
+#include "core/field/asked_player_effects.h"
 #include "core/field/field.h"
 
 namespace vantor {
@@ -155,15 +156,16 @@ class DamageCalculation {
     std::optional<int32_t> fixed;
     bool doubled = false;
     bool halved = false;
-    for (DuelEffect* effect : changes) {
-      const bool on_players = effect->HasProperty(EFP_TARGETS_PLAYERS);
-      if (on_players && !effect->AffectsPlayer(player)) continue;
-      const int32_t value = on_players ? effect->EvaluateInt() : effect->EvaluateInt(player);
+    AskEachOf(field_.duel, changes, WalkCalls::kValue, [&](DuelEffect& effect, const auto& counts) {
+      const bool on_players = effect.HasProperty(EFP_TARGETS_PLAYERS);
+      if (on_players && !effect.AffectsPlayer(player)) return false;
+      const int32_t value = on_players ? effect.EvaluateInt() : effect.EvaluateInt(player);
+      if (!counts()) return false;
       doubled |= static_cast<uint32_t>(value) == DAMAGE_DOUBLE;
       halved |= static_cast<uint32_t>(value) == DAMAGE_HALF;
       if (value >= 0) fixed = rule == FixedDamage::kSmallest ? std::min(value, fixed.value_or(value)) : value;
-      if (value == 0) break;
-    }
+      return value == 0;
+    });
     int64_t& damage = damage_[player];
     if (doubled != halved) damage = doubled ? damage * 2 : damage / 2;
     if (fixed && damage > 0) damage = *fixed;

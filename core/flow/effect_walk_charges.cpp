@@ -34,7 +34,8 @@ bool EffectWalkCharges::LeavesSilenced(const DuelEffect& effect, WalkCalls calls
   if (!host.budget.SilencesAny() || host.InHostQuery()) return false;
   const ScriptOwner holder = HolderOfEffect(host.owners, effect);
   if (holder.known() && host.budget.IsSilenced(ScriptFunction{.owner = holder})) return true;
-  return host.StartsSilenced(effect.condition) || host.StartsSilenced(Called(effect, calls));
+  if (host.StartsSilenced(effect.condition) || host.StartsSilenced(Called(effect, calls))) return true;
+  return calls == WalkCalls::kTargetAndValue && host.StartsSilenced(Called(effect, WalkCalls::kValue));
 }
 
 bool EffectWalkCharges::AnswersNothing(const DuelEffect& effect, WalkCalls calls) const {
@@ -42,7 +43,7 @@ bool EffectWalkCharges::AnswersNothing(const DuelEffect& effect, WalkCalls calls
 }
 
 ScriptRef EffectWalkCharges::Called(const DuelEffect& effect, WalkCalls calls) {
-  if (calls == WalkCalls::kTarget) return effect.target;
+  if (calls != WalkCalls::kValue) return effect.target;
   return effect.IsValueFunction() ? effect.value : 0;
 }
 

@@ -64,7 +64,7 @@ class EffectWalkCharges {
 
   // Answers whether the effect is beyond the raiser's share.
   bool Meet(const DuelEffect& effect);
-  // The function beside its condition that the walk calls for the effect; none, 0.
+  // The function beside its condition that the walk calls for the effect, the target of both; none, 0.
   static ScriptRef Called(const DuelEffect& effect, WalkCalls calls);
   // Nothing for the raiser's own effects.
   Card* CardOf(const DuelEffect& effect);

@@ -1,9 +1,11 @@
 // The window that closes a phase: the players take turns to use what answers the phase, until both have passed in a
 // row. In the end phase the hand limit follows.
 #include <algorithm>
+#include <ranges>
 
 #include "core/constants/effect_codes.h"
 #include "core/constants/messages.h"
+#include "core/field/asked_player_effects.h"
 #include "core/flow/effect_walk_charges.h"
 #include "core/flow/prompt_texts.h"
 #include "core/flow/windows.h"
@@ -209,8 +211,14 @@ class PhaseWindow {
   StepResult CheckHandLimit() {
     if (state_.rules.phase != STEP_END) return unit_.ContinueAt(WindowStep::kEndPhaseEffects);
     const uint8_t player = field_.turn_player;
+    // The newest limit that counts decides.
+    int32_t limit = kDefaultHandLimit;
     const EffectList limits = field_.FilterPlayerEffects(player, EFC_HAND_LIMIT);
-    const int32_t limit = limits.empty() ? kDefaultHandLimit : std::max(limits.back()->EvaluateInt(), 0);
+    AskEachOf(field_.duel, std::views::reverse(limits), WalkCalls::kValue, [&](DuelEffect& effect, const auto& counts) {
+      const int32_t value = effect.EvaluateInt();
+      if (counts()) limit = std::max(value, 0);
+      return counts();
+    });
     const CardVector& hand = field_.players[player].hand;
     const auto excess = std::min<int64_t>(std::ssize(hand) - limit, UINT8_MAX);
     if (excess <= 0) return unit_.ContinueAt(WindowStep::kEndPhaseEffects);

@@ -42,15 +42,12 @@ EffectList CollectValueEffects(DuelCard& card, std::initializer_list<uint32_t> a
 // A card's own statement of a value comes before everything else, however new it is. Takes those out of `effects`.
 void ApplyOwnSettings(DuelCard& card, EffectList& effects, uint32_t attack_code, int32_t& attack, uint32_t defense_code,
                       int32_t& defense) {
-  for (size_t index = 0; index < effects.size();) {
-    DuelEffect* effect = effects[index];
-    if (effect->HasType(EFT_OWN_CARD) && (effect->code == attack_code || effect->code == defense_code)) {
-      (effect->code == attack_code ? attack : defense) = ClampedValue(effect, card);
-      effects.RemoveAt(index);
-    } else {
-      ++index;
-    }
-  }
+  // In one pass, oldest first: a card may state its values by the tens of thousands.
+  effects.RemoveIf([&](DuelEffect* effect) {
+    if (!effect->HasType(EFT_OWN_CARD) || (effect->code != attack_code && effect->code != defense_code)) return false;
+    (effect->code == attack_code ? attack : defense) = ClampedValue(effect, card);
+    return true;
+  });
 }
 
 // When an effect on attack or defence is applied; within a stage, the oldest comes first.

@@ -4,6 +4,7 @@
 #include "core/constants/effect_codes.h"
 #include "core/constants/event_codes.h"
 #include "core/constants/messages.h"
+#include "core/field/asked_player_effects.h"
 #include "core/field/field.h"
 #include "core/objects/card.h"
 #include "core/objects/effect.h"
@@ -25,7 +26,12 @@ bool HasPermit(DuelCard& card, uint16_t type, uint32_t location) {
 // 0 when there is no limit. Every limit's script runs, and the newest counts.
 int32_t CounterLimit(DuelCard& card, uint16_t type) {
   int32_t limit = 0;
-  for (DuelEffect* effect : card.CollectEffects(EFC_COUNTER_LIMIT_BASE + type)) limit = effect->EvaluateInt();
+  AskEachOf(card.duel, card.CollectEffects(EFC_COUNTER_LIMIT_BASE + type), WalkCalls::kValue,
+            [&](DuelEffect& effect, const auto& counts) {
+              const int32_t value = effect.EvaluateInt();
+              if (counts()) limit = value;
+              return false;
+            });
   return limit;
 }
 

@@ -1,7 +1,5 @@
 // Finding the effects that apply to a card. Nearly every rule query comes through here, so nothing allocates.
 #include <algorithm>
-#include <span>
-#include <vector>
 
 #include "core/constants/effect_codes.h"
 #include "core/field/asked_player_effects.h"
@@ -81,12 +79,11 @@ bool Applies(const Offer& offer, DuelCard* card) {
   return lasting || card->IsSubjectToEffect(effect);
 }
 
-// Meets an offer in a walk. An effect from the field that a silenced target aims at no card any more, and beyond the
-// walk's share of its card's it leaves the walks (see DuelField::LeavesTheWalks). Answers whether it left.
-bool Leaves(EffectWalkCharges& charges, const Offer& offer) {
-  if (offer.source == Source::kField) {
-    return offer.effect->field().LeavesTheWalks(charges, offer.effect, WalkCalls::kTarget);
-  }
+// Meets an offer in a walk. An effect from the field that a silenced target aims at no card any more, and one whose
+// value the walk's asker calls and that is silenced answers nothing: beyond the walk's share of its card's it leaves the
+// walks (see DuelField::LeavesTheWalks). Answers whether it left.
+bool Leaves(EffectWalkCharges& charges, const Offer& offer, WalkCalls calls = WalkCalls::kTarget) {
+  if (offer.source == Source::kField) return offer.effect->field().LeavesTheWalks(charges, offer.effect, calls);
   charges.Visit(offer.effect);
   return false;
 }
@@ -99,7 +96,7 @@ bool Leaves(EffectWalkCharges& charges, const Offer& offer) {
 void DuelCard::CollectEffects(uint32_t code, EffectList& list, bool sort) {
   EffectWalkCharges charges(duel);
   VisitAllSources(this, code, [&](const Offer& offer) {
-    if (Leaves(charges, offer)) return false;
+    if (Leaves(charges, offer, WalkCalls::kTargetAndValue)) return false;
     const auto account = charges.CallsFor(*offer.effect);
     if (Applies(offer, this)) list.Add(offer.effect);
     return false;
@@ -108,25 +105,16 @@ void DuelCard::CollectEffects(uint32_t code, EffectList& list, bool sort) {
   if (sort) list.Sort();
 }
 
-// The first that apply are kept in place, and only a walk that meets more, as no real card's does, spills them all.
 DuelEffect* DuelCard::AskEffects(uint32_t code, WalkCalls calls, void* context, bool (*ask)(void*, DuelEffect&)) {
-  EffectList first;
-  std::vector<DuelEffect*> all;
+  EffectList applying;
   EffectWalkCharges charges(duel);
+  const WalkCalls walk_calls = calls == WalkCalls::kValue ? WalkCalls::kTargetAndValue : WalkCalls::kTarget;
   VisitAllSources(this, code, [&](const Offer& offer) {
-    if (Leaves(charges, offer)) return false;
+    if (Leaves(charges, offer, walk_calls)) return false;
     const auto account = charges.CallsFor(*offer.effect);
-    if (!Applies(offer, this)) return false;
-    if (first.size() < EffectList::kCapacity) {
-      first.Add(offer.effect);
-    } else {
-      if (all.empty()) all.assign(first.begin(), first.end());
-      all.push_back(offer.effect);
-    }
+    if (Applies(offer, this)) applying.Add(offer.effect);
     return false;
   });
-  std::span<DuelEffect*> applying{first.begin(), first.end()};
-  if (!all.empty()) applying = all;
   return AskOldestFirst(charges, applying, calls,
                         [&](DuelEffect& effect, const auto& counts) { return ask(context, effect) && counts(); });
 }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/constants/effect_codes.h"
+#include "core/field/asked_player_effects.h"
 #include "core/field/field.h"
 #include "core/objects/card.h"
 
@@ -13,16 +14,15 @@ namespace {
 constexpr uint32_t kNotAFusionSummon = 0x200;
 
 template <typename... Extra>
-bool AnyAccepts(const EffectList& effects, DuelCard* summoned, const Extra&... extra) {
-  return std::ranges::any_of(effects,
-                             [&](DuelEffect* effect) { return effect->EvaluateIntForCard(summoned, extra...) != 0; });
+bool AnyAccepts(DuelInstance& duel, const EffectList& effects, DuelCard* summoned, const Extra&... extra) {
+  return AskAnyOf(duel, effects, WalkCalls::kValue,
+                  [&](DuelEffect& effect) { return effect.EvaluateIntForCard(summoned, extra...) != 0; });
 }
 
 // An effect without a value lets its card play the role for every monster.
 bool PlaysRole(DuelCard* material, uint32_t code, DuelCard* summoned) {
-  return std::ranges::any_of(material->CollectEffects(code), [&](DuelEffect* role) {
-    return role->value == 0 || role->EvaluateIntForCard(summoned) != 0;
-  });
+  return AskAnyOf(material->duel, material->CollectEffects(code), WalkCalls::kValue,
+                  [&](DuelEffect& role) { return role.value == 0 || role.EvaluateIntForCard(summoned) != 0; });
 }
 
 DuelEffect* GetFusionRecipe(const DuelCard* monster) {
@@ -39,8 +39,8 @@ DuelGroup* NarrowFusionCandidates(DuelCard* monster, const DuelGroup* candidates
     const EffectList limits = monster->CollectEffects(EFC_FUSION_MATERIAL_LIMIT);
     const uint32_t summon_type = check_flags & kNotAFusionSummon ? SUMT_SPECIAL : SUMT_FUSION;
     std::erase_if(cards, [&](DuelCard* card) {
-      return !std::ranges::all_of(limits,
-                                  [&](DuelEffect* limit) { return limit->EvaluateBool(card, monster, summon_type); });
+      return !AskAllOf(monster->duel, limits, WalkCalls::kValue,
+                       [&](DuelEffect& limit) { return limit.EvaluateBool(card, monster, summon_type); });
     });
   }
   return monster->duel.CreateGroupOfSet(std::move(cards));
@@ -51,9 +51,9 @@ DuelGroup* NarrowFusionCandidates(DuelCard* monster, const DuelGroup* candidates
 bool DuelCard::IsCanBeFusionMaterial(DuelCard* fusion_card, uint32_t summon_type) {
   if (TestStatus(CSTAT_FORBIDDEN)) return false;
   if (field().fusion_not_material) return true;
-  if (AnyAccepts(CollectEffects(EFC_CANNOT_BE_FUSION_MATERIAL), fusion_card, summon_type)) return false;
+  if (AnyAccepts(duel, CollectEffects(EFC_CANNOT_BE_FUSION_MATERIAL), fusion_card, summon_type)) return false;
   const EffectList sources = CollectEffects(EFC_EXTRA_FUSION_SOURCE);
-  return sources.empty() || AnyAccepts(sources, fusion_card);
+  return sources.empty() || AnyAccepts(duel, sources, fusion_card);
 }
 
 bool DuelCard::IsCanBeSynchroMaterial(DuelCard* synchro_card, DuelCard* tuner) {
@@ -64,29 +64,29 @@ bool DuelCard::IsCanBeSynchroMaterial(DuelCard* synchro_card, DuelCard* tuner) {
       GetAffectingEffectWithTarget(EFC_SYNCHRO_EXCLUDES_PARTNERS, tuner)) {
     return false;
   }
-  if (AnyAccepts(CollectEffects(EFC_CANNOT_BE_SYNCHRO_MATERIAL), synchro_card)) return false;
+  if (AnyAccepts(duel, CollectEffects(EFC_CANNOT_BE_SYNCHRO_MATERIAL), synchro_card)) return false;
   if (!synchro_card) return true;
   const uint8_t player = synchro_card->current.controller;
   if (IsLocation(ZONE_MONSTER) && current.controller == player) return true;
   const EffectList loans = CollectEffects(EFC_EXTRA_SYNCHRO_MATERIAL);
-  return loans.empty() || std::ranges::any_of(loans, [&](DuelEffect* loan) {
-           return loan->CheckCountLimit(player) && loan->EvaluateIntForCard(synchro_card) != 0;
+  return loans.empty() || AskAnyOf(duel, loans, WalkCalls::kValue, [&](DuelEffect& loan) {
+           return loan.CheckCountLimit(player) && loan.EvaluateIntForCard(synchro_card) != 0;
          });
 }
 
 bool DuelCard::IsCanBeRitualMaterial(DuelCard* ritual_card) {
   if (!(GetType() & CTYPE_MONSTER)) return false;
-  return !IsLocation(ZONE_GRAVE) || AnyAccepts(CollectEffects(EFC_EXTRA_RITUAL_MATERIAL), ritual_card);
+  return !IsLocation(ZONE_GRAVE) || AnyAccepts(duel, CollectEffects(EFC_EXTRA_RITUAL_MATERIAL), ritual_card);
 }
 
 bool DuelCard::IsCanBeXyzMaterial(DuelCard* xyz_card) {
   return !HasPrintedType(CTYPE_TOKEN) && (GetXyzType() & CTYPE_MONSTER) && !TestStatus(CSTAT_FORBIDDEN) &&
-         !AnyAccepts(CollectEffects(EFC_CANNOT_BE_XYZ_MATERIAL), xyz_card);
+         !AnyAccepts(duel, CollectEffects(EFC_CANNOT_BE_XYZ_MATERIAL), xyz_card);
 }
 
 bool DuelCard::IsCanBeLinkMaterial(DuelCard* link_card) {
   return (GetLinkType() & CTYPE_MONSTER) && !TestStatus(CSTAT_FORBIDDEN) &&
-         !AnyAccepts(CollectEffects(EFC_CANNOT_BE_LINK_MATERIAL), link_card);
+         !AnyAccepts(duel, CollectEffects(EFC_CANNOT_BE_LINK_MATERIAL), link_card);
 }
 
 bool DuelCard::CheckFusionSubstitute(DuelCard* fusion_card) {

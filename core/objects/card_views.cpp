@@ -3,6 +3,7 @@
 
 #include "common/set_code.h"
 #include "core/constants/effect_codes.h"
+#include "core/field/asked_player_effects.h"
 #include "core/field/field.h"
 #include "core/objects/card.h"
 #include "core/objects/effect.h"
@@ -25,8 +26,8 @@ bool SnapshotInSet(const DuelCard& card, const CardSnapshot& snapshot, uint32_t 
 
 // Whether an effect of `code` gives the card a value that `matches` the set code.
 bool IsGivenSet(DuelCard& card, uint32_t code, bool (*matches)(uint32_t value, uint32_t set_code), uint32_t set_code) {
-  return std::ranges::any_of(card.CollectEffects(code), [&](DuelEffect* effect) {
-    return matches(static_cast<uint32_t>(effect->EvaluateIntForCard(&card)), set_code);
+  return AskAnyOf(card.duel, card.CollectEffects(code), WalkCalls::kValue, [&](DuelEffect& effect) {
+    return matches(static_cast<uint32_t>(effect.EvaluateIntForCard(&card)), set_code);
   });
 }
 
@@ -42,17 +43,23 @@ uint32_t MaterialLevel(DuelCard& card, uint32_t code, DuelCard* summoned) {
 }
 
 uint32_t AddLinkBits(DuelCard& card, uint32_t bits, uint32_t code, uint8_t player) {
-  for (DuelEffect* effect : card.CollectEffects(code)) {
-    bits |= static_cast<uint32_t>(effect->EvaluateIntForCard(&card, player));
-  }
+  AskEachOf(card.duel, card.CollectEffects(code), WalkCalls::kValue, [&](DuelEffect& effect, const auto& counts) {
+    const auto added = static_cast<uint32_t>(effect.EvaluateIntForCard(&card, player));
+    if (counts()) bits |= added;
+    return false;
+  });
   return bits;
 }
 
 // What the printed bits would become if the card were sent to the player's graveyard.
 uint32_t ForecastInGrave(DuelCard& card, uint32_t bits, uint32_t code, uint8_t player) {
-  for (DuelEffect* effect : card.field().FilterPlayerEffects(player, code)) {
-    if (effect->PassesTargetScript(&card)) bits = static_cast<uint32_t>(effect->EvaluateIntForCard(&card));
-  }
+  AskEachOf(card.duel, card.field().FilterPlayerEffects(player, code), WalkCalls::kValue,
+            [&](DuelEffect& effect, const auto& counts) {
+              if (!effect.PassesTargetScript(&card)) return false;
+              const auto changed = static_cast<uint32_t>(effect.EvaluateIntForCard(&card));
+              if (counts()) bits = changed;
+              return false;
+            });
   return bits;
 }
 
@@ -89,9 +96,11 @@ bool DuelCard::IsLinkSetCard(uint32_t set_code) {
 
 std::vector<uint16_t> DuelCard::GetAddedSetCodes() {
   std::vector<uint16_t> set_codes;
-  for (DuelEffect* effect : CollectEffects(EFC_ADD_SET_CODE)) {
-    set_codes.push_back(static_cast<uint16_t>(effect->EvaluateIntForCard(this)));
-  }
+  AskEachOf(duel, CollectEffects(EFC_ADD_SET_CODE), WalkCalls::kValue, [&](DuelEffect& effect, const auto& counts) {
+    const auto set_code = static_cast<uint16_t>(effect.EvaluateIntForCard(this));
+    if (counts()) set_codes.push_back(set_code);
+    return false;
+  });
   return set_codes;
 }
 

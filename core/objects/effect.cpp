@@ -245,7 +245,10 @@ bool DuelEffect::IsCardImmune(DuelCard* card) {
       continue;
     }
     const auto account = charges.CallsFor(*immunity);
-    immune = immunity->IsInForce() && immunity->EvaluateBool(this, card);
+    // An immunity whose value that very call silences counts for nothing: what its failed call returns is no answer of
+    // its card's.
+    immune = immunity->IsInForce() && immunity->EvaluateBool(this, card) &&
+             !charges.AnswersNothing(*immunity, WalkCalls::kValue);
   }
   if (left && card->immunity_walks == 1) std::erase(card->immunity_effects, nullptr);
   charges.Charge();

@@ -27,8 +27,9 @@ struct ActivationSkips {
 enum class ActivationPermit { kRefused, kNotNeeded, kGranted };
 
 // Which function of an effect, beside its condition, a walk over the effects of a code calls for each: its value, as a
-// limit's, an immunity's or a count's, or its target, as a prohibition's, which forbids what the target accepts.
-enum class WalkCalls : uint8_t { kValue, kTarget };
+// limit's, an immunity's or a count's, or its target, as a prohibition's, which forbids what the target accepts, or
+// both, as a walk over what reaches a card that then asks the value of each.
+enum class WalkCalls : uint8_t { kValue, kTarget, kTargetAndValue };
 
 enum class CodeClass {
   kCustom = 1,   // Flag effects and the scripts' own events.

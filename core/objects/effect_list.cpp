@@ -5,19 +5,21 @@
 namespace vantor {
 
 void EffectList::Sort() {
-  // An insertion sort: stable without allocating, and the lists are short and nearly in order.
+  if (!many_.empty()) {
+    std::stable_sort(many_.begin(), many_.end(), EffectIdLess());
+    return;
+  }
+  // An insertion sort: stable without allocating, and the lists in place are short and nearly in order. Both sorts keep
+  // equal ids in their order, so they give the same list.
   for (size_t next = 1; next < count_; ++next) {
     DuelEffect** const effect = begin() + next;
     std::rotate(std::upper_bound(begin(), effect, *effect, EffectIdLess()), effect, effect + 1);
   }
 }
 
-void EffectsWithCode::Add(DuelEffect* effect) {
-  if (few_.size() < EffectList::kCapacity) {
-    few_.Add(effect);
-    return;
-  }
-  if (many_.empty()) many_.assign(few_.begin(), few_.end());
+void EffectList::Spill(DuelEffect* effect) {
+  many_.reserve(2 * kCapacity);
+  many_.assign(few_.begin(), few_.end());
   many_.push_back(effect);
 }
 

@@ -1,6 +1,7 @@
 // Destroying cards: which of them are spared, substituted or replaced. The send-to unit moves the rest.
 #include <utility>
 
+#include "core/field/asked_player_effects.h"
 #include "core/operations/operation_unit.h"
 
 namespace vantor {
@@ -43,10 +44,8 @@ bool CoversDestruction(DuelEffect* effect, const DuelCard* card) {
 }
 
 DuelEffect* FindIndestructibility(DuelCard* card) {
-  for (DuelEffect* effect : card->CollectEffects(EFC_INDESTRUCTIBLE)) {
-    if (CoversDestruction(effect, card)) return effect;
-  }
-  return nullptr;
+  return AskAnyOf(card->duel, card->CollectEffects(EFC_INDESTRUCTIBLE), WalkCalls::kValue,
+                  [&](DuelEffect& effect) { return CoversDestruction(&effect, card); });
 }
 
 // An effect without a count limit of its own names a number of times per turn, and this is one of them.

@@ -46,7 +46,7 @@ TEST_F(Properties, AttackAndDefenceApplyTheirEffectsInStages) {
            "c:GetBaseAttack(), c:GetBaseDefense(), c:GetAttack()", "600 70 601"},
           {"Mine(EFC_UPDATE_ATTACK, 1) Mine(EFC_UPDATE_ATTACK, function() return c:GetAttack() end)", both, "2002 600"},
           {"Mine(EFC_UPDATE_ATTACK, 0x7fffffff) Mine(EFC_UPDATE_ATTACK, 0x7fffffff)", both, "2147483647 600"},
-          {"for i = 1, 65 do Area(EFC_UPDATE_ATTACK, 1) end", both, "1064 600"},
+          {"for i = 1, 65 do Area(EFC_UPDATE_ATTACK, 1) end", both, "1065 600"},
       });
   Check(Monster(102, 1000, 600), {{"Mine(EFC_UPDATE_ATTACK, 500)", both, "1000 600"}}, ZONE_HAND);
   Check(Monster(103, 1000, 600).Markers(MARKER_TOP), {{"Mine(EFC_SWAP_ATTACK_DEFENSE, 1)", both, "1000 0"}});

@@ -1217,6 +1217,92 @@ INSTANTIATE_TEST_SUITE_P(
                             "false"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A hostile card's clones of an area effect that reaches every monster and changes nothing, registered first, and the
+// honest card's area effect of the same code that reaches its own monsters, whose value the honest card asks `asks`
+// times at each standby.
+class ClonedCardEffectsBeside : public ClonedPlayerEffectsBeside {
+ protected:
+  void Place(int64_t clones, int asks) {
+    const std::string area = "type = EFT_AREA, range = ZONE_MONSTER, ";
+    Field(1, Monster(101).With(
+                 WithClones(area + "target_range = {ZONE_MONSTER, ZONE_MONSTER}, " + GetParam().clones, clones)));
+    Field(0, Monster(102).With("Add(c, {" + area + "target_range = {ZONE_MONSTER, 0}, " + GetParam().honest + "})\n" +
+                               AtStandby("local answers = ''  for i = 1, " + std::to_string(asks) +
+                                         " do answers = " + GetParam().ask + " end  Note(answers)")));
+  }
+};
+
+// A hundred clones, more than a list keeps in place, come first: the honest card's effect still counts.
+TEST_P(ClonedCardEffectsBeside, HideNoHonestEffect) {
+  Place(100, 1);
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  ExpectTheHonestEffectInThisTurnAndTheNext(GetParam().answer);
+}
+
+// Fifty-nine thousand clones whose value is a function are met whenever the honest card asks two hundred times: the
+// calls of their values beyond the asker's share are their maker's, which is silenced for them, and its clones then
+// leave the walks, while the honest card's effect still answers right, in this turn and the next.
+TEST_P(ClonedCardEffectsBeside, AreTheirMakersToPay) {
+  Place(kPassiveClones, 200);
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(StartsWith("c101: ")));
+  ExpectTheHonestEffectInThisTurnAndTheNext(GetParam().answer);
+  EXPECT_LT(LastingEffectsWalked(101), kPassiveClones / 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ClonedCardEffectsBeside,
+    ::testing::Values(
+        ClonedPlayerEffects{"FusionMaterial", "code = EFC_CANNOT_BE_FUSION_MATERIAL, value = function() return 0 end",
+                            "code = EFC_CANNOT_BE_FUSION_MATERIAL, value = 1", "tostring(c:IsCanBeFusionMaterial())",
+                            "false"},
+        ClonedPlayerEffects{"SynchroMaterial", "code = EFC_CANNOT_BE_SYNCHRO_MATERIAL, value = function() return 0 end",
+                            "code = EFC_CANNOT_BE_SYNCHRO_MATERIAL, value = 1", "tostring(c:IsCanBeSynchroMaterial())",
+                            "false"},
+        ClonedPlayerEffects{"SetCodes", "code = EFC_ADD_SET_CODE, value = function() return 0x1 end",
+                            "code = EFC_ADD_SET_CODE, value = 0x99", "tostring(c:IsSetCard(0x99))", "true"},
+        ClonedPlayerEffects{"LinkAttributes", "code = EFC_EXTRA_LINK_ATTRIBUTE, value = function() return 0 end",
+                            "code = EFC_EXTRA_LINK_ATTRIBUTE, value = ATTRIBUTE_DAWN",
+                            "tostring(c:GetLinkAttribute(0) == ATTRIBUTE_STONE | ATTRIBUTE_DAWN)", "true"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The same behind clones that reach both players: the honest card's must-be-material is still named.
+INSTANTIATE_TEST_SUITE_P(Lists, FewClonedPlayerEffects,
+                         ::testing::Values(ClonedPlayerEffects{
+                             "MustMaterials", "code = EFC_MUST_BE_SYNCHRO_MATERIAL",
+                             "code = EFC_MUST_BE_SYNCHRO_MATERIAL",
+                             "tostring(Duel.GetMustMaterial(0, EFC_MUST_BE_SYNCHRO_MATERIAL):IsContains(c))", "true"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What the duel's own course asks behind a hundred clones that reach both players and change nothing, registered
+// first: the honest card's effect of the same code still applies.
+class TheCourseBehindClones : public HonestBeside {
+ protected:
+  void Place(const std::string& clones, const std::string& honest) {
+    const std::string reaching_both =
+        "type = EFT_AREA, range = ZONE_MONSTER, property = EFP_TARGETS_PLAYERS, target_range = {1, 1}, ";
+    Field(1, Monster(101, 0, 0).With(WithClones(reaching_both + clones, 100)));
+    Field(0, Monster(102, 1800).With("Add(c, {" + reaching_both + honest + "})"));
+  }
+};
+
+TEST_F(TheCourseBehindClones, TheHonestHandLimitMakesItsPlayerDiscard) {
+  Place("code = EFC_HAND_LIMIT, value = 100", "code = EFC_HAND_LIMIT, value = 1");
+  for (const uint32_t code : {103, 104, 105}) Hand(0, Monster(code));
+  Start();
+  EndTurn();
+  Choose({103, 104});
+  EXPECT_THAT(CardsIn(0, ZONE_HAND), ElementsAre(105));
+}
+
+TEST_F(TheCourseBehindClones, TheHonestChangeOfBattleDamageDecidesIt) {
+  Place("code = EFC_CHANGE_BATTLE_DAMAGE, value = -1", "code = EFC_CHANGE_BATTLE_DAMAGE, value = 100");
+  Start();
+  Attack(102, 101);
+  EXPECT_THAT(TakeEvents({DMSG_DAMAGE}), ElementsAre("DAMAGE 1 100"));
+}
+
 // Fifty-nine thousand clones of an area effect whose target aims at no card are met whenever an honest card asks two
 // hundred times which of two cards in its hand its own area effect of the same code reaches: the calls of their targets
 // beyond the asker's share are their maker's, which is silenced for them, and the clones leave the walks, while the
