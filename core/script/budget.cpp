@@ -51,8 +51,6 @@ constexpr size_t kSmallestStack = 256;
 // A place of a table's hash part: its value, its key and the link to the next place of its slot. A hash part has a
 // power of two of them.
 constexpr size_t kTableNodeBytes = 24;
-// The least hash part whose filling is followed (see PassGrowth): of 1,024 places.
-constexpr size_t kLeastFollowedPart = kTableNodeBytes << 10;
 
 bool IsHashPart(size_t size) { return size % kTableNodeBytes == 0 && std::has_single_bit(size / kTableNodeBytes); }
 
@@ -926,13 +924,18 @@ void ScriptBudget::TagNew(void* block, size_t kind, size_t size, bool structural
 }
 
 // A block that a call grows becomes that call's owner's whole: a card that fills another's table pays for it, unless
-// the block grows past a card's share of the reserve, when it stays its filler's (see PassGrowth). The collector only
-// ever shrinks a block, which stays its owner's.
-void ScriptBudget::TagResized(void* block, size_t old_size, size_t new_size, bool structural) {
+// another wrote the most of the table's keys, or, of a smaller table, the block grows past a card's share of the
+// reserve, when it stays its filler's (see PassGrowth). The collector only ever shrinks a block, which stays its
+// owner's.
+void ScriptBudget::TagResized(void* block, size_t old_size, size_t new_size, bool structural, bool written) {
   HeapOwners::Tag& tag = HeapOwners::TagOf(block);
   if (new_size > old_size && !structural) {
-    const HeapOwners::Index grower = AllocatingOwner();
-    if (FillerKeepsGrowth(tag.owner, grower, new_size)) {
+    const std::optional<HeapOwners::Index> keeper = written ? KeeperOfGrowth() : std::nullopt;
+    const HeapOwners::Index grower = keeper.value_or(AllocatingOwner());
+    if (keeper && *keeper != AllocatingOwner()) {
+      ChargeFiller(*keeper, ChargesAllocations() ? ChargedInstructions(new_size - old_size) : 0);
+    }
+    if (!keeper && FillerKeepsGrowth(tag.owner, grower, new_size)) {
       ChargeFiller(tag.owner, ChargesAllocations() ? ChargedInstructions(new_size - old_size) : 0);
     } else if (grower != HeapOwners::kNobody) {
       memory_.owners.Remove(tag.owner, old_size + tag.counted);
@@ -959,24 +962,14 @@ void ScriptBudget::Retag(void* block, size_t size, HeapOwners::Index owner) {
   memory_.owners.Add(owner, size + tag.counted);
 }
 
-// A table that a card or file filled grows at the next key, which another may write: where the new part is more than
-// a card's share of the reserve, it is the filler's, who holds the old one, and its charge counts for the filler and
-// not for the writer's function, so that a card that fills a table of its own that an honest card writes into cannot
-// hand it the doubling. A smaller part is the writer's, so that a card that fills a modest table of another's takes
-// each of its parts as it grows it, and holds the big ones after them; a card pays for its own table. Only the sizes
-// decide, never what the owners hold, which counts garbage that the collector's pace leaves.
-// A part of a thousand places or more that a growth made is filled, before it grows again, by keys that cost an
-// instruction each at the least: what each card and file spent since it was made tells who may have filled it (see
-// KeeperOfGrowth), so that a card that fills an honest card's table to where the honest key makes the next part, of
-// any size, keeps that part and every part it fills after it.
+// A table grows at the next key, which another card or file may write: its new part is kept by whoever wrote the most
+// keys of the parts that it replaces, where the table is of a size whose writers are followed (see KeeperOfGrowth),
+// and its charge counts for that keeper and not for the writer's function, so that a card that fills a table that an
+// honest card writes into cannot hand it the doubling, and a card that fills an honest card's table keeps the parts it
+// fills. Of a smaller table, a part more than a card's share of the reserve is the filler's, who holds the old one,
+// and a smaller part the writer's; a card pays for its own table. Only the keys and sizes decide, never what the owners
+// hold, which counts garbage that the collector's pace leaves.
 void ScriptBudget::PassGrowth(void* old_part, size_t old_size, uint64_t request) {
-  std::optional<ScriptRunaways::OwnerSpending> before;
-  if (old_size >= kLeastFollowedPart && !memory_.grown_parts.empty() && IsHashPart(old_size)) {
-    if (const auto grown = memory_.grown_parts.find(old_part); grown != memory_.grown_parts.end()) {
-      before = std::move(grown->second);
-      memory_.grown_parts.erase(grown);
-    }
-  }
   const Memory::NewPart part = std::exchange(memory_.new_part, {});
   if (!part.block || request != part.request + 2 || !IsHashPart(old_size) || !IsHashPart(part.size) ||
       in_host_query()) {
@@ -984,51 +977,13 @@ void ScriptBudget::PassGrowth(void* old_part, size_t old_size, uint64_t request)
   }
   const HeapOwners::Index filler = HeapOwners::TagOf(old_part).owner;
   const HeapOwners::Index writer = HeapOwners::TagOf(part.block).owner;
+  const std::optional<HeapOwners::Index> written =
+      memory_.writing.table && old_part == memory_.writing.node ? KeeperOfGrowth() : std::nullopt;
   const HeapOwners::Index keeper =
-      before ? KeeperOfGrowth(*before, old_size, part.size, filler, writer, spent_ - part.spent)
-             : (old_size < part.size && FillerKeepsGrowth(filler, writer, part.size) ? filler : writer);
-  if (part.size >= kLeastFollowedPart) memory_.grown_parts[part.block] = runaways_.SpentByOwners(spent_);
-  if (keeper == writer) return;
+      written ? *written : (old_size < part.size && FillerKeepsGrowth(filler, writer, part.size) ? filler : writer);
+  if (keeper == writer || keeper == HeapOwners::kNobody) return;
   Retag(part.block, part.size, keeper);
   ChargeFiller(keeper, part.charge);
-}
-
-// The writer keeps the new part where it spent as much since the old one was made, unless the new part is more than a
-// card's share of the reserve and the filler, who holds the old one, spent as much too; else the filler keeps it where
-// it spent as much, and else the card or file that spent the most since, where that is as much, for another card
-// filled the table: a writer of one key in a table that a card filled, and a filler whose table another card filled,
-// keep none of it. Where nobody spent as much, the table was filled before the old part was made.
-HeapOwners::Index ScriptBudget::KeeperOfGrowth(const ScriptRunaways::OwnerSpending& before, size_t old_size,
-                                               size_t size, HeapOwners::Index filler, HeapOwners::Index writer,
-                                               int64_t growth) {
-  // A writer that holds the old part, too, keeps the new one only where it filled it.
-  if (filler == HeapOwners::kNobody || writer == HeapOwners::kNobody) return writer;
-  ScriptRunaways::OwnerSpending now = runaways_.SpentByOwners(spent_);
-  // The charge of the new part, which is about as many instructions as its places, would make any writer a filler.
-  if (const ScriptOwner running = runaways_.RunningOwner(); running.known())
-    now[{running.code, running.file}] -= growth;
-  const int64_t keys = static_cast<int64_t>(std::min(old_size, size) / kTableNodeBytes / 2);
-  const auto since = [&](const ScriptOwner& owner) {
-    const std::pair<uint32_t, int> key{owner.code, owner.file};
-    const auto at = now.find(key);
-    const auto was = before.find(key);
-    return (at == now.end() ? 0 : at->second) - (was == before.end() ? 0 : was->second);
-  };
-  const bool writer_filled = since(memory_.owners.Owner(writer)) >= keys;
-  const bool filler_filled = since(memory_.owners.Owner(filler)) >= keys;
-  if (writer_filled) return size > kScriptModestHolding && filler_filled ? filler : writer;
-  if (filler_filled) return filler;
-  std::optional<std::pair<uint32_t, int>> most;
-  int64_t most_spent = keys - 1;
-  for (const auto& [key, spent] : now) {
-    const auto was = before.find(key);
-    if (const int64_t spent_since = spent - (was == before.end() ? 0 : was->second); spent_since > most_spent) {
-      most = key;
-      most_spent = spent_since;
-    }
-  }
-  if (!most) return size > kScriptModestHolding ? filler : writer;
-  return memory_.owners.IndexOf(ScriptOwner{.code = most->first, .file = most->second});
 }
 
 bool ScriptBudget::FillerKeepsGrowth(HeapOwners::Index filler, HeapOwners::Index writer, size_t size) const {
@@ -1364,6 +1319,9 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
   budget.SettleCopyFresh(settled.stack);
   if (new_size == 0) {
     if (block && !structure.Contains(block)) budget.PassGrowth(block, old_size, number);
+    if (old_size == budget.memory_.table_bytes && !budget.memory_.table_writers.empty()) {
+      budget.memory_.table_writers.erase(block);
+    }
     // Of the structure, only a stack is freed before the interpreter closes.
     if (block && old_size >= kSmallestStack) structure.Freed(block);
     if (block) {
@@ -1437,10 +1395,12 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
   if (block && structural && !string_table && budget.in_host_query() && new_size > old_size) {
     // The stack that a question grows is its thread's, which the duel's calls never run on (see ScriptHost).
     budget.Retag(moved, old_size, HeapOwners::kQuestionsThreads);
-    budget.TagResized(moved, old_size, new_size, structural);
+    budget.TagResized(moved, old_size, new_size, structural, false);
   } else if (block) {
-    budget.TagResized(moved, old_size, new_size, structural);
+    const TableWrite::Writing& writing = budget.memory_.writing;
+    budget.TagResized(moved, old_size, new_size, structural, writing.table && block == writing.array);
   } else {
+    if (kind == LUA_TTABLE) budget.memory_.table_bytes = new_size;
     budget.TagNew(moved, kind, new_size, structural, in_arena);
     budget.creation_order_.Made(moved, kind, budget.in_host_query());
     if (kind == LUA_TTHREAD && !budget.main_state_ && !budget.memory_.state_block) {
@@ -1457,8 +1417,7 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
   if (fresh) {
     const int64_t charge = budget.NewBlockCharge(new_size);
     structure.Hold(moved, new_size, charge);
-    budget.memory_.new_part = {
-        .block = moved, .size = new_size, .charge = charge, .request = number, .spent = budget.spent_};
+    budget.memory_.new_part = {.block = moved, .size = new_size, .charge = charge, .request = number};
   }
   if (kind == LUA_TSTRING && new_size < kSmallestChargedString) {
     budget.texts_.Made(moved, new_size, HeapOwners::TagOf(moved).owner);

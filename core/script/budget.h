@@ -315,6 +315,32 @@ class ScriptBudget : private CollationCharges {
   void CollectNow(lua_State* state);
   // The budget of the interpreter that `state` is a thread of.
   static ScriptBudget& Of(lua_State* state);
+
+  // A script writes a key into a table through Lua's own path for a key that the table does not hold, or for a place
+  // whose value is nil (see core/script/table_writes.cpp): the writers of each table of a thousand places or more are
+  // counted, one for each key, since the table's last growth, and whoever wrote the most keeps the parts that its
+  // next growth makes, hash part and array alike, whoever wrote the key that grew it.
+  class TableWrite {
+   public:
+    TableWrite(lua_State* state, const void* table);
+    ~TableWrite();
+    TableWrite(const TableWrite&) = delete;
+    TableWrite& operator=(const TableWrite&) = delete;
+    // The key is in: `fills` where its value is not nil.
+    void Written(bool fills);
+
+    struct Writing {
+      const void* table = nullptr;
+      const void* node = nullptr;  // The table's hash part and array before the write, which a growth replaces.
+      const void* array = nullptr;
+      bool grew = false;
+    };
+
+   private:
+    ScriptBudget* budget_;
+    const void* table_;
+    Writing outer_;
+  };
   // A thread for a coroutine of the core's, watched as well (the hook belongs to each thread), and left on `state`'s
   // stack. The stack of the host's questions' thread is theirs from the start.
   lua_State* NewThread(lua_State* state, bool for_questions = false);
@@ -732,11 +758,12 @@ class ScriptBudget : private CollationCharges {
       size_t size = 0;
       int64_t charge = 0;
       uint64_t request = 0;
-      int64_t spent = 0;  // As it was asked for: what its growth costs, the part's own charge and copy, comes after.
     } new_part;
-    // What each card and file had spent as each hash part of a thousand places or more was made in a growth:
-    // who fills it from then on is who spent as much as the keys that fill it (see PassGrowth).
-    std::unordered_map<const void*, ScriptRunaways::OwnerSpending> grown_parts;
+    // The table that a script's key goes into now, and who wrote the keys of each table of a thousand places or more
+    // since its last growth, by the count of their keys, in the order of their first (see TableWrite).
+    TableWrite::Writing writing;
+    std::unordered_map<const void*, std::vector<std::pair<HeapOwners::Index, uint32_t>>> table_writers;
+    size_t table_bytes = 0;  // What Lua asks for a table, which frees its writers' count.
     // What the duel's own calls have asked for since the last full collection, and what the duel held after it (see
     // kScriptLeastCollectedGrowth), short strings included (see CountGrowth).
     size_t grown_since_collection = 0;
@@ -867,17 +894,18 @@ class ScriptBudget : private CollationCharges {
   void TagNew(void* block, size_t kind, size_t size, bool structural, bool in_arena);
   bool MakesInArena(size_t kind, size_t size) const;
   static void* Place(ScriptBudget& budget, void* block, size_t old_size, size_t new_size, bool in_arena);
-  void TagResized(void* block, size_t old_size, size_t new_size, bool structural);
+  // `written` where the block is the array of the table that a script's key goes into.
+  void TagResized(void* block, size_t old_size, size_t new_size, bool structural, bool written);
   void Untag(void* block, size_t size);
   void Retag(void* block, size_t size, HeapOwners::Index owner);
   void PassGrowth(void* old_part, size_t old_size, uint64_t request);
   // Whether the growth of a part of a table that `filler` holds, by `writer`, to `size` bytes, stays the filler's.
   bool FillerKeepsGrowth(HeapOwners::Index filler, HeapOwners::Index writer, size_t size) const;
-  // The owner that keeps the new part of a hash part that was made when its owners had spent `before`, of
-  // `old_size` bytes: told by who spent, since then, as much as the keys that filled it cost at the least.
-  // `growth` is what the growth itself cost the running call, which no key of the table did.
-  HeapOwners::Index KeeperOfGrowth(const ScriptRunaways::OwnerSpending& before, size_t old_size, size_t size,
-                                   HeapOwners::Index filler, HeapOwners::Index writer, int64_t growth);
+  // The writer of the most keys since the last growth of the table that a script's key grows now, where it is
+  // followed; the growth is then over, and the count begins again for the parts that it makes.
+  std::optional<HeapOwners::Index> KeeperOfGrowth();
+  void CountTableWriter(const void* table);
+  static ScriptBudget* Find(lua_State* state);
   // The charge of that growth counts for the filler, and not for the writer's function.
   void ChargeFiller(HeapOwners::Index filler, int64_t charge);
 

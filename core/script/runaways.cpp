@@ -564,22 +564,6 @@ ScriptOwner ScriptRunaways::TopSpender(int64_t spent) {
   return top == action_.entries.end() ? ScriptOwner() : top->owner;
 }
 
-ScriptRunaways::OwnerSpending ScriptRunaways::SpentByOwners(int64_t spent) const {
-  OwnerSpending owners = spent_before_;
-  for (const Entry& entry : action_.entries) {
-    if (entry.owner.known()) owners[KeyOf(entry.owner)] += entry.instructions_in_all;
-  }
-  int64_t until = spent;
-  for (auto frame = frames_.rbegin(); frame != frames_.rend(); ++frame) {
-    const int64_t open = std::max<int64_t>(until - frame->entered - frame->within, 0);
-    until = frame->entered;
-    if (frame->question) continue;
-    const ScriptOwner& owner = action_.entries[frame->entry].owner;
-    if (owner.known()) owners[KeyOf(owner)] += open;
-  }
-  return owners;
-}
-
 ScriptOwner ScriptRunaways::RunningOwner() const {
   if (frames_.empty()) return {};
   const Ledger& ledger = frames_.back().question ? questions_ : action_;

@@ -71,9 +71,6 @@ class ScriptRunaways {
 
   // The duel's calls and the host's questions keep apart: a new action clears the one, a reply the other.
   void BeginAction() {
-    for (const Entry& entry : action_.entries) {
-      if (entry.owner.known()) spent_before_[{entry.owner.code, entry.owner.file}] += entry.instructions_in_all;
-    }
     action_ = {};
     first_run_ += runs_.size();
     runs_.clear();
@@ -223,11 +220,6 @@ class ScriptRunaways {
   // The most instructions that one card has spent of the action so far, its functions together.
   int64_t MostSpentByACard() const;
 
-  // What each card or file has spent of the duel's own calls so far, its functions together and its open calls up to
-  // `spent` included, by its code and file: what one spent between two moments is told by two of these.
-  using OwnerSpending = std::map<std::pair<uint32_t, int>, int64_t>;
-  OwnerSpending SpentByOwners(int64_t spent) const;
-
   // The card or file whose call runs now; nobody outside any.
   ScriptOwner RunningOwner() const;
   // Silences a card or file as a whole for what it holds, not for what it spent: the memory that its calls left in the
@@ -360,7 +352,6 @@ class ScriptRunaways {
 
   Ledger action_;
   Ledger questions_;
-  OwnerSpending spent_before_;  // In the actions before this one.
   std::vector<Frame> frames_;
   // The most runs that an action keeps apart: the repeats of one answer to one run are one, and an action of the
   // starter set's random duels keeps three at the most, while a script that made new runs in every way it can, each

@@ -1849,5 +1849,58 @@ TEST_F(RunawaySilencing, AnHonestTableThatAnotherCardFillsToTheBrinkAtEachTurnIs
   EXPECT_LE(duel()->script_host.budget.held_by({.code = kHonest}), kScriptModestHolding);
 }
 
+struct BrinkFill {
+  const char* name;
+  const char* keys;        // How many keys MINE holds, as 102 counts them.
+  const char* fill;        // 102's key number i of MINE.
+  const char* honest_key;  // 101's key of the turn.
+  const char* beside;      // What else 101 does in its standby, and what 103 does in its own.
+  const char* third;
+};
+
+std::ostream& operator<<(std::ostream& out, const BrinkFill& fill) { return out << fill.name; }
+
+class AnHonestTableFilledToTheBrink : public HonestBeside, public ::testing::WithParamInterface<BrinkFill> {};
+
+constexpr const char* kHashKeys = "local n = 0  for _ in pairs(MINE) do n = n + 1 end  return n";
+constexpr const char* kHashFill = "K = (K or 0) + 1  MINE['h' .. K] = true";
+constexpr const char* kArrayKeys = "return #MINE";
+constexpr const char* kArrayFill = "MINE[i] = true";
+constexpr const char* kWork = "for i = 1, 1 << 22 do end";
+
+// An honest card writes a key a turn into a table of its own, which a hostile card fills, each turn, to where the
+// honest key of the next turn grows it, its hash part or its array: the hostile card wrote the keys of every part, and
+// keeps each growth, however much the honest card or a third card spends on work of their own meanwhile.
+TEST_P(AnHonestTableFilledToTheBrink, IsTheFillersToHoldWhoeverWorksBeside) {
+  const BrinkFill& fill = GetParam();
+  Field(0, Monster(101).With("MINE = {}\n" + AtStandby(std::string(fill.beside) + "  MINE[" + fill.honest_key +
+                                                       "] = true  Note('honest')")));
+  Field(0, Monster(102).With(std::string("function KEYS() ") + fill.keys +
+                             " end  function FILL() local n, brink = KEYS(), 512  while brink < n do brink = brink * 2 "
+                             "end  for i = n + 1, brink do " +
+                             fill.fill + " end end  FILL()\n" + AtStandby("FILL()")));
+  Field(0, Monster(103).With(AtStandby(fill.third)));
+  Start();
+  for (int turn = 2; turn <= 6; ++turn) EndTurn();
+  duel()->script_host.budget.CollectNow(duel()->script_host.main_state);
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_THAT(debug_texts, Contains("honest"));
+  EXPECT_EQ(Eval("KEYS() > 1 << 14"), "true");
+  const ScriptBudget& budget = duel()->script_host.budget;
+  EXPECT_LT(budget.held_by({.code = 101}), kScriptModestHolding / 8);
+  EXPECT_LT(budget.held_by({.code = 103}), kScriptModestHolding / 8);
+  EXPECT_GT(budget.held_by({.code = 102}), kScriptModestHolding);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, AnHonestTableFilledToTheBrink,
+                         ::testing::Values(BrinkFill{"ByTextsWhileTheHonestCardWorks", kHashKeys, kHashFill,
+                                                     "'mine' .. Duel.GetTurnCount()", kWork, ""},
+                                           BrinkFill{"ByTextsBesideACardThatWorks", kHashKeys, kHashFill,
+                                                     "'mine' .. Duel.GetTurnCount()", "", kWork},
+                                           BrinkFill{"ByPlaces", kArrayKeys, kArrayFill, "#MINE + 1", "", ""},
+                                           BrinkFill{"ByPlacesWhileTheHonestCardWorks", kArrayKeys, kArrayFill,
+                                                     "#MINE + 1", kWork, ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace vantor

@@ -1,0 +1,148 @@
+// Who writes the keys of a table, told where Lua's own code puts a key that the table does not hold: the parts that a
+// table grows by are kept by the writer of most of its keys, so that an honest key in a table that a hostile card
+// filled takes none of its doubling, and a hostile card that fills an honest card's table keeps every part it fills.
+//
+// The linker passes Lua's calls of its functions that set a key from outside its own table code here (see
+// cmake/Dependencies.cmake): the instructions and the C interface set a key that a table lacks, or a place of a value
+// that is nil, through these alone. They lie beside functions that the budget calls, so that the linker has taken
+// them in by the time it reads Lua's archive.
+#include <lua.hpp>
+
+#include "core/script/budget.h"
+
+// Lua's own types and functions, as its library names them.
+struct Table;
+struct TValue;
+const TValue* luaH_get(Table* table, const TValue* key);
+const TValue* luaH_getint(Table* table, lua_Integer key);
+unsigned int luaH_realasize(const Table* table);
+
+namespace vantor {
+namespace {
+
+// What a value begins with, as the interpreter lays it out: its kind, of which nil, absent and empty are variants.
+struct LuaValueStart {
+  void* value;
+  unsigned char type;
+};
+
+constexpr size_t kLuaValueBytes = 16;
+
+bool IsNil(const TValue* value) { return (reinterpret_cast<const LuaValueStart*>(value)->type & 0x0F) == LUA_TNIL; }
+
+// What a table begins with, as the interpreter lays it out (as in budget.cpp).
+struct LuaTableHead {
+  void* next;
+  unsigned char type;
+  unsigned char marked;
+  unsigned char flags;
+  unsigned char size_log;
+  unsigned int array_limit;
+  void* array;
+  void* node;
+};
+
+// A table is followed once its hash part has a thousand places or more, or its array more than half that: a smaller
+// one holds little of a card's share, and its writers are not worth counting at every key.
+constexpr unsigned char kLeastFollowedSizeLog = 10;
+constexpr unsigned int kLeastFollowedArrayLimit = 1 << 9;
+
+bool IsFollowed(const void* table) {
+  const auto& head = *static_cast<const LuaTableHead*>(table);
+  return head.size_log >= kLeastFollowedSizeLog || head.array_limit > kLeastFollowedArrayLimit;
+}
+
+}  // namespace
+
+ScriptBudget* ScriptBudget::Find(lua_State* state) {
+  void* owner = nullptr;
+  return lua_getallocf(state, &owner) == &Allocate ? static_cast<ScriptBudget*>(owner) : nullptr;
+}
+
+ScriptBudget::TableWrite::TableWrite(lua_State* state, const void* table) : budget_(Find(state)), table_(table) {
+  if (!budget_) return;
+  const auto& head = *static_cast<const LuaTableHead*>(table);
+  outer_ = std::exchange(budget_->memory_.writing, {.table = table, .node = head.node, .array = head.array});
+}
+
+ScriptBudget::TableWrite::~TableWrite() {
+  if (budget_) budget_->memory_.writing = outer_;
+}
+
+// A growth ends the count of the parts it replaced. A table's first array comes from its hash part's keys, which the
+// writers of those keys keep, as they keep a growth of it.
+void ScriptBudget::TableWrite::Written(bool fills) {
+  if (!budget_ || budget_->in_host_query()) return;
+  Memory& memory = budget_->memory_;
+  const auto& head = *static_cast<const LuaTableHead*>(table_);
+  if (!memory.writing.array && head.array && !memory.table_writers.empty()) {
+    if (const std::optional<HeapOwners::Index> keeper = budget_->KeeperOfGrowth()) {
+      const size_t array_bytes = luaH_realasize(static_cast<const Table*>(table_)) * kLuaValueBytes;
+      budget_->Retag(head.array, array_bytes, *keeper);
+    }
+  }
+  if (memory.writing.grew) memory.table_writers.erase(table_);
+  if (fills && IsFollowed(table_)) budget_->CountTableWriter(table_);
+}
+
+// Only the duel's own calls count, as they write: the core's writes are nobody's, and the host's questions, which a
+// replay never asks, count for nothing.
+void ScriptBudget::CountTableWriter(const void* table) {
+  const HeapOwners::Index writer = AllocatingOwner();
+  if (writer == HeapOwners::kNobody || memory_.shared.active) return;
+  auto& writers = memory_.table_writers[table];
+  const auto found = std::ranges::find(writers, writer, &std::pair<HeapOwners::Index, uint32_t>::first);
+  if (found != writers.end()) {
+    ++found->second;
+  } else {
+    writers.emplace_back(writer, 1);
+  }
+}
+
+// Of writers alike, the first to write keeps it, as the order of the keys is the same in a room and its replay.
+std::optional<HeapOwners::Index> ScriptBudget::KeeperOfGrowth() {
+  if (in_host_query() || !memory_.writing.table) return std::nullopt;
+  memory_.writing.grew = true;
+  const auto found = memory_.table_writers.find(memory_.writing.table);
+  if (found == memory_.table_writers.end() || found->second.empty()) return std::nullopt;
+  const auto top =
+      std::ranges::max_element(found->second, std::less{}, &std::pair<HeapOwners::Index, uint32_t>::second);
+  return top->first;
+}
+
+extern "C" {
+
+// The mangled names of the functions of Lua's build for C++.
+void __real__Z14luaH_finishsetP9lua_StateP5TablePK6TValueS5_PS3_(lua_State* state, Table* table, const TValue* key,
+                                                                 const TValue* slot, TValue* value);
+void __real__Z8luaH_setP9lua_StateP5TablePK6TValuePS3_(lua_State* state, Table* table, const TValue* key,
+                                                       TValue* value);
+void __real__Z11luaH_setintP9lua_StateP5TablexP6TValue(lua_State* state, Table* table, lua_Integer key, TValue* value);
+
+// An instruction, or the C interface, sets a key whose place is empty or absent.
+void __wrap__Z14luaH_finishsetP9lua_StateP5TablePK6TValueS5_PS3_(lua_State* state, Table* table, const TValue* key,
+                                                                 const TValue* slot, TValue* value) {
+  ScriptBudget::TableWrite write(state, table);
+  __real__Z14luaH_finishsetP9lua_StateP5TablePK6TValueS5_PS3_(state, table, key, slot, value);
+  write.Written(!IsNil(value));
+}
+
+// A raw set, which may find the key there already.
+void __wrap__Z8luaH_setP9lua_StateP5TablePK6TValuePS3_(lua_State* state, Table* table, const TValue* key,
+                                                       TValue* value) {
+  const bool fills = !IsNil(value) && IsNil(luaH_get(table, key));
+  ScriptBudget::TableWrite write(state, table);
+  __real__Z8luaH_setP9lua_StateP5TablePK6TValuePS3_(state, table, key, value);
+  write.Written(fills);
+}
+
+void __wrap__Z11luaH_setintP9lua_StateP5TablexP6TValue(lua_State* state, Table* table, lua_Integer key, TValue* value) {
+  const bool fills = !IsNil(value) && IsNil(luaH_getint(table, key));
+  ScriptBudget::TableWrite write(state, table);
+  __real__Z11luaH_setintP9lua_StateP5TablexP6TValue(state, table, key, value);
+  write.Written(fills);
+}
+
+}  // extern "C"
+
+}  // namespace vantor
