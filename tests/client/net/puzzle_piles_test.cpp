@@ -69,15 +69,20 @@ TEST_P(PuzzlePiles, ShowTheirEndWithinSeconds) {
   EXPECT_EQ(field().CardCount(app->ViewSideOf(0), ZONE_HAND), pile.hand);
 }
 
-INSTANTIATE_TEST_SUITE_P(OfOneEffect, PuzzlePiles,
-                         ::testing::Values(
-                             // As many as the duel's card cap allows.
-                             PuzzlePile{"BanishedCardsIntoTheDeck", 4950,
-                                        "Duel.SendtoDeck(Duel.GetFieldGroup(0, ZONE_REMOVED, 0), nil, 2, WHY_EFFECT)",
-                                        DMSG_MOVE, 9000, 4950, 0},
-                             PuzzlePile{"Recoveries", 0, "for i = 1, 255 do Duel.Recover(0, 1, WHY_EFFECT) end",
-                                        DMSG_RECOVER, 9255, 0, 0}),
-                         [](const ::testing::TestParamInfo<PuzzlePile>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    OfOneEffect, PuzzlePiles,
+    ::testing::Values(
+        // As many as the duel's card cap allows.
+        PuzzlePile{"BanishedCardsIntoTheDeck", 4950,
+                   "Duel.SendtoDeck(Duel.GetFieldGroup(0, ZONE_REMOVED, 0), nil, 2, WHY_EFFECT)", DMSG_MOVE, 9000, 4950,
+                   0},
+        // More than one message's count can tell.
+        PuzzlePile{
+            "ABanishedDeckDrawn", 300,
+            "Duel.SendtoDeck(Duel.GetFieldGroup(0, ZONE_REMOVED, 0), nil, 0, WHY_EFFECT) Duel.Draw(0, 300, WHY_EFFECT)",
+            DMSG_MOVE, 9000, 0, 300},
+        PuzzlePile{"Recoveries", 0, "for i = 1, 255 do Duel.Recover(0, 1, WHY_EFFECT) end", DMSG_RECOVER, 9255, 0, 0}),
+    [](const ::testing::TestParamInfo<PuzzlePile>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace vantor
