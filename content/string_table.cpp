@@ -22,7 +22,8 @@ constexpr uint32_t kFirstTypeText = 1050;
 constexpr uint32_t kFieldZoneText = 1008;
 constexpr uint32_t kPendulumZoneText = 1009;
 
-constexpr int kLargestNumberString = 300;
+// A pile's counter may show every card of a duel, which holds at most 5,000.
+constexpr int kLargestNumberString = 5'000;
 constexpr size_t kMaxBitNameLength = 15;
 constexpr size_t kMaxSetNameLength = 31;
 constexpr size_t kMaxSetNamesShown = 10;

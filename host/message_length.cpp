@@ -16,7 +16,7 @@ constexpr size_t kEffectEntry = 11;    // a short entry and a description or val
 constexpr int kMainCommandCardLists = 5;
 constexpr int kMonsterSlots = 7;
 constexpr int kSpellSlots = 8;
-constexpr size_t kPileCounts = 6;
+constexpr size_t kPileCounts = 6 * 2;  // of two bytes each
 constexpr size_t kChainLinkEntry = 15;
 
 void SkipList(ByteReader& body, size_t entry_size) { body.Skip(body.ReadU8() * entry_size); }

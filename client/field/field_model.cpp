@@ -11,9 +11,6 @@
 namespace vantor {
 namespace {
 
-// Messages name a card by a one-byte sequence.
-constexpr int kLargestPile = 256;
-
 bool IsSlotRow(uint32_t location) { return location == ZONE_MONSTER || location == ZONE_SPELL; }
 
 bool HasIndex(const CardViewList& cards, int index) { return index >= 0 && std::cmp_less(index, cards.size()); }
@@ -111,7 +108,7 @@ void FieldModel::ResetField() {
 void FieldModel::SetupPiles(int side, int deck_count, int extra_count) {
   for (const auto& [location, count] : {std::pair(ZONE_DECK, deck_count), std::pair(ZONE_EXTRA, extra_count)}) {
     CardViewList* pile = Container(side, location);
-    for (int i = 0; pile && i < count && std::cmp_less(pile->size(), kLargestPile) && !IsFull(); ++i) {
+    for (int i = 0; pile && i < count && !IsFull(); ++i) {
       CardView& card = *NewCard();
       card.owner = card.controller = side;
       card.location = location;

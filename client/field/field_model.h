@@ -145,9 +145,10 @@ class FieldModel : public PromptState, public PointerState {
   FieldModel& operator=(const FieldModel&) = delete;
 
   // Ownership. The model owns every card view from NewCard to DeleteCard or ResetField.
-  // A duel of four players holds a few hundred cards, tokens and all. Every move and frame walks a pile, so no card
-  // comes into a field that holds this many: NewCard gives null.
-  static constexpr size_t kMostCards = 2048;
+  // A duel of four players holds a few hundred cards, tokens and all, but a puzzle may lay as many as the core's cap of
+  // 5,000 allows, and the counters of its piles must show them all. Every move and frame walks a pile, so no card comes
+  // into a field that holds more: NewCard gives null.
+  static constexpr size_t kMostCards = 5'000;
   CardView* NewCard();
   bool IsFull() const { return cards_.size() >= kMostCards; }
   // Whether `added` cards more would fit.

@@ -17,8 +17,10 @@ void WriteSide(ByteWriter& out, const PlayerState& side) {
     out.U8(card != nullptr);
     if (card) out.U8(card->current.position);
   }
-  for (const CardVector* pile : {&side.deck, &side.hand, &side.grave, &side.removed, &side.extra}) out.U8(pile->size());
-  out.U8(side.extra_faceup_count);
+  // A puzzle may lay a pile of thousands, past what a byte counts.
+  for (const CardVector* pile : {&side.deck, &side.hand, &side.grave, &side.removed, &side.extra})
+    out.U16(pile->size());
+  out.U16(side.extra_faceup_count);
 }
 
 void WriteLink(ByteWriter& out, const ChainLink& link) {

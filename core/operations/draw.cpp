@@ -1,6 +1,7 @@
 // Drawing cards.
 #include <algorithm>
 #include <iterator>
+#include <span>
 
 #include "core/operations/operation_unit.h"
 #include "core/operations/prompt_protocol.h"
@@ -57,9 +58,14 @@ class DrawUnit : public OperationUnit<DrawState> {
     const uint8_t player = state_.player;
     field_.ShowDeckTopIfVisible(player, static_cast<uint8_t>(cards.size()));
     const auto is_public = [](const DuelCard* card) { return card->IsPosition(FACE_UP); };
-    ByteWriter draw = field_.duel.Write(DMSG_DRAW).U8(player);
-    WriteCounted(draw, cards,
-                 [&](const DuelCard* card) { draw.U32(card->profile.code | (is_public(card) ? CODE_FACE_UP : 0)); });
+    // A count byte tells at most kMaxListedEntries cards, so a larger draw is told as several, all of them drawn.
+    size_t told = 0;
+    do {
+      const auto part = std::span(cards).subspan(told, std::min(cards.size() - told, kMaxListedEntries));
+      ByteWriter draw = field_.duel.Write(DMSG_DRAW).U8(player).U8(part.size());
+      for (const DuelCard* card : part) draw.U32(card->profile.code | (is_public(card) ? CODE_FACE_UP : 0));
+      told += part.size();
+    } while (told < cards.size());
     if (!field_.deck_reversed || std::ranges::all_of(cards, is_public)) return;
 
     // Cards from a reversed deck were there for both players to see.

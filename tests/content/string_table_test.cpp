@@ -122,8 +122,9 @@ TEST_F(Strings, FormatsMarkersAndNumbers) {
   EXPECT_EQ(table.LinkMarkerText(0x1a0), L"[\u2191][\u2197][\u2192]");
   EXPECT_EQ(table.LinkMarkerText(0), L"");
   EXPECT_STREQ(table.NumberString(12, true), L"(12)");
-  EXPECT_STREQ(table.NumberString(300), L"300");
-  EXPECT_EQ(table.NumberString(301), nullptr);
+  EXPECT_STREQ(table.NumberString(4950), L"4950");  // a pile of a puzzle that lays as many cards as a duel holds
+  EXPECT_STREQ(table.NumberString(5000), L"5000");
+  EXPECT_EQ(table.NumberString(5001), nullptr);
   EXPECT_EQ(table.NumberString(-1, true), nullptr);
 }
 

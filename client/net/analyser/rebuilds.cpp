@@ -82,13 +82,14 @@ struct SideSnapshot {
     uint8_t location, sequence, position, materials;
   };
   struct Pile {
-    uint8_t location, size;
+    uint8_t location;
+    uint16_t size;
   };
 
   int32_t life_points = 0;
   std::vector<Placed> on_field;
   std::vector<Pile> piles;
-  uint8_t face_up_extra = 0;
+  uint16_t face_up_extra = 0;
 };
 
 SideSnapshot ReadSideSnapshot(DuelMessage& m) {
@@ -101,9 +102,9 @@ SideSnapshot ReadSideSnapshot(DuelMessage& m) {
     if (m.ReadU8()) side.on_field.push_back({ZONE_SPELL, slot, m.ReadU8(), 0});
   }
   for (const uint8_t location : {ZONE_DECK, ZONE_HAND, ZONE_GRAVE, ZONE_REMOVED, ZONE_EXTRA}) {
-    side.piles.push_back({location, m.ReadU8()});
+    side.piles.push_back({location, m.ReadU16()});
   }
-  side.face_up_extra = m.ReadU8();
+  side.face_up_extra = m.ReadU16();
   m.Require(side.face_up_extra <= side.piles.back().size);
   return side;
 }

@@ -384,14 +384,16 @@ TEST_F(Analyser, NoRebuildBringsTheFieldPastItsBound) {
     snapshot.U32(8000);
     for (int slot = 0; slot < MONSTER_SLOT_COUNT; ++slot) snapshot.U8({1, FACE_UP_ATTACK, 255});
     for (int slot = 0; slot < SPELL_SLOT_COUNT; ++slot) snapshot.U8(0);
-    snapshot.U8({255, 255, 255, 255, 255, 0});
+    snapshot.U16({255, 255, 255, 255, 255, 0});
   }
   const auto before = DescribeField();
   Play(snapshot.U8(0));
   EXPECT_EQ(DescribeField(), before);
 
   constexpr uint8_t kMostInPile = 255;
-  for (int token = 0; token < 600; ++token) {
+  // Tokens leave room for one side's swap and not the other's: each brings its largest piles for the ten in each.
+  constexpr size_t kSwapGrowth = 3 * (kMostInPile - 10);
+  while (AllCards().size() < FieldModel::kMostCards - kSwapGrowth * 3 / 2) {
     Play(Message(DMSG_MOVE).U32(1).U32(0).U32(PackedLocation{0, ZONE_GRAVE, 0, FACE_UP_ATTACK}.Word()).U32(0));
   }
   for (const uint8_t side : {0, 1}) {
@@ -401,6 +403,39 @@ TEST_F(Analyser, NoRebuildBringsTheFieldPastItsBound) {
   }
   EXPECT_LE(AllCards().size(), FieldModel::kMostCards);
   EXPECT_EQ(field().hand_row[kOpponentSide].size(), 10u) << "a swap past the bound changed the field";
+}
+
+// A puzzle may lay piles of thousands, and the start of a duel names decks past a byte's count: each pile, and the
+// face-up part of the Extra Deck, keeps its whole count.
+TEST_F(Analyser, PilesPastAByteKeepTheirWholeCount) {
+  struct Pile {
+    uint8_t location;
+    int count;
+  };
+  Message snapshot = Message(DMSG_FIELD_SNAPSHOT).U8(5);
+  for (int player = 0; player < 2; ++player) {
+    snapshot.U32(8000);
+    for (int slot = 0; slot < MONSTER_SLOT_COUNT + SPELL_SLOT_COUNT; ++slot) snapshot.U8(0);
+    snapshot.U16({301, 260, 302, 303, 304, 280});
+  }
+  const Message start = Message(DMSG_DUEL_START).U8({0, 5}).U32(8000).U32(8000).U16({300, 290, 40, 15});
+  const struct {
+    const char* name;
+    ByteBuffer message;
+    std::vector<Pile> piles;  // of player 0
+  } kCases[] = {
+      {"snapshot",
+       snapshot.U8(0),
+       {{ZONE_DECK, 301}, {ZONE_HAND, 260}, {ZONE_GRAVE, 302}, {ZONE_REMOVED, 303}, {ZONE_EXTRA, 304}}},
+      {"start", start, {{ZONE_DECK, 300}, {ZONE_EXTRA, 290}}},
+  };
+  for (const auto& [name, message, piles] : kCases) {
+    SCOPED_TRACE(name);
+    Play(message);
+    for (const auto& [location, count] : piles) EXPECT_EQ(field().CardCount(0, location), count) << int{location};
+  }
+  Play(snapshot);
+  EXPECT_EQ(field().extra_face_up_count[0], 280);
 }
 
 TEST_F(Analyser, ADieOfAnyNumberIsLoggedAsThatNumber) {

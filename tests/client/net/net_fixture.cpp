@@ -48,7 +48,7 @@ ByteBuffer BusyField() {
       slot < kTaken ? snapshot.U8({1, FACE_UP_ATTACK, 2}) : snapshot.U8(0);
     }
     for (int slot = 0; slot < SPELL_SLOT_COUNT; ++slot) slot < kTaken ? snapshot.U8({1, FACE_DOWN}) : snapshot.U8(0);
-    snapshot.U8({10, 10, 10, 10, 10, 0});
+    snapshot.U16({10, 10, 10, 10, 10, 0});
   }
   return snapshot.U8(0);
 }

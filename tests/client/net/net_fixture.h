@@ -23,6 +23,10 @@ class Message {
     return *this;
   }
   Message& U8(uint8_t value) { return U8({value}); }
+  Message& U16(std::initializer_list<uint16_t> values) {
+    for (const uint16_t value : values) ByteWriter(bytes_).U16(value);
+    return *this;
+  }
   Message& U32(uint32_t value) {
     ByteWriter(bytes_).U32(value);
     return *this;

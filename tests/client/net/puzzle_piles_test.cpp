@@ -44,6 +44,7 @@ struct PuzzlePile {
   const char* pile;
   uint8_t kind;         // of its messages
   int32_t life_points;  // the player's, at the end
+  int deck, hand;       // how many cards the player's counters show then
 };
 
 void PrintTo(const PuzzlePile& pile, std::ostream* out) { *out << pile.name; }
@@ -64,6 +65,8 @@ TEST_P(PuzzlePiles, ShowTheirEndWithinSeconds) {
   EXPECT_LT(waited, kFewSecondsOfFrames);
   EXPECT_EQ(app->screen_info.life_points[app->ViewSideOf(0)], pile.life_points);
   EXPECT_EQ(field().CardCount(app->ViewSideOf(0), ZONE_REMOVED), 0);
+  EXPECT_EQ(field().CardCount(app->ViewSideOf(0), ZONE_DECK), pile.deck);
+  EXPECT_EQ(field().CardCount(app->ViewSideOf(0), ZONE_HAND), pile.hand);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -71,8 +74,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // As many as the duel's card cap allows.
         PuzzlePile{"BanishedCardsIntoTheDeck", 4950,
-                   "Duel.SendtoDeck(Duel.GetFieldGroup(0, ZONE_REMOVED, 0), nil, 2, WHY_EFFECT)", DMSG_MOVE, 9000},
-        PuzzlePile{"Recoveries", 0, "for i = 1, 255 do Duel.Recover(0, 1, WHY_EFFECT) end", DMSG_RECOVER, 9255}),
+                   "Duel.SendtoDeck(Duel.GetFieldGroup(0, ZONE_REMOVED, 0), nil, 2, WHY_EFFECT)", DMSG_MOVE, 9000, 4950,
+                   0},
+        // More than one message's count can tell.
+        PuzzlePile{
+            "ABanishedDeckDrawn", 300,
+            "Duel.SendtoDeck(Duel.GetFieldGroup(0, ZONE_REMOVED, 0), nil, 0, WHY_EFFECT) Duel.Draw(0, 300, WHY_EFFECT)",
+            DMSG_MOVE, 9000, 0, 300},
+        PuzzlePile{"Recoveries", 0, "for i = 1, 255 do Duel.Recover(0, 1, WHY_EFFECT) end", DMSG_RECOVER, 9255, 0, 0}),
     [](const ::testing::TestParamInfo<PuzzlePile>& info) { return info.param.name; });
 
 }  // namespace

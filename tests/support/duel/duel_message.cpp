@@ -210,7 +210,7 @@ class FieldWalker {
       const int occupied = reader_.ReadU8();
       List(occupied, slot < MONSTER_SLOT_COUNT ? "bb" : "b");
     }
-    Walk("bbbbbb");
+    Walk("hhhhhh");
   }
 
   void Word(std::string_view word) {
