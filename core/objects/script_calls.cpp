@@ -96,6 +96,9 @@ constexpr char kNoFunction[] = ": attempt to call an error function";
 constexpr char kWrongCount[] = ": incorrect parameter count";
 constexpr char kStackOverflow[] = "stack overflow";
 constexpr char kSilenced[] = ": a function of this script ran out of its bounds, and the duel calls it no more";
+constexpr char kRecordRefused[] =
+    ": the duel's memory is full and nothing could be freed for it, so an effect of this script neither runs nor is "
+    "offered";
 constexpr char kSilencedInQuestions[] =
     ": a function of this script ran out of its bounds answering the host, and the host's questions call it no more";
 constexpr char kLeftOut[] = ": this script's further errors and messages are left out of the log";
@@ -292,6 +295,10 @@ void ScriptHost::LogSilencedFunctions() {
   for (const ScriptRunaways::Silenced& silenced : budget.TakeNewlySilenced()) {
     LogSilencing(silenced.owner, owners.Name(silenced.owner) + (InHostQuery() ? kSilencedInQuestions : kSilenced));
   }
+}
+
+void ScriptHost::LogRefusedRecords() {
+  for (const ScriptOwner& owner : budget.TakeRefusedRecords()) LogSilencing(owner, owners.Name(owner) + kRecordRefused);
 }
 
 void ScriptHost::LogSilencing(const ScriptOwner& owner, const std::string& line) {

@@ -104,9 +104,20 @@ void PopIntoMetatable(lua_State* state) {
   lua_setmetatable(state, -2);
 }
 
+// Lua keeps a long build of its auxiliary buffer in a box whose metatable it makes, and keeps in the registry, at the
+// first such build. Made as the duel opens, it is nobody's: else a question's long string would make it, and hold it,
+// in a room, where its replay's first long build makes it for the duel's card.
+void MakeBufferBoxMetatable(lua_State* state) {
+  luaL_Buffer buffer;
+  luaL_buffinitsize(state, &buffer, 2 * LUAL_BUFFERSIZE);
+  luaL_pushresultsize(&buffer, 0);
+  lua_pop(state, 1);
+}
+
 // Card scripts come from downloaded packages: they get no files, no finalizers, and no bytecode, which Lua does not
 // verify.
 void OpenStandardLibraries(lua_State* state) {
+  MakeBufferBoxMetatable(state);
   luaL_requiref(state, "base", luaopen_base, false);
   luaL_requiref(state, LUA_STRLIBNAME, luaopen_string, true);
   luaL_requiref(state, LUA_UTF8LIBNAME, luaopen_utf8, true);

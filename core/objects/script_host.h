@@ -157,8 +157,11 @@ class ScriptHost {
   const ScriptLogLines& log_lines() const { return log_lines_; }
   // For what the core refuses outside any call, such as a record that a hoarder may not hold: the line that names what
   // it silenced comes at once. Within a call, it comes as the call ends.
+  // A record refused to a card that holds little, once nothing could be freed for it, is named at once, for the
+  // effect that it stood for neither runs nor is offered.
   void LogSilencedOutsideCalls() {
     if (running_depth_ == 0 && budget.HasNewlySilenced()) LogSilencedFunctions();
+    if (budget.HasRefusedRecords()) LogRefusedRecords();
   }
 
  private:
@@ -170,6 +173,7 @@ class ScriptHost {
   void LeaveScripts();
   // Logs a line for each function that a bound has silenced since the last look.
   void LogSilencedFunctions();
+  void LogRefusedRecords();
   // A line that names a function or card of `owner`'s that a bound has silenced: it is written whatever the owner has
   // written before, up to its count of such lines (see ScriptLogLines::TakeSilencingLine).
   void LogSilencing(const ScriptOwner& owner, const std::string& line);

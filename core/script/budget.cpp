@@ -1020,13 +1020,19 @@ void ScriptBudget::FollowStringTable(const void* block, const void* moved, size_
 // never asks, refuses the duel anything. The reserve above the open half of each is for the owners that hold little,
 // with the `taken` bytes that a request would add to what the deciding owner holds: past the open half, the others are
 // refused.
+// An owner that holds little may stand on what the holders silenced at the brink for such owners hold, as the core's
+// records for them do (see DuelHasRoomFor): an honest effect's run needs its call records and a few strings beside
+// its record. The questions' share is what the duel leaves of it, which decides nothing of the duel's.
 size_t ScriptBudget::MemoryLeft(size_t taken) const {
   const bool question = in_host_query();
   const size_t share = memory_cap_ / kScriptQuestionsShareOfCap;
-  const size_t part = question ? share : memory_cap_ - share;
-  const size_t cap = HoldsLittle(DecidingOwner(), taken) ? ReserveTop(part, question) : part / kScriptMemoryOpenShare;
-  const size_t questions = memory_.owners.held_in_questions();
-  const size_t held = question ? questions : HeldBytes() - std::min(questions, HeldBytes()) + memory_.core_bytes;
+  const size_t duel_part = memory_cap_ - share;
+  const size_t duel_held = DuelHeldBytes() + memory_.core_bytes;
+  const size_t part = question ? share - std::min(share, duel_held - std::min(duel_held, duel_part)) : duel_part;
+  const bool little = HoldsLittle(DecidingOwner(), taken);
+  const size_t lent = little && !question ? memory_.lent_by_silenced : 0;
+  const size_t cap = little ? ReserveTop(part, question) + lent : part / kScriptMemoryOpenShare;
+  const size_t held = question ? memory_.owners.held_in_questions() : duel_held;
   return cap - std::min(held, cap);
 }
 
@@ -1069,6 +1075,8 @@ bool ScriptBudget::SilenceTopHolderFor(const ScriptOwner& asker, bool question) 
   runaways_.SilenceOwner(holder, question);
   if (question || (holder.code == asker.code && holder.file == asker.file)) return false;
   memory_.last_share_open = true;
+  const size_t most_lent = memory_cap_ / kScriptLentBySilencedShareOfCap;
+  memory_.lent_by_silenced += std::min(memory_.owners.Held(top), most_lent - memory_.lent_by_silenced);
   return true;
 }
 
@@ -1089,7 +1097,7 @@ bool ScriptBudget::ChargeRefusal(const Memory::Request& request, size_t taken) {
 // it, is the asker's to pay: the running call, or the copier whose copy of another card's setup asked, as the heap
 // that the copy makes is. Within the allocator, where no error may be raised, the call fails at its next instruction.
 void ScriptBudget::ChargeCollection(lua_State* state) {
-  const auto instructions = static_cast<int64_t>(HeldBytes() / kScriptCollectedBytesPerInstruction);
+  const int64_t instructions = CollectionCharge();
   if (CopyMakes())
     return SpendFor(ScriptFunction{.kind = ScriptFunction::Kind::kOwner, .owner = copy_keeper_}, instructions);
   if (state) return ChargeWork(state, instructions);
@@ -1114,8 +1122,7 @@ bool ScriptBudget::AskerPaysForCollection(const ScriptOwner& asker, size_t taken
   const ScriptOwner& holder = memory_.owners.Owner(top);
   if (SameOwner(holder, asker)) return false;
   if (HoldsLittle(holder, 0)) return true;
-  SpendFor(ScriptFunction{.kind = ScriptFunction::Kind::kOwner, .owner = holder},
-           static_cast<int64_t>(HeldBytes() / kScriptCollectedBytesPerInstruction));
+  SpendFor(ScriptFunction{.kind = ScriptFunction::Kind::kOwner, .owner = holder}, CollectionCharge());
   return false;
 }
 
@@ -1135,10 +1142,11 @@ void ScriptBudget::Collect(lua_State* state) {
   arena_.Reclaim();
   memory_.collected_at = memory_.changes;
   memory_.grown_since_collection = 0;
-  memory_.held_after_collection = HeldBytes() - std::min(memory_.owners.held_in_questions(), HeldBytes());
+  memory_.held_after_collection = DuelHeldBytes();
   const size_t part = memory_cap_ - memory_cap_ / kScriptQuestionsShareOfCap;
   if (memory_.held_after_collection + memory_.core_bytes + 2 * kScriptModestHolding <= part) {
     memory_.last_share_open = false;
+    memory_.lent_by_silenced = 0;
   }
 }
 
@@ -1195,20 +1203,20 @@ HeapOwners::Index ScriptBudget::HoldCoreMemory(const ScriptOwner& owner, size_t 
   const HeapOwners::Index index = memory_.owners.IndexOf(owner);
   memory_.owners.Add(index, bytes);
   memory_.core_bytes += bytes;
-  const size_t questions = std::min(memory_.owners.held_in_questions(), HeldBytes());
-  memory_.peak_held_with_core = std::max(memory_.peak_held_with_core, HeldBytes() - questions + memory_.core_bytes);
+  memory_.peak_held_with_core = std::max(memory_.peak_held_with_core, held_with_core_bytes());
   return index;
 }
 
 // Decided on the duel's part of the cap by what the duel holds, as the owner's own request would be, whatever call runs
-// or none: the core keeps it on the duel's course, the same in a room and its replay.
+// or none: the core keeps it on the duel's course, the same in a room and its replay. An owner that holds little may
+// stand beyond it on what the holders silenced for such owners hold, which stays live but runs nothing more.
 bool ScriptBudget::DuelHasRoomFor(const ScriptOwner& owner, size_t bytes) const {
   const size_t held_by_owner = memory_.owners.HeldBy(owner);
   const bool little = held_by_owner <= kScriptModestHolding && bytes <= kScriptModestHolding - held_by_owner;
   const size_t part = memory_cap_ - memory_cap_ / kScriptQuestionsShareOfCap;
-  const size_t cap = little ? ReserveTop(part, /*question=*/false) : part / kScriptMemoryOpenShare;
-  const size_t questions = std::min(memory_.owners.held_in_questions(), HeldBytes());
-  const size_t held = HeldBytes() - questions + memory_.core_bytes;
+  const size_t cap =
+      little ? ReserveTop(part, /*question=*/false) + memory_.lent_by_silenced : part / kScriptMemoryOpenShare;
+  const size_t held = held_with_core_bytes();
   return held <= cap && bytes <= cap - held;
 }
 
@@ -1221,19 +1229,20 @@ std::optional<HeapOwners::Index> ScriptBudget::TryHoldCoreMemory(const ScriptOwn
   if (runaways_.IsSilenced(ScriptFunction{.owner = owner}, /*question=*/false)) return std::nullopt;
   if (!DuelHasRoomFor(owner, bytes) && main_state_ && CollectDead(main_state_) && DuelHasRoomFor(owner, bytes)) {
     if (AskerPaysForCollection(owner, bytes)) {
-      SpendFor(ScriptFunction{.kind = ScriptFunction::Kind::kOwner, .owner = owner},
-               static_cast<int64_t>(HeldBytes() / kScriptCollectedBytesPerInstruction));
+      SpendFor(ScriptFunction{.kind = ScriptFunction::Kind::kOwner, .owner = owner}, CollectionCharge());
     }
     return HoldCoreMemory(owner, bytes);
   }
   if (DuelHasRoomFor(owner, bytes)) return HoldCoreMemory(owner, bytes);
-  SpendFor(ScriptFunction{.kind = ScriptFunction::Kind::kOwner, .owner = owner},
-           static_cast<int64_t>(HeldBytes() / kScriptCollectedBytesPerInstruction));
+  SpendFor(ScriptFunction{.kind = ScriptFunction::Kind::kOwner, .owner = owner}, CollectionCharge());
   const size_t held_by_owner = memory_.owners.HeldBy(owner);
   if (held_by_owner > kScriptModestHolding || bytes > kScriptModestHolding - held_by_owner) {
     runaways_.SilenceOwner(owner, /*question=*/false);
   } else if (SilenceTopHolderFor(owner, /*question=*/false) && DuelHasRoomFor(owner, bytes)) {
     return HoldCoreMemory(owner, bytes);
+  } else if (!runaways_.IsSilenced(ScriptFunction{.owner = owner}, /*question=*/false) &&
+             (memory_.refused_records.empty() || !SameOwner(memory_.refused_records.back(), owner))) {
+    memory_.refused_records.push_back(owner);
   }
   return std::nullopt;
 }

@@ -77,6 +77,15 @@ inline constexpr size_t kScriptMemoryOpenShare = 2;
 // decided on the rest by what the duel holds: a value function that keeps what it makes from one question to the next,
 // which a replay never asks, fills the questions' share alone. A real question keeps nothing.
 inline constexpr size_t kScriptQuestionsShareOfCap = 16;
+// Silencing the holder that fills the brink frees nothing by itself: what it holds stays live. Once the reserve's last
+// share is full, what the owners that hold little ask for, and what the core holds for their course (the record that an
+// effect waits to run under, a replacement's link, a prompt's candidate), may stand on what the holders silenced for
+// such owners held, up to this share of the cap beyond the duel's part, taken from the questions' share: an honest
+// effect at a full heap runs once a hoard is silenced for it, and the process holds no more than the cap. The
+// questions' own requests are decided on what that leaves them, which changes nothing of the duel's. It is half the
+// questions' share, some twenty modest holdings; past it, a refused record of an owner that holds little is named in
+// the log, since its effect neither runs nor is offered.
+inline constexpr size_t kScriptLentBySilencedShareOfCap = 32;
 // What a card or file may hold, with what it asks for, and still draw on the reserve. The most that one owner holds
 // over the starter set's puzzles and 10,000 random duels is about 0.2 MB, with the garbage that the collector has not
 // freed yet: this is nearly twice that. Filling the duel's reserve takes 320 cards or files this full, far more
@@ -585,6 +594,10 @@ class ScriptBudget : private CollationCharges {
   // A card or file that is silenced as a whole is refused at once: nothing of its own runs. Answers the place of the
   // holding, or nothing when refused.
   std::optional<HeapOwners::Index> TryHoldCoreMemory(const ScriptOwner& owner, size_t bytes);
+  // The owners that held little, and were refused such a record all the same, since the last look: nothing could be
+  // freed for them, and the effect that would have run or been offered is lost, which the log must say.
+  std::vector<ScriptOwner> TakeRefusedRecords() { return std::exchange(memory_.refused_records, {}); }
+  bool HasRefusedRecords() const { return !memory_.refused_records.empty(); }
   // The core lets go of a value that it held or wrote over, which may leave it dead.
   void NoteLetGo() { ++memory_.changes; }
   void ReleaseCoreMemory(HeapOwners::Index owner, size_t bytes) {
@@ -645,9 +658,7 @@ class ScriptBudget : private CollationCharges {
   // The most that the duel held, heap and core together, as the core held more for a card's script on its own course.
   size_t peak_held_with_core_bytes() const { return memory_.peak_held_with_core; }
   // What the duel holds now, heap and core together, as its requests are decided by.
-  size_t held_with_core_bytes() const {
-    return HeldBytes() - std::min(memory_.owners.held_in_questions(), HeldBytes()) + memory_.core_bytes;
-  }
+  size_t held_with_core_bytes() const { return DuelHeldBytes() + memory_.core_bytes; }
   // What a card or file holds now, and the most that one has held.
   size_t held_by(const ScriptOwner& owner) const { return memory_.owners.HeldBy(owner); }
   size_t peak_owner_bytes() const { return memory_.owners.peak(); }
@@ -771,6 +782,11 @@ class ScriptBudget : private CollationCharges {
     // The reserve's last share, which opens only once a refusal at the brink has silenced the one who holds the most
     // for the modest owner that asked, so that the asker is granted what it asked for that time (see ReserveTop).
     bool last_share_open = false;
+    // What the holders silenced at the brink for the owners that hold little held then, which the core's records for
+    // those owners may stand on once the reserve is full (see kScriptLentBySilencedShareOfCap).
+    size_t lent_by_silenced = 0;
+    // The owners that held little and were refused a record of the core's all the same, the last first, for the log.
+    std::vector<ScriptOwner> refused_records;
     // A question asked past its share: it was given the block, for a refusal would set off Lua's own full collection,
     // and its call fails at its next instruction.
     bool question_out_of_memory = false;
@@ -869,6 +885,13 @@ class ScriptBudget : private CollationCharges {
   void Stop(std::string reason);
   std::string NameStopped() const;
   size_t HeldBytes() const;
+  // What the duel holds of the heap, without what the host's questions hold, which a replay never asks.
+  size_t DuelHeldBytes() const { return HeldBytes() - std::min(memory_.owners.held_in_questions(), HeldBytes()); }
+  // What reading the duel's heap in a full collection is charged: its own holdings alone, so that a room and its
+  // replay pay alike whatever a question's value function left.
+  int64_t CollectionCharge() const {
+    return static_cast<int64_t>(DuelHeldBytes() / kScriptCollectedBytesPerInstruction);
+  }
   ScriptOwner MakingOwner() const;
   bool CopyMakes() const { return copy_keeper_.known() && !in_host_query(); }
   void NoteCopyMade(size_t bytes, const void* fresh);

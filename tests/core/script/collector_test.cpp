@@ -86,6 +86,7 @@ class DuelRun : public DuelTest {
  public:
   using DuelTest::Eval;
   using DuelTest::Field;
+  using DuelTest::Resolve;
   using DuelTest::Start;
   using DuelTest::TakeScriptErrors;
   void TestBody() override {}
@@ -219,6 +220,29 @@ TEST(SteadyTextsOfARoom, TheDuelsFirstStringOfATextIsChargedAndHeldWhetherTheHos
     }
     EXPECT_EQ(figures[0], figures[1]) << duel_text;
   }
+}
+
+// A value function that keeps what it makes in an upvalue, which data/README.md forbids, leaves half a megabyte that
+// only the room's questions made. The stage card then holds texts nearly to the open half, and asks for more than is
+// left: a full collection cannot make room for it, and reading the heap is charged to its call, which is the largest,
+// by the duel's own holdings, the same in the room and in its replay.
+TEST(SteadyChargesOfARoom, AFullCollectionIsChargedAlikeWhetherTheHostAskedOrNot) {
+  std::vector<int64_t> charged;
+  for (const bool asked : {false, true}) {
+    DuelRun run;
+    run.Field(0, Monster(101, 1900).With("local kept  Add(c, {code = EFC_UPDATE_ATTACK, value = function() "
+                                         "kept = kept or ('q'):rep(5e5)  return 0 end})"));
+    run.Start();
+    if (asked) CoreDescribeCard(run.duel(), 0, ZONE_MONSTER, 0, QF_CODE | QF_ATTACK, false);
+    for (int part = 0; part < 21; ++part) {
+      run.Resolve("HOARD_" + std::to_string(part) + " = ('x'):rep(5e6)");
+      ASSERT_THAT(run.TakeScriptErrors(), IsEmpty()) << part;
+    }
+    run.Resolve("for i = 1, 3e6 do end  pcall(string.rep, 'x', 2e7)");
+    EXPECT_THAT(run.TakeScriptErrors(), ElementsAre(::testing::StartsWith("c2: ")));
+    charged.push_back(run.duel()->script_host.budget.largest_call());
+  }
+  EXPECT_EQ(charged[0], charged[1]);
 }
 
 // The copy that keeps a metatable's metatable out of a script's reach is charged field by field: copying a large one

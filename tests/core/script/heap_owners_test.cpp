@@ -573,6 +573,66 @@ TEST_F(HeapHoldings, AModestCardThatMeetsTheBrinkIsGrantedWhatItAskedFor) {
   EXPECT_EQ(Eval("SET_UP"), asker);
 }
 
+// The whole of the duel's part is filled by tokens of distinct scripts, each keeping nearly a modest share, until the
+// reserve's last share has opened and filled too, and a token's setup is refused; the test's own chunk keeps texts in
+// what is left. An honest card's continuous effect still runs as an attack on it is declared, and its replacement of
+// its destruction in that battle is still offered and saves it: the record that each waits under, and the call records
+// of its run, are granted on what the holders silenced for it hold, and no line names the honest card. Their operations
+// make nothing of their own, which would be the card's to hold.
+struct HonestEffectAtAFullHeap {
+  const char* name;
+  const char* effect;  // Of card 202, the opponent's, which card 201 attacks.
+  bool replaces;       // Else it notes "honest" as the attack is declared.
+};
+
+std::ostream& operator<<(std::ostream& out, const HonestEffectAtAFullHeap& effect) { return out << effect.name; }
+
+class HonestEffectsAtAFullHeap : public HeapHoldings, public ::testing::WithParamInterface<HonestEffectAtAFullHeap> {};
+
+TEST_P(HonestEffectsAtAFullHeap, RunOnWhatTheSilencedHold) {
+  constexpr uint32_t kFirstToken = 2000;
+  constexpr int kTokens = 800;
+  DefineTokensThatKeep(kFirstToken, kTokens, /*texts=*/7);
+  Field(0, Monster(201, 2000));
+  Field(1, Monster(202, 1000).With(GetParam().effect));
+  Start();
+  bool full = false;
+  for (int token = 0; token < kTokens && !full; token += 25) {
+    Resolve("for i = 0, 24 do Duel.CreateToken(tp, " + std::to_string(kFirstToken + token) + " + i) end");
+    full = !TakeScriptErrors().empty();
+  }
+  ASSERT_TRUE(full);
+  // Each chunk leaves itself as garbage, which a collection frees for the next pass.
+  RunLua("KEPT = {}");
+  for (int pass = 0; pass < 3; ++pass) {
+    for (const int length : {16384, 1024, 64}) {
+      while (RunLua("KEPT[#KEPT + 1] = ('x'):rep(" + std::to_string(length) + ")")) {
+      }
+    }
+    duel()->script_host.budget.CollectNow(duel()->script_host.main_state);
+  }
+  TakeScriptErrors();
+  debug_texts.clear();
+  ToBattlePhase();
+  Attack(201, 202);
+  if (GetParam().replaces) {
+    EXPECT_THAT(Monsters(1), ElementsAre(202));
+  } else {
+    EXPECT_THAT(debug_texts, ElementsAre("honest"));
+  }
+  EXPECT_THAT(TakeScriptErrors(), Each(Not(StartsWith("c202: "))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Effects, HonestEffectsAtAFullHeap,
+                         ::testing::Values(HonestEffectAtAFullHeap{"Continuous", R"(
+          Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_ATTACK_DECLARED, range = ZONE_MONSTER,
+                  operation = function() Debug.Message('honest') end}))",
+                                                                   false},
+                                           HonestEffectAtAFullHeap{"Replacement", R"(
+          Add(c, {type = EFT_OWN_CARD | EFT_CONTINUOUS, code = EFC_DESTROY_REPLACE,
+                  target = function() return true end, operation = function() end}))",
+                                                                   true}));
+
 // The whole of the duel's part is full, held by hundreds of tokens of distinct scripts, each of them nearly a modest
 // share. Three hundred clones of a card's trigger answer the stage card's event, and their candidates are refused in
 // turn. The heap stays as the first refusal's collection left it, with nothing dead, so that the core reads it all a
