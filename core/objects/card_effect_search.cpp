@@ -80,8 +80,8 @@ bool Applies(const Offer& offer, DuelCard* card) {
 }
 
 // Meets an offer in a walk. An effect from the field that a silenced target aims at no card any more, and one whose
-// value the walk's asker calls and that is silenced answers nothing: beyond the walk's share of its card's it leaves the
-// walks (see DuelField::LeavesTheWalks). Answers whether it left.
+// value the walk's asker calls and that is silenced answers nothing: beyond the walk's share of its card's it leaves
+// the walks (see DuelField::LeavesTheWalks). Answers whether it left.
 bool Leaves(EffectWalkCharges& charges, const Offer& offer, WalkCalls calls = WalkCalls::kTarget) {
   if (offer.source == Source::kField) return offer.effect->field().LeavesTheWalks(charges, offer.effect, calls);
   charges.Visit(offer.effect);
