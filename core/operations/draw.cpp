@@ -18,6 +18,15 @@ struct DrawState {
   CardSet drawn{};
 };
 
+// A count byte tells at most kMaxListedEntries cards, so a longer list is told in parts, and no card is left out.
+template <typename TellPart>
+void TellInParts(const CardVector& cards, TellPart tell_part) {
+  for (size_t told = 0; told < cards.size(); told += kMaxListedEntries) {
+    const size_t size = std::min(cards.size() - told, kMaxListedEntries);
+    tell_part(std::span(cards).subspan(told, size), told + size == cards.size());
+  }
+}
+
 class DrawUnit : public OperationUnit<DrawState> {
  public:
   using OperationUnit::OperationUnit;
@@ -54,24 +63,22 @@ class DrawUnit : public OperationUnit<DrawState> {
     card->ApplyReset(RSTF_TO_HAND, RSTF_KIND_EVENT);
   }
 
-  void Announce(CardVector cards) {
+  void Announce(const CardVector& cards) {
     const uint8_t player = state_.player;
-    field_.ShowDeckTopIfVisible(player, static_cast<uint8_t>(cards.size()));
     const auto is_public = [](const DuelCard* card) { return card->IsPosition(FACE_UP); };
-    // A count byte tells at most kMaxListedEntries cards, so a larger draw is told as several, all of them drawn.
-    size_t told = 0;
-    do {
-      const auto part = std::span(cards).subspan(told, std::min(cards.size() - told, kMaxListedEntries));
+    // The top that the draw leaves is named before the last part, at the depth of the cards that part still takes.
+    TellInParts(cards, [&](std::span<DuelCard* const> part, bool last) {
+      if (last) field_.ShowDeckTopIfVisible(player, static_cast<uint8_t>(part.size()));
       ByteWriter draw = field_.duel.Write(DMSG_DRAW).U8(player).U8(part.size());
       for (const DuelCard* card : part) draw.U32(card->profile.code | (is_public(card) ? CODE_FACE_UP : 0));
-      told += part.size();
-    } while (told < cards.size());
+    });
     if (!field_.deck_reversed || std::ranges::all_of(cards, is_public)) return;
 
     // Cards from a reversed deck were there for both players to see.
-    cards = Snapshot(state_.drawn);
-    ByteWriter reveal = field_.duel.Write(DMSG_REVEAL_CARDS).U8(1 - player);
-    WriteCounted(reveal, cards, [&](const DuelCard* card) { WriteCodeAndPlace(reveal, card); });
+    TellInParts(Snapshot(state_.drawn), [&](std::span<DuelCard* const> part, bool) {
+      ByteWriter reveal = field_.duel.Write(DMSG_REVEAL_CARDS).U8(1 - player).U8(part.size());
+      for (const DuelCard* card : part) WriteCodeAndPlace(reveal, card);
+    });
     field_.ShuffleLocation(player, ZONE_HAND);
   }
 

@@ -85,5 +85,22 @@ TEST_F(Sending, DrawingListsTheCardsFromTheTopAndLosesOnAnEmptyDeck) {
   EXPECT_EQ(winner(), 0);
 }
 
+// A count byte tells at most 255 cards, so a larger draw is told in parts. From a reversed deck both players see every
+// card drawn, and the top that the draw leaves is named at its depth below the cards still to be told.
+TEST_F(Sending, ADrawPastACountBytesReachShowsEveryCardAndTheTopItLeaves) {
+  for (int card = 0; card < 300; ++card) Deck(0, Monster(101));
+  Resolve("Duel.EnableGlobalFlag(GFLAG_DECK_REVERSAL) Add(0, {code = EFC_DECKS_REVERSED})");
+  TakeEvents();
+  Resolve("Duel.Draw(0, 300, WHY_EFFECT)");
+  // Each message as its kind and the number of cards it names; the deck's top as its player and depth.
+  std::vector<std::string> told;
+  for (const std::string& event : TakeEvents({DMSG_DRAW, DMSG_DECK_TOP, DMSG_REVEAL_CARDS})) {
+    const std::string kind = event.substr(0, event.find(' '));
+    told.push_back(kind == "DECK_TOP" ? event.substr(0, event.rfind(' '))
+                                      : kind + " " + std::to_string(std::ranges::count(event, ',') + 1));
+  }
+  EXPECT_THAT(told, ElementsAre("DRAW 255", "DECK_TOP 0 45", "DRAW 45", "REVEAL_CARDS 255", "REVEAL_CARDS 45"));
+}
+
 }  // namespace
 }  // namespace vantor
