@@ -874,9 +874,9 @@ TEST_F(RunawayScripts, OrderingsLongerThanTheCachesAreChargedAtThePaceOfMemory) 
   EXPECT_FALSE(duel()->script_host.budget.stopped());
 }
 
-// Where the interpreter orders strings by the C library's strcoll, not the program's, the duel says so as it opens,
-// and the looks weigh the orderings that they meet, so that a loop of them still ends as a script error, not by the
-// clock.
+// Where the interpreter orders strings by the C library's strcoll, not the program's, the first duel of the process
+// says so as it opens, and no later one repeats it into the log; the looks weigh the orderings that they meet, so that
+// a loop of them still ends as a script error, not by the clock.
 TEST_F(RunawayScripts, OrderingsThatTheProgramCannotCountAreWeighedByTheLooks) {
   struct UncountedCollations {
     UncountedCollations() { LeaveCollationsUncountedForTests(true); }
@@ -886,6 +886,8 @@ TEST_F(RunawayScripts, OrderingsThatTheProgramCannotCountAreWeighedByTheLooks) {
   const UncountedCollations uncounted;
   const DuelHandle counted = StartAfresh();
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("orders strings without the program's count")));
+  const DuelHandle again = StartAfresh();
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
   RunLua(kMadeBeforeTheLoop);
   const char* kCases[] = {
       "local a, b = ZEROS_A, ZEROS_B  while true do TURNS = TURNS + 1  local _ = a < b end",
