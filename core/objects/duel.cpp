@@ -10,6 +10,7 @@
 #include "core/objects/card.h"
 #include "core/objects/effect.h"
 #include "core/objects/group.h"
+#include "core/script/collation_count.h"
 
 namespace vantor {
 namespace {
@@ -55,7 +56,11 @@ ScriptSpending OutputSince(const ActionOutput& now, const ActionOutput& then) {
 
 DuelInstance::DuelInstance(uint32_t seed) : script_host(*this, seed) {
   message_buffer.reserve(kMessageBufferRoom);
-  if (!script_host.budget.counts_collations()) Log(LogKind::kScriptError, kCollationsUncounted);
+  // Said once for the process, and outside the duel's count of log lines, which would otherwise differ between the
+  // first duel of a process and those after it.
+  if (!script_host.budget.counts_collations() && FirstFoundUncounted()) {
+    LogUncounted(LogKind::kScriptError, kCollationsUncounted);
+  }
   // The shared scripts may already use the field, to register a global effect for instance.
   CreateField();
   script_host.LoadSharedScripts();

@@ -174,11 +174,15 @@ inline constexpr int64_t kScriptConvertedBytesPerInstruction = 4;
 // without them.
 inline constexpr int64_t kScriptCollatedPieceCost = 4;
 // What the program's own collation costs, where it counts it: each pair of pieces that Lua collates costs the time of
-// about two instructions, its call and the search for the next piece's end, and their bytes are read at about 64 an
-// instruction, the end of the piece looked for and the bytes compared. Each ordering is charged so, the one
-// instruction that it counts for aside, and never by the looks as well.
+// about two instructions, its call and the search for the next piece's end, and their bytes are read at about 32 an
+// instruction, the end of the piece looked for and the bytes compared. That is their pace from memory, where the
+// bytes of both strings come from once the strings are larger than the caches hold, or once a loop orders enough
+// different strings in turn, however short each is: a loop of orderings of two 32 MiB strings, or of 200 pairs of
+// 128 KiB ones, spends a call's budget in about the time of a plain loop at this rate, and in twice that at 64 a
+// byte. From the caches they are read several times faster, but only a runaway orders that much. Each ordering is
+// charged so, the one instruction that it counts for aside, and never by the looks as well.
 inline constexpr int64_t kScriptCollatedPieceCallCost = 2;
-inline constexpr int64_t kScriptCollatedBytesPerInstruction = 64;
+inline constexpr int64_t kScriptCollatedBytesPerInstruction = 32;
 // How many values a call, a return or a gathering of extra arguments copies in the time of an instruction: about two,
 // once the list is longer than the caches hold, and a library function that reads each of its arguments, such as
 // math.max, takes several instructions' time for each. A list no longer than a call's registers is charged nothing.

@@ -18,6 +18,7 @@ thread_local Collated next_charge;
 // The charges refused the last: every step asks again whether the orderings may go on.
 thread_local bool refused = false;
 std::atomic<bool> uncounted_for_tests = false;
+std::atomic<bool> found_uncounted = false;
 
 // What an ordering that may not go on answers for the pair of pieces before it: that they differ, so that it ends.
 constexpr int kUnlike = 1;
@@ -86,7 +87,12 @@ bool CountsCollationsOf(lua_State* state) {
   return collated.pieces != before;
 }
 
-void LeaveCollationsUncountedForTests(bool uncounted) { uncounted_for_tests = uncounted; }
+bool FirstFoundUncounted() { return !found_uncounted.exchange(true); }
+
+void LeaveCollationsUncountedForTests(bool uncounted) {
+  uncounted_for_tests = uncounted;
+  found_uncounted = false;
+}
 
 }  // namespace vantor
 

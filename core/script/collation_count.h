@@ -51,8 +51,13 @@ bool ChargesCollationsTo(const CollationCharges* charges);
 // they run in the C library's locale.
 bool CountsCollationsOf(lua_State* state);
 
+// Whether this is the process's first interpreter that CountsCollationsOf found uncounted. How the interpreter's
+// library is bound is the same for every duel of the process, so that one line in the log says it for all of them.
+bool FirstFoundUncounted();
+
 // A test of a system whose interpreter does not call the program's strcoll has the program's hand every pair to the C
-// library, uncounted, as if it were not there.
+// library, uncounted, as if it were not there; the next interpreter found so is the first, as in a process of that
+// system that has just begun.
 void LeaveCollationsUncountedForTests(bool uncounted);
 
 }  // namespace vantor

@@ -847,9 +847,36 @@ TEST_F(RunawayScripts, AnOrderingOfZeroBytesIsChargedOnceForItsPieces) {
   EXPECT_GT(duel()->script_host.budget.largest_call(), 100 * 100'001 * kScriptCollatedPieceCallCost);
 }
 
-// Where the interpreter orders strings by the C library's strcoll, not the program's, the duel says so as it opens,
-// and the looks weigh the orderings that they meet, so that a loop of them still ends as a script error, not by the
-// clock.
+// Orderings that read more than the caches hold go at the pace of memory: of two strings of 16 MiB alike but for their
+// last bytes, or of 200 pairs of 128 KiB strings in turn, each shorter than a cache but all of them together longer.
+// Charged for their bytes at the pace of the caches, a loop of either spent a call's budget in twice the time of a
+// plain loop, with twice these turns.
+TEST_F(RunawayScripts, OrderingsLongerThanTheCachesAreChargedAtThePaceOfMemory) {
+  struct Case {
+    std::vector<const char*> make;
+    const char* loop;
+    int most_turns;
+  };
+  const Case kCases[] = {
+      {{"X = ('x'):rep(1 << 22)", "X = X .. X", "X = X .. X", "A, B = X .. 'a', X .. 'b'  X = nil"},
+       "local a, b = A, B  while true do TURNS = TURNS + 1  local _ = a < b end",
+       100},
+      {{"P = {}  local x = ('x'):rep(1 << 17)  for i = 1, 200 do P[i] = x .. i end",
+        "local x = ('x'):rep(1 << 17)  for i = 201, 400 do P[i] = x .. (i - 200) end  A, B = nil, nil"},
+       "local p = P  while true do TURNS = TURNS + 1  for i = 1, 200 do local _ = p[i] < p[i + 200] end end",
+       64},
+  };
+  for (const Case& orderings : kCases) {
+    for (const char* make : orderings.make) ASSERT_TRUE(RunLua(make)) << make;
+    EXPECT_FALSE(RunLua(std::string("TURNS = 0  ") + orderings.loop)) << orderings.loop;
+    ExpectEndedSoon(orderings.loop, orderings.most_turns);
+  }
+  EXPECT_FALSE(duel()->script_host.budget.stopped());
+}
+
+// Where the interpreter orders strings by the C library's strcoll, not the program's, the first duel of the process
+// says so as it opens, and no later one repeats it into the log; the looks weigh the orderings that they meet, so that
+// a loop of them still ends as a script error, not by the clock.
 TEST_F(RunawayScripts, OrderingsThatTheProgramCannotCountAreWeighedByTheLooks) {
   struct UncountedCollations {
     UncountedCollations() { LeaveCollationsUncountedForTests(true); }
@@ -859,6 +886,8 @@ TEST_F(RunawayScripts, OrderingsThatTheProgramCannotCountAreWeighedByTheLooks) {
   const UncountedCollations uncounted;
   const DuelHandle counted = StartAfresh();
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("orders strings without the program's count")));
+  const DuelHandle again = StartAfresh();
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
   RunLua(kMadeBeforeTheLoop);
   const char* kCases[] = {
       "local a, b = ZEROS_A, ZEROS_B  while true do TURNS = TURNS + 1  local _ = a < b end",
