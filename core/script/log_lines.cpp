@@ -45,25 +45,28 @@ ScriptLogLines::Line ScriptLogLines::TakeLine(const ScriptOwner& owner, const Sc
     // A card that has written an error still has its first message.
     const Take take = TakeNew(ledger, count, !count.wrote_message);
     if (take == Take::kLog) count.wrote_message = true;
-    return {.take = take, .payer = owner};
+    return {.take = take, .owner = owner, .cause = owner};
   }
-  Count& payer = ledger.by_owner[KeyOfOwner(cause)];
+  // Either of the two may be the hostile one: the one that fails chooses the text, the one that called it the values.
+  const bool own = KeyOfOwner(cause) == KeyOfOwner(owner);
+  Count& payer = own ? count : ledger.by_cause[{KeyOfOwner(owner), KeyOfOwner(cause)}];
   uint64_t place_hash = 0;
   const uint64_t hash = KeyOfError(count, place, text, cause, place_hash);
   if (const auto found = count.errors.find(hash); found != count.errors.end()) {
     Line line = TakeRepeat(ledger, payer, found->second);
-    line.payer = cause;
+    line.owner = owner;
+    line.cause = cause;
     return line;
   }
-  // The first error of the failing script, and the first that the payer's calls led to, are each logged past the
-  // duel's total, so that a card whose call led to another's error spends none of that one's.
-  const Take take = TakeNew(ledger, payer, !payer.wrote_error || count.errors.empty());
+  // Past the duel's total, the first error of the failing script, and the first of its own calls, are logged: once
+  // each for each script, however many cards call it.
+  const Take take = TakeNew(ledger, payer, own ? !payer.wrote_error : count.errors.empty());
   if (take == Take::kLog) {
     count.errors.emplace(hash, Repeat{.action = ledger.action});
     ++count.texts_of_place[place_hash];
     payer.wrote_error = true;
   }
-  return {.take = take, .payer = cause};
+  return {.take = take, .owner = owner, .cause = cause};
 }
 
 ScriptLogLines::Line ScriptLogLines::TakeRepeat(Ledger& ledger, Count& count, Repeat& repeat) {
@@ -138,6 +141,10 @@ void ScriptLogLines::BeginAction() {
   for (Ledger* ledger : {&duel_, &questions_}) {
     ++ledger->action;
     for (auto& [owner, count] : ledger->by_owner) {
+      count.in_action = 0;
+      count.said_in_action = false;
+    }
+    for (auto& [owners, count] : ledger->by_cause) {
       count.in_action = 0;
       count.said_in_action = false;
     }

@@ -246,6 +246,27 @@ TEST_F(Scripts, AnErrorIsToldApartFromTheTextsThatAnotherCardMadeAtItsPlace) {
   EXPECT_THAT(TakeScriptErrors(), Contains(HasSubstr("real failure")));
 }
 
+// Either card may be the hostile one where one's call leads to the other's error. A hostile card fails at another line
+// of its long script in each call that an honest card's call leads to; another spends its own lines of the action and
+// then calls an honest card's buggy condition. In neither case is the honest card's real error left out.
+TEST_F(Scripts, NeitherTheFailingCardNorTheCallingOneSpendsTheOthersLines) {
+  std::string many_places = "local n = 0  Add(c, {code = 1000, condition = function()  n = n + 1\n";
+  for (int line = 1; line <= kMostLogLinesOfOwnerInAction + 1; ++line) {
+    many_places += "  if n == " + std::to_string(line) + " then error('hostile') end\n";
+  }
+  Field(0, Monster(101).With(many_places + "end})"));
+  Field(0, Monster(102).With("Add(c, {code = 1000, condition = function() error('real') end})"));
+  const std::string spend = "for i = 1, " + std::to_string(kMostLogLinesOfOwnerInAction) + " do ";
+  const std::pair<std::string, const char*> kCases[] = {
+      {spend + "Find(101):IsHasEffect(1000) end  Find(101):IsHasEffect(1000)  error('real')", "test:"},
+      {spend + "Debug.Message('hostile') end  Find(102):IsHasEffect(1000)", "c102.lua"},
+  };
+  for (const auto& [lua, honest] : kCases) {
+    Resolve(lua);
+    EXPECT_THAT(TakeScriptErrors(), Contains(AllOf(HasSubstr(honest), HasSubstr("real")))) << lua;
+  }
+}
+
 // Hundreds of hostile cards of distinct scripts each write a hundred lines, again and again: past the
 // duel's total each may write only a few more, and all of them together a bounded number, so that the duel's log stays
 // within its bound whatever the number of scripts. An honest card that fails only after them has its first error
