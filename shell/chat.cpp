@@ -74,7 +74,12 @@ void ClientApp::AppendErrorLog(std::string_view text) {
   std::tm local{};
   localtime_r(&now, &local);
   std::ostringstream line;
-  line << std::put_time(&local, kTimeOfLine) << text << '\n';
+  // A text of many lines, as a script's error may be, is one line of the log, so that it cannot pass for the lines of
+  // others.
+  std::string one_line(text);
+  std::ranges::replace_if(
+      one_line, [](char byte) { return byte == '\n' || byte == '\r'; }, ' ');
+  line << std::put_time(&local, kTimeOfLine) << one_line << '\n';
   // A line that cannot be written is lost, never half written: the log is where the program says what went wrong,
   // and has nowhere else to say it.
   static AppendingLog log("error.log");
