@@ -95,9 +95,9 @@ class ScriptLogLines {
   };
   struct Count {
     int in_action = 0;
-    int in_duel = 0;  // Its lines but for the repeats of its errors.
-    int repeats = 0;  // Of its errors, written again in a later action.
-    int past_total = 0;
+    int in_duel = 0;     // Its lines but for the repeats of its errors.
+    int repeats = 0;     // Of its errors, written again in a later action.
+    int past_total = 0;  // Its own lines past the duel's total, and those of its errors in others' calls.
     int silencing = 0;
     bool said_in_action = false;
     bool said_in_duel = false;
@@ -128,9 +128,11 @@ class ScriptLogLines {
   // and `cause` once that place has had its texts apart from `cause`.
   static uint64_t KeyOfError(const Count& count, std::string_view place, std::string_view text,
                              const ScriptOwner& cause, uint64_t& place_hash);
-  Line TakeRepeat(Ledger& ledger, Count& count, Repeat& repeat);
-  Take TakeNew(Ledger& ledger, Count& count, bool first);
-  Take TakeNewPastTotal(Ledger& ledger, Count& count, bool first);
+  // On `count`'s lines; past the duel's total, of the few further lines of the failing or writing script, `past_total`,
+  // so that no more scripts share those than there are scripts, however many cards call each other.
+  Line TakeRepeat(Ledger& ledger, Count& count, int& past_total, Repeat& repeat);
+  Take TakeNew(Ledger& ledger, Count& count, int& past_total, bool first);
+  Take TakeNewPastTotal(Ledger& ledger, Count& count, int& past_total, bool first);
   // The line that says, once, that the owner's further lines of some kind are left out.
   static Take Say(Ledger& ledger, bool& said, Take take);
   // Says that the log is full, once; after that nothing.
