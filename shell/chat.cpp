@@ -74,7 +74,13 @@ void ClientApp::AppendErrorLog(std::string_view text) {
   std::tm local{};
   localtime_r(&now, &local);
   std::ostringstream line;
-  line << std::put_time(&local, kTimeOfLine) << text << '\n';
+  // A text of many lines, as a script's error may be, is one line of the log, and shows no control of a terminal that
+  // would move or wipe the lines before it, so that it cannot pass for the lines of others nor hide them.
+  std::string one_line(text);
+  std::ranges::replace_if(
+      one_line, [](char byte) { return (static_cast<unsigned char>(byte) < ' ' && byte != '\t') || byte == '\x7f'; },
+      ' ');
+  line << std::put_time(&local, kTimeOfLine) << one_line << '\n';
   // A line that cannot be written is lost, never half written: the log is where the program says what went wrong,
   // and has nowhere else to say it.
   static AppendingLog log("error.log");

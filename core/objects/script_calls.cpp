@@ -102,6 +102,8 @@ constexpr char kRecordRefused[] =
 constexpr char kSilencedInQuestions[] =
     ": a function of this script ran out of its bounds answering the host, and the host's questions call it no more";
 constexpr char kLeftOut[] = ": this script's further errors and messages are left out of the log";
+constexpr char kLeftOutInCallsOf[] = ": this script's further errors in calls that ";
+constexpr char kLedTo[] = "'s calls led to are left out of the log";
 constexpr char kLeftOutOfAction[] = " for the rest of this action";
 constexpr char kLeftOutOfDuel[] = " for the rest of the duel";
 constexpr char kLeftOutOfQuestionsTillReply[] = " in the host's questions until the next reply";
@@ -278,7 +280,9 @@ std::string ScriptHost::LeftOutLine(const ScriptLogLines::Line& line) const {
   const bool action = line.take == ScriptLogLines::Take::kSayLeftOutInAction;
   const char* until = InHostQuery() ? (action ? kLeftOutOfQuestionsTillReply : kLeftOutOfQuestions)
                                     : (action ? kLeftOutOfAction : kLeftOutOfDuel);
-  return owners.Name(line.payer) + kLeftOut + until;
+  const bool own = line.cause.code == line.owner.code && line.cause.file == line.owner.file;
+  const std::string left_out = own ? kLeftOut : kLeftOutInCallsOf + owners.Name(line.cause) + kLedTo;
+  return owners.Name(line.owner) + left_out + until;
 }
 
 // What the core wrote and raised since the last call is that call's, unless a coroutine that yielded for it goes on.

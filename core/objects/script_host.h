@@ -151,7 +151,8 @@ class ScriptHost {
   // ScriptLogLines). What comes outside any call is the core's own, once at each bound that trips, and is always
   // logged.
   ScriptLogLines::Line TakeLogLine(LogKind kind, std::string_view text);
-  // The line that says, in place of one that is left out, that its payer's further lines are.
+  // The line that says, in place of one that is left out, that the further lines of its owner, or of its owner and its
+  // cause together, are.
   std::string LeftOutLine(const ScriptLogLines::Line& line) const;
   void StartActionLog() { log_lines_.BeginAction(); }
   const ScriptLogLines& log_lines() const { return log_lines_; }

@@ -43,40 +43,49 @@ ScriptLogLines::Line ScriptLogLines::TakeLine(const ScriptOwner& owner, const Sc
   Count& count = ledger.by_owner[KeyOfOwner(owner)];
   if (!error) {
     // A card that has written an error still has its first message.
-    const Take take = TakeNew(ledger, count, !count.wrote_message);
+    const Take take = TakeNew(ledger, count, count.past_total, !count.wrote_message);
     if (take == Take::kLog) count.wrote_message = true;
-    return {.take = take, .payer = owner};
+    return {.take = take, .owner = owner, .cause = owner};
   }
-  Count& payer = ledger.by_owner[KeyOfOwner(cause)];
+  // Either of the two may be the hostile one: the one that fails chooses the text, the one that called it the values.
+  const bool own = KeyOfOwner(cause) == KeyOfOwner(owner);
+  Count& payer = own ? count : ledger.by_cause[{KeyOfOwner(owner), KeyOfOwner(cause)}];
   uint64_t place_hash = 0;
   const uint64_t hash = KeyOfError(count, place, text, cause, place_hash);
   if (const auto found = count.errors.find(hash); found != count.errors.end()) {
-    Line line = TakeRepeat(ledger, payer, found->second);
-    line.payer = cause;
+    Line line = TakeRepeat(ledger, payer, count.past_total, found->second);
+    line.owner = owner;
+    line.cause = cause;
     return line;
   }
-  // The first error of the failing script, and the first that the payer's calls led to, are each logged past the
-  // duel's total, so that a card whose call led to another's error spends none of that one's.
-  const Take take = TakeNew(ledger, payer, !payer.wrote_error || count.errors.empty());
+  // Past the duel's total, the first error of the failing script, and the first of its own calls, are logged: once
+  // each for each script, however many cards call it.
+  const Take take = TakeNew(ledger, payer, count.past_total, own ? !payer.wrote_error : count.errors.empty());
   if (take == Take::kLog) {
     count.errors.emplace(hash, Repeat{.action = ledger.action});
     ++count.texts_of_place[place_hash];
     payer.wrote_error = true;
   }
-  return {.take = take, .payer = cause};
+  return {.take = take, .owner = owner, .cause = cause};
 }
 
-ScriptLogLines::Line ScriptLogLines::TakeRepeat(Ledger& ledger, Count& count, Repeat& repeat) {
+ScriptLogLines::Line ScriptLogLines::TakeRepeat(Ledger& ledger, Count& count, int& past_total, Repeat& repeat) {
   if (repeat.action == ledger.action || count.in_action >= kMostLogLinesOfOwnerInAction ||
       count.repeats >= kMostLogLinesOfOwnerInDuel) {
     ++repeat.left_out;
     return {.take = Take::kLeaveOut};
   }
   if (ledger.IsPastTotal()) {
+    // A repeat is one of the few further lines too, or a script of many errors would write them all again.
+    if (past_total >= kLogLinesOfOwnerPastDuelTotal) {
+      ++repeat.left_out;
+      return {.take = Say(ledger, count.said_in_duel, Take::kSayLeftOutInDuel)};
+    }
     if (ledger.past_total >= kMostLogLinesPastDuelTotal) {
       ++repeat.left_out;
       return {.take = Full(ledger)};
     }
+    ++past_total;
     ++ledger.past_total;
   }
   repeat.action = ledger.action;
@@ -85,8 +94,8 @@ ScriptLogLines::Line ScriptLogLines::TakeRepeat(Ledger& ledger, Count& count, Re
   return {.take = Take::kLog, .repeats_left_out = std::exchange(repeat.left_out, 0)};
 }
 
-ScriptLogLines::Take ScriptLogLines::TakeNew(Ledger& ledger, Count& count, bool first) {
-  if (ledger.IsPastTotal()) return TakeNewPastTotal(ledger, count, first);
+ScriptLogLines::Take ScriptLogLines::TakeNew(Ledger& ledger, Count& count, int& past_total, bool first) {
+  if (ledger.IsPastTotal()) return TakeNewPastTotal(ledger, count, past_total, first);
   if (count.in_duel >= kMostLogLinesOfOwnerInDuel) return Say(ledger, count.said_in_duel, Take::kSayLeftOutInDuel);
   if (count.in_action >= kMostLogLinesOfOwnerInAction) {
     return Say(ledger, count.said_in_action, Take::kSayLeftOutInAction);
@@ -96,18 +105,18 @@ ScriptLogLines::Take ScriptLogLines::TakeNew(Ledger& ledger, Count& count, bool 
   return Take::kLog;
 }
 
-ScriptLogLines::Take ScriptLogLines::TakeNewPastTotal(Ledger& ledger, Count& count, bool first) {
+ScriptLogLines::Take ScriptLogLines::TakeNewPastTotal(Ledger& ledger, Count& count, int& past_total, bool first) {
   if (first) {
     if (ledger.first_past_total >= kMostFirstLogLinesPastDuelTotal) return Take::kLeaveOut;
     ++ledger.first_past_total;
-  } else if (count.past_total >= kLogLinesOfOwnerPastDuelTotal || count.in_duel >= kMostLogLinesOfOwnerInDuel) {
+  } else if (past_total >= kLogLinesOfOwnerPastDuelTotal || count.in_duel >= kMostLogLinesOfOwnerInDuel) {
     return Say(ledger, count.said_in_duel, Take::kSayLeftOutInDuel);
   } else if (count.in_action >= kMostLogLinesOfOwnerInAction) {
     return Say(ledger, count.said_in_action, Take::kSayLeftOutInAction);
   } else if (ledger.past_total >= kMostLogLinesPastDuelTotal) {
     return Full(ledger);
   } else {
-    ++count.past_total;
+    ++past_total;
     ++ledger.past_total;
   }
   ++count.in_duel;
@@ -138,6 +147,10 @@ void ScriptLogLines::BeginAction() {
   for (Ledger* ledger : {&duel_, &questions_}) {
     ++ledger->action;
     for (auto& [owner, count] : ledger->by_owner) {
+      count.in_action = 0;
+      count.said_in_action = false;
+    }
+    for (auto& [owners, count] : ledger->by_cause) {
       count.in_action = 0;
       count.said_in_action = false;
     }

@@ -11,9 +11,10 @@
 // error's text by the values it hands over, or raise a text of its own that shows any place, so an error is known
 // again by where it arose, as the host finds it on the stack (see ScriptHost::ErrorPlaceOnStack), and its text without
 // its numbers, and one place tells only a few texts apart for each card or file whose call led to the failing one: the
-// rest of those are one error. The lines of an error that another's call led to are on that one's counts, so that a
-// card that makes an honest card's line fail in ways of its own spends its own lines on it, and the honest card's own
-// errors, at that place or any other, keep all of the honest card's counts and texts.
+// rest of those are one error. The lines of an error that another's call led to are on counts of the two together,
+// since either may be the hostile one: a card that makes an honest card's line fail in ways of its own, or that fails
+// in ways of its own in a call that an honest card's led to, or that has spent its own lines, never spends the honest
+// card's own lines, and the honest card's own errors, at that place or any other, keep all of its counts and texts.
 //
 // The host's questions, which a replay never asks, count apart, so that the duel's lines are the same in a room and in
 // its replay.
@@ -41,11 +42,12 @@ inline constexpr int kMostLogLinesOfOwnerInDuel = 5'000;
 inline constexpr int kMostLogLinesInDuel = 20'000;
 inline constexpr int kLogLinesOfOwnerPastDuelTotal = 10;
 inline constexpr int kMostLogLinesPastDuelTotal = 10'000;
-// Past the duel's total, the first error that a card or file writes in the duel, its first debug message or print, and
-// the first line that names a function of it that a bound has silenced, come out of a store of their own, so that a
-// flood by others never hides what an honest card says first, whatever it said before: three for each of the 5,000
-// cards that a duel may hold, and the loaded files. When even that is spent, one line says that the log takes no more.
-inline constexpr int kMostFirstLogLinesPastDuelTotal = 17'000;
+// Past the duel's total, the first error that a card or file writes in the duel, the first in its own calls, its first
+// debug message or print, and the first line that names a function of it that a bound has silenced, come out of a
+// store of their own, so that a flood by others never hides what an honest card says first, whatever it said before:
+// four for each of the 5,000 cards that a duel may hold, and the loaded files. When even that is spent, one line says
+// that the log takes no more.
+inline constexpr int kMostFirstLogLinesPastDuelTotal = 21'000;
 // The texts of errors at one place of a script that are told apart; the further ones there are repeats of one error. A
 // place of an honest script fails in one way or two, by the kinds of value it meets.
 inline constexpr int kMostErrorTextsOfAPlace = 4;
@@ -63,7 +65,10 @@ class ScriptLogLines {
   struct Line {
     Take take = Take::kLog;
     int64_t repeats_left_out = 0;  // Of an error written before, since it was last written.
-    ScriptOwner payer;             // On whose counts the line is, or that its further lines are left out of.
+    // Whose error or message it is, and whose call led to it: the line is on the two's counts together where they
+    // differ, and the further lines left out are those of the two.
+    ScriptOwner owner;
+    ScriptOwner cause;
   };
 
   // A line of `owner`'s, within the questions or the duel: an error, which arose at `place` in a call that `cause`'s
@@ -90,21 +95,24 @@ class ScriptLogLines {
   };
   struct Count {
     int in_action = 0;
-    int in_duel = 0;  // Its lines but for the repeats of its errors.
-    int repeats = 0;  // Of its errors, written again in a later action.
-    int past_total = 0;
+    int in_duel = 0;     // Its lines but for the repeats of its errors.
+    int repeats = 0;     // Of its errors, written again in a later action.
+    int past_total = 0;  // Its own lines past the duel's total, and those of its errors in others' calls.
     int silencing = 0;
     bool said_in_action = false;
     bool said_in_duel = false;
     bool said_silencing = false;
     bool wrote_message = false;
-    bool wrote_error = false;           // Of its own, or that its calls led to in another's script.
+    bool wrote_error = false;
     std::map<uint64_t, Repeat> errors;  // By the hash of their key: only those written, so as many as all lines.
     // How many of those each place has from each card or file whose calls led to them, by the hash of both.
     std::map<uint64_t, int> texts_of_place;
   };
   struct Ledger {
     std::map<std::pair<uint32_t, int>, Count> by_owner;  // By the script's code and file, as the bounds know it.
+    // The lines of errors that another's call led to, by the failing script and that other: neither one spends the
+    // other's own lines, whichever of them is hostile.
+    std::map<std::pair<std::pair<uint32_t, int>, std::pair<uint32_t, int>>, Count> by_cause;
     uint64_t action = 0;
     int most_in_action = 0;
     int most_in_duel = 0;
@@ -120,9 +128,11 @@ class ScriptLogLines {
   // and `cause` once that place has had its texts apart from `cause`.
   static uint64_t KeyOfError(const Count& count, std::string_view place, std::string_view text,
                              const ScriptOwner& cause, uint64_t& place_hash);
-  Line TakeRepeat(Ledger& ledger, Count& count, Repeat& repeat);
-  Take TakeNew(Ledger& ledger, Count& count, bool first);
-  Take TakeNewPastTotal(Ledger& ledger, Count& count, bool first);
+  // On `count`'s lines; past the duel's total, of the few further lines of the failing or writing script, `past_total`,
+  // so that no more scripts share those than there are scripts, however many cards call each other.
+  Line TakeRepeat(Ledger& ledger, Count& count, int& past_total, Repeat& repeat);
+  Take TakeNew(Ledger& ledger, Count& count, int& past_total, bool first);
+  Take TakeNewPastTotal(Ledger& ledger, Count& count, int& past_total, bool first);
   // The line that says, once, that the owner's further lines of some kind are left out.
   static Take Say(Ledger& ledger, bool& said, Take take);
   // Says that the log is full, once; after that nothing.

@@ -238,6 +238,11 @@ TEST_F(Panels, ScriptErrorsGoWhereTheSettingSays) {
   app.AddScriptErrorLine("second");
   EXPECT_EQ(app.chat_lines[0], L"[Script Error]: first");
   EXPECT_THAT(game.Read("error.log"), testing::MatchesRegex(R"(\[[-0-9 :]+\]\[Script Error\]: second.)"));
+  // A script's text of many lines passes for no other line, and wipes none on a terminal.
+  app.AddScriptErrorLine("third\n[2026-12-30 08:40:00][Script Error]: ./script/c102.lua:3: forged\r\n\x1b[1A\x1b[2K");
+  const std::string log = game.Read("error.log");
+  EXPECT_EQ(std::ranges::count(log, '\n'), 2);
+  EXPECT_EQ(log.find('\x1b'), log.npos);
 }
 
 TEST_F(Panels, SeatsMoveToTheNearSideWhenTheDuelStarts) {

@@ -246,6 +246,54 @@ TEST_F(Scripts, AnErrorIsToldApartFromTheTextsThatAnotherCardMadeAtItsPlace) {
   EXPECT_THAT(TakeScriptErrors(), Contains(HasSubstr("real failure")));
 }
 
+// A card whose condition fails at another line of its script at each call, of `places` in turn.
+std::string ManyPlaces(int places) {
+  std::string script =
+      "local n = 0  Add(c, {code = 1000, condition = function()  n = n % " + std::to_string(places) + " + 1\n";
+  for (int line = 1; line <= places; ++line)
+    script += "  if n == " + std::to_string(line) + " then error('hostile') end\n";
+  return script + "end})";
+}
+
+// Either card may be the hostile one where one's call leads to the other's error. A hostile card fails at another line
+// of its long script in each call that an honest card's call leads to; another spends its own lines of the action and
+// then calls an honest card's buggy condition. In neither case is the honest card's real error left out.
+TEST_F(Scripts, NeitherTheFailingCardNorTheCallingOneSpendsTheOthersLines) {
+  Field(0, Monster(101).With(ManyPlaces(kMostLogLinesOfOwnerInAction + 1)));
+  Field(0, Monster(102).With("Add(c, {code = 1000, condition = function() error('real') end})"));
+  const std::string spend = "for i = 1, " + std::to_string(kMostLogLinesOfOwnerInAction) + " do ";
+  const std::pair<std::string, const char*> kCases[] = {
+      {spend + "Find(101):IsHasEffect(1000) end  Find(101):IsHasEffect(1000)  error('real')", "test:"},
+      {spend + "Debug.Message('hostile') end  Find(102):IsHasEffect(1000)", "c102.lua"},
+  };
+  for (const auto& [lua, honest] : kCases) {
+    Resolve(lua);
+    EXPECT_THAT(TakeScriptErrors(), Contains(AllOf(HasSubstr(honest), HasSubstr("real")))) << lua;
+  }
+}
+
+// Past the duel's total, scripts whose many errors repeat in each action write them among their few further lines, not
+// all of them again in each action: an honest card's second error is still logged after many such actions.
+TEST_F(Scripts, PastTheDuelsTotalTheRepeatsOfAScriptAreAmongItsFewLines) {
+  Field(0, Monster(101).With(ManyPlaces(kMostLogLinesOfOwnerInAction)));
+  Field(0, Monster(103).With(ManyPlaces(kMostLogLinesOfOwnerInAction)));
+  Field(0, Monster(102).With("Add(c, {code = 1000, condition = function() error(late and 'late' or 'early') end})"));
+  for (int code = 1001; code <= 1004; ++code) {
+    Hand(0, Monster(code).With(
+                "Add(c, {code = 1000, condition = function() for i = 1, 1000 do Debug.Message(i) end end})"));
+  }
+  const std::string hostile = "for i = 1, " + std::to_string(kMostLogLinesOfOwnerInAction) +
+                              " do Find(101):IsHasEffect(1000)  Find(103):IsHasEffect(1000) end";
+  Resolve("Find(102):IsHasEffect(1000)  " + hostile);
+  for (int round = 0; round < kMostLogLinesOfOwnerInDuel / 1000; ++round) {
+    for (int code = 1001; code <= 1004; ++code) Resolve("Find(" + std::to_string(code) + "):IsHasEffect(1000)");
+  }
+  for (int action = 0; action <= kMostLogLinesPastDuelTotal / kMostLogLinesOfOwnerInAction; ++action) Resolve(hostile);
+  TakeScriptErrors();
+  Resolve("late = true  Find(102):IsHasEffect(1000)");
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("late")));
+}
+
 // Hundreds of hostile cards of distinct scripts each write a hundred lines, again and again: past the
 // duel's total each may write only a few more, and all of them together a bounded number, so that the duel's log stays
 // within its bound whatever the number of scripts. An honest card that fails only after them has its first error
