@@ -1260,7 +1260,18 @@ INSTANTIATE_TEST_SUITE_P(
                             "code = EFC_ADD_SET_CODE, value = 0x99", "tostring(c:IsSetCard(0x99))", "true"},
         ClonedPlayerEffects{"LinkAttributes", "code = EFC_EXTRA_LINK_ATTRIBUTE, value = function() return 0 end",
                             "code = EFC_EXTRA_LINK_ATTRIBUTE, value = ATTRIBUTE_DAWN",
-                            "tostring(c:GetLinkAttribute(0) == ATTRIBUTE_STONE | ATTRIBUTE_DAWN)", "true"}),
+                            "tostring(c:GetLinkAttribute(0) == ATTRIBUTE_STONE | ATTRIBUTE_DAWN)", "true"},
+        // The clones below set what is printed: once silenced, they set nothing, not 0.
+        ClonedPlayerEffects{"Attack", "code = EFC_SET_ATTACK, value = function() return 1000 end",
+                            "code = EFC_UPDATE_ATTACK, value = 100", "tostring(c:GetAttack())", "1100"},
+        ClonedPlayerEffects{"Defence", "code = EFC_SET_DEFENSE, value = function() return 1000 end",
+                            "code = EFC_UPDATE_DEFENSE, value = 100", "tostring(c:GetDefense())", "1100"},
+        ClonedPlayerEffects{"Level", "code = EFC_CHANGE_LEVEL, value = function() return 4 end",
+                            "code = EFC_UPDATE_LEVEL, value = 1", "tostring(c:GetLevel())", "5"},
+        ClonedPlayerEffects{"Type",
+                            "code = EFC_CHANGE_TYPE, value = function() return CTYPE_MONSTER | CTYPE_EFFECT end",
+                            "code = EFC_ADD_TYPE, value = CTYPE_TUNER",
+                            "tostring(c:GetType() == CTYPE_MONSTER | CTYPE_EFFECT | CTYPE_TUNER)", "true"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The same behind clones that reach both players: the honest card's must-be-material is still named.
