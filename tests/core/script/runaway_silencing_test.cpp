@@ -1261,6 +1261,13 @@ INSTANTIATE_TEST_SUITE_P(
         ClonedPlayerEffects{"LinkAttributes", "code = EFC_EXTRA_LINK_ATTRIBUTE, value = function() return 0 end",
                             "code = EFC_EXTRA_LINK_ATTRIBUTE, value = ATTRIBUTE_DAWN",
                             "tostring(c:GetLinkAttribute(0) == ATTRIBUTE_STONE | ATTRIBUTE_DAWN)", "true"},
+        ClonedPlayerEffects{"SparedByEffect",
+                            "code = EFC_INDESTRUCTIBLE_BY_EFFECT, value = function() return false end",
+                            "code = EFC_INDESTRUCTIBLE_BY_EFFECT, value = 1",
+                            "tostring(c:IsDestructable(Effect.CreateEffect(c)))", "false"},
+        ClonedPlayerEffects{"SparedByCount", "code = EFC_INDESTRUCTIBLE_COUNT, value = function() return 0 end",
+                            "code = EFC_INDESTRUCTIBLE_COUNT, value = 1",
+                            "tostring(c:IsDestructable(Effect.CreateEffect(c)))", "false"},
         // The clones below set what is printed: once silenced, they set nothing, not 0.
         ClonedPlayerEffects{"Attack", "code = EFC_SET_ATTACK, value = function() return 1000 end",
                             "code = EFC_UPDATE_ATTACK, value = 100", "tostring(c:GetAttack())", "1100"},
