@@ -1268,7 +1268,11 @@ INSTANTIATE_TEST_SUITE_P(
         ClonedPlayerEffects{"SparedByCount", "code = EFC_INDESTRUCTIBLE_COUNT, value = function() return 0 end",
                             "code = EFC_INDESTRUCTIBLE_COUNT, value = 1",
                             "tostring(c:IsDestructable(Effect.CreateEffect(c)))", "false"},
+        ClonedPlayerEffects{"FusionCodes", "code = EFC_EXTRA_FUSION_CODE, value = function() return 0 end",
+                            "code = EFC_EXTRA_FUSION_CODE, value = 555", "tostring(c:IsFusionCode(555))", "true"},
         // The clones below set what is printed: once silenced, they set nothing, not 0.
+        ClonedPlayerEffects{"SynchroLevel", "code = EFC_SYNCHRO_LEVEL, value = function() return 7 end",
+                            "code = EFC_SYNCHRO_LEVEL, value = 7", "tostring(c:GetSynchroLevel(c))", "7"},
         ClonedPlayerEffects{"Attack", "code = EFC_SET_ATTACK, value = function() return 1000 end",
                             "code = EFC_UPDATE_ATTACK, value = 100", "tostring(c:GetAttack())", "1100"},
         ClonedPlayerEffects{"Defence", "code = EFC_SET_DEFENSE, value = function() return 1000 end",
