@@ -346,6 +346,20 @@ TEST_F(RunawaySilencing, AZoneEffectWhoseValueRanAwayHasNoZonesChosen) {
   EXPECT_THAT(debug_texts, IsEmpty());
 }
 
+// The same for a condition of special summons that reaches every hand: it forbids the honest card's monster nothing.
+TEST_F(RunawaySilencing, ASummonConditionThatRanAwayForbidsNothing) {
+  Field(1, Monster(101).With("Add(c, {type = EFT_AREA, range = ZONE_MONSTER, code = EFC_SPSUMMON_CONDITION, "
+                             "target_range = {ZONE_HAND, ZONE_HAND}, value = function() while true do end end})"));
+  Hand(0, Monster(103));
+  Field(0, Monster(102).With("Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, "
+                             "range = ZONE_MONSTER, operation = function(e, tp) "
+                             "local card = Duel.GetFieldGroup(tp, ZONE_HAND, 0):GetFirst() "
+                             "Note(tostring(card:IsCanBeSpecialSummoned(e, 0, tp, false, false))) end})"));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(StartsWith("c101: ")));
+  EXPECT_THAT(debug_texts, ElementsAre("true"));
+}
+
 TEST_F(RunawaySilencing, ARunawayThatTheCoreCallsWithinAnHonestCallStopsAlone) {
   const std::string runaway =
       "Add(c, {code = EFC_UPDATE_ATTACK, value = function() if armed then while true do end end return 100 end})";
