@@ -141,9 +141,14 @@ uint32_t DuelCard::IsXyzLevel(DuelCard* xyz_card, uint32_t level) {
 uint32_t DuelCard::GetFusionAttribute(uint8_t player) {
   const EffectList effects = CollectEffects(EFC_CHANGE_FUSION_ATTRIBUTE);
   if (effects.empty() || field().fusion_not_material) return GetAttribute();
-  int32_t attribute = 0;
-  for (DuelEffect* effect : effects) attribute = effect->EvaluateIntForCard(this, player);
-  return static_cast<uint32_t>(attribute);
+  // The newest that counts decides, though every one is asked.
+  std::optional<uint32_t> attribute;
+  AskEachOf(duel, effects, WalkCalls::kValue, [&](DuelEffect& effect, const auto& counts) {
+    const auto value = static_cast<uint32_t>(effect.EvaluateIntForCard(this, player));
+    if (counts()) attribute = value;
+    return false;
+  });
+  return attribute ? *attribute : GetAttribute();
 }
 
 uint32_t DuelCard::GetLinkAttribute(uint8_t player) {

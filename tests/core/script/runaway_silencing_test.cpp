@@ -1295,6 +1295,9 @@ INSTANTIATE_TEST_SUITE_P(
                             "tostring(c:IsDestructable(Effect.CreateEffect(c)))", "false"},
         ClonedPlayerEffects{"FusionCodes", "code = EFC_EXTRA_FUSION_CODE, value = function() return 0 end",
                             "code = EFC_EXTRA_FUSION_CODE, value = 555", "tostring(c:IsFusionCode(555))", "true"},
+        ClonedPlayerEffects{"FusionAttribute", "code = EFC_CHANGE_FUSION_ATTRIBUTE, value = function() return 0 end",
+                            "code = EFC_CHANGE_FUSION_ATTRIBUTE, value = ATTRIBUTE_DAWN",
+                            "tostring(c:GetFusionAttribute(0) == ATTRIBUTE_DAWN)", "true"},
         // The clones below set what is printed: once silenced, they set nothing, not 0.
         ClonedPlayerEffects{"SynchroLevel", "code = EFC_SYNCHRO_LEVEL, value = function() return 7 end",
                             "code = EFC_SYNCHRO_LEVEL, value = 7", "tostring(c:GetSynchroLevel(c))", "7"},
