@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -65,6 +66,34 @@ bool AskAllOf(DuelInstance& duel, const Effects& effects, WalkCalls calls, Ask a
   return !AskEachOf(duel, effects, calls,
                     [&](DuelEffect& effect, const auto& counts) { return !ask(effect) && counts(); });
 }
+
+// Asks the value of each effect that a collector found for a card's attack, defence, code or other property, one at a
+// time in the order in which the property applies them, as one walk: the calls for a card's effects beyond the asker's
+// share spend that card's own, so that its clones by the tens of thousands weigh on it and not on the asker, and a
+// value that is silenced, before its call or by it, answers nothing, since what a failed call returns is no answer of
+// its card's.
+class AskedValues {
+ public:
+  explicit AskedValues(DuelInstance& duel) : charges_(duel) {}
+
+  std::optional<int32_t> ForCard(DuelEffect& effect, DuelCard& card) {
+    met_ = true;
+    charges_.Visit(&effect);
+    if (charges_.AnswersNothing(effect, WalkCalls::kValue)) return std::nullopt;
+    const auto account = charges_.CallsFor(effect);
+    const int32_t value = effect.EvaluateIntForCard(&card);
+    if (charges_.AnswersNothing(effect, WalkCalls::kValue)) return std::nullopt;
+    return value;
+  }
+  // Once the walk is done.
+  void Charge() const {
+    if (met_) charges_.ChargeTheQuestion();
+  }
+
+ private:
+  EffectWalkCharges charges_;
+  bool met_ = false;
+};
 
 // Visits each effect of `code` in force that reaches the player, oldest first, until `visit` answers true, and answers
 // that one, or nothing. The calls for an effect beyond the asker's share of its card's, its condition's as well, spend

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "core/constants/effect_codes.h"
+#include "core/field/asked_player_effects.h"
 #include "core/field/field.h"
 
 namespace vantor {
@@ -60,9 +61,12 @@ class AttackTargetSearch {
 
   int32_t GreatestValue(uint32_t code) {
     int32_t greatest = 0;
-    for (DuelEffect* effect : attacker_->CollectEffects(code)) {
-      greatest = std::max(greatest, effect->EvaluateIntForCard(attacker_));
-    }
+    AskEachOf(attacker_->duel, attacker_->CollectEffects(code), WalkCalls::kValue,
+              [&](DuelEffect& effect, const auto& counts) {
+                const int32_t value = effect.EvaluateIntForCard(attacker_);
+                if (counts()) greatest = std::max(greatest, value);
+                return false;
+              });
     return greatest;
   }
 

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "core/constants/effect_codes.h"
+#include "core/field/asked_player_effects.h"
 #include "core/field/field.h"
 
 namespace vantor {
@@ -22,9 +23,11 @@ DuelEffect* GetUsableEffect(DuelCard* card, uint32_t code) {
 // The cards that the summoned card's own effects let it take as tributes.
 CardSet CollectTributeSources(DuelField& field, DuelCard* summoned, uint32_t kind) {
   CardSet cards;
-  for (DuelEffect* effect : summoned->CollectEffects(EFC_TRIBUTE_SOURCE_RANGE)) {
-    if (effect->EvaluateInt() & kind) field.CollectRangeCards(effect, cards);
-  }
+  AskEachOf(field.duel, summoned->CollectEffects(EFC_TRIBUTE_SOURCE_RANGE), WalkCalls::kValue,
+            [&](DuelEffect& effect, const auto& counts) {
+              if ((effect.EvaluateInt() & kind) && counts()) field.CollectRangeCards(&effect, cards);
+              return false;
+            });
   return cards;
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/constants/effect_codes.h"
 #include "core/constants/messages.h"
+#include "core/field/asked_player_effects.h"
 #include "core/field/field.h"
 
 namespace vantor {
@@ -65,19 +66,26 @@ void DisableOnBothSides(DuelField& field, uint32_t zones) {
 ZoneRefreshLists ApplySettledZones(DuelField& field) {
   ZoneRefreshLists unfinished;
   for (PlayerState& player : field.players) player.disabled_zones = 0;
-  for (DuelEffect* effect : field.FilterFieldEffects(EFC_DISABLE_ZONES)) {
-    const uint32_t zones = effect->EvaluateInt();
-    DisableOnBothSides(field, zones);
-    if (zones == 0) unfinished.by_operation.push_back(effect);
-  }
+  // One whose value is silenced disables nothing, and has no zones left to choose.
+  AskEachOf(field.duel, field.FilterFieldEffects(EFC_DISABLE_ZONES), WalkCalls::kValue,
+            [&](DuelEffect& effect, const auto& counts) {
+              const uint32_t zones = effect.EvaluateInt();
+              if (!counts()) return false;
+              DisableOnBothSides(field, zones);
+              if (zones == 0) unfinished.by_operation.push_back(&effect);
+              return false;
+            });
   for (const Row& row : {kMonsterRow, kSpellRow}) {
-    for (DuelEffect* effect : field.FilterFieldEffects(row.code)) {
-      const uint8_t player = effect->GetHandlerPlayer();
-      if (player >= PLAYER_NONE) continue;
-      const RowValue value{static_cast<uint32_t>(effect->EvaluateInt())};
-      field.players[player].disabled_zones |= value.Chosen() << row.shift;
-      if (value.Missing() > 0) (unfinished.*row.unfinished).push_back(effect);
-    }
+    AskEachOf(field.duel, field.FilterFieldEffects(row.code), WalkCalls::kValue,
+              [&](DuelEffect& effect, const auto& counts) {
+                const uint8_t player = effect.GetHandlerPlayer();
+                if (player >= PLAYER_NONE) return false;
+                const RowValue value{static_cast<uint32_t>(effect.EvaluateInt())};
+                if (!counts()) return false;
+                field.players[player].disabled_zones |= value.Chosen() << row.shift;
+                if (value.Missing() > 0) (unfinished.*row.unfinished).push_back(&effect);
+                return false;
+              });
   }
   return unfinished;
 }

@@ -1,9 +1,11 @@
 // A monster's attack and defence. The two are computed together, because effects may swap them.
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "core/constants/effect_codes.h"
+#include "core/field/asked_player_effects.h"
 #include "core/objects/card.h"
 #include "core/objects/effect.h"
 #include "core/objects/property_guard.h"
@@ -15,7 +17,11 @@ int32_t Clamp(int64_t value) {
   return static_cast<int32_t>(std::clamp<int64_t>(value, 0, std::numeric_limits<int32_t>::max()));
 }
 
-int32_t ClampedValue(DuelEffect* effect, DuelCard& card) { return Clamp(effect->EvaluateIntForCard(&card)); }
+// Nothing for an effect whose value is silenced.
+std::optional<int32_t> ClampedValue(AskedValues& asked, DuelEffect* effect, DuelCard& card) {
+  const std::optional<int32_t> value = asked.ForCard(*effect, card);
+  return value ? std::optional(Clamp(*value)) : std::nullopt;
+}
 
 bool HasDefense(const DuelCard& card) { return !card.HasPrintedType(CTYPE_LINK); }
 
@@ -40,12 +46,12 @@ EffectList CollectValueEffects(DuelCard& card, std::initializer_list<uint32_t> a
 }
 
 // A card's own statement of a value comes before everything else, however new it is. Takes those out of `effects`.
-void ApplyOwnSettings(DuelCard& card, EffectList& effects, uint32_t attack_code, int32_t& attack, uint32_t defense_code,
-                      int32_t& defense) {
+void ApplyOwnSettings(AskedValues& asked, DuelCard& card, EffectList& effects, uint32_t attack_code, int32_t& attack,
+                      uint32_t defense_code, int32_t& defense) {
   // In one pass, oldest first: a card may state its values by the tens of thousands.
   effects.RemoveIf([&](DuelEffect* effect) {
     if (!effect->HasType(EFT_OWN_CARD) || (effect->code != attack_code && effect->code != defense_code)) return false;
-    (effect->code == attack_code ? attack : defense) = ClampedValue(effect, card);
+    if (const auto value = ClampedValue(asked, effect, card)) (effect->code == attack_code ? attack : defense) = *value;
     return true;
   });
 }
@@ -75,15 +81,19 @@ constexpr ValueCodes kDefenseCodes{EFC_UPDATE_DEFENSE, EFC_SET_DEFENSE, EFC_SET_
 // Attack or defence on its way through the stages. `interim` always holds the value so far, for scripts that ask.
 class RunningValue {
  public:
-  RunningValue(DuelCard& card, const ValueCodes& codes, int32_t& interim, bool reversed)
-      : card_(card), codes_(codes), interim_(interim), reversed_(reversed), base_(interim) {}
+  RunningValue(AskedValues& asked, DuelCard& card, const ValueCodes& codes, int32_t& interim, bool reversed)
+      : asked_(asked), card_(card), codes_(codes), interim_(interim), reversed_(reversed), base_(interim) {}
 
   // Both ignore the effects on the other value.
   void ApplyMain(DuelEffect* effect) {
     if (effect->code == codes_.update) {
-      (effect->IsLastingOnCard() ? lasting_ : continuous_) += effect->EvaluateIntForCard(&card_);
+      const std::optional<int32_t> update = asked_.ForCard(*effect, card_);
+      if (!update) return;
+      (effect->IsLastingOnCard() ? lasting_ : continuous_) += *update;
     } else if (effect->code == codes_.set || effect->code == codes_.set_final) {
-      base_ = ClampedValue(effect, card_);
+      const std::optional<int32_t> value = ClampedValue(asked_, effect, card_);
+      if (!value) return;
+      base_ = *value;
       lasting_ = 0;
       if (effect->code == codes_.set_final) continuous_ = 0;
     }
@@ -95,14 +105,15 @@ class RunningValue {
     for (DuelEffect* effect : effects) {
       if (StageOf(effect) != stage) continue;
       if (effect->code == codes_.update) {
-        interim_ = Clamp(int64_t{effect->EvaluateIntForCard(&card_)} + interim_);
+        if (const auto update = asked_.ForCard(*effect, card_)) interim_ = Clamp(int64_t{*update} + interim_);
       } else if (effect->code == codes_.set_final) {
-        interim_ = ClampedValue(effect, card_);
+        if (const auto value = ClampedValue(asked_, effect, card_)) interim_ = *value;
       }
     }
   }
 
  private:
+  AskedValues& asked_;
   DuelCard& card_;
   const ValueCodes& codes_;
   int32_t& interim_;
@@ -119,10 +130,11 @@ void ApplyValueEffects(DuelCard& card) {
       CollectValueEffects(card, {EFC_UPDATE_ATTACK, EFC_SET_ATTACK, EFC_SET_FINAL_ATTACK},
                           {EFC_SWAP_ATTACK_DEFENSE, EFC_UPDATE_DEFENSE, EFC_SET_DEFENSE, EFC_SET_FINAL_DEFENSE});
   const bool reversed = card.GetAffectingEffect(EFC_REVERSE_UPDATES) != nullptr;
-  ApplyOwnSettings(card, effects, EFC_SET_ATTACK, interim.attack, EFC_SET_DEFENSE, interim.defense);
+  AskedValues asked(card.duel);
+  ApplyOwnSettings(asked, card, effects, EFC_SET_ATTACK, interim.attack, EFC_SET_DEFENSE, interim.defense);
 
-  RunningValue attack(card, kAttackCodes, interim.attack, reversed);
-  RunningValue defense(card, kDefenseCodes, interim.defense, reversed);
+  RunningValue attack(asked, card, kAttackCodes, interim.attack, reversed);
+  RunningValue defense(asked, card, kDefenseCodes, interim.defense, reversed);
   bool swapped = false;
   for (DuelEffect* effect : effects) {
     if (StageOf(effect) != Stage::kMain) continue;
@@ -135,6 +147,7 @@ void ApplyValueEffects(DuelCard& card) {
     attack.ApplyStage(effects, stage);
     defense.ApplyStage(effects, stage);
   }
+  asked.Charge();
 }
 
 void ApplyBaseValueEffects(DuelCard& card) {
@@ -143,15 +156,27 @@ void ApplyBaseValueEffects(DuelCard& card) {
   EffectList effects =
       CollectValueEffects(card, {EFC_SET_BASE_ATTACK, EFC_SET_FINAL_BASE_ATTACK},
                           {EFC_SWAP_BASE_ATTACK_DEFENSE, EFC_SET_BASE_DEFENSE, EFC_SET_FINAL_BASE_DEFENSE});
-  ApplyOwnSettings(card, effects, EFC_SET_BASE_ATTACK, attack, EFC_SET_BASE_DEFENSE, defense);
+  AskedValues asked(card.duel);
+  ApplyOwnSettings(asked, card, effects, EFC_SET_BASE_ATTACK, attack, EFC_SET_BASE_DEFENSE, defense);
   for (DuelEffect* effect : effects) {
     if (effect->code == EFC_SWAP_BASE_ATTACK_DEFENSE) {
       std::swap(attack, defense);
-    } else {
+    } else if (const auto value = ClampedValue(asked, effect, card)) {
       const bool on_attack = effect->code == EFC_SET_BASE_ATTACK || effect->code == EFC_SET_FINAL_BASE_ATTACK;
-      (on_attack ? attack : defense) = ClampedValue(effect, card);
+      (on_attack ? attack : defense) = *value;
     }
   }
+  asked.Charge();
+}
+
+// The newest of the effects that counts, or nothing.
+std::optional<int32_t> NewestValue(DuelCard& card, const EffectList& effects) {
+  if (effects.empty()) return std::nullopt;
+  AskedValues asked(card.duel);
+  std::optional<int32_t> value;
+  for (auto effect = effects.end(); effect != effects.begin() && !value;) value = ClampedValue(asked, *--effect, card);
+  asked.Charge();
+  return value;
 }
 
 }  // namespace
@@ -189,13 +214,13 @@ AttackDefense DuelCard::CalculateAttackDefense() {
 }
 
 int32_t DuelCard::GetBattleAttack() {
-  const EffectList effects = CollectEffects(EFC_SET_BATTLE_ATTACK);
-  return effects.empty() ? GetAttack() : ClampedValue(effects.back(), *this);
+  const std::optional<int32_t> value = NewestValue(*this, CollectEffects(EFC_SET_BATTLE_ATTACK));
+  return value ? *value : GetAttack();
 }
 
 int32_t DuelCard::GetBattleDefense() {
-  const EffectList effects = CollectEffects(EFC_SET_BATTLE_DEFENSE);
-  return effects.empty() ? GetDefense() : ClampedValue(effects.back(), *this);
+  const std::optional<int32_t> value = NewestValue(*this, CollectEffects(EFC_SET_BATTLE_DEFENSE));
+  return value ? *value : GetDefense();
 }
 
 }  // namespace vantor

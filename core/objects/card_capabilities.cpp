@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "core/constants/effect_codes.h"
+#include "core/field/asked_player_effects.h"
 #include "core/field/field.h"
 #include "core/objects/card.h"
 #include "core/objects/summon_rules.h"
@@ -65,15 +66,14 @@ bool DuelCard::IsEffectDestructable(DuelEffect* effect, uint8_t player) {
   const auto spares = [&](DuelEffect& protection) { return protection.EvaluateBool(effect, WHY_EFFECT, player); };
   const auto spares_again = [&](DuelEffect* protection) { return SparesAgain(this, protection, effect, player); };
   return !AskEffects(EFC_INDESTRUCTIBLE, WalkCalls::kValue, spares) &&
-         std::ranges::none_of(CollectEffects(EFC_INDESTRUCTIBLE_COUNT), spares_again);
+         !AskAnyOf(duel, CollectEffects(EFC_INDESTRUCTIBLE_COUNT), WalkCalls::kValue,
+                   [&](DuelEffect& protection) { return spares_again(&protection); });
 }
 
 DuelEffect* DuelCard::GetIndestructableEffect(DuelEffect* effect, uint8_t player) {
   if (!effect) return nullptr;
-  for (DuelEffect* protection : CollectEffects(EFC_INDESTRUCTIBLE_BY_EFFECT)) {
-    if (protection->EvaluateBool(effect, player, this)) return protection;
-  }
-  return nullptr;
+  return AskAnyOf(duel, CollectEffects(EFC_INDESTRUCTIBLE_BY_EFFECT), WalkCalls::kValue,
+                  [&](DuelEffect& protection) { return protection.EvaluateBool(effect, player, this); });
 }
 
 bool DuelCard::IsReleasable(uint8_t player, uint32_t reason) {

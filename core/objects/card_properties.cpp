@@ -2,8 +2,10 @@
 // the oldest to the newest.
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "core/constants/effect_codes.h"
+#include "core/field/asked_player_effects.h"
 #include "core/objects/card.h"
 #include "core/objects/effect.h"
 #include "core/objects/property_guard.h"
@@ -44,14 +46,29 @@ constexpr PropertyRule kAttribute{Property::kAttribute, &CardSnapshot::attribute
                                   EFC_CHANGE_ATTRIBUTE, EFC_REMOVE_ATTRIBUTE};
 constexpr PropertyRule kRace{Property::kRace, &CardSnapshot::race, EFC_ADD_RACE, EFC_CHANGE_RACE, EFC_REMOVE_RACE};
 
-uint32_t ValueFor(DuelEffect* effect, DuelCard& card) {
-  return static_cast<uint32_t>(effect->EvaluateIntForCard(&card));
+// Nothing for an effect whose value is silenced.
+std::optional<uint32_t> ValueFor(AskedValues& asked, DuelEffect* effect, DuelCard& card) {
+  const std::optional<int32_t> value = asked.ForCard(*effect, card);
+  return value ? std::optional(static_cast<uint32_t>(*value)) : std::nullopt;
+}
+
+// The newest of the effects whose value counts, or nothing.
+std::optional<uint32_t> NewestValue(DuelCard& card, const EffectList& effects) {
+  if (effects.empty()) return std::nullopt;
+  AskedValues asked(card.duel);
+  std::optional<uint32_t> value;
+  for (auto effect = effects.end(); effect != effects.begin() && !value;) value = ValueFor(asked, *--effect, card);
+  asked.Charge();
+  return value;
 }
 
 void ApplyToBits(DuelCard& card, const PropertyRule& rule, const EffectList& effects) {
   uint32_t& bits = card.computing.*rule.interim;
+  AskedValues asked(card.duel);
   for (DuelEffect* effect : effects) {
-    const uint32_t value = ValueFor(effect, card);
+    const std::optional<uint32_t> asked_value = ValueFor(asked, effect, card);
+    if (!asked_value) continue;
+    const uint32_t value = *asked_value;
     if (effect->code == rule.add) {
       bits |= value;
     } else if (effect->code == rule.remove) {
@@ -60,6 +77,7 @@ void ApplyToBits(DuelCard& card, const PropertyRule& rule, const EffectList& eff
       bits = value;
     }
   }
+  asked.Charge();
 }
 
 // For these two, a replacement beats every addition and removal, however new.
@@ -79,10 +97,11 @@ uint32_t ComputeLevelOrRank(DuelCard& card, const PropertyRule& rule) {
   const PropertyGuard guard(card, rule.property);
   if (guard.nested()) return level;
   level = card.profile.level;
+  AskedValues asked(card.duel);
   for (DuelEffect* effect : card.CollectEffects({rule.add, rule.change})) {
-    const uint32_t value = ValueFor(effect, card);
-    level = effect->code == rule.add ? level + value : value;
+    if (const auto value = ValueFor(asked, effect, card)) level = effect->code == rule.add ? level + *value : *value;
   }
+  asked.Charge();
   const bool below_one = static_cast<int32_t>(level) < 1;
   return below_one && (card.GetType() & CTYPE_MONSTER) != 0 ? 1 : level;
 }
@@ -95,15 +114,18 @@ uint32_t ComputeScale(DuelCard& card, const PropertyRule& rule, uint32_t printed
   base = printed;
   uint32_t lasting = 0;     // Updates put on the card, which a new base wipes out.
   uint32_t continuous = 0;  // Updates that go on applying to a new base.
+  AskedValues asked(card.duel);
   for (DuelEffect* effect : card.CollectEffects({rule.add, rule.change})) {
-    const uint32_t value = ValueFor(effect, card);
+    const std::optional<uint32_t> value = ValueFor(asked, effect, card);
+    if (!value) continue;
     if (effect->code == rule.change) {
-      base = value;
+      base = *value;
       lasting = 0;
     } else {
-      (effect->IsLastingOnCard() ? lasting : continuous) += value;
+      (effect->IsLastingOnCard() ? lasting : continuous) += *value;
     }
   }
+  asked.Charge();
   return static_cast<uint32_t>(std::max(static_cast<int32_t>(base + lasting + continuous), 0));
 }
 
@@ -129,15 +151,13 @@ uint32_t DuelCard::GetCode() {
   const PropertyGuard guard(*this, Property::kCode);
   if (guard.nested()) return computing.code;
   computing.code = GetOriginalCodeRule().code;
-  const EffectList changes = CollectEffects(EFC_CHANGE_CODE);
-  return changes.empty() ? computing.code : ValueFor(changes.back(), *this);
+  return NewestValue(*this, CollectEffects(EFC_CHANGE_CODE)).value_or(computing.code);
 }
 
 uint32_t DuelCard::GetSecondCode() {
   const uint32_t code = GetCode();
   if (GetAffectingEffect(EFC_CHANGE_CODE)) return SecondCodeOf(code);
-  const EffectList additions = CollectEffects(EFC_ADD_CODE);
-  const uint32_t second_code = additions.empty() ? SecondCodeOf(profile.code) : ValueFor(additions.back(), *this);
+  const uint32_t second_code = NewestValue(*this, CollectEffects(EFC_ADD_CODE)).value_or(SecondCodeOf(profile.code));
   return second_code == code ? 0 : second_code;
 }
 

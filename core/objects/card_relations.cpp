@@ -3,6 +3,7 @@
 #include <ranges>
 
 #include "core/constants/effect_codes.h"
+#include "core/field/asked_player_effects.h"
 #include "core/field/field.h"
 #include "core/objects/card.h"
 #include "core/objects/duel.h"
@@ -87,16 +88,22 @@ void DuelCard::ReleaseEffectRelation(DuelEffect* effect) { chain_relations.erase
 void DuelCard::SetMaterial(const CardSet& cards) {
   materials = cards;
   for (DuelCard* material : materials) material->current.reason_card = this;
-  for (DuelEffect* check : CollectEffects(EFC_MATERIAL_CHECK)) check->EvaluateIntForCard(this);
+  AskEachOf(duel, CollectEffects(EFC_MATERIAL_CHECK), WalkCalls::kValue, [&](DuelEffect& check, const auto&) {
+    check.EvaluateIntForCard(this);
+    return false;
+  });
 }
 
 uint32_t DuelCard::GetLeaveFieldDest() {
   if (HasPrintedType(CTYPE_TOKEN)) return 0;
   uint32_t wanted = 0;
-  for (DuelEffect* effect : CollectEffects(EFC_LEAVE_FIELD_REDIRECT)) {
-    const auto value = static_cast<uint32_t>(effect->EvaluateIntForCard(this));
-    if (CanRedirect(this, effect->GetHandlerPlayer(), value & ~uint32_t{ZONE_GRAVE})) wanted |= value;
-  }
+  AskEachOf(duel, CollectEffects(EFC_LEAVE_FIELD_REDIRECT), WalkCalls::kValue,
+            [&](DuelEffect& effect, const auto& counts) {
+              const auto value = static_cast<uint32_t>(effect.EvaluateIntForCard(this));
+              if (counts() && CanRedirect(this, effect.GetHandlerPlayer(), value & ~uint32_t{ZONE_GRAVE}))
+                wanted |= value;
+              return false;
+            });
   // Of several redirects, the one that takes the card farthest wins.
   if ((wanted & ZONE_REMOVED) != 0) return ZONE_REMOVED;
   if ((wanted & ZONE_DECK) == 0) return wanted & ZONE_HAND;
@@ -106,11 +113,14 @@ uint32_t DuelCard::GetLeaveFieldDest() {
 uint32_t DuelCard::GetRedirectDestination(uint8_t location) {
   const uint32_t code = RedirectCodeFor(location);
   if (code == 0 || HasPrintedType(CTYPE_TOKEN)) return 0;
-  for (DuelEffect* effect : CollectEffects(code)) {
-    const auto value = static_cast<uint32_t>(effect->EvaluateIntForCard(this));
-    if (CanRedirect(this, effect->GetHandlerPlayer(), value)) return value;
-  }
-  return 0;
+  uint32_t destination = 0;
+  AskEachOf(duel, CollectEffects(code), WalkCalls::kValue, [&](DuelEffect& effect, const auto& counts) {
+    const auto value = static_cast<uint32_t>(effect.EvaluateIntForCard(this));
+    if (!counts() || !CanRedirect(this, effect.GetHandlerPlayer(), value)) return false;
+    destination = value;
+    return true;
+  });
+  return destination;
 }
 
 }  // namespace vantor

@@ -1,5 +1,6 @@
 // The sets that a card belongs to, and what it counts as when it is used as material or lies in the graveyard.
 #include <algorithm>
+#include <optional>
 
 #include "common/set_code.h"
 #include "core/constants/effect_codes.h"
@@ -38,8 +39,14 @@ uint32_t MaterialType(DuelCard& card) {
 
 uint32_t MaterialLevel(DuelCard& card, uint32_t code, DuelCard* summoned) {
   if (!card.CanHaveLevel()) return 0;
-  const EffectList effects = card.CollectEffects(code);
-  return effects.empty() ? card.GetLevel() : static_cast<uint32_t>(effects.front()->EvaluateIntForCard(summoned));
+  // The oldest that counts decides.
+  std::optional<uint32_t> level;
+  AskEachOf(card.duel, card.CollectEffects(code), WalkCalls::kValue, [&](DuelEffect& effect, const auto& counts) {
+    const auto value = static_cast<uint32_t>(effect.EvaluateIntForCard(summoned));
+    if (counts()) level = value;
+    return counts();
+  });
+  return level ? *level : card.GetLevel();
 }
 
 uint32_t AddLinkBits(DuelCard& card, uint32_t bits, uint32_t code, uint8_t player) {
@@ -134,9 +141,14 @@ uint32_t DuelCard::IsXyzLevel(DuelCard* xyz_card, uint32_t level) {
 uint32_t DuelCard::GetFusionAttribute(uint8_t player) {
   const EffectList effects = CollectEffects(EFC_CHANGE_FUSION_ATTRIBUTE);
   if (effects.empty() || field().fusion_not_material) return GetAttribute();
-  int32_t attribute = 0;
-  for (DuelEffect* effect : effects) attribute = effect->EvaluateIntForCard(this, player);
-  return static_cast<uint32_t>(attribute);
+  // The newest that counts decides, though every one is asked.
+  std::optional<uint32_t> attribute;
+  AskEachOf(duel, effects, WalkCalls::kValue, [&](DuelEffect& effect, const auto& counts) {
+    const auto value = static_cast<uint32_t>(effect.EvaluateIntForCard(this, player));
+    if (counts()) attribute = value;
+    return false;
+  });
+  return attribute ? *attribute : GetAttribute();
 }
 
 uint32_t DuelCard::GetLinkAttribute(uint8_t player) {

@@ -1,12 +1,15 @@
 // Whether an effect may be activated: its count limit, place, timing, permits and scripts, and its spell speed.
 #include <algorithm>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "core/constants/effect_codes.h"
 #include "core/constants/event_codes.h"
 #include "core/constants/turn.h"
 #include "core/field/asked_player_effects.h"
 #include "core/field/field.h"
+#include "core/flow/chain_candidates.h"
 #include "core/objects/card.h"
 #include "core/objects/effect.h"
 
@@ -211,7 +214,16 @@ ActivationPermit DuelEffect::CheckActivationPermit(EffectList& permits, uint8_t 
   if (!permit_code) return ActivationPermit::kRefused;
   if (*permit_code == kNoPermitNeeded) return ActivationPermit::kNotNeeded;
 
+  // A card's first few permits are all that a real card has: the rest of a hoard of clones are neither asked nor
+  // listed, so that an honest card's permit behind them is offered too, and a link keeps few.
+  std::vector<std::pair<ScriptOwner, int64_t>> met;
+  const ScriptOwners& owners = handler->duel.script_host.owners;
   for (DuelEffect* permit : handler->CollectEffects(*permit_code)) {
+    const ScriptOwner holder = HolderOfEffect(owners, *permit);
+    auto card = std::ranges::find_if(
+        met, [&](const auto& entry) { return entry.first.code == holder.code && entry.first.file == holder.file; });
+    if (card == met.end()) card = met.insert(met.end(), {holder, 0});
+    if (++card->second > kRaisersShareOfACardsEffects) continue;
     if (!permit->CheckCountLimit(player)) continue;
     const ReasonScope reason(field(), permit, player);
     if (permit->CallCost(player, event, kCheckMode, this)) permits.Add(permit);

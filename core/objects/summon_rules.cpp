@@ -1,4 +1,5 @@
 #include "core/objects/summon_rules.h"
+#include "core/field/asked_player_effects.h"
 
 #include <algorithm>
 
@@ -145,9 +146,10 @@ bool LacksProperSummon(DuelCard* card) {
 
 bool PassesSpecialSummonConditions(DuelCard* card, DuelEffect* effect, uint8_t player, uint32_t summon_type,
                                    uint8_t positions, uint8_t to_player) {
-  return std::ranges::all_of(card->CollectEffects(EFC_SPSUMMON_CONDITION), [&](DuelEffect* condition) {
-    return condition->EvaluateBool(effect, player, summon_type, positions, to_player);
-  });
+  // One whose value is silenced forbids nothing.
+  return AskAllOf(
+      card->duel, card->CollectEffects(EFC_SPSUMMON_CONDITION), WalkCalls::kValue,
+      [&](DuelEffect& condition) { return condition.EvaluateBool(effect, player, summon_type, positions, to_player); });
 }
 
 }  // namespace vantor

@@ -48,11 +48,13 @@ DuelEffect* FindIndestructibility(DuelCard* card) {
                   [&](DuelEffect& effect) { return CoversDestruction(&effect, card); });
 }
 
-// An effect without a count limit of its own names a number of times per turn, and this is one of them.
-bool SparesOnceMore(DuelEffect* effect, DuelCard* card) {
-  if (effect->HasProperty(EFP_COUNT_LIMITED)) return !effect->IsUsedUp() && CoversDestruction(effect, card);
+// An effect without a count limit of its own names a number of times per turn, and this is one of them. One whose value
+// does not count (see AskEachOf) spares nothing and uses none of its times.
+template <typename Counts>
+bool SparesOnceMore(DuelEffect* effect, DuelCard* card, const Counts& counts) {
+  if (effect->HasProperty(EFP_COUNT_LIMITED)) return !effect->IsUsedUp() && CoversDestruction(effect, card) && counts();
   const int32_t times = AskAboutDestruction(effect, card);
-  return times != 0 && card->indestructible_counts[effect->field_id]++ < times;
+  return times != 0 && counts() && card->indestructible_counts[effect->field_id]++ < times;
 }
 
 void UnmarkAll(CardSet& cards) {
@@ -119,21 +121,25 @@ class DestroyUnit : public OperationUnit<DestroyState> {
 
   static bool IsSparedByCount(DuelCard* card, EffectSet& applied_effects) {
     bool spared = false;
-    for (DuelEffect* effect : card->CollectEffects(EFC_INDESTRUCTIBLE_COUNT)) {
-      if (!SparesOnceMore(effect, card)) continue;
-      applied_effects.insert(effect);
-      spared = true;
-    }
+    AskEachOf(card->duel, card->CollectEffects(EFC_INDESTRUCTIBLE_COUNT), WalkCalls::kValue,
+              [&](DuelEffect& effect, const auto& counts) {
+                if (!SparesOnceMore(&effect, card, counts)) return false;
+                applied_effects.insert(&effect);
+                spared = true;
+                return false;
+              });
     return spared;
   }
 
   void UseSubstitutes(DuelCard* card, CardSet& substitutes) {
     bool substituted = false;
-    for (DuelEffect* effect : card->CollectEffects(EFC_DESTROY_SUBSTITUTE)) {
-      if (!effect->handler || !CoversDestruction(effect, card)) continue;
-      substitutes.insert(effect->handler);
-      substituted = true;
-    }
+    AskEachOf(card->duel, card->CollectEffects(EFC_DESTROY_SUBSTITUTE), WalkCalls::kValue,
+              [&](DuelEffect& effect, const auto& counts) {
+                if (!effect.handler || !CoversDestruction(&effect, card) || !counts()) return false;
+                substitutes.insert(effect.handler);
+                substituted = true;
+                return false;
+              });
     if (!substituted) return;
     DropFromOperation(group_, card);
     flow_.replaced_destroy_cards.insert(card);
@@ -224,12 +230,14 @@ class DestroyUnit : public OperationUnit<DestroyState> {
       return true;
     }
     bool spared = false;
-    for (DuelEffect* effect : card->CollectEffects(EFC_INDESTRUCTIBLE_COUNT)) {
-      if (!SparesOnceMore(effect, card)) continue;
-      if (effect->HasProperty(EFP_COUNT_LIMITED)) effect->UseCountLimit(PLAYER_NONE);
-      field_.WriteCardHint(effect->owner);
-      spared = true;
-    }
+    AskEachOf(card->duel, card->CollectEffects(EFC_INDESTRUCTIBLE_COUNT), WalkCalls::kValue,
+              [&](DuelEffect& effect, const auto& counts) {
+                if (!SparesOnceMore(&effect, card, counts)) return false;
+                if (effect.HasProperty(EFP_COUNT_LIMITED)) effect.UseCountLimit(PLAYER_NONE);
+                field_.WriteCardHint(effect.owner);
+                spared = true;
+                return false;
+              });
     return spared;
   }
 

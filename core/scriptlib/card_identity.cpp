@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/constants/effect_codes.h"
+#include "core/field/asked_player_effects.h"
 #include "core/scriptlib/card_library.h"
 
 namespace vantor {
@@ -34,7 +35,11 @@ EffectList MaterialCodeEffects(DuelCard* card, uint32_t effect_code) {
 
 std::vector<int32_t> EvaluateAll(const EffectList& effects, DuelCard* card) {
   std::vector<int32_t> values;
-  for (DuelEffect* effect : effects) values.push_back(effect->EvaluateIntForCard(card));
+  AskEachOf(card->duel, effects, WalkCalls::kValue, [&](DuelEffect& effect, const auto& counts) {
+    const int32_t value = effect.EvaluateIntForCard(card);
+    if (counts()) values.push_back(value);
+    return false;
+  });
   return values;
 }
 

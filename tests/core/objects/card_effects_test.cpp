@@ -126,6 +126,21 @@ TEST_F(Activation, TrapsNeedAPermitFromTheHandAndInTheTurnTheyAreSet) {
   EXPECT_THAT(Offered(MAIN_COMMAND_ACTIVATE), UnorderedElementsAre(102, 103));
 }
 
+// A hostile card's permits by the hundred, which reach every hand and come first, still let the player choose the
+// honest card's own, and use it.
+TEST_F(Activation, AHoardOfPermitsLeavesTheHonestOneToChoose) {
+  Field(1, Monster(101).With("local e = Add(c, {type = EFT_AREA, range = ZONE_MONSTER, code = EFC_TRAP_FROM_HAND, "
+                             "target_range = {ZONE_HAND, ZONE_HAND}, description = 7})  "
+                             "for i = 1, 300 do c:RegisterEffect(e:Clone()) end"));
+  Hand(0, Trap(102).Does("").With("Add(c, {code = EFC_TRAP_FROM_HAND, description = 9})"));
+  Activate(102);
+  Await(DMSG_PROMPT_OPTION);
+  const std::vector<std::string> prompts = TakeEvents({DMSG_PROMPT_OPTION});
+  ASSERT_THAT(prompts, ElementsAre(::testing::EndsWith(" 7, 9]")));
+  ChooseOption(static_cast<int>(std::ranges::count(prompts[0], ',')));
+  EXPECT_THAT(TakeEvents({DMSG_HINT}), ElementsAre("HINT 4 0 9"));
+}
+
 TEST_F(Activation, OnlyAnEffectAsFastAsTheLastLinkMayAnswer) {
   Hand(0, Spell(101).Does(""));
   Backrow(1, Spell(102).Does(""));

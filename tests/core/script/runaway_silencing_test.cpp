@@ -339,6 +339,31 @@ TEST_F(RunawaySilencing, ManyCardsUnderTheLeastThatOffendSpendOneActionAtMost) {
 // An honest effect reads a card's attack, for which the core calls that card's value function within the honest call.
 // The value function runs away and is silenced alone: the read answers without it, and the honest effect goes on with
 // all that its call had left, in this turn and the next.
+// A zone effect whose value runs away is silenced by its own bound, and what its failed call returns is no answer of
+// its card's: no zone is left for its operation to choose.
+TEST_F(RunawaySilencing, AZoneEffectWhoseValueRanAwayHasNoZonesChosen) {
+  Field(1, Monster(101).With("Add(c, {type = EFT_AREA, range = ZONE_MONSTER, code = EFC_DISABLE_ZONES, "
+                             "value = function() while true do end end, "
+                             "operation = function() Note('chosen') return 0x1 end})"));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(StartsWith("c101: ")));
+  EXPECT_THAT(debug_texts, IsEmpty());
+}
+
+// The same for a condition of special summons that reaches every hand: it forbids the honest card's monster nothing.
+TEST_F(RunawaySilencing, ASummonConditionThatRanAwayForbidsNothing) {
+  Field(1, Monster(101).With("Add(c, {type = EFT_AREA, range = ZONE_MONSTER, code = EFC_SPSUMMON_CONDITION, "
+                             "target_range = {ZONE_HAND, ZONE_HAND}, value = function() while true do end end})"));
+  Hand(0, Monster(103));
+  Field(0, Monster(102).With("Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, "
+                             "range = ZONE_MONSTER, operation = function(e, tp) "
+                             "local card = Duel.GetFieldGroup(tp, ZONE_HAND, 0):GetFirst() "
+                             "Note(tostring(card:IsCanBeSpecialSummoned(e, 0, tp, false, false))) end})"));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(StartsWith("c101: ")));
+  EXPECT_THAT(debug_texts, ElementsAre("true"));
+}
+
 TEST_F(RunawaySilencing, ARunawayThatTheCoreCallsWithinAnHonestCallStopsAlone) {
   const std::string runaway =
       "Add(c, {code = EFC_UPDATE_ATTACK, value = function() if armed then while true do end end return 100 end})";
@@ -1264,7 +1289,32 @@ INSTANTIATE_TEST_SUITE_P(
                             "code = EFC_ADD_SET_CODE, value = 0x99", "tostring(c:IsSetCard(0x99))", "true"},
         ClonedPlayerEffects{"LinkAttributes", "code = EFC_EXTRA_LINK_ATTRIBUTE, value = function() return 0 end",
                             "code = EFC_EXTRA_LINK_ATTRIBUTE, value = ATTRIBUTE_DAWN",
-                            "tostring(c:GetLinkAttribute(0) == ATTRIBUTE_STONE | ATTRIBUTE_DAWN)", "true"}),
+                            "tostring(c:GetLinkAttribute(0) == ATTRIBUTE_STONE | ATTRIBUTE_DAWN)", "true"},
+        ClonedPlayerEffects{"SparedByEffect",
+                            "code = EFC_INDESTRUCTIBLE_BY_EFFECT, value = function() return false end",
+                            "code = EFC_INDESTRUCTIBLE_BY_EFFECT, value = 1",
+                            "tostring(c:IsDestructable(Effect.CreateEffect(c)))", "false"},
+        ClonedPlayerEffects{"SparedByCount", "code = EFC_INDESTRUCTIBLE_COUNT, value = function() return 0 end",
+                            "code = EFC_INDESTRUCTIBLE_COUNT, value = 1",
+                            "tostring(c:IsDestructable(Effect.CreateEffect(c)))", "false"},
+        ClonedPlayerEffects{"FusionCodes", "code = EFC_EXTRA_FUSION_CODE, value = function() return 0 end",
+                            "code = EFC_EXTRA_FUSION_CODE, value = 555", "tostring(c:IsFusionCode(555))", "true"},
+        ClonedPlayerEffects{"FusionAttribute", "code = EFC_CHANGE_FUSION_ATTRIBUTE, value = function() return 0 end",
+                            "code = EFC_CHANGE_FUSION_ATTRIBUTE, value = ATTRIBUTE_DAWN",
+                            "tostring(c:GetFusionAttribute(0) == ATTRIBUTE_DAWN)", "true"},
+        // The clones below set what is printed: once silenced, they set nothing, not 0.
+        ClonedPlayerEffects{"SynchroLevel", "code = EFC_SYNCHRO_LEVEL, value = function() return 7 end",
+                            "code = EFC_SYNCHRO_LEVEL, value = 7", "tostring(c:GetSynchroLevel(c))", "7"},
+        ClonedPlayerEffects{"Attack", "code = EFC_SET_ATTACK, value = function() return 1000 end",
+                            "code = EFC_UPDATE_ATTACK, value = 100", "tostring(c:GetAttack())", "1100"},
+        ClonedPlayerEffects{"Defence", "code = EFC_SET_DEFENSE, value = function() return 1000 end",
+                            "code = EFC_UPDATE_DEFENSE, value = 100", "tostring(c:GetDefense())", "1100"},
+        ClonedPlayerEffects{"Level", "code = EFC_CHANGE_LEVEL, value = function() return 4 end",
+                            "code = EFC_UPDATE_LEVEL, value = 1", "tostring(c:GetLevel())", "5"},
+        ClonedPlayerEffects{"Type",
+                            "code = EFC_CHANGE_TYPE, value = function() return CTYPE_MONSTER | CTYPE_EFFECT end",
+                            "code = EFC_ADD_TYPE, value = CTYPE_TUNER",
+                            "tostring(c:GetType() == CTYPE_MONSTER | CTYPE_EFFECT | CTYPE_TUNER)", "true"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The same behind clones that reach both players: the honest card's must-be-material is still named.
