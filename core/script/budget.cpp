@@ -1069,13 +1069,16 @@ bool ScriptBudget::SilenceTopHolderFor(const ScriptOwner& asker, bool question) 
   const auto silenced = [&](const ScriptOwner& holder) {
     return runaways_.IsSilenced(ScriptFunction{.owner = holder}, question);
   };
+  // Once the room that silencing lends is all lent, silencing another holder frees and lends nothing: a card whose
+  // clones are refused one after another would silence a holder each, down to the honest cards.
+  const size_t most_lent = memory_cap_ / kScriptLentBySilencedShareOfCap;
+  if (!question && memory_.last_share_open && memory_.lent_by_silenced >= most_lent) return false;
   const HeapOwners::Index top = memory_.owners.TopHolder(silenced, question);
   if (top == HeapOwners::kNobody) return false;
   const ScriptOwner& holder = memory_.owners.Owner(top);
   runaways_.SilenceOwner(holder, question);
   if (question || (holder.code == asker.code && holder.file == asker.file)) return false;
   memory_.last_share_open = true;
-  const size_t most_lent = memory_cap_ / kScriptLentBySilencedShareOfCap;
   memory_.lent_by_silenced += std::min(memory_.owners.Held(top), most_lent - memory_.lent_by_silenced);
   return true;
 }

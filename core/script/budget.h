@@ -83,8 +83,9 @@ inline constexpr size_t kScriptQuestionsShareOfCap = 16;
 // such owners held, up to this share of the cap beyond the duel's part, taken from the questions' share: an honest
 // effect at a full heap runs once a hoard is silenced for it, and the process holds no more than the cap. The
 // questions' own requests are decided on what that leaves them, which changes nothing of the duel's. It is half the
-// questions' share, some twenty modest holdings; past it, a refused record of an owner that holds little is named in
-// the log, since its effect neither runs nor is offered.
+// questions' share, some twenty modest holdings. Once it is all lent nobody more is silenced for it, which would free
+// nothing, and a refused record of an owner that holds little is named in the log, since its effect neither runs nor
+// is offered.
 inline constexpr size_t kScriptLentBySilencedShareOfCap = 32;
 // What a card or file may hold, with what it asks for, and still draw on the reserve. The most that one owner holds
 // over the starter set's puzzles and 10,000 random duels is about 0.2 MB, with the garbage that the collector has not

@@ -2,6 +2,8 @@
 // in its replay, whose collectors free the dead at other moments.
 #include <lua.hpp>
 
+#include <algorithm>
+#include <ranges>
 #include <string>
 #include <vector>
 
@@ -658,6 +660,41 @@ TEST_F(HeapHoldings, TheCoreReadsAFullHeapOnceForTheRequestsThatItRefusesInTurn)
   Resolve("Duel.RaiseEvent(Find(101), EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)");
   TakeScriptErrors();
   EXPECT_LE(budget.collections_for_requests(), collections + 2);
+}
+
+// The whole of the duel's part is filled by tokens of distinct scripts, each keeping nearly a modest share, and more
+// of them ask on until what the tokens silenced for them held is all lent and their setups are refused. A thousand
+// clones of a card's trigger then answer the stage card's event, and their candidates are refused in turn: none of the
+// refusals silences another holder, which would free nothing and lend nothing, and would go on down to the honest
+// cards; the log names the clones' card, whose records nothing could be freed for.
+TEST_F(HeapHoldings, ClonesRefusedInTurnOnceAllIsLentSilenceNoOtherHolder) {
+  constexpr uint32_t kFirstToken = 2000;
+  constexpr int kTokens = 900;
+  DefineTokensThatKeep(kFirstToken, kTokens, /*texts=*/7);
+  Field(0, Monster(101).With(R"(
+    local e = Add(c, {type = EFT_AREA | EFT_TRIGGER_OPTIONAL, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER,
+                      operation = function() end})
+    for i = 2, 1000 do c:RegisterEffect(e:Clone()) end)"));
+  Field(0,
+        Monster(102).With("local kept = ('h'):rep(250000)  Add(c, {code = 900, value = function() return #kept end})"));
+  Start();
+  for (int token = 0; token < kTokens; token += 25) {
+    Resolve("for i = 0, 24 do Duel.CreateToken(tp, " + std::to_string(kFirstToken + token) + " + i) end");
+  }
+  TakeScriptErrors();
+  const ScriptBudget& budget = duel()->script_host.budget;
+  const auto silenced_tokens = [&] {
+    return std::ranges::count_if(std::views::iota(kFirstToken, kFirstToken + kTokens), [&](uint32_t code) {
+      return budget.IsSilenced(ScriptFunction{.owner = {.code = code}});
+    });
+  };
+  const auto silenced_before = silenced_tokens();
+  ASSERT_GT(silenced_before, 0);
+  Resolve("Duel.RaiseEvent(Find(101), EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)");
+  EXPECT_THAT(TakeScriptErrors(), AllOf(Each(Not(StartsWith("c102: "))),
+                                        Contains(AllOf(StartsWith("c101: "), HasSubstr("nothing could be freed")))));
+  EXPECT_EQ(silenced_tokens(), silenced_before);
+  EXPECT_FALSE(budget.IsSilenced(ScriptFunction{.owner = {.code = 102}}));
 }
 
 }  // namespace
