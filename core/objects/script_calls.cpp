@@ -101,6 +101,10 @@ constexpr char kRecordRefused[] =
     "offered";
 constexpr char kSilencedInQuestions[] =
     ": a function of this script ran out of its bounds answering the host, and the host's questions call it no more";
+// Of a card or file silenced as a whole.
+constexpr char kSilencedWhole[] = ": this script ran out of its bounds, and the duel calls it no more";
+constexpr char kSilencedWholeInQuestions[] =
+    ": this script ran out of its bounds answering the host, and the host's questions call it no more";
 constexpr char kLeftOut[] = ": this script's further errors and messages are left out of the log";
 constexpr char kLeftOutInCallsOf[] = ": this script's further errors in calls that ";
 constexpr char kLedTo[] = "'s calls led to are left out of the log";
@@ -297,7 +301,9 @@ void ScriptHost::LeaveScripts() {
 
 void ScriptHost::LogSilencedFunctions() {
   for (const ScriptRunaways::Silenced& silenced : budget.TakeNewlySilenced()) {
-    LogSilencing(silenced.owner, owners.Name(silenced.owner) + (InHostQuery() ? kSilencedInQuestions : kSilenced));
+    const char* says = silenced.whole_owner ? (InHostQuery() ? kSilencedWholeInQuestions : kSilencedWhole)
+                                            : (InHostQuery() ? kSilencedInQuestions : kSilenced);
+    LogSilencing(silenced.owner, owners.Name(silenced.owner) + says);
   }
 }
 

@@ -940,7 +940,8 @@ TEST_P(AHoardOfOffers, LeavesTheWalksOnceItsCardIsSilenced) {
   Field(0, Monster(102).With(AtStandby("Note('honest')")));
   Start();
   PassAll();
-  EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c101: "), HasSubstr("ran out of its bounds"))));
+  // The card as a whole, not one of its functions.
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(StartsWith("c101: this script ran out of its bounds")));
   ExpectTheHonestEffectInThisTurnAndTheNext();
   EndTurn();
   int left = 0;
