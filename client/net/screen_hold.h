@@ -65,8 +65,9 @@ class ScreenHold {
  private:
   template <typename Waiting>
   void Unlocked(Waiting waiting);
-  // WaitFor, for a flag that has been cleared while the lock was held.
-  bool WaitFromNow(EventFlag& flag);
+  // WaitFor, for a flag that has been cleared while the lock was held. Out of a pile, a pile that has held the screen
+  // too long does not cut the wait short.
+  bool WaitFromNow(EventFlag& flag, bool in_pile = true);
   // Puts the notices of the run in the duel log, when there are several, and forgets them.
   void EndNoticeRun();
 
@@ -86,8 +87,14 @@ struct PacketStamp {
 PacketStamp StampOnThisThread();
 LagClock::duration LagOnThisThread(const PacketStamp& since);
 bool IsCatchingUpOnThisThread();
-// Called with every answer sent: one given by the player lets the link's packets ask for clicks again.
+// Called with every answer sent: one given by the player lets the duel's messages ask for clicks again.
 void NotePlayerAnswer();
+// Once for a local duel's thread: the answers that its messages give by themselves are not the player's.
+void PlayDuelMessagesOnThisThread();
+// For a replay, which has no player of its own: an answer that it feeds to a prompt that asks the player to choose.
+// Once each of the two players has given one, or any player in a puzzle, where the user gave them all, its messages may
+// ask for clicks again. An answer that a program may give by itself, or the other player's alone, does not count.
+void NoteRecordedAnswer(uint8_t player, bool by_any_player);
 // Before each packet: whether it is played without waits, and from when its own waits count as lag. A packet that
 // waits too long by itself, one wait for each of the cards it names, plays the rest of it without them.
 void BeginPacketOnThisThread(bool catching_up, const PacketStamp& since);
