@@ -122,12 +122,14 @@ void ScreenHold::Unlocked(Waiting waiting) {
   StopIfLinkEnded();
 }
 
-void ScreenHold::Sound(SoundEffect effect) const {
+void ScreenHold::Sound(SoundEffect effect) {
+  SettleNotices();
   if (!Hurried()) audio_player.TriggerEffect(effect);
 }
 
+// Notices in a row are read before anything sounds, moves or waits after them, and a message that does none of these
+// shows nothing that ends their run.
 void ScreenHold::Wait(int frames) {
-  // Notices in a row are read before anything plays on, and a message that waits for nothing shows nothing to end them.
   SettleNotices();
   if (SkipsWait()) return;
   if (Pile* playing = PlayingPile()) playing->frames += frames;
@@ -211,7 +213,8 @@ std::wstring ScreenHold::WrapForDialog(std::wstring_view text) const {
   return WrapTextToWidth(nullptr, kDialogTextWidth, app.text_font.get(), text);
 }
 
-void ScreenHold::StartAnimation(AnimationState state, uint32_t code, int progress, int counter) const {
+void ScreenHold::StartAnimation(AnimationState state, uint32_t code, int progress, int counter) {
+  SettleNotices();
   if (Hurried()) return;
   app.anim_state = state;
   app.anim_code = code;

@@ -33,7 +33,7 @@ class ScreenHold {
   bool FastForward() const { return screen.replay_playing && screen.replay_fast_forward; }
   // The same while this thread catches up with messages that have waited too long, but the lock is let go between them.
   bool Hurried() const;
-  void Sound(SoundEffect effect) const;
+  void Sound(SoundEffect effect);
   void Wait(int frames);
   // Waits for the flag to be set from now on. False when it did not wait, because the screen is catching up.
   bool WaitFor(EventFlag& flag);
@@ -53,7 +53,7 @@ class ScreenHold {
   void ShowFieldHint(const std::wstring& text) const;
   // Broken into lines that fit the message window and the hint window.
   std::wstring WrapForDialog(std::wstring_view text) const;
-  void StartAnimation(AnimationState state, uint32_t code, int progress = 0, int counter = 0) const;
+  void StartAnimation(AnimationState state, uint32_t code, int progress = 0, int counter = 0);
   // Plays the two signs of a hand game. Signs that do not exist show nothing.
   void ShowHandSigns(uint8_t own, uint8_t opposing);
   void SetLifePoints(int side, int32_t life_points) const;

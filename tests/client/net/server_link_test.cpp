@@ -547,6 +547,22 @@ INSTANTIATE_TEST_SUITE_P(OrWithCaptionsBetween, LinkNotices, ::testing::Values(B
                            return info.param == Between::kNothing ? "InARow" : "WithCaptionsBetween";
                          });
 
+// A notice waits for its click before the message after it shows anything: the recovery's figure comes once it is read.
+TEST_F(Link, WhatFollowsANoticeShowsOnceItIsRead) {
+  TestClient server = EnterDuel();
+  server.Send(DOWN_DUEL_MSG, BusyField());
+  server.Send(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_HINT).U8({HINT_NOTICE_TEXT, 0}).U32(kTextFirstDuelMode)));
+  server.Send(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_RECOVER).U8(0).U32(1000)));
+  ASSERT_TRUE(DrawUntil([this] {
+    return app->dialogs.notice_window->isVisible() && app->window_fades.empty() &&
+           app->screen_info.message_type == DMSG_RECOVER;
+  }));
+  Settle();
+  EXPECT_TRUE(app->lp_change_text.empty());
+  Click(app->dialogs.notice_close_button);
+  EXPECT_TRUE(DrawUntil([this] { return !app->lp_change_text.empty(); }));
+}
+
 // A host's notices that each ask for a click, fewer than the read-ahead takes and sent as fast as the player closes
 // them, so that none of them waits behind the screen: past a few dozen the player is not made to click again until
 // it has answered something, and those it did not close are in the duel log.
