@@ -59,6 +59,9 @@ class DuelScreen {
   virtual void EndFastForward() = 0;
   // Exchanges the displayed sides. While playback stands paused this is called on the main thread.
   virtual void SwapSides() = 0;
+  // A recorded answer to a prompt that asks `player` to choose, as no program answers by itself: the clicks that the
+  // duel asks for between two such answers of each player's are bounded, as they are in a room between two of one's.
+  virtual void NoteRecordedAnswer(uint8_t player) = 0;
   // Tells the user that the replay has ended, waits for OK, closes the duel screen and returns to the replay list.
   // Also called, without BeginPlayback, for a replay that cannot be set up.
   virtual void EndPlayback() = 0;

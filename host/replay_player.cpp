@@ -24,6 +24,11 @@ constexpr uint8_t kUncountedMessages[] = {
 
 bool EndsStep(uint8_t type) { return std::ranges::count(kUncountedMessages, type) == 0; }
 
+// Prompts that a player's program may answer by itself: to pass a chain, or to take the one place or position there is.
+constexpr uint8_t kSelfAnsweredPrompts[] = {DMSG_PROMPT_CHAIN, DMSG_PROMPT_ZONE, DMSG_PROMPT_POSITION};
+
+bool AsksToChoose(uint8_t type) { return std::ranges::count(kSelfAnsweredPrompts, type) == 0; }
+
 }  // namespace
 
 bool ReplayPlayer::Start(int start_turn) {
@@ -133,6 +138,7 @@ bool ReplayPlayer::PlayMessages(ByteSpan batch, bool count_steps) {
     if (!ObeyControls()) return false;
     if (IsPrompt(type)) {
       ReloadForPrompt(type);
+      if (AsksToChoose(type)) screen_.NoteRecordedAnswer(PlayerOf(message));
       return FeedReply();
     }
     if (!PlayMessage(message)) return false;

@@ -62,7 +62,9 @@ void LocalDuelScreen::ApplyCardQuery(uint8_t player, uint8_t location, uint8_t s
 
 void LocalDuelScreen::RelayoutAll() { ScreenHold().field.RelayoutAll(); }
 
+// The program's own notices wait for the player, however many clicks the duel asked for before them.
 void LocalDuelScreen::ShowNotice(std::wstring_view text) {
+  const PlayedInFull in_full;
   ScreenHold hold;
   hold.ShowNotice(text);
 }
@@ -70,6 +72,11 @@ void LocalDuelScreen::ShowNotice(std::wstring_view text) {
 void LocalDuelScreen::AddNotice(std::wstring_view text) {
   ScreenHold hold;
   hold.AddNotice(text);
+}
+
+void LocalDuelScreen::NoteRecordedAnswer(uint8_t player) {
+  const ScreenHold hold;
+  vantor::NoteRecordedAnswer(player, hold.screen.puzzle_mode);
 }
 
 void LocalDuelScreen::AddScriptErrorLine(const std::string& text) {
@@ -92,6 +99,7 @@ void LocalDuelScreen::AbandonWaits() {
 }
 
 void LocalDuelScreen::BeginPlayback(const DuelSetup& setup) {
+  PlayDuelMessagesOnThisThread();
   ScreenHold hold;
   ShowSetup(hold, setup);
   hold.screen.replay_playing = true;
@@ -132,6 +140,7 @@ void LocalDuelScreen::EndPlayback() {
 }
 
 void LocalDuelScreen::BeginPuzzle(const DuelSetup& setup) {
+  PlayDuelMessagesOnThisThread();
   ScreenHold hold;
   ClientApp& app = hold.app;
   // Leaving the last puzzle or replay switched the wait for replies off.
@@ -158,6 +167,7 @@ void LocalDuelScreen::ShowPrompt(ByteSpan message) {
 }
 
 std::optional<std::wstring> LocalDuelScreen::OfferReplay() {
+  const PlayedInFull in_full;
   ScreenHold hold;
   return AskForReplayName(hold, std::time(nullptr));
 }

@@ -15,6 +15,7 @@ class LocalDuelScreen : public DuelScreen {
   void RelayoutAll() override;
   void ShowNotice(std::wstring_view text) override;
   void AddNotice(std::wstring_view text) override;
+  void NoteRecordedAnswer(uint8_t player) override;
   void AddScriptErrorLine(const std::string& text) override;
   void ReportStoppedDuel(std::string_view script) override;
   void WakeForLeaving() override;

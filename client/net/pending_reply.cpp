@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "client/field/field_view.h"
+#include "client/net/screen_hold.h"
 #include "client/net/server_link.h"
 #include "common/byte_writer.h"
 #include "core/constants/messages.h"
@@ -56,6 +57,7 @@ void SetPendingReplyBytes(std::span<const uint8_t> bytes) { pending_reply.Set(by
 void SendPendingReply() {
   const std::optional<ByteBuffer> reply = pending_reply.Take();
   if (!reply) return;
+  NotePlayerAnswer();
   ClientApp& app = *client_app;
   ClearPromptFromScreen(app);
   // The clock stands until the room names the next player's time.

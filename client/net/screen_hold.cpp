@@ -1,8 +1,10 @@
 #include "client/net/screen_hold.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -21,11 +23,16 @@ thread_local bool catching_up = false;
 thread_local LagClock::duration player_time{};
 // From when the waits of the packet being played count as lag; none outside a packet of the link.
 thread_local std::optional<PacketStamp> packet_since;
-// Whether this thread plays the link's packets, whose answers to the room are not the player's own.
-thread_local bool plays_link_packets = false;
-// The clicks that the link's packets have waited for since the player last answered.
+// Whether this thread plays duel messages, of the link or of a local duel, whose automatic answers are not the
+// player's own.
+thread_local bool plays_duel_messages = false;
+// While a PlayedInFull lives: the end of a duel waits for the player however many clicks came before it.
+thread_local bool played_in_full = false;
+// The clicks that this thread's messages have waited for since the player last answered.
 thread_local size_t clicks_since_answer = 0;
 std::atomic<bool> player_answered = false;
+// The players whose answers a replay has fed since its clicks were last counted afresh.
+thread_local std::array<bool, 2> recorded_answers{};
 
 // Notices that come one after another share the message window, so that one click closes them all, or two when the
 // player closed it while they still came. The window shows the first few and how many more there are; with more than
@@ -73,20 +80,24 @@ bool PileIsOverdue() {
   return playing->hurried;
 }
 
-// Tells whether a wait that is about to begin is to be skipped.
-bool SkipsWait() {
+// Whether this thread catches up with packets that have waited too long.
+bool CatchesUp() {
   if (!catching_up && packet_since && LagOnThisThread(*packet_since) > Backlog::longest_lag) catching_up = true;
-  return catching_up || PileIsOverdue();
+  return catching_up;
 }
+
+// Tells whether a wait that is about to begin is to be skipped.
+bool SkipsWait() { return CatchesUp() || PileIsOverdue(); }
 
 void StopIfLinkEnded() {
   if (ServerLink::IsEndingOnThisThread()) throw LinkEnded();
 }
 
-// A host may ask for any number of clicks, each as the last is given, without ever falling behind; beyond what a real
-// duel asks between two answers, a window that waits for a click stays open and the messages go on.
+// A host or a script may ask for any number of clicks, each as the last is given, without ever falling behind; beyond
+// what a real duel asks between two answers, a window that waits for a click stays open and the messages go on. So it
+// is in a room, a puzzle and a replay alike.
 bool TakesClick() {
-  if (!packet_since) return true;
+  if (played_in_full) return true;
   if (player_answered.exchange(false)) clicks_since_answer = 0;
   return ++clicks_since_answer <= Backlog::kMostClicksPerAnswer;
 }
@@ -111,11 +122,15 @@ void ScreenHold::Unlocked(Waiting waiting) {
   StopIfLinkEnded();
 }
 
-void ScreenHold::Sound(SoundEffect effect) const {
+void ScreenHold::Sound(SoundEffect effect) {
+  SettleNotices();
   if (!Hurried()) audio_player.TriggerEffect(effect);
 }
 
+// Notices in a row are read before anything sounds, moves or waits after them, and a message that does none of these
+// shows nothing that ends their run.
 void ScreenHold::Wait(int frames) {
+  SettleNotices();
   if (SkipsWait()) return;
   if (Pile* playing = PlayingPile()) playing->frames += frames;
   Unlocked([this, frames] { app.WaitFrames(frames); });
@@ -128,9 +143,9 @@ bool ScreenHold::WaitFor(EventFlag& flag) {
   return WaitFromNow(flag);
 }
 
-bool ScreenHold::WaitFromNow(EventFlag& flag) {
+bool ScreenHold::WaitFromNow(EventFlag& flag, bool in_pile) {
   // Catching up, the window stays open with the newest of what it shows, and the messages go on.
-  if (SkipsWait() || !TakesClick()) return false;
+  if ((in_pile ? SkipsWait() : CatchesUp()) || !TakesClick()) return false;
   const LagClock::time_point began = LagClock::now();
   Unlocked([&flag] { flag.Wait(); });
   player_time += LagClock::now() - began;
@@ -138,6 +153,8 @@ bool ScreenHold::WaitFromNow(EventFlag& flag) {
 }
 
 void ScreenHold::ShowNotice(std::wstring_view text) {
+  // A notice of its own, never one counted among the duel's.
+  SettleNotices();
   AddNotice(text);
   SettleNotices();
 }
@@ -178,7 +195,8 @@ void ScreenHold::SettleNotices() {
   if (run.closed) app.PopupWithFade(app.dialogs.notice_window);
   const std::wstring single = run.count == 1 && !run.closed ? run.shown.front() : std::wstring();
   EndNoticeRun();
-  if (!WaitFromNow(app.user_reply_flag) && !single.empty()) app.AppendDuelLog(single);
+  // The notices came before the message whose pile this is, and are no part of it.
+  if (!WaitFromNow(app.user_reply_flag, /*in_pile=*/false) && !single.empty()) app.AppendDuelLog(single);
 }
 
 void ScreenHold::CloseDuelScreen() {
@@ -195,7 +213,8 @@ std::wstring ScreenHold::WrapForDialog(std::wstring_view text) const {
   return WrapTextToWidth(nullptr, kDialogTextWidth, app.text_font.get(), text);
 }
 
-void ScreenHold::StartAnimation(AnimationState state, uint32_t code, int progress, int counter) const {
+void ScreenHold::StartAnimation(AnimationState state, uint32_t code, int progress, int counter) {
+  SettleNotices();
   if (Hurried()) return;
   app.anim_state = state;
   app.anim_code = code;
@@ -229,7 +248,7 @@ LagClock::duration LagOnThisThread(const PacketStamp& since) {
 bool IsCatchingUpOnThisThread() { return catching_up; }
 
 void BeginPacketOnThisThread(bool catch_up, const PacketStamp& since) {
-  plays_link_packets = true;
+  plays_duel_messages = true;
   catching_up = catch_up;
   packet_since = since;
 }
@@ -251,24 +270,37 @@ PileMessage::~PileMessage() {
 }
 
 struct PlayedInFull::Saved {
+  bool in_full;
   bool catching_up;
   std::optional<PacketStamp> since;
   std::optional<Pile> pile;
 };
 
 PlayedInFull::PlayedInFull()
-    : saved_(std::make_unique<Saved>(Saved{catching_up, std::exchange(packet_since, {}), std::exchange(pile, {})})) {
+    : saved_(std::make_unique<Saved>(Saved{std::exchange(played_in_full, true), catching_up,
+                                           std::exchange(packet_since, {}), std::exchange(pile, {})})) {
   catching_up = false;
 }
 
 PlayedInFull::~PlayedInFull() {
+  played_in_full = saved_->in_full;
   catching_up = saved_->catching_up;
   packet_since = saved_->since;
   pile = saved_->pile;
 }
 
+void PlayDuelMessagesOnThisThread() { plays_duel_messages = true; }
+
 void NotePlayerAnswer() {
-  if (!plays_link_packets) player_answered = true;
+  if (!plays_duel_messages) player_answered = true;
+}
+
+void NoteRecordedAnswer(uint8_t player, bool by_any_player) {
+  if (player >= recorded_answers.size()) return;
+  recorded_answers[player] = true;
+  if (!by_any_player && !std::ranges::all_of(recorded_answers, std::identity())) return;
+  recorded_answers = {};
+  clicks_since_answer = 0;
 }
 
 void SkipMessageWaits(bool skip) {

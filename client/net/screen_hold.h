@@ -33,7 +33,7 @@ class ScreenHold {
   bool FastForward() const { return screen.replay_playing && screen.replay_fast_forward; }
   // The same while this thread catches up with messages that have waited too long, but the lock is let go between them.
   bool Hurried() const;
-  void Sound(SoundEffect effect) const;
+  void Sound(SoundEffect effect);
   void Wait(int frames);
   // Waits for the flag to be set from now on. False when it did not wait, because the screen is catching up.
   bool WaitFor(EventFlag& flag);
@@ -53,7 +53,7 @@ class ScreenHold {
   void ShowFieldHint(const std::wstring& text) const;
   // Broken into lines that fit the message window and the hint window.
   std::wstring WrapForDialog(std::wstring_view text) const;
-  void StartAnimation(AnimationState state, uint32_t code, int progress = 0, int counter = 0) const;
+  void StartAnimation(AnimationState state, uint32_t code, int progress = 0, int counter = 0);
   // Plays the two signs of a hand game. Signs that do not exist show nothing.
   void ShowHandSigns(uint8_t own, uint8_t opposing);
   void SetLifePoints(int side, int32_t life_points) const;
@@ -65,8 +65,9 @@ class ScreenHold {
  private:
   template <typename Waiting>
   void Unlocked(Waiting waiting);
-  // WaitFor, for a flag that has been cleared while the lock was held.
-  bool WaitFromNow(EventFlag& flag);
+  // WaitFor, for a flag that has been cleared while the lock was held. Out of a pile, a pile that has held the screen
+  // too long does not cut the wait short.
+  bool WaitFromNow(EventFlag& flag, bool in_pile = true);
   // Puts the notices of the run in the duel log, when there are several, and forgets them.
   void EndNoticeRun();
 
@@ -86,8 +87,14 @@ struct PacketStamp {
 PacketStamp StampOnThisThread();
 LagClock::duration LagOnThisThread(const PacketStamp& since);
 bool IsCatchingUpOnThisThread();
-// Called with every answer sent: one given by the player lets the link's packets ask for clicks again.
+// Called with every answer sent: one given by the player lets the duel's messages ask for clicks again.
 void NotePlayerAnswer();
+// Once for a local duel's thread: the answers that its messages give by themselves are not the player's.
+void PlayDuelMessagesOnThisThread();
+// For a replay, which has no player of its own: an answer that it feeds to a prompt that asks the player to choose.
+// Once each of the two players has given one, or any player in a puzzle, where the user gave them all, its messages may
+// ask for clicks again. An answer that a program may give by itself, or the other player's alone, does not count.
+void NoteRecordedAnswer(uint8_t player, bool by_any_player);
 // Before each packet: whether it is played without waits, and from when its own waits count as lag. A packet that
 // waits too long by itself, one wait for each of the cards it names, plays the rest of it without them.
 void BeginPacketOnThisThread(bool catching_up, const PacketStamp& since);

@@ -8,6 +8,7 @@
 #include "client/net/server_link.h"
 #include "client/net/start_window.h"
 #include "host/message_fields.h"
+#include "host/message_length.h"
 
 namespace vantor {
 namespace {
@@ -114,16 +115,13 @@ std::vector<uint8_t> TakeRejection() {
   return memory.retry_message;
 }
 
-bool IsNotice(ByteSpan message) {
-  return message.size() > 1 && message[0] == DMSG_HINT && message[1] == HINT_NOTICE_TEXT;
-}
-
 bool PlayMessage(ByteSpan bytes) {
   static const HandlerByType handlers = GatherHandlers();
   const uint8_t type = bytes.front();
   DuelMessage message(bytes.subspan(1), memory);
-  // The notices before this one are read before the duel goes on.
-  if (!IsNotice(bytes)) message.SettleNotices();
+  // The notices before a prompt are read before it opens. Any other message ends their run only once it shows
+  // something that waits, so that those in between, which show nothing, leave them in one window.
+  if (IsPrompt(type)) message.SettleNotices();
   memory.retry_message.assign(bytes.begin(), bytes.end());
   PrepareScreen(message, type);
   if (handlers[type]) handlers[type](message);

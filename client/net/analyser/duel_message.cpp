@@ -35,20 +35,21 @@ ListedCard DuelMessage::ReadLocatedCard() {
   return {ReadCard(), code};
 }
 
-void DuelMessage::Move(CardView& card, int frames) const {
+void DuelMessage::Move(CardView& card, int frames) {
   if (FastForward()) return;
+  SettleNotices();
   if (!Hurried()) return field.AnimateMove(card, frames);
   // Catching up, a card goes straight to its place, where it lies even if the messages never stop coming.
   field.PlaceCard(card);
   card.moving = false;
 }
 
-void DuelMessage::Move(const CardViewList& cards, int frames) const {
+void DuelMessage::Move(const CardViewList& cards, int frames) {
   for (CardView* card : cards) Move(*card, frames);
 }
 
-void DuelMessage::Move(CardView& card, const irr::core::vector3df& step, const irr::core::vector3df& turn,
-                       int frames) const {
+void DuelMessage::Move(CardView& card, const irr::core::vector3df& step, const irr::core::vector3df& turn, int frames) {
+  SettleNotices();
   if (!Hurried()) card.StartMove(step, turn, frames);
 }
 

@@ -77,9 +77,9 @@ class DuelMessage : public ScreenHold, public ByteReader {
   }
 
   // Showing.
-  void Move(CardView& card, int frames) const;  // to where it belongs
-  void Move(const CardViewList& cards, int frames) const;
-  void Move(CardView& card, const irr::core::vector3df& step, const irr::core::vector3df& turn, int frames) const;
+  void Move(CardView& card, int frames);  // to where it belongs
+  void Move(const CardViewList& cards, int frames);
+  void Move(CardView& card, const irr::core::vector3df& step, const irr::core::vector3df& turn, int frames);
   // A card's picture in a style that stays until it is taken away.
   void ShowPicture(AnimationState style, uint32_t code, int progress = 0, int counter = 0);
   void ShowBanner(uint32_t banner);

@@ -1,13 +1,19 @@
 // Notices that a puzzle's own script writes in a row: however many there are, the player closes them with one click,
-// and the duel goes on to what comes after them.
+// and the duel goes on to what comes after them. Messages that show nothing between them keep them in a row, and
+// whatever else waits for the player's clicks between two of the player's answers asks for a few dozen at most.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 
+#include "client/net/backlog.h"
 #include "client/net/pending_reply.h"
 #include "content/card_database.h"
 #include "core/constants/messages.h"
+#include "host/puzzle_mode.h"
+#include "host/replay_file.h"
 #include "shell/command_line.h"
 #include "shell/system_strings.h"
 #include "tests/client/net/net_fixture.h"
@@ -24,21 +30,25 @@ using ::testing::SizeIs;
 // Just below the messages that one call may write.
 constexpr int kFlood = 14'000;
 
-// At the start of the first main phase one effect writes the notices, and then gives the player 1000 life points.
-std::string PuzzleWithNotices(const std::string& notice) {
+// At the start of the first main phase one effect writes the notices, and then gives the player 1000 life points. The
+// player has two cards in the deck.
+std::string PuzzleWithNotices(const std::string& notice, int count = kFlood,
+                              const std::string& after = "Duel.Recover(0, 1000, WHY_EFFECT)") {
   return R"lua(
 Debug.ReloadFieldBegin(DOPT_FIRST_TURN_BATTLE | DOPT_AUTO_ANSWER_SECOND)
 Debug.SetPlayerInfo(0, 8000, 0, 0)
 Debug.SetPlayerInfo(1, 8000, 0, 0)
 Debug.AddCard(71003, 0, 0, ZONE_MONSTER, 1, FACE_UP_ATTACK, true)
+Debug.AddCard(71002, 0, 0, ZONE_DECK, 0, FACE_DOWN)
+Debug.AddCard(71002, 0, 0, ZONE_DECK, 0, FACE_DOWN)
 Debug.ReloadFieldEnd()
 local flood = Effect.GlobalEffect()
 flood:SetType(EFT_AREA | EFT_CONTINUOUS)
 flood:SetCode(EVC_PHASE_START_BASE + STEP_MAIN1)
 flood:SetOperation(function()
+  local deck = Duel.GetFieldGroup(0, ZONE_DECK, 0)
   for i = 1, )lua" +
-         std::to_string(kFlood) + " do " + notice + R"lua( end
-  Duel.Recover(0, 1000, WHY_EFFECT)
+         std::to_string(count) + " do " + notice + " end\n" + after + R"lua(
 end)
 Duel.RegisterEffect(flood, 0)
 )lua";
@@ -70,8 +80,96 @@ INSTANTIATE_TEST_SUITE_P(
     OfOneEffect, PuzzleNotices,
     ::testing::Values(NoticeFlood{"Hints", "Debug.ShowHint('hint ' .. i)", [] { return std::wstring(L"hint 1\n"); }},
                       NoticeFlood{"NoticeTexts", "Duel.Hint(HINT_NOTICE_TEXT, 0, 1244)",
+                                  [] { return std::wstring(card_database.DescriptionText(kTextFirstDuelMode)); }},
+                      // Each after a caption for a prompt that never comes, which shows nothing.
+                      NoticeFlood{"HintsBetweenCaptions",
+                                  "if i % 2 == 1 then Debug.ShowHint('hint ' .. i) else Duel.Hint(HINT_SELECT_TEXT, 0, "
+                                  "1) end",
+                                  [] { return std::wstring(L"hint 1\n"); }},
+                      NoticeFlood{"NoticeTextsBetweenEventLines",
+                                  "Duel.Hint(i % 2 == 1 and HINT_NOTICE_TEXT or HINT_EVENT_TEXT, 0, 1244)",
                                   [] { return std::wstring(card_database.DescriptionText(kTextFirstDuelMode)); }}),
     [](const ::testing::TestParamInfo<NoticeFlood>& info) { return info.param.name; });
+
+struct ClickFlood {
+  const char* name;
+  const char* script;  // the script's call, with `i` its number and `deck` the player's two cards
+  int count;
+};
+
+void PrintTo(const ClickFlood& flood, std::ostream* out) { *out << flood.name; }
+
+// The player closes each window that waits for a click as soon as it stands whole, until `done` holds or the player
+// gives up, and counts them.
+class ClosingTest : public NetTest {
+ protected:
+  size_t CloseWindowsUntil(const std::function<bool()>& done) {
+    constexpr size_t kGivenUp = 100;
+    size_t clicks = 0;
+    const auto close_or_done = [&] {
+      if (clicks > kGivenUp || done()) return true;
+      for (irr::gui::IGUIWindow* window : {app->dialogs.notice_window, app->prompts.card_pick_window}) {
+        if (!window->isVisible() || !app->window_fades.empty()) continue;
+        ++clicks;
+        window->setVisible(false);
+        app->user_reply_flag.Set();
+      }
+      return false;
+    };
+    EXPECT_TRUE(DrawUntil(close_or_done));
+    return clicks;
+  }
+};
+
+class PuzzleClicks : public ClosingTest, public ::testing::WithParamInterface<ClickFlood> {};
+
+// The player closes each window as soon as it stands whole, and counts them; the frames that the animations wait for
+// are not drawn. Once the bound is met, the windows that the messages go past stay open, or open again, and the player
+// may close a few of them too before the duel comes to its prompt.
+TEST_P(PuzzleClicks, BetweenTwoAnswersAreAFewDozenAtMost) {
+  const ClickFlood& flood = GetParam();
+  app->frame_waiter = [](int) {};
+  folder.Write("single/clicks.lua", PuzzleWithNotices(flood.script, flood.count));
+  ApplyCommandLine({.action = LaunchAction::kPuzzle, .open_name = L"clicks.lua"}, *app);
+
+  const size_t clicks =
+      CloseWindowsUntil([this] { return IsPromptOpen() && app->screen_info.message_type == DMSG_PROMPT_MAIN; });
+  EXPECT_GE(clicks, std::min<size_t>(flood.count, Backlog::kMostClicksPerAnswer)) << "the first are each waited for";
+  EXPECT_LE(clicks, std::min<size_t>(flood.count, 2 * Backlog::kMostClicksPerAnswer));
+  EXPECT_EQ(app->screen_info.life_points[app->ViewSideOf(0)], 9000) << "the duel went on after them";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OfOneEffect, PuzzleClicks,
+    ::testing::Values(
+        // As an honest puzzle's few, each closed on its own.
+        ClickFlood{"AFewNoticesBetweenDamage", "Debug.ShowHint('hint ' .. i) Duel.Damage(1, 1, WHY_EFFECT)", 5},
+        ClickFlood{"NoticesBetweenDamage", "Debug.ShowHint('hint ' .. i) Duel.Damage(1, 1, WHY_EFFECT)", 5000},
+        ClickFlood{"NoticesBetweenOneCardReveals",
+                   "Duel.Hint(HINT_NOTICE_TEXT, 0, 1244) Duel.ConfirmCards(0, deck:GetFirst())", 5000},
+        ClickFlood{"RevealsOfTwoCards", "Duel.ConfirmCards(0, deck)", 5000}),
+    [](const ::testing::TestParamInfo<ClickFlood>& info) { return info.param.name; });
+
+// A puzzle whose thousands of notices wait for the reveals between them, and that is then won: the player is asked for
+// its replay all the same.
+TEST_F(ClosingTest, APuzzleThatAsksForThousandsOfClicksStillOffersItsReplay) {
+  app->frame_waiter = [](int) {};
+  folder.Write("single/won.lua",
+               PuzzleWithNotices("Duel.Hint(HINT_NOTICE_TEXT, 0, 1244) Duel.ConfirmCards(0, deck:GetFirst())", 5000,
+                                 "Duel.Win(0, 16)"));
+  ApplyCommandLine({.action = LaunchAction::kPuzzle, .open_name = L"won.lua"}, *app);
+  const auto asks_for_name = [this] {
+    return app->dialogs.text_input_window->isVisible() && app->window_fades.empty();
+  };
+  EXPECT_LE(CloseWindowsUntil(asks_for_name), 2 * Backlog::kMostClicksPerAnswer);
+  ASSERT_TRUE(DrawUntil(asks_for_name));
+  Settle();
+  ASSERT_TRUE(DrawUntil(asks_for_name)) << "the offer waits for the player";
+  app->dialogs.text_input_edit->setText(L"won");
+  Click(app->dialogs.text_input_ok_button);
+  ASSERT_TRUE(DrawUntil([this] { return !app->puzzle->IsRunning(); }));
+  EXPECT_TRUE(ReplayFile::IsPlayable(std::wstring(L"won").append(kReplayExtension)));
+}
 
 }  // namespace
 }  // namespace vantor

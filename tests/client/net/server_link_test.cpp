@@ -45,14 +45,21 @@ bool AwaitInput(const Socket& socket) {
   return poll(&watched, 1, kClientPatience.count()) == 1;
 }
 
-// Notices, the text of the i-th given by `text`. Apart, each waits for a click of its own; in a row they share one.
-void AppendNotices(ByteBuffer& stream, int count, const std::function<uint32_t(int)>& text, bool apart = true) {
+// A message that shows something and waits for its frames: the life points that the busy field gives the player.
+ByteBuffer LifePointsAgain() { return Message(DMSG_LP_SET).U8(0).U32(8000); }
+
+// Notices, the text of the i-th given by `text`. Apart, each waits for a click of its own; in a row, or with messages
+// between them that show nothing, they share one.
+enum class Between { kNothing, kLifePoints, kCaption };
+void AppendNotices(ByteBuffer& stream, int count, const std::function<uint32_t(int)>& text,
+                   Between between = Between::kLifePoints) {
   for (int i = 0; i < count; ++i) {
     ByteWriter(stream).Bytes(
         BuildFrame(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_HINT).U8({HINT_NOTICE_TEXT, 0}).U32(text(i)))));
-    if (apart) {
+    if (between == Between::kLifePoints) ByteWriter(stream).Bytes(BuildFrame(DOWN_DUEL_MSG, LifePointsAgain()));
+    if (between == Between::kCaption) {
       ByteWriter(stream).Bytes(
-          BuildFrame(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_HINT).U8({HINT_EVENT_TEXT, 0}).U32(kTextFirstDuelMode))));
+          BuildFrame(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_HINT).U8({HINT_SELECT_TEXT, 0}).U32(kTextFirstDuelMode))));
     }
   }
 }
@@ -223,15 +230,16 @@ TEST_F(Link, TheHandSignsPlayOutBeforeTheTurnOrderIsAsked) {
 
 // No frame is drawn and no button pressed after the message has begun, so only closing can end its wait.
 TEST_F(Link, ClosingEndsAWaitAndDropsWhatFollows) {
-  const ByteBuffer waiting_messages[] = {Message(DMSG_NEW_TURN).U8(0),
-                                         Message(DMSG_HINT).U8({HINT_NOTICE_TEXT, 0}).U32(1)};
-  for (const ByteBuffer& message : waiting_messages) {
+  // A notice waits once a message that shows something comes after it, within that message.
+  const std::vector<ByteBuffer> waits[] = {{Message(DMSG_NEW_TURN).U8(0)},
+                                           {Message(DMSG_HINT).U8({HINT_NOTICE_TEXT, 0}).U32(1), LifePointsAgain()}};
+  for (const std::vector<ByteBuffer>& messages : waits) {
     TestClient server = EnterDuel();
-    server.Send(DOWN_DUEL_MSG, message);
+    for (const ByteBuffer& message : messages) server.Send(DOWN_DUEL_MSG, message);
     server.Send(DOWN_DUEL_MSG, BusyField());
     ASSERT_TRUE(Eventually([&] {
       const auto lock = app->LockGui();
-      return app->screen_info.message_type == message.front();
+      return app->screen_info.message_type == messages.back().front();
     }));
     SendToServer(UP_CONCEDE);
     EXPECT_TRUE(server.Await(UP_CONCEDE));
@@ -512,16 +520,18 @@ TEST_F(Link, APileOfNoticesHoldsThePlayerForAFewClicks) {
   EXPECT_GE(app->log_codes.size(), ClientApp::kDuelLogLines);
 }
 
-// A hostile card's notices in a row, more than the read-ahead takes: the player closes them all with a click, or two
-// if it closed the window while they still came. The window shows the first and counts the rest, and the duel log
-// keeps them.
-TEST_F(Link, NoticesInARowAreClosedWithAClickOrTwo) {
+// A hostile card's notices in a row, more than the read-ahead takes, or with a caption between each two, which shows
+// nothing: the player closes them all with a click, or two if it closed the window while they still came. The window
+// shows the first and counts the rest, and the duel log keeps them.
+class LinkNotices : public Link, public ::testing::WithParamInterface<Between> {};
+
+TEST_P(LinkNotices, InARowAreClosedWithAClickOrTwo) {
   constexpr int kNotices = 2000;
   TestClient server = EnterDuel();
   server.Send(DOWN_DUEL_MSG, BusyField());
   ByteBuffer stream;
   AppendNotices(
-      stream, kNotices, [](int) { return kTextFirstDuelMode; }, /*apart=*/false);
+      stream, kNotices, [](int) { return kTextFirstDuelMode; }, GetParam());
   AppendYesNoPrompt(stream);
   server.SendRaw(stream);
 
@@ -530,6 +540,27 @@ TEST_F(Link, NoticesInARowAreClosedWithAClickOrTwo) {
   EXPECT_EQ(closed.front().find(card_database.DescriptionText(kTextFirstDuelMode)), 0u);
   EXPECT_THAT(closed.back(), HasSubstr(L"more; the duel log keeps the newest."));
   EXPECT_GE(app->log_codes.size(), ClientApp::kDuelLogLines);
+}
+
+INSTANTIATE_TEST_SUITE_P(OrWithCaptionsBetween, LinkNotices, ::testing::Values(Between::kNothing, Between::kCaption),
+                         [](const ::testing::TestParamInfo<Between>& info) {
+                           return info.param == Between::kNothing ? "InARow" : "WithCaptionsBetween";
+                         });
+
+// A notice waits for its click before the message after it shows anything: the recovery's figure comes once it is read.
+TEST_F(Link, WhatFollowsANoticeShowsOnceItIsRead) {
+  TestClient server = EnterDuel();
+  server.Send(DOWN_DUEL_MSG, BusyField());
+  server.Send(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_HINT).U8({HINT_NOTICE_TEXT, 0}).U32(kTextFirstDuelMode)));
+  server.Send(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_RECOVER).U8(0).U32(1000)));
+  ASSERT_TRUE(DrawUntil([this] {
+    return app->dialogs.notice_window->isVisible() && app->window_fades.empty() &&
+           app->screen_info.message_type == DMSG_RECOVER;
+  }));
+  Settle();
+  EXPECT_TRUE(app->lp_change_text.empty());
+  Click(app->dialogs.notice_close_button);
+  EXPECT_TRUE(DrawUntil([this] { return !app->lp_change_text.empty(); }));
 }
 
 // A host's notices that each ask for a click, fewer than the read-ahead takes and sent as fast as the player closes
