@@ -310,7 +310,7 @@ class ScriptBudget : private CollationCharges {
   static ScriptBudget& Of(lua_State* state);
 
   // A script writes a key into a table through Lua's own path for a key that the table does not hold, or for a place
-  // whose value is nil (see core/script/table_writes.cpp): the writers of each table of a thousand places or more are
+  // whose value is nil (see core/script/table_writes.cpp): the writers of each table of 256 places or more are
   // counted, one for each key, since the table's last growth, and whoever wrote the most keeps the parts that its
   // next growth makes, hash part and array alike, whoever wrote the key that grew it.
   class TableWrite {
@@ -750,7 +750,7 @@ class ScriptBudget : private CollationCharges {
       int64_t charge = 0;
       uint64_t request = 0;
     } new_part;
-    // The table that a script's key goes into now, and who wrote the keys of each table of a thousand places or more
+    // The table that a script's key goes into now, and who wrote the keys of each table of 256 places or more
     // since its last growth, by the count of their keys, in the order of their first (see TableWrite).
     TableWrite::Writing writing;
     std::unordered_map<const void*, std::vector<std::pair<HeapOwners::Index, uint32_t>>> table_writers;

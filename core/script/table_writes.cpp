@@ -27,8 +27,11 @@ struct LuaValueStart {
 };
 
 constexpr size_t kLuaValueBytes = 16;
+// The variant of nil that marks a key as absent from a table.
+constexpr unsigned char kAbsentKey = LUA_TNIL | (2 << 4);
 
-bool IsNil(const TValue* value) { return (reinterpret_cast<const LuaValueStart*>(value)->type & 0x0F) == LUA_TNIL; }
+unsigned char TypeOf(const TValue* value) { return reinterpret_cast<const LuaValueStart*>(value)->type; }
+bool IsNil(const TValue* value) { return (TypeOf(value) & 0x0F) == LUA_TNIL; }
 
 // What a table begins with, as the interpreter lays it out (as in budget.cpp).
 struct LuaTableHead {
@@ -42,14 +45,27 @@ struct LuaTableHead {
   void* node;
 };
 
-// A table is followed once its hash part has a thousand places or more, or its array more than half that: a smaller
-// one holds little of a card's share, and its writers are not worth counting at every key.
-constexpr unsigned char kLeastFollowedSizeLog = 10;
-constexpr unsigned int kLeastFollowedArrayLimit = 1 << 9;
+// A table is followed once its hash part has 256 places or more, or its array more than half that: the growth of a
+// smaller one, which its next key's writer keeps whoever filled it, is of 6 KiB at the most, a sixty-fourth of a card's
+// share, and its writers are not worth counting at every key. The array's limit, which `#` may lower, stays above half
+// of its size, so that the line falls between the same sizes whoever asked for a length.
+constexpr unsigned char kLeastFollowedSizeLog = 8;
+constexpr unsigned int kLeastFollowedArrayLimit = 1 << 7;
 
 bool IsFollowed(const void* table) {
   const auto& head = *static_cast<const LuaTableHead*>(table);
   return head.size_log >= kLeastFollowedSizeLog || head.array_limit > kLeastFollowedArrayLimit;
+}
+
+// Whether a key set where `slot` was found takes a place: an absent key takes one of the hash part's free places, and
+// a place of the array is one of those its growth counts. A place of the hash part whose value is nil still holds its
+// key and takes nothing, so that writing a key again and again that a card clears between counts once.
+bool TakesAPlace(const void* table, const TValue* slot) {
+  if (TypeOf(slot) == kAbsentKey) return true;
+  const auto& head = *static_cast<const LuaTableHead*>(table);
+  const auto* array = static_cast<const unsigned char*>(head.array);
+  const auto* place = reinterpret_cast<const unsigned char*>(slot);
+  return array && place >= array && place < array + luaH_realasize(static_cast<const Table*>(table)) * kLuaValueBytes;
 }
 
 }  // namespace
@@ -122,22 +138,25 @@ void __real__Z11luaH_setintP9lua_StateP5TablexP6TValue(lua_State* state, Table* 
 // An instruction, or the C interface, sets a key whose place is empty or absent.
 void __wrap__Z14luaH_finishsetP9lua_StateP5TablePK6TValueS5_PS3_(lua_State* state, Table* table, const TValue* key,
                                                                  const TValue* slot, TValue* value) {
+  const bool fills = !IsNil(value) && IsNil(slot) && TakesAPlace(table, slot);
   ScriptBudget::TableWrite write(state, table);
   __real__Z14luaH_finishsetP9lua_StateP5TablePK6TValueS5_PS3_(state, table, key, slot, value);
-  write.Written(!IsNil(value));
+  write.Written(fills);
 }
 
 // A raw set, which may find the key there already.
 void __wrap__Z8luaH_setP9lua_StateP5TablePK6TValuePS3_(lua_State* state, Table* table, const TValue* key,
                                                        TValue* value) {
-  const bool fills = !IsNil(value) && IsNil(luaH_get(table, key));
+  const TValue* slot = luaH_get(table, key);
+  const bool fills = !IsNil(value) && IsNil(slot) && TakesAPlace(table, slot);
   ScriptBudget::TableWrite write(state, table);
   __real__Z8luaH_setP9lua_StateP5TablePK6TValuePS3_(state, table, key, value);
   write.Written(fills);
 }
 
 void __wrap__Z11luaH_setintP9lua_StateP5TablexP6TValue(lua_State* state, Table* table, lua_Integer key, TValue* value) {
-  const bool fills = !IsNil(value) && IsNil(luaH_getint(table, key));
+  const TValue* slot = luaH_getint(table, key);
+  const bool fills = !IsNil(value) && IsNil(slot) && TakesAPlace(table, slot);
   ScriptBudget::TableWrite write(state, table);
   __real__Z11luaH_setintP9lua_StateP5TablexP6TValue(state, table, key, value);
   write.Written(fills);
