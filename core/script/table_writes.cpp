@@ -6,6 +6,11 @@
 // cmake/Dependencies.cmake): the instructions and the C interface set a key that a table lacks, or a place of a value
 // that is nil, through these alone. They lie beside functions that the budget calls, so that the linker has taken
 // them in by the time it reads Lua's archive.
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <optional>
+
 #include <lua.hpp>
 
 #include "core/script/budget.h"
@@ -57,15 +62,18 @@ bool IsFollowed(const void* table) {
   return head.size_log >= kLeastFollowedSizeLog || head.array_limit > kLeastFollowedArrayLimit;
 }
 
-// Whether a key set where `slot` was found takes a place: an absent key takes one of the hash part's free places, and
-// a place of the array is one of those its growth counts. A place of the hash part whose value is nil still holds its
-// key and takes nothing, so that writing a key again and again that a card clears between counts once.
-bool TakesAPlace(const void* table, const TValue* slot) {
-  if (TypeOf(slot) == kAbsentKey) return true;
+// The place that a key set where `slot` was found takes, if any: an absent key takes one of the hash part's free
+// places, and a place of the array is one of those its growth counts. A place of the hash part whose value is nil
+// still holds its key and takes nothing, so that writing a key again and again that a card clears counts once.
+std::optional<size_t> PlaceTaken(const void* table, const TValue* slot) {
+  if (TypeOf(slot) == kAbsentKey) return ScriptBudget::TableWrite::kHashPlace;
   const auto& head = *static_cast<const LuaTableHead*>(table);
   const auto* array = static_cast<const unsigned char*>(head.array);
   const auto* place = reinterpret_cast<const unsigned char*>(slot);
-  return array && place >= array && place < array + luaH_realasize(static_cast<const Table*>(table)) * kLuaValueBytes;
+  if (!array || place < array) return std::nullopt;
+  const size_t index = static_cast<size_t>(place - array) / kLuaValueBytes;
+  if (index >= luaH_realasize(static_cast<const Table*>(table))) return std::nullopt;
+  return index;
 }
 
 }  // namespace
@@ -87,7 +95,7 @@ ScriptBudget::TableWrite::~TableWrite() {
 
 // A growth ends the count of the parts it replaced. A table's first array comes from its hash part's keys, which the
 // writers of those keys keep, as they keep a growth of it.
-void ScriptBudget::TableWrite::Written(bool fills) {
+void ScriptBudget::TableWrite::Written(bool fills, size_t place) {
   if (!budget_ || budget_->in_host_query()) return;
   Memory& memory = budget_->memory_;
   const auto& head = *static_cast<const LuaTableHead*>(table_);
@@ -98,15 +106,21 @@ void ScriptBudget::TableWrite::Written(bool fills) {
     }
   }
   if (memory.writing.grew) memory.table_writers.erase(table_);
-  if (fills && IsFollowed(table_)) budget_->CountTableWriter(table_);
+  if (fills && IsFollowed(table_)) budget_->CountTableWriter(table_, place);
 }
 
 // Only the duel's own calls count, as they write: the core's writes are nobody's, and the host's questions, which a
 // replay never asks, count for nothing.
-void ScriptBudget::CountTableWriter(const void* table) {
+void ScriptBudget::CountTableWriter(const void* table, size_t place) {
   const HeapOwners::Index writer = AllocatingOwner();
   if (writer == HeapOwners::kNobody || memory_.shared.active) return;
-  auto& writers = memory_.table_writers[table];
+  Memory::TableWriters& record = memory_.table_writers[table];
+  if (place != TableWrite::kHashPlace) {
+    if (place >= record.filled_places.size()) record.filled_places.resize(std::bit_ceil(place + 1));
+    if (record.filled_places[place]) return;
+    record.filled_places[place] = true;
+  }
+  auto& writers = record.keys;
   const auto found = std::ranges::find(writers, writer, &std::pair<HeapOwners::Index, uint32_t>::first);
   if (found != writers.end()) {
     ++found->second;
@@ -120,9 +134,9 @@ std::optional<HeapOwners::Index> ScriptBudget::KeeperOfGrowth() {
   if (in_host_query() || !memory_.writing.table) return std::nullopt;
   memory_.writing.grew = true;
   const auto found = memory_.table_writers.find(memory_.writing.table);
-  if (found == memory_.table_writers.end() || found->second.empty()) return std::nullopt;
+  if (found == memory_.table_writers.end() || found->second.keys.empty()) return std::nullopt;
   const auto top =
-      std::ranges::max_element(found->second, std::less{}, &std::pair<HeapOwners::Index, uint32_t>::second);
+      std::ranges::max_element(found->second.keys, std::less{}, &std::pair<HeapOwners::Index, uint32_t>::second);
   return top->first;
 }
 
@@ -138,28 +152,28 @@ void __real__Z11luaH_setintP9lua_StateP5TablexP6TValue(lua_State* state, Table* 
 // An instruction, or the C interface, sets a key whose place is empty or absent.
 void __wrap__Z14luaH_finishsetP9lua_StateP5TablePK6TValueS5_PS3_(lua_State* state, Table* table, const TValue* key,
                                                                  const TValue* slot, TValue* value) {
-  const bool fills = !IsNil(value) && IsNil(slot) && TakesAPlace(table, slot);
+  const std::optional<size_t> place = IsNil(slot) ? PlaceTaken(table, slot) : std::nullopt;
   ScriptBudget::TableWrite write(state, table);
   __real__Z14luaH_finishsetP9lua_StateP5TablePK6TValueS5_PS3_(state, table, key, slot, value);
-  write.Written(fills);
+  write.Written(place && !IsNil(value), place.value_or(0));
 }
 
 // A raw set, which may find the key there already.
 void __wrap__Z8luaH_setP9lua_StateP5TablePK6TValuePS3_(lua_State* state, Table* table, const TValue* key,
                                                        TValue* value) {
   const TValue* slot = luaH_get(table, key);
-  const bool fills = !IsNil(value) && IsNil(slot) && TakesAPlace(table, slot);
+  const std::optional<size_t> place = IsNil(slot) ? PlaceTaken(table, slot) : std::nullopt;
   ScriptBudget::TableWrite write(state, table);
   __real__Z8luaH_setP9lua_StateP5TablePK6TValuePS3_(state, table, key, value);
-  write.Written(fills);
+  write.Written(place && !IsNil(value), place.value_or(0));
 }
 
 void __wrap__Z11luaH_setintP9lua_StateP5TablexP6TValue(lua_State* state, Table* table, lua_Integer key, TValue* value) {
   const TValue* slot = luaH_getint(table, key);
-  const bool fills = !IsNil(value) && IsNil(slot) && TakesAPlace(table, slot);
+  const std::optional<size_t> place = IsNil(slot) ? PlaceTaken(table, slot) : std::nullopt;
   ScriptBudget::TableWrite write(state, table);
   __real__Z11luaH_setintP9lua_StateP5TablexP6TValue(state, table, key, value);
-  write.Written(fills);
+  write.Written(place && !IsNil(value), place.value_or(0));
 }
 
 }  // extern "C"

@@ -1811,7 +1811,18 @@ INSTANTIATE_TEST_SUITE_P(
         BrinkFill{"ByPlacesWhileTheHonestCardWorks", kArrayKeys, kArrayFill, "#MINE + 1", kWork, ""},
         // A key that the honest card clears keeps its place: writing it again takes none, however often.
         BrinkFill{"ByTextsWhileTheHonestCardTogglesAKey", kHashKeys, kHashFill, "'mine' .. Duel.GetTurnCount()",
-                  "for i = 1, 1 << 15 do MINE.flag = true  MINE.flag = nil end", ""}),
+                  "for i = 1, 1 << 15 do MINE.flag = true  MINE.flag = nil end", ""},
+        BrinkFill{"ByPlacesWhileTheHonestCardTogglesAPlace", kArrayKeys, kArrayFill, "#MINE + 1",
+                  "for i = 1, 1 << 15 do MINE[1] = nil  MINE[1] = true end", ""},
+        // Each way in which a script puts a key into a table that lacks it.
+        BrinkFill{"ByRawSetTexts", kHashKeys, "K = (K or 0) + 1  rawset(MINE, 'h' .. K, true)",
+                  "'mine' .. Duel.GetTurnCount()", "", ""},
+        BrinkFill{"ByRawSetPlaces", kArrayKeys, "rawset(MINE, i, true)", "#MINE + 1", "", ""},
+        BrinkFill{"ByInserts", kArrayKeys, "table.insert(MINE, true)", "#MINE + 1", "", ""},
+        BrinkFill{"ByMoves", kArrayKeys, "MINE[1] = true  table.move(MINE, 1, 1, i)", "#MINE + 1", "", ""},
+        BrinkFill{"ThroughAnotherTablesNewIndex", kHashKeys,
+                  "K = (K or 0) + 1  PROXY = PROXY or setmetatable({}, {__newindex = MINE})  PROXY['h' .. K] = true",
+                  "'mine' .. Duel.GetTurnCount()", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct SmallBrink {
