@@ -329,6 +329,7 @@ class ScriptBudget : private CollationCharges {
       const void* table = nullptr;
       const void* node = nullptr;  // The table's hash part and array before the write, which a growth replaces.
       const void* array = nullptr;
+      bool followed = false;  // Whether the table was of a size whose writers are counted, before the write.
       bool grew = false;
     };
 

@@ -86,7 +86,8 @@ ScriptBudget* ScriptBudget::Find(lua_State* state) {
 ScriptBudget::TableWrite::TableWrite(lua_State* state, const void* table) : budget_(Find(state)), table_(table) {
   if (!budget_) return;
   const auto& head = *static_cast<const LuaTableHead*>(table);
-  outer_ = std::exchange(budget_->memory_.writing, {.table = table, .node = head.node, .array = head.array});
+  outer_ = std::exchange(budget_->memory_.writing,
+                         {.table = table, .node = head.node, .array = head.array, .followed = IsFollowed(table)});
 }
 
 ScriptBudget::TableWrite::~TableWrite() {
@@ -134,7 +135,13 @@ std::optional<HeapOwners::Index> ScriptBudget::KeeperOfGrowth() {
   if (in_host_query() || !memory_.writing.table) return std::nullopt;
   memory_.writing.grew = true;
   const auto found = memory_.table_writers.find(memory_.writing.table);
-  if (found == memory_.table_writers.end() || found->second.keys.empty()) return std::nullopt;
+  if (found == memory_.table_writers.end() || found->second.keys.empty()) {
+    // No script's key took a place of the table since it last grew: it holds the keys that its maker gave it as it
+    // made it, such as those of its constructor, and the maker keeps the growth.
+    if (!memory_.writing.followed || memory_.shared.active) return std::nullopt;
+    const HeapOwners::Index maker = HeapOwners::TagOf(const_cast<void*>(memory_.writing.table)).owner;
+    return maker == HeapOwners::kNobody ? std::nullopt : std::optional(maker);
+  }
   const auto top =
       std::ranges::max_element(found->second.keys, std::less{}, &std::pair<HeapOwners::Index, uint32_t>::second);
   return top->first;

@@ -1853,6 +1853,18 @@ TEST_P(HonestTablesFilledToASmallBrink, AreTheFillersToHold) {
   EXPECT_GT(duel()->script_host.budget.held_by({.code = 102}), 12 * (size_t{16} << 10));
 }
 
+// A hostile card's table, whose array its constructor filled to the brink of 8,192 places, is an honest card's to
+// write: the honest key that grows it to 16,384, a part of 256 KiB, leaves it with the table's maker.
+TEST_F(RunawaySilencing, AnHonestKeyInATableThatItsConstructorFilledLeavesItsGrowthWithItsMaker) {
+  Field(0, Monster(101).With(AtStandby("BRINK[#BRINK + 1] = true  Note('honest')")));
+  Field(0, Monster(102).With("local ones = {}  for k = 1, 8192 do ones[k] = true end  BRINK = {table.unpack(ones)}"));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_THAT(debug_texts, Contains("honest"));
+  EXPECT_EQ(Eval("#BRINK"), "8193");
+  EXPECT_LT(duel()->script_host.budget.held_by({.code = 101}), kScriptModestHolding / 8);
+}
+
 INSTANTIATE_TEST_SUITE_P(Tables, HonestTablesFilledToASmallBrink,
                          ::testing::Values(SmallBrink{"ByTexts", "'h' .. k", "'mine'"},
                                            SmallBrink{"ByPlaces", "k", "#t + 1"}),
