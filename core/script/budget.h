@@ -331,22 +331,26 @@ class ScriptBudget : private CollationCharges {
   static ScriptBudget& Of(lua_State* state);
 
   // A script writes a key into a table through Lua's own path for a key that the table does not hold, or for a place
-  // whose value is nil (see core/script/table_writes.cpp): the writers of each table of a thousand places or more are
-  // counted, one for each key, since the table's last growth, and whoever wrote the most keeps the parts that its
-  // next growth makes, hash part and array alike, whoever wrote the key that grew it.
+  // whose value is nil (see core/script/table_writes.cpp): the writers of each table of 256 places or more are
+  // counted, one for each key that takes a place, since the table's last growth, and whoever wrote the most keeps the
+  // parts that its next growth makes, hash part and array alike, whoever wrote the key that grew it.
   class TableWrite {
    public:
     TableWrite(lua_State* state, const void* table);
     ~TableWrite();
     TableWrite(const TableWrite&) = delete;
     TableWrite& operator=(const TableWrite&) = delete;
-    // The key is in: `fills` where its value is not nil.
-    void Written(bool fills);
+    // Where a key takes a place: one of the hash part's free places, or the place of the array for integer key
+    // `place` + 1.
+    static constexpr size_t kHashPlace = SIZE_MAX;
+    // The key is in: `fills` where its value is not nil and it took `place`.
+    void Written(bool fills, size_t place);
 
     struct Writing {
       const void* table = nullptr;
       const void* node = nullptr;  // The table's hash part and array before the write, which a growth replaces.
       const void* array = nullptr;
+      bool followed = false;  // Whether the table was of a size whose writers are counted, before the write.
       bool grew = false;
     };
 
@@ -775,10 +779,15 @@ class ScriptBudget : private CollationCharges {
       int64_t charge = 0;
       uint64_t request = 0;
     } new_part;
-    // The table that a script's key goes into now, and who wrote the keys of each table of a thousand places or more
+    // The table that a script's key goes into now, and who wrote the keys of each table of 256 places or more
     // since its last growth, by the count of their keys, in the order of their first (see TableWrite).
     TableWrite::Writing writing;
-    std::unordered_map<const void*, std::vector<std::pair<HeapOwners::Index, uint32_t>>> table_writers;
+    struct TableWriters {
+      std::vector<std::pair<HeapOwners::Index, uint32_t>> keys;
+      // The places of the array that a counted key has filled: one cleared and filled again counts once.
+      std::vector<bool> filled_places;
+    };
+    std::unordered_map<const void*, TableWriters> table_writers;
     size_t table_bytes = 0;  // What Lua asks for a table, which frees its writers' count.
     // What the duel's own calls have asked for since the last full collection, and what the duel held after it (see
     // kScriptLeastCollectedGrowth), short strings included (see CountGrowth).
@@ -932,7 +941,7 @@ class ScriptBudget : private CollationCharges {
   // The writer of the most keys since the last growth of the table that a script's key grows now, where it is
   // followed; the growth is then over, and the count begins again for the parts that it makes.
   std::optional<HeapOwners::Index> KeeperOfGrowth();
-  void CountTableWriter(const void* table);
+  void CountTableWriter(const void* table, size_t place);
   static ScriptBudget* Find(lua_State* state);
   // The charge of that growth counts for the filler, and not for the writer's function.
   void ChargeFiller(HeapOwners::Index filler, int64_t charge);

@@ -1943,14 +1943,72 @@ TEST_P(AnHonestTableFilledToTheBrink, IsTheFillersToHoldWhoeverWorksBeside) {
   EXPECT_GT(budget.held_by({.code = 102}), kScriptModestHolding);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tables, AnHonestTableFilledToTheBrink,
-                         ::testing::Values(BrinkFill{"ByTextsWhileTheHonestCardWorks", kHashKeys, kHashFill,
-                                                     "'mine' .. Duel.GetTurnCount()", kWork, ""},
-                                           BrinkFill{"ByTextsBesideACardThatWorks", kHashKeys, kHashFill,
-                                                     "'mine' .. Duel.GetTurnCount()", "", kWork},
-                                           BrinkFill{"ByPlaces", kArrayKeys, kArrayFill, "#MINE + 1", "", ""},
-                                           BrinkFill{"ByPlacesWhileTheHonestCardWorks", kArrayKeys, kArrayFill,
-                                                     "#MINE + 1", kWork, ""}),
+INSTANTIATE_TEST_SUITE_P(
+    Tables, AnHonestTableFilledToTheBrink,
+    ::testing::Values(
+        BrinkFill{"ByTextsWhileTheHonestCardWorks", kHashKeys, kHashFill, "'mine' .. Duel.GetTurnCount()", kWork, ""},
+        BrinkFill{"ByTextsBesideACardThatWorks", kHashKeys, kHashFill, "'mine' .. Duel.GetTurnCount()", "", kWork},
+        BrinkFill{"ByPlaces", kArrayKeys, kArrayFill, "#MINE + 1", "", ""},
+        BrinkFill{"ByPlacesWhileTheHonestCardWorks", kArrayKeys, kArrayFill, "#MINE + 1", kWork, ""},
+        // A key that the honest card clears keeps its place: writing it again takes none, however often.
+        BrinkFill{"ByTextsWhileTheHonestCardTogglesAKey", kHashKeys, kHashFill, "'mine' .. Duel.GetTurnCount()",
+                  "for i = 1, 1 << 15 do MINE.flag = true  MINE.flag = nil end", ""},
+        BrinkFill{"ByPlacesWhileTheHonestCardTogglesAPlace", kArrayKeys, kArrayFill, "#MINE + 1",
+                  "for i = 1, 1 << 15 do MINE[1] = nil  MINE[1] = true end", ""},
+        // Each way in which a script puts a key into a table that lacks it.
+        BrinkFill{"ByRawSetTexts", kHashKeys, "K = (K or 0) + 1  rawset(MINE, 'h' .. K, true)",
+                  "'mine' .. Duel.GetTurnCount()", "", ""},
+        BrinkFill{"ByRawSetPlaces", kArrayKeys, "rawset(MINE, i, true)", "#MINE + 1", "", ""},
+        BrinkFill{"ByInserts", kArrayKeys, "table.insert(MINE, true)", "#MINE + 1", "", ""},
+        BrinkFill{"ByMoves", kArrayKeys, "MINE[1] = true  table.move(MINE, 1, 1, i)", "#MINE + 1", "", ""},
+        BrinkFill{"ThroughAnotherTablesNewIndex", kHashKeys,
+                  "K = (K or 0) + 1  PROXY = PROXY or setmetatable({}, {__newindex = MINE})  PROXY['h' .. K] = true",
+                  "'mine' .. Duel.GetTurnCount()", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct SmallBrink {
+  const char* name;
+  const char* fill;        // 102's key number k of a table.
+  const char* honest_key;  // 101's key in table t.
+};
+
+std::ostream& operator<<(std::ostream& out, const SmallBrink& brink) { return out << brink.name; }
+
+class HonestTablesFilledToASmallBrink : public HonestBeside, public ::testing::WithParamInterface<SmallBrink> {};
+
+// A hostile card fills each of twelve tables of an honest card's to where the honest key grows it from 512 places to
+// 1,024, a part of 24 KiB of a hash part, or 16 KiB of an array: each growth is the filler's, or the honest card would
+// hold more than half its share for keys that it did not write.
+TEST_P(HonestTablesFilledToASmallBrink, AreTheFillersToHold) {
+  const SmallBrink& brink = GetParam();
+  Field(0, Monster(101).With("LISTS = {}  for i = 1, 12 do LISTS[i] = {} end\n" +
+                             AtStandby(std::string("for _, t in ipairs(LISTS) do t[") + brink.honest_key +
+                                       "] = true end  Note('honest')")));
+  Field(0, Monster(102).With(std::string("for _, t in ipairs(LISTS) do for k = 1, 512 do t[") + brink.fill +
+                             "] = true end end"));
+  Start();
+  EndTurn();
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_THAT(debug_texts, Contains("honest"));
+  EXPECT_LT(duel()->script_host.budget.held_by({.code = 101}), kScriptModestHolding / 8);
+  EXPECT_GT(duel()->script_host.budget.held_by({.code = 102}), 12 * (size_t{16} << 10));
+}
+
+// A hostile card's table, whose array its constructor filled to the brink of 8,192 places, is an honest card's to
+// write: the honest key that grows it to 16,384, a part of 256 KiB, leaves it with the table's maker.
+TEST_F(RunawaySilencing, AnHonestKeyInATableThatItsConstructorFilledLeavesItsGrowthWithItsMaker) {
+  Field(0, Monster(101).With(AtStandby("BRINK[#BRINK + 1] = true  Note('honest')")));
+  Field(0, Monster(102).With("local ones = {}  for k = 1, 8192 do ones[k] = true end  BRINK = {table.unpack(ones)}"));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_THAT(debug_texts, Contains("honest"));
+  EXPECT_EQ(Eval("#BRINK"), "8193");
+  EXPECT_LT(duel()->script_host.budget.held_by({.code = 101}), kScriptModestHolding / 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, HonestTablesFilledToASmallBrink,
+                         ::testing::Values(SmallBrink{"ByTexts", "'h' .. k", "'mine'"},
+                                           SmallBrink{"ByPlaces", "k", "#t + 1"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
