@@ -141,6 +141,27 @@ TEST_F(Activation, AHoardOfPermitsLeavesTheHonestOneToChoose) {
   EXPECT_THAT(TakeEvents({DMSG_HINT}), ElementsAre("HINT 4 0 9"));
 }
 
+// Seventeen hostile cards in the graveyard, each with as many permits as a card may have listed, come before the
+// honest card's own, which the prompt still lists and lets the player use: more permits than a prompt can list are
+// ordered by their place among their card's, so that each card's first ones come first.
+TEST_F(Activation, PermitsOfManyHostileCardsLeaveTheHonestOneToChoose) {
+  for (uint32_t code = 201; code <= 217; ++code) {
+    Put(1,
+        Monster(code).With("local e = Add(c, {type = EFT_AREA, range = ZONE_GRAVE, code = EFC_TRAP_FROM_HAND, "
+                           "target_range = {ZONE_HAND, ZONE_HAND}, description = 7})  "
+                           "for i = 2, 16 do c:RegisterEffect(e:Clone()) end"),
+        ZONE_GRAVE);
+  }
+  Hand(0, Trap(102).Does("").With("Add(c, {code = EFC_TRAP_FROM_HAND, description = 9})"));
+  Activate(102);
+  Await(DMSG_PROMPT_OPTION);
+  const std::vector<std::string> prompts = TakeEvents({DMSG_PROMPT_OPTION});
+  ASSERT_THAT(prompts, ElementsAre(HasSubstr(" 9")));
+  const std::string& listed = prompts[0];
+  ChooseOption(static_cast<int>(std::ranges::count(listed.substr(0, listed.find(" 9")), ',')));
+  EXPECT_THAT(TakeEvents({DMSG_HINT}), ElementsAre("HINT 4 0 9"));
+}
+
 TEST_F(Activation, OnlyAnEffectAsFastAsTheLastLinkMayAnswer) {
   Hand(0, Spell(101).Does(""));
   Backrow(1, Spell(102).Does(""));

@@ -336,9 +336,6 @@ TEST_F(RunawaySilencing, ManyCardsUnderTheLeastThatOffendSpendOneActionAtMost) {
   EXPECT_THAT(debug_texts, ElementsAre("honest"));
 }
 
-// An honest effect reads a card's attack, for which the core calls that card's value function within the honest call.
-// The value function runs away and is silenced alone: the read answers without it, and the honest effect goes on with
-// all that its call had left, in this turn and the next.
 // A zone effect whose value runs away is silenced by its own bound, and what its failed call returns is no answer of
 // its card's: no zone is left for its operation to choose.
 TEST_F(RunawaySilencing, AZoneEffectWhoseValueRanAwayHasNoZonesChosen) {
@@ -364,6 +361,9 @@ TEST_F(RunawaySilencing, ASummonConditionThatRanAwayForbidsNothing) {
   EXPECT_THAT(debug_texts, ElementsAre("true"));
 }
 
+// An honest effect reads a card's attack, for which the core calls that card's value function within the honest call.
+// The value function runs away and is silenced alone: the read answers without it, and the honest effect goes on with
+// all that its call had left, in this turn and the next.
 TEST_F(RunawaySilencing, ARunawayThatTheCoreCallsWithinAnHonestCallStopsAlone) {
   const std::string runaway =
       "Add(c, {code = EFC_UPDATE_ATTACK, value = function() if armed then while true do end end return 100 end})";
