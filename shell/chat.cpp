@@ -18,6 +18,24 @@ constexpr int kChatLineFrames = 1200;
 constexpr char kScriptErrorPrefix[] = "[Script Error]: ";
 constexpr char kTimeOfLine[] = "[%Y-%m-%d %H:%M:%S]";
 constexpr size_t kLongestTimeOfLine = sizeof("[2026-12-30 08:40:00]") - 1;
+
+// A text of many lines, as a script's error may be, is one line of the log, and shows no control of a terminal that
+// would move or wipe the lines before it, so that it cannot pass for the lines of others nor hide them. The controls
+// of eight bits count too, in UTF-8 (a terminal takes U+009B as an escape, a viewer U+0085 or U+2028 as the end of a
+// line) or as a byte of no sequence, which a terminal of eight bits takes so: each is written as a space, so that the
+// line is never longer than its text.
+std::string OneLineOfLog(std::string_view text) {
+  std::wstring one_line = Utf8ToWide(text);
+  std::ranges::replace_if(
+      one_line,
+      [](wchar_t c) {
+        return (c < L' ' && c != L'\t') || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029 ||
+               c == kReplacementCharacter;
+      },
+      L' ');
+  return WideToUtf8(one_line);
+}
+
 // A duel's lines and its questions', each at its longest, fit in the log and the one before it.
 static_assert(2 * kMostLogLinesOfADuel *
                   static_cast<int64_t>(kLongestTimeOfLine + sizeof(kScriptErrorPrefix) - 1 + kMaxLogLength + 1) <=
@@ -74,13 +92,7 @@ void ClientApp::AppendErrorLog(std::string_view text) {
   std::tm local{};
   localtime_r(&now, &local);
   std::ostringstream line;
-  // A text of many lines, as a script's error may be, is one line of the log, and shows no control of a terminal that
-  // would move or wipe the lines before it, so that it cannot pass for the lines of others nor hide them.
-  std::string one_line(text);
-  std::ranges::replace_if(
-      one_line, [](char byte) { return (static_cast<unsigned char>(byte) < ' ' && byte != '\t') || byte == '\x7f'; },
-      ' ');
-  line << std::put_time(&local, kTimeOfLine) << one_line << '\n';
+  line << std::put_time(&local, kTimeOfLine) << OneLineOfLog(text) << '\n';
   // A line that cannot be written is lost, never half written: the log is where the program says what went wrong,
   // and has nowhere else to say it.
   static AppendingLog log("error.log");

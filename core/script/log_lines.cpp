@@ -107,7 +107,7 @@ ScriptLogLines::Take ScriptLogLines::TakeNew(Ledger& ledger, Count& count, int& 
 
 ScriptLogLines::Take ScriptLogLines::TakeNewPastTotal(Ledger& ledger, Count& count, int& past_total, bool first) {
   if (first) {
-    if (ledger.first_past_total >= kMostFirstLogLinesPastDuelTotal) return Take::kLeaveOut;
+    if (ledger.first_past_total >= kMostFirstLogLinesPastDuelTotal) return Full(ledger);
     ++ledger.first_past_total;
   } else if (past_total >= kLogLinesOfOwnerPastDuelTotal || count.in_duel >= kMostLogLinesOfOwnerInDuel) {
     return Say(ledger, count.said_in_duel, Take::kSayLeftOutInDuel);
@@ -130,7 +130,7 @@ ScriptLogLines::Take ScriptLogLines::TakeSilencingLine(const ScriptOwner& owner,
   if (count.silencing >= kMostSilencingLinesOfOwner) return Say(ledger, count.said_silencing, Take::kSayLeftOutInDuel);
   if (ledger.IsPastTotal()) {
     if (count.silencing == 0) {
-      if (ledger.first_past_total >= kMostFirstLogLinesPastDuelTotal) return Take::kLeaveOut;
+      if (ledger.first_past_total >= kMostFirstLogLinesPastDuelTotal) return Full(ledger);
       ++ledger.first_past_total;
     } else if (ledger.past_total >= kMostLogLinesPastDuelTotal) {
       return Full(ledger);

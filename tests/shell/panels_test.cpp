@@ -243,6 +243,17 @@ TEST_F(Panels, ScriptErrorsGoWhereTheSettingSays) {
   const std::string log = game.Read("error.log");
   EXPECT_EQ(std::ranges::count(log, '\n'), 2);
   EXPECT_EQ(log.find('\x1b'), log.npos);
+  // Nor do the controls of eight bits, in UTF-8 or as bytes of no sequence; the rest of its text stays as it was, and
+  // the line grows no longer than its text.
+  for (const char* controls : {"\xc2\x9b\x32K", "\x9b\x32K", "\xc2\x85\xe2\x80\xa8"}) {
+    const size_t before = game.Read("error.log").size();
+    const std::string text = std::string("d\xc3\xa9j\xc3\xa0 ") + controls;
+    app.AddScriptErrorLine(text);
+    const std::string last = game.Read("error.log").substr(before);
+    EXPECT_THAT(last, testing::HasSubstr("d\xc3\xa9j\xc3\xa0 ")) << controls;
+    EXPECT_LE(last.size(), sizeof("[2026-12-30 08:40:00][Script Error]: \n") - 1 + text.size()) << controls;
+    for (const char* control : {"\x9b", "\x85", "\xe2\x80\xa8"}) EXPECT_EQ(last.find(control), last.npos) << controls;
+  }
 }
 
 TEST_F(Panels, SeatsMoveToTheNearSideWhenTheDuelStarts) {
