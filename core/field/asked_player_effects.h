@@ -95,6 +95,16 @@ class AskedValues {
   bool met_ = false;
 };
 
+// The value of the newest of `effects` whose value counts, or nothing, once the walk is charged.
+inline std::optional<int32_t> NewestValueForCard(DuelCard& card, const EffectList& effects) {
+  if (effects.empty()) return std::nullopt;
+  AskedValues asked(card.duel);
+  std::optional<int32_t> value;
+  for (auto effect = effects.end(); effect != effects.begin() && !value;) value = asked.ForCard(**--effect, card);
+  asked.Charge();
+  return value;
+}
+
 // Visits each effect of `code` in force that reaches the player, oldest first, until `visit` answers true, and answers
 // that one, or nothing. The calls for an effect beyond the asker's share of its card's, its condition's as well, spend
 // its card's own (see EffectWalkCharges::CallsFor). One whose function that the walk calls, `calls`, is silenced is not

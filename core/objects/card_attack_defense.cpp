@@ -171,12 +171,8 @@ void ApplyBaseValueEffects(DuelCard& card) {
 
 // The newest of the effects that counts, or nothing.
 std::optional<int32_t> NewestValue(DuelCard& card, const EffectList& effects) {
-  if (effects.empty()) return std::nullopt;
-  AskedValues asked(card.duel);
-  std::optional<int32_t> value;
-  for (auto effect = effects.end(); effect != effects.begin() && !value;) value = ClampedValue(asked, *--effect, card);
-  asked.Charge();
-  return value;
+  const std::optional<int32_t> value = NewestValueForCard(card, effects);
+  return value ? std::optional(Clamp(*value)) : std::nullopt;
 }
 
 }  // namespace

@@ -54,12 +54,8 @@ std::optional<uint32_t> ValueFor(AskedValues& asked, DuelEffect* effect, DuelCar
 
 // The newest of the effects whose value counts, or nothing.
 std::optional<uint32_t> NewestValue(DuelCard& card, const EffectList& effects) {
-  if (effects.empty()) return std::nullopt;
-  AskedValues asked(card.duel);
-  std::optional<uint32_t> value;
-  for (auto effect = effects.end(); effect != effects.begin() && !value;) value = ValueFor(asked, *--effect, card);
-  asked.Charge();
-  return value;
+  const std::optional<int32_t> value = NewestValueForCard(card, effects);
+  return value ? std::optional(static_cast<uint32_t>(*value)) : std::nullopt;
 }
 
 void ApplyToBits(DuelCard& card, const PropertyRule& rule, const EffectList& effects) {
