@@ -156,23 +156,31 @@ INSTANTIATE_TEST_SUITE_P(
 class PuzzleBatches : public ClosingTest, public ::testing::WithParamInterface<ClickFlood> {
  protected:
   ~PuzzleBatches() override { Backlog::longest_lag = Backlog::kLongestLag; }
+
+  // Each frame takes at least this long, so that however slow the machine, no more than the bound's worth of them is
+  // waited for before the screen catches up.
+  static constexpr auto kEachFrame = std::chrono::microseconds(50);
+  static constexpr auto kBound = std::chrono::milliseconds(500);
+  static constexpr int64_t kMostWaited = 2 * (kBound / kEachFrame);
+
+  // From now on the frames are counted, each after its sleep, and the bound is the short one.
+  void CountFrames() {
+    Backlog::longest_lag = kBound;
+    app->frame_waiter = [this](int frames) {
+      waited += frames;
+      std::this_thread::sleep_for(frames * kEachFrame);
+    };
+  }
+
+  std::atomic<int64_t> waited = 0;  // on the local duel's thread, while it lets go of the lock
 };
 
 // Messages of two kinds in turn, which no pile cuts short, and each with its animation: once they have held the screen
 // longer than the bound, shortened here, the rest of them up to the prompt plays without waits, and the prompt finds
-// the field as it stands. Each frame takes at least its own sleep, so however slow the machine, no more than the
-// bound's worth of them is waited for; played with their animations, they would wait for over ten times as many.
+// the field as it stands. Played with their animations, they would wait for over ten times as many frames.
 TEST_P(PuzzleBatches, ThatHoldTheScreenLongerThanARealOnePlayTheRestAtOnce) {
-  constexpr auto kEachFrame = std::chrono::microseconds(50);
-  constexpr auto kBound = std::chrono::milliseconds(500);
-  constexpr int64_t kMostWaited = 2 * (kBound / kEachFrame);
   const ClickFlood& flood = GetParam();
-  Backlog::longest_lag = kBound;
-  std::atomic<int64_t> waited = 0;  // on the puzzle's thread, while it lets go of the lock
-  app->frame_waiter = [&](int frames) {
-    waited += frames;
-    std::this_thread::sleep_for(frames * kEachFrame);
-  };
+  CountFrames();
   folder.Write("single/batch.lua", PuzzleWithNotices(flood.script, flood.count));
   ApplyCommandLine({.action = LaunchAction::kPuzzle, .open_name = L"batch.lua"}, *app);
 
@@ -191,6 +199,29 @@ INSTANTIATE_TEST_SUITE_P(
                       ClickFlood{"NoticesAndOneCardReveals",
                                  "Duel.Hint(HINT_NOTICE_TEXT, 0, 1244) Duel.ConfirmCards(0, deck:GetFirst())", 5000}),
     [](const ::testing::TestParamInfo<ClickFlood>& info) { return info.param.name; });
+
+// The replay of a puzzle that is won at the end of such a batch, which has no prompt before it: the replay comes to its
+// end as soon.
+TEST_F(PuzzleBatches, ThatAReplayPlaysBackShowTheirEndAtOnceToo) {
+  app->frame_waiter = [](int) {};
+  folder.Write("single/won.lua", PuzzleWithNotices("Duel.Damage(0, 1, WHY_EFFECT) Duel.Recover(0, 1, WHY_EFFECT)", 5000,
+                                                   "Duel.Win(0, 16)"));
+  ApplyCommandLine({.action = LaunchAction::kPuzzle, .open_name = L"won.lua"}, *app);
+  ASSERT_TRUE(DrawUntil([this] { return app->dialogs.text_input_window->isVisible() && app->window_fades.empty(); }));
+  app->dialogs.text_input_edit->setText(L"won");
+  Click(app->dialogs.text_input_ok_button);
+  ASSERT_TRUE(DrawUntil([this] { return !app->puzzle->IsRunning(); }));
+
+  CountFrames();
+  ApplyCommandLine({.action = LaunchAction::kReplay, .open_name = std::wstring(L"won").append(kReplayExtension)}, *app);
+  const auto over = [this] {
+    return app->dialogs.notice_window->isVisible() &&
+           app->dialogs.notice_text->getText() == std::wstring(card_database.SystemString(kTextReplayOver));
+  };
+  ASSERT_TRUE(DrawUntil([&] { return waited > kMostWaited || over(); }));
+  EXPECT_LE(waited.load(), kMostWaited);
+  EXPECT_TRUE(over()) << "the end of the replay waits for the player";
+}
 
 // A puzzle whose thousands of notices wait for the reveals between them, and that is then won: the player is asked for
 // its replay all the same.
