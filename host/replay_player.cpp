@@ -172,6 +172,7 @@ bool ReplayPlayer::FeedReply() {
   CoreSetReplyBytes(duel_.get(), *reply);
   stops_.CountReply();
   ExpectRecordedStop();
+  screen_.BeginBatch();
   return true;
 }
 
@@ -203,6 +204,8 @@ void ReplayPlayer::HoldWhilePaused() {
   if (!controls_.paused || controls_.stop_requested || controls_.step_back_requested) return;
   controls_.waiting_paused = true;
   pause_ended_.wait(lock, [this] { return !controls_.waiting_paused; });
+  lock.unlock();
+  screen_.BeginBatch();
 }
 
 // The caller holds `mutex_`.
