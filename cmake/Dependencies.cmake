@@ -6,8 +6,8 @@ find_package(PkgConfig REQUIRED)
 # The C++ build of Lua unwinds with exceptions. With the C build a script error would skip destructors.
 pkg_check_modules(Lua REQUIRED IMPORTED_TARGET lua5.4-c++)
 # The core counts who writes the keys of each table where Lua's own code sets a key that a table lacks
-# (core/script/table_writes.cpp), so Lua is linked from its archive, and the calls of those functions from Lua's other
-# files pass through the core's on their way.
+# (core/script/table_writes.cpp), and keeps the hints of tables' lengths in the host's questions, so Lua is linked from
+# its archive, and the calls of those functions from Lua's other files pass through the core's on their way.
 find_library(LUA_ARCHIVE NAMES liblua5.4-c++.a HINTS ${Lua_LIBRARY_DIRS} REQUIRED)
 add_library(LuaArchive INTERFACE)
 target_include_directories(LuaArchive INTERFACE ${Lua_INCLUDE_DIRS})
@@ -16,6 +16,8 @@ foreach(setter _Z14luaH_finishsetP9lua_StateP5TablePK6TValueS5_PS3_ _Z8luaH_setP
                _Z11luaH_setintP9lua_StateP5TablexP6TValue)
   target_link_options(LuaArchive INTERFACE "LINKER:--wrap=${setter}")
 endforeach()
+# A host's question leaves the hint of each table whose length it finds as it was (core/script/table_length.cpp).
+target_link_options(LuaArchive INTERFACE "LINKER:--wrap=_Z9luaH_getnP5Table")
 pkg_check_modules(SQLite REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(Event REQUIRED IMPORTED_TARGET libevent libevent_pthreads)
 pkg_check_modules(Lzma REQUIRED IMPORTED_TARGET liblzma>=5.4)
