@@ -16,8 +16,11 @@ foreach(setter _Z14luaH_finishsetP9lua_StateP5TablePK6TValueS5_PS3_ _Z8luaH_setP
                _Z11luaH_setintP9lua_StateP5TablexP6TValue)
   target_link_options(LuaArchive INTERFACE "LINKER:--wrap=${setter}")
 endforeach()
-# A host's question leaves the hint of each table whose length it finds as it was (core/script/table_length.cpp).
-target_link_options(LuaArchive INTERFACE "LINKER:--wrap=_Z9luaH_getnP5Table")
+# A host's question leaves the hint of each table whose length it finds, or whose keys it reads, as it was
+# (core/script/table_length.cpp).
+foreach(look _Z9luaH_getnP5Table _Z11luaH_getintP5Tablex _Z8luaH_getP5TablePK6TValue)
+  target_link_options(LuaArchive INTERFACE "LINKER:--wrap=${look}")
+endforeach()
 pkg_check_modules(SQLite REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(Event REQUIRED IMPORTED_TARGET libevent libevent_pthreads)
 pkg_check_modules(Lzma REQUIRED IMPORTED_TARGET liblzma>=5.4)

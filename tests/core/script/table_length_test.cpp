@@ -63,5 +63,30 @@ INSTANTIATE_TEST_SUITE_P(Reads, SteadyLengthsOfARoom,
                                            LengthRead{"unpacked", "select('#', table.unpack(T))"},
                                            LengthRead{"joined", "#table.concat(T, ',')"}));
 
+class SteadyHintsOfARoom : public ::testing::TestWithParam<LengthRead> {};
+
+// A read of a key past the table's hint and within its array raises the hint to that key too. The duel's own length
+// lowered the hint to 20: raised to 24, the length after 22 is written searches below 24 and finds 20, and else it
+// finds 22 beside the hint.
+TEST_P(SteadyHintsOfARoom, TheDuelsLengthAfterTheHostReadAKeyIsTheSameAsInItsReplay) {
+  std::vector<std::string> lengths;
+  for (const bool asked : {false, true}) {
+    DuelRun run;
+    run.Field(0, Monster(101, 1900).With("T = {}  for i = 1, 20 do T[i] = i end"
+                                         "  Add(c, {code = EFC_UPDATE_ATTACK, value = function(e) local v = " +
+                                         std::string(GetParam().read) + "  return 0 end})"));
+    run.Start();
+    ASSERT_EQ(run.Eval("#T"), "20");
+    if (asked) CoreDescribeCard(run.duel(), 0, ZONE_MONSTER, 0, QF_CODE | QF_ATTACK, false);
+    lengths.push_back(run.Eval("(function() T[22] = 22  return #T end)()"));
+    EXPECT_THAT(run.TakeScriptErrors(), IsEmpty());
+  }
+  EXPECT_EQ(lengths[0], lengths[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, SteadyHintsOfARoom,
+                         ::testing::Values(LengthRead{"key", "T[24]"}, LengthRead{"raw", "rawget(T, 24)"},
+                                           LengthRead{"float", "T[24.0]"}));
+
 }  // namespace
 }  // namespace vantor
