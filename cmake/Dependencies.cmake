@@ -6,8 +6,8 @@ find_package(PkgConfig REQUIRED)
 # The C++ build of Lua unwinds with exceptions. With the C build a script error would skip destructors.
 pkg_check_modules(Lua REQUIRED IMPORTED_TARGET lua5.4-c++)
 # The core counts who writes the keys of each table where Lua's own code sets a key that a table lacks
-# (core/script/table_writes.cpp), so Lua is linked from its archive, and the calls of those functions from Lua's other
-# files pass through the core's on their way.
+# (core/script/table_writes.cpp), and keeps the hints of tables' lengths in the host's questions, so Lua is linked from
+# its archive, and the calls of those functions from Lua's other files pass through the core's on their way.
 find_library(LUA_ARCHIVE NAMES liblua5.4-c++.a HINTS ${Lua_LIBRARY_DIRS} REQUIRED)
 add_library(LuaArchive INTERFACE)
 target_include_directories(LuaArchive INTERFACE ${Lua_INCLUDE_DIRS})
@@ -15,6 +15,11 @@ target_link_libraries(LuaArchive INTERFACE ${LUA_ARCHIVE} m dl)
 foreach(setter _Z14luaH_finishsetP9lua_StateP5TablePK6TValueS5_PS3_ _Z8luaH_setP9lua_StateP5TablePK6TValuePS3_
                _Z11luaH_setintP9lua_StateP5TablexP6TValue)
   target_link_options(LuaArchive INTERFACE "LINKER:--wrap=${setter}")
+endforeach()
+# A host's question leaves the hint of each table whose length it finds, or whose keys it reads, as it was
+# (core/script/table_length.cpp).
+foreach(look _Z9luaH_getnP5Table _Z11luaH_getintP5Tablex _Z8luaH_getP5TablePK6TValue)
+  target_link_options(LuaArchive INTERFACE "LINKER:--wrap=${look}")
 endforeach()
 pkg_check_modules(SQLite REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(Event REQUIRED IMPORTED_TARGET libevent libevent_pthreads)

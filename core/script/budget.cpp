@@ -16,6 +16,7 @@
 #include "core/script/emergency_collections.h"
 #include "core/script/lua_strings.h"
 #include "core/script/string_seed.h"
+#include "core/script/table_length.h"
 #include "core/script/watchdog.h"
 
 namespace vantor {
@@ -307,6 +308,7 @@ ScriptBudget::HostQuery::HostQuery(ScriptBudget& budget) : budget_(budget) {
   if (budget_.host_query_depth_++ > 0) return;
   ++budget_.host_queries_begun_;
   budget_.emergency_.Stop(true);
+  BeginKeepingLengthHints();
   began_ = ThreadTimeNow();
   // On the action's own thread, the watchdog leaves out the question while it runs, as well as once it has ended.
   if (budget_.running_clock() == ThisThreadClock())
@@ -333,6 +335,7 @@ void ScriptBudget::HostQuery::EndClock() {
 ScriptBudget::HostQuery::~HostQuery() {
   EndClock();
   if (--budget_.host_query_depth_ > 0) return;
+  EndKeepingLengthHints();
   budget_.question_strings_.Hide();
   budget_.emergency_.Stop(false);
   budget_.memory_.question_out_of_memory = false;
