@@ -15,6 +15,7 @@
 
 #include "core/script/emergency_collections.h"
 #include "core/script/lua_strings.h"
+#include "core/script/lua_tables.h"
 #include "core/script/string_seed.h"
 #include "core/script/table_length.h"
 #include "core/script/watchdog.h"
@@ -120,20 +121,6 @@ size_t ChargedBytes(bool grows, size_t old_size, size_t new_size) {
 size_t GrowthRequested(size_t old_size, size_t new_size) {
   return new_size - old_size + (old_size == 0 ? kScriptBlockOverhead : 0);
 }
-
-// What a table begins with, as the interpreter lays it out: its array, and its hash part, which is a shared empty one
-// of the interpreter's, none of the allocator's, while the last free place is null.
-struct LuaTableStart {
-  void* next;
-  unsigned char type;
-  unsigned char marked;
-  unsigned char flags;
-  unsigned char size_log;
-  unsigned int array_limit;
-  void* array;
-  void* node;
-  void* last_free;
-};
 
 // Whose the parts of a table are: its hash part's, or else its array's.
 HeapOwners::Index PartsOwner(const void* table) {

@@ -7,6 +7,8 @@
 
 #include <lua.hpp>
 
+#include "core/script/lua_tables.h"
+
 // Lua's own types, as its library names them.
 struct Table;
 struct TValue;
@@ -14,26 +16,13 @@ struct TValue;
 namespace vantor {
 namespace {
 
-// What a table begins with, as the interpreter lays it out (as in table_writes.cpp).
-struct LuaTableHead {
-  void* next;
-  unsigned char type;
-  unsigned char marked;
-  unsigned char flags;
-  unsigned char size_log;
-  unsigned int array_limit;
-};
-
-// The mark in a table's flags that its array's limit is a hint below the array's size.
-constexpr unsigned char kLimitBelowArraySize = 1 << 7;
-
 thread_local int hints_kept = 0;
 
 // Runs Lua's look at a table, which may move its hint, and puts the hint back while the host asks.
 template <typename Look>
 auto KeepingTheHint(Table* table, Look look) {
   if (hints_kept == 0) return look();
-  auto& head = *reinterpret_cast<LuaTableHead*>(table);
+  auto& head = *reinterpret_cast<LuaTableStart*>(table);
   const unsigned int limit = head.array_limit;
   const unsigned char below = head.flags & kLimitBelowArraySize;
   const auto found = look();

@@ -14,6 +14,7 @@
 #include <lua.hpp>
 
 #include "core/script/budget.h"
+#include "core/script/lua_tables.h"
 
 // Lua's own types and functions, as its library names them.
 struct Table;
@@ -38,18 +39,6 @@ constexpr unsigned char kAbsentKey = LUA_TNIL | (2 << 4);
 unsigned char TypeOf(const TValue* value) { return reinterpret_cast<const LuaValueStart*>(value)->type; }
 bool IsNil(const TValue* value) { return (TypeOf(value) & 0x0F) == LUA_TNIL; }
 
-// What a table begins with, as the interpreter lays it out (as in budget.cpp).
-struct LuaTableHead {
-  void* next;
-  unsigned char type;
-  unsigned char marked;
-  unsigned char flags;
-  unsigned char size_log;
-  unsigned int array_limit;
-  void* array;
-  void* node;
-};
-
 // A table is followed once its hash part has 256 places or more, or its array more than half that: the growth of a
 // smaller one, which its next key's writer keeps whoever filled it, is of 6 KiB at the most, a sixty-fourth of a card's
 // share, and its writers are not worth counting at every key. The array's limit, which `#` may lower, stays above half
@@ -58,7 +47,7 @@ constexpr unsigned char kLeastFollowedSizeLog = 8;
 constexpr unsigned int kLeastFollowedArrayLimit = 1 << 7;
 
 bool IsFollowed(const void* table) {
-  const auto& head = *static_cast<const LuaTableHead*>(table);
+  const auto& head = *static_cast<const LuaTableStart*>(table);
   return head.size_log >= kLeastFollowedSizeLog || head.array_limit > kLeastFollowedArrayLimit;
 }
 
@@ -67,7 +56,7 @@ bool IsFollowed(const void* table) {
 // still holds its key and takes nothing, so that writing a key again and again that a card clears counts once.
 std::optional<size_t> PlaceTaken(const void* table, const TValue* slot) {
   if (TypeOf(slot) == kAbsentKey) return ScriptBudget::TableWrite::kHashPlace;
-  const auto& head = *static_cast<const LuaTableHead*>(table);
+  const auto& head = *static_cast<const LuaTableStart*>(table);
   const auto* array = static_cast<const unsigned char*>(head.array);
   const auto* place = reinterpret_cast<const unsigned char*>(slot);
   if (!array || place < array) return std::nullopt;
@@ -85,7 +74,7 @@ ScriptBudget* ScriptBudget::Find(lua_State* state) {
 
 ScriptBudget::TableWrite::TableWrite(lua_State* state, const void* table) : budget_(Find(state)), table_(table) {
   if (!budget_) return;
-  const auto& head = *static_cast<const LuaTableHead*>(table);
+  const auto& head = *static_cast<const LuaTableStart*>(table);
   outer_ = std::exchange(budget_->memory_.writing,
                          {.table = table, .node = head.node, .array = head.array, .followed = IsFollowed(table)});
 }
@@ -99,7 +88,7 @@ ScriptBudget::TableWrite::~TableWrite() {
 void ScriptBudget::TableWrite::Written(bool fills, size_t place) {
   if (!budget_ || budget_->in_host_query()) return;
   Memory& memory = budget_->memory_;
-  const auto& head = *static_cast<const LuaTableHead*>(table_);
+  const auto& head = *static_cast<const LuaTableStart*>(table_);
   if (!memory.writing.array && head.array && !memory.table_writers.empty()) {
     if (const std::optional<HeapOwners::Index> keeper = budget_->KeeperOfGrowth()) {
       const size_t array_bytes = luaH_realasize(static_cast<const Table*>(table_)) * kLuaValueBytes;
