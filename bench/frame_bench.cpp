@@ -38,10 +38,15 @@ for player = 0, 1 do
     Add(71012, ZONE_EXTRA, 0, FACE_DOWN_DEFENSE)
   end
 end
-Debug.ReloadFieldEnd())lua";
+)lua";
 
-bool ShowFullField(ClientApp& app) {
-  std::ofstream("single/full.lua") << kFullField;
+// The same with a pile of banished cards as high as the rest of the cards that a field may hold.
+constexpr char kBanishedPile[] = R"lua(
+for _ = 1, 4900 do Debug.AddCard(71002, 0, 0, ZONE_REMOVED, 0, FACE_UP, true) end
+)lua";
+
+bool ShowFullField(ClientApp& app, bool with_pile) {
+  std::ofstream("single/full.lua") << kFullField << (with_pile ? kBanishedPile : "") << "Debug.ReloadFieldEnd()";
   ApplyCommandLine({.action = LaunchAction::kPuzzle, .open_name = L"full.lua"}, app);
   for (int frame = 0; frame < kMostFramesToSetUp && app.StepFrame(); ++frame) {
     const auto lock = app.LockGui();
@@ -77,13 +82,15 @@ Seconds TimeOf(Draw draw) {
   return Clock::now() - start;
 }
 
-// The two take turns, so that whatever else the machine does weighs on both alike.
+// The two take turns, so that whatever else the machine does weighs on both alike. With an argument of 1, a pile of
+// thousands lies among the cards.
 void FullFieldFrame(benchmark::State& state) {
   const VirtualDisplay display;
   GameFolder folder;
   folder.Enter();
   ClientApp app;
-  if (!app.StartUp({}) || !ShowFullField(app)) return state.SkipWithError("the field does not appear");
+  const bool with_pile = state.range(0) != 0;
+  if (!app.StartUp({}) || !ShowFullField(app, with_pile)) return state.SkipWithError("the field does not appear");
   Seconds bare{};
   Seconds full{};
   for (auto _ : state) {
@@ -95,7 +102,7 @@ void FullFieldFrame(benchmark::State& state) {
   state.counters["bare_frame_ms"] = bare.count() * 1000 / state.iterations();
   state.counters["full_over_bare"] = full / bare;
 }
-BENCHMARK(FullFieldFrame)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(FullFieldFrame)->Arg(0)->Arg(1)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vantor

@@ -158,6 +158,7 @@ class ClientApp : public ScreenScale {
   void DrawZoneHighlight(const CardView& card);
   void DrawCardViews();
   void RenderCardView(CardView& card);
+  void DrawCardView(const CardView& card);  // without a step of its animation
   void DrawQuadOutline(const std::array<irr::video::S3DVertex, 4>& quad, bool animated, int line_width,
                        const irr::video::SColorf& colour);
   void DrawEmbossedText(CGUITrueTypeFont* font, std::wstring_view text, const Rect& rect, const Rect& shadow_offset,
