@@ -86,7 +86,11 @@ TEST_P(SteadyHintsOfARoom, TheDuelsLengthAfterTheHostReadAKeyIsTheSameAsInItsRep
 
 INSTANTIATE_TEST_SUITE_P(Reads, SteadyHintsOfARoom,
                          ::testing::Values(LengthRead{"key", "T[24]"}, LengthRead{"raw", "rawget(T, 24)"},
-                                           LengthRead{"float", "T[24.0]"}));
+                                           LengthRead{"float", "T[24.0]"},
+                                           LengthRead{"unpacked", "table.unpack(T, 24, 24)"},
+                                           LengthRead{"moved", "table.move(T, 24, 24, 1, {})[1]"},
+                                           LengthRead{"inherited", "setmetatable({}, {__index = T})[24]"},
+                                           LengthRead{"walked", "ipairs(T)(T, 23)"}));
 
 }  // namespace
 }  // namespace vantor
