@@ -1,6 +1,7 @@
 #include "client/net/local_duel_screen.h"
 
 #include <ctime>
+#include <utility>
 
 #include "client/net/analyser/analyser.h"
 #include "client/net/replay_offer.h"
@@ -36,12 +37,20 @@ void ShowSetup(ScreenHold& hold, const DuelSetup& setup) {
   }
 }
 
+// Whether the prompt that this thread played last was answered by the program itself while its batch caught up.
+thread_local bool hurries_past_prompt = false;
+
 // The screen catches up as a room's link does, only its batches end at the prompts instead of at the socket. Cards
 // that were moved without their animations lie wherever they stood, so the field is laid out again once it ends.
 void EndBatch(const ScreenHold& hold) {
   if (IsCatchingUpOnThisThread()) hold.field.RelayoutAll();
   BeginPacketOnThisThread(/*catching_up=*/false, StampOnThisThread());
+  hurries_past_prompt = false;
 }
+
+// An answer that no player gave is no end of a batch that catches up: the rest of it up to the player's next answer
+// plays so too, however many prompts the program answers on the way.
+void HurryOn() { BeginPacketOnThisThread(/*catching_up=*/true, StampOnThisThread()); }
 
 void ReturnToMenu(ScreenHold& hold, irr::gui::IGUIWindow* window) {
   DuelScreenInfo& screen = hold.screen;
@@ -86,7 +95,10 @@ void LocalDuelScreen::NoteRecordedAnswer(uint8_t player) {
   vantor::NoteRecordedAnswer(player, hold.screen.puzzle_mode);
 }
 
-void LocalDuelScreen::BeginBatch() { EndBatch(ScreenHold()); }
+void LocalDuelScreen::BeginBatch(bool answerable_unasked) {
+  if (std::exchange(hurries_past_prompt, false) || (answerable_unasked && IsCatchingUpOnThisThread())) return HurryOn();
+  EndBatch(ScreenHold());
+}
 
 void LocalDuelScreen::AddScriptErrorLine(const std::string& text) {
   if (errorlog != 0) client_app->AddScriptErrorLine(text);
@@ -178,9 +190,11 @@ void LocalDuelScreen::SetOpponentName(std::wstring_view name) {
 // An automatic answer has been given by the time the analyser returns, and a prompt that it refused gets none. The
 // prompt itself plays in full, on the field as it stands.
 void LocalDuelScreen::ShowPrompt(ByteSpan message) {
+  const bool hurried = IsCatchingUpOnThisThread();
   EndBatch(ScreenHold());
   client_app->local_reply_flag.Clear();
-  if (!AnalyzeDuelMessage(message)) client_app->local_reply_flag.Wait();
+  if (!AnalyzeDuelMessage(message)) return client_app->local_reply_flag.Wait();
+  hurries_past_prompt = hurried;
 }
 
 std::optional<std::wstring> LocalDuelScreen::OfferReplay() {

@@ -175,12 +175,22 @@ class PuzzleBatches : public ClosingTest, public ::testing::WithParamInterface<C
   std::atomic<int64_t> waited = 0;  // on the local duel's thread, while it lets go of the lock
 };
 
+// Two kinds of message in turn, and the same now and then with a zone to take, which the program takes by itself for
+// the player, who lets it: no answer of the player's.
+constexpr ClickFlood kDamageAndRecovery{"DamageAndRecovery",
+                                        "Duel.Damage(0, 1, WHY_EFFECT) Duel.Recover(0, 1, WHY_EFFECT)", 5000};
+constexpr ClickFlood kBetweenZonesTakenUnasked{"DamageAndRecoveryBetweenZonesTakenUnasked",
+                                               "if i % 1000 == 0 then Duel.SelectField(0, 1, ZONE_MONSTER, 0, 0, 1) "
+                                               "end Duel.Damage(0, 1, WHY_EFFECT) Duel.Recover(0, 1, WHY_EFFECT)",
+                                               6000};
+
 // Messages of two kinds in turn, which no pile cuts short, and each with its animation: once they have held the screen
 // longer than the bound, shortened here, the rest of them up to the prompt plays without waits, and the prompt finds
 // the field as it stands. Played with their animations, they would wait for over ten times as many frames.
 TEST_P(PuzzleBatches, ThatHoldTheScreenLongerThanARealOnePlayTheRestAtOnce) {
   const ClickFlood& flood = GetParam();
   CountFrames();
+  app->options.opt_auto_monster_pos_check->setChecked(true);
   folder.Write("single/batch.lua", PuzzleWithNotices(flood.script, flood.count));
   ApplyCommandLine({.action = LaunchAction::kPuzzle, .open_name = L"batch.lua"}, *app);
 
@@ -194,18 +204,21 @@ TEST_P(PuzzleBatches, ThatHoldTheScreenLongerThanARealOnePlayTheRestAtOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     OfOneEffect, PuzzleBatches,
-    ::testing::Values(ClickFlood{"DamageAndRecovery", "Duel.Damage(0, 1, WHY_EFFECT) Duel.Recover(0, 1, WHY_EFFECT)",
-                                 5000},
+    ::testing::Values(kDamageAndRecovery,
                       ClickFlood{"NoticesAndOneCardReveals",
-                                 "Duel.Hint(HINT_NOTICE_TEXT, 0, 1244) Duel.ConfirmCards(0, deck:GetFirst())", 5000}),
+                                 "Duel.Hint(HINT_NOTICE_TEXT, 0, 1244) Duel.ConfirmCards(0, deck:GetFirst())", 5000},
+                      kBetweenZonesTakenUnasked),
     [](const ::testing::TestParamInfo<ClickFlood>& info) { return info.param.name; });
 
-// The replay of a puzzle that is won at the end of such a batch, which has no prompt before it: the replay comes to its
-// end as soon.
-TEST_F(PuzzleBatches, ThatAReplayPlaysBackShowTheirEndAtOnceToo) {
+// The replay of a puzzle that is won at the end of such a batch, which has no prompt of the player's before it: the
+// replay comes to its end as soon, past the answers that the program gave by itself.
+class PuzzleReplayBatches : public PuzzleBatches {};
+
+TEST_P(PuzzleReplayBatches, ThatAReplayPlaysBackShowTheirEndAtOnceToo) {
+  const ClickFlood& flood = GetParam();
   app->frame_waiter = [](int) {};
-  folder.Write("single/won.lua", PuzzleWithNotices("Duel.Damage(0, 1, WHY_EFFECT) Duel.Recover(0, 1, WHY_EFFECT)", 5000,
-                                                   "Duel.Win(0, 16)"));
+  app->options.opt_auto_monster_pos_check->setChecked(true);
+  folder.Write("single/won.lua", PuzzleWithNotices(flood.script, flood.count, "Duel.Win(0, 16)"));
   ApplyCommandLine({.action = LaunchAction::kPuzzle, .open_name = L"won.lua"}, *app);
   ASSERT_TRUE(DrawUntil([this] { return app->dialogs.text_input_window->isVisible() && app->window_fades.empty(); }));
   app->dialogs.text_input_edit->setText(L"won");
@@ -222,6 +235,10 @@ TEST_F(PuzzleBatches, ThatAReplayPlaysBackShowTheirEndAtOnceToo) {
   EXPECT_LE(waited.load(), kMostWaited);
   EXPECT_TRUE(over()) << "the end of the replay waits for the player";
 }
+
+INSTANTIATE_TEST_SUITE_P(OfOneEffect, PuzzleReplayBatches,
+                         ::testing::Values(kDamageAndRecovery, kBetweenZonesTakenUnasked),
+                         [](const ::testing::TestParamInfo<ClickFlood>& info) { return info.param.name; });
 
 // A puzzle whose thousands of notices wait for the reveals between them, and that is then won: the player is asked for
 // its replay all the same.
