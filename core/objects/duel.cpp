@@ -303,6 +303,7 @@ void DuelInstance::EndHostQuestion() {
     }
     return true;
   });
+  script_host.EndQuestionRefs();
 }
 
 void DuelInstance::ReleaseEachScriptGroup() {

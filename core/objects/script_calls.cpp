@@ -161,7 +161,7 @@ class ScriptHost::Call {
 
   // The working slots hold the function and its few arguments.
   bool RunFunction(ScriptRef function, ScriptParams params, int result_count) {
-    if (lua_rawgeti(state_, LUA_REGISTRYINDEX, function) != LUA_TFUNCTION) return Fail(kFunctionCaller + kNoFunction);
+    if (PushRefOrNil(state_, function) != LUA_TFUNCTION) return Fail(kFunctionCaller + kNoFunction);
     if (!room_ || params.size() >= kWorkingSlots) return Run(params, result_count);
     PushParamsInRoom(state_, params, source_);
     return Protect(result_count, FunctionOfRef(function), static_cast<int>(params.size()));
@@ -424,7 +424,7 @@ bool ScriptHost::StartCoroutine(ScriptRef function) {
   lua_State* state = RunnableState();
   const ScriptBudget::CoreAllocation core_allocation(budget);
   // A silenced function is refused before a thread is made for it.
-  const bool is_function = lua_rawgeti(state, LUA_REGISTRYINDEX, function) == LUA_TFUNCTION;
+  const bool is_function = PushRefOrNil(state, function) == LUA_TFUNCTION;
   const ScriptFunction spender = SpenderAt(state, function);
   lua_pop(state, 1);
   if (!is_function) return RefusePendingCall(kCoroutineCaller + kNoFunction);
@@ -433,7 +433,7 @@ bool ScriptHost::StartCoroutine(ScriptRef function) {
     return false;
   }
   lua_State* thread = budget.NewThread(state);
-  lua_rawgeti(thread, LUA_REGISTRYINDEX, function);
+  PushRefOrNil(thread, function);
   coroutines_.push_back({.function = function,
                          .thread = thread,
                          .thread_ref = luaL_ref(state, LUA_REGISTRYINDEX),

@@ -39,6 +39,26 @@ constexpr char kSilencedWholeSuffixInQuestions[] = "; the host's questions call 
 constexpr char kSilencedAlso[] = ": a function of this script ran out of its bounds too, and is called no more";
 constexpr char kSilencedWholeAlso[] = ": this script ran out of its bounds too, and is called no more";
 
+// The references that the host's questions take live in a table of their own, which the duel's replay never fills: had
+// they come from the registry, its free list would hand the duel's next references other numbers in the room, and the
+// registry would have grown there, and not in the replay, by the room that the question took.
+const char kQuestionRefsKey = 0;
+
+// Pops the value on top into the questions' table, which the first reference of a question makes: made in the question,
+// it is held by the question, and once the question ends it is theirs to collect.
+ScriptRef TakeQuestionRef(lua_State* state) {
+  if (lua_rawgetp(state, LUA_REGISTRYINDEX, &kQuestionRefsKey) != LUA_TTABLE) {
+    lua_pop(state, 1);
+    lua_newtable(state);
+    lua_pushvalue(state, -1);
+    lua_rawsetp(state, LUA_REGISTRYINDEX, &kQuestionRefsKey);
+  }
+  lua_insert(state, -2);
+  const ScriptRef ref = luaL_ref(state, -2);
+  lua_pop(state, 1);
+  return -ref;
+}
+
 lua_State* NewState(ScriptBudget& budget, uint32_t seed) {
   lua_State* state = budget.NewState(seed);
   if (!state) throw std::bad_alloc();
@@ -176,6 +196,9 @@ ScriptHost::ScriptHost(DuelInstance& owner, uint32_t seed)
   {
     const ScriptBudget::CoreAllocation core_allocation(budget);
     luaL_ref(main_state, LUA_REGISTRYINDEX);
+    // The key of the questions' table is in the registry from the start, so that no question grows it.
+    lua_pushboolean(main_state, 0);
+    lua_rawsetp(main_state, LUA_REGISTRYINDEX, &kQuestionRefsKey);
     // Its first call record is made here, alike in a room and its replay, and no question leaves it behind.
     lua_pushcfunction(question_state, [](lua_State*) { return 0; });
     lua_call(question_state, 0, 0);
@@ -221,7 +244,7 @@ ScriptHost::Runnable ScriptHost::FindRunnableState() const {
 bool ScriptHost::StartsSilenced(ScriptRef function) {
   if (function == 0 || !budget.SilencesAny() || FindCoroutine(function) != coroutines_.end()) return false;
   lua_State* state = RunnableState();
-  if (lua_rawgeti(state, LUA_REGISTRYINDEX, function) != LUA_TFUNCTION) {
+  if (PushRefOrNil(state, function) != LUA_TFUNCTION) {
     lua_pop(state, 1);
     return false;
   }
@@ -232,7 +255,7 @@ bool ScriptHost::StartsSilenced(ScriptRef function) {
 
 void ScriptHost::ChargeAbsent(ScriptRef function, int64_t instructions) {
   lua_State* state = RunnableState();
-  if (function != 0 && lua_rawgeti(state, LUA_REGISTRYINDEX, function) == LUA_TFUNCTION) {
+  if (function != 0 && PushRefOrNil(state, function) == LUA_TFUNCTION) {
     budget.SpendFor(SpenderAt(state, function), instructions);
     lua_pop(state, 1);
     return;
@@ -367,16 +390,29 @@ ScriptRef ScriptHost::CloneRef(ScriptRef ref) {
   lua_State* state = RunnableState();
   const ScriptBudget::CoreAllocation core_allocation(budget);
   PushRefOrNil(state, ref);
+  if (InHostQuery()) return TakeQuestionRef(state);
   const ScriptRef copy = luaL_ref(state, LUA_REGISTRYINDEX);
   owners.NoteCopiedRef(ref, copy, duel.KeeperOfNewObjects());
   return copy;
+}
+
+void ScriptHost::EndQuestionRefs() {
+  const ScriptBudget::CoreAllocation core_allocation(budget);
+  lua_pushboolean(main_state, 0);
+  lua_rawsetp(main_state, LUA_REGISTRYINDEX, &kQuestionRefsKey);
 }
 
 void ScriptHost::ReleaseRef(ScriptRef& ref) {
   if (ref == 0) return;
   owners.ForgetRef(ref);
   budget.NoteLetGo();
-  luaL_unref(RunnableState(), LUA_REGISTRYINDEX, std::exchange(ref, 0));
+  lua_State* state = RunnableState();
+  if (ref > 0) return luaL_unref(state, LUA_REGISTRYINDEX, std::exchange(ref, 0));
+  if (lua_rawgetp(state, LUA_REGISTRYINDEX, &kQuestionRefsKey) == LUA_TTABLE) {
+    luaL_unref(state, -1, -std::exchange(ref, 0));
+  }
+  ref = 0;
+  lua_pop(state, 1);
 }
 
 // When the error silenced the function that ran away, its one line says so, and names its card or puzzle.
@@ -416,12 +452,21 @@ void ScriptHost::LogErrorOnStack(lua_State* state) {
 
 DuelInstance& GetDuelOfState(lua_State* state) { return **static_cast<DuelInstance**>(lua_getextraspace(state)); }
 
-void PushRefOrNil(lua_State* state, ScriptRef ref) {
+int PushRefOrNil(lua_State* state, ScriptRef ref) {
   if (ref == 0) {
     lua_pushnil(state);
-  } else {
-    lua_rawgeti(state, LUA_REGISTRYINDEX, ref);
+    return LUA_TNIL;
   }
+  if (ref > 0) return lua_rawgeti(state, LUA_REGISTRYINDEX, ref);
+  // A reference that outlived its question finds nothing.
+  if (lua_rawgetp(state, LUA_REGISTRYINDEX, &kQuestionRefsKey) != LUA_TTABLE) {
+    lua_pop(state, 1);
+    lua_pushnil(state);
+    return LUA_TNIL;
+  }
+  const int type = lua_rawgeti(state, -1, -static_cast<lua_Integer>(ref));
+  lua_remove(state, -2);
+  return type;
 }
 
 void PushCardObject(lua_State* state, const DuelCard* card) { PushScriptObject(state, card); }
@@ -433,12 +478,13 @@ void PushGroupObject(lua_State* state, const DuelGroup* group) { PushScriptObjec
 ScriptRef MakeScriptRef(lua_State* state, int index) {
   if (lua_isnoneornil(state, index)) return 0;
   lua_pushvalue(state, index);
+  DuelInstance& duel = GetDuelOfState(state);
+  if (duel.script_host.InHostQuery()) return TakeQuestionRef(state);
   ScriptRef ref = 0;
   {
     const ScriptBudget::SharedTableWrite write(ScriptBudget::Of(state), lua_topointer(state, LUA_REGISTRYINDEX));
     ref = luaL_ref(state, LUA_REGISTRYINDEX);
   }
-  DuelInstance& duel = GetDuelOfState(state);
   duel.script_host.owners.NoteNewRef(ref, duel.KeeperOfNewObjects());
   return ref;
 }

@@ -56,6 +56,9 @@ class ScriptHost {
   ScriptRef CloneRef(ScriptRef ref);
   // Also sets `ref` to 0.
   void ReleaseRef(ScriptRef& ref);
+  // As the outermost of the host's questions ends, after it has released what it made: the references it took are
+  // gone with their table (see MakeScriptRef).
+  void EndQuestionRefs();
 
   // Plain calls, in which a script may look but not act. They take the script's arguments (see ScriptParam and
   // ScriptArgs), never a count, and leave the pending parameters alone.
@@ -251,7 +254,8 @@ class ScriptHost {
 
 // For the script libraries.
 DuelInstance& GetDuelOfState(lua_State* state);
-void PushRefOrNil(lua_State* state, ScriptRef ref);
+// Pushes what the reference holds, and answers its type.
+int PushRefOrNil(lua_State* state, ScriptRef ref);
 // Null and deleted objects push nil.
 inline void PushScriptObject(lua_State* state, const ScriptObject* object) {
   PushRefOrNil(state, object ? object->script_ref : 0);
@@ -259,7 +263,8 @@ inline void PushScriptObject(lua_State* state, const ScriptObject* object) {
 void PushCardObject(lua_State* state, const DuelCard* card);
 void PushEffectObject(lua_State* state, const DuelEffect* effect);
 void PushGroupObject(lua_State* state, const DuelGroup* group);
-// A new reference to the value at a stack index; 0 for nil.
+// A new reference to the value at a stack index; 0 for nil. The host's questions take theirs, negative, from a table
+// of their own (see ScriptHost::InHostQuery).
 ScriptRef MakeScriptRef(lua_State* state, int index);
 // A value as an effect's value reads it: booleans as 0 or 1, fractions cut off, anything but a number 0.
 int32_t ToTruncatedInt(lua_State* state, int index);

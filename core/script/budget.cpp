@@ -779,9 +779,11 @@ bool ScriptBudget::ChargeCollated() {
 // --- Whose memory ---
 
 // Nobody's, outside the scripts' own calls: the core's handles and the structure that follows the collector. What the
-// host's questions make, which a replay never makes, is held for their card or file apart from the duel.
+// host's questions make, which a replay never makes, is held for their card or file apart from the duel, the handles
+// and references that the core makes for them too.
 HeapOwners::Index ScriptBudget::AllocatingOwner() {
-  if (call_.depth == 0 || memory_.core_allocations > 0 || memory_.making_thread) return HeapOwners::kNobody;
+  if (call_.depth == 0 || memory_.making_thread) return HeapOwners::kNobody;
+  if (memory_.core_allocations > 0 && !in_host_query()) return HeapOwners::kNobody;
   if (memory_.shared.active) return memory_.shared.owner;
   return memory_.owners.IndexOf(MakingOwner(), in_host_query());
 }
