@@ -35,6 +35,15 @@ class HeapHoldings : public DuelTest {
     Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
             operation = function() Note('honest') end}))";
 
+  // Card 101, with `count` triggers alike that answer the stage card's event and do nothing.
+  void FieldClonedTriggers(int count) {
+    Field(0, Monster(101).With(R"(
+      local e = Add(c, {type = EFT_AREA | EFT_TRIGGER_OPTIONAL, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER,
+                        operation = function() end})
+      for i = 2, )" + std::to_string(count) +
+                               " do c:RegisterEffect(e:Clone()) end"));
+  }
+
   // Defines `count` tokens of distinct scripts from `first` on, each keeping `texts` texts of 45,000 bytes.
   void DefineTokensThatKeep(uint32_t first, int count, int texts) {
     for (int token = 0; token < count; ++token) {
@@ -643,10 +652,7 @@ TEST_F(HeapHoldings, TheCoreReadsAFullHeapOnceForTheRequestsThatItRefusesInTurn)
   constexpr uint32_t kFirstToken = 2000;
   constexpr int kTokens = 800;
   DefineTokensThatKeep(kFirstToken, kTokens, /*texts=*/7);
-  Field(0, Monster(101).With(R"(
-    local e = Add(c, {type = EFT_AREA | EFT_TRIGGER_OPTIONAL, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER,
-                      operation = function() end})
-    for i = 2, 300 do c:RegisterEffect(e:Clone()) end)"));
+  FieldClonedTriggers(300);
   Start();
   const ScriptBudget& budget = duel()->script_host.budget;
   // Until a token's script is refused what it keeps, and the cap is full to within a few of the clones' candidates.
@@ -671,10 +677,7 @@ TEST_F(HeapHoldings, ClonesRefusedInTurnOnceAllIsLentSilenceNoOtherHolder) {
   constexpr uint32_t kFirstToken = 2000;
   constexpr int kTokens = 900;
   DefineTokensThatKeep(kFirstToken, kTokens, /*texts=*/7);
-  Field(0, Monster(101).With(R"(
-    local e = Add(c, {type = EFT_AREA | EFT_TRIGGER_OPTIONAL, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER,
-                      operation = function() end})
-    for i = 2, 1000 do c:RegisterEffect(e:Clone()) end)"));
+  FieldClonedTriggers(1000);
   Field(0,
         Monster(102).With("local kept = ('h'):rep(250000)  Add(c, {code = 900, value = function() return #kept end})"));
   Start();

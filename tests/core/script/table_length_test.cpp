@@ -18,6 +18,14 @@ class DuelRun : public DuelTest {
   using DuelTest::Start;
   using DuelTest::TakeScriptErrors;
   void TestBody() override {}
+
+  // Card 101 keeps T = {1, ..., 20}, and its value function, which the host asks about, runs `read`.
+  void StartWithATableRead(const std::string& read) {
+    Field(0, Monster(101, 1900).With("T = {}  for i = 1, 20 do T[i] = i end"
+                                     "  Add(c, {code = EFC_UPDATE_ATTACK, value = function(e) local v = " +
+                                     read + "  return 0 end})"));
+    Start();
+  }
 };
 
 // How the value function that the host asks about reads the length of the card's table.
@@ -47,10 +55,7 @@ TEST_P(SteadyLengthsOfARoom, TheDuelsLengthsOfATableWithHolesAreTheSameWhetherTh
   std::vector<std::string> lengths;
   for (const bool asked : {false, true}) {
     DuelRun run;
-    run.Field(0, Monster(101, 1900).With("T = {}  for i = 1, 20 do T[i] = i end"
-                                         "  Add(c, {code = EFC_UPDATE_ATTACK, value = function(e) local n = " +
-                                         std::string(GetParam().read) + "  return 0 end})"));
-    run.Start();
+    run.StartWithATableRead(GetParam().read);
     if (asked) CoreDescribeCard(run.duel(), 0, ZONE_MONSTER, 0, QF_CODE | QF_ATTACK, false);
     lengths.push_back(run.Eval(kLengths));
     EXPECT_THAT(run.TakeScriptErrors(), IsEmpty());
@@ -72,10 +77,7 @@ TEST_P(SteadyHintsOfARoom, TheDuelsLengthAfterTheHostReadAKeyIsTheSameAsInItsRep
   std::vector<std::string> lengths;
   for (const bool asked : {false, true}) {
     DuelRun run;
-    run.Field(0, Monster(101, 1900).With("T = {}  for i = 1, 20 do T[i] = i end"
-                                         "  Add(c, {code = EFC_UPDATE_ATTACK, value = function(e) local v = " +
-                                         std::string(GetParam().read) + "  return 0 end})"));
-    run.Start();
+    run.StartWithATableRead(GetParam().read);
     ASSERT_EQ(run.Eval("#T"), "20");
     if (asked) CoreDescribeCard(run.duel(), 0, ZONE_MONSTER, 0, QF_CODE | QF_ATTACK, false);
     lengths.push_back(run.Eval("(function() T[22] = 22  return #T end)()"));
