@@ -6,7 +6,7 @@
 
 #include "core/objects/core_api.h"
 #include "core/objects/duel.h"
-#include "tests/support/duel/duel_test.h"
+#include "tests/support/duel/room_and_replay.h"
 
 namespace vantor {
 namespace {
@@ -81,17 +81,6 @@ TEST_F(SteadyCollector, ShortStringsThatAScriptDropsAreCollectedAsItGoes) {
   EXPECT_LT(duel()->script_host.budget.peak_owner_bytes(), size_t{8} << 20);
 }
 
-// One run of a duel: its room, which the host asks about its cards, or its replay, which nobody asks.
-class DuelRun : public DuelTest {
- public:
-  using DuelTest::Eval;
-  using DuelTest::Field;
-  using DuelTest::Resolve;
-  using DuelTest::Start;
-  using DuelTest::TakeScriptErrors;
-  void TestBody() override {}
-};
-
 // What the host asks about a card whose attack a value function updates. The function keeps a hoard of its own, which
 // a question may fill.
 struct Question {
@@ -131,27 +120,25 @@ TEST_P(SteadyCollectorOfARoom, TheLengthOfATableWithAHoleIsTheSameWhetherTheHost
     end
     return table.concat(lengths, ' ')
   end)())";
-  std::vector<std::string> lengths;
-  for (const bool asked : {false, true}) {
-    DuelRun run;
+  const auto lengths = InReplayAndRoom([&](RoomOrReplay& run) {
     run.Field(0, Monster(101, 1900).With("local hoard, part = {}, " + std::string(GetParam().part) +
                                          "  Add(c, {code = EFC_UPDATE_ATTACK, value = function(e) " + GetParam().value +
                                          "  return 0 end})"));
     run.Start();
-    ASSERT_TRUE(run.RunLua(kClear));
-    for (int ask = 0; asked && ask < GetParam().asks; ++ask) {
-      CoreDescribeCard(run.duel(), 0, ZONE_MONSTER, 0, QF_CODE | QF_ATTACK, false);
+    EXPECT_TRUE(run.RunLua(kClear));
+    for (int ask = 0; run.room() && ask < GetParam().asks; ++ask) {
+      run.Ask();
       run.RunLua("");
     }
     const Texts errors = run.TakeScriptErrors();
-    if (GetParam().hoards && asked) {
+    if (GetParam().hoards && run.room()) {
       EXPECT_THAT(errors, ElementsAre(HasSubstr("not enough memory")));
     } else {
       EXPECT_THAT(errors, IsEmpty());
     }
     EXPECT_FALSE(run.duel()->script_host.budget.stopped());
-    lengths.push_back(run.Eval(kLengths));
-  }
+    return run.Eval(kLengths);
+  });
   EXPECT_EQ(lengths[0], lengths[1]);
 }
 
@@ -177,20 +164,19 @@ INSTANTIATE_TEST_SUITE_P(
 // decide the duel's requests by holdings as far apart as that growth.
 TEST(SteadyHoldingsOfARoom, WhatTheDuelHoldsIsTheSameWhetherTheHostAskedOrNot) {
   constexpr char kDeep[] = "local function r(n) if n > 0 then return 1 + r(n - 1) end return 0 end r(40000)";
-  std::vector<std::vector<int64_t>> held;
-  for (const bool asked : {false, true}) {
-    DuelRun run;
+  const auto held = InReplayAndRoom([&](RoomOrReplay& run) {
     run.Field(0, Monster(101, 1900).With("Add(c, {code = EFC_UPDATE_ATTACK, value = function(e) " + std::string(kDeep) +
                                          " return 0 end})"));
     run.Start();
     const ScriptBudget& budget = run.duel()->script_host.budget;
-    if (asked) CoreDescribeCard(run.duel(), 0, ZONE_MONSTER, 0, QF_CODE | QF_ATTACK, false);
-    ASSERT_TRUE(run.RunLua(""));
-    held.push_back({static_cast<int64_t>(budget.held_with_core_bytes())});
-    ASSERT_TRUE(run.RunLua(kDeep));
-    held.back().push_back(static_cast<int64_t>(budget.held_with_core_bytes()));
+    run.Ask();
+    EXPECT_TRUE(run.RunLua(""));
+    std::vector<int64_t> figures = {static_cast<int64_t>(budget.held_with_core_bytes())};
+    EXPECT_TRUE(run.RunLua(kDeep));
+    figures.push_back(static_cast<int64_t>(budget.held_with_core_bytes()));
     EXPECT_THAT(run.TakeScriptErrors(), IsEmpty());
-  }
+    return figures;
+  });
   // The duel's collection after its deep call shrinks the questions' thread too, and moves its stack, which stays
   // theirs.
   for (size_t at = 0; at < held[0].size(); ++at) EXPECT_EQ(held[0][at], held[1][at]) << at;
@@ -206,18 +192,16 @@ TEST(SteadyTextsOfARoom, TheDuelsFirstStringOfATextIsChargedAndHeldWhetherTheHos
       {"local s = string.format('%d:%d', 1, 2)", "text = ('1:%d'):format(2)"},
   };
   for (const auto& [asked_text, duel_text] : kTexts) {
-    std::vector<std::vector<int64_t>> figures;
-    for (const bool asked : {false, true}) {
-      DuelRun run;
+    const auto figures = InReplayAndRoom([&](RoomOrReplay& run) {
       run.Field(0, Monster(101, 1900).With("Add(c, {code = EFC_UPDATE_ATTACK, value = function(e) " +
                                            std::string(asked_text) + "  return 0 end})"));
       run.Start();
       const ScriptBudget& budget = run.duel()->script_host.budget;
-      if (asked) CoreDescribeCard(run.duel(), 0, ZONE_MONSTER, 0, QF_CODE | QF_ATTACK, false);
-      ASSERT_TRUE(run.RunLua(std::string("for i = 1, 2e6 do end  ") + duel_text));
-      figures.push_back({budget.largest_call(), static_cast<int64_t>(budget.held_with_core_bytes())});
+      run.Ask();
+      EXPECT_TRUE(run.RunLua(std::string("for i = 1, 2e6 do end  ") + duel_text));
       EXPECT_THAT(run.TakeScriptErrors(), IsEmpty());
-    }
+      return std::vector<int64_t>{budget.largest_call(), static_cast<int64_t>(budget.held_with_core_bytes())};
+    });
     EXPECT_EQ(figures[0], figures[1]) << duel_text;
   }
 }
@@ -227,21 +211,19 @@ TEST(SteadyTextsOfARoom, TheDuelsFirstStringOfATextIsChargedAndHeldWhetherTheHos
 // left: a full collection cannot make room for it, and reading the heap is charged to its call, which is the largest,
 // by the duel's own holdings, the same in the room and in its replay.
 TEST(SteadyChargesOfARoom, AFullCollectionIsChargedAlikeWhetherTheHostAskedOrNot) {
-  std::vector<int64_t> charged;
-  for (const bool asked : {false, true}) {
-    DuelRun run;
+  const auto charged = InReplayAndRoom([](RoomOrReplay& run) {
     run.Field(0, Monster(101, 1900).With("local kept  Add(c, {code = EFC_UPDATE_ATTACK, value = function() "
                                          "kept = kept or ('q'):rep(5e5)  return 0 end})"));
     run.Start();
-    if (asked) CoreDescribeCard(run.duel(), 0, ZONE_MONSTER, 0, QF_CODE | QF_ATTACK, false);
+    run.Ask();
     for (int part = 0; part < 21; ++part) {
       run.Resolve("HOARD_" + std::to_string(part) + " = ('x'):rep(5e6)");
-      ASSERT_THAT(run.TakeScriptErrors(), IsEmpty()) << part;
+      EXPECT_THAT(run.TakeScriptErrors(), IsEmpty()) << part;
     }
     run.Resolve("for i = 1, 3e6 do end  pcall(string.rep, 'x', 2e7)");
     EXPECT_THAT(run.TakeScriptErrors(), ElementsAre(::testing::StartsWith("c2: ")));
-    charged.push_back(run.duel()->script_host.budget.largest_call());
-  }
+    return run.duel()->script_host.budget.largest_call();
+  });
   EXPECT_EQ(charged[0], charged[1]);
 }
 

@@ -1,6 +1,7 @@
 // The references that a host's question takes, which a replay never takes, are freed when the question ends: the duel's
 // next references must get the numbers and the registry's room that they get in its replay.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <lua.hpp>
@@ -8,19 +9,10 @@
 #include "core/objects/duel.h"
 #include "core/objects/script_host.h"
 #include "core/script/budget.h"
-#include "tests/support/duel/duel_test.h"
+#include "tests/support/duel/room_and_replay.h"
 
 namespace vantor {
 namespace {
-
-class DuelRun : public DuelTest {
- public:
-  using DuelTest::Field;
-  using DuelTest::RunLua;
-  using DuelTest::Start;
-  using DuelTest::TakeScriptErrors;
-  void TestBody() override {}
-};
 
 // The numbers of the next `count` references, taken and given back in the reverse order.
 std::vector<int> NextRefs(ScriptHost& host, int count) {
@@ -35,21 +27,18 @@ std::vector<int> NextRefs(ScriptHost& host, int count) {
 }
 
 TEST(SteadyRefsOfARoom, TheDuelsNextReferencesAreTheSameWhetherTheHostAskedOrNot) {
-  std::vector<std::vector<int>> refs;
-  std::vector<int64_t> held;
-  for (const bool asked : {false, true}) {
-    DuelRun run;
+  const auto shown = InReplayAndRoom([](RoomOrReplay& run) {
     run.Field(0, Monster(101, 1900).With("Add(c, {code = EFC_UPDATE_ATTACK, value = function(e) "
                                          "for i = 1, 40 do Group.CreateGroup() end  return 0 end})"));
     run.Start();
-    if (asked) CoreDescribeCard(run.duel(), 0, ZONE_MONSTER, 0, QF_CODE | QF_ATTACK, false);
-    refs.push_back(NextRefs(run.duel()->script_host, 8));
-    ASSERT_TRUE(run.RunLua("KEPT = {}  for i = 1, 60 do KEPT[i] = Group.CreateGroup()  KEPT[i]:KeepAlive() end"));
-    held.push_back(static_cast<int64_t>(run.duel()->script_host.budget.held_with_core_bytes()));
+    run.Ask();
+    const std::vector<int> refs = NextRefs(run.duel()->script_host, 8);
+    EXPECT_TRUE(run.RunLua("KEPT = {}  for i = 1, 60 do KEPT[i] = Group.CreateGroup()  KEPT[i]:KeepAlive() end"));
     EXPECT_THAT(run.TakeScriptErrors(), IsEmpty());
-  }
-  EXPECT_EQ(refs[0], refs[1]);
-  EXPECT_EQ(held[0], held[1]);
+    return std::pair(refs, run.duel()->script_host.budget.held_with_core_bytes());
+  });
+  EXPECT_EQ(shown[0].first, shown[1].first);
+  EXPECT_EQ(shown[0].second, shown[1].second);
 }
 
 }  // namespace

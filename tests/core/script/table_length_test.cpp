@@ -6,27 +6,18 @@
 
 #include "core/objects/core_api.h"
 #include "core/objects/duel.h"
-#include "tests/support/duel/duel_test.h"
+#include "tests/support/duel/room_and_replay.h"
 
 namespace vantor {
 namespace {
 
-class DuelRun : public DuelTest {
- public:
-  using DuelTest::Eval;
-  using DuelTest::Field;
-  using DuelTest::Start;
-  using DuelTest::TakeScriptErrors;
-  void TestBody() override {}
-
-  // Card 101 keeps T = {1, ..., 20}, and its value function, which the host asks about, runs `read`.
-  void StartWithATableRead(const std::string& read) {
-    Field(0, Monster(101, 1900).With("T = {}  for i = 1, 20 do T[i] = i end"
-                                     "  Add(c, {code = EFC_UPDATE_ATTACK, value = function(e) local v = " +
-                                     read + "  return 0 end})"));
-    Start();
-  }
-};
+// Card 101 keeps T = {1, ..., 20}, and its value function, which the host asks about, runs `read`.
+void StartWithATableRead(RoomOrReplay& run, const std::string& read) {
+  run.Field(0, Monster(101, 1900).With("T = {}  for i = 1, 20 do T[i] = i end"
+                                       "  Add(c, {code = EFC_UPDATE_ATTACK, value = function(e) local v = " +
+                                       read + "  return 0 end})"));
+  run.Start();
+}
 
 // How the value function that the host asks about reads the length of the card's table.
 struct LengthRead {
@@ -52,14 +43,13 @@ TEST_P(SteadyLengthsOfARoom, TheDuelsLengthsOfATableWithHolesAreTheSameWhetherTh
     lengths[#lengths + 1] = select('#', table.unpack(T))
     return table.concat(lengths, ' ')
   end)())";
-  std::vector<std::string> lengths;
-  for (const bool asked : {false, true}) {
-    DuelRun run;
-    run.StartWithATableRead(GetParam().read);
-    if (asked) CoreDescribeCard(run.duel(), 0, ZONE_MONSTER, 0, QF_CODE | QF_ATTACK, false);
-    lengths.push_back(run.Eval(kLengths));
+  const auto lengths = InReplayAndRoom([&](RoomOrReplay& run) {
+    StartWithATableRead(run, GetParam().read);
+    run.Ask();
+    const std::string shown = run.Eval(kLengths);
     EXPECT_THAT(run.TakeScriptErrors(), IsEmpty());
-  }
+    return shown;
+  });
   EXPECT_EQ(lengths[0], lengths[1]);
 }
 
@@ -74,15 +64,14 @@ class SteadyHintsOfARoom : public ::testing::TestWithParam<LengthRead> {};
 // lowered the hint to 20: raised to 24, the length after 22 is written searches below 24 and finds 20, and else it
 // finds 22 beside the hint.
 TEST_P(SteadyHintsOfARoom, TheDuelsLengthAfterTheHostReadAKeyIsTheSameAsInItsReplay) {
-  std::vector<std::string> lengths;
-  for (const bool asked : {false, true}) {
-    DuelRun run;
-    run.StartWithATableRead(GetParam().read);
-    ASSERT_EQ(run.Eval("#T"), "20");
-    if (asked) CoreDescribeCard(run.duel(), 0, ZONE_MONSTER, 0, QF_CODE | QF_ATTACK, false);
-    lengths.push_back(run.Eval("(function() T[22] = 22  return #T end)()"));
+  const auto lengths = InReplayAndRoom([&](RoomOrReplay& run) {
+    StartWithATableRead(run, GetParam().read);
+    EXPECT_EQ(run.Eval("#T"), "20");
+    run.Ask();
+    const std::string shown = run.Eval("(function() T[22] = 22  return #T end)()");
     EXPECT_THAT(run.TakeScriptErrors(), IsEmpty());
-  }
+    return shown;
+  });
   EXPECT_EQ(lengths[0], lengths[1]);
 }
 
