@@ -22,6 +22,7 @@
 #include "core/script/library_order.h"
 #include "core/script/metatables.h"
 #include "core/script/protected_calls.h"
+#include "core/script/question_writes.h"
 #include "core/script/random.h"
 #include "core/script/shared_tables.h"
 #include "core/script/sort.h"
@@ -151,6 +152,7 @@ void OpenStandardLibraries(lua_State* state) {
   GiveValuesStableTexts(state);
   OrderTableTraversal(state);
   SortStably(state);
+  KeepQuestionsFromTheDuelsTables(state);
   ClearGlobal(state, "dofile");
   ClearGlobal(state, "loadfile");
   WrapLibraryFunction(state, kBaseLibraryName, "load", LoadTextOnly);

@@ -294,6 +294,7 @@ int64_t ThreadTimeNow() {
 ScriptBudget::HostQuery::HostQuery(ScriptBudget& budget) : budget_(budget) {
   if (budget_.host_query_depth_++ > 0) return;
   ++budget_.host_queries_begun_;
+  budget_.question_numbers_from_ = budget_.creation_order_.next_for_host();
   budget_.emergency_.Stop(true);
   BeginKeepingLengthHints();
   began_ = ThreadTimeNow();

@@ -327,8 +327,9 @@ class ScriptBudget : private CollationCharges {
   // A full collection of Lua's own, off the duel's course, for what reads the heap it leaves: the questions' strings
   // lie in Lua's table of strings while it runs (see QuestionStrings).
   void CollectNow(lua_State* state);
-  // The budget of the interpreter that `state` is a thread of.
+  // The budget of the interpreter that `state` is a thread of, and the same where an interpreter may have none.
   static ScriptBudget& Of(lua_State* state);
+  static ScriptBudget* Find(lua_State* state);
 
   // A script writes a key into a table through Lua's own path for a key that the table does not hold, or for a place
   // whose value is nil (see core/script/table_writes.cpp): the writers of each table of 256 places or more are
@@ -484,6 +485,12 @@ class ScriptBudget : private CollationCharges {
   };
   // Whether the scripts running now answer a question of the host's: they must not change the duel.
   bool in_host_query() const { return host_query_depth_ > 0; }
+  // Whether the table, function or thread at `object` was made in the question in progress, and so is nothing of the
+  // duel's, which may see no change that a question makes (see core/script/question_writes).
+  bool MadeInThisQuestion(const void* object) const {
+    const uint64_t number = creation_order_.NumberOf(object);
+    return number <= question_numbers_from_ && number > creation_order_.next_for_host();
+  }
   // Whether the host's questions answer without scripts until the next reply: the clock ran out on them, or their
   // budget and its overtime did.
   bool questions_closed() const { return host_queries_.closed; }
@@ -942,7 +949,6 @@ class ScriptBudget : private CollationCharges {
   // followed; the growth is then over, and the count begins again for the parts that it makes.
   std::optional<HeapOwners::Index> KeeperOfGrowth();
   void CountTableWriter(const void* table, size_t place);
-  static ScriptBudget* Find(lua_State* state);
   // The charge of that growth counts for the filler, and not for the writer's function.
   void ChargeFiller(HeapOwners::Index filler, int64_t charge);
 
@@ -953,6 +959,7 @@ class ScriptBudget : private CollationCharges {
   Pool host_queries_{kScriptHostQueryBudget};
   int host_query_depth_ = 0;
   uint64_t host_queries_begun_ = 0;
+  uint64_t question_numbers_from_ = 0;  // The number of the first object that the question in progress made, if any.
   int64_t question_time_at_reply_ = 0;
   int64_t spent_ = 0;    // Every instruction charged, over the interpreter's life.
   ScriptRun cause_ = 0;  // Of the calls from the core that begin now (see CausedBy).

@@ -32,6 +32,9 @@ class CreationOrder {
   // The number of the table, function or thread whose block begins at `object` (for a thread, its extra space), or
   // kUnnumbered for one the interpreter did not make (a C function that Lua keeps as its bare address).
   uint64_t NumberOf(const void* object) const;
+  // The number that the next object made while the host asks takes: those made since a moment have numbers from the
+  // one it was then down to, and above, this one.
+  uint64_t next_for_host() const { return next_for_host_; }
   // How many tables and functions have a number, the dead that the collector has not yet freed among them.
   size_t count() const { return count_; }
   // Whether a new block of this kind is numbered.

@@ -7,6 +7,7 @@
 
 #include "core/script/budget.h"
 #include "core/script/library_bounds.h"
+#include "core/script/question_writes.h"
 
 namespace vantor {
 namespace {
@@ -47,6 +48,7 @@ bool IsMetatable(lua_State* state, int index) { return IsIn(state, kMetatables, 
 // The __newindex of the guard: a write goes in as it would without it.
 int WriteAllButCollectorFields(lua_State* state) {
   if (IsCollectorField(state, kKeyArgument)) return 0;
+  RefuseQuestionsWrite(state, kTableArgument);
   lua_settop(state, kValueArgument);
   lua_rawset(state, kTableArgument);
   return 0;
@@ -58,6 +60,7 @@ int ForwardAllButCollectorFields(lua_State* state) {
   lua_settop(state, kValueArgument);
   const int handler = lua_upvalueindex(kScriptNewIndex);
   if (lua_isnil(state, handler)) {
+    RefuseQuestionsWrite(state, kTableArgument);
     lua_rawset(state, kTableArgument);
   } else if (lua_isfunction(state, handler)) {
     lua_pushvalue(state, handler);
@@ -66,6 +69,7 @@ int ForwardAllButCollectorFields(lua_State* state) {
   } else {
     lua_pushvalue(state, handler);
     lua_replace(state, kTableArgument);
+    RefuseQuestionsWrite(state, kTableArgument);
     lua_settable(state, kTableArgument);
   }
   return 0;

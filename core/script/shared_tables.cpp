@@ -18,6 +18,7 @@
 #include "core/script/heap_owners.h"
 #include "core/script/library_bounds.h"
 #include "core/script/metatables.h"
+#include "core/script/question_writes.h"
 
 namespace vantor {
 namespace {
@@ -248,6 +249,7 @@ int RawLen(lua_State* state) {
 }
 
 int RawSet(lua_State* state) {
+  RefuseQuestionsWrite(state, kTableArgument);
   if (!PushServed(state, kTableArgument)) return CallOriginal(state);
   if (!IsGlobals(state, kTableArgument)) RaiseSharedWrite(state, NameOf(state, kTableArgument, kNames), kKeyArgument);
   lua_pushvalue(state, kKeyArgument);
@@ -270,6 +272,7 @@ int RawSet(lua_State* state) {
 }
 
 int SetMetatable(lua_State* state) {
+  RefuseQuestionsWrite(state, kTableArgument);
   if (PushServed(state, kTableArgument)) {
     const std::string name = NameOf(state, kTableArgument, kNames);
     luaL_error(state, "cannot change the metatable of %s, which every script shares", name.c_str());

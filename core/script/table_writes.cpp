@@ -15,6 +15,7 @@
 
 #include "core/script/budget.h"
 #include "core/script/lua_tables.h"
+#include "core/script/question_writes.h"
 
 // Lua's own types and functions, as its library names them.
 struct Table;
@@ -148,6 +149,7 @@ void __real__Z11luaH_setintP9lua_StateP5TablexP6TValue(lua_State* state, Table* 
 // An instruction, or the C interface, sets a key whose place is empty or absent.
 void __wrap__Z14luaH_finishsetP9lua_StateP5TablePK6TValueS5_PS3_(lua_State* state, Table* table, const TValue* key,
                                                                  const TValue* slot, TValue* value) {
+  RefuseQuestionsInstructionWrite(state, table);
   const std::optional<size_t> place = IsNil(slot) ? PlaceTaken(table, slot) : std::nullopt;
   ScriptBudget::TableWrite write(state, table);
   __real__Z14luaH_finishsetP9lua_StateP5TablePK6TValueS5_PS3_(state, table, key, slot, value);

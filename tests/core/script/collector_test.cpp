@@ -82,7 +82,8 @@ TEST_F(SteadyCollector, ShortStringsThatAScriptDropsAreCollectedAsItGoes) {
 }
 
 // What the host asks about a card whose attack a value function updates. The function keeps a hoard of its own, which
-// a question may fill.
+// a question may fill: a question writes into no table of the duel's, so each question's part of it is a table of its
+// own that holds the hoard so far, and the upvalue, which no question is kept from changing, holds the newest.
 struct Question {
   const char* name;
   const char* value;         // Of the function, which answers 0 after it.
@@ -154,8 +155,9 @@ INSTANTIATE_TEST_SUITE_P(
         Question{"garbage",
                  "local garbage = {}  for i = 1, 5000 do garbage[i] = 'q' .. i .. '.' .. e:GetHandler():GetCode() end",
                  1, false},
-        Question{"long strings", "hoard[#hoard + 1] = ('x'):rep(5e5)", 40, true},
-        Question{"numbers", "for i = 1, 50000 do hoard[#hoard + 1] = i end", 40, true},
+        Question{"long strings", "hoard = {hoard, ('x'):rep(5e5)}", 40, true},
+        Question{"numbers", "local more = {hoard}  for i = 1, 50000 do more[#more + 1] = i end  hoard = more", 40,
+                 true},
         // A string joined of 130 parts of 2 MiB asks for more than the whole cap at once, and is refused.
         Question{"past the cap", kPastTheCap.c_str(), 1, true, "('x'):rep(2 << 20)"}));
 

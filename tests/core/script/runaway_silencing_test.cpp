@@ -288,10 +288,11 @@ TEST_P(CardsBesideAHoard, LeaveTheReserveRoomForTheHonestCard) {
 // hold.
 INSTANTIATE_TEST_SUITE_P(Scripts, CardsBesideAHoard, ::testing::Values(20, 160));
 
-// A value function keeps what it makes from one question to the next, a little less at each reply than the questions'
-// budget, so that it never offends by its spending; a replay never asks, and keeps nothing. The hoard fills the share
-// of the questions alone: the hoarder is silenced for the questions, and the honest card that asks the duel for much
-// memory at every standby phase goes on as in the replay.
+// A value function keeps what it makes from one question to the next in its upvalue, since a question writes into no
+// table of the duel's, a little less at each reply than the questions' budget, so that it never offends by its
+// spending; a replay never asks, and keeps nothing. The hoard fills the share of the questions alone: the hoarder is
+// silenced for the questions, and the honest card that asks the duel for much memory at every standby phase goes on as
+// in the replay.
 TEST_F(RunawaySilencing, AHoardKeptAcrossTheHostsQuestionsRefusesTheDuelNothing) {
   constexpr int kTurns = 30;  // Enough to fill the cap, a question at each.
   Field(0, Monster(101).With(R"(
@@ -299,7 +300,7 @@ TEST_F(RunawaySilencing, AHoardKeptAcrossTheHostsQuestionsRefusesTheDuelNothing)
     for effect = 1, 4 do
       Add(c, {code = EFC_UPDATE_ATTACK, value = function()
                 local kept = {}  for i = 1, 20000 do kept[i] = {} end
-                HOARD[#HOARD + 1] = kept
+                HOARD = {HOARD, kept}
                 return 0
               end})
     end)"));
