@@ -15,6 +15,7 @@
 #include "core/objects/core_api.h"
 #include "core/objects/duel.h"
 #include "core/objects/effect.h"
+#include "core/script/library_bounds.h"
 #include "tests/support/duel/duel_test.h"
 #include "tests/support/duel/test_clock.h"
 
@@ -997,6 +998,25 @@ TEST_F(RunawaySilencing, TheReplacementsOfASendAreChargedOnceForBothPlayersWalks
   EXPECT_GT(duel()->script_host.budget.largest_card_action(), once);
   EXPECT_LT(duel()->script_host.budget.largest_card_action(), once * 3 / 2);
   ExpectTheHonestEffectInThisTurnAndTheNext();
+}
+
+// An honest card asks four times which effects of a code a monster has, of which a hostile card's twenty thousand
+// clones are nearly all: it is handed every one each time, and handing back those beyond its share costs their card,
+// as walking them does, and not the honest card.
+TEST_F(RunawaySilencing, TheEffectsThatACardIsHandedBackAreTheirCardsToPay) {
+  constexpr int64_t kClones = 20'000;
+  constexpr int64_t kAsks = 4;
+  Field(1, Monster(101).With(WithClones("code = 1000", kClones)));
+  Field(0, Monster(102).With(AtStandby("local monster, handed = Duel.GetFieldGroup(0, 0, ZONE_MONSTER):GetFirst()  "
+                                       "for i = 1, " +
+                                       std::to_string(kAsks) +
+                                       " do handed = select('#', monster:IsHasEffect(1000)) end  "
+                                       "Note(tostring(handed))")));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_GE(duel()->script_host.budget.largest_card_action(),
+            kAsks * (kClones + 1 - kRaisersShareOfACardsEffects) * (kEffectVisitWork + kScriptElementCost));
+  ExpectTheHonestEffectInThisTurnAndTheNext(std::to_string(kClones + 1));
 }
 
 // The fields of a limit on special summons that binds the player of its card, but for its value, and what enables the
