@@ -362,6 +362,20 @@ TEST_F(RunawaySilencing, ASummonConditionThatRanAwayForbidsNothing) {
   EXPECT_THAT(debug_texts, ElementsAre("true"));
 }
 
+// The same for a procedure of special summons that a hostile card gives the honest monster in the hand: once its
+// value has run away, it is no way of summoning the monster.
+TEST_F(RunawaySilencing, ASpecialSummonProcedureWhoseValueRanAwayGrantsNothing) {
+  Field(1, Monster(101).With("function GiveProcedure(tc) "
+                             "  local e = Effect.CreateEffect(c) e:SetType(EFT_AREA) e:SetCode(EFC_SPSUMMON_PROC) "
+                             "  e:SetRange(ZONE_HAND) e:SetValue(function() while true do end end) "
+                             "  tc:RegisterEffect(e, true) end"));
+  Hand(0, Monster(103));
+  Start();
+  Resolve("GiveProcedure(Find(103))  Note(tostring(Find(103):IsSpecialSummonable()))");
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kNoMore)));
+  EXPECT_THAT(debug_texts, ElementsAre("false"));
+}
+
 // An honest effect reads a card's attack, for which the core calls that card's value function within the honest call.
 // The value function runs away and is silenced alone: the read answers without it, and the honest effect goes on with
 // all that its call had left, in this turn and the next.
