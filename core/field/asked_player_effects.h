@@ -77,11 +77,17 @@ class AskedValues {
   explicit AskedValues(DuelInstance& duel) : charges_(duel) {}
 
   std::optional<int32_t> ForCard(DuelEffect& effect, DuelCard& card) {
+    return Ask(effect, [&] { return effect.EvaluateIntForCard(&card); });
+  }
+  // The same for what `ask` reckons of the effect's value and the functions that go with it, such as a summon
+  // procedure's type and its condition, all on the same account.
+  template <typename Reckon>
+  auto Ask(DuelEffect& effect, const Reckon& ask) -> std::optional<decltype(ask())> {
     met_ = true;
     charges_.Visit(&effect);
     if (charges_.AnswersNothing(effect, WalkCalls::kValue)) return std::nullopt;
     const auto account = charges_.CallsFor(effect);
-    const int32_t value = effect.EvaluateIntForCard(&card);
+    auto value = ask();
     if (charges_.AnswersNothing(effect, WalkCalls::kValue)) return std::nullopt;
     return value;
   }

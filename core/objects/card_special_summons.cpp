@@ -6,6 +6,7 @@
 #include "core/field/field.h"
 #include "core/objects/card.h"
 #include "core/objects/summon_rules.h"
+#include "core/operations/listed_shares.h"
 
 namespace vantor {
 namespace {
@@ -69,17 +70,24 @@ CardSnapshot DescribeSummonSource(DuelEffect* effect) {
   return DescribeHandler(effect, handler);
 }
 
-bool IsProcedureUsable(DuelCard* card, DuelEffect* procedure, uint8_t player, uint32_t wanted_type,
+// Asked on the walk `asked`, with all its calls on the procedure's account. One whose value is silenced may not be
+// used.
+bool IsProcedureUsable(AskedValues& asked, DuelCard* card, DuelEffect* procedure, uint8_t player, uint32_t wanted_type,
                        const ProcedureMaterialArgs& args) {
   DuelField& field = card->field();
   const auto [to_player, positions] = GetProcedurePlacement(procedure, player);
   if (!procedure->IsInForce() || !procedure->CheckCountLimit(player)) return false;
-  if (!card->CheckSpecialSummonProcedure(procedure, args)) return false;
-  if (!(positions & FACE_DOWN) && field.CheckUniqueOnField(card, to_player, ZONE_MONSTER)) return false;
-  const auto summon_type = static_cast<uint32_t>(procedure->EvaluateIntForCard(card));
-  if (wanted_type != 0 && summon_type != wanted_type) return false;
-  DuelEffect* reason = field.reason_effect ? field.reason_effect : procedure;
-  return field.IsPlayerCanSpecialSummonCard(reason, summon_type, positions, player, to_player, card);
+  return asked
+      .Ask(*procedure,
+           [&] {
+             if (!card->CheckSpecialSummonProcedure(procedure, args)) return false;
+             if (!(positions & FACE_DOWN) && field.CheckUniqueOnField(card, to_player, ZONE_MONSTER)) return false;
+             const auto summon_type = static_cast<uint32_t>(procedure->EvaluateIntForCard(card));
+             if (wanted_type != 0 && summon_type != wanted_type) return false;
+             DuelEffect* reason = field.reason_effect ? field.reason_effect : procedure;
+             return field.IsPlayerCanSpecialSummonCard(reason, summon_type, positions, player, to_player, card);
+           })
+      .value_or(false);
 }
 
 }  // namespace
@@ -96,19 +104,27 @@ bool DuelCard::CheckSpecialSummonProcedure(DuelEffect* procedure, const Procedur
 
 void DuelCard::CollectSpecialSummonProcedures(uint8_t player, EffectList& list, uint32_t summon_type,
                                               const ProcedureMaterialArgs& args) {
+  AskedValues asked(duel);
+  CardShares shares(duel.script_host.owners);
   for (DuelEffect* procedure : EffectsWithCode(field_effects, EFC_SPSUMMON_PROC)) {
-    if (effect_index.contains(procedure) && IsProcedureUsable(this, procedure, player, summon_type, args)) {
-      list.Add(procedure);
-    }
+    if (!effect_index.contains(procedure) || !shares.Admits(*procedure)) continue;
+    if (IsProcedureUsable(asked, this, procedure, player, summon_type, args)) list.Add(procedure);
   }
+  asked.Charge();
 }
 
 void DuelCard::CollectFieldSpecialSummonProcedures(uint8_t player, EffectList& list) {
+  AskedValues asked(duel);
+  CardShares shares(duel.script_host.owners);
   for (DuelEffect* procedure : EffectsWithCode(field_effects, EFC_SPSUMMON_GROUP_PROC)) {
     if (!effect_index.contains(procedure) || !procedure->IsInForce() || !procedure->CheckCountLimit(player)) continue;
     if (player != current.controller && !procedure->HasProperty(EFP_EITHER_PLAYER)) continue;
-    if (CheckSpecialSummonProcedure(procedure, {})) list.Add(procedure);
+    if (!shares.Admits(*procedure)) continue;
+    if (asked.Ask(*procedure, [&] { return CheckSpecialSummonProcedure(procedure, {}); }).value_or(false)) {
+      list.Add(procedure);
+    }
   }
+  asked.Charge();
 }
 
 bool DuelCard::IsSpecialSummonableCard() {

@@ -12,6 +12,7 @@
 #include "core/flow/chain_candidates.h"
 #include "core/objects/card.h"
 #include "core/objects/effect.h"
+#include "core/operations/listed_shares.h"
 #include "core/operations/prompt_protocol.h"
 
 namespace vantor {
@@ -217,24 +218,16 @@ ActivationPermit DuelEffect::CheckActivationPermit(EffectList& permits, uint8_t 
 
   // A card's first few permits are all that a real card has: the rest of a hoard of clones are neither asked nor
   // listed, so that an honest card's permit behind them is offered too, and a link keeps few.
-  std::vector<std::pair<ScriptOwner, int64_t>> met;
-  std::vector<std::pair<int64_t, DuelEffect*>> granted;  // each with its place among its card's
   const ScriptOwners& owners = handler->duel.script_host.owners;
+  CardShares shares(owners);
+  std::vector<DuelEffect*> granted;
   for (DuelEffect* permit : handler->CollectEffects(*permit_code)) {
-    const ScriptOwner holder = HolderOfEffect(owners, *permit);
-    auto card = std::ranges::find_if(
-        met, [&](const auto& entry) { return entry.first.code == holder.code && entry.first.file == holder.file; });
-    if (card == met.end()) card = met.insert(met.end(), {holder, 0});
-    if (++card->second > kRaisersShareOfACardsEffects) continue;
-    if (!permit->CheckCountLimit(player)) continue;
+    if (!shares.Admits(*permit) || !permit->CheckCountLimit(player)) continue;
     const ReasonScope reason(field(), permit, player);
-    if (permit->CallCost(player, event, kCheckMode, this)) granted.emplace_back(card->second, permit);
+    if (permit->CallCost(player, event, kCheckMode, this)) granted.push_back(permit);
   }
-  // Past what a prompt lists, the cards' first permits come first, then their second, and so on: the permits of many
-  // hostile cards, each with its full share, would otherwise push an honest card's out of the list.
-  if (granted.size() > kMaxListedEntries)
-    std::ranges::stable_sort(granted, {}, &std::pair<int64_t, DuelEffect*>::first);
-  for (const auto& [place, permit] : granted) permits.Add(permit);
+  OrderForAPrompt(owners, granted, kMaxListedEntries, handler, player);
+  for (DuelEffect* permit : granted) permits.Add(permit);
   return permits.empty() ? ActivationPermit::kRefused : ActivationPermit::kGranted;
 }
 

@@ -1,7 +1,9 @@
 #include "core/objects/summon_rules.h"
-#include "core/field/asked_player_effects.h"
 
 #include <algorithm>
+
+#include "core/field/asked_player_effects.h"
+#include "core/operations/listed_shares.h"
 
 namespace vantor {
 namespace {
@@ -15,8 +17,12 @@ bool IsWayOpen(const HandSummonRules& rules, DuelCard* card, uint8_t player, boo
                const SummonTerms& terms, const Test& test) {
   DuelField& field = card->field();
   if (ignore_count || field.extra_summon_used[player] || HasOrdinarySummonLeft(field, player)) return test(terms);
-  return std::ranges::any_of(card->CollectEffects(rules.extra_code),
-                             [&](DuelEffect* extra) { return test(terms.WithExtraSummon(extra, card)); });
+  AskedValues asked(card->duel);
+  const bool open = std::ranges::any_of(card->CollectEffects(rules.extra_code), [&](DuelEffect* extra) {
+    return terms.TestExtraSummon(asked, extra, card, test).value_or(false);
+  });
+  asked.Charge();
+  return open;
 }
 
 // A face-down monster clashes with no other.
@@ -56,6 +62,7 @@ TributeRequirement HandSummonRules::GetTributeRequirement(DuelCard* card) const 
       needed.max -= reduction->max;
     }
   }
+  reductions.Charge();
   needed.min = std::max(needed.min, 0);
   needed.max = std::max(needed.max, needed.min);
   return needed;
@@ -70,11 +77,15 @@ PlainSummon HandSummonRules::CollectProcedures(DuelCard* card, uint8_t player, E
                                                int min_tributes, uint32_t zone) const {
   const auto append_usable = [&](const EffectList& procedures) {
     bool any = false;
+    AskedValues asked(card->duel);
+    CardShares shares(card->duel.script_host.owners);
     for (DuelEffect* procedure : procedures) {
-      if (!CheckProcedure(card, procedure, player, ignore_count, min_tributes, zone)) continue;
+      if (!shares.Admits(*procedure)) continue;
+      if (!CheckProcedure(asked, card, procedure, player, ignore_count, min_tributes, zone)) continue;
       list.Add(procedure);
       any = true;
     }
+    asked.Charge();
     return any;
   };
   if (const EffectList only = card->CollectEffects(only_procedure_code); !only.empty()) {
@@ -87,12 +98,25 @@ PlainSummon HandSummonRules::CollectProcedures(DuelCard* card, uint8_t player, E
 
 bool HandSummonRules::CheckProcedure(DuelCard* card, DuelEffect* procedure, uint8_t player, bool ignore_count,
                                      int min_tributes, uint32_t zone) const {
+  AskedValues asked(card->duel);
+  const bool usable = CheckProcedure(asked, card, procedure, player, ignore_count, min_tributes, zone);
+  asked.Charge();
+  return usable;
+}
+
+bool HandSummonRules::CheckProcedure(AskedValues& asked, DuelCard* card, DuelEffect* procedure, uint8_t player,
+                                     bool ignore_count, int min_tributes, uint32_t zone) const {
   if (!procedure->CheckCountLimit(player)) return false;
   const uint8_t to_player = GetProcedurePlacement(procedure, player).player;
-  if (!MayArrive(*this, procedure->EvaluateIntForCard(card), player, card, to_player)) return false;
-  return IsWayOpen(*this, card, player, ignore_count, {min_tributes, zone}, [&](const SummonTerms& terms) {
-    return card->CheckProcedureCondition(procedure, terms.min_tributes, terms.zone, terms.release_filter);
-  });
+  return asked
+      .Ask(*procedure,
+           [&] {
+             if (!MayArrive(*this, procedure->EvaluateIntForCard(card), player, card, to_player)) return false;
+             return IsWayOpen(*this, card, player, ignore_count, {min_tributes, zone}, [&](const SummonTerms& terms) {
+               return card->CheckProcedureCondition(procedure, terms.min_tributes, terms.zone, terms.release_filter);
+             });
+           })
+      .value_or(false);
 }
 
 bool HandSummonRules::HasCountLeft(DuelCard* card, uint8_t player) const {
@@ -101,8 +125,11 @@ bool HandSummonRules::HasCountLeft(DuelCard* card, uint8_t player) const {
          HasOrdinarySummonLeft(field, player);
 }
 
-SummonTerms SummonTerms::WithExtraSummon(DuelEffect* extra, DuelCard* card) const {
-  const std::vector<int32_t> values = extra->EvaluateListForCard(card);
+std::optional<SummonTerms> SummonTerms::WithExtraSummon(AskedValues& asked, DuelEffect* extra, DuelCard* card) const {
+  return asked.Ask(*extra, [&] { return TightenedBy(extra->EvaluateListForCard(card)); });
+}
+
+SummonTerms SummonTerms::TightenedBy(const std::vector<int32_t>& values) const {
   const auto value_or = [&](size_t index, int32_t missing) { return index < values.size() ? values[index] : missing; };
   // A negative filter names the zones that are left out.
   const int32_t filter = value_or(2, kAnyTributeZone);
@@ -125,7 +152,9 @@ int TributesForLevel(uint32_t level) {
 }
 
 std::optional<TributeRequirement> TributeReductions::Read(DuelEffect* reduction) {
-  const std::vector<int32_t> values = reduction->EvaluateListForCard(card_);
+  const auto asked = asked_.Ask(*reduction, [&] { return reduction->EvaluateListForCard(card_); });
+  if (!asked) return std::nullopt;
+  const std::vector<int32_t>& values = *asked;
   if (values.size() > 1 && values[1] > 0) {
     if (std::ranges::count(keys_, values[1]) != 0) return std::nullopt;
     keys_.push_back(values[1]);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/constants/effect_codes.h"
+#include "core/field/asked_player_effects.h"
 #include "core/field/field.h"
 
 namespace vantor {
@@ -30,10 +31,15 @@ struct HandSummonRules {
   // The requirement of a summon without a procedure, given what the player may do and the least the caller demands.
   // Impossible when `max` is below `min`.
   TributeRequirement GetPlainTributes(DuelCard* card, uint8_t player, int min_tributes) const;
+  // Each card's first few procedures that may be used, asked on one walk (see CardShares).
   PlainSummon CollectProcedures(DuelCard* card, uint8_t player, EffectList& list, bool ignore_count, int min_tributes,
                                 uint32_t zone) const;
+  // A procedure whose value is silenced may not be used.
   bool CheckProcedure(DuelCard* card, DuelEffect* procedure, uint8_t player, bool ignore_count, int min_tributes,
                       uint32_t zone) const;
+  // The same, asked on the walk `asked`: all its calls are on the procedure's account.
+  bool CheckProcedure(AskedValues& asked, DuelCard* card, DuelEffect* procedure, uint8_t player, bool ignore_count,
+                      int min_tributes, uint32_t zone) const;
   // Whether the player has a summon of the turn left for the card, an additional one included.
   bool HasCountLeft(DuelCard* card, uint8_t player) const;
 };
@@ -57,8 +63,17 @@ inline constexpr HandSummonRules kMonsterSetRules{.is_set = true,
 
 // The terms on which a monster is normal summoned or set.
 struct SummonTerms {
-  // These terms, tightened by an effect that grants an additional summon or set.
-  SummonTerms WithExtraSummon(DuelEffect* extra, DuelCard* card) const;
+  // These terms, tightened by an effect that grants an additional summon or set, asked on the walk `asked`: nothing
+  // when its value is silenced, since what a failed call returns names no terms of its card's.
+  std::optional<SummonTerms> WithExtraSummon(AskedValues& asked, DuelEffect* extra, DuelCard* card) const;
+  // Whether `test` holds on the terms of the additional summon, with the calls of both on its account; nothing when its
+  // value is silenced.
+  template <typename Test>
+  std::optional<bool> TestExtraSummon(AskedValues& asked, DuelEffect* extra, DuelCard* card, const Test& test) const {
+    return asked.Ask(*extra, [&] { return test(TightenedBy(extra->EvaluateListForCard(card))); });
+  }
+  // These terms, tightened by the values of an additional summon.
+  SummonTerms TightenedBy(const std::vector<int32_t>& values) const;
 
   int min_tributes = 0;
   uint32_t zone = ZMASK_MAIN_MONSTER;
@@ -71,16 +86,20 @@ bool HasOrdinarySummonLeft(DuelField& field, uint8_t player);
 bool AwaitsSecondSummon(DuelCard* card);
 int TributesForLevel(uint32_t level);
 
-// Reads the effects that lower a card's tributes. Of those that name the same key, only the first counts.
+// Reads the effects that lower a card's tributes, as one walk. Of those that name the same key, only the first counts.
 class TributeReductions {
  public:
-  explicit TributeReductions(DuelCard* card) : card_(card) {}
+  explicit TributeReductions(DuelCard* card) : card_(card), asked_(card->duel) {}
 
-  // By how much the effect lowers the least and the most tributes; nothing when its key has been seen.
+  // By how much the effect lowers the least and the most tributes; nothing when its key has been seen, or its value is
+  // silenced, which lowers nothing and claims no key.
   std::optional<TributeRequirement> Read(DuelEffect* reduction);
+  // Once the reductions are read.
+  void Charge() const { asked_.Charge(); }
 
  private:
   DuelCard* card_;
+  AskedValues asked_;
   std::vector<int32_t> keys_;
 };
 

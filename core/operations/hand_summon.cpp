@@ -4,6 +4,8 @@
 #include <iterator>
 
 #include "core/flow/prompt_texts.h"
+#include "core/operations/listed_shares.h"
+#include "core/operations/prompt_protocol.h"
 #include "core/operations/selection_support.h"
 
 namespace vantor {
@@ -49,6 +51,8 @@ bool HandSummon::OfferWays() {
   if (plain != PlainSummon::kPossible && procedures.empty()) return false;
   field_.ClearOptions();
   if (plain == PlainSummon::kPossible) field_.AddOption(kTextNormalSummon);
+  OrderForAPrompt(field_.duel.script_host.owners, {procedures.begin(), procedures.end()},
+                  kMaxListedEntries - field_.flow.select_options.size(), card_, player_);
   for (DuelEffect* procedure : procedures) field_.AddOption(procedure->description, procedure);
   AskWayOfSummon(field_, player_);
   return true;
@@ -60,30 +64,44 @@ bool HandSummon::OfferCounts() {
   field_.ClearOptions();
   if (state_.ignore_count || HasOrdinarySummonLeft(field_, player_)) field_.AddOption(kTextNormalSummon);
   if (!state_.ignore_count && !field_.extra_summon_used[player_]) {
+    AskedValues asked(field_.duel);
     for (DuelEffect* extra : extras) {
-      if (AllowsChosenWay(extra)) field_.AddOption(extra->description, extra);
+      if (AllowsChosenWay(asked, extra)) field_.AddOption(extra->description, extra);
     }
+    asked.Charge();
   }
   if (field_.flow.select_options.empty()) return false;
   AskWayOfSummon(field_, player_);
   return true;
 }
 
-bool HandSummon::AllowsChosenWay(DuelEffect* extra) {
-  const SummonTerms terms = state_.terms.WithExtraSummon(extra, card_);
-  if (state_.procedure) {
-    return card_->CheckProcedureCondition(state_.procedure, terms.min_tributes, terms.zone, terms.release_filter);
-  }
-  const TributeRequirement tributes = rules_.GetPlainTributes(card_, player_, state_.terms.min_tributes);
-  return tributes.min <= tributes.max &&
-         field_.CheckTribute(card_, std::max(tributes.min, terms.min_tributes), tributes.max, nullptr,
-                             card_->current.controller, terms.zone, terms.release_filter, rules_.tribute_kind);
+bool HandSummon::AllowsChosenWay(AskedValues& asked, DuelEffect* extra) {
+  return state_.terms
+      .TestExtraSummon(asked, extra, card_,
+                       [&](const SummonTerms& terms) {
+                         if (state_.procedure) {
+                           return card_->CheckProcedureCondition(state_.procedure, terms.min_tributes, terms.zone,
+                                                                 terms.release_filter);
+                         }
+                         const TributeRequirement tributes =
+                             rules_.GetPlainTributes(card_, player_, state_.terms.min_tributes);
+                         return tributes.min <= tributes.max &&
+                                field_.CheckTribute(card_, std::max(tributes.min, terms.min_tributes), tributes.max,
+                                                    nullptr, card_->current.controller, terms.zone,
+                                                    terms.release_filter, rules_.tribute_kind);
+                       })
+      .value_or(false);
 }
 
 StepResult HandSummon::ChooseTributes() {
   SummonTerms& terms = state_.terms;
   state_.extra = ChosenWayOfSummon(field_);
-  if (state_.extra) terms = terms.WithExtraSummon(state_.extra, card_);
+  if (state_.extra) {
+    AskedValues asked(field_.duel);
+    // One silenced since it was offered keeps the terms that the summon was offered on.
+    terms = terms.WithExtraSummon(asked, state_.extra, card_).value_or(terms);
+    asked.Charge();
+  }
   if (terms.release_filter == 0) terms.release_filter = kAnyTributeZone;
   if (state_.procedure) return unit_.ContinueAt(HandSummonStep::kPayCosts);
 
@@ -160,6 +178,7 @@ void HandSummon::SpendTributeReductions() {
       missing -= reduction->min;
     }
   }
+  reductions.Charge();
 }
 
 void HandSummon::StampSummon(uint32_t summon_type) {

@@ -74,7 +74,7 @@ class HandSummon {
   const uint8_t player_;
 
  private:
-  bool AllowsChosenWay(DuelEffect* extra);
+  bool AllowsChosenWay(AskedValues& asked, DuelEffect* extra);
   StepResult SkipTributes();
   void AskTributes(int min);
   void SpendTributeReductions();

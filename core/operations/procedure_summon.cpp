@@ -7,6 +7,8 @@
 #include "core/constants/messages.h"
 #include "core/field/field.h"
 #include "core/objects/summon_rules.h"
+#include "core/operations/listed_shares.h"
+#include "core/operations/prompt_protocol.h"
 #include "core/operations/summon_support.h"
 
 namespace vantor {
@@ -138,6 +140,8 @@ class SingleSummon : public ProcedureSummon {
     card_->CollectFieldSpecialSummonProcedures(player_, procedures);
     if (procedures.empty()) return GiveUp();
     field_.ClearOptions();
+    OrderForAPrompt(field_.duel.script_host.owners, {procedures.begin(), procedures.end()}, kMaxListedEntries, card_,
+                    player_);
     for (DuelEffect* procedure : procedures) field_.AddOption(procedure->description, procedure);
     AskWayOfSummon(field_, player_);
     return StepResult::kContinue;

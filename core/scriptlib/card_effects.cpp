@@ -9,6 +9,7 @@
 #include "core/constants/turn.h"
 #include "core/flow/effect_walk_charges.h"
 #include "core/flow/prompt_texts.h"
+#include "core/script/library_bounds.h"
 #include "core/scriptlib/card_library.h"
 #include "core/scriptlib/flag_effects.h"
 
@@ -30,11 +31,17 @@ std::optional<int64_t> RegisterEffect(DuelCard* card, DuelEffect* effect, Counte
   return card->RegisterEffect(effect);
 }
 
-// With a player, only the effects whose count limit is not used up for that player.
+// With a player, only the effects whose count limit is not used up for that player. Each result costs what an element
+// that a library function hands back does, and for the effects of a card beyond the asker's share that card pays, so
+// that a hoard of clones weighs on its maker and not on the card that asks.
 void IsHasEffect(ScriptCall& call, DuelCard* card, uint32_t code, Counted<uint8_t, PLAYER_NONE> player) {
   EffectList effects = card->CollectEffects(code);
   if (IsPlayer(player)) effects.RemoveIf([&](const DuelEffect* effect) { return !effect->CheckCountLimit(player); });
-  if (effects.empty()) call.Push(nullptr);
+  if (effects.empty()) return call.Push(nullptr);
+  EffectWalkCharges charges(call.duel, kScriptElementCost);
+  charges.NextEvent();
+  for (DuelEffect* effect : effects) charges.Visit(effect);
+  charges.ChargeTheQuestion();
   for (const DuelEffect* effect : effects) call.Push(effect);
 }
 

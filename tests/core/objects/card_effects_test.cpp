@@ -1,4 +1,11 @@
 // The effects, counters and ties that a card carries, and what ends them.
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
 #include "tests/support/duel/duel_test.h"
 
 namespace vantor {
@@ -154,13 +161,55 @@ TEST_F(Activation, PermitsOfManyHostileCardsLeaveTheHonestOneToChoose) {
   }
   Hand(0, Trap(102).Does("").With("Add(c, {code = EFC_TRAP_FROM_HAND, description = 9})"));
   Activate(102);
-  Await(DMSG_PROMPT_OPTION);
-  const std::vector<std::string> prompts = TakeEvents({DMSG_PROMPT_OPTION});
-  ASSERT_THAT(prompts, ElementsAre(HasSubstr(" 9")));
-  const std::string& listed = prompts[0];
-  ChooseOption(static_cast<int>(std::ranges::count(listed.substr(0, listed.find(" 9")), ',')));
+  const std::vector<uint32_t> listed = Await(DMSG_PROMPT_OPTION).options;
+  const auto honest = std::ranges::find(listed, 9u);
+  ASSERT_NE(honest, listed.end());
+  TakeTranscript();
+  ChooseOption(static_cast<int>(honest - listed.begin()));
   EXPECT_THAT(TakeEvents({DMSG_HINT}), ElementsAre("HINT 4 0 9"));
 }
+
+// More hostile cards of their own scripts than a prompt lists in the graveyard, each with one permit, come before the
+// honest permit: past what a prompt lists, at each place among their cards' the activated card's own permits come
+// first, then those of its player's cards, so that the prompt still lists the honest one and lets the player use it.
+struct HonestPermit {
+  const char* name;
+  TestCard trap;
+  std::optional<TestCard> giver;  // of the player's, on the field
+};
+
+void PrintTo(const HonestPermit& permit, std::ostream* out) { *out << permit.name; }
+
+class PermitsOfMoreScriptsThanAPromptLists : public Activation, public ::testing::WithParamInterface<HonestPermit> {};
+
+TEST_P(PermitsOfMoreScriptsThanAPromptLists, LeaveTheHonestOneToChoose) {
+  for (uint32_t code = 201; code <= 470; ++code) {
+    Put(1,
+        Monster(code).With("Add(c, {type = EFT_AREA, range = ZONE_GRAVE, code = EFC_TRAP_FROM_HAND, "
+                           "target_range = {ZONE_HAND, ZONE_HAND}, description = 7})"),
+        ZONE_GRAVE);
+  }
+  if (GetParam().giver) Field(0, *GetParam().giver);
+  Hand(0, GetParam().trap);
+  Activate(102);
+  const std::vector<uint32_t> listed = Await(DMSG_PROMPT_OPTION).options;
+  const auto honest = std::ranges::find(listed, 9u);
+  ASSERT_NE(honest, listed.end());
+  TakeTranscript();
+  ChooseOption(static_cast<int>(honest - listed.begin()));
+  EXPECT_THAT(TakeEvents({DMSG_HINT}), ElementsAre("HINT 4 0 9"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , PermitsOfMoreScriptsThanAPromptLists,
+    ::testing::Values(HonestPermit{"TheCardsOwn",
+                                   Trap(102).Does("").With("Add(c, {code = EFC_TRAP_FROM_HAND, description = 9})"),
+                                   std::nullopt},
+                      HonestPermit{"OfItsPlayersCard", Trap(102).Does(""),
+                                   Monster(103).With("Add(c, {type = EFT_AREA, range = ZONE_MONSTER, "
+                                                     "code = EFC_TRAP_FROM_HAND, target_range = {ZONE_HAND, 0}, "
+                                                     "description = 9})")}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Activation, OnlyAnEffectAsFastAsTheLastLinkMayAnswer) {
   Hand(0, Spell(101).Does(""));

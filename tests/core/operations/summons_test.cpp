@@ -1,4 +1,10 @@
 // Every kind of summon and set, played out: what is asked, what is reported, and in which order.
+#include <algorithm>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
 #include "tests/support/duel/duel_test.h"
 
 namespace vantor {
@@ -172,6 +178,44 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UnplacedCase{"Summon", MAIN_COMMAND_SUMMON, "EFC_SUMMON_PROC", "FACE_DOWN_DEFENSE"},
                       UnplacedCase{"Set", MAIN_COMMAND_SET_MONSTER, "EFC_SET_PROC", "FACE_UP_ATTACK"}),
     [](const auto& info) { return info.param.name; });
+
+// Hostile cards in the graveyard give every hand `each` procedures, which come before the honest monster's own, of
+// level 7 with no tributes on the field: the summon's prompt still lists the honest procedure, and it is the one used,
+// as each card's first few are all that are listed, and past what a prompt lists every card's first come first.
+struct HoardOfProcedures {
+  const char* name;
+  uint32_t cards;
+  int each;
+};
+
+void PrintTo(const HoardOfProcedures& hoard, std::ostream* out) { *out << hoard.name; }
+
+class AHoardOfProcedures : public Summons, public ::testing::WithParamInterface<HoardOfProcedures> {};
+
+TEST_P(AHoardOfProcedures, LeavesTheHonestOneToChoose) {
+  for (uint32_t code = 201; code < 201 + GetParam().cards; ++code) {
+    Put(1,
+        Monster(code).With("local e = Add(c, {type = EFT_AREA, range = ZONE_GRAVE, code = EFC_SUMMON_PROC, "
+                           "target_range = {ZONE_HAND, ZONE_HAND}, description = 7, "
+                           "operation = function() Note('hostile') end})  for i = 2, " +
+                           std::to_string(GetParam().each) + " do c:RegisterEffect(e:Clone()) end"),
+        ZONE_GRAVE);
+  }
+  Hand(0, Monster(102).Level(7).With(
+              "Add(c, {code = EFC_SUMMON_PROC, description = 9, operation = function() Note('honest') end})"));
+  Summon(102);
+  const std::vector<uint32_t> listed = Await(DMSG_PROMPT_OPTION).options;
+  const auto honest = std::ranges::find(listed, 9u);
+  ASSERT_NE(honest, listed.end());
+  ChooseOption(static_cast<int>(honest - listed.begin()));
+  EXPECT_THAT(Monsters(0), ElementsAre(102));
+  EXPECT_THAT(debug_texts, ElementsAre("honest"));
+}
+
+INSTANTIATE_TEST_SUITE_P(, AHoardOfProcedures,
+                         ::testing::Values(HoardOfProcedures{"OfOneCard", 1, 300},
+                                           HoardOfProcedures{"OfManyCards", 17, 16}),
+                         [](const auto& info) { return info.param.name; });
 
 // ---- Choosing tributes ----
 

@@ -15,6 +15,7 @@
 #include "core/objects/core_api.h"
 #include "core/objects/duel.h"
 #include "core/objects/effect.h"
+#include "core/script/library_bounds.h"
 #include "tests/support/duel/duel_test.h"
 #include "tests/support/duel/test_clock.h"
 
@@ -360,6 +361,20 @@ TEST_F(RunawaySilencing, ASummonConditionThatRanAwayForbidsNothing) {
   Start();
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(StartsWith("c101: ")));
   EXPECT_THAT(debug_texts, ElementsAre("true"));
+}
+
+// The same for a procedure of special summons that a hostile card gives the honest monster in the hand: once its
+// value has run away, it is no way of summoning the monster.
+TEST_F(RunawaySilencing, ASpecialSummonProcedureWhoseValueRanAwayGrantsNothing) {
+  Field(1, Monster(101).With("function GiveProcedure(tc) "
+                             "  local e = Effect.CreateEffect(c) e:SetType(EFT_AREA) e:SetCode(EFC_SPSUMMON_PROC) "
+                             "  e:SetRange(ZONE_HAND) e:SetValue(function() while true do end end) "
+                             "  tc:RegisterEffect(e, true) end"));
+  Hand(0, Monster(103));
+  Start();
+  Resolve("GiveProcedure(Find(103))  Note(tostring(Find(103):IsSpecialSummonable()))");
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kNoMore)));
+  EXPECT_THAT(debug_texts, ElementsAre("false"));
 }
 
 // An honest effect reads a card's attack, for which the core calls that card's value function within the honest call.
@@ -1000,6 +1015,25 @@ TEST_F(RunawaySilencing, TheReplacementsOfASendAreChargedOnceForBothPlayersWalks
   ExpectTheHonestEffectInThisTurnAndTheNext();
 }
 
+// An honest card asks four times which effects of a code a monster has, of which a hostile card's twenty thousand
+// clones are nearly all: it is handed every one each time, and handing back those beyond its share costs their card,
+// as walking them does, and not the honest card.
+TEST_F(RunawaySilencing, TheEffectsThatACardIsHandedBackAreTheirCardsToPay) {
+  constexpr int64_t kClones = 20'000;
+  constexpr int64_t kAsks = 4;
+  Field(1, Monster(101).With(WithClones("code = 1000", kClones)));
+  Field(0, Monster(102).With(AtStandby("local monster, handed = Duel.GetFieldGroup(0, 0, ZONE_MONSTER):GetFirst()  "
+                                       "for i = 1, " +
+                                       std::to_string(kAsks) +
+                                       " do handed = select('#', monster:IsHasEffect(1000)) end  "
+                                       "Note(tostring(handed))")));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_GE(duel()->script_host.budget.largest_card_action(),
+            kAsks * (kClones + 1 - kRaisersShareOfACardsEffects) * (kEffectVisitWork + kScriptElementCost));
+  ExpectTheHonestEffectInThisTurnAndTheNext(std::to_string(kClones + 1));
+}
+
 // The fields of a limit on special summons that binds the player of its card, but for its value, and what enables the
 // count that it limits.
 constexpr char kSummonLimit[] =
@@ -1317,6 +1351,88 @@ INSTANTIATE_TEST_SUITE_P(
                             "code = EFC_CHANGE_TYPE, value = function() return CTYPE_MONSTER | CTYPE_EFFECT end",
                             "code = EFC_ADD_TYPE, value = CTYPE_TUNER",
                             "tostring(c:GetType() == CTYPE_MONSTER | CTYPE_EFFECT | CTYPE_TUNER)", "true"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What a hostile card's clones of an area effect that reaches every hand, and the honest monster of level 7 in the
+// hand with effects of its own (`honest`, its script), are for a summon: the honest card asks `ask` of that monster.
+struct ClonedSummonRule {
+  const char* name;
+  const char* clones;
+  const char* honest;
+  const char* ask;
+  const char* answer;
+};
+
+std::ostream& operator<<(std::ostream& out, const ClonedSummonRule& rule) { return out << rule.name; }
+
+class ClonedSummonRulesBeside : public HonestBeside, public ::testing::WithParamInterface<ClonedSummonRule> {
+ protected:
+  // The honest card asks `asks` times at each standby, once its player has used the normal summon of the turn.
+  void Place(int64_t clones, int asks) {
+    const std::string to_hands = "type = EFT_AREA, range = ZONE_MONSTER, target_range = {ZONE_HAND, ZONE_HAND}, ";
+    Field(1, Monster(101).With(WithClones(to_hands + GetParam().clones, clones)));
+    Hand(0, Monster(103).Level(7).With(GetParam().honest));
+    Field(0, Monster(102).With(
+                 AtStandby("Duel.IncreaseSummonedCount()  local card = Duel.GetFieldGroup(0, ZONE_HAND, 0):GetFirst()  "
+                           "local answers = ''  for i = 1, " +
+                           std::to_string(asks) + " do answers = " + GetParam().ask + " end  Note(answers)")));
+  }
+};
+
+// Fifty-nine thousand clones whose functions cost a little at each call are met whenever the honest card asks two
+// hundred times: the calls beyond the asker's share are their maker's, which is silenced for them, while the honest
+// card's own effect still answers right, in this turn and the next.
+TEST_P(ClonedSummonRulesBeside, AreTheirMakersToPay) {
+  Place(kPassiveClones, 200);
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(StartsWith("c101: ")));
+  ExpectTheHonestEffectInThisTurnAndTheNext(GetParam().answer);
+}
+
+// With no tributes needed, the honest monster is summoned by any summon of the turn that is left.
+constexpr char kNoTributes[] = "Add(c, {code = EFC_DECREASE_TRIBUTE, value = 0x20002})";
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ClonedSummonRulesBeside,
+    ::testing::Values(
+        ClonedSummonRule{"TributeReductions", "code = EFC_DECREASE_TRIBUTE, value = function() return 0 end",
+                         "Add(c, {code = EFC_DECREASE_TRIBUTE, value = 0x10001})",
+                         "table.concat({card:GetTributeRequirement()}, ' ')", "1 1"},
+        ClonedSummonRule{"Procedures",
+                         "code = EFC_SUMMON_PROC, condition = function(e, c) return c == nil end, "
+                         "value = function() return 0 end",
+                         "Add(c, {code = EFC_SUMMON_PROC, condition = function(e, c) return c == nil or true end})",
+                         "tostring(card:IsSummonable(true, nil))", "true"},
+        // The hostile ones leave no zone to summon to, and once silenced grant no summon on terms of none either.
+        ClonedSummonRule{"ExtraSummons", "code = EFC_EXTRA_SUMMON, value = function() return 0 end", kNoTributes,
+                         "tostring(card:IsSummonable(false, nil))", "false"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The hostile card's one effect of that code runs away the first time that the honest card asks, and is silenced by
+// its own bound: what its failed call returns is no answer of its card's, so it grants the honest card's monster no
+// summon that it had not before, from that very question on.
+using ARunawaySummonRule = ClonedSummonRulesBeside;
+
+TEST_P(ARunawaySummonRule, GrantsNothing) {
+  Place(0, 1);
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c101: "), HasSubstr(kNoMore))));
+  ExpectTheHonestEffectInThisTurnAndTheNext(GetParam().answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ARunawaySummonRule,
+    ::testing::Values(
+        // Of level 7, with no monster to tribute but the honest card, which is not enough.
+        ClonedSummonRule{"Procedures",
+                         "code = EFC_SUMMON_PROC, condition = function() return true end, "
+                         "value = function() if ASKED then while true do end end return 0 end",
+                         "", "(function() ASKED = true end)() or tostring(card:IsSummonable(true, nil))", "false"},
+        // The normal summon of the turn is used, and only the runaway would grant another.
+        ClonedSummonRule{"ExtraSummons",
+                         "code = EFC_EXTRA_SUMMON, value = function() if ASKED then while true do end end return 0 end",
+                         kNoTributes, "(function() ASKED = true end)() or tostring(card:IsSummonable(false, nil))",
+                         "false"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The same behind clones that reach both players: the honest card's must-be-material is still named.
