@@ -75,21 +75,23 @@ TEST_P(PuzzleNotices, InARowAreClosedWithAClickOrTwo) {
   const std::vector<std::wstring> closed =
       CloseNoticesUntil([this] { return IsPromptOpen() && app->screen_info.message_type == DMSG_PROMPT_MAIN; }, 2);
   ASSERT_THAT(closed, SizeIs(AllOf(Ge(1u), Le(2u))));
-  EXPECT_EQ(closed.front().find(GetParam().first_shown()), 0u) << "the first of them is read";
+  // The player may close the window while the run still comes, even while it shows the first alone.
+  const std::wstring& first = closed.front();
+  EXPECT_EQ(first.substr(0, first.find(L'\n')), GetParam().first_shown()) << "the first of them is read";
   EXPECT_THAT(closed.back(), HasSubstr(L"more; the duel log keeps the newest.")) << "the rest are counted";
   EXPECT_EQ(app->screen_info.life_points[app->ViewSideOf(0)], 9000) << "the duel went on after them";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     OfOneEffect, PuzzleNotices,
-    ::testing::Values(NoticeFlood{"Hints", "Debug.ShowHint('hint ' .. i)", [] { return std::wstring(L"hint 1\n"); }},
+    ::testing::Values(NoticeFlood{"Hints", "Debug.ShowHint('hint ' .. i)", [] { return std::wstring(L"hint 1"); }},
                       NoticeFlood{"NoticeTexts", "Duel.Hint(HINT_NOTICE_TEXT, 0, 1244)",
                                   [] { return std::wstring(card_database.DescriptionText(kTextFirstDuelMode)); }},
                       // Each after a caption for a prompt that never comes, which shows nothing.
                       NoticeFlood{"HintsBetweenCaptions",
                                   "if i % 2 == 1 then Debug.ShowHint('hint ' .. i) else Duel.Hint(HINT_SELECT_TEXT, 0, "
                                   "1) end",
-                                  [] { return std::wstring(L"hint 1\n"); }},
+                                  [] { return std::wstring(L"hint 1"); }},
                       NoticeFlood{"NoticeTextsBetweenEventLines",
                                   "Duel.Hint(i % 2 == 1 and HINT_NOTICE_TEXT or HINT_EVENT_TEXT, 0, 1244)",
                                   [] { return std::wstring(card_database.DescriptionText(kTextFirstDuelMode)); }}),
