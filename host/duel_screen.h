@@ -32,6 +32,13 @@ class DuelScreen {
   // A notice of the duel's own. Notices in a row share one window, which waits for its OK button before anything else
   // is played, so that however many a script writes, the player closes them with one click.
   virtual void AddNotice(std::wstring_view text) = 0;
+  // A prompt has been answered, by the user or from the recording: the messages from here to the next prompt are one
+  // batch, as a room sends them. Once a batch has held the screen longer than any real one, the player's time apart,
+  // the rest of it plays without animations, sounds or waits, and the next prompt finds the field as it stands. The
+  // first batch begins with the set-up; a pause of the playback, whose time is the player's, begins one afresh. An
+  // answer that a player's program may have given by itself (`answerable_unasked`), or that it gave, ends no batch that
+  // catches up: a script could otherwise ask for such answers without end, each after a batch's worth of waits.
+  virtual void BeginBatch(bool answerable_unasked) = 0;
   // Shows or logs a script's error or debug text, as the settings say.
   virtual void AddScriptErrorLine(const std::string& text) = 0;
   // Tells the user that the clock stopped the duel in the script of `script`, a card or a puzzle, and waits for OK.

@@ -138,6 +138,7 @@ bool PuzzleMode::AskUser(ByteSpan prompt) {
   replay_.WriteReply(*reply);
   CoreSetReplyBytes(duel_.get(), *reply);
   stops_.CountReply();
+  screen_.BeginBatch(/*answerable_unasked=*/false);
   return true;
 }
 

@@ -139,7 +139,7 @@ bool ReplayPlayer::PlayMessages(ByteSpan batch, bool count_steps) {
     if (IsPrompt(type)) {
       ReloadForPrompt(type);
       if (AsksToChoose(type)) screen_.NoteRecordedAnswer(PlayerOf(message));
-      return FeedReply();
+      return FeedReply(!AsksToChoose(type));
     }
     if (!PlayMessage(message)) return false;
     if (count_steps && EndsStep(type)) CountStep();
@@ -166,12 +166,13 @@ bool ReplayPlayer::PlayMessage(ByteSpan message) {
   return type != DMSG_WIN;
 }
 
-bool ReplayPlayer::FeedReply() {
+bool ReplayPlayer::FeedReply(bool answerable_unasked) {
   const auto reply = replay.ReadReply();
   if (!reply) return false;
   CoreSetReplyBytes(duel_.get(), *reply);
   stops_.CountReply();
   ExpectRecordedStop();
+  screen_.BeginBatch(answerable_unasked);
   return true;
 }
 
@@ -203,6 +204,8 @@ void ReplayPlayer::HoldWhilePaused() {
   if (!controls_.paused || controls_.stop_requested || controls_.step_back_requested) return;
   controls_.waiting_paused = true;
   pause_ended_.wait(lock, [this] { return !controls_.waiting_paused; });
+  lock.unlock();
+  screen_.BeginBatch(/*answerable_unasked=*/false);
 }
 
 // The caller holds `mutex_`.

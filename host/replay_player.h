@@ -57,7 +57,7 @@ class ReplayPlayer : public LocalDuel {
   // Each of these answers false when the duel is to go no further.
   bool PlayMessages(ByteSpan batch, bool count_steps);
   bool PlayMessage(ByteSpan message);
-  bool FeedReply();
+  bool FeedReply(bool answerable_unasked);
   void ExpectRecordedStop();
   bool ObeyControls();
 

@@ -1,6 +1,7 @@
 #include "client/net/local_duel_screen.h"
 
 #include <ctime>
+#include <utility>
 
 #include "client/net/analyser/analyser.h"
 #include "client/net/replay_offer.h"
@@ -35,6 +36,21 @@ void ShowSetup(ScreenHold& hold, const DuelSetup& setup) {
     screen.player_names[3] = setup.names[2];
   }
 }
+
+// Whether the prompt that this thread played last was answered by the program itself while its batch caught up.
+thread_local bool hurries_past_prompt = false;
+
+// The screen catches up as a room's link does, only its batches end at the prompts instead of at the socket. Cards
+// that were moved without their animations lie wherever they stood, so the field is laid out again once it ends.
+void EndBatch(const ScreenHold& hold) {
+  if (IsCatchingUpOnThisThread()) hold.field.RelayoutAll();
+  BeginPacketOnThisThread(/*catching_up=*/false, StampOnThisThread());
+  hurries_past_prompt = false;
+}
+
+// An answer that no player gave is no end of a batch that catches up: the rest of it up to the player's next answer
+// plays so too, however many prompts the program answers on the way.
+void HurryOn() { BeginPacketOnThisThread(/*catching_up=*/true, StampOnThisThread()); }
 
 void ReturnToMenu(ScreenHold& hold, irr::gui::IGUIWindow* window) {
   DuelScreenInfo& screen = hold.screen;
@@ -79,6 +95,11 @@ void LocalDuelScreen::NoteRecordedAnswer(uint8_t player) {
   vantor::NoteRecordedAnswer(player, hold.screen.puzzle_mode);
 }
 
+void LocalDuelScreen::BeginBatch(bool answerable_unasked) {
+  if (std::exchange(hurries_past_prompt, false) || (answerable_unasked && IsCatchingUpOnThisThread())) return HurryOn();
+  EndBatch(ScreenHold());
+}
+
 void LocalDuelScreen::AddScriptErrorLine(const std::string& text) {
   if (errorlog != 0) client_app->AddScriptErrorLine(text);
 }
@@ -103,6 +124,7 @@ void LocalDuelScreen::BeginPlayback(const DuelSetup& setup) {
   ScreenHold hold;
   ShowSetup(hold, setup);
   hold.screen.replay_playing = true;
+  EndBatch(hold);
 }
 
 void LocalDuelScreen::RestartPlayback(const DuelSetup& setup) {
@@ -112,6 +134,7 @@ void LocalDuelScreen::RestartPlayback(const DuelSetup& setup) {
   hold.screen.replay_playing = hold.screen.replay_fast_forward = true;
   HidePhaseButtons(hold.app.controls);
   if (swapped) hold.field.SwapSides();
+  EndBatch(hold);
 }
 
 void LocalDuelScreen::SetupPiles(uint8_t player, size_t main_count, size_t extra_count) {
@@ -132,7 +155,10 @@ void LocalDuelScreen::EndFastForward() {
 
 void LocalDuelScreen::SwapSides() { ScreenHold().field.SwapSides(); }
 
+// The end of the replay waits for the player, however the duel before it was played.
 void LocalDuelScreen::EndPlayback() {
+  EndBatch(ScreenHold());
+  const PlayedInFull in_full;
   ScreenHold hold;
   hold.app.HideWithFade(hold.app.prompts.card_pick_window);
   hold.ShowNotice(SystemText(kTextReplayOver));
@@ -153,6 +179,7 @@ void LocalDuelScreen::BeginPuzzle(const DuelSetup& setup) {
   SetVisible({app.info.card_picture_frame, app.info.info_tabs, app.controls.phase_bar, app.controls.quit_screen_button},
              true);
   app.engine_device->setEventReceiver(&hold.field);
+  EndBatch(hold);
 }
 
 void LocalDuelScreen::SetOpponentName(std::wstring_view name) {
@@ -160,19 +187,24 @@ void LocalDuelScreen::SetOpponentName(std::wstring_view name) {
   hold.screen.player_names[kOpponentSide] = name;
 }
 
-// An automatic answer has been given by the time the analyser returns, and a prompt that it refused gets none.
+// An automatic answer has been given by the time the analyser returns, and a prompt that it refused gets none. The
+// prompt itself plays in full, on the field as it stands.
 void LocalDuelScreen::ShowPrompt(ByteSpan message) {
+  const bool hurried = IsCatchingUpOnThisThread();
+  EndBatch(ScreenHold());
   client_app->local_reply_flag.Clear();
-  if (!AnalyzeDuelMessage(message)) client_app->local_reply_flag.Wait();
+  if (!AnalyzeDuelMessage(message)) return client_app->local_reply_flag.Wait();
+  hurries_past_prompt = hurried;
 }
 
 std::optional<std::wstring> LocalDuelScreen::OfferReplay() {
+  EndBatch(ScreenHold());
   const PlayedInFull in_full;
   ScreenHold hold;
   return AskForReplayName(hold, std::time(nullptr));
 }
 
-void LocalDuelScreen::ReportUnsavedReplay() { ScreenHold().ShowNotice(SystemText(kTextSaveFailed)); }
+void LocalDuelScreen::ReportUnsavedReplay() { ShowNotice(SystemText(kTextSaveFailed)); }
 
 void LocalDuelScreen::EndPuzzle() {
   ScreenHold hold;

@@ -16,6 +16,7 @@ class LocalDuelScreen : public DuelScreen {
   void ShowNotice(std::wstring_view text) override;
   void AddNotice(std::wstring_view text) override;
   void NoteRecordedAnswer(uint8_t player) override;
+  void BeginBatch(bool answerable_unasked) override;
   void AddScriptErrorLine(const std::string& text) override;
   void ReportStoppedDuel(std::string_view script) override;
   void WakeForLeaving() override;

@@ -33,6 +33,10 @@ thread_local size_t clicks_since_answer = 0;
 std::atomic<bool> player_answered = false;
 // The players whose answers a replay has fed since its clicks were last counted afresh.
 thread_local std::array<bool, 2> recorded_answers{};
+// Whether the packet being played ends a catch-up, and whether this thread's messages have answered a prompt in it by
+// themselves.
+thread_local bool ends_catch_up = false;
+thread_local bool answered_at_catch_up_end = false;
 
 // Notices that come one after another share the message window, so that one click closes them all, or two when the
 // player closed it while they still came. The window shows the first few and how many more there are; with more than
@@ -247,11 +251,15 @@ LagClock::duration LagOnThisThread(const PacketStamp& since) {
 
 bool IsCatchingUpOnThisThread() { return catching_up; }
 
-void BeginPacketOnThisThread(bool catch_up, const PacketStamp& since) {
+void BeginPacketOnThisThread(bool catch_up, const PacketStamp& since, bool ends) {
   plays_duel_messages = true;
   catching_up = catch_up;
   packet_since = since;
+  ends_catch_up = ends;
+  answered_at_catch_up_end = false;
 }
+
+bool HurriesOnOnThisThread() { return answered_at_catch_up_end; }
 
 PileMessage::PileMessage(uint8_t kind) {
   if (pile && pile->kind != kind) {
@@ -292,7 +300,11 @@ PlayedInFull::~PlayedInFull() {
 void PlayDuelMessagesOnThisThread() { plays_duel_messages = true; }
 
 void NotePlayerAnswer() {
-  if (!plays_duel_messages) player_answered = true;
+  if (!plays_duel_messages) {
+    player_answered = true;
+  } else if (ends_catch_up) {
+    answered_at_catch_up_end = true;
+  }
 }
 
 void NoteRecordedAnswer(uint8_t player, bool by_any_player) {

@@ -96,8 +96,13 @@ void PlayDuelMessagesOnThisThread();
 // ask for clicks again. An answer that a program may give by itself, or the other player's alone, does not count.
 void NoteRecordedAnswer(uint8_t player, bool by_any_player);
 // Before each packet: whether it is played without waits, and from when its own waits count as lag. A packet that
-// waits too long by itself, one wait for each of the cards it names, plays the rest of it without them.
-void BeginPacketOnThisThread(bool catching_up, const PacketStamp& since);
+// waits too long by itself, one wait for each of the cards it names, plays the rest of it without them. A packet that
+// `ends_catch_up`, played with its waits after the screen has fallen behind, lets the catch-up go on past a prompt in
+// it that this thread answers by itself (HurriesOnOnThisThread).
+void BeginPacketOnThisThread(bool catching_up, const PacketStamp& since, bool ends_catch_up = false);
+// Whether the packet before ended a catch-up at a prompt that this thread answered by itself, as a player's program
+// may do without end: the batch that the answer brings is caught up too, up to a prompt that the player answers.
+bool HurriesOnOnThisThread();
 
 // While it lives, the duel message that this thread plays counts towards the pile of its kind, which it joins or
 // begins. A pile that has held the screen longer than any real one plays the rest of it without waits.

@@ -204,14 +204,17 @@ bool Link::MoreWaiting() const {
 
 // Decides whether the next packet is played with its animations. Those that were not leave their cards wherever they
 // stood, so the field is laid out again once the screen has caught up. The last of those that wait is always played in
-// full, and its own waits count from then on.
+// full, and its own waits count from then on. Each batch of the room ends at a prompt, and a script may bring any
+// number of prompts that the program answers by itself: a catch-up that one of those ends goes on with the batch after
+// its answer, or each such batch would hold the screen for as long as the bound again.
 void Link::KeepUp(const PacketStamp& came) {
   const ScreenHold hold;
   const bool late = LagOnThisThread(came) > Backlog::longest_lag;
   const bool crowded = waiting_.size() >= Backlog::kMostWaiting;
-  const bool behind = MoreWaiting() && (IsCatchingUpOnThisThread() || late || crowded);
+  const bool hurried = IsCatchingUpOnThisThread() || late || crowded || HurriesOnOnThisThread();
+  const bool behind = MoreWaiting() && hurried;
   if (IsCatchingUpOnThisThread() && !behind) hold.field.RelayoutAll();
-  BeginPacketOnThisThread(behind, late && !behind ? StampOnThisThread() : came);
+  BeginPacketOnThisThread(behind, late && !behind ? StampOnThisThread() : came, /*ends_catch_up=*/hurried && !behind);
 }
 
 void Link::OnWritable() {

@@ -49,6 +49,7 @@ class RecordingScreen : public DuelScreen {
   }
   void AddNotice(std::wstring_view text) override { ShowNotice(text); }
   void NoteRecordedAnswer(uint8_t) override {}
+  void BeginBatch(bool) override {}
   void AddScriptErrorLine(const std::string& text) override { script_errors.push_back(text); }
   void ReportStoppedDuel(std::string_view script) override {
     EXPECT_FALSE(fast_forward) << "a fast-forward holds the GUI lock, and must not wait";

@@ -1,12 +1,16 @@
 // Notices that a puzzle's own script writes in a row: however many there are, the player closes them with one click,
 // and the duel goes on to what comes after them. Messages that show nothing between them keep them in a row, and
-// whatever else waits for the player's clicks between two of the player's answers asks for a few dozen at most.
+// whatever else waits for the player's clicks between two of the player's answers asks for a few dozen at most. What
+// comes between two prompts holds the screen no longer than a room's batch may.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "client/net/backlog.h"
 #include "client/net/pending_reply.h"
@@ -71,21 +75,23 @@ TEST_P(PuzzleNotices, InARowAreClosedWithAClickOrTwo) {
   const std::vector<std::wstring> closed =
       CloseNoticesUntil([this] { return IsPromptOpen() && app->screen_info.message_type == DMSG_PROMPT_MAIN; }, 2);
   ASSERT_THAT(closed, SizeIs(AllOf(Ge(1u), Le(2u))));
-  EXPECT_EQ(closed.front().find(GetParam().first_shown()), 0u) << "the first of them is read";
+  // The player may close the window while the run still comes, even while it shows the first alone.
+  const std::wstring& first = closed.front();
+  EXPECT_EQ(first.substr(0, first.find(L'\n')), GetParam().first_shown()) << "the first of them is read";
   EXPECT_THAT(closed.back(), HasSubstr(L"more; the duel log keeps the newest.")) << "the rest are counted";
   EXPECT_EQ(app->screen_info.life_points[app->ViewSideOf(0)], 9000) << "the duel went on after them";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     OfOneEffect, PuzzleNotices,
-    ::testing::Values(NoticeFlood{"Hints", "Debug.ShowHint('hint ' .. i)", [] { return std::wstring(L"hint 1\n"); }},
+    ::testing::Values(NoticeFlood{"Hints", "Debug.ShowHint('hint ' .. i)", [] { return std::wstring(L"hint 1"); }},
                       NoticeFlood{"NoticeTexts", "Duel.Hint(HINT_NOTICE_TEXT, 0, 1244)",
                                   [] { return std::wstring(card_database.DescriptionText(kTextFirstDuelMode)); }},
                       // Each after a caption for a prompt that never comes, which shows nothing.
                       NoticeFlood{"HintsBetweenCaptions",
                                   "if i % 2 == 1 then Debug.ShowHint('hint ' .. i) else Duel.Hint(HINT_SELECT_TEXT, 0, "
                                   "1) end",
-                                  [] { return std::wstring(L"hint 1\n"); }},
+                                  [] { return std::wstring(L"hint 1"); }},
                       NoticeFlood{"NoticeTextsBetweenEventLines",
                                   "Duel.Hint(i % 2 == 1 and HINT_NOTICE_TEXT or HINT_EVENT_TEXT, 0, 1244)",
                                   [] { return std::wstring(card_database.DescriptionText(kTextFirstDuelMode)); }}),
@@ -100,14 +106,13 @@ struct ClickFlood {
 void PrintTo(const ClickFlood& flood, std::ostream* out) { *out << flood.name; }
 
 // The player closes each window that waits for a click as soon as it stands whole, until `done` holds or the player
-// gives up, and counts them.
+// gives up after `given_up` clicks, and counts them.
 class ClosingTest : public NetTest {
  protected:
-  size_t CloseWindowsUntil(const std::function<bool()>& done) {
-    constexpr size_t kGivenUp = 100;
+  size_t CloseWindowsUntil(const std::function<bool()>& done, size_t given_up = 100) {
     size_t clicks = 0;
     const auto close_or_done = [&] {
-      if (clicks > kGivenUp || done()) return true;
+      if (clicks > given_up || done()) return true;
       for (irr::gui::IGUIWindow* window : {app->dialogs.notice_window, app->prompts.card_pick_window}) {
         if (!window->isVisible() || !app->window_fades.empty()) continue;
         ++clicks;
@@ -149,6 +154,95 @@ INSTANTIATE_TEST_SUITE_P(
                    "Duel.Hint(HINT_NOTICE_TEXT, 0, 1244) Duel.ConfirmCards(0, deck:GetFirst())", 5000},
         ClickFlood{"RevealsOfTwoCards", "Duel.ConfirmCards(0, deck)", 5000}),
     [](const ::testing::TestParamInfo<ClickFlood>& info) { return info.param.name; });
+
+class PuzzleBatches : public ClosingTest, public ::testing::WithParamInterface<ClickFlood> {
+ protected:
+  ~PuzzleBatches() override { Backlog::longest_lag = Backlog::kLongestLag; }
+
+  // Each frame takes at least this long, so that however slow the machine, no more than the bound's worth of them is
+  // waited for before the screen catches up.
+  static constexpr auto kEachFrame = std::chrono::microseconds(50);
+  static constexpr auto kBound = std::chrono::milliseconds(500);
+  static constexpr int64_t kMostWaited = 2 * (kBound / kEachFrame);
+
+  // From now on the frames are counted, each after its sleep, and the bound is the short one.
+  void CountFrames() {
+    Backlog::longest_lag = kBound;
+    app->frame_waiter = [this](int frames) {
+      waited += frames;
+      std::this_thread::sleep_for(frames * kEachFrame);
+    };
+  }
+
+  std::atomic<int64_t> waited = 0;  // on the local duel's thread, while it lets go of the lock
+};
+
+// Two kinds of message in turn, and the same now and then with a zone to take, which the program takes by itself for
+// the player, who lets it: no answer of the player's.
+constexpr ClickFlood kDamageAndRecovery{"DamageAndRecovery",
+                                        "Duel.Damage(0, 1, WHY_EFFECT) Duel.Recover(0, 1, WHY_EFFECT)", 5000};
+constexpr ClickFlood kBetweenZonesTakenUnasked{"DamageAndRecoveryBetweenZonesTakenUnasked",
+                                               "if i % 1000 == 0 then Duel.SelectField(0, 1, ZONE_MONSTER, 0, 0, 1) "
+                                               "end Duel.Damage(0, 1, WHY_EFFECT) Duel.Recover(0, 1, WHY_EFFECT)",
+                                               6000};
+
+// Messages of two kinds in turn, which no pile cuts short, and each with its animation: once they have held the screen
+// longer than the bound, shortened here, the rest of them up to the prompt plays without waits, and the prompt finds
+// the field as it stands. Played with their animations, they would wait for over ten times as many frames.
+TEST_P(PuzzleBatches, ThatHoldTheScreenLongerThanARealOnePlayTheRestAtOnce) {
+  const ClickFlood& flood = GetParam();
+  CountFrames();
+  app->options.opt_auto_monster_pos_check->setChecked(true);
+  folder.Write("single/batch.lua", PuzzleWithNotices(flood.script, flood.count));
+  ApplyCommandLine({.action = LaunchAction::kPuzzle, .open_name = L"batch.lua"}, *app);
+
+  const auto prompted = [this] { return IsPromptOpen() && app->screen_info.message_type == DMSG_PROMPT_MAIN; };
+  // Past the few dozen clicks that are waited for, the player closes whatever opens while the messages go on.
+  CloseWindowsUntil([&] { return waited > kMostWaited || prompted(); }, 100'000);
+  ASSERT_LE(waited.load(), kMostWaited);
+  EXPECT_EQ(app->screen_info.life_points[app->ViewSideOf(0)], 9000) << "the duel went on after them";
+  EXPECT_EQ(field().CardCount(app->ViewSideOf(0), ZONE_DECK), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OfOneEffect, PuzzleBatches,
+    ::testing::Values(kDamageAndRecovery,
+                      ClickFlood{"NoticesAndOneCardReveals",
+                                 "Duel.Hint(HINT_NOTICE_TEXT, 0, 1244) Duel.ConfirmCards(0, deck:GetFirst())", 5000},
+                      kBetweenZonesTakenUnasked),
+    [](const ::testing::TestParamInfo<ClickFlood>& info) { return info.param.name; });
+
+// The replay of a puzzle that is won at the end of such a batch, which has no prompt of the player's before it: the
+// replay comes to its end as soon, past the answers that the program gave by itself.
+class PuzzleReplayBatches : public PuzzleBatches {};
+
+TEST_P(PuzzleReplayBatches, ThatAReplayPlaysBackShowTheirEndAtOnceToo) {
+  const ClickFlood& flood = GetParam();
+  app->frame_waiter = [](int) {};
+  app->options.opt_auto_monster_pos_check->setChecked(true);
+  folder.Write("single/won.lua", PuzzleWithNotices(flood.script, flood.count, "Duel.Win(0, 16)"));
+  // The program goes on once the puzzle is over, or it would close before the dialog of the replay's name had faded
+  // away, and the dialog would keep the replay from being opened.
+  ApplyCommandLine({.action = LaunchAction::kPuzzle, .open_name = L"won.lua", .keep_running = true}, *app);
+  ASSERT_TRUE(DrawUntil([this] { return app->dialogs.text_input_window->isVisible() && app->window_fades.empty(); }));
+  app->dialogs.text_input_edit->setText(L"won");
+  Click(app->dialogs.text_input_ok_button);
+  ASSERT_TRUE(DrawUntil([this] { return !app->puzzle->IsRunning(); }));
+
+  CountFrames();
+  ApplyCommandLine({.action = LaunchAction::kReplay, .open_name = std::wstring(L"won").append(kReplayExtension)}, *app);
+  const auto over = [this] {
+    return app->dialogs.notice_window->isVisible() &&
+           app->dialogs.notice_text->getText() == std::wstring(card_database.SystemString(kTextReplayOver));
+  };
+  ASSERT_TRUE(DrawUntil([&] { return waited > kMostWaited || over(); }));
+  EXPECT_LE(waited.load(), kMostWaited);
+  EXPECT_TRUE(over()) << "the end of the replay waits for the player";
+}
+
+INSTANTIATE_TEST_SUITE_P(OfOneEffect, PuzzleReplayBatches,
+                         ::testing::Values(kDamageAndRecovery, kBetweenZonesTakenUnasked),
+                         [](const ::testing::TestParamInfo<ClickFlood>& info) { return info.param.name; });
 
 // A puzzle whose thousands of notices wait for the reveals between them, and that is then won: the player is asked for
 // its replay all the same.

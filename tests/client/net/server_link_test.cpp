@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <ranges>
 #include <thread>
@@ -444,6 +445,50 @@ TEST_F(Link, ARunOfManyKindsPlaysInFull) {
   EXPECT_GE(frames, kAnimated);
   const auto lock = app->LockGui();
   EXPECT_EQ(app->screen_info.life_points[app->ViewSideOf(0)], 8000 + kRounds * kEachPile);
+}
+
+// Batches of two kinds of message in turn, each short of what the link reads ahead, and each ending at a chain that the
+// program passes by itself, as a script may bring any number of them: once the first batch has held the screen longer
+// than the bound, shortened here, the catch-up goes on past the passes up to the player's own prompt. Each batch would
+// otherwise hold the screen as long as the bound again.
+TEST_F(Link, ACatchUpGoesOnPastTheChainsThatTheProgramPassesByItself) {
+  constexpr int kBatches = 6;
+  constexpr int kPairsInEach = (Backlog::kMostWaiting - 16) / 2;
+  constexpr int kFramesOfEachChange = 41;
+  // Each frame takes at least this long, so that however slow the machine, no more than the bound's worth of them is
+  // waited for before the screen catches up.
+  static constexpr auto kEachFrame = std::chrono::microseconds(100);
+  constexpr auto kBound = std::chrono::milliseconds(500);
+  constexpr int64_t kMostWaited = 2 * (kBound / kEachFrame);
+  static_assert(2 * kPairsInEach * kFramesOfEachChange > kBound / kEachFrame,
+                "each batch, animated, outlasts the bound");
+  const auto waited = std::make_shared<std::atomic<int64_t>>(0);  // on the link's thread
+  TestClient server = EnterDuel();
+  server.Send(DOWN_DUEL_MSG, BusyField());
+  Backlog::longest_lag = kBound;
+  app->frame_waiter = [waited](int frames) {
+    *waited += frames;
+    std::this_thread::sleep_for(frames * kEachFrame);
+  };
+  for (int batch = 0; batch < kBatches; ++batch) {
+    ByteBuffer stream;
+    for (int i = 0; i < kPairsInEach; ++i) {
+      ByteWriter(stream).Bytes(BuildFrame(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_DAMAGE).U8(0).U32(1))));
+      ByteWriter(stream).Bytes(BuildFrame(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_RECOVER).U8(0).U32(1))));
+    }
+    const Message nothing_to_chain = Message(DMSG_PROMPT_CHAIN).U8({0, 0, 0, 0}).U32(0).U32(0);
+    ByteWriter(stream).Bytes(BuildFrame(DOWN_DUEL_MSG, ByteBuffer(nothing_to_chain)));
+    server.SendRaw(stream);
+    ASSERT_TRUE(server.Await(UP_REPLY)) << "the program passes by itself";
+  }
+  ByteBuffer stream;
+  AppendYesNoPrompt(stream);
+  server.SendRaw(stream);
+
+  ASSERT_TRUE(DrawUntil([&] { return *waited > kMostWaited || IsPromptOpen(); }));
+  EXPECT_LE(waited->load(), kMostWaited);
+  const auto lock = app->LockGui();
+  EXPECT_EQ(app->screen_info.life_points[app->ViewSideOf(0)], 8000);
 }
 
 // One effect moves a pile of banished cards into the deck, one card at a time, and shuffles it. However long the screen
