@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string_view>
 #include <utility>
 
@@ -45,8 +46,9 @@ inline constexpr int kMostLogLinesPastDuelTotal = 10'000;
 // Past the duel's total, the first error that a card or file writes in the duel, the first in its own calls, its first
 // debug message or print, and the first line that names a function of it that a bound has silenced, come out of a
 // store of their own, so that a flood by others never hides what an honest card says first, whatever it said before:
-// four for each of the 5,000 cards that a duel may hold, and the loaded files. When even that is spent, one line says
-// that the log takes no more.
+// four for each of the 5,000 cards that a duel may hold, and the loaded files. Only the scripts of the duel's cards and
+// the loaded files take from it: a copy of the effects of any code brings in a script without a card, and a card that
+// copies thousands of codes would spend it. When even that is spent, one line says that the log takes no more.
 inline constexpr int kMostFirstLogLinesPastDuelTotal = 21'000;
 // The texts of errors at one place of a script that are told apart; the further ones there are repeats of one error. A
 // place of an honest script fails in one way or two, by the kinds of value it meets.
@@ -78,6 +80,9 @@ class ScriptLogLines {
 
   // A line that names a function of `owner`'s that a bound has silenced, within the questions or the duel.
   Take TakeSilencingLine(const ScriptOwner& owner, bool question);
+
+  // A card of the duel has the script of `code`: its first lines are among the store past the duel's total.
+  void NoteScriptOfCard(uint32_t code) { codes_of_cards_.insert(code); }
 
   // The duel's counts of the action start over at each action, and the questions' at each reply.
   void BeginAction();
@@ -138,9 +143,13 @@ class ScriptLogLines {
   // Says that the log is full, once; after that nothing.
   static Take Full(Ledger& ledger);
   static void Charge(Ledger& ledger, Count& count);
+  // Whether `owner` writes its first lines past the duel's total from the store of its own: a loaded file, or the
+  // script of a card of the duel.
+  bool HasFirstLines(const ScriptOwner& owner) const { return owner.code == 0 || codes_of_cards_.contains(owner.code); }
 
   Ledger duel_;
   Ledger questions_;
+  std::set<uint32_t> codes_of_cards_;
 };
 
 }  // namespace vantor
