@@ -22,17 +22,19 @@ constexpr size_t kLongestTimeOfLine = sizeof("[2026-12-30 08:40:00]") - 1;
 // A text of many lines, as a script's error may be, is one line of the log, and shows no control of a terminal that
 // would move or wipe the lines before it, so that it cannot pass for the lines of others nor hide them. The controls
 // of eight bits count too, in UTF-8 (a terminal takes U+009B as an escape, a viewer U+0085 or U+2028 as the end of a
-// line) or as a byte of no sequence, which a terminal of eight bits takes so: each is written as a space, so that the
-// line is never longer than its text.
+// line) or as a byte of no sequence, which a terminal of eight bits takes so. So do the marks that turn the direction
+// of what follows, which a viewer obeys up to the end of the line: a text could show its own words backwards, or the
+// time and card of the line as some other. Each is written as a space, so that the line is never longer than its text.
+bool IsLeftOutOfLog(wchar_t c) {
+  const bool turns_direction =
+      (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069) || c == 0x200e || c == 0x200f || c == 0x061c;
+  return (c < L' ' && c != L'\t') || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029 || turns_direction ||
+         c == kReplacementCharacter;
+}
+
 std::string OneLineOfLog(std::string_view text) {
   std::wstring one_line = Utf8ToWide(text);
-  std::ranges::replace_if(
-      one_line,
-      [](wchar_t c) {
-        return (c < L' ' && c != L'\t') || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029 ||
-               c == kReplacementCharacter;
-      },
-      L' ');
+  std::ranges::replace_if(one_line, IsLeftOutOfLog, L' ');
   return WideToUtf8(one_line);
 }
 

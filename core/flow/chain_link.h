@@ -40,10 +40,10 @@ struct ChainLink {
   DuelEffect* effect = nullptr;
   DuelGroup* target_cards = nullptr;  // Kept alive until the link is removed.
   int32_t replace_operation = 0;      // A script function that runs instead of the effect's own operation.
-  uint8_t target_player = PLAYER_NONE;
   int32_t target_param = 0;
-  DuelEffect* disable_reason = nullptr;
+  uint8_t target_player = PLAYER_NONE;
   uint8_t disable_player = PLAYER_NONE;
+  DuelEffect* disable_reason = nullptr;
   RaisedEvent event{};
   std::map<uint32_t, OperationInfo> operation_infos{};  // By category.
   uint32_t flags = 0;                                   // CHAIN_ bits.

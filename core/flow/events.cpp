@@ -30,6 +30,7 @@ class EventBatch {
   // What the effects that wait for an event run to answer it runs for its raiser.
   void OfferToField(const RaisedEvent& event) {
     const ScriptBudget::CausedBy cause(field_.duel.script_host.budget, event.cause, event.raise);
+    const ScriptOwners::RaisedBy raised(field_.duel.script_host.owners, event.raiser.owner());
     charges_.NextEvent();
     for (DuelEffect* effect : Waiting(EffectKind::kContinuous, event)) OfferContinuous(Visit(effect), event);
     if (IsListedEventCode(event.code)) return;
@@ -42,6 +43,7 @@ class EventBatch {
 
   void OfferToCard(const RaisedEvent& event) {
     const ScriptBudget::CausedBy cause(field_.duel.script_host.budget, event.cause, event.raise);
+    const ScriptOwners::RaisedBy raised(field_.duel.script_host.owners, event.raiser.owner());
     charges_.NextEvent();
     for (DuelEffect* effect : EffectsWithCode(event.card->single_effects, event.code))
       OfferSingleEventEffect(Visit(effect), event);
@@ -196,14 +198,16 @@ void DuelField::RaiseEvent(DuelCard* card, uint32_t code, DuelEffect* effect, ui
   DuelGroup* cards = card ? duel.CreateEventGroup({card}) : nullptr;
   duel.NoteEvent();
   flow.raised_events.push_back({nullptr, cards, effect, code, value, reason, event_player, by_player,
-                                duel.script_host.RaisingRun(), duel.script_host.budget.NumberRaise()});
+                                duel.script_host.RaisingRun(), duel.script_host.budget.NumberRaise(),
+                                ScriptOwnerId(duel.script_host.RaisingOwner())});
 }
 
 void DuelField::RaiseGroupEvent(const CardSet& cards, uint32_t code, DuelEffect* effect, uint32_t reason,
                                 uint8_t by_player, uint8_t event_player, uint32_t value) {
   duel.NoteEvent();
   flow.raised_events.push_back({nullptr, duel.CreateEventGroup(cards), effect, code, value, reason, event_player,
-                                by_player, duel.script_host.RaisingRun(), duel.script_host.budget.NumberRaise()});
+                                by_player, duel.script_host.RaisingRun(), duel.script_host.budget.NumberRaise(),
+                                ScriptOwnerId(duel.script_host.RaisingOwner())});
 }
 
 void DuelField::RaiseSingleEvent(DuelCard* card, const CardSet* cards, uint32_t code, DuelEffect* effect,
@@ -211,7 +215,8 @@ void DuelField::RaiseSingleEvent(DuelCard* card, const CardSet* cards, uint32_t 
   DuelGroup* group = cards ? duel.CreateEventGroup(*cards) : nullptr;
   duel.NoteEvent();
   flow.single_events.push_back({card, group, effect, code, value, reason, event_player, by_player,
-                                duel.script_host.RaisingRun(), duel.script_host.budget.NumberRaise()});
+                                duel.script_host.RaisingRun(), duel.script_host.budget.NumberRaise(),
+                                ScriptOwnerId(duel.script_host.RaisingOwner())});
 }
 
 // Both take their events out first: a condition may call a function that raises and processes events of its own.

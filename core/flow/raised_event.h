@@ -6,6 +6,7 @@
 
 #include "core/constants/cards.h"
 #include "core/constants/event_codes.h"
+#include "core/script/owners.h"
 
 namespace vantor {
 
@@ -27,6 +28,9 @@ struct RaisedEvent {
   // many clones of it answer.
   uint64_t cause = 0;
   uint64_t raise = 0;
+  // The card or file whose script raised it, if a script did: the lines of the log that the calls answering it write
+  // are on its counts too (see ScriptOwners::Causer).
+  ScriptOwnerId raiser;
 };
 
 using EventList = std::list<RaisedEvent>;

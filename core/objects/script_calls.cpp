@@ -438,6 +438,7 @@ bool ScriptHost::StartCoroutine(ScriptRef function) {
                          .thread = thread,
                          .thread_ref = luaL_ref(state, LUA_REGISTRYINDEX),
                          .owner = owners.OfRef(function),
+                         .raiser = owners.raiser(),
                          .spender = spender});
   ++nesting_depth;
   return true;
@@ -456,6 +457,11 @@ void ScriptHost::EndCoroutine() {
   current_state = coroutines_.empty() ? main_state : coroutines_.back().thread;
   ReleaseRef(thread_ref);
   LeaveCall();
+}
+
+ScriptOwner ScriptHost::RaisingOwner() const {
+  if (budget.in_call()) return owners.Running();
+  return coroutines_.empty() ? ScriptOwner() : coroutines_.back().owner;
 }
 
 ScriptRun ScriptHost::RaisingRun() {
@@ -501,9 +507,10 @@ CoroutineResult ScriptHost::RunInnermostCoroutine() {
   // Kept aside while it runs: the coroutines that it starts may move the list.
   ScriptBudget::Spent spent = coroutines_.back().spent;
   const ScriptOwner owner = coroutines_.back().owner;
+  const ScriptOwner raiser = coroutines_.back().raiser;
   EnterScripts(spent.begun);
   {
-    const ScriptOwners::Scope running(owners, owner);
+    const ScriptOwners::Scope running(owners, owner, raiser);
     const ScriptBudget::Run run(budget, thread, spent, coroutines_.back().spender);
     status = lua_resume(thread, main_state, argument_count, &result_count);
   }
@@ -516,7 +523,7 @@ CoroutineResult ScriptHost::RunInnermostCoroutine() {
   CoroutineResult result{status == LUA_OK ? CoroutineStatus::kFinished : CoroutineStatus::kFailed};
   if (status != LUA_OK) {
     // Its error counts among its owner's lines. No handler ran within it, but its stack is left as it failed.
-    const ScriptOwners::Scope running(owners, owner);
+    const ScriptOwners::Scope running(owners, owner, raiser);
     raised_place_ = ErrorPlaceOnStack(thread, 0);
     LogErrorOnStack(thread);
   } else if (result_count > 0) {

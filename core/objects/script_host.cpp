@@ -362,6 +362,7 @@ void ScriptHost::RegisterCard(DuelCard* card) {
   lua_State* state = RunnableState();
   PushHandle(state, *card);
   // A variant, such as another artwork, shares the script of the card it varies.
+  log_lines_.NoteScriptOfCard(card->GetOriginalCode());
   LoadCardScript(state, card->GetOriginalCode(), card);
   PopIntoMetatable(state);
   lua_pop(state, 1);

@@ -103,6 +103,8 @@ class ScriptHost {
   // The run of scripts whose events the core raises now, kept with each event (see ScriptBudget::RaisingRun): the
   // running call's, or else that of the innermost coroutine, which waits for what the core does for it.
   ScriptRun RaisingRun();
+  // Whose script that run is, the same way.
+  ScriptOwner RaisingOwner() const;
 
   // Queue pending parameters, in the order given.
   template <typename... Args>
@@ -190,6 +192,7 @@ class ScriptHost {
     ScriptRef thread_ref;       // Keeps the thread from the collector.
     ScriptBudget::Spent spent;  // Of the core's call, over every resume so far.
     ScriptOwner owner;
+    ScriptOwner raiser;  // Of the event that it answers (see ScriptOwners::RaisedBy).
     ScriptFunction spender;
   };
 

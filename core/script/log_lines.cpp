@@ -43,7 +43,7 @@ ScriptLogLines::Line ScriptLogLines::TakeLine(const ScriptOwner& owner, const Sc
   Count& count = ledger.by_owner[KeyOfOwner(owner)];
   if (!error) {
     // A card that has written an error still has its first message.
-    const Take take = TakeNew(ledger, count, count.past_total, !count.wrote_message);
+    const Take take = TakeNew(ledger, count, count.past_total, !count.wrote_message && HasFirstLines(owner));
     if (take == Take::kLog) count.wrote_message = true;
     return {.take = take, .owner = owner, .cause = owner};
   }
@@ -60,7 +60,8 @@ ScriptLogLines::Line ScriptLogLines::TakeLine(const ScriptOwner& owner, const Sc
   }
   // Past the duel's total, the first error of the failing script, and the first of its own calls, are logged: once
   // each for each script, however many cards call it.
-  const Take take = TakeNew(ledger, payer, count.past_total, own ? !payer.wrote_error : count.errors.empty());
+  const bool first = HasFirstLines(owner) && (own ? !payer.wrote_error : count.errors.empty());
+  const Take take = TakeNew(ledger, payer, count.past_total, first);
   if (take == Take::kLog) {
     count.errors.emplace(hash, Repeat{.action = ledger.action});
     ++count.texts_of_place[place_hash];
@@ -129,7 +130,7 @@ ScriptLogLines::Take ScriptLogLines::TakeSilencingLine(const ScriptOwner& owner,
   Count& count = ledger.by_owner[{owner.code, owner.file}];
   if (count.silencing >= kMostSilencingLinesOfOwner) return Say(ledger, count.said_silencing, Take::kSayLeftOutInDuel);
   if (ledger.IsPastTotal()) {
-    if (count.silencing == 0) {
+    if (count.silencing == 0 && HasFirstLines(owner)) {
       if (ledger.first_past_total >= kMostFirstLogLinesPastDuelTotal) return Full(ledger);
       ++ledger.first_past_total;
     } else if (ledger.past_total >= kMostLogLinesPastDuelTotal) {

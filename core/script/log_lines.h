@@ -11,10 +11,11 @@
 // error's text by the values it hands over, or raise a text of its own that shows any place, so an error is known
 // again by where it arose, as the host finds it on the stack (see ScriptHost::ErrorPlaceOnStack), and its text without
 // its numbers, and one place tells only a few texts apart for each card or file whose call led to the failing one: the
-// rest of those are one error. The lines of an error that another's call led to are on counts of the two together,
-// since either may be the hostile one: a card that makes an honest card's line fail in ways of its own, or that fails
-// in ways of its own in a call that an honest card's led to, or that has spent its own lines, never spends the honest
-// card's own lines, and the honest card's own errors, at that place or any other, keep all of its counts and texts.
+// rest of those are one error. The lines of an error that another's call led to, or that arose answering an event
+// that another's script raised, are on counts of the two together, since either may be the hostile one: a card that
+// makes an honest card's line fail in ways of its own, or that fails in ways of its own in a call that an honest card's
+// led to, or that has spent its own lines, never spends the honest card's own lines, and the honest card's own errors,
+// at that place or any other, keep all of its counts and texts.
 //
 // The host's questions, which a replay never asks, count apart, so that the duel's lines are the same in a room and in
 // its replay.
@@ -22,6 +23,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string_view>
 #include <utility>
 
@@ -45,8 +47,9 @@ inline constexpr int kMostLogLinesPastDuelTotal = 10'000;
 // Past the duel's total, the first error that a card or file writes in the duel, the first in its own calls, its first
 // debug message or print, and the first line that names a function of it that a bound has silenced, come out of a
 // store of their own, so that a flood by others never hides what an honest card says first, whatever it said before:
-// four for each of the 5,000 cards that a duel may hold, and the loaded files. When even that is spent, one line says
-// that the log takes no more.
+// four for each of the 5,000 cards that a duel may hold, and the loaded files. Only the scripts of the duel's cards and
+// the loaded files take from it: a copy of the effects of any code brings in a script without a card, and a card that
+// copies thousands of codes would spend it. When even that is spent, one line says that the log takes no more.
 inline constexpr int kMostFirstLogLinesPastDuelTotal = 21'000;
 // The texts of errors at one place of a script that are told apart; the further ones there are repeats of one error. A
 // place of an honest script fails in one way or two, by the kinds of value it meets.
@@ -78,6 +81,9 @@ class ScriptLogLines {
 
   // A line that names a function of `owner`'s that a bound has silenced, within the questions or the duel.
   Take TakeSilencingLine(const ScriptOwner& owner, bool question);
+
+  // A card of the duel has the script of `code`: its first lines are among the store past the duel's total.
+  void NoteScriptOfCard(uint32_t code) { codes_of_cards_.insert(code); }
 
   // The duel's counts of the action start over at each action, and the questions' at each reply.
   void BeginAction();
@@ -138,9 +144,13 @@ class ScriptLogLines {
   // Says that the log is full, once; after that nothing.
   static Take Full(Ledger& ledger);
   static void Charge(Ledger& ledger, Count& count);
+  // Whether `owner` writes its first lines past the duel's total from the store of its own: a loaded file, or the
+  // script of a card of the duel.
+  bool HasFirstLines(const ScriptOwner& owner) const { return owner.code == 0 || codes_of_cards_.contains(owner.code); }
 
   Ledger duel_;
   Ledger questions_;
+  std::set<uint32_t> codes_of_cards_;
 };
 
 }  // namespace vantor

@@ -32,10 +32,13 @@ void ScriptOwners::ForgetRef(ScriptRef ref) {
 
 ScriptOwner ScriptOwners::Causer() const {
   const ScriptOwner running = Running();
-  const auto other = std::ranges::find_if(running_.rbegin(), running_.rend(), [&](const ScriptOwner& outer) {
-    return outer.code != running.code || outer.file != running.file;
-  });
-  return other != running_.rend() ? *other : running;
+  const auto other = [&](const ScriptOwner& outer) { return outer.code != running.code || outer.file != running.file; };
+  // A call's raiser stands between it and the call around it.
+  for (auto call = running_.rbegin(); call != running_.rend(); ++call) {
+    if (other(call->owner)) return call->owner;
+    if (call->raiser.known() && other(call->raiser)) return call->raiser;
+  }
+  return running;
 }
 
 std::string ScriptOwners::Name(const ScriptOwner& owner) const {

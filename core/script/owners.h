@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/script/creation_order.h"
@@ -23,28 +24,62 @@ struct ScriptOwner {
   bool known() const { return code != 0 || file >= 0; }
 };
 
+// An owner as the log knows it, without where its card lies: what an event keeps of whose script raised it.
+struct ScriptOwnerId {
+  uint32_t code = 0;
+  int file = -1;
+
+  ScriptOwnerId() = default;
+  explicit ScriptOwnerId(const ScriptOwner& owner) : code(owner.code), file(owner.file) {}
+  ScriptOwner owner() const { return {.code = code, .file = file}; }
+};
+
 class ScriptOwners {
  public:
   // For as long as a call from the core runs. A call for nobody in particular, such as a filter that a library function
-  // calls, runs for its caller's owner.
+  // calls, runs for its caller's owner. It answers an event that `raiser`'s script raised, if any: by default the one
+  // that the core answers now (see RaisedBy), and the calls within it answer none of their own.
   class Scope {
    public:
-    Scope(ScriptOwners& owners, ScriptOwner owner) : owners_(owners) {
-      owners_.running_.push_back(owner.known() ? owner : owners_.Running());
+    Scope(ScriptOwners& owners, ScriptOwner owner) : Scope(owners, owner, owners.raiser_) {}
+    Scope(ScriptOwners& owners, ScriptOwner owner, ScriptOwner raiser)
+        : owners_(owners), callers_raiser_(std::exchange(owners.raiser_, {})) {
+      owners_.running_.push_back({.owner = owner.known() ? owner : owners_.Running(), .raiser = raiser});
     }
-    ~Scope() { owners_.running_.pop_back(); }
+    ~Scope() {
+      owners_.running_.pop_back();
+      owners_.raiser_ = callers_raiser_;
+    }
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
 
    private:
     ScriptOwners& owners_;
+    ScriptOwner callers_raiser_;
+  };
+  // While the core answers an event that `raiser`'s script raised: the calls from the core that begin now were led to
+  // by that script as well as by their own card, as if it had called them.
+  class RaisedBy {
+   public:
+    RaisedBy(ScriptOwners& owners, ScriptOwner raiser)
+        : owners_(owners), callers_raiser_(std::exchange(owners.raiser_, raiser)) {}
+    ~RaisedBy() { owners_.raiser_ = callers_raiser_; }
+    RaisedBy(const RaisedBy&) = delete;
+    RaisedBy& operator=(const RaisedBy&) = delete;
+
+   private:
+    ScriptOwners& owners_;
+    ScriptOwner callers_raiser_;
   };
 
   // The innermost call's owner; nobody outside any.
-  ScriptOwner Running() const { return running_.empty() ? ScriptOwner() : running_.back(); }
+  ScriptOwner Running() const { return running_.empty() ? ScriptOwner() : running_.back().owner; }
   // Whose call led to the innermost one: the nearest call around it that runs for another card or file, as one whose
-  // script asked the core for what runs the innermost, or else the innermost's own owner.
+  // script asked the core for what runs the innermost, or the other card or file whose script raised the event that a
+  // call answers, or else the innermost's own owner.
   ScriptOwner Causer() const;
+  // Whose event the core answers now, for the calls that begin (see RaisedBy).
+  const ScriptOwner& raiser() const { return raiser_; }
   ScriptOwner ForFile(const std::string& name);
 
   // A function that a script hands to the core belongs to whoever's call made it, wherever its text came from: an
@@ -84,7 +119,12 @@ class ScriptOwners {
   };
   bool IsNoted(ScriptRef ref) const { return ref > 0 && static_cast<size_t>(ref) < by_ref_.size(); }
 
-  std::vector<ScriptOwner> running_;
+  struct RunningCall {
+    ScriptOwner owner;
+    ScriptOwner raiser;
+  };
+  std::vector<RunningCall> running_;
+  ScriptOwner raiser_;
   std::vector<Noted> by_ref_;  // Indexed by reference.
   std::vector<std::string> files_;
 };

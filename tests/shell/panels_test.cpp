@@ -243,9 +243,16 @@ TEST_F(Panels, ScriptErrorsGoWhereTheSettingSays) {
   const std::string log = game.Read("error.log");
   EXPECT_EQ(std::ranges::count(log, '\n'), 2);
   EXPECT_EQ(log.find('\x1b'), log.npos);
-  // Nor do the controls of eight bits, in UTF-8 or as bytes of no sequence; the rest of its text stays as it was, and
-  // the line grows no longer than its text.
-  for (const char* controls : {"\xc2\x9b\x32K", "\x9b\x32K", "\xc2\x85\xe2\x80\xa8"}) {
+  // Nor do the controls of eight bits, in UTF-8 or as bytes of no sequence, nor the marks that turn the direction of
+  // the rest of the line; the rest of its text stays as it was, and the line grows no longer than its text.
+  const std::vector<std::string> turns = {"\xe2\x80\xaa", "\xe2\x80\xab", "\xe2\x80\xac", "\xe2\x80\xad",
+                                          "\xe2\x80\xae", "\xe2\x81\xa6", "\xe2\x81\xa7", "\xe2\x81\xa8",
+                                          "\xe2\x81\xa9", "\xe2\x80\x8e", "\xe2\x80\x8f", "\xd8\x9c"};
+  std::string every_turn;
+  for (const std::string& turn : turns) every_turn += turn + "x";
+  const std::string backwards = "\xe2\x80\xae:rorrE tpircS][\xe2\x80\xac";
+  for (const std::string& controls : {std::string("\xc2\x9b\x32K"), std::string("\x9b\x32K"),
+                                      std::string("\xc2\x85\xe2\x80\xa8"), backwards, every_turn}) {
     const size_t before = game.Read("error.log").size();
     const std::string text = std::string("d\xc3\xa9j\xc3\xa0 ") + controls;
     app.AddScriptErrorLine(text);
@@ -253,6 +260,7 @@ TEST_F(Panels, ScriptErrorsGoWhereTheSettingSays) {
     EXPECT_THAT(last, testing::HasSubstr("d\xc3\xa9j\xc3\xa0 ")) << controls;
     EXPECT_LE(last.size(), sizeof("[2026-12-30 08:40:00][Script Error]: \n") - 1 + text.size()) << controls;
     for (const char* control : {"\x9b", "\x85", "\xe2\x80\xa8"}) EXPECT_EQ(last.find(control), last.npos) << controls;
+    for (const std::string& turn : turns) EXPECT_EQ(last.find(turn), last.npos) << controls;
   }
 }
 

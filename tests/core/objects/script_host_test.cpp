@@ -246,6 +246,25 @@ TEST_F(Scripts, AnErrorIsToldApartFromTheTextsThatAnotherCardMadeAtItsPlace) {
   EXPECT_THAT(TakeScriptErrors(), Contains(HasSubstr("real failure")));
 }
 
+// The same through the events that a hostile card raises, whose values an honest card's answer fails on: what the
+// core runs to answer an event runs for its raiser too, so the texts apart at that line are the raiser's to spend, and
+// the honest card's own real fault there, in its standby operation of the same action, is logged.
+TEST_F(Scripts, AnErrorInAnswerToAnotherCardsEventIsToldApartFromTheTextsOfTheCardsOwn) {
+  Field(0, Monster(101).With(R"(
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+            operation = function() for i = 1, 1001 do Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, i) end end}))"));
+  Field(0, Monster(102).With(R"(
+    local function Check(n) error((n and ('z'):rep(n % 50) or 'real') .. ' failure') end
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER,
+            operation = function(e, tp, eg, ep, ev) Check(ev) end})
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+            operation = function() Check(nil) end}))"));
+  EndTurn();
+  const Texts errors = TakeScriptErrors();
+  EXPECT_THAT(errors, Contains(HasSubstr("zzz failure")));
+  EXPECT_THAT(errors, Contains(HasSubstr("real failure")));
+}
+
 // A card whose condition fails at another line of its script at each call, of `places` in turn.
 std::string ManyPlaces(int places) {
   std::string script =
