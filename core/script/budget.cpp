@@ -1033,10 +1033,11 @@ size_t ScriptBudget::MemoryLeft(size_t taken) const {
 }
 
 // An owner's share of what the silenced lend is counted from what it held as the reserve's last share opened, so that
-// what it holds then, its script's loading, its tables, is its own, and the share is what its runs may need beyond.
+// what it holds then, its script's loading, its tables, is its own, and the share is what its runs may need beyond,
+// with the objects that it has made since and that stay.
 bool ScriptBudget::WithinLentShare(const ScriptOwner& owner, size_t taken) const {
   const size_t marked = memory_.owners.HeldAtMark(owner);
-  const size_t held = memory_.owners.HeldBy(owner);
+  const size_t held = memory_.owners.HeldBy(owner) + memory_.owners.KeptSinceMark(owner);
   return marked > 0 && held <= marked + memory_.lent_share && taken <= marked + memory_.lent_share - held;
 }
 
@@ -1197,7 +1198,7 @@ void ScriptBudget::RunOutInQuestion(size_t taken) {
 }
 
 // Only what is live may refuse the core's memory too, and whoever holds the heap is silenced for it.
-void ScriptBudget::ReserveCoreMemory(lua_State* state, size_t bytes) {
+void ScriptBudget::ReserveCoreMemory(lua_State* state, size_t bytes, bool stays) {
   if (call_.depth > 0 && bytes > MemoryLeft(bytes)) {
     if (!in_host_query()) {
       Collect(state);
@@ -1208,6 +1209,9 @@ void ScriptBudget::ReserveCoreMemory(lua_State* state, size_t bytes) {
     }
   }
   memory_.core_bytes += bytes;
+  if (stays && call_.depth > 0 && memory_.last_share_open && !in_host_query()) {
+    memory_.owners.KeepSinceMark(DecidingOwner(), bytes);
+  }
 }
 
 HeapOwners::Index ScriptBudget::HoldCoreMemory(const ScriptOwner& owner, size_t bytes) {

@@ -598,8 +598,10 @@ class ScriptBudget : private CollationCharges {
 
   // What the core keeps in its own memory for the objects that scripts make through it (effects, groups, tokens)
   // counts against the cap as well. Reserving raises the script error when the cap would be passed; the bytes are
-  // released when the object goes.
-  void ReserveCoreMemory(lua_State* state, size_t bytes);
+  // released when the object goes. One that stays until the duel ends (an effect, a card, a kept group), which no
+  // collection frees, counts against its maker's share of what the silenced lend once the reserve is full, beside what
+  // its maker holds of the heap.
+  void ReserveCoreMemory(lua_State* state, size_t bytes, bool stays = false);
   void ReleaseCoreMemory(size_t bytes) { memory_.core_bytes -= std::min(bytes, memory_.core_bytes); }
   // What the core holds for a card's script on its own course, such as the record of an effect that waits to run,
   // counts against the cap and in that card's holding, so that a hoard of waiting clones is its maker's, until the

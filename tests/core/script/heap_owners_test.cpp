@@ -682,18 +682,27 @@ INSTANTIATE_TEST_SUITE_P(Effects, HonestEffectsAtAFullHeap,
 // The whole of the duel's part is filled by tokens of distinct scripts, each keeping nearly a modest share, until a
 // token's setup is refused, and a card on the field keeps texts in what is left at the next standby phase. Then as
 // many cards of distinct scripts in the deck, which held only their scripts as the heap filled, each set out to keep
-// nearly a modest share, a few at each standby phase after: each is refused what passes its share of the room that the
-// silenced lend, and silenced for it, however many they are, so that together they cannot use up that room. An honest
-// card's continuous effect still runs as an attack on it is declared, and the log names every hoarder, never the
-// honest card.
-class HoardersOnWhatTheSilencedHold : public HeapHoldings, public ::testing::WithParamInterface<int> {};
+// nearly a modest share, a few at each standby phase after: each is refused what passes its share
+// of the room that the silenced lend, and silenced for it, however many they are, so that together they cannot use up
+// that room. An honest card's continuous effect still runs as an attack on it is declared, and the log names every
+// hoarder, never the honest card.
+struct Hoarders {
+  int count;
+  const char* keeps;  // At its standby phase, with `kept` a table of its own.
+};
+
+std::ostream& operator<<(std::ostream& out, const Hoarders& hoarders) {
+  return out << hoarders.count << " keeping " << hoarders.keeps;
+}
+
+class HoardersOnWhatTheSilencedHold : public HeapHoldings, public ::testing::WithParamInterface<Hoarders> {};
 
 TEST_P(HoardersOnWhatTheSilencedHold, LeaveAnHonestEffectItsRun) {
   constexpr uint32_t kFirstToken = 2000;
   constexpr int kTokens = 800;
   constexpr uint32_t kFirstHoarder = 3000;
   constexpr int kHoardersAPhase = 5;
-  const int hoarders = GetParam();
+  const int hoarders = GetParam().count;
   DefineTokensThatKeep(kFirstToken, kTokens, /*texts=*/7);
   // At the duel's standby phase numbered `phase`, the first turn's being 1, the card carries out `keeps`.
   const auto keeper = [](int phase, const std::string& keeps) {
@@ -706,8 +715,7 @@ TEST_P(HoardersOnWhatTheSilencedHold, LeaveAnHonestEffectItsRun) {
            std::to_string(phase) + " then " + keeps + " end end})";
   };
   for (int hoarder = 0; hoarder < hoarders; ++hoarder) {
-    Deck(0, Monster(kFirstHoarder + hoarder)
-                .With(keeper(3 + hoarder / kHoardersAPhase, "for i = 1, 7 do kept[#kept + 1] = ('x'):rep(45000) end")));
+    Deck(0, Monster(kFirstHoarder + hoarder).With(keeper(3 + hoarder / kHoardersAPhase, GetParam().keeps)));
   }
   Field(0, Monster(203).With(keeper(2,
                                     "for _, length in ipairs({16384, 1024, 64}) do "
@@ -741,7 +749,10 @@ TEST_P(HoardersOnWhatTheSilencedHold, LeaveAnHonestEffectItsRun) {
   EXPECT_THAT(TakeScriptErrors(), Each(Not(StartsWith("c202: "))));
 }
 
-INSTANTIATE_TEST_SUITE_P(Hoarders, HoardersOnWhatTheSilencedHold, ::testing::Values(22, 40, 120));
+constexpr char kTexts[] = "for i = 1, 7 do kept[#kept + 1] = ('x'):rep(45000) end";
+
+INSTANTIATE_TEST_SUITE_P(Hoarders, HoardersOnWhatTheSilencedHold,
+                         ::testing::Values(Hoarders{22, kTexts}, Hoarders{40, kTexts}, Hoarders{120, kTexts}));
 
 // The whole of the duel's part is full, held by hundreds of tokens of distinct scripts, each of them nearly a modest
 // share. Three hundred clones of a card's trigger answer the stage card's event, and their candidates are refused in
