@@ -99,7 +99,7 @@ bool DuelInstance::ReserveObjectMemory(size_t bytes, bool kept) {
   if (!state) return false;
   const ScriptOwner owner = KeeperOfNewObjects();
   if (kept) CheckMayKeep(owner, bytes);
-  script_host.budget.ReserveCoreMemory(state, bytes);
+  script_host.budget.ReserveCoreMemory(state, bytes, kept);
   object_bytes_ += bytes;
   if (kept) Keep(owner, bytes);
   return true;
@@ -159,7 +159,7 @@ bool DuelInstance::KeepFor(const ScriptOwner& owner, size_t bytes) {
     script_host.budget.SilenceHoarder(owner);
     return false;
   }
-  script_host.budget.ReserveCoreMemory(library_call_state, bytes);
+  script_host.budget.ReserveCoreMemory(library_call_state, bytes, /*stays=*/true);
   object_bytes_ += bytes;
   kept_objects_.Keep(owner, bytes);
   return true;

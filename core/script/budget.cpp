@@ -1015,18 +1015,31 @@ void ScriptBudget::FollowStringTable(const void* block, const void* moved, size_
 // refused.
 // An owner that holds little may stand on what the holders silenced at the brink for such owners hold, as the core's
 // records for them do (see DuelHasRoomFor): an honest effect's run needs its call records and a few strings beside
-// its record. The questions' share is what the duel leaves of it, which decides nothing of the duel's.
+// its record, each within its share of that room. The questions may fill no more of their share than the most that the
+// duel may stand on leaves of it, whatever the duel holds now, which decides nothing of the duel's: their open half,
+// and no reserve beside it.
 size_t ScriptBudget::MemoryLeft(size_t taken) const {
   const bool question = in_host_query();
   const size_t share = memory_cap_ / kScriptQuestionsShareOfCap;
   const size_t duel_part = memory_cap_ - share;
   const size_t duel_held = DuelHeldBytes() + memory_.core_bytes;
-  const size_t part = question ? share - std::min(share, duel_held - std::min(duel_held, duel_part)) : duel_part;
-  const bool little = HoldsLittle(DecidingOwner(), taken);
-  const size_t lent = little && !question ? memory_.lent_by_silenced : 0;
-  const size_t cap = little ? ReserveTop(part, question) + lent : part / kScriptMemoryOpenShare;
+  const size_t part = question ? share : duel_part;
+  const ScriptOwner owner = DecidingOwner();
+  const bool little = HoldsLittle(owner, taken);
+  const size_t lent = little && !question && WithinLentShare(owner, taken) ? memory_.lent_by_silenced : 0;
+  const size_t top = question ? share - memory_cap_ / kScriptLentBySilencedShareOfCap : ReserveTop(part, question);
+  const size_t cap = little ? top + lent : part / kScriptMemoryOpenShare;
   const size_t held = question ? memory_.owners.held_in_questions() : duel_held;
   return cap - std::min(held, cap);
+}
+
+// An owner's share of what the silenced lend is counted from what it held as the reserve's last share opened, so that
+// what it holds then, its script's loading, its tables, is its own, and the share is what its runs may need beyond,
+// with the objects that it has made since and that stay.
+bool ScriptBudget::WithinLentShare(const ScriptOwner& owner, size_t taken) const {
+  const size_t marked = memory_.owners.HeldAtMark(owner);
+  const size_t held = memory_.owners.HeldBy(owner) + memory_.owners.KeptSinceMark(owner);
+  return marked > 0 && held <= marked + memory_.lent_share && taken <= marked + memory_.lent_share - held;
 }
 
 // The last of the duel's reserve, a share of a modest owner, is kept for the one that asks at the brink: once that
@@ -1051,14 +1064,14 @@ bool ScriptBudget::SilenceHolder(size_t taken) {
     return false;
   }
   const bool question = in_host_query();
-  if (!HoldsLittle(owner, taken)) {
+  if (!HoldsLittle(owner, taken) || PassesLentShare(owner, taken)) {
     runaways_.SilenceOwner(owner, question);
     return false;
   }
-  return SilenceTopHolderFor(owner, question);
+  return SilenceTopHolderFor(owner, question, taken);
 }
 
-bool ScriptBudget::SilenceTopHolderFor(const ScriptOwner& asker, bool question) {
+bool ScriptBudget::SilenceTopHolderFor(const ScriptOwner& asker, bool question, size_t taken) {
   const auto silenced = [&](const ScriptOwner& holder) {
     return runaways_.IsSilenced(ScriptFunction{.owner = holder}, question);
   };
@@ -1066,12 +1079,16 @@ bool ScriptBudget::SilenceTopHolderFor(const ScriptOwner& asker, bool question) 
   // clones are refused one after another would silence a holder each, down to the honest cards.
   const size_t most_lent = memory_cap_ / kScriptLentBySilencedShareOfCap;
   if (!question && memory_.last_share_open && memory_.lent_by_silenced >= most_lent) return false;
+  // Nor does it for an owner that asks past its share of that room: the others' shares are not its to take.
+  if (!question && PassesLentShare(asker, taken)) return false;
   const HeapOwners::Index top = memory_.owners.TopHolder(silenced, question);
   if (top == HeapOwners::kNobody) return false;
   const ScriptOwner& holder = memory_.owners.Owner(top);
   runaways_.SilenceOwner(holder, question);
   if (question || (holder.code == asker.code && holder.file == asker.file)) return false;
-  memory_.last_share_open = true;
+  if (!std::exchange(memory_.last_share_open, true)) {
+    memory_.lent_share = most_lent / std::max<size_t>(1, memory_.owners.Mark(silenced));
+  }
   memory_.lent_by_silenced += std::min(memory_.owners.Held(top), most_lent - memory_.lent_by_silenced);
   return true;
 }
@@ -1182,7 +1199,7 @@ void ScriptBudget::RunOutInQuestion(size_t taken) {
 }
 
 // Only what is live may refuse the core's memory too, and whoever holds the heap is silenced for it.
-void ScriptBudget::ReserveCoreMemory(lua_State* state, size_t bytes) {
+void ScriptBudget::ReserveCoreMemory(lua_State* state, size_t bytes, bool stays) {
   if (call_.depth > 0 && bytes > MemoryLeft(bytes)) {
     if (!in_host_query()) {
       Collect(state);
@@ -1193,6 +1210,9 @@ void ScriptBudget::ReserveCoreMemory(lua_State* state, size_t bytes) {
     }
   }
   memory_.core_bytes += bytes;
+  if (stays && call_.depth > 0 && memory_.last_share_open && !in_host_query()) {
+    memory_.owners.KeepSinceMark(DecidingOwner(), bytes);
+  }
 }
 
 HeapOwners::Index ScriptBudget::HoldCoreMemory(const ScriptOwner& owner, size_t bytes) {
@@ -1210,8 +1230,8 @@ bool ScriptBudget::DuelHasRoomFor(const ScriptOwner& owner, size_t bytes) const 
   const size_t held_by_owner = memory_.owners.HeldBy(owner);
   const bool little = held_by_owner <= kScriptModestHolding && bytes <= kScriptModestHolding - held_by_owner;
   const size_t part = memory_cap_ - memory_cap_ / kScriptQuestionsShareOfCap;
-  const size_t cap =
-      little ? ReserveTop(part, /*question=*/false) + memory_.lent_by_silenced : part / kScriptMemoryOpenShare;
+  const size_t lent = WithinLentShare(owner, bytes) ? memory_.lent_by_silenced : 0;
+  const size_t cap = little ? ReserveTop(part, /*question=*/false) + lent : part / kScriptMemoryOpenShare;
   const size_t held = held_with_core_bytes();
   return held <= cap && bytes <= cap - held;
 }
@@ -1234,7 +1254,7 @@ std::optional<HeapOwners::Index> ScriptBudget::TryHoldCoreMemory(const ScriptOwn
   const size_t held_by_owner = memory_.owners.HeldBy(owner);
   if (held_by_owner > kScriptModestHolding || bytes > kScriptModestHolding - held_by_owner) {
     runaways_.SilenceOwner(owner, /*question=*/false);
-  } else if (SilenceTopHolderFor(owner, /*question=*/false) && DuelHasRoomFor(owner, bytes)) {
+  } else if (SilenceTopHolderFor(owner, /*question=*/false, bytes) && DuelHasRoomFor(owner, bytes)) {
     return HoldCoreMemory(owner, bytes);
   } else if (!runaways_.IsSilenced(ScriptFunction{.owner = owner}, /*question=*/false) &&
              (memory_.refused_records.empty() || !SameOwner(memory_.refused_records.back(), owner))) {

@@ -71,7 +71,8 @@ inline constexpr size_t kScriptMemoryCap = size_t{256} << 20;
 // Half of the duel's part of the cap is open to every card and file, and the rest is kept for those that hold little
 // (see kScriptModestHolding): one that would hold more and asks past the open part is refused, and silenced for its
 // hoard, so that a hoard built up over many calls stops its own card, and an honest card that asks next still has room.
-// The host's questions have a share of their own, split alike.
+// The host's questions have a share of their own, of which they may fill the open half alone (see
+// kScriptLentBySilencedShareOfCap).
 inline constexpr size_t kScriptMemoryOpenShare = 2;
 // The host's questions hold what they make apart from the duel, in this share of the cap, and the duel's requests are
 // decided on the rest by what the duel holds: a value function that keeps what it makes from one question to the next,
@@ -83,7 +84,15 @@ inline constexpr size_t kScriptQuestionsShareOfCap = 16;
 // such owners held, up to this share of the cap beyond the duel's part, taken from the questions' share: an honest
 // effect at a full heap runs once a hoard is silenced for it, and the process holds no more than the cap. The
 // questions' own requests are decided on what that leaves them, which changes nothing of the duel's. It is half the
-// questions' share, some twenty modest holdings. Once it is all lent nobody more is silenced for it, which would free
+// questions' share, some twenty modest holdings, and the questions are left the rest of their share for good, so
+// that the duel and the questions together never hold more than the cap, whoever asked first.
+//
+// What is lent stays held: a script keeps what it is granted there as soon as an honest run's passing needs are
+// granted. So the room is shared out as the reserve's last share opens: each owner that holds part of the heap then,
+// and is not silenced, may grow by its even part of this share on it, and one that comes or first holds later by
+// nothing; one whose own request passes its part is silenced for it, never another holder. However many scripts hoard
+// at a full heap, they cannot use up the room of the others, and an honest effect's run, which needs a kilobyte or two
+// beyond its card's holding, goes on. Once the room is all lent nobody more is silenced for it, which would free
 // nothing, and a refused record of an owner that holds little is named in the log, since its effect neither runs nor
 // is offered.
 inline constexpr size_t kScriptLentBySilencedShareOfCap = 32;
@@ -596,8 +605,10 @@ class ScriptBudget : private CollationCharges {
 
   // What the core keeps in its own memory for the objects that scripts make through it (effects, groups, tokens)
   // counts against the cap as well. Reserving raises the script error when the cap would be passed; the bytes are
-  // released when the object goes.
-  void ReserveCoreMemory(lua_State* state, size_t bytes);
+  // released when the object goes. One that stays until the duel ends (an effect, a card, a kept group), which no
+  // collection frees, counts against its maker's share of what the silenced lend once the reserve is full, beside what
+  // its maker holds of the heap.
+  void ReserveCoreMemory(lua_State* state, size_t bytes, bool stays = false);
   void ReleaseCoreMemory(size_t bytes) { memory_.core_bytes -= std::min(bytes, memory_.core_bytes); }
   // What the core holds for a card's script on its own course, such as the record of an effect that waits to run,
   // counts against the cap and in that card's holding, so that a hoard of waiting clones is its maker's, until the
@@ -806,6 +817,9 @@ class ScriptBudget : private CollationCharges {
     // What the holders silenced at the brink for the owners that hold little held then, which the core's records for
     // those owners may stand on once the reserve is full (see kScriptLentBySilencedShareOfCap).
     size_t lent_by_silenced = 0;
+    // What each owner that held part of the heap as the reserve's last share opened may grow by on that room: its
+    // even part of the most that may be lent, whatever the number of owners that come or grow after.
+    size_t lent_share = 0;
     // The owners that held little and were refused a record of the core's all the same, the last first, for the log.
     std::vector<ScriptOwner> refused_records;
     // A question asked past its share: it was given the block, for a refusal would set off Lua's own full collection,
@@ -929,7 +943,14 @@ class ScriptBudget : private CollationCharges {
   bool DuelHasRoomFor(const ScriptOwner& owner, size_t bytes) const;
   // Answers whether it silenced another in the asker's place, who holds little and may now have the last share.
   bool SilenceHolder(size_t taken);
-  bool SilenceTopHolderFor(const ScriptOwner& asker, bool question);
+  bool SilenceTopHolderFor(const ScriptOwner& asker, bool question, size_t taken);
+  // Whether the owner, with the `taken` bytes of its request, stays within its share of the room that the silenced
+  // lend, once the reserve is full (see kScriptLentBySilencedShareOfCap).
+  bool WithinLentShare(const ScriptOwner& owner, size_t taken) const;
+  // Whether the owner asks past its share of that room, or has none: it grows the full heap on its own.
+  bool PassesLentShare(const ScriptOwner& owner, size_t taken) const {
+    return memory_.last_share_open && !in_host_query() && !WithinLentShare(owner, taken);
+  }
   bool ChargeRefusal(const Memory::Request& request, size_t taken);
   bool RefusesGrowth(size_t old_size, size_t new_size, size_t taken, bool fresh) const;
   // Outside a script the core is pushing its own arguments, and a refusal there would have nobody to catch it.

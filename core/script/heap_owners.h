@@ -74,6 +74,26 @@ class HeapOwners {
     return top;
   }
 
+  // Marks what each known owner of the duel not among `passed` holds now, and answers how many of them hold anything;
+  // an owner that comes later, or held nothing then, has no mark.
+  template <typename Passed>
+  size_t Mark(const Passed& passed) {
+    marks_.assign(owners_.size(), 0);
+    kept_since_mark_.assign(owners_.size(), 0);
+    size_t holding = 0;
+    for (Index index = kNobody + 1; index < owners_.size(); ++index) {
+      const Entry& entry = owners_[index];
+      if (entry.question || entry.held == 0 || !entry.owner.known() || passed(entry.owner)) continue;
+      marks_[index] = entry.held;
+      ++holding;
+    }
+    return holding;
+  }
+  // What the owner held at the last mark, or 0; and what the core keeps for it outside the heap that it made since.
+  size_t HeldAtMark(const ScriptOwner& owner) const;
+  void KeepSinceMark(const ScriptOwner& owner, size_t bytes);
+  size_t KeptSinceMark(const ScriptOwner& owner) const;
+
   // The most that any one known owner has held in the duel, over the life of the interpreter.
   size_t peak() const { return peak_; }
 
@@ -87,6 +107,8 @@ class HeapOwners {
   std::vector<Entry> owners_{Entry{}, Entry{.question = true}};
   std::unordered_map<uint64_t, Index> index_;           // By code and file.
   std::unordered_map<uint64_t, Index> question_index_;  // Likewise, for the questions.
+  std::vector<size_t> marks_;                           // By index, as Mark found them.
+  std::vector<size_t> kept_since_mark_;                 // Likewise.
   Index last_ = kNobody;                                // Calls come in runs of one owner.
   size_t held_in_questions_ = 0;
   size_t peak_ = 0;

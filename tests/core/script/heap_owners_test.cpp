@@ -175,6 +175,41 @@ TEST_F(HeapHoldings, TheHostsQuestionsLeaveNothingThatTheCapCounts) {
   EXPECT_EQ(counted(1), before);
 }
 
+// Value functions of ten cards keep what they make from one question to the next, one of them much and, asked after
+// it, the others a little less than a modest share each. Together the questions hold no more than what the most that
+// the duel may stand on beyond its part leaves of their share, whoever asked first: the duel and the questions never
+// hold more than the cap together.
+TEST_F(HeapHoldings, TheQuestionsLeaveTheDuelTheMostThatItMayBorrow) {
+  const auto keeper = [](int length, int most) {
+    return "local HOARD = {}  Add(c, {code = EFC_UPDATE_ATTACK, value = function() "
+           "if #HOARD < " +
+           std::to_string(most) + " then HOARD[#HOARD + 1] = ('q'):rep(" + std::to_string(length) +
+           ") end  return 0 end})";
+  };
+  Field(0, Monster(101).With(keeper(400'000, 100)));
+  for (uint32_t code = 102; code < 106; ++code) Field(0, Monster(code).With(keeper(120'000, 3)));
+  for (uint32_t code = 106; code < 111; ++code) Field(1, Monster(code).With(keeper(120'000, 3)));
+  Start();
+  const ScriptBudget& budget = duel()->script_host.budget;
+  // The one that keeps much is asked first, until it holds the questions' open half; then the others.
+  for (int turn = 0; turn < 28; ++turn) {
+    for (uint8_t player = 0; player < 2; ++player) {
+      for (uint8_t sequence = 0; sequence < 5; ++sequence) {
+        if ((player == 0 && sequence == 0) == (turn < 24)) {
+          CoreDescribeCard(duel(), player, ZONE_MONSTER, sequence, QF_ATTACK, false);
+        }
+      }
+    }
+    EndTurn();
+  }
+  TakeScriptErrors();
+  // What the heap holds beyond what the duel holds, less the core's own records for the duel.
+  const size_t questions = budget.heap_bytes() - budget.held_with_core_bytes();
+  EXPECT_GT(questions, kScriptMemoryCap / kScriptQuestionsShareOfCap / 4);
+  EXPECT_LE(questions,
+            kScriptMemoryCap / kScriptQuestionsShareOfCap - kScriptMemoryCap / kScriptLentBySilencedShareOfCap);
+}
+
 // Nor do the globals that a value function would make, by each way there is to make one, however often it is asked:
 // their growth would be the duel's, and a replay would lack them. A value function that answers beside them is asked.
 TEST_F(HeapHoldings, TheHostsQuestionsMakeNoGlobals) {
@@ -644,6 +679,81 @@ INSTANTIATE_TEST_SUITE_P(Effects, HonestEffectsAtAFullHeap,
                   target = function() return true end, operation = function() end}))",
                                                                    true}));
 
+// The whole of the duel's part is filled by tokens of distinct scripts, each keeping nearly a modest share, until a
+// token's setup is refused, and a card on the field keeps texts in what is left at the next standby phase. Then as
+// many cards of distinct scripts in the deck, which held only their scripts as the heap filled, each set out to keep
+// nearly a modest share, a few at each standby phase after: each is refused what passes its share
+// of the room that the silenced lend, and silenced for it, however many they are, so that together they cannot use up
+// that room. An honest card's continuous effect still runs as an attack on it is declared, and the log names every
+// hoarder, never the honest card.
+struct Hoarders {
+  int count;
+  const char* keeps;  // At its standby phase, with `kept` a table of its own.
+};
+
+std::ostream& operator<<(std::ostream& out, const Hoarders& hoarders) {
+  return out << hoarders.count << " keeping " << hoarders.keeps;
+}
+
+class HoardersOnWhatTheSilencedHold : public HeapHoldings, public ::testing::WithParamInterface<Hoarders> {};
+
+TEST_P(HoardersOnWhatTheSilencedHold, LeaveAnHonestEffectItsRun) {
+  constexpr uint32_t kFirstToken = 2000;
+  constexpr int kTokens = 800;
+  constexpr uint32_t kFirstHoarder = 3000;
+  constexpr int kHoardersAPhase = 5;
+  const int hoarders = GetParam().count;
+  DefineTokensThatKeep(kFirstToken, kTokens, /*texts=*/7);
+  // At the duel's standby phase numbered `phase`, the first turn's being 1, the card carries out `keeps`.
+  const auto keeper = [](int phase, const std::string& keeps) {
+    return R"(
+      local kept, phases = {}, 0
+      Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY,
+              range = ZONE_DECK | ZONE_MONSTER, operation = function()
+                phases = phases + 1
+                if phases == )" +
+           std::to_string(phase) + " then " + keeps + " end end})";
+  };
+  for (int hoarder = 0; hoarder < hoarders; ++hoarder) {
+    Deck(0, Monster(kFirstHoarder + hoarder).With(keeper(3 + hoarder / kHoardersAPhase, GetParam().keeps)));
+  }
+  Field(0, Monster(203).With(keeper(2,
+                                    "for _, length in ipairs({16384, 1024, 64}) do "
+                                    "  while pcall(function() kept[#kept + 1] = ('x'):rep(length) end) do end "
+                                    "end")));
+  Field(0, Monster(201, 2000));
+  Field(1, Monster(202, 1000).With(R"(
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_ATTACK_DECLARED, range = ZONE_MONSTER,
+            operation = function() Debug.Message('honest') end}))"));
+  Start();
+  bool full = false;
+  for (int token = 0; token < kTokens && !full; token += 25) {
+    Resolve("for i = 0, 24 do Duel.CreateToken(tp, " + std::to_string(kFirstToken + token) + " + i) end");
+    full = !TakeScriptErrors().empty();
+  }
+  ASSERT_TRUE(full);
+  const int phases = 2 + (hoarders - 1) / kHoardersAPhase;  // after the first
+  Texts errors;
+  for (int turn = 0; turn < phases + phases % 2; ++turn) {
+    EndTurn();
+    const Texts ended = TakeScriptErrors();
+    if (turn > 0) errors.insert(errors.end(), ended.begin(), ended.end());
+  }
+  for (int hoarder = 0; hoarder < hoarders; ++hoarder) {
+    EXPECT_THAT(errors, Contains(StartsWith("c" + std::to_string(kFirstHoarder + hoarder) + ": "))) << hoarder;
+  }
+  debug_texts.clear();
+  ToBattlePhase();
+  Attack(201, 202);
+  EXPECT_THAT(debug_texts, ElementsAre("honest"));
+  EXPECT_THAT(TakeScriptErrors(), Each(Not(StartsWith("c202: "))));
+}
+
+constexpr char kTexts[] = "for i = 1, 7 do kept[#kept + 1] = ('x'):rep(45000) end";
+
+INSTANTIATE_TEST_SUITE_P(Hoarders, HoardersOnWhatTheSilencedHold,
+                         ::testing::Values(Hoarders{22, kTexts}, Hoarders{40, kTexts}, Hoarders{120, kTexts}));
+
 // The whole of the duel's part is full, held by hundreds of tokens of distinct scripts, each of them nearly a modest
 // share. Three hundred clones of a card's trigger answer the stage card's event, and their candidates are refused in
 // turn. The heap stays as the first refusal's collection left it, with nothing dead, so that the core reads it all a
@@ -668,12 +778,12 @@ TEST_F(HeapHoldings, TheCoreReadsAFullHeapOnceForTheRequestsThatItRefusesInTurn)
   EXPECT_LE(budget.collections_for_requests(), collections + 2);
 }
 
-// The whole of the duel's part is filled by tokens of distinct scripts, each keeping nearly a modest share, and more
-// of them ask on until what the tokens silenced for them held is all lent and their setups are refused. A thousand
-// clones of a card's trigger then answer the stage card's event, and their candidates are refused in turn: none of the
-// refusals silences another holder, which would free nothing and lend nothing, and would go on down to the honest
+// The whole of the duel's part is filled by tokens of distinct scripts, each keeping nearly a modest share, until a
+// token's setup is refused. A thousand clones of a card's trigger then answer the stage card's event, and their
+// candidates are refused in turn once they pass their card's share of what the silenced lend: none of the refusals
+// silences another holder, which would lend the clones' card the others' shares, and would go on down to the honest
 // cards; the log names the clones' card, whose records nothing could be freed for.
-TEST_F(HeapHoldings, ClonesRefusedInTurnOnceAllIsLentSilenceNoOtherHolder) {
+TEST_F(HeapHoldings, ClonesRefusedInTurnPastTheirShareSilenceNoOtherHolder) {
   constexpr uint32_t kFirstToken = 2000;
   constexpr int kTokens = 900;
   DefineTokensThatKeep(kFirstToken, kTokens, /*texts=*/7);
@@ -681,10 +791,12 @@ TEST_F(HeapHoldings, ClonesRefusedInTurnOnceAllIsLentSilenceNoOtherHolder) {
   Field(0,
         Monster(102).With("local kept = ('h'):rep(250000)  Add(c, {code = 900, value = function() return #kept end})"));
   Start();
-  for (int token = 0; token < kTokens; token += 25) {
+  bool full = false;
+  for (int token = 0; token < kTokens && !full; token += 25) {
     Resolve("for i = 0, 24 do Duel.CreateToken(tp, " + std::to_string(kFirstToken + token) + " + i) end");
+    full = !TakeScriptErrors().empty();
   }
-  TakeScriptErrors();
+  ASSERT_TRUE(full);
   const ScriptBudget& budget = duel()->script_host.budget;
   const auto silenced_tokens = [&] {
     return std::ranges::count_if(std::views::iota(kFirstToken, kFirstToken + kTokens), [&](uint32_t code) {
