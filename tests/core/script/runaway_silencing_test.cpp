@@ -1192,6 +1192,10 @@ constexpr ClonedPlayerEffects kSpecialSummonsLeft{
     "true false"};
 constexpr ClonedPlayerEffects kDrawCounts{"DrawCounts", "code = EFC_DRAW_COUNT, value = function() return 1 end",
                                           "code = EFC_DRAW_COUNT, value = 2", "tostring(Duel.GetDrawCount(1))", "2"};
+// The honest card's restriction leaves its player the main zones 2 to 4 alone, and the hostile clones every zone.
+constexpr ClonedPlayerEffects kZoneRestrictions{
+    "ZoneRestrictions", "code = EFC_ZONE_RESTRICTION, value = function() return 0x7f007f end",
+    "code = EFC_ZONE_RESTRICTION, value = 0x1c001c", "tostring(Duel.GetLocationCount(0, ZONE_MONSTER))", "3"};
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ClonedPlayerEffectsBeside,
                          ::testing::Values(kProhibitionsWithATarget,
@@ -1200,7 +1204,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ClonedPlayerEffectsBeside,
                                                "code = EFC_CANNOT_RELEASE, condition = function() return false end",
                                                kProhibitionsWithATarget.honest, kProhibitionsWithATarget.ask,
                                                kProhibitionsWithATarget.answer},
-                                           kSpecialSummonsLeft, kDrawCounts),
+                                           kSpecialSummonsLeft, kDrawCounts, kZoneRestrictions),
                          [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1244,6 +1248,12 @@ INSTANTIATE_TEST_SUITE_P(
             "code = EFC_MONSTER_ZONE_LIMIT, value = function() if ASKED then while true do end end return 5 end",
             "code = EFC_MONSTER_ZONE_LIMIT, value = 5",
             "(function() ASKED = true end)() or tostring(Duel.GetLocationCount(0, ZONE_MONSTER))", "4"},
+        // What the failed call returns, no zone, would leave the player none for as long as the restriction lasts.
+        ClonedPlayerEffects{
+            "ZoneRestrictions",
+            "code = EFC_ZONE_RESTRICTION, value = function() if ASKED then while true do end end return 0x7f007f end",
+            kZoneRestrictions.honest,
+            "(function() ASKED = true end)() or tostring(Duel.GetLocationCount(0, ZONE_MONSTER))", "3"},
         ClonedPlayerEffects{"LifePointCosts",
                             "code = EFC_CHANGE_LP_COST, value = function(_, _, _, cost) "
                             "if ASKED then while true do end end return cost end",
