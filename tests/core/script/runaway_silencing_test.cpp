@@ -1441,7 +1441,13 @@ INSTANTIATE_TEST_SUITE_P(
         ClonedSummonRule{"ExtraSummons",
                          "code = EFC_EXTRA_SUMMON, value = function() if ASKED then while true do end end return 0 end",
                          kNoTributes, "(function() ASKED = true end)() or tostring(card:IsSummonable(false, nil))",
-                         "false"}),
+                         "false"},
+        // The only way of summoning the monster that the hostile card gives it forbids it no other once silenced.
+        ClonedSummonRule{"OnlyProcedures",
+                         "code = EFC_ONLY_SUMMON_PROC, condition = function(e, c) return c == nil end, "
+                         "value = function() if ASKED then while true do end end return 0 end",
+                         kNoTributes, "(function() ASKED = true end)() or tostring(card:IsSummonable(true, nil))",
+                         "true"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The same behind clones that reach both players: the honest card's must-be-material is still named.
