@@ -376,6 +376,21 @@ TEST_F(RunawaySilencing, ASpecialSummonProcedureWhoseValueRanAwayGrantsNothing) 
   EXPECT_THAT(debug_texts, ElementsAre("false"));
 }
 
+// The same for the disguise that a hostile card gives the honest monster, which lets it be set as a spell or trap: once
+// its value has run away, it names no type, and the monster is set as a spell, as with no disguise, never as a card of
+// no type at all.
+TEST_F(RunawaySilencing, AMonsterSetByADisguiseWhoseValueRanAwayIsASpell) {
+  Field(1,
+        Monster(101).With("function GiveDisguise(tc) "
+                          "  local e = Effect.CreateEffect(c) e:SetType(EFT_OWN_CARD) e:SetCode(EFC_SET_AS_SPELL_TRAP) "
+                          "  e:SetValue(function() while true do end end) tc:RegisterEffect(e, true) end"));
+  Hand(0, Monster(103));
+  Start();
+  Resolve("GiveDisguise(Find(103))  Duel.SSet(0, Find(103))  Note(tostring(Find(103):GetType() == CTYPE_SPELL))");
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kNoMore)));
+  EXPECT_THAT(debug_texts, ElementsAre("true"));
+}
+
 // An honest effect reads a card's attack, for which the core calls that card's value function within the honest call.
 // The value function runs away and is silenced alone: the read answers without it, and the honest effect goes on with
 // all that its call had left, in this turn and the next.
