@@ -28,6 +28,7 @@
 namespace vantor {
 
 class DuelInstance;
+class AskedValues;
 class EffectWalkCharges;
 
 // From this rule on there are extra monster zones, and the pendulum zones are the outer spell/trap zones.
@@ -210,8 +211,10 @@ class DuelField {
                                 uint32_t* blocked = nullptr);
   int32_t GetMZoneLimitLeft(uint8_t player, uint8_t user, uint32_t use);
   int32_t GetSZoneLimitLeft(uint8_t player, uint8_t user, uint32_t use);
-  // The player's monster slots that one EFC_ZONE_RESTRICTION effect allows.
-  uint32_t GetAllowedSlots(DuelEffect* restriction, DuelCard* card, uint8_t player, uint8_t user, uint32_t use);
+  // The player's monster slots that one EFC_ZONE_RESTRICTION effect allows, asked on the walk `asked`: nothing when its
+  // value is silenced, which forbids no zone.
+  std::optional<uint32_t> GetAllowedSlots(AskedValues& asked, DuelEffect* restriction, DuelCard* card, uint8_t player,
+                                          uint8_t user, uint32_t use);
   void ApplyZoneRestrictions(uint8_t player, uint8_t user, uint32_t use, DuelCard* card, uint32_t& blocked);
   uint32_t GetExtraSummonZones(uint8_t player, DuelCard* card);
   // The player's monsters that stand where the card could be summoned from the extra deck, once they have left.

@@ -70,21 +70,31 @@ int32_t DuelField::GetSZoneLimitLeft(uint8_t player, uint8_t user, uint32_t use)
   return LowerLimit(*this, EFC_SPELL_ZONE_LIMIT, MAIN_SLOT_COUNT, player, user, use) - used;
 }
 
-uint32_t DuelField::GetAllowedSlots(DuelEffect* restriction, DuelCard* card, uint8_t player, uint8_t user,
-                                    uint32_t use) {
-  const uint32_t zones = restriction->HasProperty(EFP_TARGETS_PLAYERS)
-                             ? restriction->EvaluateInt()
-                             : restriction->EvaluateIntForCard(card, player, user, use);
-  return restriction->GetHandlerPlayer() == player ? zones : zones >> ZMASK_OPPONENT_SHIFT;
+std::optional<uint32_t> DuelField::GetAllowedSlots(AskedValues& asked, DuelEffect* restriction, DuelCard* card,
+                                                   uint8_t player, uint8_t user, uint32_t use) {
+  const std::optional<int32_t> zones = asked.Ask(*restriction, [&] {
+    return restriction->HasProperty(EFP_TARGETS_PLAYERS) ? restriction->EvaluateInt()
+                                                         : restriction->EvaluateIntForCard(card, player, user, use);
+  });
+  if (!zones) return std::nullopt;
+  const auto slots = static_cast<uint32_t>(*zones);
+  return restriction->GetHandlerPlayer() == player ? slots : slots >> ZMASK_OPPONENT_SHIFT;
 }
 
+// A restriction whose value is silenced forbids nothing: what its failed call returns, no zone at all, is no answer of
+// its card's, and would leave the player no zone for as long as the restriction lasts.
 void DuelField::ApplyZoneRestrictions(uint8_t player, uint8_t user, uint32_t use, DuelCard* card, uint32_t& blocked) {
   EffectList restrictions;
   if (user < PLAYER_NONE) FilterPlayerEffects(user, EFC_ZONE_RESTRICTION, restrictions);
   if (card) card->CollectEffects(EFC_ZONE_RESTRICTION, restrictions);
+  if (restrictions.empty()) return;
+  AskedValues asked(duel);
   for (DuelEffect* effect : restrictions) {
-    if (!effect->IsUsedUp()) blocked |= ~GetAllowedSlots(effect, card, player, user, use) & ZMASK_MONSTER;
+    if (effect->IsUsedUp()) continue;
+    if (const auto allowed = GetAllowedSlots(asked, effect, card, player, user, use))
+      blocked |= ~*allowed & ZMASK_MONSTER;
   }
+  asked.Charge();
 }
 
 uint32_t DuelField::GetExtraSummonZones(uint8_t player, DuelCard* card) {

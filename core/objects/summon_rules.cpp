@@ -25,6 +25,13 @@ bool IsWayOpen(const HandSummonRules& rules, DuelCard* card, uint8_t player, boo
   return open;
 }
 
+// Whether a procedure that the card may only be summoned by holds it to that: not once its value is silenced, since
+// what its failed call returns is no answer of its card's, and would forbid every other summon. (One whose condition is
+// silenced is in force no more.)
+bool Limits(DuelInstance& duel, const DuelEffect& procedure) {
+  return !procedure.IsValueFunction() || !duel.script_host.StartsSilenced(procedure.value);
+}
+
 // A face-down monster clashes with no other.
 bool MayArrive(const HandSummonRules& rules, uint32_t summon_type, uint8_t player, DuelCard* card, uint8_t to_player) {
   return rules.IsPermitted(summon_type, player, card, to_player) &&
@@ -89,7 +96,10 @@ PlainSummon HandSummonRules::CollectProcedures(DuelCard* card, uint8_t player, E
     return any;
   };
   if (const EffectList only = card->CollectEffects(only_procedure_code); !only.empty()) {
-    return append_usable(only) ? PlainSummon::kLimitedToProcedures : PlainSummon::kLimitedAndNoProcedure;
+    if (append_usable(only)) return PlainSummon::kLimitedToProcedures;
+    if (std::ranges::any_of(only, [&](const DuelEffect* procedure) { return Limits(card->duel, *procedure); })) {
+      return PlainSummon::kLimitedAndNoProcedure;
+    }
   }
   append_usable(card->CollectEffects(procedure_code));
   return IsPlainWayOpen(*this, card, player, ignore_count, min_tributes, zone) ? PlainSummon::kPossible

@@ -98,9 +98,14 @@ StepResult HandSummon::ChooseTributes() {
   state_.extra = ChosenWayOfSummon(field_);
   if (state_.extra) {
     AskedValues asked(field_.duel);
-    // One silenced since it was offered keeps the terms that the summon was offered on.
-    terms = terms.WithExtraSummon(asked, state_.extra, card_).value_or(terms);
+    const std::optional<SummonTerms> tightened = terms.WithExtraSummon(asked, state_.extra, card_);
     asked.Charge();
+    // One silenced since it was offered names no terms, and the summon is not made on looser ones.
+    if (!tightened) {
+      state_.withdrawn = true;
+      return unit_.ContinueAt(HandSummonStep::kPayCosts);
+    }
+    terms = *tightened;
   }
   if (terms.release_filter == 0) terms.release_filter = kAnyTributeZone;
   if (state_.procedure) return unit_.ContinueAt(HandSummonStep::kPayCosts);

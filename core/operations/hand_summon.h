@@ -32,6 +32,7 @@ struct HandSummonState {
   bool deferred = false;
   SummonTerms terms{};
   DuelEffect* extra = nullptr;  // Grants the additional summon that is used instead of the ordinary one.
+  bool withdrawn = false;       // The additional summon chosen grants it no more.
   uint8_t max_tributes = 0;
   CardSet tributes{};
   SummonCosts costs{};
@@ -51,7 +52,8 @@ class HandSummon {
   bool OfferCounts();
   StepResult ChooseTributes();
   StepResult AnswerNoTributes();
-  bool AreTributesCancelled() const { return !state_.procedure && field_.reply.IsCancelled(); }
+  // Whether the summon ends before its costs: its tributes were cancelled, or the way chosen is withdrawn.
+  bool IsCancelled() const { return state_.withdrawn || (!state_.procedure && field_.reply.IsCancelled()); }
   StepResult PayCosts();
   StepResult ReleaseTributes();
   // Whoever queues the procedure's operation does so between these two.

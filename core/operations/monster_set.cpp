@@ -21,7 +21,7 @@ class MonsterSet : HandSummon {
       case HandSummonStep::kChooseCount: return OfferCounts() ? StepResult::kContinue : StepResult::kFinished;
       case HandSummonStep::kChooseTributes: return ChooseTributes();
       case HandSummonStep::kAnswerNoTributes: return AnswerNoTributes();
-      case HandSummonStep::kPayCosts: return AreTributesCancelled() ? StepResult::kFinished : PayCosts();
+      case HandSummonStep::kPayCosts: return IsCancelled() ? StepResult::kFinished : PayCosts();
       case HandSummonStep::kReleaseTributes: return ReleaseTributes();
       case HandSummonStep::kRunProcedure: return RunProcedure();
       case HandSummonStep::kCommit: return Commit();

@@ -2,6 +2,7 @@
 // change of control.
 #include <bit>
 
+#include "core/field/asked_player_effects.h"
 #include "core/operations/operation_unit.h"
 
 namespace vantor {
@@ -206,11 +207,13 @@ class MoveToFieldUnit : public OperationUnit<MoveState> {
     card_->CollectEffects(EFC_ZONE_RESTRICTION, restrictions);
     const CardSnapshot& place = card_->current;
     EffectSet seen;
+    AskedValues asked(field_.duel);
     for (DuelEffect* effect : restrictions) {
       if (!seen.insert(effect).second || effect->IsUsedUp()) continue;
-      const uint32_t slots = field_.GetAllowedSlots(effect, card_, place.controller, to_.moving_player, zone_use);
-      if (slots >> place.sequence & 1) effect->UseCountLimit(PLAYER_NONE);
+      const auto slots = field_.GetAllowedSlots(asked, effect, card_, place.controller, to_.moving_player, zone_use);
+      if (slots && (*slots >> place.sequence & 1)) effect->UseCountLimit(PLAYER_NONE);
     }
+    asked.Charge();
   }
 
   // A spell or trap that acts as a monster takes on the type it was promised.

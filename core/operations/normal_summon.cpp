@@ -85,7 +85,7 @@ class NormalSummon : HandSummon {
   }
 
   StepResult PayCostsUnlessCancelled() {
-    if (!state_.in_place) return AreTributesCancelled() ? GiveUp() : PayCosts();
+    if (!state_.in_place) return IsCancelled() ? GiveUp() : PayCosts();
     state_.costs.Pay(card_, EFC_SUMMON_COST, player_);
     return unit_.ContinueAt(SummonStep::kCommitInPlace);
   }

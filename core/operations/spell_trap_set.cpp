@@ -1,10 +1,12 @@
 // Setting cards face-down in the spell/trap zones: one by its player's command, or several by an effect.
 #include <algorithm>
 #include <bit>
+#include <optional>
 #include <utility>
 
 #include "core/constants/effect_codes.h"
 #include "core/constants/messages.h"
+#include "core/field/asked_player_effects.h"
 #include "core/field/field.h"
 #include "core/operations/prompt_protocol.h"
 #include "core/operations/summon_support.h"
@@ -57,8 +59,13 @@ void MarkAsSet(DuelCard* card) {
   card->SetStatus(CSTAT_SET_TURN, true);
   if (card->HasPrintedType(CTYPE_MONSTER)) {
     // The costs may have ended the effect that allowed the set; the card cannot be a monster here all the same.
+    // A disguise whose value is silenced names no type, and the card is set as a spell, as with none.
     DuelEffect* disguise = card->GetAffectingEffect(EFC_SET_AS_SPELL_TRAP);
-    const auto type = disguise ? disguise->EvaluateInt() : static_cast<int32_t>(CTYPE_SPELL);
+    AskedValues asked(card->duel);
+    const std::optional<int32_t> named =
+        disguise ? asked.Ask(*disguise, [&] { return disguise->EvaluateInt(); }) : std::nullopt;
+    asked.Charge();
+    const int32_t type = named.value_or(static_cast<int32_t>(CTYPE_SPELL));
     DuelEffect* change = card->duel.CreateOwnCardEffect(card, EFC_CHANGE_TYPE, 0, RSTF_KIND_EVENT | RSTF_STANDARD);
     change->SetValue(type);
     card->RegisterEffect(change);

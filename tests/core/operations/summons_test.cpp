@@ -109,6 +109,22 @@ TEST_F(Summons, AnAdditionalSummonServesOnceAndOnItsOwnTerms) {
   EXPECT_THAT(Offered(MAIN_COMMAND_SUMMON), IsEmpty());
 }
 
+// The ordinary summon of the turn is used, and the additional summon's value runs away as the summon it was chosen for
+// asks its terms: it grants that summon on no looser terms, nor any other.
+TEST_F(Summons, AnAdditionalSummonWhoseTermsRanAwayAsTheyWereUsedGrantsNone) {
+  // Its fifth call is that of the summon of 103, once the summon's way and count have been chosen.
+  Field(0, Monster(101).With("ASKS = 0  Add(c, {type = EFT_AREA, code = EFC_EXTRA_SUMMON, range = ZONE_MONSTER, "
+                             "target_range = {ZONE_HAND, 0}, value = function() ASKS = ASKS + 1 "
+                             "if ASKS == 5 then while true do end end return 0, 0x18 end})"));
+  for (const uint32_t code : {102, 103}) Hand(0, Monster(code));
+  Summon(102);
+  ChooseOption(0);
+  Summon(103);
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("the duel calls this function no more")));
+  EXPECT_THAT(Monsters(0), ElementsAre(101, 102));
+  EXPECT_THAT(Offered(MAIN_COMMAND_SUMMON), IsEmpty());
+}
+
 TEST_F(Summons, ASecondSummonHappensInPlace) {
   Field(0, Monster(101).With("Add(c, {code = EFC_DUAL_SUMMONABLE})"));
   Begin();

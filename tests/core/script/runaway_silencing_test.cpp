@@ -377,6 +377,21 @@ TEST_F(RunawaySilencing, ASpecialSummonProcedureWhoseValueRanAwayGrantsNothing) 
   EXPECT_THAT(debug_texts, ElementsAre("false"));
 }
 
+// The same for the disguise that a hostile card gives the honest monster, which lets it be set as a spell or trap: once
+// its value has run away, it names no type, and the monster is set as a spell, as with no disguise, never as a card of
+// no type at all.
+TEST_F(RunawaySilencing, AMonsterSetByADisguiseWhoseValueRanAwayIsASpell) {
+  Field(1,
+        Monster(101).With("function GiveDisguise(tc) "
+                          "  local e = Effect.CreateEffect(c) e:SetType(EFT_OWN_CARD) e:SetCode(EFC_SET_AS_SPELL_TRAP) "
+                          "  e:SetValue(function() while true do end end) tc:RegisterEffect(e, true) end"));
+  Hand(0, Monster(103));
+  Start();
+  Resolve("GiveDisguise(Find(103))  Duel.SSet(0, Find(103))  Note(tostring(Find(103):GetType() == CTYPE_SPELL))");
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kNoMore)));
+  EXPECT_THAT(debug_texts, ElementsAre("true"));
+}
+
 // An honest effect reads a card's attack, for which the core calls that card's value function within the honest call.
 // The value function runs away and is silenced alone: the read answers without it, and the honest effect goes on with
 // all that its call had left, in this turn and the next.
@@ -1193,6 +1208,10 @@ constexpr ClonedPlayerEffects kSpecialSummonsLeft{
     "true false"};
 constexpr ClonedPlayerEffects kDrawCounts{"DrawCounts", "code = EFC_DRAW_COUNT, value = function() return 1 end",
                                           "code = EFC_DRAW_COUNT, value = 2", "tostring(Duel.GetDrawCount(1))", "2"};
+// The honest card's restriction leaves its player the main zones 2 to 4 alone, and the hostile clones every zone.
+constexpr ClonedPlayerEffects kZoneRestrictions{
+    "ZoneRestrictions", "code = EFC_ZONE_RESTRICTION, value = function() return 0x7f007f end",
+    "code = EFC_ZONE_RESTRICTION, value = 0x1c001c", "tostring(Duel.GetLocationCount(0, ZONE_MONSTER))", "3"};
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ClonedPlayerEffectsBeside,
                          ::testing::Values(kProhibitionsWithATarget,
@@ -1201,7 +1220,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ClonedPlayerEffectsBeside,
                                                "code = EFC_CANNOT_RELEASE, condition = function() return false end",
                                                kProhibitionsWithATarget.honest, kProhibitionsWithATarget.ask,
                                                kProhibitionsWithATarget.answer},
-                                           kSpecialSummonsLeft, kDrawCounts),
+                                           kSpecialSummonsLeft, kDrawCounts, kZoneRestrictions),
                          [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1245,6 +1264,12 @@ INSTANTIATE_TEST_SUITE_P(
             "code = EFC_MONSTER_ZONE_LIMIT, value = function() if ASKED then while true do end end return 5 end",
             "code = EFC_MONSTER_ZONE_LIMIT, value = 5",
             "(function() ASKED = true end)() or tostring(Duel.GetLocationCount(0, ZONE_MONSTER))", "4"},
+        // What the failed call returns, no zone, would leave the player none for as long as the restriction lasts.
+        ClonedPlayerEffects{
+            "ZoneRestrictions",
+            "code = EFC_ZONE_RESTRICTION, value = function() if ASKED then while true do end end return 0x7f007f end",
+            kZoneRestrictions.honest,
+            "(function() ASKED = true end)() or tostring(Duel.GetLocationCount(0, ZONE_MONSTER))", "3"},
         ClonedPlayerEffects{"LifePointCosts",
                             "code = EFC_CHANGE_LP_COST, value = function(_, _, _, cost) "
                             "if ASKED then while true do end end return cost end",
@@ -1432,7 +1457,13 @@ INSTANTIATE_TEST_SUITE_P(
         ClonedSummonRule{"ExtraSummons",
                          "code = EFC_EXTRA_SUMMON, value = function() if ASKED then while true do end end return 0 end",
                          kNoTributes, "(function() ASKED = true end)() or tostring(card:IsSummonable(false, nil))",
-                         "false"}),
+                         "false"},
+        // The only way of summoning the monster that the hostile card gives it forbids it no other once silenced.
+        ClonedSummonRule{"OnlyProcedures",
+                         "code = EFC_ONLY_SUMMON_PROC, condition = function(e, c) return c == nil end, "
+                         "value = function() if ASKED then while true do end end return 0 end",
+                         kNoTributes, "(function() ASKED = true end)() or tostring(card:IsSummonable(true, nil))",
+                         "true"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The same behind clones that reach both players: the honest card's must-be-material is still named.
