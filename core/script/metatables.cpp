@@ -123,9 +123,11 @@ void Guard(lua_State* state, int index) {
   lua_pop(state, 1);
 }
 
-// A metatable given a metatable of its own, or none, is guarded again.
+// A metatable given a metatable of its own, or none, is guarded again. Guarding a table changes it, its metatable
+// and its fields alike, so a host's question may give as a metatable only a table that it made or one guarded already.
 int SetMetatable(lua_State* state) {
   const bool metatable_given = lua_istable(state, kMetatableArgument);
+  if (metatable_given && !IsMetatable(state, kMetatableArgument)) RefuseQuestionsWrite(state, kMetatableArgument);
   if (metatable_given) DropCollectorFields(state, kMetatableArgument);
   const bool target_is_metatable = lua_istable(state, kTableArgument) && IsMetatable(state, kTableArgument);
   lua_settop(state, kMetatableArgument);

@@ -5,7 +5,9 @@
 //
 // What is caught: every key that a script's instruction sets where the table holds none, or holds nil (the setters of
 // Lua's table code, see table_writes.cpp), and every table that rawset, setmetatable and the table library's writers
-// are handed, whatever they would write. What is not: an instruction that changes the value of a key the table holds,
+// are handed, whatever they would write: a table given as a metatable, which its guard changes (see metatables.cpp),
+// unless it is one already, and each table along the chain of __newindex through which the table library writes.
+// What is not: an instruction that changes the value of a key the table holds,
 // and an assignment to an upvalue, which Lua's instructions make in place without a call that could be told apart
 // from a read. data/README.md forbids both.
 #pragma once

@@ -47,19 +47,32 @@ TEST_P(QuestionsWrites, LeaveTheDuelAsItsReplayFindsIt) {
 // finds 20, where the replay's moves the hint to the key and finds 25.
 INSTANTIATE_TEST_SUITE_P(
     Writes, QuestionsWrites,
-    ::testing::Values(QuestionsWrite{"key", "T.asked = true", "tostring(T.asked)"},
-                      QuestionsWrite{"key added and cleared", "T.asked = true  T.asked = nil",
-                                     "(function() T[25] = 25  return #T end)()"},
-                      QuestionsWrite{"key through newindex", "P.asked = true", "tostring(HOLD.asked)"},
-                      QuestionsWrite{"kept group", "HOLD.group = Group.CreateGroup()  HOLD.group:KeepAlive()",
-                                     "tostring(HOLD.group)"},
-                      QuestionsWrite{"raw", "rawset(T, 1, 'asked')", "T[1]"},
-                      QuestionsWrite{"inserted", "table.insert(T, 1, 'asked')", "T[1]"},
-                      QuestionsWrite{"removed", "table.remove(T, 1)", "T[1]"},
-                      QuestionsWrite{"sorted", "table.sort(T, function(a, b) return a > b end)", "T[1]"},
-                      QuestionsWrite{"moved", "table.move({'asked'}, 1, 1, 1, T)", "T[1]"},
-                      QuestionsWrite{"metatable", "setmetatable(HOLD, {__index = T})", "tostring(HOLD[1])"},
-                      QuestionsWrite{"metatable's field", "M.__index = T", "tostring(O[1])"}));
+    ::testing::Values(
+        QuestionsWrite{"key", "T.asked = true", "tostring(T.asked)"},
+        QuestionsWrite{"key added and cleared", "T.asked = true  T.asked = nil",
+                       "(function() T[25] = 25  return #T end)()"},
+        QuestionsWrite{"key through newindex", "P.asked = true", "tostring(HOLD.asked)"},
+        QuestionsWrite{"kept group", "HOLD.group = Group.CreateGroup()  HOLD.group:KeepAlive()",
+                       "tostring(HOLD.group)"},
+        QuestionsWrite{"raw", "rawset(T, 1, 'asked')", "T[1]"},
+        QuestionsWrite{"inserted", "table.insert(T, 1, 'asked')", "T[1]"},
+        QuestionsWrite{"removed", "table.remove(T, 1)", "T[1]"},
+        QuestionsWrite{"sorted", "table.sort(T, function(a, b) return a > b end)", "T[1]"},
+        QuestionsWrite{"moved", "table.move({'asked'}, 1, 1, 1, T)", "T[1]"},
+        QuestionsWrite{"metatable", "setmetatable(HOLD, {__index = T})", "tostring(HOLD[1])"},
+        QuestionsWrite{"metatable's field", "M.__index = T", "tostring(O[1])"},
+        // Made a metatable, T gets one that drops the collector's fields that the duel writes later, and
+        // O's own metatable is copied in place of M, whose later fields O's keys never find.
+        QuestionsWrite{"given as a metatable", "setmetatable({}, T)",
+                       "(function() T.__mode = 'k'  return tostring(rawget(T, '__mode')) end)()"},
+        QuestionsWrite{"given as a metatable with its own", "setmetatable({}, O)",
+                       "(function() M.__index = function() return 'late' end  return tostring(O.x) end)()"},
+        QuestionsWrite{"inserted through newindex", "table.insert(setmetatable({}, {__newindex = HOLD}), 'asked')",
+                       "tostring(HOLD[1])"},
+        QuestionsWrite{"moved through a newindex set on the way",
+                       "table.move({1, 2}, 1, 2, 1, setmetatable({}, {__newindex = function(t, k, v)"
+                       "  rawset(t, k, v)  setmetatable(t, {__newindex = HOLD}) end}))",
+                       "tostring(HOLD[2])"}));
 
 }  // namespace
 }  // namespace vantor
