@@ -48,7 +48,13 @@ void ReturnToMenu(ScreenHold& hold, irr::gui::IGUIWindow* window) {
 
 }  // namespace
 
-void LocalDuelScreen::ShowMessage(ByteSpan message) { AnalyzeDuelMessage(message); }
+void LocalDuelScreen::ShowMessage(ByteSpan message) {
+  HoldScreenForMessage();
+  AnalyzeDuelMessage(message);
+  KeepScreenThroughHurriedPile();
+}
+
+void LocalDuelScreen::LetGoOfScreen() { LetGoOfPileHold(); }
 
 void LocalDuelScreen::ApplyZoneQuery(uint8_t player, uint8_t location, ByteSpan records) {
   const ScreenHold hold;
@@ -162,6 +168,7 @@ void LocalDuelScreen::SetOpponentName(std::wstring_view name) {
 
 // An automatic answer has been given by the time the analyser returns, and a prompt that it refused gets none.
 void LocalDuelScreen::ShowPrompt(ByteSpan message) {
+  LetGoOfPileHold();
   client_app->local_reply_flag.Clear();
   if (!AnalyzeDuelMessage(message)) client_app->local_reply_flag.Wait();
 }
