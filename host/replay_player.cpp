@@ -200,6 +200,7 @@ void ReplayPlayer::CountStep() {
 }
 
 void ReplayPlayer::HoldWhilePaused() {
+  screen_.LetGoOfScreen();
   std::unique_lock lock(mutex_);
   if (!controls_.paused || controls_.stop_requested || controls_.step_back_requested) return;
   controls_.waiting_paused = true;

@@ -141,6 +141,7 @@ void DrawAttackMark(irr::video::IVideoDriver& driver, const CardView& card, floa
 
 void ClientApp::DrawCardViews() {
   static SideBatch batch;  // its buffers serve every frame
+  field_view->RelayoutIfPending();
   for (const int side : kSides) {
     for (const uint32_t location : kDrawingOrder) {
       for (CardView* card : *field_view->Container(side, location)) {

@@ -15,9 +15,9 @@ bool IsSlotRow(uint32_t location) { return location == ZONE_MONSTER || location 
 
 bool HasIndex(const CardViewList& cards, int index) { return index >= 0 && std::cmp_less(index, cards.size()); }
 
-void Renumber(CardViewList& cards) {
-  int sequence = 0;
-  for (CardView* card : cards) card->sequence = sequence++;
+// The cards below `first` keep their numbers, so that a card that joins or leaves the top of a pile costs nothing.
+void Renumber(CardViewList& cards, int first) {
+  for (int sequence = first; std::cmp_less(sequence, cards.size()); ++sequence) cards[sequence]->sequence = sequence;
 }
 
 // The cards above one that joins or leaves a pile rise or sink at once.
@@ -183,10 +183,10 @@ bool FieldModel::InsertCard(CardView& card, int side, uint32_t location, int seq
     ++extra_face_up_count[side];
   } else if (location == ZONE_EXTRA) {
     index -= std::clamp(extra_face_up_count[side], 0, index);
-    ShiftHeights(cards, index, kCardThickness);
+    if (!relayout_pending_) ShiftHeights(cards, index, kCardThickness);
   }
   cards.insert(cards.begin() + index, &card);
-  Renumber(cards);
+  Renumber(cards, index);
   return true;
 }
 
@@ -198,8 +198,9 @@ CardView* FieldModel::TakeCard(int side, uint32_t location, int sequence) {
   if (IsSlotRow(location)) return card;
 
   cards->erase(cards->begin() + sequence);
-  Renumber(*cards);
-  if (location != ZONE_HAND) ShiftHeights(*cards, sequence, -kCardThickness);
+  Renumber(*cards, sequence);
+  // Once the whole field is to be laid out anyway, a pile of thousands is not shifted at each card that leaves it.
+  if (location != ZONE_HAND && !relayout_pending_) ShiftHeights(*cards, sequence, -kCardThickness);
   if (location == ZONE_EXTRA && card->IsFaceUp() && extra_face_up_count[side] > 0) --extra_face_up_count[side];
   return card;
 }

@@ -185,6 +185,10 @@ class FieldModel : public PromptState, public PointerState {
   // Stands the card at its place at once.
   void PlaceCard(CardView& card) const;
   void RelayoutAll();
+  // For a screen that catches up: every card is laid out once, before the next frame or the next message that is
+  // animated, however many messages move cards before that.
+  void RelayoutBeforeNextFrame() { relayout_pending_ = true; }
+  void RelayoutIfPending();
   void AnimateMove(CardView& card, int frames) const;
   static void AnimateFade(CardView& card, int alpha, int frames);
   irr::core::vector3df LocateChainMark(int side, uint32_t location, int sequence) const;
@@ -232,6 +236,7 @@ class FieldModel : public PromptState, public PointerState {
   void SwapPlayerHints();
 
   DuelScreenInfo& screen_;
+  bool relayout_pending_ = false;
   std::unordered_map<const CardView*, std::unique_ptr<CardView>> cards_;
 };
 

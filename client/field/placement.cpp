@@ -100,15 +100,26 @@ void FieldModel::PlaceCard(CardView& card) const {
   const std::optional<Pose> pose = PoseOf(card, *this);
   if (!pose) return;
   card.place_xyz = pose->place;
-  card.turn_xyz = pose->turn;
+  // A pile laid out again at each frame of a hurry mostly only rises or sinks: its turns are worked out once.
+  const irr::core::vector3df& turn = pose->turn;
+  if (turn.X == card.turn_xyz.X && turn.Y == card.turn_xyz.Y && turn.Z == card.turn_xyz.Z) {
+    card.world_matrix.setTranslation(card.place_xyz);
+    return;
+  }
+  card.turn_xyz = turn;
   card.RebuildMatrix();
 }
 
 void FieldModel::RelayoutAll() {
+  relayout_pending_ = false;
   for (const auto& [key, card] : cards_) {
     PlaceCard(*card);
     card->moving = false;
   }
+}
+
+void FieldModel::RelayoutIfPending() {
+  if (relayout_pending_) RelayoutAll();
 }
 
 void FieldModel::AnimateMove(CardView& card, int frames) const {

@@ -64,7 +64,13 @@ void ReturnToMenu(ScreenHold& hold, irr::gui::IGUIWindow* window) {
 
 }  // namespace
 
-void LocalDuelScreen::ShowMessage(ByteSpan message) { AnalyzeDuelMessage(message); }
+void LocalDuelScreen::ShowMessage(ByteSpan message) {
+  HoldScreenForMessage();
+  AnalyzeDuelMessage(message);
+  KeepScreenThroughHurriedPile();
+}
+
+void LocalDuelScreen::LetGoOfScreen() { LetGoOfPileHold(); }
 
 void LocalDuelScreen::ApplyZoneQuery(uint8_t player, uint8_t location, ByteSpan records) {
   const ScreenHold hold;
@@ -190,6 +196,7 @@ void LocalDuelScreen::SetOpponentName(std::wstring_view name) {
 // An automatic answer has been given by the time the analyser returns, and a prompt that it refused gets none. The
 // prompt itself plays in full, on the field as it stands.
 void LocalDuelScreen::ShowPrompt(ByteSpan message) {
+  LetGoOfPileHold();
   const bool hurried = IsCatchingUpOnThisThread();
   EndBatch(ScreenHold());
   client_app->local_reply_flag.Clear();

@@ -10,6 +10,7 @@ namespace vantor {
 class LocalDuelScreen : public DuelScreen {
  public:
   void ShowMessage(ByteSpan message) override;
+  void LetGoOfScreen() override;
   void ApplyZoneQuery(uint8_t player, uint8_t location, ByteSpan records) override;
   void ApplyCardQuery(uint8_t player, uint8_t location, uint8_t sequence, ByteSpan record) override;
   void RelayoutAll() override;

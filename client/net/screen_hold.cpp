@@ -72,6 +72,13 @@ struct Pile {
 };
 thread_local std::optional<Pile> pile;
 
+// The lock that a hurried pile keeps between its messages, and since when.
+thread_local std::unique_lock<std::recursive_mutex> pile_hold;
+thread_local LagClock::time_point pile_hold_since;
+// Long enough for a slow machine's frame to leave the pile most of the time, short enough that the screen still
+// answers the player as it plays.
+constexpr LagClock::duration kLongestPileHold = 6 * Backlog::kFrameTime;
+
 // The pile of the duel message being played, if any: a packet of the room after a pile plays as it would.
 Pile* PlayingPile() { return pile && pile->playing ? &*pile : nullptr; }
 
@@ -120,6 +127,7 @@ bool ScreenHold::Hurried() const {
 template <typename Waiting>
 void ScreenHold::Unlocked(Waiting waiting) {
   if (FastForward()) return;
+  LetGoOfPileHold();
   lock_.unlock();
   waiting();
   lock_.lock();
@@ -295,6 +303,21 @@ PlayedInFull::~PlayedInFull() {
   catching_up = saved_->catching_up;
   packet_since = saved_->since;
   pile = saved_->pile;
+}
+
+void HoldScreenForMessage() {
+  if (pile_hold.owns_lock()) return;
+  pile_hold = client_app->LockGui();
+  pile_hold_since = LagClock::now();
+}
+
+void KeepScreenThroughHurriedPile() {
+  const bool hurried = pile && pile->hurried;
+  if (!hurried || LagClock::now() - pile_hold_since > kLongestPileHold) LetGoOfPileHold();
+}
+
+void LetGoOfPileHold() {
+  if (pile_hold.owns_lock()) pile_hold.unlock();
 }
 
 void PlayDuelMessagesOnThisThread() { plays_duel_messages = true; }

@@ -120,6 +120,13 @@ class PileMessage {
   bool ends_hurried_pile_ = false;
 };
 
+// For a local duel's thread, around each message: a pile that plays in a hurry keeps the lock from one message to the
+// next, for a tenth of a second at most, so that a pile of thousands is not played one message a frame while the main
+// thread holds the lock to draw. Every wait of a ScreenHold lets go of it first.
+void HoldScreenForMessage();
+void KeepScreenThroughHurriedPile();
+void LetGoOfPileHold();
+
 // While it lives, the packets of this thread are played in full, whatever waits behind them: the end of a duel, with
 // its notice and its replay to save, waits for the player.
 class PlayedInFull {

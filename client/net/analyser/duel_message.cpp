@@ -8,6 +8,11 @@
 
 namespace vantor {
 
+DuelMessage::DuelMessage(ByteSpan body, AnalyserMemory& kept) : ByteReader(body), memory(kept) {
+  // What a hurry left to the next frame is laid out before anything is animated from it.
+  if (!Hurried()) field.RelayoutIfPending();
+}
+
 void DuelMessage::Require(bool condition) {
   if (!condition) Fail();
 }
@@ -39,12 +44,14 @@ void DuelMessage::Move(CardView& card, int frames) {
   if (FastForward()) return;
   SettleNotices();
   if (!Hurried()) return field.AnimateMove(card, frames);
-  // Catching up, a card goes straight to its place, where it lies even if the messages never stop coming.
-  field.PlaceCard(card);
-  card.moving = false;
+  // Catching up, the cards go straight to their places, where they lie even if the messages never stop coming: the
+  // field is laid out once a frame, not once for each card of a hand of thousands that each message moves.
+  field.RelayoutBeforeNextFrame();
 }
 
 void DuelMessage::Move(const CardViewList& cards, int frames) {
+  // In a hurry, a hand of thousands costs no more than one of its cards.
+  if (Hurried() && !cards.empty()) return Move(*cards.front(), frames);
   for (CardView* card : cards) Move(*card, frames);
 }
 

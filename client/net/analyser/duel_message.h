@@ -50,7 +50,7 @@ inline constexpr float kSlideStep = 0.15f;
 
 class DuelMessage : public ScreenHold, public ByteReader {
  public:
-  DuelMessage(ByteSpan body, AnalyserMemory& kept) : ByteReader(body), memory(kept) {}
+  DuelMessage(ByteSpan body, AnalyserMemory& kept);
 
   // Reading.
   void Require(bool condition);

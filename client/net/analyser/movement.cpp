@@ -230,8 +230,6 @@ void OnDraw(DuelMessage& m) {
     m.Sound(SFX_DRAW);
     TakeOut(m.field, card);
     m.field.InsertCard(card, side, ZONE_HAND, 0);
-    // In a hurry the hand is laid out once, with its last card: each card drawn moves every card already in it.
-    if (m.Hurried() && left > 1) continue;
     m.Move(m.field.hand_row[side], kLongMove);
     m.Wait(kShortMove);
   }
