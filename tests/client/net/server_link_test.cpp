@@ -447,11 +447,24 @@ TEST_F(Link, ARunOfManyKindsPlaysInFull) {
   EXPECT_EQ(app->screen_info.life_points[app->ViewSideOf(0)], 8000 + kRounds * kEachPile);
 }
 
-// Batches of two kinds of message in turn, each short of what the link reads ahead, and each ending at a chain that the
-// program passes by itself, as a script may bring any number of them: once the first batch has held the screen longer
-// than the bound, shortened here, the catch-up goes on past the passes up to the player's own prompt. Each batch would
+// How a batch of the room ends short of the player's own prompt: at one that the program answers by itself, or at the
+// other player's, whose program may answer it at once, and which in a room on the clock the time left comes after.
+struct BatchEnd {
+  const char* name;
+  Message message;
+  bool answered_here;
+  bool on_the_clock = false;
+};
+
+void PrintTo(const BatchEnd& end, std::ostream* out) { *out << end.name; }
+
+class LinkBatches : public Link, public ::testing::WithParamInterface<BatchEnd> {};
+
+// Batches of two kinds of message in turn, each short of what the link reads ahead, and each ending short of the
+// player's own prompt, as a script may bring any number of them: once the first batch has held the screen longer than
+// the bound, shortened here, the catch-up goes on past their ends up to the player's own prompt. Each batch would
 // otherwise hold the screen as long as the bound again.
-TEST_F(Link, ACatchUpGoesOnPastTheChainsThatTheProgramPassesByItself) {
+TEST_P(LinkBatches, ACatchUpGoesOnPastTheEndsOfBatchesThatThePlayerDoesNotAnswer) {
   constexpr int kBatches = 6;
   constexpr int kPairsInEach = (Backlog::kMostWaiting - 16) / 2;
   constexpr int kFramesOfEachChange = 41;
@@ -470,16 +483,29 @@ TEST_F(Link, ACatchUpGoesOnPastTheChainsThatTheProgramPassesByItself) {
     *waited += frames;
     std::this_thread::sleep_for(frames * kEachFrame);
   };
+  // The screen has played a batch to its end once the program has answered, or once it says whom it waits for.
+  const auto played_to_its_end = [&] {
+    if (GetParam().answered_here) return server.Await(UP_REPLY).has_value();
+    for (int polls = 0; polls < 60'000; ++polls) {
+      if (const auto lock = app->LockGui(); app->wait_text_counter != kWaitTextOff) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  };
   for (int batch = 0; batch < kBatches; ++batch) {
     ByteBuffer stream;
     for (int i = 0; i < kPairsInEach; ++i) {
       ByteWriter(stream).Bytes(BuildFrame(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_DAMAGE).U8(0).U32(1))));
       ByteWriter(stream).Bytes(BuildFrame(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_RECOVER).U8(0).U32(1))));
     }
-    const Message nothing_to_chain = Message(DMSG_PROMPT_CHAIN).U8({0, 0, 0, 0}).U32(0).U32(0);
-    ByteWriter(stream).Bytes(BuildFrame(DOWN_DUEL_MSG, ByteBuffer(nothing_to_chain)));
+    ByteWriter(stream).Bytes(BuildFrame(DOWN_DUEL_MSG, ByteBuffer(GetParam().message)));
+    if (GetParam().on_the_clock) ByteWriter(stream).Bytes(BuildFrame(DOWN_TIME_LEFT, RecordBytes(TimeLeftMsg{1, 60})));
+    {
+      const auto lock = app->LockGui();
+      app->wait_text_counter = kWaitTextOff;
+    }
     server.SendRaw(stream);
-    ASSERT_TRUE(server.Await(UP_REPLY)) << "the program passes by itself";
+    ASSERT_TRUE(played_to_its_end());
   }
   ByteBuffer stream;
   AppendYesNoPrompt(stream);
@@ -490,6 +516,14 @@ TEST_F(Link, ACatchUpGoesOnPastTheChainsThatTheProgramPassesByItself) {
   const auto lock = app->LockGui();
   EXPECT_EQ(app->screen_info.life_points[app->ViewSideOf(0)], 8000);
 }
+
+INSTANTIATE_TEST_SUITE_P(OfAScript, LinkBatches,
+                         ::testing::Values(BatchEnd{"ChainsThatTheProgramPasses",
+                                                    Message(DMSG_PROMPT_CHAIN).U8({0, 0, 0, 0}).U32(0).U32(0), true},
+                                           BatchEnd{"PromptsOfTheOtherPlayer", Message(DMSG_WAITING), false},
+                                           BatchEnd{"PromptsOfTheOtherPlayerOnTheClock", Message(DMSG_WAITING), false,
+                                                    true}),
+                         [](const ::testing::TestParamInfo<BatchEnd>& info) { return info.param.name; });
 
 // One effect moves a pile of banished cards into the deck, one card at a time, and shuffles it. However long the screen
 // would let such a batch play, its end is shown at once.
