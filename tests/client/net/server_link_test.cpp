@@ -398,13 +398,27 @@ INSTANTIATE_TEST_SUITE_P(
              {8000, 8000}}),
     [](const ::testing::TestParamInfo<Pile>& info) { return info.param.name; });
 
-// The pile has been cut short, and the clock stops the duel right after it: the player reads why.
-TEST_F(Link, TheClocksNoticeAfterAPileWaitsForThePlayer) {
+// What comes before the clock stops the duel, cut short: a pile, or a batch that the screen catches up with, which
+// the bound, none here, lets no packet wait for.
+struct BeforeTheStop {
+  const char* name;
+  int count;
+  Message message;
+  std::chrono::milliseconds bound = Backlog::kLongestLag;
+};
+
+void PrintTo(const BeforeTheStop& before, std::ostream* out) { *out << before.name; }
+
+class LinkStops : public Link, public ::testing::WithParamInterface<BeforeTheStop> {};
+
+// The clock stops the duel right after it, and the duel screen goes away soon after with its log: the player reads why.
+TEST_P(LinkStops, TheClocksNoticeWaitsForThePlayer) {
   TestClient server = EnterDuel();
   server.Send(DOWN_DUEL_MSG, BusyField());
+  Backlog::longest_lag = GetParam().bound;
   ByteBuffer stream;
-  for (int i = 0; i < kPileSize - 1; ++i) {
-    ByteWriter(stream).Bytes(BuildFrame(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_RECOVER).U8(0).U32(1))));
+  for (int i = 0; i < GetParam().count; ++i) {
+    ByteWriter(stream).Bytes(BuildFrame(DOWN_DUEL_MSG, ByteBuffer(GetParam().message)));
   }
   ByteWriter(stream).Bytes(ByteBuffer{0x02, 0x00, DOWN_DUEL_STOPPED, 'X'});
   ByteWriter(stream).Bytes(BuildFrame(DOWN_CHAT_LINE, RecordBytes(ChatLineMsg{kChatFirstColoured, L"after"})));
@@ -418,6 +432,13 @@ TEST_F(Link, TheClocksNoticeAfterAPileWaitsForThePlayer) {
   app->user_reply_flag.Set();
   EXPECT_TRUE(DrawUntil([this] { return app->chat_lines[0] == L"after"; }));
 }
+
+INSTANTIATE_TEST_SUITE_P(OfAScript, LinkStops,
+                         ::testing::Values(BeforeTheStop{"AfterAPile", kPileSize - 1,
+                                                         Message(DMSG_RECOVER).U8(0).U32(1)},
+                                           BeforeTheStop{"AfterACatchUp", 4, Message(DMSG_DAMAGE).U8(0).U32(1),
+                                                         std::chrono::milliseconds(0)}),
+                         [](const ::testing::TestParamInfo<BeforeTheStop>& info) { return info.param.name; });
 
 // A batch of many kinds, each of its piles as long as the longest of a real duel, takes longer than a pile may, and
 // plays every animation.
