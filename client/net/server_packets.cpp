@@ -177,8 +177,13 @@ void OnReplayFile(ScreenHold& hold, ByteSpan payload) {
   HideConcedeButton(hold);
   hold.app.HideChainButtons();
   auto replay = std::make_unique<ReplayFile>();
-  if (!replay->LoadReceived(payload)) return hold.ShowNotice(SystemText(kTextReplayCut));
-  held_replay = std::move(replay);
+  if (replay->LoadReceived(payload)) {
+    held_replay = std::move(replay);
+    return;
+  }
+  // In place of the offer, which waits for the player however far the screen has fallen behind.
+  const PlayedInFull in_full;
+  hold.ShowNotice(SystemText(kTextReplayCut));
 }
 
 void OnTimeLeft(ScreenHold& hold, const TimeLeftMsg& packet) {

@@ -398,21 +398,22 @@ INSTANTIATE_TEST_SUITE_P(
              {8000, 8000}}),
     [](const ::testing::TestParamInfo<Pile>& info) { return info.param.name; });
 
-// What comes before the clock stops the duel, cut short: a pile, or a batch that the screen catches up with, which
-// the bound, none here, lets no packet wait for.
-struct BeforeTheStop {
+// A notice of the room's that the duel screen takes away soon after, with its log, and what comes before it, cut short:
+// a pile, or a batch that the screen catches up with, which the bound, none here, lets no packet wait for.
+struct NoticeAfter {
   const char* name;
+  ByteBuffer notice;
   int count;
   Message message;
   std::chrono::milliseconds bound = Backlog::kLongestLag;
 };
 
-void PrintTo(const BeforeTheStop& before, std::ostream* out) { *out << before.name; }
+void PrintTo(const NoticeAfter& after, std::ostream* out) { *out << after.name; }
 
-class LinkStops : public Link, public ::testing::WithParamInterface<BeforeTheStop> {};
+class LinkEndNotices : public Link, public ::testing::WithParamInterface<NoticeAfter> {};
 
-// The clock stops the duel right after it, and the duel screen goes away soon after with its log: the player reads why.
-TEST_P(LinkStops, TheClocksNoticeWaitsForThePlayer) {
+// The player reads the notice before anything after it is played.
+TEST_P(LinkEndNotices, WaitForThePlayer) {
   TestClient server = EnterDuel();
   server.Send(DOWN_DUEL_MSG, BusyField());
   Backlog::longest_lag = GetParam().bound;
@@ -420,7 +421,7 @@ TEST_P(LinkStops, TheClocksNoticeWaitsForThePlayer) {
   for (int i = 0; i < GetParam().count; ++i) {
     ByteWriter(stream).Bytes(BuildFrame(DOWN_DUEL_MSG, ByteBuffer(GetParam().message)));
   }
-  ByteWriter(stream).Bytes(ByteBuffer{0x02, 0x00, DOWN_DUEL_STOPPED, 'X'});
+  ByteWriter(stream).Bytes(GetParam().notice);
   ByteWriter(stream).Bytes(BuildFrame(DOWN_CHAT_LINE, RecordBytes(ChatLineMsg{kChatFirstColoured, L"after"})));
   server.SendRaw(stream);
 
@@ -433,12 +434,24 @@ TEST_P(LinkStops, TheClocksNoticeWaitsForThePlayer) {
   EXPECT_TRUE(DrawUntil([this] { return app->chat_lines[0] == L"after"; }));
 }
 
-INSTANTIATE_TEST_SUITE_P(OfAScript, LinkStops,
-                         ::testing::Values(BeforeTheStop{"AfterAPile", kPileSize - 1,
-                                                         Message(DMSG_RECOVER).U8(0).U32(1)},
-                                           BeforeTheStop{"AfterACatchUp", 4, Message(DMSG_DAMAGE).U8(0).U32(1),
-                                                         std::chrono::milliseconds(0)}),
-                         [](const ::testing::TestParamInfo<BeforeTheStop>& info) { return info.param.name; });
+const ByteBuffer kClocksStop{0x02, 0x00, DOWN_DUEL_STOPPED, 'X'};
+
+// A replay whose end the room's limit on a packet has cut off, and which was not recorded here.
+ByteBuffer CutReplay() {
+  ByteBuffer replay = SomeReplay();
+  replay.resize(replay.size() - 1);
+  return BuildFrame(DOWN_REPLAY_FILE, replay);
+}
+
+INSTANTIATE_TEST_SUITE_P(OfAScript, LinkEndNotices,
+                         ::testing::Values(NoticeAfter{"TheClocksStopAfterAPile", kClocksStop, kPileSize - 1,
+                                                       Message(DMSG_RECOVER).U8(0).U32(1)},
+                                           NoticeAfter{"TheClocksStopAfterACatchUp", kClocksStop, 4,
+                                                       Message(DMSG_DAMAGE).U8(0).U32(1), std::chrono::milliseconds(0)},
+                                           NoticeAfter{"ACutReplayAfterACatchUp", CutReplay(), 4,
+                                                       Message(DMSG_DAMAGE).U8(0).U32(1),
+                                                       std::chrono::milliseconds(0)}),
+                         [](const ::testing::TestParamInfo<NoticeAfter>& info) { return info.param.name; });
 
 // A batch of many kinds, each of its piles as long as the longest of a real duel, takes longer than a pile may, and
 // plays every animation.
