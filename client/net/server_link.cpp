@@ -19,6 +19,7 @@
 #include "client/net/pending_reply.h"
 #include "client/net/screen_hold.h"
 #include "client/net/start_window.h"
+#include "core/constants/messages.h"
 #include "host/duel_setup.h"
 #include "host/event_handles.h"
 #include "shell/system_strings.h"
@@ -79,21 +80,24 @@ class Link {
   void Flush();
   void ReadAhead();
   bool Expects(uint8_t packet_type) const;
+  // Whole packets read ahead, so that the link knows how many wait and since when.
+  struct Arrived {
+    NetPacket packet;
+    PacketStamp came;
+  };
   bool MoreWaiting() const;
-  void KeepUp(const PacketStamp& came);
+  void KeepUp(const Arrived& next);
 
   const bool create_;
   EventBaseHandle base_;
   Socket socket_;
   std::unique_ptr<evbuffer, FreeWith<evbuffer_free>> received_{evbuffer_new()};
   ByteBuffer unsent_;
-  // Whole packets read ahead, so that the link knows how many wait and since when.
-  struct Arrived {
-    NetPacket packet;
-    PacketStamp came;
-  };
   std::deque<Arrived> waiting_;
   size_t bytes_waiting_ = 0;
+  // Whether the packet played last ended a catch-up, and whether the last duel message played asks another player.
+  bool ended_catch_up_ = false;
+  bool others_asked_ = false;
   std::optional<bool> lost_;  // whether the server closed the connection, once it is gone
   bool unread_ = false;       // the server has left too much unread: nothing more is queued
   LoopEvent connected_{base_.get(), socket_.get(), EV_WRITE, UntilEnded(&Link::OnConnected)};
@@ -168,7 +172,7 @@ void Link::OnReadable() {
     bytes_waiting_ -= next.packet.payload.size();
     if (!Expects(next.packet.type)) continue;
     next.packet.payload.insert(next.packet.payload.begin(), next.packet.type);
-    KeepUp(next.came);
+    KeepUp(next);
     Play(next.packet);
     // Outside a room the loop goes back to its timers after each read, so that the join timer can end it.
     if (link_state & LINK_IN_ROOM) ReadAhead();
@@ -206,15 +210,22 @@ bool Link::MoreWaiting() const {
 // stood, so the field is laid out again once the screen has caught up. The last of those that wait is always played in
 // full, and its own waits count from then on. Each batch of the room ends at a prompt, and a script may bring any
 // number of prompts that the program answers by itself: a catch-up that one of those ends goes on with the batch after
-// its answer, or each such batch would hold the screen for as long as the bound again.
-void Link::KeepUp(const PacketStamp& came) {
+// its answer, or each such batch would hold the screen for as long as the bound again. So it goes on too past a batch
+// that ends at the other player's prompt, which a script may bring as often and a player's program answer at once.
+void Link::KeepUp(const Arrived& next) {
   const ScreenHold hold;
+  const PacketStamp& came = next.came;
   const bool late = LagOnThisThread(came) > Backlog::longest_lag;
   const bool crowded = waiting_.size() >= Backlog::kMostWaiting;
-  const bool hurried = IsCatchingUpOnThisThread() || late || crowded || HurriesOnOnThisThread();
+  const bool goes_on = HurriesOnOnThisThread() || (ended_catch_up_ && others_asked_);
+  const bool hurried = IsCatchingUpOnThisThread() || late || crowded || goes_on;
   const bool behind = MoreWaiting() && hurried;
   if (IsCatchingUpOnThisThread() && !behind) hold.field.RelayoutAll();
-  BeginPacketOnThisThread(behind, late && !behind ? StampOnThisThread() : came, /*ends_catch_up=*/hurried && !behind);
+  ended_catch_up_ = hurried && !behind;
+  BeginPacketOnThisThread(behind, late && !behind ? StampOnThisThread() : came, ended_catch_up_);
+  // The room's packets after the question, such as the time left to answer it, end the batch with it.
+  const ByteBuffer& payload = next.packet.payload;
+  if (next.packet.type == DOWN_DUEL_MSG) others_asked_ = payload.size() > 1 && payload[1] == DMSG_WAITING;
 }
 
 void Link::OnWritable() {

@@ -177,8 +177,13 @@ void OnReplayFile(ScreenHold& hold, ByteSpan payload) {
   HideConcedeButton(hold);
   hold.app.HideChainButtons();
   auto replay = std::make_unique<ReplayFile>();
-  if (!replay->LoadReceived(payload)) return hold.ShowNotice(SystemText(kTextReplayCut));
-  held_replay = std::move(replay);
+  if (replay->LoadReceived(payload)) {
+    held_replay = std::move(replay);
+    return;
+  }
+  // In place of the offer, which waits for the player however far the screen has fallen behind.
+  const PlayedInFull in_full;
+  hold.ShowNotice(SystemText(kTextReplayCut));
 }
 
 void OnTimeLeft(ScreenHold& hold, const TimeLeftMsg& packet) {
@@ -203,8 +208,11 @@ void OnChatLine(ScreenHold& hold, const ChatLineMsg& packet) {
 }
 
 // The clock stops a duel once, and only a duel on screen: the room window has no receiver that closes the notice.
+// The duel screen goes soon after with the duel log, so the notice waits for the player however far the screen has
+// fallen behind.
 void OnDuelStopped(ScreenHold& hold, ByteSpan payload) {
   if (!hold.screen.duel_running || std::exchange(moments.stopped, true)) return;
+  const PlayedInFull in_full;
   const ByteSpan script = payload.first(std::min(payload.size(), kMaxStopScriptLength));
   const std::wstring name = Utf8ToWide(std::string(script.begin(), script.end()));
   hold.ShowNotice(hold.WrapForDialog(FormatWide(SystemText(kTextDuelStopped), name)));

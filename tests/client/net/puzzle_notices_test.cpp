@@ -26,6 +26,7 @@ namespace vantor {
 namespace {
 
 using ::testing::AllOf;
+using ::testing::Contains;
 using ::testing::Ge;
 using ::testing::HasSubstr;
 using ::testing::Le;
@@ -78,7 +79,8 @@ TEST_P(PuzzleNotices, InARowAreClosedWithAClickOrTwo) {
   // The player may close the window while the run still comes, even while it shows the first alone.
   const std::wstring& first = closed.front();
   EXPECT_EQ(first.substr(0, first.find(L'\n')), GetParam().first_shown()) << "the first of them is read";
-  EXPECT_THAT(closed.back(), HasSubstr(L"more; the duel log keeps the newest.")) << "the rest are counted";
+  // Closed among the last few, the window opens again with those alone, and the first window counted the rest.
+  EXPECT_THAT(closed, Contains(HasSubstr(L"more; the duel log keeps the newest."))) << "the rest are counted";
   EXPECT_EQ(app->screen_info.life_points[app->ViewSideOf(0)], 9000) << "the duel went on after them";
 }
 

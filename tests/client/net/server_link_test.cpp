@@ -398,15 +398,30 @@ INSTANTIATE_TEST_SUITE_P(
              {8000, 8000}}),
     [](const ::testing::TestParamInfo<Pile>& info) { return info.param.name; });
 
-// The pile has been cut short, and the clock stops the duel right after it: the player reads why.
-TEST_F(Link, TheClocksNoticeAfterAPileWaitsForThePlayer) {
+// A notice of the room's that the duel screen takes away soon after, with its log, and what comes before it, cut short:
+// a pile, or a batch that the screen catches up with, which the bound, none here, lets no packet wait for.
+struct NoticeAfter {
+  const char* name;
+  ByteBuffer notice;
+  int count;
+  Message message;
+  std::chrono::milliseconds bound = Backlog::kLongestLag;
+};
+
+void PrintTo(const NoticeAfter& after, std::ostream* out) { *out << after.name; }
+
+class LinkEndNotices : public Link, public ::testing::WithParamInterface<NoticeAfter> {};
+
+// The player reads the notice before anything after it is played.
+TEST_P(LinkEndNotices, WaitForThePlayer) {
   TestClient server = EnterDuel();
   server.Send(DOWN_DUEL_MSG, BusyField());
+  Backlog::longest_lag = GetParam().bound;
   ByteBuffer stream;
-  for (int i = 0; i < kPileSize - 1; ++i) {
-    ByteWriter(stream).Bytes(BuildFrame(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_RECOVER).U8(0).U32(1))));
+  for (int i = 0; i < GetParam().count; ++i) {
+    ByteWriter(stream).Bytes(BuildFrame(DOWN_DUEL_MSG, ByteBuffer(GetParam().message)));
   }
-  ByteWriter(stream).Bytes(ByteBuffer{0x02, 0x00, DOWN_DUEL_STOPPED, 'X'});
+  ByteWriter(stream).Bytes(GetParam().notice);
   ByteWriter(stream).Bytes(BuildFrame(DOWN_CHAT_LINE, RecordBytes(ChatLineMsg{kChatFirstColoured, L"after"})));
   server.SendRaw(stream);
 
@@ -418,6 +433,25 @@ TEST_F(Link, TheClocksNoticeAfterAPileWaitsForThePlayer) {
   app->user_reply_flag.Set();
   EXPECT_TRUE(DrawUntil([this] { return app->chat_lines[0] == L"after"; }));
 }
+
+const ByteBuffer kClocksStop{0x02, 0x00, DOWN_DUEL_STOPPED, 'X'};
+
+// A replay whose end the room's limit on a packet has cut off, and which was not recorded here.
+ByteBuffer CutReplay() {
+  ByteBuffer replay = SomeReplay();
+  replay.resize(replay.size() - 1);
+  return BuildFrame(DOWN_REPLAY_FILE, replay);
+}
+
+INSTANTIATE_TEST_SUITE_P(OfAScript, LinkEndNotices,
+                         ::testing::Values(NoticeAfter{"TheClocksStopAfterAPile", kClocksStop, kPileSize - 1,
+                                                       Message(DMSG_RECOVER).U8(0).U32(1)},
+                                           NoticeAfter{"TheClocksStopAfterACatchUp", kClocksStop, 4,
+                                                       Message(DMSG_DAMAGE).U8(0).U32(1), std::chrono::milliseconds(0)},
+                                           NoticeAfter{"ACutReplayAfterACatchUp", CutReplay(), 4,
+                                                       Message(DMSG_DAMAGE).U8(0).U32(1),
+                                                       std::chrono::milliseconds(0)}),
+                         [](const ::testing::TestParamInfo<NoticeAfter>& info) { return info.param.name; });
 
 // A batch of many kinds, each of its piles as long as the longest of a real duel, takes longer than a pile may, and
 // plays every animation.
@@ -447,11 +481,24 @@ TEST_F(Link, ARunOfManyKindsPlaysInFull) {
   EXPECT_EQ(app->screen_info.life_points[app->ViewSideOf(0)], 8000 + kRounds * kEachPile);
 }
 
-// Batches of two kinds of message in turn, each short of what the link reads ahead, and each ending at a chain that the
-// program passes by itself, as a script may bring any number of them: once the first batch has held the screen longer
-// than the bound, shortened here, the catch-up goes on past the passes up to the player's own prompt. Each batch would
+// How a batch of the room ends short of the player's own prompt: at one that the program answers by itself, or at the
+// other player's, whose program may answer it at once, and which in a room on the clock the time left comes after.
+struct BatchEnd {
+  const char* name;
+  Message message;
+  bool answered_here;
+  bool on_the_clock = false;
+};
+
+void PrintTo(const BatchEnd& end, std::ostream* out) { *out << end.name; }
+
+class LinkBatches : public Link, public ::testing::WithParamInterface<BatchEnd> {};
+
+// Batches of two kinds of message in turn, each short of what the link reads ahead, and each ending short of the
+// player's own prompt, as a script may bring any number of them: once the first batch has held the screen longer than
+// the bound, shortened here, the catch-up goes on past their ends up to the player's own prompt. Each batch would
 // otherwise hold the screen as long as the bound again.
-TEST_F(Link, ACatchUpGoesOnPastTheChainsThatTheProgramPassesByItself) {
+TEST_P(LinkBatches, ACatchUpGoesOnPastTheEndsOfBatchesThatThePlayerDoesNotAnswer) {
   constexpr int kBatches = 6;
   constexpr int kPairsInEach = (Backlog::kMostWaiting - 16) / 2;
   constexpr int kFramesOfEachChange = 41;
@@ -470,16 +517,29 @@ TEST_F(Link, ACatchUpGoesOnPastTheChainsThatTheProgramPassesByItself) {
     *waited += frames;
     std::this_thread::sleep_for(frames * kEachFrame);
   };
+  // The screen has played a batch to its end once the program has answered, or once it says whom it waits for.
+  const auto played_to_its_end = [&] {
+    if (GetParam().answered_here) return server.Await(UP_REPLY).has_value();
+    for (int polls = 0; polls < 60'000; ++polls) {
+      if (const auto lock = app->LockGui(); app->wait_text_counter != kWaitTextOff) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  };
   for (int batch = 0; batch < kBatches; ++batch) {
     ByteBuffer stream;
     for (int i = 0; i < kPairsInEach; ++i) {
       ByteWriter(stream).Bytes(BuildFrame(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_DAMAGE).U8(0).U32(1))));
       ByteWriter(stream).Bytes(BuildFrame(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_RECOVER).U8(0).U32(1))));
     }
-    const Message nothing_to_chain = Message(DMSG_PROMPT_CHAIN).U8({0, 0, 0, 0}).U32(0).U32(0);
-    ByteWriter(stream).Bytes(BuildFrame(DOWN_DUEL_MSG, ByteBuffer(nothing_to_chain)));
+    ByteWriter(stream).Bytes(BuildFrame(DOWN_DUEL_MSG, ByteBuffer(GetParam().message)));
+    if (GetParam().on_the_clock) ByteWriter(stream).Bytes(BuildFrame(DOWN_TIME_LEFT, RecordBytes(TimeLeftMsg{1, 60})));
+    {
+      const auto lock = app->LockGui();
+      app->wait_text_counter = kWaitTextOff;
+    }
     server.SendRaw(stream);
-    ASSERT_TRUE(server.Await(UP_REPLY)) << "the program passes by itself";
+    ASSERT_TRUE(played_to_its_end());
   }
   ByteBuffer stream;
   AppendYesNoPrompt(stream);
@@ -490,6 +550,14 @@ TEST_F(Link, ACatchUpGoesOnPastTheChainsThatTheProgramPassesByItself) {
   const auto lock = app->LockGui();
   EXPECT_EQ(app->screen_info.life_points[app->ViewSideOf(0)], 8000);
 }
+
+INSTANTIATE_TEST_SUITE_P(OfAScript, LinkBatches,
+                         ::testing::Values(BatchEnd{"ChainsThatTheProgramPasses",
+                                                    Message(DMSG_PROMPT_CHAIN).U8({0, 0, 0, 0}).U32(0).U32(0), true},
+                                           BatchEnd{"PromptsOfTheOtherPlayer", Message(DMSG_WAITING), false},
+                                           BatchEnd{"PromptsOfTheOtherPlayerOnTheClock", Message(DMSG_WAITING), false,
+                                                    true}),
+                         [](const ::testing::TestParamInfo<BatchEnd>& info) { return info.param.name; });
 
 // One effect moves a pile of banished cards into the deck, one card at a time, and shuffles it. However long the screen
 // would let such a batch play, its end is shown at once.
