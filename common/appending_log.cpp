@@ -26,6 +26,15 @@ std::string NameAside(const std::string& path) {
   return path + "." + std::to_string(getpid()) + "." + std::to_string(++serial) + ".rolling";
 }
 
+// Fails with EEXIST where `to` is taken, so that a log begun there meanwhile is never replaced.
+bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
+#ifdef __APPLE__
+  return renameatx_np(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCL) == 0;
+#else
+  return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+#endif
+}
+
 }  // namespace
 
 AppendingLog::AppendingLog(std::string path, off_t roll_over_size)
@@ -103,7 +112,7 @@ bool AppendingLog::RollOver(const struct stat& opened) const {
 void AppendingLog::PutBack(const std::string& aside) const {
   constexpr int kTries = 3;
   for (int tried = 0; tried < kTries; ++tried) {
-    if (renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, path_.c_str(), RENAME_NOREPLACE) == 0) return;
+    if (RenameWithoutReplacing(aside, path_)) return;
     if (errno != EEXIST) break;
     const std::string begun = NameAside(path_);
     if (std::rename(path_.c_str(), begun.c_str()) != 0) continue;

@@ -64,12 +64,14 @@ class TossUnit : public OperationUnit<TossState> {
   }
 
   // The first effect that can decide the toss takes it over entirely. A script can register any number of them, and
-  // toss over and over, so the walk is charged as a window's is.
+  // toss over and over, so the walk is charged as a window's is. What it runs answers the script that asked for the
+  // toss, which waits for it.
   bool HandOverTo(uint32_t code, uint32_t value) {
     const RaisedEvent event{.reason_effect = state_.effect,
                             .value = value,
                             .event_player = state_.player,
-                            .reason_player = state_.by_player};
+                            .reason_player = state_.by_player,
+                            .raiser = ScriptOwnerId(field_.duel.script_host.RaisingOwner())};
     EffectWalkCharges charges(field_.duel, kEffectOfferWork);
     DuelEffect* found = nullptr;
     for (DuelEffect* decider : field_.effects_by_kind.Find(EffectKind::kContinuous, code)) {

@@ -78,7 +78,8 @@ class ReplaceUnit : public OperationUnit<ReplaceState> {
                             .reason_effect = cause.effect,
                             .reason = cause.reason,
                             .event_player = player,
-                            .reason_player = cause.player};
+                            .reason_player = cause.player,
+                            .raiser = ScriptOwnerId(field_.duel.script_host.RaisingOwner())};
     if (effect->target == 0 || !effect->IsActivatable(player, event)) return StepResult::kFinished;
     // Clones of a replacement that each apply in a battle wait together, each holding a record of its card's.
     std::optional<WaitingLink> record = field_.HoldWaitingLink(MakeContinuousLink(player, effect, event));

@@ -12,6 +12,7 @@ using Scripts = DuelTest;
 
 constexpr char kRepeated[] = "more times since it was last written";
 using ::testing::AllOf;
+using ::testing::EndsWith;
 using ::testing::StartsWith;
 
 TEST_F(Scripts, HostileOnesAreLoggedAndTheDuelGoesOn) {
@@ -263,6 +264,48 @@ TEST_F(Scripts, AnErrorInAnswerToAnotherCardsEventIsToldApartFromTheTextsOfTheCa
   const Texts errors = TakeScriptErrors();
   EXPECT_THAT(errors, Contains(HasSubstr("zzz failure")));
   EXPECT_THAT(errors, Contains(HasSubstr("real failure")));
+}
+
+// The same through what the core offers while a hostile card's operation waits for it: a toss that it asks for, whose
+// count an honest card's deciding effect fails on, and a destruction, whose reason effect an honest card's replacement
+// fails on. Each offer is the hostile card's doing.
+TEST_F(Scripts, AnErrorInAnswerToAnotherCardsOperationIsToldApartFromTheTextsOfTheCardsOwn) {
+  struct Case {
+    uint32_t honest;
+    const char* answer;
+  };
+  const Case kCases[] = {
+      {102, "code = EFC_COIN_DECIDER, condition = function(e, tp, eg, ep, ev) Check(ev) end"},
+      {103,
+       "code = EFC_DESTROY_REPLACE, value = function() return true end, "
+       "target = function(e, tp, eg, ep, ev, re) Check(re:GetLabel()) end"},
+  };
+  deck_filler = 60;
+  Field(0, Monster(101).With(R"(
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+            operation = function(e)
+              for i = 1, 50 do
+                e:SetLabel(i % 5 + 1)
+                Duel.TossCoin(0, i % 5 + 1)
+                Duel.Destroy(Duel.GetDecktopGroup(0, 1), WHY_EFFECT)
+              end
+            end}))"));
+  for (const Case& test : kCases) {
+    Field(0, Monster(test.honest)
+                 .With(std::string(R"(
+      local function Check(n) error((n and ('z'):rep(n) or 'real') .. ' failure') end
+      Add(c, {type = EFT_AREA | EFT_CONTINUOUS, range = ZONE_MONSTER, )") +
+                       test.answer + R"(})
+      Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+              operation = function() Check(nil) end}))"));
+  }
+  EndTurn();
+  const Texts errors = TakeScriptErrors();
+  for (const Case& test : kCases) {
+    const std::string place = "c" + std::to_string(test.honest) + ".lua:3: ";
+    EXPECT_THAT(errors, Contains(HasSubstr(place + "zzz failure"))) << test.answer;
+    EXPECT_THAT(errors, Contains(EndsWith(place + "real failure"))) << test.answer;
+  }
 }
 
 // A card whose condition fails at another line of its script at each call, of `places` in turn.
