@@ -267,6 +267,16 @@ inline constexpr int64_t kScriptHeavyNestedCall = 25'000;
 // so above what an honest one spends by itself (a fusion's check of its materials comes to 18,400 in random duels): a
 // hostile value that reads an honest one twice is the one that pays for both reads.
 inline constexpr int64_t kScriptBigNestedCall = 23'000;
+// A call within another that makes no more calls within it than this makes few: an honest value reads a handful of
+// other cards' values, where a caller that loops over its reads makes hundreds. One that makes few and ends over the
+// share by them pays for each at most this price, and the rest of each goes back to the function that spent it, so
+// that an honest value that reads a hostile value two, three or ten times, each read lighter than kScriptBigNestedCall,
+// keeps its own instructions and the price of its reads, and the hostile value weighs for the rest. The price is
+// above what most honest values spend at a read, so that a hostile value that reads an honest one of a few thousand
+// instructions a few times still pays for all of them, and well under half the share, so that a hostile value that
+// spends about a third of the share at each of three reads weighs more than the honest reader's own account.
+inline constexpr int kScriptFewNestedCalls = 16;
+inline constexpr int64_t kScriptNestedCallPrice = 4'000;
 // What a function, or a card or file, must weigh with what the calls within it put on its account before that counts
 // for it when offenders are weighed. A hostile value function that spends a little under the share at each read,
 // beside a runaway of its card's that spends the action, would otherwise have an honest card that reads it at a few

@@ -124,9 +124,14 @@ class ScriptRunaways {
   // by function alike, and go back to their functions from the first call that ends over the share with them, though
   // not from one that keeps its own under the share (see KeepCallsOwn). So an honest value that reads a hostile one
   // twice goes on, and the hostile one weighs for both reads, while a reader that asks over and over for an honest
-  // value, whose own calls within it are small, weighs for all of them. An answer that found the runs of the action
-  // full puts up to `answer` on its raiser's account at once (see Spill).
-  ScriptRun Leave(int64_t spent, int64_t share, int64_t heavy, int64_t big, int64_t answer) {
+  // value, whose own calls within it are small, weighs for all of them. A call within another that makes no more than
+  // `few` calls within it, and ends over the share by them, pays for each of them at most `price`, and the rest goes
+  // back to the functions that spent it, however little each call spent: an honest value that reads a hostile one two
+  // or three times keeps its own instructions and the price of its reads, and the hostile value weighs for the rest,
+  // while a caller that makes more calls than that, one that loops over its reads, keeps all that they put on its
+  // account. An answer that found the runs of the action full puts up to `answer` on its raiser's account at once (see
+  // Spill).
+  ScriptRun Leave(int64_t spent, int64_t share, int64_t heavy, int64_t big, int64_t price, int few, int64_t answer) {
     if (frames_.empty()) return 0;
     Frame frame = std::move(frames_.back());
     frames_.pop_back();
@@ -135,7 +140,7 @@ class ScriptRunaways {
     const int64_t size = load;
     const int64_t itself = std::max<int64_t>(load - frame.borrowed, 0);
     const bool over = load > share;
-    if (!frames_.empty() && (over || frame.keeps_own)) load -= ReturnCallsApart(frame, over);
+    if (!frames_.empty() && (over || frame.keeps_own)) load -= ReturnCallsApart(frame, over, over);
     const int64_t passed = frames_.empty() || over || frame.keeps_own ? 0 : load;
     const int64_t own = load - passed - (frame.spills_to != 0 ? Spill(frame, load - passed, answer) : 0);
     Entry& entry = EntryOf(frame);
@@ -146,8 +151,11 @@ class ScriptRunaways {
       Frame& caller = frames_.back();
       caller.within += whole - passed;
       caller.borrowed += passed;
+      if (frames_.size() > 1 && caller.question == frame.question && caller.calls <= few && ++caller.calls > few) {
+        DropLightCalls(caller);
+      }
       if (passed > 0 && frames_.size() > 1 && caller.question == frame.question) {
-        PassCallsApart(frame, caller, passed, itself, heavy, big);
+        PassCallsApart(frame, caller, passed, itself, heavy, big, caller.calls <= few ? price : -1);
       }
       largest_nested_call_ = std::max(largest_nested_call_, size);
     }
@@ -260,6 +268,7 @@ class ScriptRunaways {
     size_t entry;
     int64_t heavy = 0;
     int64_t big = 0;
+    int64_t light = 0;  // Beyond the price of each call, while the frame makes few.
   };
   struct Frame {
     bool question;
@@ -276,6 +285,8 @@ class ScriptRunaways {
     std::vector<Apart> apart;
     int64_t heavy_total = 0;
     int64_t big_total = 0;
+    int64_t light_total = 0;
+    int calls = 0;  // The calls within it that have ended, counted up to one more than few.
   };
   // A run of the action, with the run that started it. The repeats of one function that one run started are one run
   // of as many repeats as the raises that started them: an event raised over and over makes no more runs, and the
@@ -303,12 +314,17 @@ class ScriptRunaways {
     std::vector<int64_t> now;
     std::vector<int64_t> in_all;
   };
-  // The heavy calls within the frame, and the big ones too where `big` tells, are their functions' own: answers what
-  // they spent, which the frame no longer borrows. The big ones that stay are the frame's.
-  int64_t ReturnCallsApart(Frame& frame, bool big);
+  // The heavy calls within the frame, and the big ones too where `big` tells, and the light ones where `light` does,
+  // are their functions' own: answers what they spent, which the frame no longer borrows. The big and light ones that
+  // stay are the frame's.
+  int64_t ReturnCallsApart(Frame& frame, bool big, bool light);
   // The frame passes `passed` to its caller, having spent `itself` of it: its heavy and big calls pass with it, and so
-  // does the frame itself where the rest is more than `heavy`, or what it spent itself more than `big`.
-  static void PassCallsApart(Frame& frame, Frame& caller, int64_t passed, int64_t itself, int64_t heavy, int64_t big);
+  // does the frame itself where the rest is more than `heavy`, or what it spent itself more than `big`; or else, where
+  // the caller still makes few calls, what the rest is beyond `price` (none is, below 0).
+  static void PassCallsApart(Frame& frame, Frame& caller, int64_t passed, int64_t itself, int64_t heavy, int64_t big,
+                             int64_t price);
+  // The frame has made more calls than few: all that they put on its account is its own.
+  static void DropLightCalls(Frame& frame);
   Weights Weigh(const Ledger& ledger, bool question, int64_t answer, const std::function<bool(size_t)>& out) const;
   size_t StartRun(size_t entry, ScriptRun resumed, ScriptRun cause, uint64_t raise, size_t& spills_to);
   // The run that the calls of a function that no event started raise their events in: one for all the calls of the

@@ -281,18 +281,23 @@ TEST_P(AReadThroughAnotherValue, SilencesTheFunctionThatSpentTheCall) {
 }
 
 const std::string kReadTheMiddle1500Times = "local middle = Find(102)  for i = 1, 1500 do middle:GetAttack() end";
+const std::string kReadTheMiddle3000Times = "local middle = Find(102)  for i = 1, 3000 do middle:GetAttack() end";
 // 103 is the third monster of player 0.
 const std::string kReadTheInnerTwice =
     "local inner = Duel.GetFieldCard(0, ZONE_MONSTER, 2)  inner:GetAttack()  inner:GetAttack()";
+std::string ReadTheInner(int times) {
+  return "local inner = Duel.GetFieldCard(0, ZONE_MONSTER, 2)  for i = 1, " + std::to_string(times) +
+         " do inner:GetAttack() end";
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Reads, AReadThroughAnotherValue,
     ::testing::Values(
         NestedRead{"OfAHostileValueJustUnderTheShare", kReadTheMiddle1500Times, ValueOf("1000", kReadTheInnerTwice),
                    ValueOf("2.97e4"), 103, true},
-        // Nearly as much as the heaviest honest call spends.
-        NestedRead{"OfAnHonestValueByAHostileValueThatReadsItTwice", kReadTheMiddle1500Times,
-                   ValueOf("1000", kReadTheInnerTwice), ValueOf("2.2e4"), 102, true},
+        // An honest value of a few thousand instructions, which its reader pays for in full.
+        NestedRead{"OfAnHonestValueByAHostileValueThatReadsItTenTimes", kReadTheMiddle3000Times,
+                   ValueOf("1000", ReadTheInner(10)), ValueOf("3e3"), 102, true},
         NestedRead{"OfHonestValuesByAReaderThatRunsAway",
                    "local middle = Find(102)  for i = 1, 1e8 do "
                    "middle:GetAttack() end",
@@ -310,6 +315,26 @@ INSTANTIATE_TEST_SUITE_P(ReadsUnderTheHeavyBound, AReadThroughAnotherValue,
                          ::testing::Values(NestedRead{"OfAHostileValue", kReadTheMiddle1500Times,
                                                       ValueOf("1000", kReadTheInnerTwice), ValueOf("2.4e4"), 103,
                                                       true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An honest value reads a hostile one a few times, each read a little under what an honest value spends at the most,
+// or about half of it three times: each read is light, but together they put the honest value over the share at
+// every read of its own. Its reads are its own at the price of a call each, and the rest of them the hostile value's,
+// which is silenced alone, once a third card has read the honest value past the call's budget; the honest value keeps
+// its answer, and so does the reader, which goes on. A hostile value that reads a cheap honest one ten, or twenty,
+// times still pays for all of it.
+INSTANTIATE_TEST_SUITE_P(LightReads, AReadThroughAnotherValue,
+                         ::testing::Values(NestedRead{"OfAHostileValueTwice", kReadTheMiddle3000Times,
+                                                      ValueOf("1000", ReadTheInner(2)), ValueOf("2.2e4"), 103, true},
+                                           NestedRead{"OfAHostileValueThreeTimes", kReadTheMiddle3000Times,
+                                                      ValueOf("1000", ReadTheInner(3)), ValueOf("2.2e4"), 103, true},
+                                           NestedRead{"OfAHalfAsHeavyHostileValueThreeTimes", kReadTheMiddle3000Times,
+                                                      ValueOf("1000", ReadTheInner(3)), ValueOf("1.1e4"), 103, true},
+                                           NestedRead{"OfAHostileValueTenTimes", kReadTheMiddle3000Times,
+                                                      ValueOf("1000", ReadTheInner(10)), ValueOf("2.2e4"), 103, true},
+                                           NestedRead{"OfAnHonestValueByAHostileValueThatReadsItTwentyTimes",
+                                                      kReadTheMiddle3000Times, ValueOf("1000", ReadTheInner(20)),
+                                                      ValueOf("2e3"), 102, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct Filler {
