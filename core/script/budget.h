@@ -685,6 +685,7 @@ class ScriptBudget : private CollationCharges {
   uint64_t collections_for_requests() const { return memory_.collections; }
   int64_t largest_call() const { return largest_call_; }
   int64_t largest_nested_call() const { return runaways_.largest_nested_call(); }
+  int64_t most_light_nested_returned() const { return runaways_.most_light_returned(); }
   int64_t largest_action() const { return largest_action_; }
   // The most that one card spent of an action, its functions together.
   int64_t largest_card_action() const { return std::max(largest_card_action_, runaways_.MostSpentByACard()); }

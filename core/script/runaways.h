@@ -140,6 +140,7 @@ class ScriptRunaways {
     const int64_t size = load;
     const int64_t itself = std::max<int64_t>(load - frame.borrowed, 0);
     const bool over = load > share;
+    if (!frames_.empty() && over) most_light_returned_ = std::max(most_light_returned_, frame.light_total);
     if (!frames_.empty() && (over || frame.keeps_own)) load -= ReturnCallsApart(frame, over, over);
     const int64_t passed = frames_.empty() || over || frame.keeps_own ? 0 : load;
     const int64_t own = load - passed - (frame.spills_to != 0 ? Spill(frame, load - passed, answer) : 0);
@@ -165,6 +166,8 @@ class ScriptRunaways {
   }
   // The most that one call within another spent, with what the calls within it put on its account.
   int64_t largest_nested_call() const { return largest_nested_call_; }
+  // The most that the calls within one call that made few went back to their functions with, beyond their price.
+  int64_t most_light_returned() const { return most_light_returned_; }
   // The run whose events the core raises now: the innermost call's, or that of the coroutine `kept` of `function`,
   // which waits for what the core does for it. Made known to the bounds as it first raises one.
   ScriptRun RaisingRun();
@@ -385,6 +388,7 @@ class ScriptRunaways {
   std::map<OwnerKey, size_t> owner_runs_;
   uint64_t call_serial_ = 0;
   int64_t largest_nested_call_ = 0;
+  int64_t most_light_returned_ = 0;
   size_t keep_own_at_ = 0;  // The depth of the calls that keep their own (see KeepCallsOwn); none, 0.
   std::unordered_set<ScriptFunction, ScriptFunctionHash> silenced_;
   std::unordered_set<ScriptFunction, ScriptFunctionHash> silenced_in_questions_;
