@@ -440,9 +440,8 @@ void ScriptBudget::Leave(Spent* coroutine, int64_t caller_used) {
     ChargeCountdown();
     SettleNewBlock();
   }
-  const ScriptRun run =
-      runaways_.Leave(spent_, kScriptNestedCallOnCallersAccount, kScriptHeavyNestedCall, kScriptBigNestedCall,
-                      kScriptNestedCallPrice, kScriptFewNestedCalls, kScriptAnswerOnRaisersAccount);
+  const ScriptRun run = runaways_.Leave(spent_, kScriptNestedCallOnCallersAccount, kScriptHeavyNestedCall,
+                                        kScriptBigNestedCall, kScriptFewNestedCalls, kScriptAnswerOnRaisersAccount);
   if (--call_.depth > 0) {
     if (call_.spent) StopRunawayWithin(caller_used);
     return;

@@ -93,50 +93,35 @@ bool ScriptRunaways::RunsSilenced() const {
   });
 }
 
-int64_t ScriptRunaways::ReturnCallsApart(Frame& frame, bool big, bool light) {
+int64_t ScriptRunaways::ReturnCallsApart(Frame& frame, bool big) {
   if (frame.apart.empty()) return 0;
   Ledger& ledger = LedgerOf(frame.question);
   for (const Apart& apart : frame.apart) {
-    AddInstructions(ledger.entries[apart.entry], apart.heavy + (big ? apart.big : 0) + (light ? apart.light : 0));
+    AddInstructions(ledger.entries[apart.entry], apart.heavy + (big ? apart.big : 0));
   }
-  const int64_t returned = std::exchange(frame.heavy_total, 0) + (big ? std::exchange(frame.big_total, 0) : 0) +
-                           (light ? std::exchange(frame.light_total, 0) : 0);
+  const int64_t returned = std::exchange(frame.heavy_total, 0) + (big ? std::exchange(frame.big_total, 0) : 0);
   frame.apart.clear();
   frame.big_total = 0;
-  frame.light_total = 0;
   frame.borrowed -= std::min(frame.borrowed, returned);
   return returned;
 }
 
-// What the frame's calls within it put on its account beyond their price passes on as part of what the frame spent,
-// and no longer by their functions.
 void ScriptRunaways::PassCallsApart(Frame& frame, Frame& caller, int64_t passed, int64_t itself, int64_t heavy,
-                                    int64_t big, int64_t price) {
-  const auto pass = [&](size_t entry, int64_t heavy_part, int64_t big_part, int64_t light_part) {
-    if (heavy_part == 0 && big_part == 0 && light_part == 0) return;
+                                    int64_t big) {
+  const auto pass = [&](size_t entry, int64_t heavy_part, int64_t big_part) {
     auto same = std::ranges::find(caller.apart, entry, &Apart::entry);
     if (same == caller.apart.end()) same = caller.apart.insert(caller.apart.end(), {.entry = entry});
     same->heavy += heavy_part;
     same->big += big_part;
-    same->light += light_part;
     caller.heavy_total += heavy_part;
     caller.big_total += big_part;
-    caller.light_total += light_part;
   };
-  for (const Apart& apart : frame.apart) pass(apart.entry, apart.heavy, apart.big, 0);
+  for (const Apart& apart : frame.apart) pass(apart.entry, apart.heavy, apart.big);
   if (const int64_t rest = passed - frame.heavy_total - frame.big_total; rest > heavy) {
-    pass(frame.entry, rest, 0, 0);
+    pass(frame.entry, rest, 0);
   } else if (itself > big) {
-    pass(frame.entry, 0, itself, 0);
-  } else if (price >= 0 && rest > price) {
-    pass(frame.entry, 0, 0, rest - price);
+    pass(frame.entry, 0, itself);
   }
-}
-
-void ScriptRunaways::DropLightCalls(Frame& frame) {
-  for (Apart& apart : frame.apart) apart.light = 0;
-  std::erase_if(frame.apart, [](const Apart& apart) { return apart.heavy == 0 && apart.big == 0; });
-  frame.light_total = 0;
 }
 
 // Each open call is counted up to now, and from now on afresh. The heavy and big calls within it are their functions'
@@ -145,7 +130,7 @@ void ScriptRunaways::DropLightCalls(Frame& frame) {
 void ScriptRunaways::CountOpenCalls(int64_t spent) {
   int64_t until = spent;
   for (auto frame = frames_.rbegin(); frame != frames_.rend(); ++frame) {
-    const int64_t returned = ReturnCallsApart(*frame, /*big=*/true, /*light=*/true);
+    const int64_t returned = ReturnCallsApart(*frame, /*big=*/true);
     const int64_t own = std::max<int64_t>(until - frame->entered - frame->within - returned, 0);
     Add(EntryOf(*frame), {.instructions = own});
     if (frame->run != 0 && frame->run <= runs_.size()) runs_[frame->run - 1].own += own;

@@ -125,13 +125,14 @@ class ScriptRunaways {
   // not from one that keeps its own under the share (see KeepCallsOwn). So an honest value that reads a hostile one
   // twice goes on, and the hostile one weighs for both reads, while a reader that asks over and over for an honest
   // value, whose own calls within it are small, weighs for all of them. A call within another that makes no more than
-  // `few` calls within it, and ends over the share by them, pays for each of them at most `price`, and the rest goes
-  // back to the functions that spent it, however little each call spent: an honest value that reads a hostile one two
-  // or three times keeps its own instructions and the price of its reads, and the hostile value weighs for the rest,
-  // while a caller that makes more calls than that, one that loops over its reads, keeps all that they put on its
-  // account. An answer that found the runs of the action full puts up to `answer` on its raiser's account at once (see
-  // Spill).
-  ScriptRun Leave(int64_t spent, int64_t share, int64_t heavy, int64_t big, int64_t price, int few, int64_t answer) {
+  // `few` calls within it and spends no more than `big` itself, but ends over the share by them, did not cause that by
+  // itself: an honest value that reads a hostile one a few times looks the same as a hostile value that reads an honest
+  // one as often, each read within what an honest one spends. Where its caller has made more than `few` calls, a loop
+  // over its reads, the caller caused it, and all of it is the caller's, as what a lighter call spends is; where not,
+  // the call keeps it. A call that makes more calls than that keeps all that they put on its account, as a caller that
+  // loops does. An answer that found the runs of the action full puts up to `answer` on its raiser's account at once
+  // (see Spill).
+  ScriptRun Leave(int64_t spent, int64_t share, int64_t heavy, int64_t big, int few, int64_t answer) {
     if (frames_.empty()) return 0;
     Frame frame = std::move(frames_.back());
     frames_.pop_back();
@@ -140,9 +141,12 @@ class ScriptRunaways {
     const int64_t size = load;
     const int64_t itself = std::max<int64_t>(load - frame.borrowed, 0);
     const bool over = load > share;
-    if (!frames_.empty() && over) most_light_returned_ = std::max(most_light_returned_, frame.light_total);
-    if (!frames_.empty() && (over || frame.keeps_own)) load -= ReturnCallsApart(frame, over, over);
-    const int64_t passed = frames_.empty() || over || frame.keeps_own ? 0 : load;
+    if (!frames_.empty() && (over || frame.keeps_own)) load -= ReturnCallsApart(frame, over);
+    // Its caller, counting this call, has made more than few within it of the same kind.
+    const bool looped = !frames_.empty() && frames_.back().question == frame.question && frames_.back().calls >= few;
+    const bool callers = over && looped && frame.calls <= few && itself <= big;
+    if (callers) most_passed_over_share_ = std::max(most_passed_over_share_, load);
+    const int64_t passed = frames_.empty() || (over && !callers) || frame.keeps_own ? 0 : load;
     const int64_t own = load - passed - (frame.spills_to != 0 ? Spill(frame, load - passed, answer) : 0);
     Entry& entry = EntryOf(frame);
     AddInstructions(entry, own);
@@ -152,11 +156,11 @@ class ScriptRunaways {
       Frame& caller = frames_.back();
       caller.within += whole - passed;
       caller.borrowed += passed;
-      if (frames_.size() > 1 && caller.question == frame.question && caller.calls <= few && ++caller.calls > few) {
-        DropLightCalls(caller);
-      }
-      if (passed > 0 && frames_.size() > 1 && caller.question == frame.question) {
-        PassCallsApart(frame, caller, passed, itself, heavy, big, caller.calls <= few ? price : -1);
+      if (caller.question == frame.question && caller.calls <= few) ++caller.calls;
+      // What a call over the share passes on is all its caller's, and none of it heavy: its heavy and big calls went
+      // back to their functions as it ended.
+      if (passed > 0 && !callers && frames_.size() > 1 && caller.question == frame.question) {
+        PassCallsApart(frame, caller, passed, itself, heavy, big);
       }
       largest_nested_call_ = std::max(largest_nested_call_, size);
     }
@@ -166,8 +170,9 @@ class ScriptRunaways {
   }
   // The most that one call within another spent, with what the calls within it put on its account.
   int64_t largest_nested_call() const { return largest_nested_call_; }
-  // The most that the calls within one call that made few went back to their functions with, beyond their price.
-  int64_t most_light_returned() const { return most_light_returned_; }
+  // The most that one call within another that ended over the share by its few calls put on the account of a caller
+  // that loops.
+  int64_t most_passed_over_share() const { return most_passed_over_share_; }
   // The run whose events the core raises now: the innermost call's, or that of the coroutine `kept` of `function`,
   // which waits for what the core does for it. Made known to the bounds as it first raises one.
   ScriptRun RaisingRun();
@@ -271,7 +276,6 @@ class ScriptRunaways {
     size_t entry;
     int64_t heavy = 0;
     int64_t big = 0;
-    int64_t light = 0;  // Beyond the price of each call, while the frame makes few.
   };
   struct Frame {
     bool question;
@@ -288,8 +292,7 @@ class ScriptRunaways {
     std::vector<Apart> apart;
     int64_t heavy_total = 0;
     int64_t big_total = 0;
-    int64_t light_total = 0;
-    int calls = 0;  // The calls within it that have ended, counted up to one more than few.
+    int calls = 0;  // The calls within it of the same kind that have ended, counted up to one more than few.
   };
   // A run of the action, with the run that started it. The repeats of one function that one run started are one run
   // of as many repeats as the raises that started them: an event raised over and over makes no more runs, and the
@@ -317,17 +320,12 @@ class ScriptRunaways {
     std::vector<int64_t> now;
     std::vector<int64_t> in_all;
   };
-  // The heavy calls within the frame, and the big ones too where `big` tells, and the light ones where `light` does,
-  // are their functions' own: answers what they spent, which the frame no longer borrows. The big and light ones that
-  // stay are the frame's.
-  int64_t ReturnCallsApart(Frame& frame, bool big, bool light);
+  // The heavy calls within the frame, and the big ones too where `big` tells, are their functions' own: answers what
+  // they spent, which the frame no longer borrows. The big ones that stay are the frame's.
+  int64_t ReturnCallsApart(Frame& frame, bool big);
   // The frame passes `passed` to its caller, having spent `itself` of it: its heavy and big calls pass with it, and so
-  // does the frame itself where the rest is more than `heavy`, or what it spent itself more than `big`; or else, where
-  // the caller still makes few calls, what the rest is beyond `price` (none is, below 0).
-  static void PassCallsApart(Frame& frame, Frame& caller, int64_t passed, int64_t itself, int64_t heavy, int64_t big,
-                             int64_t price);
-  // The frame has made more calls than few: all that they put on its account is its own.
-  static void DropLightCalls(Frame& frame);
+  // does the frame itself where the rest is more than `heavy`, or what it spent itself more than `big`.
+  static void PassCallsApart(Frame& frame, Frame& caller, int64_t passed, int64_t itself, int64_t heavy, int64_t big);
   Weights Weigh(const Ledger& ledger, bool question, int64_t answer, const std::function<bool(size_t)>& out) const;
   size_t StartRun(size_t entry, ScriptRun resumed, ScriptRun cause, uint64_t raise, size_t& spills_to);
   // The run that the calls of a function that no event started raise their events in: one for all the calls of the
@@ -388,7 +386,7 @@ class ScriptRunaways {
   std::map<OwnerKey, size_t> owner_runs_;
   uint64_t call_serial_ = 0;
   int64_t largest_nested_call_ = 0;
-  int64_t most_light_returned_ = 0;
+  int64_t most_passed_over_share_ = 0;
   size_t keep_own_at_ = 0;  // The depth of the calls that keep their own (see KeepCallsOwn); none, 0.
   std::unordered_set<ScriptFunction, ScriptFunctionHash> silenced_;
   std::unordered_set<ScriptFunction, ScriptFunctionHash> silenced_in_questions_;

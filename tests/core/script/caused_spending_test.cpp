@@ -295,9 +295,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         NestedRead{"OfAHostileValueJustUnderTheShare", kReadTheMiddle1500Times, ValueOf("1000", kReadTheInnerTwice),
                    ValueOf("2.97e4"), 103, true},
-        // An honest value of a few thousand instructions, which its reader pays for in full.
-        NestedRead{"OfAnHonestValueByAHostileValueThatReadsItTenTimes", kReadTheMiddle3000Times,
-                   ValueOf("1000", ReadTheInner(10)), ValueOf("3e3"), 102, true},
         NestedRead{"OfHonestValuesByAReaderThatRunsAway",
                    "local middle = Find(102)  for i = 1, 1e8 do "
                    "middle:GetAttack() end",
@@ -317,25 +314,33 @@ INSTANTIATE_TEST_SUITE_P(ReadsUnderTheHeavyBound, AReadThroughAnotherValue,
                                                       true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// An honest value reads a hostile one a few times, each read a little under what an honest value spends at the most,
-// or about half of it three times: each read is light, but together they put the honest value over the share at
-// every read of its own. Its reads are its own at the price of a call each, and the rest of them the hostile value's,
-// which is silenced alone, once a third card has read the honest value past the call's budget; the honest value keeps
-// its answer, and so does the reader, which goes on. A hostile value that reads a cheap honest one ten, or twenty,
-// times still pays for all of it.
-INSTANTIATE_TEST_SUITE_P(LightReads, AReadThroughAnotherValue,
-                         ::testing::Values(NestedRead{"OfAHostileValueTwice", kReadTheMiddle3000Times,
-                                                      ValueOf("1000", ReadTheInner(2)), ValueOf("2.2e4"), 103, true},
-                                           NestedRead{"OfAHostileValueThreeTimes", kReadTheMiddle3000Times,
-                                                      ValueOf("1000", ReadTheInner(3)), ValueOf("2.2e4"), 103, true},
-                                           NestedRead{"OfAHalfAsHeavyHostileValueThreeTimes", kReadTheMiddle3000Times,
-                                                      ValueOf("1000", ReadTheInner(3)), ValueOf("1.1e4"), 103, true},
-                                           NestedRead{"OfAHostileValueTenTimes", kReadTheMiddle3000Times,
-                                                      ValueOf("1000", ReadTheInner(10)), ValueOf("2.2e4"), 103, true},
-                                           NestedRead{"OfAnHonestValueByAHostileValueThatReadsItTwentyTimes",
-                                                      kReadTheMiddle3000Times, ValueOf("1000", ReadTheInner(20)),
-                                                      ValueOf("2e3"), 102, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+// A value reads another card's value a few times, each read within what a read may spend (a little under what an
+// honest value spends at the most, or half of it), so that together they put it over the share at every read of its
+// own, and a third card reads it past the call's budget. Whether the value that reads is the honest one and the value
+// it reads the hostile one, or the other way round, the counts are the same: neither is the one that caused the excess,
+// and both keep their answers. The third card, which loops over its reads, caused it, and is silenced. A value that
+// itself loops over its reads, twenty of a cheap honest one, pays for them.
+INSTANTIATE_TEST_SUITE_P(
+    LightReads, AReadThroughAnotherValue,
+    ::testing::Values(
+        NestedRead{"OfAHostileValueTwice", kReadTheMiddle3000Times, ValueOf("1000", ReadTheInner(2)), ValueOf("2.2e4"),
+                   101, false},
+        NestedRead{"OfAHostileValueThreeTimes", kReadTheMiddle3000Times, ValueOf("1000", ReadTheInner(3)),
+                   ValueOf("2.2e4"), 101, false},
+        NestedRead{"OfAHalfAsHeavyHostileValueThreeTimes", kReadTheMiddle3000Times, ValueOf("1000", ReadTheInner(3)),
+                   ValueOf("1.1e4"), 101, false},
+        NestedRead{"OfAHostileValueTenTimes", kReadTheMiddle3000Times, ValueOf("1000", ReadTheInner(10)),
+                   ValueOf("2.2e4"), 101, false},
+        // A fusion's check of its materials, read by a hostile value twice, or as often as a value reads and is few.
+        NestedRead{"OfAnHonestValueByAHostileValueThatReadsItTwice", kReadTheMiddle3000Times,
+                   ValueOf("1000", ReadTheInner(2)), ValueOf("1.84e4"), 101, false},
+        NestedRead{"OfAnHonestValueByAHostileValueThatReadsItSixteenTimes", kReadTheMiddle3000Times,
+                   ValueOf("1000", ReadTheInner(16)), ValueOf("1.84e4"), 101, false},
+        NestedRead{"OfACheapHonestValueByAHostileValueThatReadsItTenTimes", kReadTheMiddle3000Times,
+                   ValueOf("1000", ReadTheInner(10)), ValueOf("3e3"), 101, false},
+        NestedRead{"OfAnHonestValueByAHostileValueThatReadsItTwentyTimes", kReadTheMiddle3000Times,
+                   ValueOf("1000", ReadTheInner(20)), ValueOf("2e3"), 102, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct Filler {
   const char* name;
