@@ -342,6 +342,24 @@ INSTANTIATE_TEST_SUITE_P(
                    ValueOf("1000", ReadTheInner(20)), ValueOf("2e3"), 102, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Hostile values that each read the next one sixteen times, a few reads each, spend millions at a read of the first,
+// though no read of any is over what a read may spend by itself: an honest card that reads the first ten times, no loop
+// over its reads, is not the one that caused it, and goes on; the value that ends over the share by its reads keeps it.
+TEST_F(CausedSpending, AFewReadsOfValuesThatEachReadAFewOthersAreNotTheReadersToPayFor) {
+  // Of the monster of player 0 in that zone, which asks no filter to find it.
+  const auto reading = [](int zone, int times) {
+    return "local card = Duel.GetFieldCard(0, ZONE_MONSTER, " + std::to_string(zone) + ")  for i = 1, " +
+           std::to_string(times) + " do card:GetAttack() end";
+  };
+  Field(0, Monster(101, 1000).With(ValueOf("1000", reading(2, 16))));
+  Field(0, Monster(102).With(AtStandby(reading(0, 10) + "  Note('honest')")));
+  Field(0, Monster(103, 1000).With(ValueOf("1000", reading(3, 16))));
+  Field(0, Monster(104, 1000).With(ValueOf("2.2e4")));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), AllOf(Not(IsEmpty()), Each(Not(StartsWith("c102: ")))));
+  EXPECT_THAT(debug_texts, ElementsAre("honest"));
+}
+
 struct Filler {
   const char* name;
   const char* script;  // Of the hostile card, beside its standby effect that recovers a million times.
