@@ -54,6 +54,7 @@ BENCHMARK(RandomDuelsWithAndWithoutTheBudget)->Iterations(300)->Unit(benchmark::
 struct ScriptFigures {
   double longest_call = 0;
   double largest_nested_call = 0;
+  double most_passed_over_share = 0;
   double largest_action = 0;
   double largest_card_action = 0;
   double largest_heap = 0;
@@ -74,6 +75,8 @@ struct ScriptFigures {
     const ScriptBudget& budget = duel.script_host.budget;
     longest_call = std::max(longest_call, static_cast<double>(budget.largest_call()));
     largest_nested_call = std::max(largest_nested_call, static_cast<double>(budget.largest_nested_call()));
+    most_passed_over_share =
+        std::max(most_passed_over_share, static_cast<double>(budget.most_nested_passed_over_share()));
     largest_action = std::max(largest_action, static_cast<double>(budget.largest_action()));
     largest_card_action = std::max(largest_card_action, static_cast<double>(budget.largest_card_action()));
     largest_heap = std::max(largest_heap, static_cast<double>(budget.peak_heap_bytes()));
@@ -117,6 +120,10 @@ void ScriptSpending(benchmark::State& state) {
   // Past this by itself, without the calls within it, such a call stays its function's where a caller ends over the
   // share with it.
   state.counters["big_nested_call"] = static_cast<double>(kScriptBigNestedCall);
+  // A call within a call that makes few calls and ends over the share by them puts all of it on the account of a caller
+  // that loops: how much one ever did, in honest duels.
+  state.counters["few_nested_calls"] = kScriptFewNestedCalls;
+  state.counters["most_nested_passed_over_share_instructions"] = figures.most_passed_over_share;
   state.counters["largest_action_instructions"] = figures.largest_action;
   state.counters["action_budget"] = static_cast<double>(kScriptActionBudget);
   state.counters["largest_card_action_instructions"] = figures.largest_card_action;

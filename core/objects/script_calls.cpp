@@ -308,7 +308,11 @@ void ScriptHost::LogSilencedFunctions() {
 }
 
 void ScriptHost::LogRefusedRecords() {
-  for (const ScriptOwner& owner : budget.TakeRefusedRecords()) LogSilencing(owner, owners.Name(owner) + kRecordRefused);
+  for (const ScriptOwner& owner : budget.TakeRefusedRecords()) {
+    if (named_for_refused_records_.emplace(owner.code, owner.file).second) {
+      LogSilencing(owner, owners.Name(owner) + kRecordRefused);
+    }
+  }
 }
 
 void ScriptHost::LogSilencing(const ScriptOwner& owner, const std::string& line) {

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/objects/core_api.h"
@@ -251,6 +253,9 @@ class ScriptHost {
   int running_depth_ = 0;     // Loads, plain calls and resumed coroutines in progress, on the C++ stack.
   int64_t failed_calls_ = 0;  // Within library functions, not charged yet.
   ScriptLogLines log_lines_;
+  // The cards and files whose refused records the log has named: each once a duel, as a silenced one is, however many
+  // of their records are refused.
+  std::set<std::pair<uint32_t, int>> named_for_refused_records_;
   std::string raised_place_;       // Of the error that the handler saw last, till it is logged.
   std::string_view logged_place_;  // Of the error being logged; none for the core's own lines.
 };

@@ -442,7 +442,7 @@ void ScriptBudget::Leave(Spent* coroutine, int64_t caller_used) {
     SettleNewBlock();
   }
   const ScriptRun run = runaways_.Leave(spent_, kScriptNestedCallOnCallersAccount, kScriptHeavyNestedCall,
-                                        kScriptBigNestedCall, kScriptAnswerOnRaisersAccount);
+                                        kScriptBigNestedCall, kScriptFewNestedCalls, kScriptAnswerOnRaisersAccount);
   if (--call_.depth > 0) {
     if (call_.spent) StopRunawayWithin(caller_used);
     return;

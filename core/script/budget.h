@@ -276,6 +276,14 @@ inline constexpr int64_t kScriptHeavyNestedCall = 25'000;
 // so above what an honest one spends by itself (a fusion's check of its materials comes to 18,400 in random duels): a
 // hostile value that reads an honest one twice is the one that pays for both reads.
 inline constexpr int64_t kScriptBigNestedCall = 23'000;
+// A call within another that makes no more calls within it than this makes few: an honest value reads a handful of
+// other cards' values, where a caller that loops over its reads makes hundreds. One that makes few, spends no more than
+// kScriptBigNestedCall itself, and ends over the share by its reads caused that no more than the values it read did:
+// an honest value that reads a hostile one two, three or ten times, each read within what an honest value spends,
+// looks the same as a hostile value that reads an honest one, a fusion's check of its materials, as often. Neither is
+// silenced for it where a caller that loops reads it: what it spent at each of those reads is the caller's, which
+// caused it. A call that makes more calls than this keeps all that they put on its account, as it loops itself.
+inline constexpr int kScriptFewNestedCalls = 16;
 // What a function, or a card or file, must weigh with what the calls within it put on its account before that counts
 // for it when offenders are weighed. A hostile value function that spends a little under the share at each read,
 // beside a runaway of its card's that spends the action, would otherwise have an honest card that reads it at a few
@@ -693,6 +701,7 @@ class ScriptBudget : private CollationCharges {
   uint64_t collections_for_requests() const { return memory_.collections; }
   int64_t largest_call() const { return largest_call_; }
   int64_t largest_nested_call() const { return runaways_.largest_nested_call(); }
+  int64_t most_nested_passed_over_share() const { return runaways_.most_passed_over_share(); }
   int64_t largest_action() const { return largest_action_; }
   // The most that one card spent of an action, its functions together.
   int64_t largest_card_action() const { return std::max(largest_card_action_, runaways_.MostSpentByACard()); }

@@ -124,9 +124,15 @@ class ScriptRunaways {
   // by function alike, and go back to their functions from the first call that ends over the share with them, though
   // not from one that keeps its own under the share (see KeepCallsOwn). So an honest value that reads a hostile one
   // twice goes on, and the hostile one weighs for both reads, while a reader that asks over and over for an honest
-  // value, whose own calls within it are small, weighs for all of them. An answer that found the runs of the action
-  // full puts up to `answer` on its raiser's account at once (see Spill).
-  ScriptRun Leave(int64_t spent, int64_t share, int64_t heavy, int64_t big, int64_t answer) {
+  // value, whose own calls within it are small, weighs for all of them. A call within another that makes no more than
+  // `few` calls within it and spends no more than `big` itself, but ends over the share by them, did not cause that by
+  // itself: an honest value that reads a hostile one a few times looks the same as a hostile value that reads an honest
+  // one as often, each read within what an honest one spends. Where its caller has made more than `few` calls, a loop
+  // over its reads, the caller caused it, and all of it is the caller's, as what a lighter call spends is; where not,
+  // the call keeps it. A call that makes more calls than that keeps all that they put on its account, as a caller that
+  // loops does. An answer that found the runs of the action full puts up to `answer` on its raiser's account at once
+  // (see Spill).
+  ScriptRun Leave(int64_t spent, int64_t share, int64_t heavy, int64_t big, int few, int64_t answer) {
     if (frames_.empty()) return 0;
     Frame frame = std::move(frames_.back());
     frames_.pop_back();
@@ -136,7 +142,11 @@ class ScriptRunaways {
     const int64_t itself = std::max<int64_t>(load - frame.borrowed, 0);
     const bool over = load > share;
     if (!frames_.empty() && (over || frame.keeps_own)) load -= ReturnCallsApart(frame, over);
-    const int64_t passed = frames_.empty() || over || frame.keeps_own ? 0 : load;
+    // Its caller, counting this call, has made more than few within it of the same kind.
+    const bool looped = !frames_.empty() && frames_.back().question == frame.question && frames_.back().calls >= few;
+    const bool callers = over && looped && frame.calls <= few && itself <= big;
+    if (callers) most_passed_over_share_ = std::max(most_passed_over_share_, load);
+    const int64_t passed = frames_.empty() || (over && !callers) || frame.keeps_own ? 0 : load;
     const int64_t own = load - passed - (frame.spills_to != 0 ? Spill(frame, load - passed, answer) : 0);
     Entry& entry = EntryOf(frame);
     AddInstructions(entry, own);
@@ -146,7 +156,10 @@ class ScriptRunaways {
       Frame& caller = frames_.back();
       caller.within += whole - passed;
       caller.borrowed += passed;
-      if (passed > 0 && frames_.size() > 1 && caller.question == frame.question) {
+      if (caller.question == frame.question && caller.calls <= few) ++caller.calls;
+      // What a call over the share passes on is all its caller's, and none of it heavy: its heavy and big calls went
+      // back to their functions as it ended.
+      if (passed > 0 && !callers && frames_.size() > 1 && caller.question == frame.question) {
         PassCallsApart(frame, caller, passed, itself, heavy, big);
       }
       largest_nested_call_ = std::max(largest_nested_call_, size);
@@ -157,6 +170,9 @@ class ScriptRunaways {
   }
   // The most that one call within another spent, with what the calls within it put on its account.
   int64_t largest_nested_call() const { return largest_nested_call_; }
+  // The most that one call within another that ended over the share by its few calls put on the account of a caller
+  // that loops.
+  int64_t most_passed_over_share() const { return most_passed_over_share_; }
   // The run whose events the core raises now: the innermost call's, or that of the coroutine `kept` of `function`,
   // which waits for what the core does for it. Made known to the bounds as it first raises one.
   ScriptRun RaisingRun();
@@ -276,6 +292,7 @@ class ScriptRunaways {
     std::vector<Apart> apart;
     int64_t heavy_total = 0;
     int64_t big_total = 0;
+    int calls = 0;  // The calls within it of the same kind that have ended, counted up to one more than few.
   };
   // A run of the action, with the run that started it. The repeats of one function that one run started are one run
   // of as many repeats as the raises that started them: an event raised over and over makes no more runs, and the
@@ -369,6 +386,7 @@ class ScriptRunaways {
   std::map<OwnerKey, size_t> owner_runs_;
   uint64_t call_serial_ = 0;
   int64_t largest_nested_call_ = 0;
+  int64_t most_passed_over_share_ = 0;
   size_t keep_own_at_ = 0;  // The depth of the calls that keep their own (see KeepCallsOwn); none, 0.
   std::unordered_set<ScriptFunction, ScriptFunctionHash> silenced_;
   std::unordered_set<ScriptFunction, ScriptFunctionHash> silenced_in_questions_;

@@ -281,18 +281,20 @@ TEST_P(AReadThroughAnotherValue, SilencesTheFunctionThatSpentTheCall) {
 }
 
 const std::string kReadTheMiddle1500Times = "local middle = Find(102)  for i = 1, 1500 do middle:GetAttack() end";
+const std::string kReadTheMiddle3000Times = "local middle = Find(102)  for i = 1, 3000 do middle:GetAttack() end";
 // 103 is the third monster of player 0.
 const std::string kReadTheInnerTwice =
     "local inner = Duel.GetFieldCard(0, ZONE_MONSTER, 2)  inner:GetAttack()  inner:GetAttack()";
+std::string ReadTheInner(int times) {
+  return "local inner = Duel.GetFieldCard(0, ZONE_MONSTER, 2)  for i = 1, " + std::to_string(times) +
+         " do inner:GetAttack() end";
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Reads, AReadThroughAnotherValue,
     ::testing::Values(
         NestedRead{"OfAHostileValueJustUnderTheShare", kReadTheMiddle1500Times, ValueOf("1000", kReadTheInnerTwice),
                    ValueOf("2.97e4"), 103, true},
-        // Nearly as much as the heaviest honest call spends.
-        NestedRead{"OfAnHonestValueByAHostileValueThatReadsItTwice", kReadTheMiddle1500Times,
-                   ValueOf("1000", kReadTheInnerTwice), ValueOf("2.2e4"), 102, true},
         NestedRead{"OfHonestValuesByAReaderThatRunsAway",
                    "local middle = Find(102)  for i = 1, 1e8 do "
                    "middle:GetAttack() end",
@@ -311,6 +313,52 @@ INSTANTIATE_TEST_SUITE_P(ReadsUnderTheHeavyBound, AReadThroughAnotherValue,
                                                       ValueOf("1000", kReadTheInnerTwice), ValueOf("2.4e4"), 103,
                                                       true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A value reads another card's value a few times, each read within what a read may spend (a little under what an
+// honest value spends at the most, or half of it), so that together they put it over the share at every read of its
+// own, and a third card reads it past the call's budget. Whether the value that reads is the honest one and the value
+// it reads the hostile one, or the other way round, the counts are the same: neither is the one that caused the excess,
+// and both keep their answers. The third card, which loops over its reads, caused it, and is silenced. A value that
+// itself loops over its reads, twenty of a cheap honest one, pays for them.
+INSTANTIATE_TEST_SUITE_P(
+    LightReads, AReadThroughAnotherValue,
+    ::testing::Values(
+        NestedRead{"OfAHostileValueTwice", kReadTheMiddle3000Times, ValueOf("1000", ReadTheInner(2)), ValueOf("2.2e4"),
+                   101, false},
+        NestedRead{"OfAHostileValueThreeTimes", kReadTheMiddle3000Times, ValueOf("1000", ReadTheInner(3)),
+                   ValueOf("2.2e4"), 101, false},
+        NestedRead{"OfAHalfAsHeavyHostileValueThreeTimes", kReadTheMiddle3000Times, ValueOf("1000", ReadTheInner(3)),
+                   ValueOf("1.1e4"), 101, false},
+        NestedRead{"OfAHostileValueTenTimes", kReadTheMiddle3000Times, ValueOf("1000", ReadTheInner(10)),
+                   ValueOf("2.2e4"), 101, false},
+        // A fusion's check of its materials, read by a hostile value twice, or as often as a value reads and is few.
+        NestedRead{"OfAnHonestValueByAHostileValueThatReadsItTwice", kReadTheMiddle3000Times,
+                   ValueOf("1000", ReadTheInner(2)), ValueOf("1.84e4"), 101, false},
+        NestedRead{"OfAnHonestValueByAHostileValueThatReadsItSixteenTimes", kReadTheMiddle3000Times,
+                   ValueOf("1000", ReadTheInner(16)), ValueOf("1.84e4"), 101, false},
+        NestedRead{"OfACheapHonestValueByAHostileValueThatReadsItTenTimes", kReadTheMiddle3000Times,
+                   ValueOf("1000", ReadTheInner(10)), ValueOf("3e3"), 101, false},
+        NestedRead{"OfAnHonestValueByAHostileValueThatReadsItTwentyTimes", kReadTheMiddle3000Times,
+                   ValueOf("1000", ReadTheInner(20)), ValueOf("2e3"), 102, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Hostile values that each read the next one sixteen times, a few reads each, spend millions at a read of the first,
+// though no read of any is over what a read may spend by itself: an honest card that reads the first ten times, no loop
+// over its reads, is not the one that caused it, and goes on; the value that ends over the share by its reads keeps it.
+TEST_F(CausedSpending, AFewReadsOfValuesThatEachReadAFewOthersAreNotTheReadersToPayFor) {
+  // Of the monster of player 0 in that zone, which asks no filter to find it.
+  const auto reading = [](int zone, int times) {
+    return "local card = Duel.GetFieldCard(0, ZONE_MONSTER, " + std::to_string(zone) + ")  for i = 1, " +
+           std::to_string(times) + " do card:GetAttack() end";
+  };
+  Field(0, Monster(101, 1000).With(ValueOf("1000", reading(2, 16))));
+  Field(0, Monster(102).With(AtStandby(reading(0, 10) + "  Note('honest')")));
+  Field(0, Monster(103, 1000).With(ValueOf("1000", reading(3, 16))));
+  Field(0, Monster(104, 1000).With(ValueOf("2.2e4")));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), AllOf(Not(IsEmpty()), Each(Not(StartsWith("c102: ")))));
+  EXPECT_THAT(debug_texts, ElementsAre("honest"));
+}
 
 struct Filler {
   const char* name;

@@ -782,7 +782,8 @@ TEST_F(HeapHoldings, TheCoreReadsAFullHeapOnceForTheRequestsThatItRefusesInTurn)
 // token's setup is refused. A thousand clones of a card's trigger then answer the stage card's event, and their
 // candidates are refused in turn once they pass their card's share of what the silenced lend: none of the refusals
 // silences another holder, which would lend the clones' card the others' shares, and would go on down to the honest
-// cards; the log names the clones' card, whose records nothing could be freed for.
+// cards; the log names the clones' card, whose records nothing could be freed for, once in the duel, though the event
+// is raised again.
 TEST_F(HeapHoldings, ClonesRefusedInTurnPastTheirShareSilenceNoOtherHolder) {
   constexpr uint32_t kFirstToken = 2000;
   constexpr int kTokens = 900;
@@ -806,8 +807,15 @@ TEST_F(HeapHoldings, ClonesRefusedInTurnPastTheirShareSilenceNoOtherHolder) {
   const auto silenced_before = silenced_tokens();
   ASSERT_GT(silenced_before, 0);
   Resolve("Duel.RaiseEvent(Find(101), EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)");
-  EXPECT_THAT(TakeScriptErrors(), AllOf(Each(Not(StartsWith("c102: "))),
-                                        Contains(AllOf(StartsWith("c101: "), HasSubstr("nothing could be freed")))));
+  Resolve("Duel.RaiseEvent(Find(101), EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)");
+  const auto errors = TakeScriptErrors();
+  EXPECT_THAT(errors, Each(Not(StartsWith("c102: "))));
+  EXPECT_EQ(std::ranges::count_if(errors,
+                                  [](const std::string& line) {
+                                    return line.starts_with("c101: ") &&
+                                           line.find("nothing could be freed") != std::string::npos;
+                                  }),
+            1);
   EXPECT_EQ(silenced_tokens(), silenced_before);
   EXPECT_FALSE(budget.IsSilenced(ScriptFunction{.owner = {.code = 102}}));
 }
