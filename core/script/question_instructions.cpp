@@ -3,6 +3,7 @@
 // instruction (see cmake/Dependencies.cmake), which the count hook makes it take at every instruction, is followed
 // here: an instruction that stores into a table or an upvalue that the question did not make is a script error before
 // it runs. Outside the questions the pass costs one test of a thread's count.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -67,8 +68,9 @@ constexpr unsigned FieldB(uint32_t instruction) { return (instruction >> 16) & 0
 // Lua follows a chain of __newindex tables for a key that the table lacks at most this far.
 constexpr int kLongestNewIndexChain = 2000;
 
-// Where a thread keeps its top: found once, as the stack of a call from Lua grows by a value.
-ptrdiff_t top_at = -1;
+// Where a thread keeps its top: found as the stack of a call grows by a value, the same for every duel's interpreter,
+// which may open on any thread.
+std::atomic<ptrdiff_t> top_at{-1};
 
 int FindTop(lua_State* state) {
   lua_Debug running;
@@ -83,7 +85,7 @@ int FindTop(lua_State* state) {
     const bool grew = held == call->function + 1 + lua_gettop(state);
     lua_pop(state, 1);
     if (grew) {
-      top_at = at;
+      top_at.store(at, std::memory_order_relaxed);
       return 0;
     }
   }
@@ -127,7 +129,7 @@ bool StoresIntoTheDuels(lua_State* state, const ScriptBudget& budget, uint32_t i
   lua_getstack(state, 0, &running);
   // As Lua does before it calls a hook: the registers above the top that the last call left stay as they are.
   LuaValue* const top = reinterpret_cast<const LuaCallStart*>(running.i_ci)->top;
-  std::memcpy(reinterpret_cast<char*>(state) + top_at, &top, sizeof(top));
+  std::memcpy(reinterpret_cast<char*>(state) + top_at.load(std::memory_order_relaxed), &top, sizeof(top));
   luaL_where(state, 0);
   lua_pushstring(state, upvalue ? "cannot change an upvalue of the duel in an answer to the host"
                                 : "cannot change a table of the duel in an answer to the host");
@@ -145,7 +147,7 @@ void EndWatchingQuestionsInstructions() { --instructions_watched; }
 void LearnWhatQuestionsInstructionsRead(lua_State* state) {
   ScriptBudget* budget = ScriptBudget::Find(state);
   if (!budget) return;
-  if (top_at < 0) {
+  if (top_at.load(std::memory_order_relaxed) < 0) {
     lua_pushcfunction(state, FindTop);
     lua_call(state, 0, 0);
   }
@@ -164,7 +166,7 @@ int __wrap__Z14luaG_traceexecP9lua_StatePKj(lua_State* state, const uint32_t* ne
     return __real__Z14luaG_traceexecP9lua_StatePKj(state, next);
   const int trap = __real__Z14luaG_traceexecP9lua_StatePKj(state, next);
   const ScriptBudget* budget = ScriptBudget::Find(state);
-  if (budget && budget->in_host_query() && budget->newindex_name() && top_at >= 0 &&
+  if (budget && budget->in_host_query() && budget->newindex_name() && top_at.load(std::memory_order_relaxed) >= 0 &&
       StoresIntoTheDuels(state, *budget, *next)) {
     RaiseInstructionsWrite(state, OperationOf(*next) == kSetUpvalue);
   }
