@@ -9,9 +9,12 @@
 #include <new>
 
 #include "bench/hook_comparison.h"
+#include "common/byte_reader.h"
 #include "core/constants/effect_codes.h"
 #include "core/field/field.h"
+#include "core/objects/core_api.h"
 #include "core/objects/duel.h"
+#include "core/script/question_writes.h"
 #include "tests/support/duel/test_table.h"
 
 namespace {
@@ -129,6 +132,55 @@ void AttackAndDefenseOnAFullField(benchmark::State& state) {
   state.counters["allocations"] = static_cast<double>(allocated);
 }
 BENCHMARK(AttackAndDefenseOnAFullField)->Unit(benchmark::kMicrosecond);
+
+// A value function that runs a little Lua, stores into a table of its own among it, for every monster's attack.
+constexpr char kScriptedValue[] = R"lua(
+local e = Effect.CreateEffect(c)
+e:SetType(EFT_AREA)
+e:SetCode(EFC_UPDATE_ATTACK)
+e:SetRange(ZONE_MONSTER)
+e:SetTargetRange(ZONE_MONSTER, ZONE_MONSTER)
+e:SetValue(function(effect, card) local t = {}  for i = 1, 20 do t[i] = i end  return #t end)
+c:RegisterEffect(e)
+)lua";
+
+// What the look at a host's question's instructions costs: the host describes a full field's attacks, with the look
+// and without it, in turns. Each question has the budget of a new action, as after a reply.
+void HostsQuestionWithAndWithoutTheLookAtItsInstructions(benchmark::State& state) {
+  TestTable table;
+  table.Define(Monster(kCode).With(kScriptedValue));
+  for (const uint8_t player : {0, 1}) {
+    for (uint8_t slot = 0; slot < 5; ++slot) Place(table, player, slot);
+  }
+  ScriptBudget& budget = table.duel()->script_host.budget;
+  budget.StartAction();
+  const ByteBuffer records = CoreDescribeZone(table.duel(), 0, ZONE_MONSTER, QF_ATTACK, false);
+  ByteReader first_record(records);
+  first_record.ReadU32();
+  first_record.ReadU32();
+  if (first_record.ReadU32() != 1000 + 20 * 10) state.SkipWithError("the question's value functions are missing");
+  const auto seconds_to_ask = [&](bool looked) {
+    budget.StartAction();
+    // The question's own count of what watches it begins at none, and so its instructions are not looked at.
+    if (!looked) EndWatchingQuestionsInstructions();
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(CoreDescribeZone(table.duel(), 0, ZONE_MONSTER, QF_ATTACK, false));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!looked) BeginWatchingQuestionsInstructions();
+    return seconds;
+  };
+  double with_look = 0;
+  double without_look = 0;
+  for (auto _ : state) {
+    with_look += seconds_to_ask(true);
+    without_look += seconds_to_ask(false);
+  }
+  const double questions = static_cast<double>(state.iterations());
+  state.counters["with_look_seconds"] = with_look / questions;
+  state.counters["without_look_seconds"] = without_look / questions;
+  state.counters["ratio"] = with_look / without_look;
+}
+BENCHMARK(HostsQuestionWithAndWithoutTheLookAtItsInstructions)->Iterations(20'000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace vantor

@@ -13,7 +13,7 @@ add_library(LuaArchive INTERFACE)
 target_include_directories(LuaArchive INTERFACE ${Lua_INCLUDE_DIRS})
 target_link_libraries(LuaArchive INTERFACE ${LUA_ARCHIVE} m dl)
 foreach(setter _Z14luaH_finishsetP9lua_StateP5TablePK6TValueS5_PS3_ _Z8luaH_setP9lua_StateP5TablePK6TValuePS3_
-               _Z11luaH_setintP9lua_StateP5TablexP6TValue)
+               _Z11luaH_setintP9lua_StateP5TablexP6TValue _Z14luaG_traceexecP9lua_StatePKj)
   target_link_options(LuaArchive INTERFACE "LINKER:--wrap=${setter}")
 endforeach()
 # A host's question leaves the hint of each table whose length it finds, or whose keys it reads, as it was

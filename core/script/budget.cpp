@@ -16,6 +16,7 @@
 #include "core/script/emergency_collections.h"
 #include "core/script/lua_strings.h"
 #include "core/script/lua_tables.h"
+#include "core/script/question_writes.h"
 #include "core/script/string_seed.h"
 #include "core/script/table_length.h"
 #include "core/script/watchdog.h"
@@ -295,6 +296,7 @@ ScriptBudget::HostQuery::HostQuery(ScriptBudget& budget) : budget_(budget) {
   if (budget_.host_query_depth_++ > 0) return;
   ++budget_.host_queries_begun_;
   budget_.question_numbers_from_ = budget_.creation_order_.next_for_host();
+  BeginWatchingQuestionsInstructions();
   budget_.emergency_.Stop(true);
   BeginKeepingLengthHints();
   began_ = ThreadTimeNow();
@@ -323,6 +325,7 @@ void ScriptBudget::HostQuery::EndClock() {
 ScriptBudget::HostQuery::~HostQuery() {
   EndClock();
   if (--budget_.host_query_depth_ > 0) return;
+  EndWatchingQuestionsInstructions();
   EndKeepingLengthHints();
   budget_.question_strings_.Hide();
   budget_.emergency_.Stop(false);
@@ -903,7 +906,8 @@ bool ScriptBudget::HoldsLittle(const ScriptOwner& owner, size_t taken) const {
 // A block in the arena counts, beside the allocator's overhead, what its place takes beyond its bytes and tag.
 void ScriptBudget::TagNew(void* block, size_t kind, size_t size, bool structural, bool in_arena) {
   HeapOwners::Tag& tag = HeapOwners::TagOf(block);
-  const size_t numbered = CreationOrder::IsNumbered(kind) ? kScriptNumberedObjectBytes : 0;
+  const bool numbers = in_host_query() ? CreationOrder::IsNumberedForHost(kind) : CreationOrder::IsNumbered(kind);
+  const size_t numbered = numbers ? kScriptNumberedObjectBytes : 0;
   const size_t slots = kind == LUA_TSTRING && size < kSmallestChargedString ? kScriptInternedStringSlotBytes : 0;
   const size_t tagged = size + HeapOwners::kTagBytes;
   const size_t rounding = in_arena ? ObjectArena::PlaceBytes(tagged) - tagged : 0;

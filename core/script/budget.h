@@ -504,6 +504,9 @@ class ScriptBudget : private CollationCharges {
   bool in_host_query() const { return host_query_depth_ > 0; }
   // Whether the table, function or thread at `object` was made in the question in progress, and so is nothing of the
   // duel's, which may see no change that a question makes (see core/script/question_writes).
+  // The name of __newindex, as this interpreter interns it, that the questions' instructions look up.
+  const void* newindex_name() const { return newindex_name_; }
+  void set_newindex_name(const void* name) { newindex_name_ = name; }
   bool MadeInThisQuestion(const void* object) const {
     const uint64_t number = creation_order_.NumberOf(object);
     return number <= question_numbers_from_ && number > creation_order_.next_for_host();
@@ -989,6 +992,7 @@ class ScriptBudget : private CollationCharges {
   Pool host_queries_{kScriptHostQueryBudget};
   int host_query_depth_ = 0;
   uint64_t host_queries_begun_ = 0;
+  const void* newindex_name_ = nullptr;
   uint64_t question_numbers_from_ = 0;  // The number of the first object that the question in progress made, if any.
   int64_t question_time_at_reply_ = 0;
   int64_t spent_ = 0;    // Every instruction charged, over the interpreter's life.

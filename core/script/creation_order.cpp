@@ -10,6 +10,8 @@ namespace {
 constexpr size_t kFirstSlots = 1024;
 // What Lua passes for the block of a function's prototype, which its header leaves out.
 constexpr size_t kPrototypeKind = LUA_NUMTYPES + 1;
+// And for the block of an upvalue, which a question numbers so that its instructions may change only its own.
+constexpr size_t kUpvalueKind = LUA_NUMTYPES;
 
 }  // namespace
 
@@ -18,6 +20,8 @@ constexpr size_t kPrototypeKind = LUA_NUMTYPES + 1;
 bool CreationOrder::IsNumbered(size_t kind) {
   return kind == LUA_TTABLE || kind == LUA_TFUNCTION || kind == LUA_TTHREAD || kind == kPrototypeKind;
 }
+
+bool CreationOrder::IsNumberedForHost(size_t kind) { return IsNumbered(kind) || kind == kUpvalueKind; }
 
 size_t CreationOrder::Home(uintptr_t address) const {
   const int bits = std::countr_zero(slots_.size());

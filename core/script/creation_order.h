@@ -21,7 +21,7 @@ class CreationOrder {
   // host asks something takes a number from a range of its own, counted down from the top, so that what a room asks and
   // its replay does not leaves the numbers of the duel's own objects alike.
   void Made(const void* block, size_t kind, bool for_host) {
-    if (IsNumbered(kind)) Number(block, for_host);
+    if (for_host ? IsNumberedForHost(kind) : IsNumbered(kind)) Number(block, for_host);
   }
   // For each block freed: its number, if it had one, is forgotten, and an object made later at its address has its own.
   void Freed(const void* block) {
@@ -37,8 +37,10 @@ class CreationOrder {
   uint64_t next_for_host() const { return next_for_host_; }
   // How many tables and functions have a number, the dead that the collector has not yet freed among them.
   size_t count() const { return count_; }
-  // Whether a new block of this kind is numbered.
+  // Whether a new block of this kind is numbered; while the host asks, an upvalue is too, so that a question's
+  // instructions may be told its own upvalues from the duel's (see core/script/question_instructions.cpp).
   static bool IsNumbered(size_t kind);
+  static bool IsNumberedForHost(size_t kind);
 
   // What the bounds know a function by (see ScriptBudget::FunctionAt), remembered for its closure until the closure's
   // block is freed: the core calls the same conditions and filters again and again, and working it out takes a look

@@ -17,6 +17,7 @@ struct LuaTableStart {
   void* array;
   void* node;
   void* last_free;
+  void* metatable;
 };
 
 // The mark in a table's flags that its array's limit is a hint below the array's size.

@@ -93,6 +93,7 @@ void RefuseQuestionsWrite(lua_State* state, int index) {
 }
 
 void KeepQuestionsFromTheDuelsTables(lua_State* state) {
+  LearnWhatQuestionsInstructionsRead(state);
   for (const char* name : {"insert", "remove", "sort"}) {
     WrapLibraryFunction(state, LUA_TABLIBNAME, name, RefusingWriteToFirst);
   }

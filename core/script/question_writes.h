@@ -7,9 +7,9 @@
 // Lua's table code, see table_writes.cpp), and every table that rawset, setmetatable and the table library's writers
 // are handed, whatever they would write: a table given as a metatable, which its guard changes (see metatables.cpp),
 // unless it is one already, and each table along the chain of __newindex through which the table library writes.
-// What is not: an instruction that changes the value of a key the table holds,
-// and an assignment to an upvalue, which Lua's instructions make in place without a call that could be told apart
-// from a read. data/README.md forbids both.
+// The instructions that change the value of a key that a table holds, or an upvalue, in place, which no call of Lua's
+// tables shows, are looked at before they run (see question_instructions.cpp): a question changes only its own
+// tables, and the upvalues that its own functions made.
 #pragma once
 
 #include <lua.hpp>
@@ -28,5 +28,12 @@ void RefuseQuestionsWrite(lua_State* state, int index);
 // their wrappers of the shared tables, which pass writes into the globals by, and that of a metatable's writes in
 // its guard's.
 void KeepQuestionsFromTheDuelsTables(lua_State* state);
+
+// From the first to the last of these on a thread, each instruction that changes a table's value or an upvalue in
+// place is looked at before it runs (see question_instructions.cpp). They nest.
+void BeginWatchingQuestionsInstructions();
+void EndWatchingQuestionsInstructions();
+// Finds, on a state that has just been opened, what the look at those instructions reads of the interpreter.
+void LearnWhatQuestionsInstructionsRead(lua_State* state);
 
 }  // namespace vantor

@@ -458,15 +458,14 @@ TEST_F(RunawayScripts, ACardScriptOfManyShortExpressionsLoads) {
 // The host asks its own questions (a room describes cards for its watchers), which a replay never asks: together they
 // spend one budget until the next reply, and a value function that spends it is asked no more by the questions.
 TEST_F(RunawayScripts, TheHostsQuestionsShareOneBudget) {
-  Field(0, Monster(101).With(R"(asked = 0
-                                Add(c, {code = EFC_UPDATE_ATTACK,
-                                        value = function() asked = asked + 1  while true do end end}))"));
+  Field(0, Monster(101).With(R"(Add(c, {code = EFC_UPDATE_ATTACK,
+                                        value = function() Tally('asked')  while true do end end}))"));
   Start();
   TakeScriptErrors();
   const auto ask_the_host = [&] {
-    const int before = std::stoi(Eval("asked or 0"));
+    const int before = Tallied("asked");
     for (int query = 0; query < 10; ++query) CoreDescribeCard(duel(), 0, ZONE_MONSTER, 0, QF_ATTACK, false);
-    return std::stoi(Eval("asked or 0")) - before;
+    return Tallied("asked") - before;
   };
   EXPECT_EQ(ask_the_host(), 1);
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("the host's questions call this function no more")));
@@ -907,15 +906,15 @@ TEST_F(RunawayScripts, AQuestionsOrderingThatSpendsItsBudgetIsTheLast) {
     ASSERT_TRUE(RunLua(make));
   }
   Field(0, Monster(101).With("Add(c, {code = EFC_UPDATE_ATTACK, value = function() if asking then "
-                             "local a, b = ZEROS_A, ZEROS_B  while true do TURNS = TURNS + 1  local _ = a < b end "
+                             "local a, b = ZEROS_A, ZEROS_B  while true do Tally('turns')  local _ = a < b end "
                              "end return 0 end})"));
   Start();
   TakeScriptErrors();
-  ASSERT_TRUE(RunLua("TURNS = 0  asking = true"));
+  ASSERT_TRUE(RunLua("asking = true"));
   CoreDescribeCard(duel(), 0, ZONE_MONSTER, 0, QF_ATTACK, false);
   ASSERT_TRUE(RunLua("asking = false"));
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("the host's questions call this function no more")));
-  EXPECT_LT(std::stoi(Eval("TURNS")), 2);
+  EXPECT_LT(Tallied("turns"), 2);
   Resolve("Duel.Recover(0, 100, WHY_EFFECT)");
   EXPECT_FALSE(duel()->script_host.budget.stopped());
   EXPECT_EQ(LifePoints(0), 8100);

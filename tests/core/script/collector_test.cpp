@@ -81,14 +81,14 @@ TEST_F(SteadyCollector, ShortStringsThatAScriptDropsAreCollectedAsItGoes) {
   EXPECT_LT(duel()->script_host.budget.peak_owner_bytes(), size_t{8} << 20);
 }
 
-// What the host asks about a card whose attack a value function updates. The function keeps a hoard of its own, which
-// a question may fill: a question writes into no table of the duel's, so each question's part of it is a table of its
-// own that holds the hoard so far, and the upvalue, which no question is kept from changing, holds the newest.
+// What the host asks about a card whose attack a value function updates. The function may hoard in a table of its own,
+// which a question fills: a question changes no table nor upvalue of the duel's, so that what it keeps is garbage once
+// it ends.
 struct Question {
   const char* name;
   const char* value;         // Of the function, which answers 0 after it.
   int asks;                  // With a script of the duel's own between two of them.
-  bool hoards;               // Until a question runs out of memory, and the function is silenced for the questions.
+  bool hoards;               // Until the question runs out of memory, and the function is silenced for the questions.
   const char* part = "nil";  // What the card keeps for the function as it starts, which the duel made.
 };
 
@@ -122,7 +122,7 @@ TEST_P(SteadyCollectorOfARoom, TheLengthOfATableWithAHoleIsTheSameWhetherTheHost
     return table.concat(lengths, ' ')
   end)())";
   const auto lengths = InReplayAndRoom([&](RoomOrReplay& run) {
-    run.Field(0, Monster(101, 1900).With("local hoard, part = {}, " + std::string(GetParam().part) +
+    run.Field(0, Monster(101, 1900).With("local part = " + std::string(GetParam().part) +
                                          "  Add(c, {code = EFC_UPDATE_ATTACK, value = function(e) " + GetParam().value +
                                          "  return 0 end})"));
     run.Start();
@@ -155,9 +155,10 @@ INSTANTIATE_TEST_SUITE_P(
         Question{"garbage",
                  "local garbage = {}  for i = 1, 5000 do garbage[i] = 'q' .. i .. '.' .. e:GetHandler():GetCode() end",
                  1, false},
-        Question{"long strings", "hoard = {hoard, ('x'):rep(5e5)}", 40, true},
-        Question{"numbers", "local more = {hoard}  for i = 1, 50000 do more[#more + 1] = i end  hoard = more", 40,
-                 true},
+        // Each of forty questions makes half a megabyte, or 50,000 numbers, in a table of its own, which is garbage
+        // once it ends: together they fill the questions' share of the memory.
+        Question{"long strings", "local hoard = {('x'):rep(5e5)}", 40, true},
+        Question{"numbers", "local more = {}  for i = 1, 50000 do more[#more + 1] = i end", 40, true},
         // A string joined of 130 parts of 2 MiB asks for more than the whole cap at once, and is refused.
         Question{"past the cap", kPastTheCap.c_str(), 1, true, "('x'):rep(2 << 20)"}));
 
@@ -208,14 +209,14 @@ TEST(SteadyTextsOfARoom, TheDuelsFirstStringOfATextIsChargedAndHeldWhetherTheHos
   }
 }
 
-// A value function that keeps what it makes in an upvalue, which data/README.md forbids, leaves half a megabyte that
-// only the room's questions made. The stage card then holds texts nearly to the open half, and asks for more than is
-// left: a full collection cannot make room for it, and reading the heap is charged to its call, which is the largest,
-// by the duel's own holdings, the same in the room and in its replay.
+// A value function leaves half a megabyte of garbage that only the room's questions made. The stage card then holds
+// texts nearly to the open half, and asks for more than is left: a full collection cannot make room for it, and reading
+// the heap is charged to its call, which is the largest, by the duel's own holdings, the same in the room and in its
+// replay.
 TEST(SteadyChargesOfARoom, AFullCollectionIsChargedAlikeWhetherTheHostAskedOrNot) {
   const auto charged = InReplayAndRoom([](RoomOrReplay& run) {
-    run.Field(0, Monster(101, 1900).With("local kept  Add(c, {code = EFC_UPDATE_ATTACK, value = function() "
-                                         "kept = kept or ('q'):rep(5e5)  return 0 end})"));
+    run.Field(0, Monster(101, 1900).With("Add(c, {code = EFC_UPDATE_ATTACK, value = function() "
+                                         "local dropped = ('q'):rep(5e5)  return 0 end})"));
     run.Start();
     run.Ask();
     for (int part = 0; part < 21; ++part) {

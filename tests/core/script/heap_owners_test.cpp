@@ -220,11 +220,11 @@ TEST_F(HeapHoldings, TheHostsQuestionsMakeNoGlobals) {
     Field(0, Monster(code++).With("Add(c, {code = EFC_UPDATE_ATTACK, value = function() if asked then " + way +
                                   " end  return 0 end})"));
   }
-  Field(0,
-        Monster(code).With("Add(c, {code = EFC_UPDATE_ATTACK, value = function() honest = honest + 1  return 0 end})"));
+  Field(0, Monster(code).With("Add(c, {code = EFC_UPDATE_ATTACK, value = function() Tally('honest')  return 0 end})"));
   Start();
-  RunLua("asked, honest = true, 0");
+  RunLua("asked = true");
   TakeScriptErrors();
+  const int honest = Tallied("honest");
   for (int collection = 0; collection < kSpareRecordsFreed; ++collection) {
     duel()->script_host.budget.CollectNow(duel()->script_host.main_state);
   }
@@ -238,8 +238,11 @@ TEST_F(HeapHoldings, TheHostsQuestionsMakeNoGlobals) {
     duel()->script_host.budget.CollectNow(duel()->script_host.main_state);
   }
   EXPECT_EQ(duel()->script_host.budget.heap_bytes(), before);
-  EXPECT_EQ(Eval("rawget(_G, 1.5), RAW, LOADED, honest"), "nil nil nil " + std::to_string(kQuestions));
-  EXPECT_THAT(TakeScriptErrors(), Contains(HasSubstr("cannot make the global")));
+  EXPECT_EQ(Eval("rawget(_G, 1.5), RAW, LOADED"), "nil nil nil");
+  EXPECT_EQ(Tallied("honest") - honest, kQuestions);
+  // Each way is refused at its first write into the duel's globals, and its function asked no more.
+  EXPECT_THAT(TakeScriptErrors(), AllOf(ElementsAre(HasSubstr("c101.lua"), HasSubstr("c102.lua"), HasSubstr("\"q\"")),
+                                        Each(HasSubstr("cannot change a table of the duel"))));
 }
 
 // A card's script: `clones` effects of the given type that answer a custom event, which the card raises at each

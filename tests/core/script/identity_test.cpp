@@ -135,16 +135,15 @@ TEST_F(StableScripts, TheLengthOfATableWithAHoleIsTheSameInEveryDuelOfOneCourse)
 }
 
 // A room asks its duel about cards for its screens, which a replay never does: what a value function makes for the
-// host, even what a hostile one keeps in its upvalue (a question writes into no table of the duel's), lies apart from
+// host, a chain of its own tables among it (a question changes no table nor upvalue of the duel's), lies apart from
 // the duel's objects, so that the tables that the duel makes after a question are placed as without it. The collector,
 // which the questions' garbage hastens, is held still for the trial.
 TEST_F(StableScripts, TheHostsQuestionsLeaveWhereTheDuelsObjectsArePlaced) {
   Texts lengths;
   for (const int questions : {0, 1, 20}) {
     StartAfresh();
-    Field(0, Monster(101).With("local kept = {} "
-                               "Add(c, {code = EFC_UPDATE_ATTACK, value = function() "
-                               "for i = 1, 7 do kept = {kept} end  return 0 end})"));
+    Field(0, Monster(101).With("Add(c, {code = EFC_UPDATE_ATTACK, value = function() "
+                               "local kept = {}  for i = 1, 7 do kept = {kept} end  return 0 end})"));
     RunLua(kLengths);
     for (int question = 0; question < questions; ++question) {
       CoreDescribeCard(duel(), 0, ZONE_MONSTER, 0, QF_ATTACK, false);

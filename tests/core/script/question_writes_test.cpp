@@ -9,10 +9,11 @@ namespace vantor {
 namespace {
 
 // What card 101 keeps: T = {1, ..., 20}, whose length it took, M, the metatable of O, P, whose writes go into HOLD,
-// and HOLD.
+// HOLD, whose field is 0, and a count in an upvalue that BUMP raises and COUNT reads.
 constexpr char kKept[] =
     "T = {}  for i = 1, 20 do T[i] = i end  local _ = #T"
-    "  M = {}  O = setmetatable({}, M)  HOLD = {}  P = setmetatable({}, {__newindex = HOLD})";
+    "  M = {}  O = setmetatable({}, M)  HOLD = {field = 0}  P = setmetatable({}, {__newindex = HOLD})"
+    "  local count = 0  function BUMP() count = count + 1 end  function COUNT() return count end";
 
 // A write that the value function which the host asks about tries, and what the duel reads after it.
 struct QuestionsWrite {
@@ -33,13 +34,34 @@ TEST_P(QuestionsWrites, LeaveTheDuelAsItsReplayFindsIt) {
     run.Start();
     run.Ask();
     if (run.room()) {
-      EXPECT_THAT(run.TakeScriptErrors(), ElementsAre(HasSubstr("cannot change a table of the duel")));
+      EXPECT_THAT(run.TakeScriptErrors(), ElementsAre(HasSubstr("of the duel in an answer to the host")));
     } else {
       EXPECT_THAT(run.TakeScriptErrors(), IsEmpty());
     }
     return run.Eval(GetParam().read);
   });
   EXPECT_EQ(read[0], read[1]);
+}
+
+// What a question makes is its own to change, however it is reached: its tables, through the table library or a
+// metatable, and the upvalues of the functions that it makes, in this question as in the one before.
+TEST(QuestionsOwnObjects, AreTheirsToChange) {
+  constexpr char kValue[] =
+      "local t = {}  t.a = 1  t[1] = 3  t[1] = 2  table.insert(t, 5)  table.sort(t, function(a, b) return a > b end)"
+      "  local n = 0  local function bump() n = n + 1 end  bump()  bump()"
+      "  local q = setmetatable({}, {__newindex = t})  q.a = table.concat({string.format('%d', n), 'x'})"
+      "  table.move(T, 1, 3, 1, q)  table.remove(t)"
+      "  local pairs_seen = {}  for k in pairs(T) do pairs_seen[#pairs_seen + 1] = k end";
+  InReplayAndRoom([&](RoomOrReplay& run) {
+    run.Field(0,
+              Monster(101, 1900).With(std::string(kKept) + "  Add(c, {code = EFC_UPDATE_ATTACK, value = function(e) " +
+                                      kValue + "  return n end})"));
+    run.Start();
+    run.Ask();
+    run.Ask();
+    EXPECT_THAT(run.TakeScriptErrors(), IsEmpty());
+    return run.Eval("Find(101):GetAttack()");
+  });
 }
 
 // A key added and cleared again makes Lua rebuild the table, which puts the hint of its length, 20, at the end of its
@@ -63,6 +85,14 @@ INSTANTIATE_TEST_SUITE_P(
         QuestionsWrite{"metatable's field", "M.__index = T", "tostring(O[1])"},
         // Made a metatable, T gets one that drops the collector's fields that the duel writes later, and
         // O's own metatable is copied in place of M, whose later fields O's keys never find.
+        // In place, whatever the instruction.
+        QuestionsWrite{"value of a key", "T[1] = 'asked'", "T[1]"},
+        QuestionsWrite{"value of a field", "HOLD.field = 'asked'", "tostring(HOLD.field)"},
+        QuestionsWrite{"value of a key named by a variable", "local k = 2  T[k] = 'asked'", "T[2]"},
+        QuestionsWrite{"global", "COUNT = function() return 'asked' end", "COUNT()"},
+        QuestionsWrite{"upvalue", "BUMP()", "COUNT()"},
+        QuestionsWrite{"value through newindex", "local q = setmetatable({}, {__newindex = HOLD})  q.field = 'asked'",
+                       "tostring(HOLD.field)"},
         QuestionsWrite{"given as a metatable", "setmetatable({}, T)",
                        "(function() T.__mode = 'k'  return tostring(rawget(T, '__mode')) end)()"},
         QuestionsWrite{"given as a metatable with its own", "setmetatable({}, O)",

@@ -289,19 +289,17 @@ TEST_P(CardsBesideAHoard, LeaveTheReserveRoomForTheHonestCard) {
 // hold.
 INSTANTIATE_TEST_SUITE_P(Scripts, CardsBesideAHoard, ::testing::Values(20, 160));
 
-// A value function keeps what it makes from one question to the next in its upvalue, since a question writes into no
-// table of the duel's, a little less at each reply than the questions' budget, so that it never offends by its
-// spending; a replay never asks, and keeps nothing. The hoard fills the share of the questions alone: the hoarder is
+// A value function hoards what it makes in each question, in a table of its own, since a question changes no table nor
+// upvalue of the duel's, a little less at each reply than the questions' budget, so that it never offends by its
+// spending; a replay never asks, and makes nothing. What the questions leave fills their share alone: the hoarder is
 // silenced for the questions, and the honest card that asks the duel for much memory at every standby phase goes on as
 // in the replay.
 TEST_F(RunawaySilencing, AHoardKeptAcrossTheHostsQuestionsRefusesTheDuelNothing) {
   constexpr int kTurns = 30;  // Enough to fill the cap, a question at each.
   Field(0, Monster(101).With(R"(
-    local HOARD = {}
     for effect = 1, 4 do
       Add(c, {code = EFC_UPDATE_ATTACK, value = function()
                 local kept = {}  for i = 1, 20000 do kept[i] = {} end
-                HOARD = {HOARD, kept}
                 return 0
               end})
     end)"));
@@ -1565,17 +1563,18 @@ TEST_F(RunawaySilencing, ALookupOfAScriptsTableThatRunsAwayIsSilenced) {
 TEST_F(RunawaySilencing, ARunawayAnsweringTheHostIsSilencedForTheQuestionsOnly) {
   Field(0, Monster(101).With(R"(
     Add(c, {code = EFC_UPDATE_ATTACK,
-            value = function() asked = (asked or 0) + 1  while true do pcall(function() while true do end end) end end})
-    Add(c, {code = EFC_UPDATE_ATTACK, value = function() honest = (honest or 0) + 1  return 100 end}))"));
+            value = function() Tally('asked')  while true do pcall(function() while true do end end) end end})
+    Add(c, {code = EFC_UPDATE_ATTACK, value = function() Tally('honest')  return 100 end}))"));
   Start();
   TakeScriptErrors();
-  RunLua("asked, honest = 0, 0");
+  const int asked = Tallied("asked");
+  const int honest = Tallied("honest");
   for (int question = 0; question < 5; ++question) CoreDescribeZone(duel(), 0, ZONE_MONSTER, QF_ATTACK, false);
-  EXPECT_EQ(Eval("asked"), "1");
-  EXPECT_EQ(Eval("honest"), "5");
+  EXPECT_EQ(Tallied("asked") - asked, 1);
+  EXPECT_EQ(Tallied("honest") - honest, 5);
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c101: "), HasSubstr(kNoMoreInQuestions))));
   Attack(101);
-  EXPECT_EQ(Eval("asked"), "2");
+  EXPECT_EQ(Tallied("asked") - asked, 2);
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c101: "), HasSubstr(kNoMore))));
   EXPECT_EQ(LifePoints(1), 8000 - 1100);
 }
@@ -1613,18 +1612,18 @@ TEST_F(RunawaySilencing, TheClockEndsAQuestionAndTheDuelGoesOn) {
   Field(0, Monster(101).With(R"(
     Add(c, {code = EFC_UPDATE_ATTACK, value = function()
               if not hold then return 0 end
-              asked = asked + 1
+              Tally('asked')
               LOOKUPS(KEYED, 1e18)
             end}))"));
   Start();
   RunLua(kLongLookups);
-  RunLua("asked, hold = 0, true");
+  RunLua("hold = true");
   {
     const TestClock clock(std::chrono::milliseconds(100));
     for (int question = 0; question < 3; ++question) CoreDescribeZone(duel(), 0, ZONE_MONSTER, QF_ATTACK, false);
   }
   RunLua("hold = false");
-  EXPECT_EQ(Eval("asked"), "1");
+  EXPECT_EQ(Tallied("asked"), 1);
   EXPECT_FALSE(duel()->script_host.budget.stopped());
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("the scripts that answer the host ran too long")));
   EndTurn();
@@ -1638,15 +1637,16 @@ TEST_F(RunawaySilencing, AValueFunctionThatOutrunsTheQuestionsClockIsSilencedFor
   const UnreadMethodNames unread;
   Field(0, Monster(101).With(R"(
     Add(c, {code = EFC_UPDATE_ATTACK, value = function()
-              asked = asked + 1
+              Tally('asked')
               if hold then LOOKUPS(KEYED, 1e18) end
               return 0
             end}))"));
   Field(0, Monster(102, 1900).With(
-               "Add(c, {code = EFC_UPDATE_ATTACK, value = function() honest = honest + 1  return 50 end})"));
+               "Add(c, {code = EFC_UPDATE_ATTACK, value = function() Tally('honest')  return 50 end})"));
   Start();
   RunLua(kLongLookups);
-  RunLua("asked, honest, hold = 0, 0, true");
+  RunLua("hold = true");
+  const int asked = Tallied("asked");
   const auto ask = [&](int questions) {
     const TestClock clock(std::chrono::milliseconds(100));
     for (int question = 0; question < questions; ++question) {
@@ -1654,18 +1654,19 @@ TEST_F(RunawaySilencing, AValueFunctionThatOutrunsTheQuestionsClockIsSilencedFor
     }
   };
   ask(1);
-  EXPECT_EQ(Eval("asked"), "1");
+  EXPECT_EQ(Tallied("asked") - asked, 1);
   EXPECT_THAT(TakeScriptErrors(), Contains(AllOf(StartsWith("c101: "), HasSubstr(kNoMoreInQuestions))));
   RunLua("hold = false");
   Attack(101);
   EXPECT_EQ(LifePoints(1), 8000 - 1000);
-  const std::string asked_by_the_duel = Eval("asked");
-  EXPECT_NE(asked_by_the_duel, "1");
-  RunLua("hold, honest = true, 0");
+  const int asked_by_the_duel = Tallied("asked");
+  EXPECT_NE(asked_by_the_duel - asked, 1);
+  RunLua("hold = true");
+  const int honest = Tallied("honest");
   ask(3);
   RunLua("hold = false");
-  EXPECT_EQ(Eval("asked"), asked_by_the_duel);
-  EXPECT_EQ(Eval("honest"), "3");
+  EXPECT_EQ(Tallied("asked"), asked_by_the_duel);
+  EXPECT_EQ(Tallied("honest") - honest, 3);
   EXPECT_THAT(TakeScriptErrors(), IsEmpty());
   EXPECT_FALSE(duel()->script_host.budget.stopped());
 }
@@ -1675,7 +1676,7 @@ TEST_F(RunawaySilencing, AValueFunctionThatOutrunsTheQuestionsClockIsSilencedFor
 constexpr char kHoldsEachQuestion[] = R"(
     Add(c, {code = EFC_UPDATE_ATTACK, value = function()
               if not hold then return 0 end
-              asked = asked + 1
+              Tally('asked')
               LOOKUPS(KEYED, 1100)
               return 0
             end}))";
@@ -1710,10 +1711,10 @@ TEST_F(RunawaySilencing, TheQuestionsBetweenTwoRepliesShareTheClockOfOneCall) {
   Field(0, Monster(101).With(kHoldsEachQuestion));
   Start();
   RunLua(kLongLookups);
-  RunLua("asked, hold = 0, true");
+  RunLua("hold = true");
   AskEightQuestionsUnderAShortClock(duel());
   RunLua("hold = false");
-  EXPECT_LT(std::stoi(Eval("asked")), 8);
+  EXPECT_LT(Tallied("asked"), 8);
   EXPECT_THAT(TakeScriptErrors(), TheQuestionsClosedAndSilencedCard101());
   EXPECT_FALSE(duel()->script_host.budget.stopped());
   EndTurn();
@@ -1727,20 +1728,21 @@ TEST_F(RunawaySilencing, AValueFunctionThatHoldsTheQuestionsUntilTheirClockRunsO
   const UnreadMethodNames unread;
   Field(0, Monster(101).With(kHoldsEachQuestion));
   Field(0, Monster(102, 1900).With(
-               "Add(c, {code = EFC_UPDATE_ATTACK, value = function() honest = honest + 1  return 50 end})"));
+               "Add(c, {code = EFC_UPDATE_ATTACK, value = function() Tally('honest')  return 50 end})"));
   Start();
   RunLua(kLongLookups);
-  RunLua("asked, honest, hold = 0, 0, true");
+  RunLua("hold = true");
   AskEightQuestionsUnderAShortClock(duel());
   EXPECT_THAT(TakeScriptErrors(), TheQuestionsClosedAndSilencedCard101());
   RunLua("hold = false");
   EndTurn();
-  RunLua("hold, honest = true, 0");
-  const std::string asked = Eval("asked");
+  RunLua("hold = true");
+  const int asked = Tallied("asked");
+  const int honest = Tallied("honest");
   AskEightQuestionsUnderAShortClock(duel());
   RunLua("hold = false");
-  EXPECT_EQ(Eval("asked"), asked);
-  EXPECT_EQ(Eval("honest"), "8");
+  EXPECT_EQ(Tallied("asked"), asked);
+  EXPECT_EQ(Tallied("honest") - honest, 8);
   EXPECT_THAT(TakeScriptErrors(), IsEmpty());
   EXPECT_FALSE(duel()->script_host.budget.stopped());
 }

@@ -1,7 +1,11 @@
 // A host runs conditions and values as often as it likes: a room describes the field to its players after each move,
 // and its replay does not. Whatever they could change there would make the replay part from its duel.
+#include <algorithm>
+#include <ranges>
+
 #include "core/objects/core_api.h"
 #include "core/objects/duel.h"
+#include "core/objects/group.h"
 #include "tests/support/duel/duel_test.h"
 
 namespace vantor {
@@ -107,13 +111,13 @@ TEST_F(ExtraCalls, AHostsQuestionLeavesTheNumbersOfGroupsAndTheirWalksAsTheyWere
   EXPECT_EQ(debug_texts[1], debug_texts[0]) << "the host asked in the second round";
 }
 
-// While an operation waits for its player, its groups are the duel's; the query's own go when it ends.
+// While an operation waits for its player, its groups are the duel's; the query's own go when it ends. A question can
+// hand its group to nothing that the duel keeps, so the core's own list tells whether it went.
 TEST_F(ExtraCalls, AHostsQuestionWhileAnOperationWaitsLeavesTheOperationsGroupsAlone) {
   Field(0, Monster(101).With("Add(c, {code = EFC_UPDATE_ATTACK, value = function() Extra() return 1 end})"));
   Field(0, Monster(102));
-  RunLua(R"(made = false
-            function Extra()
-              made = Group.CreateGroup()
+  RunLua(R"(function Extra()
+              local made = Group.CreateGroup()
               waiting:GetFirst()
               waiting:GetNext()
               waiting:GetNext()
@@ -122,11 +126,15 @@ TEST_F(ExtraCalls, AHostsQuestionWhileAnOperationWaitsLeavesTheOperationsGroupsA
   Resolve(R"(waiting = Duel.GetFieldGroup(0, ZONE_MONSTER, 0)
              waiting:GetFirst()
              Duel.SelectYesNo(0, 0)
-             Note(#waiting, waiting:GetNext() ~= nil, pcall(Group.GetCount, made)))");
+             Note(#waiting, waiting:GetNext() ~= nil))");
   CoreDescribeCard(duel(), 0, ZONE_MONSTER, 0, QF_ATTACK, false);
   EXPECT_THAT(TakeScriptErrors(), Contains(HasSubstr("cannot change while the host asks")));
+  const auto questions = [](const auto& group) { return group->made_in_host_query; };
+  EXPECT_TRUE(std::ranges::any_of(duel()->groups, questions));
+  EXPECT_TRUE(std::ranges::all_of(duel()->groups | std::views::filter(questions),
+                                  [](const auto& group) { return group->IsDeleted(); }));
   Yes();
-  EXPECT_THAT(debug_texts, ElementsAre("2 true false Parameter 1 refers to a deleted object."));
+  EXPECT_THAT(debug_texts, ElementsAre("2 true"));
 }
 
 }  // namespace

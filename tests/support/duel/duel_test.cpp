@@ -5,6 +5,10 @@
 #include <iostream>
 #include <stdexcept>
 
+#include <lua.hpp>
+
+#include "core/objects/duel.h"
+
 namespace vantor {
 namespace {
 
@@ -54,6 +58,15 @@ constexpr char kStageEffect[] =
     "Add(c, {type = EFT_IGNITION, range = ZONE_DECK, target = function(e, tp, eg, ep, ev, re, r, rp, chk) "
     "if chk ~= 0 then e:SetOperation(StageOperation) end return true end})";
 
+// The fixture whose scripts' Tally counts: one at a time, as with the core's callbacks.
+std::map<std::string, int>* tallies = nullptr;
+
+// A plain C function, which makes nothing in the duel's heap and holds nothing of its own there.
+int Tally(lua_State* state) {
+  if (tallies) ++(*tallies)[luaL_checkstring(state, 1)];
+  return 0;
+}
+
 // A move that cannot be made ends the test.
 [[noreturn]] void Stuck(const std::string& why) { throw std::runtime_error(why); }
 
@@ -85,13 +98,31 @@ ByteBuffer FirstZones(const Prompt& prompt) {
 
 }  // namespace
 
-DuelTest::DuelTest() { RunLua(kScriptHelpers); }
+DuelTest::DuelTest() {
+  RunLua(kScriptHelpers);
+  RegisterTally();
+}
+
+DuelTest::~DuelTest() { tallies = nullptr; }
+
+void DuelTest::RegisterTally() {
+  tallies = &tallies_;
+  lua_State* state = duel()->script_host.main_state;
+  lua_pushcfunction(state, Tally);
+  lua_setglobal(state, "Tally");
+}
+
+int DuelTest::Tallied(const std::string& name) const {
+  const auto found = tallies_.find(name);
+  return found != tallies_.end() ? found->second : 0;
+}
 
 DuelHandle DuelTest::StartAfresh() {
   DuelHandle played = ReplaceDuel();
   started_ = false;
   messages_taken_ = 0;
   RunLua(kScriptHelpers);
+  RegisterTally();
   return played;
 }
 

@@ -16,12 +16,15 @@
 //                       with a list as several arguments; the type is EFT_OWN_CARD unless given
 //   Find(code), All(code...)   the card, or the group of the cards, with those printed codes
 //   Note(...)           adds its arguments, joined by blanks, to `debug_texts`
+//   Tally(name)         counts one more under that name, in the test and not in the duel, where `Tallied` reads it:
+//                       a host's question, which may change nothing of the duel's, counts its calls by it
 #pragma once
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,6 +53,7 @@ class DuelTest : public ::testing::Test, public TestTable {
   static constexpr uint32_t kStageCode = 2;   // lies at the bottom of each deck and carries out Resolve
 
   DuelTest();
+  ~DuelTest() override;
   void TearDown() override;
 
   // Settings. All but the last two count when the duel starts.
@@ -123,6 +127,8 @@ class DuelTest : public ::testing::Test, public TestTable {
   Texts TakeTranscript();
   Texts TakeEvents(const std::vector<uint8_t>& types = {});
   Texts TakeScriptErrors() { return std::exchange(script_errors, {}); }
+  // How often the scripts called Tally(name) in this test.
+  int Tallied(const std::string& name) const;
 
  private:
   int FreeSlot(int player, uint8_t location, int slot);
@@ -133,8 +139,11 @@ class DuelTest : public ::testing::Test, public TestTable {
   void AnswerQuestion(bool yes);
   Codes SlotsOf(int player, uint8_t location);
 
+  void RegisterTally();
+
   bool started_ = false;
   size_t messages_taken_ = 0;
+  std::map<std::string, int> tallies_;
 };
 
 }  // namespace vantor
