@@ -21,11 +21,10 @@ class DuelScreen {
   virtual ~DuelScreen() = default;
 
   // Plays one duel message that needs no reply, animations and all. Through a pile that it plays in a hurry, the screen
-  // may keep the GUI lock from one message of a batch to the next, for a tenth of a second at most, and lets go of it
-  // before it waits.
+  // may keep the GUI lock from one message to the next, for a tenth of a second at most, and lets go of it before it
+  // waits.
   virtual void ShowMessage(ByteSpan message) = 0;
-  // Before the duel's thread waits or works apart from the screen, as the core does at each of its steps: the lock
-  // that a pile kept is let go.
+  // Before the duel's thread waits apart from the screen: the lock that a pile kept is let go.
   virtual void LetGoOfScreen() {}
   // Update the field's cards from the core's query records.
   virtual void ApplyZoneQuery(uint8_t player, uint8_t location, ByteSpan records) = 0;

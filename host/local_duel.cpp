@@ -41,8 +41,6 @@ void LocalDuel::ReleaseThread(bool exit) {
 LocalDuel::Halt LocalDuel::RunDuel(const std::function<bool(ByteSpan batch)>& play) {
   for (bool over = false; !over;) {
     if (auto due = stops_.RecordedStopDue()) return EndByClock(std::move(*due));
-    // A script's step may take as long as its clock allows: the window is not kept waiting behind it.
-    screen_.LetGoOfScreen();
     const uint32_t run_word = CoreAdvance(duel_.get());
     // The reader has logged the script; what followed would not be the duel that the cards make.
     if (TakeUnreadScript()) return {};

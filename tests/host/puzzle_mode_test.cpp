@@ -120,43 +120,5 @@ TEST_F(Puzzles, LeavingOffersTheReplayAndClosingTheProgramDoesNot) {
   }
 }
 
-// A pile that the screen plays in a hurry may keep the screen from one message to the next, but never while the core
-// works on its next step: a script's slow step right after the pile would freeze the window for its whole length.
-TEST_F(Puzzles, TheCoreWorksOnEachStepWithTheScreenLetGo) {
-  folder_.Write("single/pile.lua", R"lua(
-Debug.ReloadFieldBegin(DOPT_FIRST_TURN_BATTLE)
-Debug.SetPlayerInfo(0, 8000, 0, 0)
-Debug.SetPlayerInfo(1, 8000, 0, 0)
-for i = 1, 40 do Debug.AddCard(71002, 0, 0, ZONE_DECK, 0, FACE_DOWN) end
-Debug.ReloadFieldEnd()
-local pile = Effect.GlobalEffect()
-pile:SetType(EFT_AREA | EFT_CONTINUOUS)
-pile:SetCode(EVC_PHASE_START_BASE + STEP_STANDBY)
-pile:SetOperation(function()
-  local deck = Duel.GetFieldGroup(0, ZONE_DECK, 0)
-  local card = deck:GetFirst()
-  while card do
-    Duel.SendtoGrave(card, WHY_EFFECT)
-    card = deck:GetNext()
-  end
-end)
-Duel.RegisterEffect(pile, 0)
-local logged = false
-local slow = Effect.GlobalEffect()
-slow:SetType(EFT_AREA | EFT_CONTINUOUS)
-slow:SetCode(EVC_TO_GRAVE)
-slow:SetOperation(function()
-  if logged then return end
-  logged = true
-  Debug.Message('the step after the pile')
-  Duel.Win(0, 0)
-end)
-Duel.RegisterEffect(slow, 0)
-)lua");
-  Play({.name = L"pile.lua"});
-  EXPECT_THAT(screen_.script_errors, Contains(HasSubstr("the step after the pile")));
-  EXPECT_THAT(screen_.lines_while_held, IsEmpty());
-}
-
 }  // namespace
 }  // namespace vantor

@@ -34,10 +34,8 @@ class RecordingScreen : public DuelScreen {
     messages.emplace_back(message.begin(), message.end());
     if (!fast_forward) animated.push_back(messages.back());
     field_history.push_back(messages.back());
-    holds_screen = true;  // as a hurried pile may
     if (on_message) on_message(message);
   }
-  void LetGoOfScreen() override { holds_screen = false; }
   void ApplyZoneQuery(uint8_t player, uint8_t location, ByteSpan records) override {
     ByteWriter(field_history.emplace_back()).U8(player).U8(location).Bytes(records);
   }
@@ -52,10 +50,7 @@ class RecordingScreen : public DuelScreen {
   void AddNotice(std::wstring_view text) override { ShowNotice(text); }
   void NoteRecordedAnswer(uint8_t) override {}
   void BeginBatch(bool) override {}
-  void AddScriptErrorLine(const std::string& text) override {
-    script_errors.push_back(text);
-    if (holds_screen) lines_while_held.push_back(text);
-  }
+  void AddScriptErrorLine(const std::string& text) override { script_errors.push_back(text); }
   void ReportStoppedDuel(std::string_view script) override {
     EXPECT_FALSE(fast_forward) << "a fast-forward holds the GUI lock, and must not wait";
     stopped_scripts.emplace_back(script);
@@ -78,10 +73,7 @@ class RecordingScreen : public DuelScreen {
 
   void BeginPuzzle(const DuelSetup& begun) override { setup = begun; }
   void SetOpponentName(std::wstring_view name) override { setup->names.back() = name; }
-  void ShowPrompt(ByteSpan message) override {
-    holds_screen = false;
-    on_prompt({message.front(), {message.begin(), message.end()}});
-  }
+  void ShowPrompt(ByteSpan message) override { on_prompt({message.front(), {message.begin(), message.end()}}); }
   std::optional<std::wstring> OfferReplay() override {
     replay_offered = true;
     return replay_name;
@@ -100,8 +92,6 @@ class RecordingScreen : public DuelScreen {
   std::vector<std::wstring> notices;
   std::vector<std::string> stopped_scripts;  // by ReportStoppedDuel
   std::vector<std::string> script_errors;
-  std::vector<std::string> lines_while_held;  // logged while the screen was still held after a message
-  bool holds_screen = false;
   std::atomic<bool> released = false;
   int side_swaps = 0;
   bool fast_forward = false;
