@@ -8,6 +8,7 @@
 #include "client/field/card_view.h"
 #include "client/net/pending_reply.h"
 #include "client/net/replay_offer.h"
+#include "client/net/screen_hold.h"
 #include "common/text.h"
 #include "core/constants/messages.h"
 #include "host/message_fields.h"
@@ -33,6 +34,56 @@ class Analyser : public NetTest {
 
   static bool Play(const ByteBuffer& message) { return AnalyzeDuelMessage(message); }
 };
+
+// Where every card stands, and how it is turned, once its animations are over.
+std::vector<float> PlacesOf(const CardViewList& cards) {
+  std::vector<float> places;
+  for (const CardView* card : cards) {
+    places.insert(places.end(), {card->place_xyz.X, card->place_xyz.Y, card->place_xyz.Z});
+    for (int entry = 0; entry < 16; ++entry) places.push_back(card->world_matrix[entry]);
+  }
+  return places;
+}
+
+// A field that catches up is laid out once a frame, not at each card that moves: once it is, every card stands where
+// it would after the same messages played slowly, in the same order and with the same materials.
+TEST_F(Analyser, AHurriedFieldEndsAsASlowOne) {
+  std::vector<ByteBuffer> run;
+  for (int draw = 0; draw < 4; ++draw) run.push_back(Message(DMSG_DRAW).U8({0, 2}).U32(71002).U32(71003));
+  for (const uint8_t from : {0, 5, 3, 9}) {
+    run.push_back(Move({0, ZONE_DECK, from, FACE_DOWN}, {0, ZONE_GRAVE, 0, FACE_UP}));  // from within the deck
+    run.push_back(Move({0, ZONE_HAND, from, FACE_DOWN}, {1, ZONE_HAND, 2, FACE_DOWN}));
+    run.push_back(Move({0, ZONE_HAND, 1, FACE_DOWN}, {0, ZONE_DECK, from, FACE_DOWN}));
+    run.push_back(Move({1, ZONE_DECK, from, FACE_DOWN}, {1, ZONE_EXTRA, 0, FACE_UP}));
+    run.push_back(Move({1, ZONE_EXTRA, from, FACE_DOWN}, {0, ZONE_REMOVED, 0, FACE_UP}));
+    run.push_back(Move({0, ZONE_GRAVE, 0, FACE_UP}, {0, ZONE_MONSTER | ZONE_OVERLAY, 1, 0}));
+  }
+  run.push_back(Move({0, ZONE_MONSTER | ZONE_OVERLAY, 1, 1}, {1, ZONE_MONSTER | ZONE_OVERLAY, 2, 0}));
+  for (int material = 0; material < 6; ++material) {
+    run.push_back(Move({0, ZONE_MONSTER | ZONE_OVERLAY, 1, 0}, {0, ZONE_GRAVE, 0, FACE_UP}));
+  }
+  run.push_back(Move({0, ZONE_MONSTER, 1, FACE_UP_ATTACK}, {0, ZONE_GRAVE, 0, FACE_UP}));
+  run.push_back(Message(DMSG_DECK_SHUFFLED).U8(0));
+
+  std::vector<std::string> fields[2];
+  std::vector<float> places[2];
+  for (const bool hurried : {false, true}) {
+    Play(BusyField());
+    BeginPacketOnThisThread(/*catching_up=*/hurried, StampOnThisThread());
+    for (const ByteBuffer& message : run) {
+      SCOPED_TRACE(::testing::PrintToString(message));
+      EXPECT_TRUE(Play(message));
+    }
+    BeginPacketOnThisThread(/*catching_up=*/false, StampOnThisThread());
+    ASSERT_TRUE(DrawUntil(
+        [this] { return std::ranges::none_of(AllCards(), [](const CardView* card) { return card->moving; }); }));
+    fields[hurried] = DescribeField();
+    places[hurried] = PlacesOf(AllCards());
+  }
+  EXPECT_EQ(fields[true], fields[false]);
+  // An animation ends on its place give or take a rounding, and on a turn of the same matrix.
+  EXPECT_THAT(places[true], ::testing::Pointwise(::testing::FloatNear(1e-4f), places[false]));
+}
 
 TEST_F(Analyser, AMessageThatDoesNotFitTheFieldChangesNothing) {
   const ByteBuffer misfits[] = {
