@@ -69,7 +69,7 @@ int ForwardAllButCollectorFields(lua_State* state) {
   } else {
     lua_pushvalue(state, handler);
     lua_replace(state, kTableArgument);
-    RefuseQuestionsWrite(state, kTableArgument);
+    RefuseQuestionsWriteAlongNewIndex(state, kTableArgument);
     lua_settable(state, kTableArgument);
   }
   return 0;

@@ -36,7 +36,9 @@ bool RefusesWriteTo(lua_State* state, const void* table) {
 // chain longer than Lua follows is refused too.
 constexpr int kLongestNewIndexChain = 2000;
 
-void RefuseLibraryWrite(lua_State* state, int index) {
+}  // namespace
+
+void RefuseQuestionsWriteAlongNewIndex(lua_State* state, int index) {
   if (!HostAsks(state) || !lua_istable(state, index)) return;
   RefuseQuestionsWrite(state, index);
   const int top = lua_gettop(state);
@@ -52,14 +54,16 @@ void RefuseLibraryWrite(lua_State* state, int index) {
   lua_settop(state, top);
 }
 
+namespace {
+
 int RefusingWriteToFirst(lua_State* state) {
-  RefuseLibraryWrite(state, kTableArgument);
+  RefuseQuestionsWriteAlongNewIndex(state, kTableArgument);
   return CallOriginal(state);
 }
 
 int RefusingMoveIntoTheDuels(lua_State* state) {
-  RefuseLibraryWrite(state,
-                     lua_isnoneornil(state, kMoveDestinationArgument) ? kTableArgument : kMoveDestinationArgument);
+  RefuseQuestionsWriteAlongNewIndex(
+      state, lua_isnoneornil(state, kMoveDestinationArgument) ? kTableArgument : kMoveDestinationArgument);
   return CallOriginal(state);
 }
 

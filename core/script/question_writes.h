@@ -23,6 +23,9 @@ void RefuseQuestionsInstructionWrite(lua_State* state, const void* table);
 // Raises a script error, from a C function that a script called, if the host asks and the table at `index` is not one
 // that the question made.
 void RefuseQuestionsWrite(lua_State* state, int index);
+// As RefuseQuestionsWrite, for the table at `index` and each table along the chain of __newindex that a write of a key
+// it lacks goes through.
+void RefuseQuestionsWriteAlongNewIndex(lua_State* state, int index);
 
 // Puts the refusal before the table library's insert, remove, move and sort. That of rawset and setmetatable is in
 // their wrappers of the shared tables, which pass writes into the globals by, and that of a metatable's writes in

@@ -97,6 +97,12 @@ INSTANTIATE_TEST_SUITE_P(
                        "(function() T.__mode = 'k'  return tostring(rawget(T, '__mode')) end)()"},
         QuestionsWrite{"given as a metatable with its own", "setmetatable({}, O)",
                        "(function() M.__index = function() return 'late' end  return tostring(O.x) end)()"},
+        // Given as a metatable, the question's table's own metatable gives way to a stand-in, whose __newindex of
+        // the core's writes on along the chain.
+        QuestionsWrite{"value through newindex of a metatable given",
+                       "local h = setmetatable({}, {__newindex = HOLD})  local x = setmetatable({}, {__newindex = h})"
+                       "  setmetatable({}, x)  x.field = 'asked'",
+                       "tostring(HOLD.field)"},
         QuestionsWrite{"inserted through newindex", "table.insert(setmetatable({}, {__newindex = HOLD}), 'asked')",
                        "tostring(HOLD[1])"},
         QuestionsWrite{"moved through a newindex set on the way",
