@@ -131,17 +131,6 @@ HeapOwners::Index PartsOwner(const void* table) {
   return HeapOwners::kNobody;
 }
 
-// What a Lua closure begins with, as the interpreter lays it out: its prototype is the same for every closure that one
-// piece of a script's text makes.
-struct LuaClosureStart {
-  void* next;
-  unsigned char type;
-  unsigned char marked;
-  unsigned char upvalue_count;
-  void* gray_list;
-  const void* prototype;
-};
-
 }  // namespace
 
 ScriptBudget::ScriptBudget(int64_t instructions, int64_t action, size_t memory_cap)

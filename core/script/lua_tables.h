@@ -1,5 +1,5 @@
-// Lua's tables, as the interpreter lays them out: what the growth of their parts is kept by, and what the lengths that
-// the host's questions take must leave as they found it.
+// Lua's tables and closures, as the interpreter lays them out: what the growth of their parts is kept by, and what the
+// lengths that the host's questions take must leave as they found it.
 #pragma once
 
 namespace vantor {
@@ -18,6 +18,18 @@ struct LuaTableStart {
   void* node;
   void* last_free;
   void* metatable;
+};
+
+// What a Lua closure begins with, its upvalues after it: its prototype is the same for every closure that one piece of
+// a script's text makes.
+struct LuaClosureStart {
+  void* next;
+  unsigned char type;
+  unsigned char marked;
+  unsigned char upvalue_count;
+  void* gray_list;
+  const void* prototype;
+  void* upvalues[1];
 };
 
 // The mark in a table's flags that its array's limit is a hint below the array's size.

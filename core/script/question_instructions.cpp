@@ -27,7 +27,7 @@ thread_local int instructions_watched = 0;
 
 // What the interpreter lays out, as far as the look reads it: a value, its kind after it; a record of a call, which
 // begins with the place of its function on the stack, its registers after it, and the top it may use; a Lua function
-// with its upvalues; an upvalue with the place of its value.
+// (see core/script/lua_tables.h); an upvalue with the place of its value.
 struct LuaValue {
   void* value;
   unsigned char type;
@@ -42,15 +42,6 @@ struct LuaUpvalueStart {
   unsigned char marked;
   unsigned char closes;
   LuaValue* value;
-};
-struct LuaFunctionStart {
-  void* next;
-  unsigned char type;
-  unsigned char marked;
-  unsigned char upvalue_count;
-  void* gray_list;
-  const void* prototype;
-  LuaUpvalueStart* upvalues[1];
 };
 
 // The instructions that store in place, numbered as Lua's code numbers them, with the fields of an instruction.
@@ -115,11 +106,13 @@ bool StoresIntoTheDuels(lua_State* state, const ScriptBudget& budget, uint32_t i
   lua_Debug running;
   if (!lua_getstack(state, 0, &running)) return false;
   const LuaValue* function = reinterpret_cast<const LuaCallStart*>(running.i_ci)->function;
-  const auto* closure = static_cast<const LuaFunctionStart*>(function->value);
+  const auto* closure = static_cast<const LuaClosureStart*>(function->value);
   const LuaValue* registers = function + 1;
   switch (operation) {
     case kSetUpvalue: return !budget.MadeInThisQuestion(closure->upvalues[FieldB(instruction)]);
-    case kSetTableUpvalue: return ReachesTheDuels(budget, closure->upvalues[FieldA(instruction)]->value);
+    case kSetTableUpvalue:
+      return ReachesTheDuels(budget,
+                             static_cast<const LuaUpvalueStart*>(closure->upvalues[FieldA(instruction)])->value);
     default: return ReachesTheDuels(budget, &registers[FieldA(instruction)]);
   }
 }
