@@ -414,9 +414,9 @@ class LinkEndNotices : public Link, public ::testing::WithParamInterface<NoticeA
 
 // The player reads the notice before anything after it is played.
 TEST_P(LinkEndNotices, WaitForThePlayer) {
+  Backlog::longest_lag = GetParam().bound;  // before the link's thread reads it
   TestClient server = EnterDuel();
   server.Send(DOWN_DUEL_MSG, BusyField());
-  Backlog::longest_lag = GetParam().bound;
   ByteBuffer stream;
   for (int i = 0; i < GetParam().count; ++i) {
     ByteWriter(stream).Bytes(BuildFrame(DOWN_DUEL_MSG, ByteBuffer(GetParam().message)));
@@ -510,9 +510,9 @@ TEST_P(LinkBatches, ACatchUpGoesOnPastTheEndsOfBatchesThatThePlayerDoesNotAnswer
   static_assert(2 * kPairsInEach * kFramesOfEachChange > kBound / kEachFrame,
                 "each batch, animated, outlasts the bound");
   const auto waited = std::make_shared<std::atomic<int64_t>>(0);  // on the link's thread
+  Backlog::longest_lag = kBound;                                  // before the link's thread reads it
   TestClient server = EnterDuel();
   server.Send(DOWN_DUEL_MSG, BusyField());
-  Backlog::longest_lag = kBound;
   app->frame_waiter = [waited](int frames) {
     *waited += frames;
     std::this_thread::sleep_for(frames * kEachFrame);
