@@ -121,7 +121,19 @@ TEST_F(Overlays, TakingTheDeckTopShowsTheFaceUpCardBelow) {
   EXPECT_THAT(TakeEvents({DMSG_DECK_TOP}), ElementsAre("DECK_TOP 0 2 102^"));
 }
 
-using Activation = DuelTest;
+class Activation : public DuelTest {
+ protected:
+  // Activates the trap 102 through its honest permit, the option of description 9, wherever the prompt lists it.
+  void ActivateWithTheHonestPermit() {
+    Activate(102);
+    const std::vector<uint32_t> listed = Await(DMSG_PROMPT_OPTION).options;
+    const auto honest = std::ranges::find(listed, 9u);
+    ASSERT_NE(honest, listed.end());
+    TakeTranscript();
+    ChooseOption(static_cast<int>(honest - listed.begin()));
+    EXPECT_THAT(TakeEvents({DMSG_HINT}), ElementsAre("HINT 4 0 9"));
+  }
+};
 
 TEST_F(Activation, TrapsNeedAPermitFromTheHandAndInTheTurnTheyAreSet) {
   Hand(0, Trap(101).Does(""));
@@ -160,13 +172,7 @@ TEST_F(Activation, PermitsOfManyHostileCardsLeaveTheHonestOneToChoose) {
         ZONE_GRAVE);
   }
   Hand(0, Trap(102).Does("").With("Add(c, {code = EFC_TRAP_FROM_HAND, description = 9})"));
-  Activate(102);
-  const std::vector<uint32_t> listed = Await(DMSG_PROMPT_OPTION).options;
-  const auto honest = std::ranges::find(listed, 9u);
-  ASSERT_NE(honest, listed.end());
-  TakeTranscript();
-  ChooseOption(static_cast<int>(honest - listed.begin()));
-  EXPECT_THAT(TakeEvents({DMSG_HINT}), ElementsAre("HINT 4 0 9"));
+  ActivateWithTheHonestPermit();
 }
 
 // More hostile cards of their own scripts than a prompt lists in the graveyard, each with one permit, come before the
@@ -191,13 +197,7 @@ TEST_P(PermitsOfMoreScriptsThanAPromptLists, LeaveTheHonestOneToChoose) {
   }
   if (GetParam().giver) Field(0, *GetParam().giver);
   Hand(0, GetParam().trap);
-  Activate(102);
-  const std::vector<uint32_t> listed = Await(DMSG_PROMPT_OPTION).options;
-  const auto honest = std::ranges::find(listed, 9u);
-  ASSERT_NE(honest, listed.end());
-  TakeTranscript();
-  ChooseOption(static_cast<int>(honest - listed.begin()));
-  EXPECT_THAT(TakeEvents({DMSG_HINT}), ElementsAre("HINT 4 0 9"));
+  ActivateWithTheHonestPermit();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -56,6 +56,16 @@ class HeapHoldings : public DuelTest {
     }
   }
 
+  // Makes the tokens from `first` on, 25 at a time, until the setup of one is refused what it keeps, and says whether
+  // it came to that: the heap is then full.
+  bool CreateTokensUntilOneIsRefused(uint32_t first, int count) {
+    for (int token = 0; token < count; token += 25) {
+      Resolve("for i = 0, 24 do Duel.CreateToken(tp, " + std::to_string(first + token) + " + i) end");
+      if (!TakeScriptErrors().empty()) return true;
+    }
+    return false;
+  }
+
   // The honest card's standby effect still runs in the next turn, and no script fails there.
   void ExpectTheHonestStandbyInTheNextTurn() {
     EndTurn();
@@ -645,12 +655,7 @@ TEST_P(HonestEffectsAtAFullHeap, RunOnWhatTheSilencedHold) {
   Field(0, Monster(201, 2000));
   Field(1, Monster(202, 1000).With(GetParam().effect));
   Start();
-  bool full = false;
-  for (int token = 0; token < kTokens && !full; token += 25) {
-    Resolve("for i = 0, 24 do Duel.CreateToken(tp, " + std::to_string(kFirstToken + token) + " + i) end");
-    full = !TakeScriptErrors().empty();
-  }
-  ASSERT_TRUE(full);
+  ASSERT_TRUE(CreateTokensUntilOneIsRefused(kFirstToken, kTokens));
   // Each chunk leaves itself as garbage, which a collection frees for the next pass.
   RunLua("KEPT = {}");
   for (int pass = 0; pass < 3; ++pass) {
@@ -729,12 +734,7 @@ TEST_P(HoardersOnWhatTheSilencedHold, LeaveAnHonestEffectItsRun) {
     Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_ATTACK_DECLARED, range = ZONE_MONSTER,
             operation = function() Debug.Message('honest') end}))"));
   Start();
-  bool full = false;
-  for (int token = 0; token < kTokens && !full; token += 25) {
-    Resolve("for i = 0, 24 do Duel.CreateToken(tp, " + std::to_string(kFirstToken + token) + " + i) end");
-    full = !TakeScriptErrors().empty();
-  }
-  ASSERT_TRUE(full);
+  ASSERT_TRUE(CreateTokensUntilOneIsRefused(kFirstToken, kTokens));
   const int phases = 2 + (hoarders - 1) / kHoardersAPhase;  // after the first
   Texts errors;
   for (int turn = 0; turn < phases + phases % 2; ++turn) {
@@ -769,12 +769,7 @@ TEST_F(HeapHoldings, TheCoreReadsAFullHeapOnceForTheRequestsThatItRefusesInTurn)
   Start();
   const ScriptBudget& budget = duel()->script_host.budget;
   // Until a token's script is refused what it keeps, and the cap is full to within a few of the clones' candidates.
-  bool full = false;
-  for (int token = 0; token < kTokens && !full; token += 25) {
-    Resolve("for i = 0, 24 do Duel.CreateToken(tp, " + std::to_string(kFirstToken + token) + " + i) end");
-    full = !TakeScriptErrors().empty();
-  }
-  ASSERT_TRUE(full);
+  ASSERT_TRUE(CreateTokensUntilOneIsRefused(kFirstToken, kTokens));
   const uint64_t collections = budget.collections_for_requests();
   Resolve("Duel.RaiseEvent(Find(101), EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)");
   TakeScriptErrors();
@@ -795,12 +790,7 @@ TEST_F(HeapHoldings, ClonesRefusedInTurnPastTheirShareSilenceNoOtherHolder) {
   Field(0,
         Monster(102).With("local kept = ('h'):rep(250000)  Add(c, {code = 900, value = function() return #kept end})"));
   Start();
-  bool full = false;
-  for (int token = 0; token < kTokens && !full; token += 25) {
-    Resolve("for i = 0, 24 do Duel.CreateToken(tp, " + std::to_string(kFirstToken + token) + " + i) end");
-    full = !TakeScriptErrors().empty();
-  }
-  ASSERT_TRUE(full);
+  ASSERT_TRUE(CreateTokensUntilOneIsRefused(kFirstToken, kTokens));
   const ScriptBudget& budget = duel()->script_host.budget;
   const auto silenced_tokens = [&] {
     return std::ranges::count_if(std::views::iota(kFirstToken, kFirstToken + kTokens), [&](uint32_t code) {
