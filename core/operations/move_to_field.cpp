@@ -1,6 +1,7 @@
 // Putting one card into a monster or spell/trap zone: the last step of every summon, set, activation from the hand and
 // change of control.
 #include <bit>
+#include <optional>
 
 #include "core/field/asked_player_effects.h"
 #include "core/operations/operation_unit.h"
@@ -29,11 +30,25 @@ struct MoveState {
   uint32_t zone = ZMASK_ANY_SLOT;
 };
 
-// A trap that becomes a monster is a trap still.
-bool StaysTrap(DuelCard* card) {
-  DuelEffect* effect = card->GetAffectingEffect(EFC_ACTS_AS_MONSTER);
-  return effect && (effect->EvaluateInt() & CTYPE_TRAP);
+// The type that a spell or trap acting as a monster was promised, or nothing when nothing makes it one: the first
+// promise whose value counts names it. One whose value is silenced, before its call or by it, is read as though it did
+// not apply, since what its failed call returns is no type of its card's and would take a trap's type from it; with
+// none that counts, the card is a monster of its own kind, and a trap stays a trap.
+std::optional<uint32_t> PromisedType(DuelCard* card) {
+  EffectList promises;
+  card->CollectEffects(EFC_ACTS_AS_MONSTER, promises, false);
+  if (promises.empty()) return std::nullopt;
+  std::optional<int32_t> named;
+  AskEachOf(card->duel, promises, WalkCalls::kValue, [&](DuelEffect& promise, const auto& counts) {
+    const int32_t type = promise.EvaluateInt();
+    if (counts()) named = type;
+    return named.has_value();
+  });
+  return named ? static_cast<uint32_t>(*named) : card->profile.type & CTYPE_TRAP;
 }
+
+// A trap that becomes a monster is a trap still.
+bool StaysTrap(DuelCard* card) { return (PromisedType(card).value_or(0) & CTYPE_TRAP) != 0; }
 
 class MoveToFieldUnit : public OperationUnit<MoveState> {
  public:
@@ -218,9 +233,9 @@ class MoveToFieldUnit : public OperationUnit<MoveState> {
 
   // A spell or trap that acts as a monster takes on the type it was promised.
   void BecomeMonster() {
-    DuelEffect* promise = card_->GetAffectingEffect(EFC_ACTS_AS_MONSTER);
-    if (!promise) return;
-    uint32_t type = promise->EvaluateInt() | CTYPE_MONSTER;
+    const std::optional<uint32_t> promised = PromisedType(card_);
+    if (!promised) return;
+    uint32_t type = *promised | CTYPE_MONSTER;
     if (type & CTYPE_TRAP) type |= card_->profile.type | CTYPE_TRAP_MONSTER;
     card_->ApplyReset(EFC_ACTS_AS_MONSTER, RSTF_KIND_CODE);
     DuelEffect* change = field_.duel.CreateOwnCardEffect(card_, EFC_CHANGE_TYPE, EFP_UNDISABLEABLE,

@@ -390,6 +390,26 @@ TEST_F(RunawaySilencing, AMonsterSetByADisguiseWhoseValueRanAwayIsASpell) {
   EXPECT_THAT(debug_texts, ElementsAre("true"));
 }
 
+// The same for a promise that a trap acts as a monster, which a hostile card gives the honest trap before the trap's
+// own: once its value has run away, it is read as though it did not apply, and the trap's own promise makes it a trap
+// monster that keeps what lasts only while it stays a trap, never a monster of no trap type.
+TEST_F(RunawaySilencing, ATrapThatAHostilePromiseWhoseValueRanAwayReachesIsATrapMonsterStill) {
+  Field(1,
+        Monster(101).With("function GivePromise(tc) "
+                          "  local e = Effect.CreateEffect(c) e:SetType(EFT_OWN_CARD) e:SetCode(EFC_ACTS_AS_MONSTER) "
+                          "  e:SetValue(function() while true do end end) tc:RegisterEffect(e, true) end"));
+  Backrow(0, Trap(103), FACE_UP);
+  Start();
+  Resolve(
+      "GivePromise(Find(103))  Find(103):AddMonsterAttribute(CTYPE_NORMAL | CTYPE_TRAP) "
+      "Find(103):RegisterFlagEffect(77, RSTF_KIND_EVENT | RSTF_FIELD_MOVE, 0, 1) "
+      "Duel.SpecialSummon(Find(103), 0, tp, tp, true, false, FACE_UP_ATTACK)");
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kNoMore)));
+  ASSERT_THAT(Monsters(0), ElementsAre(103));
+  EXPECT_EQ(Eval("Find(103):IsType(CTYPE_TRAP), Find(103):IsType(CTYPE_TRAP_MONSTER), Find(103):GetFlagEffect(77)"),
+            "true true 1");
+}
+
 // An honest effect reads a card's attack, for which the core calls that card's value function within the honest call.
 // The value function runs away and is silenced alone: the read answers without it, and the honest effect goes on with
 // all that its call had left, in this turn and the next.
