@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "core/constants/cards.h"
@@ -186,9 +187,11 @@ class DuelEffect : public ScriptObject, public EffectData {
   int32_t EvaluateIntForEffect(const DuelEffect* other, const Args&... args) {
     return EvaluateInt(other, args...);
   }
+  // Every result of the value function, or nothing when its call fails.
   template <typename Card, typename... Args>
-  std::vector<int32_t> EvaluateListForCard(const Card* card, const Args&... args) {
-    return IsValueFunction() ? duel.script_host.CallForIntList(value, this, card, args...) : std::vector{value};
+  std::optional<std::vector<int32_t>> EvaluateListForCard(const Card* card, const Args&... args) {
+    if (!IsValueFunction()) return std::vector{value};
+    return duel.script_host.CallForIntList(value, this, card, args...);
   }
 
   bool IsValueFunction() const { return HasProperty(EFP_VALUE_IS_FUNCTION); }

@@ -337,10 +337,10 @@ int32_t ScriptHost::RunForInt(ScriptRef function, ScriptParams params) {
   return call.RunFunction(function, params, 1) ? ToTruncatedInt(call.state(), -1) : 0;
 }
 
-std::vector<int32_t> ScriptHost::RunForIntList(ScriptRef function, ScriptParams params) {
+std::optional<std::vector<int32_t>> ScriptHost::RunForIntList(ScriptRef function, ScriptParams params) {
   Call call(*this, owners.OfRef(function));
+  if (!call.RunFunction(function, params, LUA_MULTRET)) return std::nullopt;
   std::vector<int32_t> values;
-  if (!call.RunFunction(function, params, LUA_MULTRET)) return values;
   for (int index = call.first_result(); index <= lua_gettop(call.state()); ++index) {
     values.push_back(ToTruncatedInt(call.state(), index));
   }

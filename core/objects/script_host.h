@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -74,9 +75,10 @@ class ScriptHost {
   int32_t CallForInt(ScriptRef function, const Args&... args) {
     return function == 0 ? 0 : RunForInt(function, ScriptArgs<Args...>(args...));
   }
-  // Every result of the function.
+  // Every result of the function, or nothing when its call fails, by an error or a bound: what a failed call returns
+  // is no answer of its card's.
   template <typename... Args>
-  std::vector<int32_t> CallForIntList(ScriptRef function, const Args&... args) {
+  std::optional<std::vector<int32_t>> CallForIntList(ScriptRef function, const Args&... args) {
     return function == 0 ? std::vector<int32_t>() : RunForIntList(function, ScriptArgs<Args...>(args...));
   }
   // Calls the function at `index` of the current stack with the card and copies of the `extra_count` values on top of
@@ -221,7 +223,7 @@ class ScriptHost {
   void InsertParams(size_t position, ScriptParams params);
   bool RunCondition(ScriptRef function, ScriptParams params);
   int32_t RunForInt(ScriptRef function, ScriptParams params);
-  std::vector<int32_t> RunForIntList(ScriptRef function, ScriptParams params);
+  std::optional<std::vector<int32_t>> RunForIntList(ScriptRef function, ScriptParams params);
   bool IsFilter(int index) const;
 
   bool RefusePendingCall(const std::string& text);

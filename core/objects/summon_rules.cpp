@@ -136,7 +136,9 @@ bool HandSummonRules::HasCountLeft(DuelCard* card, uint8_t player) const {
 }
 
 std::optional<SummonTerms> SummonTerms::WithExtraSummon(AskedValues& asked, DuelEffect* extra, DuelCard* card) const {
-  return asked.Ask(*extra, [&] { return TightenedBy(extra->EvaluateListForCard(card)); });
+  const auto values = asked.Ask(*extra, [&] { return extra->EvaluateListForCard(card); });
+  if (!values || !*values) return std::nullopt;
+  return TightenedBy(**values);
 }
 
 SummonTerms SummonTerms::TightenedBy(const std::vector<int32_t>& values) const {
@@ -162,9 +164,10 @@ int TributesForLevel(uint32_t level) {
 }
 
 std::optional<TributeRequirement> TributeReductions::Read(DuelEffect* reduction) {
+  // One whose call fails lowers nothing either.
   const auto asked = asked_.Ask(*reduction, [&] { return reduction->EvaluateListForCard(card_); });
-  if (!asked) return std::nullopt;
-  const std::vector<int32_t>& values = *asked;
+  if (!asked || !*asked) return std::nullopt;
+  const std::vector<int32_t>& values = **asked;
   if (values.size() > 1 && values[1] > 0) {
     if (std::ranges::count(keys_, values[1]) != 0) return std::nullopt;
     keys_.push_back(values[1]);

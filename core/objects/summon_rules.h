@@ -64,13 +64,19 @@ inline constexpr HandSummonRules kMonsterSetRules{.is_set = true,
 // The terms on which a monster is normal summoned or set.
 struct SummonTerms {
   // These terms, tightened by an effect that grants an additional summon or set, asked on the walk `asked`: nothing
-  // when its value is silenced, since what a failed call returns names no terms of its card's.
+  // when its value is silenced or its call fails by an error, since what a failed call returns names no terms of its
+  // card's, and would grant the summon on the ordinary ones.
   std::optional<SummonTerms> WithExtraSummon(AskedValues& asked, DuelEffect* extra, DuelCard* card) const;
-  // Whether `test` holds on the terms of the additional summon, with the calls of both on its account; nothing when its
-  // value is silenced.
+  // Whether `test` holds on the terms of the additional summon, with the calls of both on its account; nothing when it
+  // names no terms.
   template <typename Test>
   std::optional<bool> TestExtraSummon(AskedValues& asked, DuelEffect* extra, DuelCard* card, const Test& test) const {
-    return asked.Ask(*extra, [&] { return test(TightenedBy(extra->EvaluateListForCard(card))); });
+    const auto tested = asked.Ask(*extra, [&]() -> std::optional<bool> {
+      const auto values = extra->EvaluateListForCard(card);
+      if (!values) return std::nullopt;
+      return test(TightenedBy(*values));
+    });
+    return tested.value_or(std::nullopt);
   }
   // These terms, tightened by the values of an additional summon.
   SummonTerms TightenedBy(const std::vector<int32_t>& values) const;

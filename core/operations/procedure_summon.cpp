@@ -182,7 +182,7 @@ class SingleSummon : public ProcedureSummon {
   StepResult Place() {
     DropMaterialArgs(field_.duel, state_.used_args);
     const auto [to_player, wanted] = GetProcedurePlacement(state_.procedure, player_);
-    const std::vector<int32_t> values = state_.procedure->EvaluateListForCard(card_);
+    const std::vector<int32_t> values = state_.procedure->EvaluateListForCard(card_).value_or(std::vector<int32_t>());
     const uint32_t summon_type = SUMT_SPECIAL | (values.empty() ? 0 : values[0] & SUMT_DETAIL_MASK);
     const uint32_t zone = values.size() > 1 ? values[1] : ZMASK_ANY_SLOT;
     const uint8_t positions = card_->FilterSummonPositions(state_.procedure, summon_type, wanted, player_, to_player);

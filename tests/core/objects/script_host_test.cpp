@@ -568,7 +568,7 @@ TEST_F(Scripts, AFailedCallLeavesNoArgumentsBehind) {
   host.AddParams(7, false);
   EXPECT_TRUE(host.CallFunction(function, 2, 0));
   EXPECT_THAT(debug_texts, ElementsAre("7 false"));
-  EXPECT_THAT(host.CallForIntList(function), ElementsAre(1, 1, 2));
+  EXPECT_THAT(host.CallForIntList(function), ::testing::Optional(ElementsAre(1, 1, 2)));
 }
 
 // A card's initial effects come at the same point of every run of the duel, as the loads of scripts do.

@@ -125,6 +125,36 @@ TEST_F(Summons, AnAdditionalSummonWhoseTermsRanAwayAsTheyWereUsedGrantsNone) {
   EXPECT_THAT(Offered(MAIN_COMMAND_SUMMON), IsEmpty());
 }
 
+// Once the ordinary summon or set of the turn is used, an additional one whose value raises an error names no terms,
+// and grants none, never one on the ordinary terms.
+struct ErringExtra {
+  const char* name;
+  int command;
+  const char* code;
+};
+
+void PrintTo(const ErringExtra& extra, std::ostream* out) { *out << extra.name; }
+
+class AnAdditionalSummonWhoseValueErrs : public Summons, public ::testing::WithParamInterface<ErringExtra> {};
+
+TEST_P(AnAdditionalSummonWhoseValueErrs, GrantsNone) {
+  const ErringExtra& extra = GetParam();
+  Field(0, Monster(101).With(std::string("Add(c, {type = EFT_AREA, code = ") + extra.code +
+                             ", range = ZONE_MONSTER, target_range = {ZONE_HAND, 0}, "
+                             "value = function() error('no terms') end})"));
+  for (const uint32_t code : {102, 103}) Hand(0, Monster(code));
+  extra.command == MAIN_COMMAND_SUMMON ? Summon(102) : SetMonster(102);
+  if (Asked().type == DMSG_PROMPT_OPTION) ChooseOption(0);
+  ASSERT_THAT(Monsters(0), ElementsAre(101, 102));
+  EXPECT_THAT(TakeScriptErrors(), AllOf(Not(IsEmpty()), Each(HasSubstr("no terms"))));
+  EXPECT_THAT(Offered(extra.command), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(, AnAdditionalSummonWhoseValueErrs,
+                         ::testing::Values(ErringExtra{"Summon", MAIN_COMMAND_SUMMON, "EFC_EXTRA_SUMMON"},
+                                           ErringExtra{"Set", MAIN_COMMAND_SET_MONSTER, "EFC_EXTRA_SET"}),
+                         [](const auto& info) { return info.param.name; });
+
 TEST_F(Summons, ASecondSummonHappensInPlace) {
   Field(0, Monster(101).With("Add(c, {code = EFC_DUAL_SUMMONABLE})"));
   Begin();
