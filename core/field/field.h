@@ -185,7 +185,9 @@ class DuelField {
   DuelCard* GetFieldCard(uint8_t player, uint32_t location, uint32_t sequence);
   // The spell/trap slot of the left (0) or right (1) pendulum zone under the duel's rule.
   uint8_t PendulumSlot(uint32_t side) const;
-  void RenumberPile(uint8_t player, uint32_t location);
+  // Gives each card of the pile its place as its sequence, from the place `from` on, where a change began: the cards
+  // below it have kept theirs, so that a card taken from high in a pile of thousands costs only the few above it.
+  void RenumberPile(uint8_t player, uint32_t location, size_t from = 0);
   void ShuffleLocation(uint8_t player, uint32_t location);
   void SwapDeckAndGrave(uint8_t player);
   void ReverseDeckOrder(uint8_t player);

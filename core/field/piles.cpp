@@ -79,11 +79,12 @@ void SwapWithPartner(CardVector& pile, CardVector& partner_pile) {
 
 }  // namespace
 
-void DuelField::RenumberPile(uint8_t player, uint32_t location) {
+void DuelField::RenumberPile(uint8_t player, uint32_t location, size_t from) {
   const CardVector* pile = players[player].Cards(location);
   if (!pile || (location & ZONE_ONFIELD)) return;
-  uint8_t sequence = 0;
-  for (DuelCard* card : *pile) card->current.sequence = sequence++;
+  for (size_t place = from; place < pile->size(); ++place) {
+    (*pile)[place]->current.sequence = static_cast<uint8_t>(place);
+  }
 }
 
 void DuelField::ShuffleLocation(uint8_t player, uint32_t location) {

@@ -96,13 +96,19 @@ void PutInHand(DuelField& field, uint8_t player, DuelCard* card) {
 
 void PutInExtraDeck(DuelField& field, uint8_t player, DuelCard* card) {
   PlayerState& side = field.players[player];
-  if (card->HasPrintedType(CTYPE_PENDULUM) && (card->destination.position & FACE_UP)) {
-    side.extra.push_back(card);
-    ++side.extra_faceup_count;
-  } else {
-    side.extra.insert(side.extra.begin() + static_cast<ptrdiff_t>(side.FaceDownExtraCount()), card);
-  }
-  field.RenumberPile(player, ZONE_EXTRA);
+  const bool face_up = card->HasPrintedType(CTYPE_PENDULUM) && (card->destination.position & FACE_UP);
+  const size_t place = face_up ? side.extra.size() : side.FaceDownExtraCount();
+  side.extra.insert(side.extra.begin() + static_cast<ptrdiff_t>(place), card);
+  if (face_up) ++side.extra_faceup_count;
+  field.RenumberPile(player, ZONE_EXTRA, place);
+}
+
+// Takes the card out of its pile, and answers the place it had.
+size_t TakeOutOfPile(CardVector& pile, const DuelCard* card) {
+  const auto found = std::ranges::find(pile, card);
+  const auto place = static_cast<size_t>(found - pile.begin());
+  if (found != pile.end()) pile.erase(found);
+  return place;
 }
 
 void MoveToSlot(DuelField& field, uint8_t player, DuelCard* card, uint8_t slot) {
@@ -118,14 +124,15 @@ void MoveToSlot(DuelField& field, uint8_t player, DuelCard* card, uint8_t slot) 
 void MoveWithinPile(DuelField& field, DuelCard* card, uint8_t where) {
   const PackedLocation from = card->GetPackedLocation();
   CardVector& pile = *field.players[from.controller].Cards(from.location);
-  std::erase(pile, card);
+  // The cards below both its old place and its new one keep theirs; one put at the bottom moves them all.
+  const size_t place = TakeOutOfPile(pile, card);
   if (from.location == ZONE_DECK) {
     PutInDeck(field, from.controller, card, where);
     card->previous.controller = from.controller;
   } else {
     pile.push_back(card);
   }
-  field.RenumberPile(from.controller, from.location);
+  field.RenumberPile(from.controller, from.location, place);
   field.WriteMove(card, from, card->current.reason);
 }
 
@@ -219,8 +226,8 @@ void DuelField::RemoveCard(DuelCard* card) {
   if (IsZone(place.location)) {
     LeaveSlot(*this, card);
   } else if (CardVector* pile = side.Cards(place.location)) {
-    std::erase(*pile, card);
-    RenumberPile(place.controller, place.location);
+    // Only the cards above it change places.
+    RenumberPile(place.controller, place.location, TakeOutOfPile(*pile, card));
   }
   if (place.location == ZONE_DECK) MarkForReshuffle(*this, deck_reshuffle_pending[place.controller]);
   if (place.location == ZONE_HAND) card->SetStatus(CSTAT_JUST_ADDED_TO_HAND, false);

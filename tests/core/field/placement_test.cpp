@@ -1,4 +1,6 @@
 // Cards entering and leaving piles and zones, and the zones that are left for them.
+#include <ostream>
+
 #include "core/field/field.h"
 #include "tests/support/duel/duel_test.h"
 
@@ -48,6 +50,61 @@ TEST_F(Piles, DeckAndGraveyardChangePlacesWithTheirEffects) {
   EXPECT_THAT(CardsIn(0, ZONE_EXTRA), ElementsAre(103));
   EXPECT_EQ(Eval("Find(104):GetAttack()"), "1001");
 }
+
+// A pile higher than a place byte counts is moved card by card, each taken from the same part of it: after each move,
+// every card of every pile still has its place in its pile as its sequence, as the byte holds it.
+enum class Part { kBottom, kMiddle, kTop };
+
+struct PileMove {
+  const char* name;
+  uint8_t from;
+  uint8_t to;
+  uint8_t where;
+  Part part;
+};
+
+void PrintTo(const PileMove& move, std::ostream* out) { *out << move.name; }
+
+class APileMovedCardByCard : public Piles, public ::testing::WithParamInterface<PileMove> {};
+
+TEST_P(APileMovedCardByCard, LeavesEachCardItsPlaceAsItsSequence) {
+  constexpr int kHeight = 600;
+  const PileMove& move = GetParam();
+  const TestCard card = move.from == ZONE_EXTRA ? Monster(101).Type(CTYPE_FUSION) : Monster(101);
+  for (int placed = 0; placed < kHeight; ++placed) Put(0, card, move.from, FACE_DOWN_DEFENSE);
+  DuelField& field = *duel()->field;
+  PlayerState& side = field.players[0];
+  const auto misplaced = [&] {
+    int count = 0;
+    for (const uint8_t location : {ZONE_DECK, ZONE_HAND, ZONE_GRAVE, ZONE_REMOVED, ZONE_EXTRA}) {
+      const CardVector& pile = *side.Cards(location);
+      for (size_t index = 0; index < pile.size(); ++index) {
+        count += pile[index]->current.sequence != static_cast<uint8_t>(index);
+      }
+    }
+    return count;
+  };
+  for (int moved = 0; moved < kHeight; ++moved) {
+    const CardVector& pile = *side.Cards(move.from);
+    const size_t index = move.part == Part::kBottom   ? 0
+                         : move.part == Part::kMiddle ? pile.size() / 2
+                                                      : pile.size() - 1;
+    field.MoveCard(0, pile[index], move.to, move.where);
+    ASSERT_EQ(misplaced(), 0) << "after " << moved + 1 << " moves";
+  }
+  EXPECT_EQ(side.Cards(move.to)->size(), static_cast<size_t>(kHeight));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , APileMovedCardByCard,
+    ::testing::Values(PileMove{"BanishedIntoTheDeck", ZONE_REMOVED, ZONE_DECK, SEQ_DECK_SHUFFLE, Part::kBottom},
+                      PileMove{"GraveOntoTheDeck", ZONE_GRAVE, ZONE_DECK, SEQ_DECK_TOP, Part::kMiddle},
+                      PileMove{"DeckBottomToItsTop", ZONE_DECK, ZONE_DECK, SEQ_DECK_TOP, Part::kBottom},
+                      PileMove{"DeckTopToItsBottom", ZONE_DECK, ZONE_DECK, SEQ_DECK_BOTTOM, Part::kTop},
+                      PileMove{"HandToTheGrave", ZONE_HAND, ZONE_GRAVE, 0, Part::kMiddle},
+                      PileMove{"ExtraDeckToTheBanished", ZONE_EXTRA, ZONE_REMOVED, 0, Part::kBottom},
+                      PileMove{"DeckTopToTheHand", ZONE_DECK, ZONE_HAND, 0, Part::kTop}),
+    [](const auto& info) { return info.param.name; });
 
 TEST_F(Piles, APromptDoesNotGiveTheOrderOfTheDeckAway) {
   Deck(0, Monster(101).Level(2));
