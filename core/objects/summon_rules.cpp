@@ -130,9 +130,12 @@ bool HandSummonRules::CheckProcedure(AskedValues& asked, DuelCard* card, DuelEff
 }
 
 bool HandSummonRules::HasCountLeft(DuelCard* card, uint8_t player) const {
-  DuelField& field = card->field();
-  return (!field.extra_summon_used[player] && card->GetAffectingEffect(extra_code)) ||
-         HasOrdinarySummonLeft(field, player);
+  return UsableExtra(card, player) || HasOrdinarySummonLeft(card->field(), player);
+}
+
+DuelEffect* HandSummonRules::UsableExtra(DuelCard* card, uint8_t player) const {
+  if (card->field().extra_summon_used[player]) return nullptr;
+  return card->AskEffects(extra_code, WalkCalls::kValue, [](const DuelEffect&) { return true; });
 }
 
 std::optional<SummonTerms> SummonTerms::WithExtraSummon(AskedValues& asked, DuelEffect* extra, DuelCard* card) const {

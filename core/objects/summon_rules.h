@@ -42,6 +42,9 @@ struct HandSummonRules {
                       int min_tributes, uint32_t zone) const;
   // Whether the player has a summon of the turn left for the card, an additional one included.
   bool HasCountLeft(DuelCard* card, uint8_t player) const;
+  // The oldest additional summon or set that applies to the card, while the player has not used one this turn, and
+  // whose value is not silenced: what its failed call returns grants nothing, even where its terms are not asked.
+  DuelEffect* UsableExtra(DuelCard* card, uint8_t player) const;
 };
 
 inline constexpr HandSummonRules kNormalSummonRules{.is_set = false,

@@ -73,9 +73,10 @@ class NormalSummon : HandSummon {
 
   StepResult ChooseCount() {
     if (!state_.in_place) return OfferCounts() ? StepResult::kContinue : GiveUp();
-    // A second summon takes an additional summon whenever there is one.
-    const EffectList extras = card_->CollectEffects(EFC_EXTRA_SUMMON);
-    if (!state_.ignore_count && !field_.extra_summon_used[player_] && !extras.empty()) state_.extra = extras.front();
+    // A second summon takes an additional summon whenever there is one, though it asks none of its terms.
+    if (state_.ignore_count) return unit_.ContinueAt(HandSummonStep::kPayCosts);
+    state_.extra = kNormalSummonRules.UsableExtra(card_, player_);
+    if (!state_.extra && !HasOrdinarySummonLeft(field_, player_)) return GiveUp();
     return unit_.ContinueAt(HandSummonStep::kPayCosts);
   }
 

@@ -410,6 +410,23 @@ TEST_F(RunawaySilencing, ATrapThatAHostilePromiseWhoseValueRanAwayReachesIsATrap
             "true true 1");
 }
 
+// The same for the second summon of a dual monster on the field: once the normal summon of the turn is used, an
+// additional summon that a hostile card gives whose value has run away grants it none, neither in the list of summons
+// nor when a script asks for it.
+TEST_F(RunawaySilencing, ASecondSummonTakesNoAdditionalSummonWhoseValueRanAway) {
+  Field(1, Monster(110).With("Add(c, {type = EFT_AREA, code = EFC_EXTRA_SUMMON, range = ZONE_MONSTER, "
+                             "target_range = {ZONE_HAND | ZONE_MONSTER, ZONE_HAND | ZONE_MONSTER}, "
+                             "value = function() if ASKED then while true do end end return 0 end})"));
+  Field(0, Monster(101).With("Add(c, {code = EFC_DUAL_SUMMONABLE})"));
+  Hand(0, Monster(103));
+  Start();
+  Resolve("Duel.IncreaseSummonedCount()  ASKED = true  Find(103):IsSummonable(false, nil)");
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kNoMore)));
+  EXPECT_THAT(Offered(MAIN_COMMAND_SUMMON), IsEmpty());
+  Resolve("Duel.Summon(0, Find(101), false, nil)");
+  EXPECT_EQ(Eval("Find(101):IsDualState()"), "false");
+}
+
 // An honest effect reads a card's attack, for which the core calls that card's value function within the honest call.
 // The value function runs away and is silenced alone: the read answers without it, and the honest effect goes on with
 // all that its call had left, in this turn and the next.
