@@ -70,7 +70,8 @@ class APileMovedCardByCard : public Piles, public ::testing::WithParamInterface<
 TEST_P(APileMovedCardByCard, LeavesEachCardItsPlaceAsItsSequence) {
   constexpr int kHeight = 600;
   const PileMove& move = GetParam();
-  const TestCard card = move.from == ZONE_EXTRA ? Monster(101).Type(CTYPE_FUSION) : Monster(101);
+  const bool extra_deck = move.from == ZONE_EXTRA || move.to == ZONE_EXTRA;
+  const TestCard card = extra_deck ? Monster(101).Type(CTYPE_FUSION) : Monster(101);
   for (int placed = 0; placed < kHeight; ++placed) Put(0, card, move.from, FACE_DOWN_DEFENSE);
   DuelField& field = *duel()->field;
   PlayerState& side = field.players[0];
@@ -103,6 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PileMove{"DeckTopToItsBottom", ZONE_DECK, ZONE_DECK, SEQ_DECK_BOTTOM, Part::kTop},
                       PileMove{"HandToTheGrave", ZONE_HAND, ZONE_GRAVE, 0, Part::kMiddle},
                       PileMove{"ExtraDeckToTheBanished", ZONE_EXTRA, ZONE_REMOVED, 0, Part::kBottom},
+                      PileMove{"BanishedIntoTheExtraDeck", ZONE_REMOVED, ZONE_EXTRA, 0, Part::kMiddle},
                       PileMove{"DeckTopToTheHand", ZONE_DECK, ZONE_HAND, 0, Part::kTop}),
     [](const auto& info) { return info.param.name; });
 
