@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -78,6 +80,15 @@ thread_local LagClock::time_point pile_hold_since;
 // Long enough for a slow machine's frame to leave the pile most of the time, short enough that the screen still
 // answers the player as it plays.
 constexpr LagClock::duration kLongestPileHold = 6 * Backlog::kFrameTime;
+
+// While the core works on its next step, the hold is lent out: the lock is free, but the main thread leaves it to the
+// pile until the step ends, a frame's time at most and no later than the hold's own bound. So a pile of thousands of
+// quick steps still plays within a few frames, and a slow step keeps the window from its frames no longer than a frame.
+constexpr LagClock::duration kLongestLentStep = Backlog::kFrameTime;
+std::mutex lease_mutex;
+std::condition_variable lease_ended;
+std::optional<LagClock::time_point> lease_until;  // guarded by `lease_mutex`
+thread_local bool pile_hold_lent = false;
 
 // The pile of the duel message being played, if any: a packet of the room after a pile plays as it would.
 Pile* PlayingPile() { return pile && pile->playing ? &*pile : nullptr; }
@@ -318,6 +329,43 @@ void KeepScreenThroughHurriedPile() {
 
 void LetGoOfPileHold() {
   if (pile_hold.owns_lock()) pile_hold.unlock();
+}
+
+void LendPileHoldToCoreStep() {
+  if (!pile_hold.owns_lock()) return;
+  {
+    const std::scoped_lock lease(lease_mutex);
+    lease_until = std::min(LagClock::now() + kLongestLentStep, pile_hold_since + kLongestPileHold);
+  }
+  pile_hold.unlock();
+  pile_hold_lent = true;
+}
+
+void TakeBackPileHold() {
+  if (!std::exchange(pile_hold_lent, false)) return;
+  // Taken before the lease ends, so that the main thread, which waits for that end, cannot come in between.
+  pile_hold.lock();
+  {
+    const std::scoped_lock lease(lease_mutex);
+    // A step that outlasted its lease let the window draw: the hold begins afresh.
+    if (LagClock::now() >= *lease_until) pile_hold_since = LagClock::now();
+    lease_until.reset();
+  }
+  lease_ended.notify_all();
+}
+
+std::unique_lock<std::recursive_mutex> LockGuiBesidePile() {
+  for (;;) {
+    {
+      std::unique_lock lease(lease_mutex);
+      while (lease_until && lease_ended.wait_until(lease, *lease_until) == std::cv_status::no_timeout) continue;
+    }
+    std::unique_lock<std::recursive_mutex> gui = client_app->LockGui();
+    // The pile may have lent its hold while this thread waited for the lock, which it then took only by chance: it
+    // goes back to the pile, or each of the core's steps would cost the pile a frame.
+    const std::scoped_lock lease(lease_mutex);
+    if (!lease_until || LagClock::now() >= *lease_until) return gui;
+  }
 }
 
 void PlayDuelMessagesOnThisThread() { plays_duel_messages = true; }

@@ -126,6 +126,13 @@ class PileMessage {
 void HoldScreenForMessage();
 void KeepScreenThroughHurriedPile();
 void LetGoOfPileHold();
+// Around each of the core's steps, which may take as long as a script's clock allows: the lock is let go, but the main
+// thread leaves it to the pile for a frame's time at most, where it takes the lock to deliver the player's events or to
+// draw a frame (LockGuiBesidePile). Quick steps so keep the pile going, and a slow one keeps the window from drawing no
+// longer.
+void LendPileHoldToCoreStep();
+void TakeBackPileHold();
+std::unique_lock<std::recursive_mutex> LockGuiBesidePile();
 
 // While it lives, the packets of this thread are played in full, whatever waits behind them: the end of a duel, with
 // its notice and its replay to save, waits for the player.

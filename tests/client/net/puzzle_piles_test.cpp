@@ -84,5 +84,34 @@ INSTANTIATE_TEST_SUITE_P(
         PuzzlePile{"Recoveries", 0, "for i = 1, 255 do Duel.Recover(0, 1, WHY_EFFECT) end", DMSG_RECOVER, 9255, 0, 0}),
     [](const ::testing::TestParamInfo<PuzzlePile>& info) { return info.param.name; });
 
+// The pile ends with one card still banished, and only a slow step of the same effect later sends it after the others:
+// a window that draws while the core works on that step shows the one card left. The step stays far below every bound
+// of a script, and lasts longer than a frame on any machine.
+TEST_F(PuzzlePiles, ASlowStepAfterAPileLeavesTheWindowItsFrames) {
+  constexpr int kBanished = 300;
+  const std::string pile = R"lua(
+  local g = Duel.GetFieldGroup(0, ZONE_REMOVED, 0)
+  local last = g:GetFirst()
+  g:RemoveCard(last)
+  Duel.SendtoDeck(g, nil, 0, WHY_EFFECT)
+  local sum = 0
+  for i = 1, 10000000 do sum = sum + i end
+  Duel.SendtoDeck(last, nil, 0, WHY_EFFECT))lua";
+  app->frame_waiter = [](int) {};
+  folder.Write("single/pile.lua", PuzzleWithAPile(kBanished, pile));
+  ApplyCommandLine({.action = LaunchAction::kPuzzle, .open_name = L"pile.lua"}, *app);
+  bool drawn_during_the_step = false;
+  ASSERT_TRUE(DrawUntil([&] {
+    const int side = app->ViewSideOf(0);
+    if (field().CardCount(side, ZONE_REMOVED) == 1 && field().CardCount(side, ZONE_DECK) == kBanished - 1) {
+      drawn_during_the_step = true;
+    }
+    return IsPromptOpen() && app->screen_info.message_type == DMSG_PROMPT_MAIN;
+  }));
+  EXPECT_TRUE(drawn_during_the_step);
+  EXPECT_EQ(field().CardCount(app->ViewSideOf(0), ZONE_REMOVED), 0);
+  EXPECT_EQ(field().CardCount(app->ViewSideOf(0), ZONE_DECK), kBanished);
+}
+
 }  // namespace
 }  // namespace vantor
