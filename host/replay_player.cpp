@@ -195,7 +195,7 @@ void ReplayPlayer::CountStep() {
   const bool step_back_arrived = controls_.steps_to_skip > 0 && --controls_.steps_to_skip == 0;
   lock.unlock();
   if (step_back_arrived) SetFastForward(false);
-  // A fast-forward holds the GUI lock, so nobody could end a pause within it.
+  // A fast-forward holds the GUI lock between the core's steps, so nobody could end a pause within it.
   if (!fast_forward_) HoldWhilePaused();
 }
 

@@ -73,9 +73,9 @@ void LocalDuelScreen::ShowMessage(ByteSpan message) {
 void LocalDuelScreen::LetGoOfScreen() { LetGoOfPileHold(); }
 
 uint32_t LocalDuelScreen::RunCoreStep(const std::function<uint32_t()>& step) {
-  LendPileHoldToCoreStep();
+  LendPileHoldToCoreStep(fast_forward_lock_);
   const uint32_t run_word = step();
-  TakeBackPileHold();
+  TakeBackPileHold(fast_forward_lock_);
   return run_word;
 }
 

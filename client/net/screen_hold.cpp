@@ -84,11 +84,13 @@ constexpr LagClock::duration kLongestPileHold = 6 * Backlog::kFrameTime;
 // While the core works on its next step, the hold is lent out: the lock is free, but the main thread leaves it to the
 // pile until the step ends, a frame's time at most and no later than the hold's own bound. So a pile of thousands of
 // quick steps still plays within a few frames, and a slow step keeps the window from its frames no longer than a frame.
+// A fast-forward's hold, which has no bound of its own, is lent so too.
 constexpr LagClock::duration kLongestLentStep = Backlog::kFrameTime;
 std::mutex lease_mutex;
 std::condition_variable lease_ended;
 std::optional<LagClock::time_point> lease_until;  // guarded by `lease_mutex`
 thread_local bool pile_hold_lent = false;
+thread_local bool kept_hold_lent = false;
 
 // The pile of the duel message being played, if any: a packet of the room after a pile plays as it would.
 Pile* PlayingPile() { return pile && pile->playing ? &*pile : nullptr; }
@@ -331,20 +333,26 @@ void LetGoOfPileHold() {
   if (pile_hold.owns_lock()) pile_hold.unlock();
 }
 
-void LendPileHoldToCoreStep() {
-  if (!pile_hold.owns_lock()) return;
+void LendPileHoldToCoreStep(std::unique_lock<std::recursive_mutex>& kept) {
+  pile_hold_lent = pile_hold.owns_lock();
+  kept_hold_lent = kept.owns_lock();
+  if (!pile_hold_lent && !kept_hold_lent) return;
   {
     const std::scoped_lock lease(lease_mutex);
-    lease_until = std::min(LagClock::now() + kLongestLentStep, pile_hold_since + kLongestPileHold);
+    const LagClock::time_point step_bound = LagClock::now() + kLongestLentStep;
+    lease_until = kept_hold_lent ? step_bound : std::min(step_bound, pile_hold_since + kLongestPileHold);
   }
-  pile_hold.unlock();
-  pile_hold_lent = true;
+  if (pile_hold_lent) pile_hold.unlock();
+  if (kept_hold_lent) kept.unlock();
 }
 
-void TakeBackPileHold() {
-  if (!std::exchange(pile_hold_lent, false)) return;
+void TakeBackPileHold(std::unique_lock<std::recursive_mutex>& kept) {
+  const bool piled = std::exchange(pile_hold_lent, false);
+  const bool kept_lent = std::exchange(kept_hold_lent, false);
+  if (!piled && !kept_lent) return;
   // Taken before the lease ends, so that the main thread, which waits for that end, cannot come in between.
-  pile_hold.lock();
+  if (piled) pile_hold.lock();
+  if (kept_lent) kept.lock();
   {
     const std::scoped_lock lease(lease_mutex);
     // A step that outlasted its lease let the window draw: the hold begins afresh.
