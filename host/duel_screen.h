@@ -27,8 +27,9 @@ class DuelScreen {
   virtual void ShowMessage(ByteSpan message) = 0;
   // Before the duel's thread waits apart from the screen: the lock that a pile kept is let go.
   virtual void LetGoOfScreen() {}
-  // Runs one of the core's steps, which may take as long as a script's clock allows. The window is not kept waiting
-  // behind it, though a pile that the screen plays in a hurry keeps its place through a step that ends within a frame.
+  // Runs one of the core's steps, or the load of a puzzle's script, which may take as long as a script's clock allows.
+  // The window is not kept waiting behind it, though a pile that the screen plays in a hurry keeps its place through a
+  // step that ends within a frame.
   virtual uint32_t RunCoreStep(const std::function<uint32_t()>& step) { return step(); }
   // Update the field's cards from the core's query records.
   virtual void ApplyZoneQuery(uint8_t player, uint8_t location, ByteSpan records) = 0;

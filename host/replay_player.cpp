@@ -99,7 +99,8 @@ bool ReplayPlayer::SetUpDuel(const DuelSetup& setup) {
   if (!duel_) return false;
   stops_ = {};
   ExpectRecordedStop();
-  if (head.Has(RPF_PUZZLE) && !CoreLoadScript(duel_.get(), setup.puzzle_path)) return false;
+  const auto load = [&] { return static_cast<uint32_t>(CoreLoadScript(duel_.get(), setup.puzzle_path)); };
+  if (head.Has(RPF_PUZZLE) && screen_.RunCoreStep(load) == 0) return false;
   CoreStartDuel(duel_.get(), setup.options | (head.Has(RPF_UNBIASED_RANDOM) ? 0 : DOPT_SCALED_RANDOM));
   if (head.Has(RPF_PUZZLE)) return PlayMessages(CoreTakeMessages(duel_.get()), false);
 

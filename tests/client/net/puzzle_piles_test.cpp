@@ -153,5 +153,28 @@ TEST_F(PuzzleSlowStep, InAFastForwardLeavesTheWindowItsFrames) {
   EXPECT_EQ(field().CardCount(app->ViewSideOf(0), ZONE_DECK), kBanished);
 }
 
+// A replay of a puzzle fast-forwards from before its script loads: a window that draws while the script loads slowly
+// shows the fast-forward with no card yet.
+TEST_F(PuzzleSlowStep, OfAPuzzlesLoadInAFastForwardLeavesTheWindowItsFrames) {
+  folder.Write("single/won.lua", "local sum = 0 for i = 1, 10000000 do sum = sum + i end\n" +
+                                     PuzzleWithAPile(/*banished=*/0, "Duel.Win(0, 16)"));
+  ApplyCommandLine({.action = LaunchAction::kPuzzle, .open_name = L"won.lua", .keep_running = true}, *app);
+  ASSERT_TRUE(DrawUntil([this] { return app->dialogs.text_input_window->isVisible() && app->window_fades.empty(); }));
+  app->dialogs.text_input_edit->setText(L"won");
+  Click(app->dialogs.text_input_ok_button);
+  ASSERT_TRUE(DrawUntil([this] { return !app->puzzle->IsRunning(); }));
+
+  ReplayPlayer& player = *app->replay_player;
+  ASSERT_TRUE(player.replay.Open(std::wstring(L"won").append(kReplayExtension)));
+  ASSERT_TRUE(player.Start(/*start_turn=*/2));
+  bool drawn_during_the_load = false;
+  ASSERT_TRUE(DrawUntil([&] {
+    if (app->screen_info.replay_fast_forward && AllCards().empty()) drawn_during_the_load = true;
+    return app->dialogs.notice_window->isVisible() &&
+           app->dialogs.notice_text->getText() == std::wstring(card_database.SystemString(kTextReplayOver));
+  }));
+  EXPECT_TRUE(drawn_during_the_load);
+}
+
 }  // namespace
 }  // namespace vantor
