@@ -69,8 +69,8 @@ class DuelScreen {
   virtual void RestartPlayback(const DuelSetup& setup) = 0;
   // Fills a player's deck and extra deck with unknown cards.
   virtual void SetupPiles(uint8_t player, size_t main_count, size_t extra_count) = 0;
-  // From the one call to the other the screen holds the GUI lock, but while one of the core's steps outlasts a frame,
-  // and messages change the field without animations, windows or waits. The end lays the field out.
+  // From the one call to the other the screen holds the GUI lock, but for a step of the core's that outlasts a frame
+  // (RunCoreStep), and messages change the field without animations, windows or waits. The end lays the field out.
   virtual void BeginFastForward() = 0;
   virtual void EndFastForward() = 0;
   // Exchanges the displayed sides. While playback stands paused this is called on the main thread.
