@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,10 @@ class DuelScreen {
   virtual void ShowMessage(ByteSpan message) = 0;
   // Before the duel's thread waits apart from the screen: the lock that a pile kept is let go.
   virtual void LetGoOfScreen() {}
+  // Runs one of the core's steps, or the load of a puzzle's script, which may take as long as a script's clock allows.
+  // The window is not kept waiting behind it, though a pile that the screen plays in a hurry keeps its place through a
+  // step that ends within a frame.
+  virtual uint32_t RunCoreStep(const std::function<uint32_t()>& step) { return step(); }
   // Update the field's cards from the core's query records.
   virtual void ApplyZoneQuery(uint8_t player, uint8_t location, ByteSpan records) = 0;
   virtual void ApplyCardQuery(uint8_t player, uint8_t location, uint8_t sequence, ByteSpan record) = 0;
@@ -64,8 +69,8 @@ class DuelScreen {
   virtual void RestartPlayback(const DuelSetup& setup) = 0;
   // Fills a player's deck and extra deck with unknown cards.
   virtual void SetupPiles(uint8_t player, size_t main_count, size_t extra_count) = 0;
-  // From the one call to the other the screen holds the GUI lock, and messages change the field without animations,
-  // windows or waits. The end lays the field out.
+  // From the one call to the other the screen holds the GUI lock, but for a step of the core's that outlasts a frame
+  // (RunCoreStep), and messages change the field without animations, windows or waits. The end lays the field out.
   virtual void BeginFastForward() = 0;
   virtual void EndFastForward() = 0;
   // Exchanges the displayed sides. While playback stands paused this is called on the main thread.

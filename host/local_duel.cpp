@@ -41,7 +41,7 @@ void LocalDuel::ReleaseThread(bool exit) {
 LocalDuel::Halt LocalDuel::RunDuel(const std::function<bool(ByteSpan batch)>& play) {
   for (bool over = false; !over;) {
     if (auto due = stops_.RecordedStopDue()) return EndByClock(std::move(*due));
-    const uint32_t run_word = CoreAdvance(duel_.get());
+    const uint32_t run_word = screen_.RunCoreStep([this] { return CoreAdvance(duel_.get()); });
     // The reader has logged the script; what followed would not be the duel that the cards make.
     if (TakeUnreadScript()) return {};
     if (auto stop = stops_.AfterAdvance(run_word, [this] { return CoreGetStopReason(duel_.get()); })) {

@@ -99,7 +99,8 @@ bool ReplayPlayer::SetUpDuel(const DuelSetup& setup) {
   if (!duel_) return false;
   stops_ = {};
   ExpectRecordedStop();
-  if (head.Has(RPF_PUZZLE) && !CoreLoadScript(duel_.get(), setup.puzzle_path)) return false;
+  const auto load = [&] { return static_cast<uint32_t>(CoreLoadScript(duel_.get(), setup.puzzle_path)); };
+  if (head.Has(RPF_PUZZLE) && screen_.RunCoreStep(load) == 0) return false;
   CoreStartDuel(duel_.get(), setup.options | (head.Has(RPF_UNBIASED_RANDOM) ? 0 : DOPT_SCALED_RANDOM));
   if (head.Has(RPF_PUZZLE)) return PlayMessages(CoreTakeMessages(duel_.get()), false);
 
@@ -195,7 +196,7 @@ void ReplayPlayer::CountStep() {
   const bool step_back_arrived = controls_.steps_to_skip > 0 && --controls_.steps_to_skip == 0;
   lock.unlock();
   if (step_back_arrived) SetFastForward(false);
-  // A fast-forward holds the GUI lock, so nobody could end a pause within it.
+  // A fast-forward holds the GUI lock between the core's steps, so nobody could end a pause within it.
   if (!fast_forward_) HoldWhilePaused();
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <thread>
 
+#include "client/net/screen_hold.h"
 #include "common/wide_format.h"
 #include "content/card_database.h"
 #include "shell/audio_player.h"
@@ -34,7 +35,7 @@ irr::core::matrix4 BuildOffCentrePerspective(float left, float right, float bott
 }
 
 bool DeliverEvents(ClientApp& app) {
-  const auto lock = app.LockGui();
+  const auto lock = LockGuiBesidePile();
   app.menu_receiver->TendBots(app);
   return app.engine_device->run();
 }
@@ -93,7 +94,7 @@ void CycleWaitingText(ClientApp& app) {
 void DrawFrame(ClientApp& app) {
   app.video_driver->beginScene(/*backBuffer=*/true, /*zBuffer=*/true, 0x00000000);
   {
-    const auto lock = app.LockGui();
+    const auto lock = LockGuiBesidePile();
     FollowWindowSize(app);
     app.controls.FitHint(app, app.skin_font.get());
     AdvanceCounters(app);

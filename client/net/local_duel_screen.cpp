@@ -72,6 +72,13 @@ void LocalDuelScreen::ShowMessage(ByteSpan message) {
 
 void LocalDuelScreen::LetGoOfScreen() { LetGoOfPileHold(); }
 
+uint32_t LocalDuelScreen::RunCoreStep(const std::function<uint32_t()>& step) {
+  LendPileHoldToCoreStep(fast_forward_lock_);
+  const uint32_t run_word = step();
+  TakeBackPileHold(fast_forward_lock_);
+  return run_word;
+}
+
 void LocalDuelScreen::ApplyZoneQuery(uint8_t player, uint8_t location, ByteSpan records) {
   const ScreenHold hold;
   hold.field.ApplyZoneQuery(hold.app.ViewSideOf(player), location, records);

@@ -11,6 +11,7 @@ class LocalDuelScreen : public DuelScreen {
  public:
   void ShowMessage(ByteSpan message) override;
   void LetGoOfScreen() override;
+  uint32_t RunCoreStep(const std::function<uint32_t()>& step) override;
   void ApplyZoneQuery(uint8_t player, uint8_t location, ByteSpan records) override;
   void ApplyCardQuery(uint8_t player, uint8_t location, uint8_t sequence, ByteSpan record) override;
   void RelayoutAll() override;

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -78,6 +80,17 @@ thread_local LagClock::time_point pile_hold_since;
 // Long enough for a slow machine's frame to leave the pile most of the time, short enough that the screen still
 // answers the player as it plays.
 constexpr LagClock::duration kLongestPileHold = 6 * Backlog::kFrameTime;
+
+// While the core works on its next step, the hold is lent out: the lock is free, but the main thread leaves it to the
+// pile until the step ends, a frame's time at most and no later than the hold's own bound. So a pile of thousands of
+// quick steps still plays within a few frames, and a slow step keeps the window from its frames no longer than a frame.
+// A fast-forward's hold, which has no bound of its own, is lent so too.
+constexpr LagClock::duration kLongestLentStep = Backlog::kFrameTime;
+std::mutex lease_mutex;
+std::condition_variable lease_ended;
+std::optional<LagClock::time_point> lease_until;  // guarded by `lease_mutex`
+thread_local bool pile_hold_lent = false;
+thread_local bool kept_hold_lent = false;
 
 // The pile of the duel message being played, if any: a packet of the room after a pile plays as it would.
 Pile* PlayingPile() { return pile && pile->playing ? &*pile : nullptr; }
@@ -318,6 +331,49 @@ void KeepScreenThroughHurriedPile() {
 
 void LetGoOfPileHold() {
   if (pile_hold.owns_lock()) pile_hold.unlock();
+}
+
+void LendPileHoldToCoreStep(std::unique_lock<std::recursive_mutex>& kept) {
+  pile_hold_lent = pile_hold.owns_lock();
+  kept_hold_lent = kept.owns_lock();
+  if (!pile_hold_lent && !kept_hold_lent) return;
+  {
+    const std::scoped_lock lease(lease_mutex);
+    const LagClock::time_point step_bound = LagClock::now() + kLongestLentStep;
+    lease_until = kept_hold_lent ? step_bound : std::min(step_bound, pile_hold_since + kLongestPileHold);
+  }
+  if (pile_hold_lent) pile_hold.unlock();
+  if (kept_hold_lent) kept.unlock();
+}
+
+void TakeBackPileHold(std::unique_lock<std::recursive_mutex>& kept) {
+  const bool piled = std::exchange(pile_hold_lent, false);
+  const bool kept_lent = std::exchange(kept_hold_lent, false);
+  if (!piled && !kept_lent) return;
+  // Taken before the lease ends, so that the main thread, which waits for that end, cannot come in between.
+  if (piled) pile_hold.lock();
+  if (kept_lent) kept.lock();
+  {
+    const std::scoped_lock lease(lease_mutex);
+    // A step that outlasted its lease let the window draw: the hold begins afresh.
+    if (LagClock::now() >= *lease_until) pile_hold_since = LagClock::now();
+    lease_until.reset();
+  }
+  lease_ended.notify_all();
+}
+
+std::unique_lock<std::recursive_mutex> LockGuiBesidePile() {
+  for (;;) {
+    {
+      std::unique_lock lease(lease_mutex);
+      while (lease_until && lease_ended.wait_until(lease, *lease_until) == std::cv_status::no_timeout) continue;
+    }
+    std::unique_lock<std::recursive_mutex> gui = client_app->LockGui();
+    // The pile may have lent its hold while this thread waited for the lock, which it then took only by chance: it
+    // goes back to the pile, or each of the core's steps would cost the pile a frame.
+    const std::scoped_lock lease(lease_mutex);
+    if (!lease_until || LagClock::now() >= *lease_until) return gui;
+  }
 }
 
 void PlayDuelMessagesOnThisThread() { plays_duel_messages = true; }

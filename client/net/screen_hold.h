@@ -29,7 +29,8 @@ class ScreenHold {
  public:
   ScreenHold();
 
-  // While a replay fast-forwards, its thread keeps the lock throughout: nothing waits and nothing sounds.
+  // While a replay fast-forwards, its thread keeps the lock throughout, but for the core's steps that outlast a frame:
+  // nothing waits and nothing sounds.
   bool FastForward() const { return screen.replay_playing && screen.replay_fast_forward; }
   // The same while this thread catches up with messages that have waited too long, but the lock is let go between them.
   bool Hurried() const;
@@ -126,6 +127,14 @@ class PileMessage {
 void HoldScreenForMessage();
 void KeepScreenThroughHurriedPile();
 void LetGoOfPileHold();
+// Around each of the core's steps, which may take as long as a script's clock allows: the lock is let go, but the main
+// thread leaves it to the pile for a frame's time at most, where it takes the lock to deliver the player's events or to
+// draw a frame (LockGuiBesidePile). Quick steps so keep the pile going, and a slow one keeps the window from drawing no
+// longer. `kept` is this thread's other hold, if any, a replay's fast-forward: it is lent and taken back with the
+// pile's.
+void LendPileHoldToCoreStep(std::unique_lock<std::recursive_mutex>& kept);
+void TakeBackPileHold(std::unique_lock<std::recursive_mutex>& kept);
+std::unique_lock<std::recursive_mutex> LockGuiBesidePile();
 
 // While it lives, the packets of this thread are played in full, whatever waits behind them: the end of a duel, with
 // its notice and its replay to save, waits for the player.

@@ -104,6 +104,8 @@ bool FieldView::OnEvent(const irr::SEvent& event) {
   if (event.EventType == irr::EET_GUI_EVENT) {
     RouteGuiEvent(*this, event.GUIEvent);
   } else if (event.EventType == irr::EET_MOUSE_INPUT_EVENT) {
+    // The pointer meets the cards where they lie: what a hurry left to the frame is laid out first.
+    RelayoutIfPending();
     RouteMouseEvent(*this, event.MouseInput);
   } else if (event.EventType == irr::EET_KEY_INPUT_EVENT && !EditBoxHasFocus()) {
     OnChainModeKey(*this, event.KeyInput);

@@ -85,6 +85,20 @@ TEST_F(Analyser, AHurriedFieldEndsAsASlowOne) {
   EXPECT_THAT(places[true], ::testing::Pointwise(::testing::FloatNear(1e-4f), places[false]));
 }
 
+// A hurry lays the field out at the next frame, but the pointer may come first: the hand card that it meets rises from
+// where the hand holds it now, and the frame's layout does not stand it back at once.
+TEST_F(Analyser, APointerInAHurryMeetsTheCardsWhereTheyAreLaidOut) {
+  BeginPacketOnThisThread(/*catching_up=*/true, StampOnThisThread());
+  EXPECT_TRUE(Play(Message(DMSG_DRAW).U8({0, 1}).U32(71002)));
+  BeginPacketOnThisThread(/*catching_up=*/false, StampOnThisThread());
+  const Point left_of_own_hand(440, 550);
+  Mouse(irr::EMIE_MOUSE_MOVED, {static_cast<int>(left_of_own_hand.X * app->width_ratio),
+                                static_cast<int>(left_of_own_hand.Y * app->height_ratio)});
+  const auto lock = app->LockGui();
+  ASSERT_NE(field().hovered_card, nullptr);
+  EXPECT_TRUE(field().hovered_card->moving);
+}
+
 TEST_F(Analyser, AMessageThatDoesNotFitTheFieldChangesNothing) {
   const ByteBuffer misfits[] = {
       Move({0, ZONE_MONSTER, 4}, {0, ZONE_GRAVE}),                    // from an empty slot

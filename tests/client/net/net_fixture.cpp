@@ -79,7 +79,7 @@ bool NetTest::Eventually(const std::function<bool()>& done) {
 bool NetTest::DrawUntil(const std::function<bool()>& done) {
   return Eventually([&] {
     app->StepFrame();
-    const auto lock = app->LockGui();
+    const auto lock = LockGuiBesidePile();  // as a frame does
     return done();
   });
 }

@@ -2,11 +2,17 @@
 // a link, and only the pile's own bound keeps the player from waiting for its animations.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "client/net/pending_reply.h"
+#include "content/card_database.h"
 #include "core/constants/messages.h"
+#include "host/puzzle_mode.h"
+#include "host/replay_file.h"
+#include "host/replay_player.h"
 #include "shell/command_line.h"
+#include "shell/system_strings.h"
 #include "tests/client/net/net_fixture.h"
 
 namespace vantor {
@@ -83,6 +89,92 @@ INSTANTIATE_TEST_SUITE_P(
             DMSG_MOVE, 9000, 0, 300},
         PuzzlePile{"Recoveries", 0, "for i = 1, 255 do Duel.Recover(0, 1, WHY_EFFECT) end", DMSG_RECOVER, 9255, 0, 0}),
     [](const ::testing::TestParamInfo<PuzzlePile>& info) { return info.param.name; });
+
+// The pile ends with one card still banished, and only a slow step of the same effect later sends it after the others:
+// a window that draws while the core works on that step shows the one card left. The step stays far below every bound
+// of a script, and lasts longer than a frame on any machine.
+constexpr int kBanished = 300;
+constexpr char kSlowStepAfterAPile[] = R"lua(
+  local g = Duel.GetFieldGroup(0, ZONE_REMOVED, 0)
+  local last = g:GetFirst()
+  g:RemoveCard(last)
+  Duel.SendtoDeck(g, nil, 0, WHY_EFFECT)
+  local sum = 0
+  for i = 1, 10000000 do sum = sum + i end
+  Duel.SendtoDeck(last, nil, 0, WHY_EFFECT))lua";
+
+class PuzzleSlowStep : public NetTest {
+ protected:
+  PuzzleSlowStep() {
+    app->frame_waiter = [](int) {};
+  }
+
+  // Whether a frame drawn before `done` held showed the field as the slow step found it.
+  bool DrawnDuringTheStepUntil(const std::function<bool()>& done) {
+    bool drawn_during_the_step = false;
+    EXPECT_TRUE(DrawUntil([&] {
+      const int side = app->ViewSideOf(0);
+      if (field().CardCount(side, ZONE_REMOVED) == 1 && field().CardCount(side, ZONE_DECK) == kBanished - 1) {
+        drawn_during_the_step = true;
+      }
+      return done();
+    }));
+    return drawn_during_the_step;
+  }
+};
+
+TEST_F(PuzzleSlowStep, AfterAPileLeavesTheWindowItsFrames) {
+  folder.Write("single/pile.lua", PuzzleWithAPile(kBanished, kSlowStepAfterAPile));
+  ApplyCommandLine({.action = LaunchAction::kPuzzle, .open_name = L"pile.lua"}, *app);
+  EXPECT_TRUE(
+      DrawnDuringTheStepUntil([this] { return IsPromptOpen() && app->screen_info.message_type == DMSG_PROMPT_MAIN; }));
+  EXPECT_EQ(field().CardCount(app->ViewSideOf(0), ZONE_REMOVED), 0);
+  EXPECT_EQ(field().CardCount(app->ViewSideOf(0), ZONE_DECK), kBanished);
+}
+
+// A replay that starts at a turn that the duel never reaches plays all of it in one fast-forward, which otherwise
+// keeps the window from its frames throughout.
+TEST_F(PuzzleSlowStep, InAFastForwardLeavesTheWindowItsFrames) {
+  folder.Write("single/won.lua", PuzzleWithAPile(kBanished, std::string(kSlowStepAfterAPile) + " Duel.Win(0, 16)"));
+  // The program goes on once the puzzle is over, so that its replay can be opened.
+  ApplyCommandLine({.action = LaunchAction::kPuzzle, .open_name = L"won.lua", .keep_running = true}, *app);
+  ASSERT_TRUE(DrawUntil([this] { return app->dialogs.text_input_window->isVisible() && app->window_fades.empty(); }));
+  app->dialogs.text_input_edit->setText(L"won");
+  Click(app->dialogs.text_input_ok_button);
+  ASSERT_TRUE(DrawUntil([this] { return !app->puzzle->IsRunning(); }));
+
+  ReplayPlayer& player = *app->replay_player;
+  ASSERT_TRUE(player.replay.Open(std::wstring(L"won").append(kReplayExtension)));
+  ASSERT_TRUE(player.Start(/*start_turn=*/2));
+  EXPECT_TRUE(DrawnDuringTheStepUntil([this] {
+    return app->dialogs.notice_window->isVisible() &&
+           app->dialogs.notice_text->getText() == std::wstring(card_database.SystemString(kTextReplayOver));
+  }));
+  EXPECT_EQ(field().CardCount(app->ViewSideOf(0), ZONE_DECK), kBanished);
+}
+
+// A replay of a puzzle fast-forwards from before its script loads: a window that draws while the script loads slowly
+// shows the fast-forward with no card yet.
+TEST_F(PuzzleSlowStep, OfAPuzzlesLoadInAFastForwardLeavesTheWindowItsFrames) {
+  folder.Write("single/won.lua", "local sum = 0 for i = 1, 10000000 do sum = sum + i end\n" +
+                                     PuzzleWithAPile(/*banished=*/0, "Duel.Win(0, 16)"));
+  ApplyCommandLine({.action = LaunchAction::kPuzzle, .open_name = L"won.lua", .keep_running = true}, *app);
+  ASSERT_TRUE(DrawUntil([this] { return app->dialogs.text_input_window->isVisible() && app->window_fades.empty(); }));
+  app->dialogs.text_input_edit->setText(L"won");
+  Click(app->dialogs.text_input_ok_button);
+  ASSERT_TRUE(DrawUntil([this] { return !app->puzzle->IsRunning(); }));
+
+  ReplayPlayer& player = *app->replay_player;
+  ASSERT_TRUE(player.replay.Open(std::wstring(L"won").append(kReplayExtension)));
+  ASSERT_TRUE(player.Start(/*start_turn=*/2));
+  bool drawn_during_the_load = false;
+  ASSERT_TRUE(DrawUntil([&] {
+    if (app->screen_info.replay_fast_forward && AllCards().empty()) drawn_during_the_load = true;
+    return app->dialogs.notice_window->isVisible() &&
+           app->dialogs.notice_text->getText() == std::wstring(card_database.SystemString(kTextReplayOver));
+  }));
+  EXPECT_TRUE(drawn_during_the_load);
+}
 
 }  // namespace
 }  // namespace vantor
