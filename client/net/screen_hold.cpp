@@ -148,6 +148,10 @@ void ScreenHold::Wait(int frames) {
   Unlocked([this, frames] { app.WaitFrames(frames); });
 }
 
+void ScreenHold::PauseBeforeAnswer(int frames) {
+  if (!ends_catch_up) Wait(frames);
+}
+
 bool ScreenHold::WaitFor(EventFlag& flag) {
   SettleNotices();
   // No button can set the flag before the lock is released, so no click is lost.
