@@ -74,6 +74,10 @@ void AppendYesNoPrompt(ByteBuffer& stream) {
 // A chain that the player's program passes by itself: there is nothing to chain.
 const Message kNothingToChain = Message(DMSG_PROMPT_CHAIN).U8({0, 0, 0, 0}).U32(0).U32(0);
 
+ByteBuffer ChatLine(const wchar_t* text) {
+  return BuildFrame(DOWN_CHAT_LINE, RecordBytes(ChatLineMsg{kChatFirstColoured, text}));
+}
+
 ByteBuffer SomeReplay() {
   ReplayFile replay;
   replay.BeginRecording();
@@ -563,6 +567,8 @@ TEST_P(LinkBatches, ACatchUpGoesOnPastTheEndsOfBatchesThatThePlayerDoesNotAnswer
 
 INSTANTIATE_TEST_SUITE_P(OfAScript, LinkBatches,
                          ::testing::Values(BatchEnd{"ChainsThatTheProgramPasses", kNothingToChain, true},
+                                           BatchEnd{"ChainsThatTheProgramPassesAndAChatLine", kNothingToChain, true,
+                                                    ChatLine(L"now")},
                                            BatchEnd{"PromptsOfTheOtherPlayer", Message(DMSG_WAITING), false},
                                            BatchEnd{"PromptsOfTheOtherPlayerOnTheClock", Message(DMSG_WAITING), false,
                                                     BuildFrame(DOWN_TIME_LEFT, RecordBytes(TimeLeftMsg{1, 60}))}),
@@ -608,6 +614,52 @@ TEST_F(Link, PassesPauseOnlyWhileTheScreenKeepsUp) {
   }
   EXPECT_LT(waited->load() - caught_up, kShortestPause);
 }
+
+// The room's packets that may come right after the player's own prompt, before a chat line.
+struct AfterThePrompt {
+  const char* name;
+  ByteBuffer first;
+};
+
+void PrintTo(const AfterThePrompt& after, std::ostream* out) { *out << after.name; }
+
+class LinkPrompts : public Link, public ::testing::WithParamInterface<AfterThePrompt> {};
+
+// A batch that holds the screen longer than the bound, shortened here, ends with a notice and the player's own prompt:
+// the catch-up ends at the prompt whatever the room sends after it, so that the notice is read before the prompt opens,
+// as at the end of any batch, and the chat line after them is shown.
+TEST_P(LinkPrompts, EndACatchUpWhateverFollowsThem) {
+  static constexpr auto kEachFrame = std::chrono::microseconds(100);
+  constexpr auto kBound = std::chrono::milliseconds(300);
+  static_assert(2 * kPairsInALongBatch * kFramesOfEachChange * kEachFrame > kBound, "the batch outlasts the bound");
+  Backlog::longest_lag = kBound;  // before the link's thread reads it
+  TestClient server = EnterDuel();
+  server.Send(DOWN_DUEL_MSG, BusyField());
+  app->frame_waiter = [](int frames) { std::this_thread::sleep_for(frames * kEachFrame); };
+  ByteBuffer stream = LongBatch();
+  AppendNotices(
+      stream, 1, [](int) { return kTextFirstDuelMode; }, Between::kNothing);
+  AppendYesNoPrompt(stream);
+  ByteWriter(stream).Bytes(GetParam().first);
+  ByteWriter(stream).Bytes(ChatLine(L"after"));
+  server.SendRaw(stream);
+
+  ASSERT_TRUE(DrawUntil(
+      [this] { return (app->dialogs.notice_window->isVisible() && app->window_fades.empty()) || IsPromptOpen(); }));
+  Settle();
+  EXPECT_TRUE(app->dialogs.notice_window->isVisible());
+  EXPECT_FALSE(IsPromptOpen()) << "the prompt opened before the notice was read";
+  app->dialogs.notice_window->setVisible(false);
+  app->user_reply_flag.Set();
+  EXPECT_TRUE(DrawUntil([this] { return IsPromptOpen() && app->chat_lines[0] == L"after"; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(OfTheRoom, LinkPrompts,
+                         ::testing::Values(AfterThePrompt{"AChatLine", {}},
+                                           AfterThePrompt{"ChatLines", ChatLine(L"now")},
+                                           AfterThePrompt{"TheTimeLeftAndAChatLine",
+                                                          BuildFrame(DOWN_TIME_LEFT, RecordBytes(TimeLeftMsg{0, 60}))}),
+                         [](const ::testing::TestParamInfo<AfterThePrompt>& info) { return info.param.name; });
 
 // One effect moves a pile of banished cards into the deck, one card at a time, and shuffles it. However long the screen
 // would let such a batch play, its end is shown at once.
