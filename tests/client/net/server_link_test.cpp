@@ -574,10 +574,10 @@ INSTANTIATE_TEST_SUITE_P(OfAScript, LinkBatches,
                                                     BuildFrame(DOWN_TIME_LEFT, RecordBytes(TimeLeftMsg{1, 60}))}),
                          [](const ::testing::TestParamInfo<BatchEnd>& info) { return info.param.name; });
 
-// With the pause before passing on, a pass that the program gives while the screen keeps up with the duel waits for it,
-// so that the opponent cannot tell that there was nothing to chain; one that ends a catch-up leaves at once, since a
-// script may bring such passes without end, and each would hold the screen for the pause again.
-TEST_F(Link, PassesPauseOnlyWhileTheScreenKeepsUp) {
+// With the pause before passing on, a pass that the program gives waits for it, so that the opponent cannot tell that
+// there was nothing to chain: while the screen keeps up with the duel, and as much where a catch-up ends, while the
+// catch-up still goes on past each pass with the batch that it brings.
+TEST_F(Link, PassesPauseAlsoWhereTheScreenCatchesUp) {
   constexpr int kPasses = 30;
   constexpr int kShortestPause = 20;
   static constexpr auto kEachFrame = std::chrono::microseconds(100);
@@ -612,7 +612,9 @@ TEST_F(Link, PassesPauseOnlyWhileTheScreenKeepsUp) {
     server.SendRaw(batch);
     ASSERT_TRUE(server.Await(UP_REPLY));
   }
-  EXPECT_LT(waited->load() - caught_up, kShortestPause);
+  // Most of them, as a loaded machine may find one past the bound.
+  EXPECT_GE(waited->load() - caught_up, kPasses / 2 * kShortestPause) << "the passes left at once";
+  EXPECT_LT(waited->load() - caught_up, kPasses * (kShortestPause + kFramesOfEachChange)) << "the catch-up ended";
 }
 
 // The room's packets that may come right after the player's own prompt, before a chat line.
