@@ -4,8 +4,9 @@
 // longer than any real batch takes to play, or on more than any real batch holds. Those packets are played without
 // animations, sounds or waits until the screen has caught up and shows the field as it stands; a notice that is not
 // waited for goes to the duel log. A catch-up that ends at a prompt that the program answers by itself, or at the other
-// player's, goes on past the answer, up to a prompt of the player's. A replay or a puzzle catches up the same way on
-// what comes between two prompts. A pile of one kind of message is cut short the same way, wherever it comes from.
+// player's, goes on past the answer, up to a prompt of the player's; the room's packets after a prompt, such as a chat
+// line, change neither. A replay or a puzzle catches up the same way on what comes between two prompts. A pile of one
+// kind of message is cut short the same way, wherever it comes from.
 #pragma once
 
 #include <chrono>

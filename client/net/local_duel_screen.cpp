@@ -41,10 +41,11 @@ void ShowSetup(ScreenHold& hold, const DuelSetup& setup) {
 thread_local bool hurries_past_prompt = false;
 
 // The screen catches up as a room's link does, only its batches end at the prompts instead of at the socket. Cards
-// that were moved without their animations lie wherever they stood, so the field is laid out again once it ends.
-void EndBatch(const ScreenHold& hold) {
+// that were moved without their animations lie wherever they stood, so the field is laid out again once it ends. A
+// prompt that `ends_catch_up` is answered without the pause that the program takes before its own answers.
+void EndBatch(const ScreenHold& hold, bool ends_catch_up = false) {
   if (IsCatchingUpOnThisThread()) hold.field.RelayoutAll();
-  BeginPacketOnThisThread(/*catching_up=*/false, StampOnThisThread());
+  BeginPacketOnThisThread(/*catching_up=*/false, StampOnThisThread(), ends_catch_up);
   hurries_past_prompt = false;
 }
 
@@ -205,7 +206,7 @@ void LocalDuelScreen::SetOpponentName(std::wstring_view name) {
 void LocalDuelScreen::ShowPrompt(ByteSpan message) {
   LetGoOfPileHold();
   const bool hurried = IsCatchingUpOnThisThread();
-  EndBatch(ScreenHold());
+  EndBatch(ScreenHold(), /*ends_catch_up=*/hurried);
   client_app->local_reply_flag.Clear();
   if (!AnalyzeDuelMessage(message)) return client_app->local_reply_flag.Wait();
   hurries_past_prompt = hurried;

@@ -161,6 +161,14 @@ void ScreenHold::Wait(int frames) {
   Unlocked([this, frames] { app.WaitFrames(frames); });
 }
 
+// In a room the opponent could read from the answer's timing that there was nothing to chain, so the pause stays
+// however far the screen had fallen behind. It holds neither the screen nor a catch-up: the lock is let go while it
+// lasts, the room sends nothing more of the duel before the answer (a prompt that it did is no longer asked, and plays
+// without waits), and the batch that the answer brings is caught up all the same.
+void ScreenHold::PauseBeforeAnswer(int frames) {
+  if (!ends_catch_up || !screen.puzzle_mode) Wait(frames);
+}
+
 bool ScreenHold::WaitFor(EventFlag& flag) {
   SettleNotices();
   // No button can set the flag before the lock is released, so no click is lost.

@@ -38,6 +38,10 @@ class ScreenHold {
   void Wait(int frames);
   // Waits for the flag to be set from now on. False when it did not wait, because the screen is catching up.
   bool WaitFor(EventFlag& flag);
+  // The pause before an answer that the program gives by itself, so that the opponent cannot tell it from the player's.
+  // A puzzle has no opponent: where the answer ends a catch-up there, the screen has already held the player longer
+  // than a real batch, and a script may ask for such answers without end, so it leaves at once.
+  void PauseBeforeAnswer(int frames);
   // Opens the message window, with the notices added before it, and waits for its OK button. A notice that the screen
   // does not wait for while it catches up goes to the duel log, so that the player can still read it.
   void ShowNotice(std::wstring_view text);

@@ -4,6 +4,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -22,6 +23,7 @@
 #include "core/constants/messages.h"
 #include "host/duel_setup.h"
 #include "host/event_handles.h"
+#include "host/message_length.h"
 #include "shell/system_strings.h"
 
 namespace vantor {
@@ -86,6 +88,7 @@ class Link {
     PacketStamp came;
   };
   bool MoreWaiting() const;
+  bool DuelMessageWaits() const;
   void KeepUp(const Arrived& next);
 
   const bool create_;
@@ -95,9 +98,11 @@ class Link {
   ByteBuffer unsent_;
   std::deque<Arrived> waiting_;
   size_t bytes_waiting_ = 0;
-  // Whether the packet played last ended a catch-up, and whether the last duel message played asks another player.
+  // Whether the packet played last ended a catch-up; and whether the last duel message played asks another player, or
+  // was a prompt that this thread answered by itself at a catch-up's end. The room's packets after it keep both.
   bool ended_catch_up_ = false;
   bool others_asked_ = false;
+  bool answered_here_ = false;
   std::optional<bool> lost_;  // whether the server closed the connection, once it is gone
   bool unread_ = false;       // the server has left too much unread: nothing more is queued
   LoopEvent connected_{base_.get(), socket_.get(), EV_WRITE, UntilEnded(&Link::OnConnected)};
@@ -206,26 +211,40 @@ bool Link::MoreWaiting() const {
          (ioctl(socket_.get(), FIONREAD, &unread) == 0 && unread > 0);
 }
 
+bool Link::DuelMessageWaits() const {
+  return std::ranges::any_of(waiting_, [](const Arrived& arrived) { return arrived.packet.type == DOWN_DUEL_MSG; });
+}
+
 // Decides whether the next packet is played with its animations. Those that were not leave their cards wherever they
 // stood, so the field is laid out again once the screen has caught up. The last of those that wait is always played in
 // full, and its own waits count from then on. Each batch of the room ends at a prompt, and a script may bring any
 // number of prompts that the program answers by itself: a catch-up that one of those ends goes on with the batch after
 // its answer, or each such batch would hold the screen for as long as the bound again. So it goes on too past a batch
 // that ends at the other player's prompt, which a script may bring as often and a player's program answer at once.
+// The room's packets that come after a prompt, such as a chat line or the time left to answer it, are no part of its
+// batch: the catch-up ends at the prompt all the same, and goes on past them where it went on past the prompt.
 void Link::KeepUp(const Arrived& next) {
   const ScreenHold hold;
   const PacketStamp& came = next.came;
+  const ByteBuffer& payload = next.packet.payload;
+  const bool duel_message = next.packet.type == DOWN_DUEL_MSG;
+  const uint8_t kind = duel_message && payload.size() > 1 ? payload[1] : 0;
+  const bool prompt = duel_message && (IsPrompt(kind) || kind == DMSG_REPLY_REJECTED);
+  answered_here_ |= HurriesOnOnThisThread();
   const bool late = LagOnThisThread(came) > Backlog::longest_lag;
   const bool crowded = waiting_.size() >= Backlog::kMostWaiting;
-  const bool goes_on = HurriesOnOnThisThread() || (ended_catch_up_ && others_asked_);
+  const bool goes_on = ended_catch_up_ && (answered_here_ || others_asked_);
   const bool hurried = IsCatchingUpOnThisThread() || late || crowded || goes_on;
-  const bool behind = MoreWaiting() && hurried;
+  // The room sends nothing more of the duel before a prompt is answered: one that is followed by a duel message among
+  // those read ahead is no longer asked, and plays as the batch that it is part of.
+  const bool behind = hurried && (prompt ? DuelMessageWaits() : MoreWaiting());
   if (IsCatchingUpOnThisThread() && !behind) hold.field.RelayoutAll();
   ended_catch_up_ = hurried && !behind;
   BeginPacketOnThisThread(behind, late && !behind ? StampOnThisThread() : came, ended_catch_up_);
-  // The room's packets after the question, such as the time left to answer it, end the batch with it.
-  const ByteBuffer& payload = next.packet.payload;
-  if (next.packet.type == DOWN_DUEL_MSG) others_asked_ = payload.size() > 1 && payload[1] == DMSG_WAITING;
+  if (duel_message) {
+    others_asked_ = kind == DMSG_WAITING;
+    answered_here_ = false;  // until this message's own answer
+  }
 }
 
 void Link::OnWritable() {

@@ -94,7 +94,7 @@ void DuelMessage::AwaitReply() {
 void DuelMessage::Answer(ByteSpan reply, int delay) {
   OpenPrompt();
   SetPendingReplyBytes(reply);
-  if (delay > 0) Wait(delay);
+  if (delay > 0) PauseBeforeAnswer(delay);
   SendPendingReply();
 }
 

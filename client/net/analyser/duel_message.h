@@ -89,7 +89,7 @@ class DuelMessage : public ScreenHold, public ByteReader {
   // Prompts. The caption is the one that a hint gave, else the system string; it serves one prompt.
   std::wstring TakeCaption(uint32_t fallback_text);
   void AwaitReply();
-  // An automatic answer, which leaves after `delay` frames.
+  // An automatic answer, which leaves after `delay` frames, or at once where it ends a catch-up in a puzzle.
   void Answer(ByteSpan reply, int delay = 0);
   void Answer(int32_t reply, int delay = 0);
 

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "client/net/backlog.h"
+#include "client/net/local_duel_screen.h"
 #include "client/net/pending_reply.h"
 #include "content/card_database.h"
 #include "core/constants/messages.h"
@@ -245,6 +246,45 @@ TEST_P(PuzzleReplayBatches, ThatAReplayPlaysBackShowTheirEndAtOnceToo) {
 INSTANTIATE_TEST_SUITE_P(OfOneEffect, PuzzleReplayBatches,
                          ::testing::Values(kDamageAndRecovery, kBetweenZonesTakenUnasked),
                          [](const ::testing::TestParamInfo<ClickFlood>& info) { return info.param.name; });
+
+class PuzzlePasses : public NetTest {
+ protected:
+  ~PuzzlePasses() override { Backlog::longest_lag = Backlog::kLongestLag; }
+};
+
+// A chain that the program passes for the player, played on the screen as a puzzle plays it, with the pause before
+// passing on: after a batch that kept up, the pass waits for its pause; at the end of one that caught up, it leaves at
+// once, as in a room, since a script may bring such passes without end.
+TEST_F(PuzzlePasses, PauseOnlyWhileTheScreenKeepsUp) {
+  constexpr int kShortestPause = 20;
+  constexpr int kChanges = 200;
+  constexpr int kFramesOfEachChange = 41;
+  static constexpr auto kEachFrame = std::chrono::microseconds(50);
+  constexpr auto kBound = std::chrono::milliseconds(300);
+  static_assert(kChanges * kFramesOfEachChange * kEachFrame > kBound, "the batch outlasts the bound");
+  const ByteBuffer nothing_to_chain = Message(DMSG_PROMPT_CHAIN).U8({0, 0, 0, 0}).U32(0).U32(0);
+  PlayWithoutWaiting();
+  Backlog::longest_lag = kBound;
+  int64_t waited = 0;
+  app->frame_waiter = [&waited](int frames) {
+    waited += frames;
+    std::this_thread::sleep_for(frames * kEachFrame);
+  };
+  app->options.opt_wait_chain_check->setChecked(true);
+  LocalDuelScreen screen;
+  screen.BeginPuzzle(DuelSetup{.names = {L"Ada", L"Ben"}, .start_lp = 8000});
+
+  screen.ShowPrompt(nothing_to_chain);
+  EXPECT_GE(waited, kShortestPause);
+  screen.BeginBatch(/*answerable_unasked=*/false);
+  for (int i = 0; i < kChanges; ++i) {
+    screen.ShowMessage(ByteBuffer(Message(i % 2 ? DMSG_DAMAGE : DMSG_RECOVER).U8(0).U32(1)));
+  }
+  const int64_t caught_up = waited;
+  screen.ShowPrompt(nothing_to_chain);
+  EXPECT_LT(waited - caught_up, kShortestPause);
+  EXPECT_EQ(replies.size(), 2u);
+}
 
 // A puzzle whose thousands of notices wait for the reveals between them, and that is then won: the player is asked for
 // its replay all the same.

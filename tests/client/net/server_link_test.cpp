@@ -71,6 +71,13 @@ void AppendYesNoPrompt(ByteBuffer& stream) {
       BuildFrame(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_PROMPT_YESNO).U8(0).U32(kTextAskUseEffect))));
 }
 
+// A chain that the player's program passes by itself: there is nothing to chain.
+const Message kNothingToChain = Message(DMSG_PROMPT_CHAIN).U8({0, 0, 0, 0}).U32(0).U32(0);
+
+ByteBuffer ChatLine(const wchar_t* text) {
+  return BuildFrame(DOWN_CHAT_LINE, RecordBytes(ChatLineMsg{kChatFirstColoured, text}));
+}
+
 ByteBuffer SomeReplay() {
   ReplayFile replay;
   replay.BeginRecording();
@@ -481,13 +488,26 @@ TEST_F(Link, ARunOfManyKindsPlaysInFull) {
   EXPECT_EQ(app->screen_info.life_points[app->ViewSideOf(0)], 8000 + kRounds * kEachPile);
 }
 
+// Two kinds of message in turn, each with its animation, short of what the link reads ahead.
+constexpr int kPairsInALongBatch = (Backlog::kMostWaiting - 16) / 2;
+constexpr int kFramesOfEachChange = 41;  // a life point change
+ByteBuffer LongBatch() {
+  ByteBuffer stream;
+  for (int i = 0; i < kPairsInALongBatch; ++i) {
+    ByteWriter(stream).Bytes(BuildFrame(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_DAMAGE).U8(0).U32(1))));
+    ByteWriter(stream).Bytes(BuildFrame(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_RECOVER).U8(0).U32(1))));
+  }
+  return stream;
+}
+
 // How a batch of the room ends short of the player's own prompt: at one that the program answers by itself, or at the
-// other player's, whose program may answer it at once, and which in a room on the clock the time left comes after.
+// other player's, whose program may answer it at once; and the room's packets after it, such as the time left in a
+// room on the clock, or a chat line.
 struct BatchEnd {
   const char* name;
   Message message;
   bool answered_here;
-  bool on_the_clock = false;
+  ByteBuffer after = {};
 };
 
 void PrintTo(const BatchEnd& end, std::ostream* out) { *out << end.name; }
@@ -500,14 +520,12 @@ class LinkBatches : public Link, public ::testing::WithParamInterface<BatchEnd> 
 // otherwise hold the screen as long as the bound again.
 TEST_P(LinkBatches, ACatchUpGoesOnPastTheEndsOfBatchesThatThePlayerDoesNotAnswer) {
   constexpr int kBatches = 6;
-  constexpr int kPairsInEach = (Backlog::kMostWaiting - 16) / 2;
-  constexpr int kFramesOfEachChange = 41;
   // Each frame takes at least this long, so that however slow the machine, no more than the bound's worth of them is
   // waited for before the screen catches up.
   static constexpr auto kEachFrame = std::chrono::microseconds(100);
   constexpr auto kBound = std::chrono::milliseconds(500);
   constexpr int64_t kMostWaited = 2 * (kBound / kEachFrame);
-  static_assert(2 * kPairsInEach * kFramesOfEachChange > kBound / kEachFrame,
+  static_assert(2 * kPairsInALongBatch * kFramesOfEachChange > kBound / kEachFrame,
                 "each batch, animated, outlasts the bound");
   const auto waited = std::make_shared<std::atomic<int64_t>>(0);  // on the link's thread
   Backlog::longest_lag = kBound;                                  // before the link's thread reads it
@@ -527,13 +545,9 @@ TEST_P(LinkBatches, ACatchUpGoesOnPastTheEndsOfBatchesThatThePlayerDoesNotAnswer
     return false;
   };
   for (int batch = 0; batch < kBatches; ++batch) {
-    ByteBuffer stream;
-    for (int i = 0; i < kPairsInEach; ++i) {
-      ByteWriter(stream).Bytes(BuildFrame(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_DAMAGE).U8(0).U32(1))));
-      ByteWriter(stream).Bytes(BuildFrame(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_RECOVER).U8(0).U32(1))));
-    }
+    ByteBuffer stream = LongBatch();
     ByteWriter(stream).Bytes(BuildFrame(DOWN_DUEL_MSG, ByteBuffer(GetParam().message)));
-    if (GetParam().on_the_clock) ByteWriter(stream).Bytes(BuildFrame(DOWN_TIME_LEFT, RecordBytes(TimeLeftMsg{1, 60})));
+    ByteWriter(stream).Bytes(GetParam().after);
     {
       const auto lock = app->LockGui();
       app->wait_text_counter = kWaitTextOff;
@@ -552,12 +566,102 @@ TEST_P(LinkBatches, ACatchUpGoesOnPastTheEndsOfBatchesThatThePlayerDoesNotAnswer
 }
 
 INSTANTIATE_TEST_SUITE_P(OfAScript, LinkBatches,
-                         ::testing::Values(BatchEnd{"ChainsThatTheProgramPasses",
-                                                    Message(DMSG_PROMPT_CHAIN).U8({0, 0, 0, 0}).U32(0).U32(0), true},
+                         ::testing::Values(BatchEnd{"ChainsThatTheProgramPasses", kNothingToChain, true},
+                                           BatchEnd{"ChainsThatTheProgramPassesAndAChatLine", kNothingToChain, true,
+                                                    ChatLine(L"now")},
                                            BatchEnd{"PromptsOfTheOtherPlayer", Message(DMSG_WAITING), false},
                                            BatchEnd{"PromptsOfTheOtherPlayerOnTheClock", Message(DMSG_WAITING), false,
-                                                    true}),
+                                                    BuildFrame(DOWN_TIME_LEFT, RecordBytes(TimeLeftMsg{1, 60}))}),
                          [](const ::testing::TestParamInfo<BatchEnd>& info) { return info.param.name; });
+
+// With the pause before passing on, a pass that the program gives waits for it, so that the opponent cannot tell that
+// there was nothing to chain: while the screen keeps up with the duel, and as much where a catch-up ends, while the
+// catch-up still goes on past each pass with the batch that it brings.
+TEST_F(Link, PassesPauseAlsoWhereTheScreenCatchesUp) {
+  constexpr int kPasses = 30;
+  constexpr int kShortestPause = 20;
+  static constexpr auto kEachFrame = std::chrono::microseconds(100);
+  constexpr auto kBound = std::chrono::milliseconds(500);
+  static_assert(2 * kPairsInALongBatch * kFramesOfEachChange * kEachFrame > kBound, "the batch outlasts the bound");
+  const auto waited = std::make_shared<std::atomic<int64_t>>(0);  // on the link's thread
+  Backlog::longest_lag = kBound;                                  // before the link's thread reads it
+  TestClient server = EnterDuel();
+  server.Send(DOWN_DUEL_MSG, BusyField());
+  app->frame_waiter = [waited](int frames) {
+    *waited += frames;
+    std::this_thread::sleep_for(frames * kEachFrame);
+  };
+  {
+    const auto lock = app->LockGui();
+    app->options.opt_wait_chain_check->setChecked(true);
+  }
+  server.Send(DOWN_DUEL_MSG, ByteBuffer(kNothingToChain));
+  ASSERT_TRUE(server.Await(UP_REPLY));
+  EXPECT_GE(waited->load(), kShortestPause);
+
+  ByteBuffer stream = LongBatch();
+  ByteWriter(stream).Bytes(BuildFrame(DOWN_DUEL_MSG, ByteBuffer(kNothingToChain)));
+  server.SendRaw(stream);
+  ASSERT_TRUE(server.Await(UP_REPLY));
+  // Each batch after it, sent at once, brings a change, so that its passes make no pile, which would be cut short by
+  // itself.
+  ByteBuffer batch = BuildFrame(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_DAMAGE).U8(0).U32(1)));
+  ByteWriter(batch).Bytes(BuildFrame(DOWN_DUEL_MSG, ByteBuffer(kNothingToChain)));
+  const int64_t caught_up = waited->load();
+  for (int pass = 0; pass < kPasses; ++pass) {
+    server.SendRaw(batch);
+    ASSERT_TRUE(server.Await(UP_REPLY));
+  }
+  // Most of them, as a loaded machine may find one past the bound.
+  EXPECT_GE(waited->load() - caught_up, kPasses / 2 * kShortestPause) << "the passes left at once";
+  EXPECT_LT(waited->load() - caught_up, kPasses * (kShortestPause + kFramesOfEachChange)) << "the catch-up ended";
+}
+
+// The room's packets that may come right after the player's own prompt, before a chat line.
+struct AfterThePrompt {
+  const char* name;
+  ByteBuffer first;
+};
+
+void PrintTo(const AfterThePrompt& after, std::ostream* out) { *out << after.name; }
+
+class LinkPrompts : public Link, public ::testing::WithParamInterface<AfterThePrompt> {};
+
+// A batch that holds the screen longer than the bound, shortened here, ends with a notice and the player's own prompt:
+// the catch-up ends at the prompt whatever the room sends after it, so that the notice is read before the prompt opens,
+// as at the end of any batch, and the chat line after them is shown.
+TEST_P(LinkPrompts, EndACatchUpWhateverFollowsThem) {
+  static constexpr auto kEachFrame = std::chrono::microseconds(100);
+  constexpr auto kBound = std::chrono::milliseconds(300);
+  static_assert(2 * kPairsInALongBatch * kFramesOfEachChange * kEachFrame > kBound, "the batch outlasts the bound");
+  Backlog::longest_lag = kBound;  // before the link's thread reads it
+  TestClient server = EnterDuel();
+  server.Send(DOWN_DUEL_MSG, BusyField());
+  app->frame_waiter = [](int frames) { std::this_thread::sleep_for(frames * kEachFrame); };
+  ByteBuffer stream = LongBatch();
+  AppendNotices(
+      stream, 1, [](int) { return kTextFirstDuelMode; }, Between::kNothing);
+  AppendYesNoPrompt(stream);
+  ByteWriter(stream).Bytes(GetParam().first);
+  ByteWriter(stream).Bytes(ChatLine(L"after"));
+  server.SendRaw(stream);
+
+  ASSERT_TRUE(DrawUntil(
+      [this] { return (app->dialogs.notice_window->isVisible() && app->window_fades.empty()) || IsPromptOpen(); }));
+  Settle();
+  EXPECT_TRUE(app->dialogs.notice_window->isVisible());
+  EXPECT_FALSE(IsPromptOpen()) << "the prompt opened before the notice was read";
+  app->dialogs.notice_window->setVisible(false);
+  app->user_reply_flag.Set();
+  EXPECT_TRUE(DrawUntil([this] { return IsPromptOpen() && app->chat_lines[0] == L"after"; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(OfTheRoom, LinkPrompts,
+                         ::testing::Values(AfterThePrompt{"AChatLine", {}},
+                                           AfterThePrompt{"ChatLines", ChatLine(L"now")},
+                                           AfterThePrompt{"TheTimeLeftAndAChatLine",
+                                                          BuildFrame(DOWN_TIME_LEFT, RecordBytes(TimeLeftMsg{0, 60}))}),
+                         [](const ::testing::TestParamInfo<AfterThePrompt>& info) { return info.param.name; });
 
 // One effect moves a pile of banished cards into the deck, one card at a time, and shuffles it. However long the screen
 // would let such a batch play, its end is shown at once.
