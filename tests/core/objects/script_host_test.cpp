@@ -308,6 +308,25 @@ TEST_F(Scripts, AnErrorInAnswerToAnotherCardsOperationIsToldApartFromTheTextsOfT
   }
 }
 
+// The same through the events that the core raises by a hostile card's effect of its own accord, while none of that
+// card's scripts runs or waits: the resolution of its links, whose reason effect an honest card's answer fails on, is
+// the hostile card's doing, and the end of the chain, an event of the rules, nobody's.
+TEST_F(Scripts, AnErrorInAnswerToTheResolutionOfAnotherCardsLinkIsToldApartFromTheTextsOfTheCardsOwn) {
+  constexpr int kLinks = 5;
+  Field(0, Monster(102).With(R"(
+    local function Check(n) error((n and ('z'):rep(n) or 'real') .. ' failure') end
+    local solved = 0
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CHAIN_SOLVED, range = ZONE_MONSTER,
+            operation = function(e, tp, eg, ep, ev, re) solved = solved + 1  Check(re:GetLabel()) end})
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CHAIN_END, range = ZONE_MONSTER,
+            operation = function() if solved == )" +
+                             std::to_string(kLinks) + R"( then Check(nil) end end}))"));
+  for (int link = 1; link <= kLinks; ++link) Resolve("e:SetLabel(" + std::to_string(link) + ")");
+  const Texts errors = TakeScriptErrors();
+  EXPECT_THAT(errors, Contains(HasSubstr("c102.lua:3: zzz failure")));
+  EXPECT_THAT(errors, Contains(EndsWith("c102.lua:3: real failure")));
+}
+
 // A card whose condition fails at another line of its script at each call, of `places` in turn.
 std::string ManyPlaces(int places) {
   std::string script =
