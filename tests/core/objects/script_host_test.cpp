@@ -267,18 +267,22 @@ TEST_F(Scripts, AnErrorInAnswerToAnotherCardsEventIsToldApartFromTheTextsOfTheCa
 }
 
 // The same through what the core offers while a hostile card's operation waits for it: a toss that it asks for, whose
-// count an honest card's deciding effect fails on, and a destruction, whose reason effect an honest card's replacement
-// fails on. Each offer is the hostile card's doing.
+// count an honest card's deciding effect fails on; a destruction, whose reason effect an honest card's replacement
+// fails on; and the materials of an honest fusion monster, whose recipe fails on what the hostile card set. Each offer
+// is the hostile card's doing.
 TEST_F(Scripts, AnErrorInAnswerToAnotherCardsOperationIsToldApartFromTheTextsOfTheCardsOwn) {
   struct Case {
     uint32_t honest;
     const char* answer;
   };
   const Case kCases[] = {
-      {102, "code = EFC_COIN_DECIDER, condition = function(e, tp, eg, ep, ev) Check(ev) end"},
+      {102,
+       "type = EFT_AREA | EFT_CONTINUOUS, range = ZONE_MONSTER, code = EFC_COIN_DECIDER, "
+       "condition = function(e, tp, eg, ep, ev) Check(ev) end"},
       {103,
-       "code = EFC_DESTROY_REPLACE, value = function() return true end, "
-       "target = function(e, tp, eg, ep, ev, re) Check(re:GetLabel()) end"},
+       "type = EFT_AREA | EFT_CONTINUOUS, range = ZONE_MONSTER, code = EFC_DESTROY_REPLACE, "
+       "value = function() return true end, target = function(e, tp, eg, ep, ev, re) Check(re:GetLabel()) end"},
+      {105, "code = EFC_FUSION_MATERIAL, operation = function() Check(Noise) end"},
   };
   deck_filler = 60;
   Field(0, Monster(101).With(R"(
@@ -288,14 +292,15 @@ TEST_F(Scripts, AnErrorInAnswerToAnotherCardsOperationIsToldApartFromTheTextsOfT
                 e:SetLabel(i % 5 + 1)
                 Duel.TossCoin(0, i % 5 + 1)
                 Duel.Destroy(Duel.GetDecktopGroup(0, 1), WHY_EFFECT)
+                Noise = i % 5 + 1
+                Duel.SelectFusionMaterial(0, Find(105), Duel.GetDecktopGroup(0, 1))
               end
+              Noise = nil
             end}))"));
   for (const Case& test : kCases) {
-    Field(0, Monster(test.honest)
-                 .With(std::string(R"(
+    Field(0, Monster(test.honest).With(std::string(R"(
       local function Check(n) error((n and ('z'):rep(n) or 'real') .. ' failure') end
-      Add(c, {type = EFT_AREA | EFT_CONTINUOUS, range = ZONE_MONSTER, )") +
-                       test.answer + R"(})
+      Add(c, {)") + test.answer + R"(})
       Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
               operation = function() Check(nil) end}))"));
   }
@@ -306,6 +311,32 @@ TEST_F(Scripts, AnErrorInAnswerToAnotherCardsOperationIsToldApartFromTheTextsOfT
     EXPECT_THAT(errors, Contains(HasSubstr(place + "zzz failure"))) << test.answer;
     EXPECT_THAT(errors, Contains(EndsWith(place + "real failure"))) << test.answer;
   }
+}
+
+// The same through a card that a hostile card's operation destroys, and that its own effect places as a spell instead
+// of sending it to the graveyard: the placement, whose reason effect it fails on, runs for the hostile card.
+TEST_F(Scripts, AnErrorInPlacingACardThatAnotherCardSentIsToldApartFromTheTextsOfTheCardsOwn) {
+  constexpr int kPlaced = 5;
+  Field(0, Monster(101).With(R"(
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+            operation = function(e)
+              for i = 1, )" + std::to_string(kPlaced) +
+                             R"( do
+                e:SetLabel(i)
+                Duel.Destroy(Duel.GetFieldGroup(0, ZONE_MONSTER, 0):Filter(Card.IsCode, nil, 102):GetFirst(), WHY_EFFECT)
+              end
+            end}))"));
+  for (int copy = 0; copy <= kPlaced; ++copy) {
+    Field(0, Monster(102).With(R"(
+      local function Check(n) error((n and ('z'):rep(n) or 'real') .. ' failure') end
+      Add(c, {code = EFC_PLACE_AS_SPELL, operation = function(e, tp, eg, ep, ev, re) Check(re:GetLabel()) end})
+      Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+              operation = function() Check(nil) end}))"));
+  }
+  for (int placed = 0; placed < kPlaced; ++placed) Yes();
+  const Texts errors = TakeScriptErrors();
+  EXPECT_THAT(errors, Contains(HasSubstr("c102.lua:3: zzz failure")));
+  EXPECT_THAT(errors, Contains(EndsWith("c102.lua:3: real failure")));
 }
 
 // The same through the events that the core raises by a hostile card's effect of its own accord, while none of that
