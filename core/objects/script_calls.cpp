@@ -134,7 +134,7 @@ class ScriptHost::Call {
         room_(runnable.room),
         base_(lua_gettop(state_)),
         source_(host.current_state, host.current_state == state_ ? base_ : lua_gettop(host.current_state)),
-        owner_(host.owners, owner) {
+        owner_(host.owners, owner, host.RaiserOfPlainCall()) {
     host_.current_state = state_;
     host_.BeginPlainCall();
     host_.EnterScripts();
@@ -466,6 +466,11 @@ void ScriptHost::EndCoroutine() {
 ScriptOwner ScriptHost::RaisingOwner() const {
   if (budget.in_call()) return owners.Running();
   return coroutines_.empty() ? ScriptOwner() : coroutines_.back().owner;
+}
+
+ScriptOwner ScriptHost::RaiserOfPlainCall() const {
+  if (owners.raiser().known() || budget.in_call() || InHostQuery()) return owners.raiser();
+  return RaisingOwner();
 }
 
 ScriptRun ScriptHost::RaisingRun() {

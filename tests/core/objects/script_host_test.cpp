@@ -266,10 +266,11 @@ TEST_F(Scripts, AnErrorInAnswerToAnotherCardsEventIsToldApartFromTheTextsOfTheCa
   EXPECT_THAT(errors, Contains(HasSubstr("real failure")));
 }
 
-// The same through what the core offers while a hostile card's operation waits for it: a toss that it asks for, whose
-// count an honest card's deciding effect fails on; a destruction, whose reason effect an honest card's replacement
-// fails on; and the materials of an honest fusion monster, whose recipe fails on what the hostile card set. Each offer
-// is the hostile card's doing.
+// The same through what the core offers or asks while a hostile card's operation waits for it: a toss that it asks
+// for, whose count an honest card's deciding effect fails on; a destruction, whose reason effect an honest card's
+// replacement fails on; damage, whose amount an honest card's value fails on; and the materials of an honest fusion
+// monster, whose recipe fails on what the hostile card set. Each offer or value is the hostile card's doing, though the
+// value is still its own card's to pay for.
 TEST_F(Scripts, AnErrorInAnswerToAnotherCardsOperationIsToldApartFromTheTextsOfTheCardsOwn) {
   struct Case {
     uint32_t honest;
@@ -282,6 +283,9 @@ TEST_F(Scripts, AnErrorInAnswerToAnotherCardsOperationIsToldApartFromTheTextsOfT
       {103,
        "type = EFT_AREA | EFT_CONTINUOUS, range = ZONE_MONSTER, code = EFC_DESTROY_REPLACE, "
        "value = function() return true end, target = function(e, tp, eg, ep, ev, re) Check(re:GetLabel()) end"},
+      {104,
+       "type = EFT_AREA, range = ZONE_MONSTER, code = EFC_CHANGE_DAMAGE, property = EFP_TARGETS_PLAYERS, "
+       "target_range = {1, 1}, value = function(e, re, amount) Check(amount) end"},
       {105, "code = EFC_FUSION_MATERIAL, operation = function() Check(Noise) end"},
   };
   deck_filler = 60;
@@ -292,6 +296,7 @@ TEST_F(Scripts, AnErrorInAnswerToAnotherCardsOperationIsToldApartFromTheTextsOfT
                 e:SetLabel(i % 5 + 1)
                 Duel.TossCoin(0, i % 5 + 1)
                 Duel.Destroy(Duel.GetDecktopGroup(0, 1), WHY_EFFECT)
+                Duel.Damage(0, i % 5 + 1, WHY_EFFECT)
                 Noise = i % 5 + 1
                 Duel.SelectFusionMaterial(0, Find(105), Duel.GetDecktopGroup(0, 1))
               end
