@@ -185,6 +185,8 @@ class ScriptHost {
   // A line that names a function or card of `owner`'s that a bound has silenced: it is written whatever the owner has
   // written before, up to its count of such lines (see ScriptLogLines::TakeSilencingLine).
   void LogSilencing(const ScriptOwner& owner, const std::string& line);
+  // What the line of a function of `silenced`'s that the running call's error silenced adds of whose call led to it.
+  std::string CauseOfSilencing(const ScriptOwner& silenced) const;
   // Whose event or operation a plain call from the core answers (see ScriptOwners::Scope): the event's raiser that the
   // core answers now, or else the script that waits for what the core does, such as a value that the core asks as it
   // carries out a card's operation, whose errors are that card's doing too. The host's questions answer nobody's.

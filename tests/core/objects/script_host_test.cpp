@@ -363,6 +363,47 @@ TEST_F(Scripts, AnErrorInAnswerToTheResolutionOfAnotherCardsLinkIsToldApartFromT
   EXPECT_THAT(errors, Contains(EndsWith("c102.lua:3: real failure")));
 }
 
+struct SetOff {
+  const char* name;
+  std::string runaway;  // The effect of the card that runs away.
+  const char* action;   // What the test's own card does, as the operation of its link.
+  bool by_the_action;   // Whether that led to the runaway, which its line then says.
+};
+
+std::ostream& operator<<(std::ostream& out, const SetOff& set_off) { return out << set_off.name; }
+
+std::string LoopingAnswerTo(const std::string& event) {
+  return "type = EFT_AREA | EFT_CONTINUOUS, range = ZONE_MONSTER, code = " + event +
+         ", operation = function() while true do end end";
+}
+
+class ARunawaySetOff : public DuelTest, public ::testing::WithParamInterface<SetOff> {};
+
+// The line of a function that ran away in a call that another card's led to, as an answer to the other's event or a
+// value that the core asks as it carries out the other's operation, names that other too, so that the log traces the
+// runaway to what set it off; one that nobody else's call led to names nobody else.
+TEST_P(ARunawaySetOff, IsTracedToWhatSetItOff) {
+  const SetOff& set_off = GetParam();
+  Field(0, Monster(101).With("Add(c, {" + set_off.runaway + "})"));
+  Resolve(set_off.action);
+  const Texts errors = TakeScriptErrors();
+  ASSERT_THAT(errors, ElementsAre(AllOf(StartsWith("c101: the script ran too long; "), HasSubstr("no more"))));
+  const std::string traced = ", in a call that c" + std::to_string(kStageCode) + "'s calls led to";
+  EXPECT_EQ(errors.front().ends_with(traced), set_off.by_the_action) << errors.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, ARunawaySetOff,
+    ::testing::Values(SetOff{"ByAnEventThatTheOtherRaised", LoopingAnswerTo("EVC_CUSTOM_BASE"),
+                             "Duel.RaiseEvent(e:GetHandler(), EVC_CUSTOM_BASE, e, 0, 0, 0, 0)", true},
+                      SetOff{"ByTheResolutionOfTheOthersLink", LoopingAnswerTo("EVC_CHAIN_SOLVED"), "", true},
+                      SetOff{"ByAValueAskedForTheOthersOperation",
+                             "type = EFT_AREA, range = ZONE_MONSTER, code = EFC_CHANGE_DAMAGE, "
+                             "property = EFP_TARGETS_PLAYERS, target_range = {1, 1}, "
+                             "value = function() while true do end end",
+                             "Duel.Damage(1, 100, WHY_EFFECT)", true},
+                      SetOff{"ByTheEndOfTheChain", LoopingAnswerTo("EVC_CHAIN_END"), "", false}));
+
 // A card whose condition fails at another line of its script at each call, of `places` in turn.
 std::string ManyPlaces(int places) {
   std::string script =
