@@ -344,6 +344,35 @@ TEST_F(Scripts, AnErrorInPlacingACardThatAnotherCardSentIsToldApartFromTheTextsO
   EXPECT_THAT(errors, Contains(EndsWith("c102.lua:3: real failure")));
 }
 
+// The same through a function that the core starts while a hostile card's operation waits for it: the cost of each
+// summon that the operation makes, which an honest card's effect lays on summons from the deck and fails on what the
+// hostile card set, runs for the hostile card.
+TEST_F(Scripts, AnErrorInPayingForAnotherCardsSummonIsToldApartFromTheTextsOfTheCardsOwn) {
+  deck_filler = 60;
+  Field(0, Monster(101).With(R"(
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+            operation = function()
+              for i = 1, 10 do
+                Noise = i % 5 + 1
+                local top = Duel.GetDecktopGroup(0, 1)
+                -- Into a zone of its choosing, so that each summon asks the player nothing.
+                Duel.SpecialSummon(top, 0, 0, 0, false, false, FACE_UP_ATTACK, 0x4)
+                Duel.SendtoGrave(top, WHY_EFFECT)
+              end
+              Noise = nil
+            end}))"));
+  Field(0, Monster(102).With(R"(
+    local function Check(n) error((n and ('z'):rep(n) or 'real') .. ' failure') end
+    Add(c, {type = EFT_AREA, range = ZONE_MONSTER, code = EFC_SPSUMMON_COST, target_range = {ZONE_DECK, 0},
+            operation = function() Check(Noise) end})
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+            operation = function() Check(nil) end}))"));
+  EndTurn();
+  const Texts errors = TakeScriptErrors();
+  EXPECT_THAT(errors, Contains(HasSubstr("c102.lua:3: zzz failure")));
+  EXPECT_THAT(errors, Contains(EndsWith("c102.lua:3: real failure")));
+}
+
 // The same through the events that the core raises by a hostile card's effect of its own accord, while none of that
 // card's scripts runs or waits: the resolution of its links, whose reason effect an honest card's answer fails on, is
 // the hostile card's doing, and the end of the chain, an event of the rules, nobody's.
@@ -394,15 +423,20 @@ TEST_P(ARunawaySetOff, IsTracedToWhatSetItOff) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scripts, ARunawaySetOff,
-    ::testing::Values(SetOff{"ByAnEventThatTheOtherRaised", LoopingAnswerTo("EVC_CUSTOM_BASE"),
-                             "Duel.RaiseEvent(e:GetHandler(), EVC_CUSTOM_BASE, e, 0, 0, 0, 0)", true},
-                      SetOff{"ByTheResolutionOfTheOthersLink", LoopingAnswerTo("EVC_CHAIN_SOLVED"), "", true},
-                      SetOff{"ByAValueAskedForTheOthersOperation",
-                             "type = EFT_AREA, range = ZONE_MONSTER, code = EFC_CHANGE_DAMAGE, "
-                             "property = EFP_TARGETS_PLAYERS, target_range = {1, 1}, "
-                             "value = function() while true do end end",
-                             "Duel.Damage(1, 100, WHY_EFFECT)", true},
-                      SetOff{"ByTheEndOfTheChain", LoopingAnswerTo("EVC_CHAIN_END"), "", false}));
+    ::testing::Values(
+        SetOff{"ByAnEventThatTheOtherRaised", LoopingAnswerTo("EVC_CUSTOM_BASE"),
+               "Duel.RaiseEvent(e:GetHandler(), EVC_CUSTOM_BASE, e, 0, 0, 0, 0)", true},
+        SetOff{"ByTheResolutionOfTheOthersLink", LoopingAnswerTo("EVC_CHAIN_SOLVED"), "", true},
+        SetOff{"ByAValueAskedForTheOthersOperation",
+               "type = EFT_AREA, range = ZONE_MONSTER, code = EFC_CHANGE_DAMAGE, "
+               "property = EFP_TARGETS_PLAYERS, target_range = {1, 1}, "
+               "value = function() while true do end end",
+               "Duel.Damage(1, 100, WHY_EFFECT)", true},
+        SetOff{"ByTheCostOfASummonThatTheOthersOperationMakes",
+               "type = EFT_AREA, range = ZONE_MONSTER, code = EFC_SPSUMMON_COST, "
+               "target_range = {ZONE_DECK, 0}, operation = function() while true do end end",
+               "Duel.SpecialSummon(Duel.GetDecktopGroup(0, 1), 0, 0, 0, false, false, FACE_UP_ATTACK, 0x4)", true},
+        SetOff{"ByTheEndOfTheChain", LoopingAnswerTo("EVC_CHAIN_END"), "", false}));
 
 // A card whose condition fails at another line of its script at each call, of `places` in turn.
 std::string ManyPlaces(int places) {
