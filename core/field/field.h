@@ -395,6 +395,9 @@ class DuelField {
 
   // ==== Events ====
 
+  // Whose doing an event is, for the log (see RaisedEvent::raiser): the script that raises it or waits for what the
+  // core does for it, or else the maker of `effect`, by which the core raises it of its own accord.
+  ScriptOwnerId RaiserFor(const DuelEffect* effect) const;
   void RaiseEvent(DuelCard* card, uint32_t code, DuelEffect* effect = nullptr, uint32_t reason = 0,
                   uint8_t by_player = PLAYER_NONE, uint8_t event_player = PLAYER_NONE, uint32_t value = 0);
   void RaiseGroupEvent(const CardSet& cards, uint32_t code, DuelEffect* effect = nullptr, uint32_t reason = 0,

@@ -193,13 +193,20 @@ void WriteMissedTrigger(DuelInstance& duel, const ChainLink& link) {
 
 }  // namespace
 
+// A card that its own effect destroys, or a link that resolves, is that effect's doing. An event of the rules alone, or
+// of a player's own action, is nobody's.
+ScriptOwnerId DuelField::RaiserFor(const DuelEffect* effect) const {
+  const ScriptOwner raising = duel.script_host.RaisingOwner();
+  return ScriptOwnerId(raising.known() || !effect ? raising : effect->maker);
+}
+
 void DuelField::RaiseEvent(DuelCard* card, uint32_t code, DuelEffect* effect, uint32_t reason, uint8_t by_player,
                            uint8_t event_player, uint32_t value) {
   DuelGroup* cards = card ? duel.CreateEventGroup({card}) : nullptr;
   duel.NoteEvent();
   flow.raised_events.push_back({nullptr, cards, effect, code, value, reason, event_player, by_player,
                                 duel.script_host.RaisingRun(), duel.script_host.budget.NumberRaise(),
-                                ScriptOwnerId(duel.script_host.RaisingOwner())});
+                                RaiserFor(effect)});
 }
 
 void DuelField::RaiseGroupEvent(const CardSet& cards, uint32_t code, DuelEffect* effect, uint32_t reason,
@@ -207,7 +214,7 @@ void DuelField::RaiseGroupEvent(const CardSet& cards, uint32_t code, DuelEffect*
   duel.NoteEvent();
   flow.raised_events.push_back({nullptr, duel.CreateEventGroup(cards), effect, code, value, reason, event_player,
                                 by_player, duel.script_host.RaisingRun(), duel.script_host.budget.NumberRaise(),
-                                ScriptOwnerId(duel.script_host.RaisingOwner())});
+                                RaiserFor(effect)});
 }
 
 void DuelField::RaiseSingleEvent(DuelCard* card, const CardSet* cards, uint32_t code, DuelEffect* effect,
@@ -216,7 +223,7 @@ void DuelField::RaiseSingleEvent(DuelCard* card, const CardSet* cards, uint32_t 
   duel.NoteEvent();
   flow.single_events.push_back({card, group, effect, code, value, reason, event_player, by_player,
                                 duel.script_host.RaisingRun(), duel.script_host.budget.NumberRaise(),
-                                ScriptOwnerId(duel.script_host.RaisingOwner())});
+                                RaiserFor(effect)});
 }
 
 // Both take their events out first: a condition may call a function that raises and processes events of its own.

@@ -28,8 +28,8 @@ struct RaisedEvent {
   // many clones of it answer.
   uint64_t cause = 0;
   uint64_t raise = 0;
-  // The card or file whose script raised it, if a script did: the lines of the log that the calls answering it write
-  // are on its counts too (see ScriptOwners::Causer).
+  // The card or file whose script raised it, or whose effect the core raised it for, if any: the lines of the log that
+  // the calls answering it write are on its counts too (see ScriptOwners::Causer).
   ScriptOwnerId raiser;
 };
 

@@ -99,8 +99,12 @@ StepResult DuelField::RunChooseFusionMaterialUnit(ProcessingUnit& unit) {
   const auto& choice = unit.State<FusionChoice>();
   fusion_not_material = choice.not_material;
   duel.script_host.AddParams(choice.must_use, choice.check_field);
+  // The recipe runs for the script that asked for the materials, which waits for it.
   QueueRunOperation(unit.effect, choice.player,
-                    {.cards = choice.materials, .reason_effect = unit.effect, .reason_player = choice.player});
+                    {.cards = choice.materials,
+                     .reason_effect = unit.effect,
+                     .reason_player = choice.player,
+                     .raiser = ScriptOwnerId(duel.script_host.RaisingOwner())});
   return StepResult::kContinue;
 }
 

@@ -134,7 +134,7 @@ class ScriptHost::Call {
         room_(runnable.room),
         base_(lua_gettop(state_)),
         source_(host.current_state, host.current_state == state_ ? base_ : lua_gettop(host.current_state)),
-        owner_(host.owners, owner) {
+        owner_(host.owners, owner, host.RaiserOfNewCall()) {
     host_.current_state = state_;
     host_.BeginPlainCall();
     host_.EnterScripts();
@@ -442,7 +442,7 @@ bool ScriptHost::StartCoroutine(ScriptRef function) {
                          .thread = thread,
                          .thread_ref = luaL_ref(state, LUA_REGISTRYINDEX),
                          .owner = owners.OfRef(function),
-                         .raiser = owners.raiser(),
+                         .raiser = RaiserOfNewCall(),
                          .spender = spender});
   ++nesting_depth;
   return true;
@@ -466,6 +466,11 @@ void ScriptHost::EndCoroutine() {
 ScriptOwner ScriptHost::RaisingOwner() const {
   if (budget.in_call()) return owners.Running();
   return coroutines_.empty() ? ScriptOwner() : coroutines_.back().owner;
+}
+
+ScriptOwner ScriptHost::RaiserOfNewCall() const {
+  if (owners.raiser().known() || budget.in_call() || InHostQuery()) return owners.raiser();
+  return RaisingOwner();
 }
 
 ScriptRun ScriptHost::RaisingRun() {

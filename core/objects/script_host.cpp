@@ -39,6 +39,8 @@ constexpr char kSilencedWholeSuffix[] = "; the duel calls this script no more";
 constexpr char kSilencedWholeSuffixInQuestions[] = "; the host's questions call this script no more";
 constexpr char kSilencedAlso[] = ": a function of this script ran out of its bounds too, and is called no more";
 constexpr char kSilencedWholeAlso[] = ": this script ran out of its bounds too, and is called no more";
+constexpr char kInACallOf[] = ", in a call that ";
+constexpr char kLedTo[] = "'s calls led to";
 
 // The references that the host's questions take live in a table of their own, which the duel's replay never fills: had
 // they come from the registry, its free list would hand the duel's next references other numbers in the room, and the
@@ -418,7 +420,20 @@ void ScriptHost::ReleaseRef(ScriptRef& ref) {
   lua_pop(state, 1);
 }
 
-// When the error silenced the function that ran away, its one line says so, and names its card or puzzle.
+// A runaway that another card or file set off, by an event that the core answers or a value that it asks for the
+// other's operation, is traced to that other on its line: either of the two may be the hostile one.
+std::string ScriptHost::CauseOfSilencing(const ScriptOwner& silenced) const {
+  const ScriptOwner running = owners.Running();
+  const ScriptOwner cause = owners.Causer();
+  const auto same = [](const ScriptOwner& one, const ScriptOwner& other) {
+    return one.code == other.code && one.file == other.file;
+  };
+  if (!same(silenced, running) || !cause.known() || same(cause, running)) return {};
+  return kInACallOf + owners.Name(cause) + kLedTo;
+}
+
+// When the error silenced the function that ran away, its one line says so, and names its card or puzzle, and the
+// other whose call led to it.
 void ScriptHost::LogErrorOnStack(lua_State* state) {
   const std::string place = std::exchange(raised_place_, {});
   std::vector<ScriptRunaways::Silenced> silenced = budget.TakeNewlySilenced();
@@ -437,7 +452,7 @@ void ScriptHost::LogErrorOnStack(lua_State* state) {
     const char* suffix = silenced.front().whole_owner
                              ? (InHostQuery() ? kSilencedWholeSuffixInQuestions : kSilencedWholeSuffix)
                              : (InHostQuery() ? kSilencedSuffixInQuestions : kSilencedSuffix);
-    line = owners.Name(silenced.front().owner) + ": " + line + suffix;
+    line = owners.Name(silenced.front().owner) + ": " + line + suffix + CauseOfSilencing(silenced.front().owner);
   }
   if (silenced.empty()) {
     logged_place_ = place;

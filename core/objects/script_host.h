@@ -187,6 +187,13 @@ class ScriptHost {
   // A line that names a function or card of `owner`'s that a bound has silenced: it is written whatever the owner has
   // written before, up to its count of such lines (see ScriptLogLines::TakeSilencingLine).
   void LogSilencing(const ScriptOwner& owner, const std::string& line);
+  // What the line of a function of `silenced`'s that the running call's error silenced adds of whose call led to it.
+  std::string CauseOfSilencing(const ScriptOwner& silenced) const;
+  // Whose event or operation a call that the core begins answers, a plain one or a coroutine (see ScriptOwners::Scope):
+  // the event's raiser that the core answers now, or else the script that waits for what the core does, such as a value
+  // that the core asks, or the cost of a summon that it pays, as it carries out a card's operation, whose errors are
+  // that card's doing too. The host's questions answer nobody's.
+  ScriptOwner RaiserOfNewCall() const;
   void BeginPlainCall() { ++no_op_count; }
   void EndPlainCall() { --no_op_count; }
 
@@ -196,7 +203,7 @@ class ScriptHost {
     ScriptRef thread_ref;       // Keeps the thread from the collector.
     ScriptBudget::Spent spent;  // Of the core's call, over every resume so far.
     ScriptOwner owner;
-    ScriptOwner raiser;  // Of the event that it answers (see ScriptOwners::RaisedBy).
+    ScriptOwner raiser;  // Of the event or operation that it answers (see RaiserOfNewCall).
     ScriptFunction spender;
   };
 

@@ -307,7 +307,8 @@ class SendToUnit : public OperationUnit<SendState> {
                                 .reason_effect = cause_.effect,
                                 .reason = card->current.reason,
                                 .event_player = side,
-                                .reason_player = side});
+                                .reason_player = side,
+                                .raiser = field_.RaiserFor(cause_.effect)});
     }
     state_.placed_as_spell.insert(card);
     return unit_.ContinueAt(SendStep::kTakeNextCard);

@@ -12,7 +12,8 @@
 // again by where it arose, as the host finds it on the stack (see ScriptHost::ErrorPlaceOnStack), and its text without
 // its numbers, and one place tells only a few texts apart for each card or file whose call led to the failing one: the
 // rest of those are one error. The lines of an error that another's call led to, or that arose answering an event
-// that another's script raised, are on counts of the two together, since either may be the hostile one: a card that
+// that another's script raised or that the core raised by another's effect, or in what the core runs while another's
+// operation waits for it, are on counts of the two together, since either may be the hostile one: a card that
 // makes an honest card's line fail in ways of its own, or that fails in ways of its own in a call that an honest card's
 // led to, or that has spent its own lines, never spends the honest card's own lines, and the honest card's own errors,
 // at that place or any other, keep all of its counts and texts.

@@ -57,8 +57,8 @@ class ScriptOwners {
     ScriptOwners& owners_;
     ScriptOwner callers_raiser_;
   };
-  // While the core answers an event that `raiser`'s script raised: the calls from the core that begin now were led to
-  // by that script as well as by their own card, as if it had called them.
+  // While the core answers an event that `raiser`'s script raised, or that the core raised by its effect: the calls
+  // from the core that begin now were led to by that script as well as by their own card, as if it had called them.
   class RaisedBy {
    public:
     RaisedBy(ScriptOwners& owners, ScriptOwner raiser)

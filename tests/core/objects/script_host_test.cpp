@@ -266,19 +266,27 @@ TEST_F(Scripts, AnErrorInAnswerToAnotherCardsEventIsToldApartFromTheTextsOfTheCa
   EXPECT_THAT(errors, Contains(HasSubstr("real failure")));
 }
 
-// The same through what the core offers while a hostile card's operation waits for it: a toss that it asks for, whose
-// count an honest card's deciding effect fails on, and a destruction, whose reason effect an honest card's replacement
-// fails on. Each offer is the hostile card's doing.
+// The same through what the core offers or asks while a hostile card's operation waits for it: a toss that it asks
+// for, whose count an honest card's deciding effect fails on; a destruction, whose reason effect an honest card's
+// replacement fails on; damage, whose amount an honest card's value fails on; and the materials of an honest fusion
+// monster, whose recipe fails on what the hostile card set. Each offer or value is the hostile card's doing, though the
+// value is still its own card's to pay for.
 TEST_F(Scripts, AnErrorInAnswerToAnotherCardsOperationIsToldApartFromTheTextsOfTheCardsOwn) {
   struct Case {
     uint32_t honest;
     const char* answer;
   };
   const Case kCases[] = {
-      {102, "code = EFC_COIN_DECIDER, condition = function(e, tp, eg, ep, ev) Check(ev) end"},
+      {102,
+       "type = EFT_AREA | EFT_CONTINUOUS, range = ZONE_MONSTER, code = EFC_COIN_DECIDER, "
+       "condition = function(e, tp, eg, ep, ev) Check(ev) end"},
       {103,
-       "code = EFC_DESTROY_REPLACE, value = function() return true end, "
-       "target = function(e, tp, eg, ep, ev, re) Check(re:GetLabel()) end"},
+       "type = EFT_AREA | EFT_CONTINUOUS, range = ZONE_MONSTER, code = EFC_DESTROY_REPLACE, "
+       "value = function() return true end, target = function(e, tp, eg, ep, ev, re) Check(re:GetLabel()) end"},
+      {104,
+       "type = EFT_AREA, range = ZONE_MONSTER, code = EFC_CHANGE_DAMAGE, property = EFP_TARGETS_PLAYERS, "
+       "target_range = {1, 1}, value = function(e, re, amount) Check(amount) end"},
+      {105, "code = EFC_FUSION_MATERIAL, operation = function() Check(Noise) end"},
   };
   deck_filler = 60;
   Field(0, Monster(101).With(R"(
@@ -288,14 +296,16 @@ TEST_F(Scripts, AnErrorInAnswerToAnotherCardsOperationIsToldApartFromTheTextsOfT
                 e:SetLabel(i % 5 + 1)
                 Duel.TossCoin(0, i % 5 + 1)
                 Duel.Destroy(Duel.GetDecktopGroup(0, 1), WHY_EFFECT)
+                Duel.Damage(0, i % 5 + 1, WHY_EFFECT)
+                Noise = i % 5 + 1
+                Duel.SelectFusionMaterial(0, Find(105), Duel.GetDecktopGroup(0, 1))
               end
+              Noise = nil
             end}))"));
   for (const Case& test : kCases) {
-    Field(0, Monster(test.honest)
-                 .With(std::string(R"(
+    Field(0, Monster(test.honest).With(std::string(R"(
       local function Check(n) error((n and ('z'):rep(n) or 'real') .. ' failure') end
-      Add(c, {type = EFT_AREA | EFT_CONTINUOUS, range = ZONE_MONSTER, )") +
-                       test.answer + R"(})
+      Add(c, {)") + test.answer + R"(})
       Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
               operation = function() Check(nil) end}))"));
   }
@@ -307,6 +317,126 @@ TEST_F(Scripts, AnErrorInAnswerToAnotherCardsOperationIsToldApartFromTheTextsOfT
     EXPECT_THAT(errors, Contains(EndsWith(place + "real failure"))) << test.answer;
   }
 }
+
+// The same through a card that a hostile card's operation destroys, and that its own effect places as a spell instead
+// of sending it to the graveyard: the placement, whose reason effect it fails on, runs for the hostile card.
+TEST_F(Scripts, AnErrorInPlacingACardThatAnotherCardSentIsToldApartFromTheTextsOfTheCardsOwn) {
+  constexpr int kPlaced = 5;
+  Field(0, Monster(101).With(R"(
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+            operation = function(e)
+              for i = 1, )" + std::to_string(kPlaced) +
+                             R"( do
+                e:SetLabel(i)
+                Duel.Destroy(Duel.GetFieldGroup(0, ZONE_MONSTER, 0):Filter(Card.IsCode, nil, 102):GetFirst(), WHY_EFFECT)
+              end
+            end}))"));
+  for (int copy = 0; copy <= kPlaced; ++copy) {
+    Field(0, Monster(102).With(R"(
+      local function Check(n) error((n and ('z'):rep(n) or 'real') .. ' failure') end
+      Add(c, {code = EFC_PLACE_AS_SPELL, operation = function(e, tp, eg, ep, ev, re) Check(re:GetLabel()) end})
+      Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+              operation = function() Check(nil) end}))"));
+  }
+  for (int placed = 0; placed < kPlaced; ++placed) Yes();
+  const Texts errors = TakeScriptErrors();
+  EXPECT_THAT(errors, Contains(HasSubstr("c102.lua:3: zzz failure")));
+  EXPECT_THAT(errors, Contains(EndsWith("c102.lua:3: real failure")));
+}
+
+// The same through a function that the core starts while a hostile card's operation waits for it: the cost of each
+// summon that the operation makes, which an honest card's effect lays on summons from the deck and fails on what the
+// hostile card set, runs for the hostile card.
+TEST_F(Scripts, AnErrorInPayingForAnotherCardsSummonIsToldApartFromTheTextsOfTheCardsOwn) {
+  deck_filler = 60;
+  Field(0, Monster(101).With(R"(
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+            operation = function()
+              for i = 1, 10 do
+                Noise = i % 5 + 1
+                local top = Duel.GetDecktopGroup(0, 1)
+                -- Into a zone of its choosing, so that each summon asks the player nothing.
+                Duel.SpecialSummon(top, 0, 0, 0, false, false, FACE_UP_ATTACK, 0x4)
+                Duel.SendtoGrave(top, WHY_EFFECT)
+              end
+              Noise = nil
+            end}))"));
+  Field(0, Monster(102).With(R"(
+    local function Check(n) error((n and ('z'):rep(n) or 'real') .. ' failure') end
+    Add(c, {type = EFT_AREA, range = ZONE_MONSTER, code = EFC_SPSUMMON_COST, target_range = {ZONE_DECK, 0},
+            operation = function() Check(Noise) end})
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+            operation = function() Check(nil) end}))"));
+  EndTurn();
+  const Texts errors = TakeScriptErrors();
+  EXPECT_THAT(errors, Contains(HasSubstr("c102.lua:3: zzz failure")));
+  EXPECT_THAT(errors, Contains(EndsWith("c102.lua:3: real failure")));
+}
+
+// The same through the events that the core raises by a hostile card's effect of its own accord, while none of that
+// card's scripts runs or waits: the resolution of its links, whose reason effect an honest card's answer fails on, is
+// the hostile card's doing, and the end of the chain, an event of the rules, nobody's.
+TEST_F(Scripts, AnErrorInAnswerToTheResolutionOfAnotherCardsLinkIsToldApartFromTheTextsOfTheCardsOwn) {
+  constexpr int kLinks = 5;
+  Field(0, Monster(102).With(R"(
+    local function Check(n) error((n and ('z'):rep(n) or 'real') .. ' failure') end
+    local solved = 0
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CHAIN_SOLVED, range = ZONE_MONSTER,
+            operation = function(e, tp, eg, ep, ev, re) solved = solved + 1  Check(re:GetLabel()) end})
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CHAIN_END, range = ZONE_MONSTER,
+            operation = function() if solved == )" +
+                             std::to_string(kLinks) + R"( then Check(nil) end end}))"));
+  for (int link = 1; link <= kLinks; ++link) Resolve("e:SetLabel(" + std::to_string(link) + ")");
+  const Texts errors = TakeScriptErrors();
+  EXPECT_THAT(errors, Contains(HasSubstr("c102.lua:3: zzz failure")));
+  EXPECT_THAT(errors, Contains(EndsWith("c102.lua:3: real failure")));
+}
+
+struct SetOff {
+  const char* name;
+  std::string runaway;  // The effect of the card that runs away.
+  const char* action;   // What the test's own card does, as the operation of its link.
+  bool by_the_action;   // Whether that led to the runaway, which its line then says.
+};
+
+std::ostream& operator<<(std::ostream& out, const SetOff& set_off) { return out << set_off.name; }
+
+std::string LoopingAnswerTo(const std::string& event) {
+  return "type = EFT_AREA | EFT_CONTINUOUS, range = ZONE_MONSTER, code = " + event +
+         ", operation = function() while true do end end";
+}
+
+class ARunawaySetOff : public DuelTest, public ::testing::WithParamInterface<SetOff> {};
+
+// The line of a function that ran away in a call that another card's led to, as an answer to the other's event or a
+// value that the core asks as it carries out the other's operation, names that other too, so that the log traces the
+// runaway to what set it off; one that nobody else's call led to names nobody else.
+TEST_P(ARunawaySetOff, IsTracedToWhatSetItOff) {
+  const SetOff& set_off = GetParam();
+  Field(0, Monster(101).With("Add(c, {" + set_off.runaway + "})"));
+  Resolve(set_off.action);
+  const Texts errors = TakeScriptErrors();
+  ASSERT_THAT(errors, ElementsAre(AllOf(StartsWith("c101: the script ran too long; "), HasSubstr("no more"))));
+  const std::string traced = ", in a call that c" + std::to_string(kStageCode) + "'s calls led to";
+  EXPECT_EQ(errors.front().ends_with(traced), set_off.by_the_action) << errors.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, ARunawaySetOff,
+    ::testing::Values(
+        SetOff{"ByAnEventThatTheOtherRaised", LoopingAnswerTo("EVC_CUSTOM_BASE"),
+               "Duel.RaiseEvent(e:GetHandler(), EVC_CUSTOM_BASE, e, 0, 0, 0, 0)", true},
+        SetOff{"ByTheResolutionOfTheOthersLink", LoopingAnswerTo("EVC_CHAIN_SOLVED"), "", true},
+        SetOff{"ByAValueAskedForTheOthersOperation",
+               "type = EFT_AREA, range = ZONE_MONSTER, code = EFC_CHANGE_DAMAGE, "
+               "property = EFP_TARGETS_PLAYERS, target_range = {1, 1}, "
+               "value = function() while true do end end",
+               "Duel.Damage(1, 100, WHY_EFFECT)", true},
+        SetOff{"ByTheCostOfASummonThatTheOthersOperationMakes",
+               "type = EFT_AREA, range = ZONE_MONSTER, code = EFC_SPSUMMON_COST, "
+               "target_range = {ZONE_DECK, 0}, operation = function() while true do end end",
+               "Duel.SpecialSummon(Duel.GetDecktopGroup(0, 1), 0, 0, 0, false, false, FACE_UP_ATTACK, 0x4)", true},
+        SetOff{"ByTheEndOfTheChain", LoopingAnswerTo("EVC_CHAIN_END"), "", false}));
 
 // A card whose condition fails at another line of its script at each call, of `places` in turn.
 std::string ManyPlaces(int places) {
