@@ -823,6 +823,15 @@ class ScriptBudget : private CollationCharges {
     // kScriptLeastCollectedGrowth), short strings included (see CountGrowth).
     size_t grown_since_collection = 0;
     size_t held_after_collection = 0;
+    // What the duel held as the last full collection left it, and in which action (0 for none): a request that would
+    // make its asker hold much, and that the open half did not hold even then, is refused on it in the same action,
+    // without reading the whole heap again (see RefusedByTheLastCollection). What each owner held then is noted too.
+    struct LastLive {
+      uint32_t action = 0;
+      size_t duel_held = 0;
+    } last_live;
+    // Lua's own full collection is stopped for the one refusal that was so decided, and runs again after it.
+    bool emergency_stopped = false;
     // The reserve's last share, which opens only once a refusal at the brink has silenced the one who holds the most
     // for the modest owner that asked, so that the asker is granted what it asked for that time (see ReserveTop).
     bool last_share_open = false;
@@ -861,6 +870,18 @@ class ScriptBudget : private CollationCharges {
   bool AskerPaysForCollection(const ScriptOwner& asker, size_t taken);
   // A full collection, on the duel's course alone: never while the host asks, and never because it asked.
   void Collect(lua_State* state);
+  // Notes what is live, just after a full collection of the duel's.
+  void NoteLive();
+  // Whether the asker of a request that grows the duel by `growth`, of which it would hold `taken`, would hold much,
+  // and the running action's last full collection left less of the open half than `growth`: the hoarders that answer
+  // one event at a full heap are refused in turn on one reading of it, which the cost of each would otherwise spend the
+  // action on.
+  bool RefusedByTheLastCollection(size_t growth, size_t taken) const;
+  // Silences the asker for it, and stops Lua's full collection for this refusal.
+  void RefuseOnTheLastCollection();
+  // A charge that the running call pays alone, not its pool.
+  void ChargeCallAlone(int64_t instructions);
+  void ChargeCollectionOfRefusal(bool hoards);
   void CollectWhenDue(lua_State* state) {
     if (memory_.grown_since_collection >=
             std::max(kScriptLeastCollectedGrowth, memory_.held_after_collection / kScriptCollectedGrowthShareOfHeld) &&
