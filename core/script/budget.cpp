@@ -1009,19 +1009,19 @@ void ScriptBudget::FollowStringTable(const void* block, const void* moved, size_
 // An owner that holds little may stand on what the holders silenced at the brink for such owners hold, as the core's
 // records for them do (see DuelHasRoomFor): an honest effect's run needs its call records and a few strings beside
 // its record, each within its share of that room. The questions may fill no more of their share than the most that the
-// duel may stand on leaves of it, whatever the duel holds now, which decides nothing of the duel's: their open half,
-// and no reserve beside it.
+// duel may stand on leaves of it, whatever the duel holds now, which decides nothing of the duel's: that is their part,
+// which has no reserve beside it; a request that would pass it is refused (see RefusesGrowth).
 size_t ScriptBudget::MemoryLeft(size_t taken) const {
   const bool question = in_host_query();
   const size_t share = memory_cap_ / kScriptQuestionsShareOfCap;
   const size_t duel_part = memory_cap_ - share;
   const size_t duel_held = DuelHeldBytes() + memory_.core_bytes;
-  const size_t part = question ? share : duel_part;
+  const size_t part = question ? share - memory_cap_ / kScriptLentBySilencedShareOfCap : duel_part;
   const ScriptOwner owner = DecidingOwner();
   const bool little = HoldsLittle(owner, taken);
   const size_t lent = little && !question && WithinLentShare(owner, taken) ? memory_.lent_by_silenced : 0;
-  const size_t top = question ? share - memory_cap_ / kScriptLentBySilencedShareOfCap : ReserveTop(part, question);
-  const size_t cap = little ? top + lent : part / kScriptMemoryOpenShare;
+  const size_t top = ReserveTop(part, question);
+  const size_t cap = little ? top + lent : question ? part : part / kScriptMemoryOpenShare;
   const size_t held = question ? memory_.owners.held_in_questions() : duel_held;
   return cap - std::min(held, cap);
 }
@@ -1237,9 +1237,9 @@ void ScriptBudget::MakeRoom(lua_State* state, size_t least, size_t most) {
   luaL_error(state, "not enough memory");
 }
 
-// Lua answers a refusal with a full collection, even with its collector stopped: a question is given what it asked
-// for, up to the whole cap, and its holder is silenced for the questions, and its call fails at its next instruction.
-// Past the whole cap it is refused, with Lua's collections for a refusal stopped while the host asks.
+// Lua answers a refusal with a full collection, even with its collector stopped. Where its flag that stops them is
+// known, a question is refused what passes its part at once, as the duel is; else it is given what it asked for, up to
+// the whole cap, and its holder is silenced for the questions, and its call fails at its next instruction.
 void ScriptBudget::RunOutInQuestion(size_t taken) {
   if (!std::exchange(memory_.question_out_of_memory, true)) SilenceHolder(taken);
   if (call_.state) Arm(call_.state, 1);
@@ -1461,7 +1461,7 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
       budget.RefuseOnTheLastCollection();
       return nullptr;
     }
-    if (!budget.in_host_query() || !within_cap) {
+    if (!budget.in_host_query() || !within_cap || budget.emergency_.known()) {
       // What Lua's collection left still does not hold the request; the asker may have the last share.
       if (!budget.ChargeRefusal(request, taken) || budget.RefusesGrowth(old_size, new_size, taken, fresh)) {
         return budget.Refuse();

@@ -71,8 +71,8 @@ inline constexpr size_t kScriptMemoryCap = size_t{256} << 20;
 // Half of the duel's part of the cap is open to every card and file, and the rest is kept for those that hold little
 // (see kScriptModestHolding): one that would hold more and asks past the open part is refused, and silenced for its
 // hoard, so that a hoard built up over many calls stops its own card, and an honest card that asks next still has room.
-// The host's questions have a share of their own, of which they may fill the open half alone (see
-// kScriptLentBySilencedShareOfCap).
+// The host's questions have a part of their own, what the duel may never borrow of their share, which they may fill
+// alone (see kScriptLentBySilencedShareOfCap).
 inline constexpr size_t kScriptMemoryOpenShare = 2;
 // The host's questions hold what they make apart from the duel, in this share of the cap, and the duel's requests are
 // decided on the rest by what the duel holds: a value function that keeps what it makes from one question to the next,

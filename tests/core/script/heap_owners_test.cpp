@@ -220,6 +220,32 @@ TEST_F(HeapHoldings, TheQuestionsLeaveTheDuelTheMostThatItMayBorrow) {
             kScriptMemoryCap / kScriptQuestionsShareOfCap - kScriptMemoryCap / kScriptLentBySilencedShareOfCap);
 }
 
+// The value functions of four cards each grow a table of their own to a mebibyte whenever the host asks, and leave it
+// as garbage, which no collection frees while the host asks on. The questions are refused the growth that would pass
+// their part, never granted it, so that the heap holds no more than the duel's part and the questions' beside it.
+TEST_F(HeapHoldings, TheQuestionsAreRefusedTheGrowthThatWouldPassTheirPart) {
+  for (uint32_t code = 101; code < 105; ++code) {
+    Field(0, Monster(code).With(R"(
+      Add(c, {code = EFC_UPDATE_ATTACK, value = function()
+                if not ASKED then return 0 end
+                local t = {}  for i = 1, 1 << 16 do t[i] = i end  return 0
+              end}))"));
+  }
+  Start();
+  RunLua("ASKED = true");
+  ScriptBudget& budget = duel()->script_host.budget;
+  budget.CollectNow(duel()->script_host.main_state);
+  const size_t before = budget.heap_bytes();
+  constexpr int kQuestions = 6;
+  for (int question = 0; question < kQuestions; ++question) {
+    CoreDescribeZone(duel(), 0, ZONE_MONSTER, QF_ATTACK, false);
+  }
+  constexpr size_t kQuestionsPart =
+      kScriptMemoryCap / kScriptQuestionsShareOfCap - kScriptMemoryCap / kScriptLentBySilencedShareOfCap;
+  EXPECT_LE(budget.peak_heap_bytes(), before + kQuestionsPart);
+  EXPECT_THAT(TakeScriptErrors(), Not(IsEmpty()));
+}
+
 // Nor do the globals that a value function would make, by each way there is to make one, however often it is asked:
 // their growth would be the duel's, and a replay would lack them. A value function that answers beside them is asked.
 TEST_F(HeapHoldings, TheHostsQuestionsMakeNoGlobals) {
