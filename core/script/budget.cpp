@@ -391,7 +391,7 @@ void ScriptBudget::Stop(std::string reason) {
 // only for what it does itself, and a helper that many cards share is never blamed for a loop around it.
 void ScriptBudget::Enter(lua_State* state, Spent* coroutine, const ScriptFunction& function) {
   if (call_.depth == 0) CollectWhenDue(state);
-  ++memory_.changes;
+  NoteChange();
   if (call_.depth++ > 0) {
     // A call that keeps what it spends pays for being called as well.
     const bool keeps_own = runaways_.KeepsNextCallOwn();
@@ -428,7 +428,7 @@ void ScriptBudget::Enter(lua_State* state, Spent* coroutine, const ScriptFunctio
 }
 
 void ScriptBudget::Leave(Spent* coroutine, int64_t caller_used) {
-  ++memory_.changes;
+  NoteChange();
   if (call_.depth == 1) {
     ChargeCountdown();
     SettleNewBlock();
@@ -1371,7 +1371,7 @@ void ScriptBudget::Close(lua_State* state) {
 // Each block that Lua is given has its owner's tag before it (see HeapOwners).
 void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t new_size) {
   ScriptBudget& budget = *static_cast<ScriptBudget*>(owner);
-  ++budget.memory_.changes;
+  budget.NoteChange();
   if (budget.memory_.emergency_stopped && !budget.in_host_query()) {
     budget.emergency_.Stop(false);
     budget.memory_.emergency_stopped = false;

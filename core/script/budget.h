@@ -607,7 +607,7 @@ class ScriptBudget : private CollationCharges {
 
   // For each library function that a script calls. Raises the script error once the budget is spent.
   void ChargeLibraryCall(lua_State* state) {
-    ++memory_.changes;
+    NoteChange();
     ChargeWork(state, kScriptCallCost);
   }
   // For work done in C, where the hook does not see it: charged before it starts, and refused, as the script error,
@@ -637,7 +637,7 @@ class ScriptBudget : private CollationCharges {
   std::vector<ScriptOwner> TakeRefusedRecords() { return std::exchange(memory_.refused_records, {}); }
   bool HasRefusedRecords() const { return !memory_.refused_records.empty(); }
   // The core lets go of a value that it held or wrote over, which may leave it dead.
-  void NoteLetGo() { ++memory_.changes; }
+  void NoteLetGo() { NoteChange(); }
   void ReleaseCoreMemory(HeapOwners::Index owner, size_t bytes) {
     ReleaseCoreMemory(bytes);
     memory_.owners.Remove(owner, bytes);
@@ -795,7 +795,9 @@ class ScriptBudget : private CollationCharges {
     // Whatever may have left some of the heap dead: each block asked for, grown or freed, each call and resume begun
     // or ended, each library function of the core that a script calls, and each value that the core lets go. A script
     // may drop what it holds without asking for anything, but the core does not run between its instructions: while
-    // this stays as the last full collection for the core's own request left it, nothing in the heap is dead.
+    // this stays as the last full collection for the core's own request left it, nothing in the heap is dead. The
+    // host's questions change nothing of the duel's, and what they leave dead is theirs, which decides no request of
+    // the duel's: they count no change, or the room would read the heap again where its replay never does.
     uint64_t changes = 0;
     uint64_t collected_at = ~uint64_t{0};
     uint64_t collections = 0;  // Made to decide a request by what is live.
@@ -865,6 +867,9 @@ class ScriptBudget : private CollationCharges {
   void* Refuse();
   // Answers whether it collected.
   bool CollectDead(lua_State* state);
+  void NoteChange() {
+    if (!in_host_query()) ++memory_.changes;
+  }
   // `state` is the call's where an error may be raised, else none.
   void ChargeCollection(lua_State* state);
   bool AskerPaysForCollection(const ScriptOwner& asker, size_t taken);
