@@ -391,7 +391,7 @@ void ScriptBudget::Stop(std::string reason) {
 // only for what it does itself, and a helper that many cards share is never blamed for a loop around it.
 void ScriptBudget::Enter(lua_State* state, Spent* coroutine, const ScriptFunction& function) {
   if (call_.depth == 0) CollectWhenDue(state);
-  ++memory_.changes;
+  NoteChange();
   if (call_.depth++ > 0) {
     // A call that keeps what it spends pays for being called as well.
     const bool keeps_own = runaways_.KeepsNextCallOwn();
@@ -428,7 +428,7 @@ void ScriptBudget::Enter(lua_State* state, Spent* coroutine, const ScriptFunctio
 }
 
 void ScriptBudget::Leave(Spent* coroutine, int64_t caller_used) {
-  ++memory_.changes;
+  NoteChange();
   if (call_.depth == 1) {
     ChargeCountdown();
     SettleNewBlock();
@@ -1009,19 +1009,19 @@ void ScriptBudget::FollowStringTable(const void* block, const void* moved, size_
 // An owner that holds little may stand on what the holders silenced at the brink for such owners hold, as the core's
 // records for them do (see DuelHasRoomFor): an honest effect's run needs its call records and a few strings beside
 // its record, each within its share of that room. The questions may fill no more of their share than the most that the
-// duel may stand on leaves of it, whatever the duel holds now, which decides nothing of the duel's: their open half,
-// and no reserve beside it.
+// duel may stand on leaves of it, whatever the duel holds now, which decides nothing of the duel's: that is their part,
+// which has no reserve beside it; a request that would pass it is refused (see RefusesGrowth).
 size_t ScriptBudget::MemoryLeft(size_t taken) const {
   const bool question = in_host_query();
   const size_t share = memory_cap_ / kScriptQuestionsShareOfCap;
   const size_t duel_part = memory_cap_ - share;
   const size_t duel_held = DuelHeldBytes() + memory_.core_bytes;
-  const size_t part = question ? share : duel_part;
+  const size_t part = question ? share - memory_cap_ / kScriptLentBySilencedShareOfCap : duel_part;
   const ScriptOwner owner = DecidingOwner();
   const bool little = HoldsLittle(owner, taken);
   const size_t lent = little && !question && WithinLentShare(owner, taken) ? memory_.lent_by_silenced : 0;
-  const size_t top = question ? share - memory_cap_ / kScriptLentBySilencedShareOfCap : ReserveTop(part, question);
-  const size_t cap = little ? top + lent : part / kScriptMemoryOpenShare;
+  const size_t top = ReserveTop(part, question);
+  const size_t cap = little ? top + lent : question ? part : part / kScriptMemoryOpenShare;
   const size_t held = question ? memory_.owners.held_in_questions() : duel_held;
   return cap - std::min(held, cap);
 }
@@ -1094,9 +1094,54 @@ bool ScriptBudget::ChargeRefusal(const Memory::Request& request, size_t taken) {
   const bool collects = !in_host_query() || !emergency_.known();
   if (collects && std::exchange(memory_.refused, request) != request) return false;
   memory_.refused = {};
+  if (collects) NoteLive();
+  const bool hoards = !HoldsLittle(DecidingOwner(), taken) && !CopyMakes();
   const bool shed = SilenceHolder(taken);
-  if (collects) ChargeCollection(nullptr);
+  if (collects) ChargeCollectionOfRefusal(hoards);
   return shed;
+}
+
+// A hoarder refused for its own hoard pays the collection that decided it from its call alone: the action's budget is
+// shared by the honest calls beside it.
+void ScriptBudget::ChargeCollectionOfRefusal(bool hoards) {
+  if (hoards) return ChargeCallAlone(CollectionCharge());
+  ChargeCollection(nullptr);
+}
+
+void ScriptBudget::ChargeCallAlone(int64_t instructions) {
+  if (!ChargesAllocations() || instructions <= 0) return;
+  const int64_t left = call_limit() - call_.used;
+  call_.spent = instructions >= left;
+  call_.used += call_.spent ? std::max<int64_t>(left, 0) : instructions;
+  if (call_.spent) Arm(call_.state, 1);
+}
+
+// Of the requests that a full heap refuses, only those that would make their askers hold much are decided on what an
+// earlier collection of the action found live, which is the same in a room and its replay: the honest ones, which hold
+// little, are still decided on what is live as they ask.
+bool ScriptBudget::RefusedByTheLastCollection(size_t growth, size_t taken) const {
+  if (in_host_query() || !action_.open || memory_.last_live.action != action_number() || CopyMakes()) return false;
+  const ScriptOwner owner = DecidingOwner();
+  if (!owner.known()) return false;
+  const size_t held = memory_.owners.HeldWhenNoted(owner);
+  if (held <= kScriptModestHolding && taken <= kScriptModestHolding - held) return false;
+  const size_t open = (memory_cap_ - memory_cap_ / kScriptQuestionsShareOfCap) / kScriptMemoryOpenShare;
+  const size_t looked = memory_.last_live.duel_held + memory_.core_bytes;
+  return looked > open || growth > open - looked;
+}
+
+void ScriptBudget::RefuseOnTheLastCollection() {
+  runaways_.SilenceOwner(DecidingOwner(), /*question=*/false);
+  memory_.refused = {};
+  if (!emergency_.known()) return;
+  emergency_.Stop(true);
+  memory_.emergency_stopped = true;
+}
+
+void ScriptBudget::NoteLive() {
+  if (in_host_query()) return;
+  memory_.owners.NoteLive();
+  memory_.last_live = {.action = action_.open ? action_number() : 0, .duel_held = DuelHeldBytes()};
 }
 
 // What reading the whole heap takes, whether the collection ends by refusing the request that made it or by granting
@@ -1149,6 +1194,7 @@ void ScriptBudget::Collect(lua_State* state) {
   memory_.collected_at = memory_.changes;
   memory_.grown_since_collection = 0;
   memory_.held_after_collection = DuelHeldBytes();
+  NoteLive();
   const size_t part = memory_cap_ - memory_cap_ / kScriptQuestionsShareOfCap;
   if (memory_.held_after_collection + memory_.core_bytes + 2 * kScriptModestHolding <= part) {
     memory_.last_share_open = false;
@@ -1174,18 +1220,26 @@ void ScriptBudget::MakeRoom(lua_State* state, size_t least, size_t most) {
   // A collection for the worst case alone is the core's own care; one without which the least would not fit is the
   // call's to pay, however it ends.
   const bool needed = least > MemoryLeft(least);
+  if (needed && RefusedByTheLastCollection(least, least)) {
+    RefuseOnTheLastCollection();
+    luaL_error(state, "not enough memory");
+  }
   if (!question) Collect(state);
   const bool fits = least <= MemoryLeft(least);
   if (!question && needed && fits && AskerPaysForCollection(DecidingOwner(), least)) ChargeCollection(state);
   if (fits) return;
-  if (!question) ChargeCollection(state);
+  if (!question && !HoldsLittle(DecidingOwner(), least) && !CopyMakes()) {
+    ChargeCallAlone(CollectionCharge());
+  } else if (!question) {
+    ChargeCollection(state);
+  }
   if (SilenceHolder(least) && least <= MemoryLeft(least)) return;
   luaL_error(state, "not enough memory");
 }
 
-// Lua answers a refusal with a full collection, even with its collector stopped: a question is given what it asked
-// for, up to the whole cap, and its holder is silenced for the questions, and its call fails at its next instruction.
-// Past the whole cap it is refused, with Lua's collections for a refusal stopped while the host asks.
+// Lua answers a refusal with a full collection, even with its collector stopped. Where its flag that stops them is
+// known, a question is refused what passes its part at once, as the duel is; else it is given what it asked for, up to
+// the whole cap, and its holder is silenced for the questions, and its call fails at its next instruction.
 void ScriptBudget::RunOutInQuestion(size_t taken) {
   if (!std::exchange(memory_.question_out_of_memory, true)) SilenceHolder(taken);
   if (call_.state) Arm(call_.state, 1);
@@ -1194,6 +1248,10 @@ void ScriptBudget::RunOutInQuestion(size_t taken) {
 // Only what is live may refuse the core's memory too, and whoever holds the heap is silenced for it.
 void ScriptBudget::ReserveCoreMemory(lua_State* state, size_t bytes, bool stays) {
   if (call_.depth > 0 && bytes > MemoryLeft(bytes)) {
+    if (RefusedByTheLastCollection(bytes, bytes)) {
+      RefuseOnTheLastCollection();
+      luaL_error(state, "not enough memory");
+    }
     if (!in_host_query()) {
       Collect(state);
       if (bytes > MemoryLeft(bytes) || AskerPaysForCollection(DecidingOwner(), bytes)) ChargeCollection(state);
@@ -1313,7 +1371,11 @@ void ScriptBudget::Close(lua_State* state) {
 // Each block that Lua is given has its owner's tag before it (see HeapOwners).
 void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t new_size) {
   ScriptBudget& budget = *static_cast<ScriptBudget*>(owner);
-  ++budget.memory_.changes;
+  budget.NoteChange();
+  if (budget.memory_.emergency_stopped && !budget.in_host_query()) {
+    budget.emergency_.Stop(false);
+    budget.memory_.emergency_stopped = false;
+  }
   const uint64_t number = ++budget.memory_.requests;
   const auto address = reinterpret_cast<uintptr_t>(block);
   StructureBlocks& structure = budget.memory_.structure;
@@ -1394,7 +1456,12 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
   const bool fresh = !block && kind == 0 && !structural && new_size >= kSmallestStack;
   if (!string_table && budget.RefusesGrowth(old_size, new_size, taken, fresh)) {
     const bool within_cap = budget.HeldBytes() + GrowthRequested(old_size, new_size) <= budget.memory_cap_;
-    if (!budget.in_host_query() || !within_cap) {
+    if (!budget.in_host_query() && budget.emergency_.known() && budget.memory_.refused != request &&
+        budget.RefusedByTheLastCollection(GrowthRequested(old_size, new_size), taken)) {
+      budget.RefuseOnTheLastCollection();
+      return nullptr;
+    }
+    if (!budget.in_host_query() || !within_cap || budget.emergency_.known()) {
       // What Lua's collection left still does not hold the request; the asker may have the last share.
       if (!budget.ChargeRefusal(request, taken) || budget.RefusesGrowth(old_size, new_size, taken, fresh)) {
         return budget.Refuse();

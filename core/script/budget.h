@@ -71,8 +71,8 @@ inline constexpr size_t kScriptMemoryCap = size_t{256} << 20;
 // Half of the duel's part of the cap is open to every card and file, and the rest is kept for those that hold little
 // (see kScriptModestHolding): one that would hold more and asks past the open part is refused, and silenced for its
 // hoard, so that a hoard built up over many calls stops its own card, and an honest card that asks next still has room.
-// The host's questions have a share of their own, of which they may fill the open half alone (see
-// kScriptLentBySilencedShareOfCap).
+// The host's questions have a part of their own, what the duel may never borrow of their share, which they may fill
+// alone (see kScriptLentBySilencedShareOfCap).
 inline constexpr size_t kScriptMemoryOpenShare = 2;
 // The host's questions hold what they make apart from the duel, in this share of the cap, and the duel's requests are
 // decided on the rest by what the duel holds: a value function that keeps what it makes from one question to the next,
@@ -607,7 +607,7 @@ class ScriptBudget : private CollationCharges {
 
   // For each library function that a script calls. Raises the script error once the budget is spent.
   void ChargeLibraryCall(lua_State* state) {
-    ++memory_.changes;
+    NoteChange();
     ChargeWork(state, kScriptCallCost);
   }
   // For work done in C, where the hook does not see it: charged before it starts, and refused, as the script error,
@@ -637,7 +637,7 @@ class ScriptBudget : private CollationCharges {
   std::vector<ScriptOwner> TakeRefusedRecords() { return std::exchange(memory_.refused_records, {}); }
   bool HasRefusedRecords() const { return !memory_.refused_records.empty(); }
   // The core lets go of a value that it held or wrote over, which may leave it dead.
-  void NoteLetGo() { ++memory_.changes; }
+  void NoteLetGo() { NoteChange(); }
   void ReleaseCoreMemory(HeapOwners::Index owner, size_t bytes) {
     ReleaseCoreMemory(bytes);
     memory_.owners.Remove(owner, bytes);
@@ -795,7 +795,9 @@ class ScriptBudget : private CollationCharges {
     // Whatever may have left some of the heap dead: each block asked for, grown or freed, each call and resume begun
     // or ended, each library function of the core that a script calls, and each value that the core lets go. A script
     // may drop what it holds without asking for anything, but the core does not run between its instructions: while
-    // this stays as the last full collection for the core's own request left it, nothing in the heap is dead.
+    // this stays as the last full collection for the core's own request left it, nothing in the heap is dead. The
+    // host's questions change nothing of the duel's, and what they leave dead is theirs, which decides no request of
+    // the duel's: they count no change, or the room would read the heap again where its replay never does.
     uint64_t changes = 0;
     uint64_t collected_at = ~uint64_t{0};
     uint64_t collections = 0;  // Made to decide a request by what is live.
@@ -823,6 +825,15 @@ class ScriptBudget : private CollationCharges {
     // kScriptLeastCollectedGrowth), short strings included (see CountGrowth).
     size_t grown_since_collection = 0;
     size_t held_after_collection = 0;
+    // What the duel held as the last full collection left it, and in which action (0 for none): a request that would
+    // make its asker hold much, and that the open half did not hold even then, is refused on it in the same action,
+    // without reading the whole heap again (see RefusedByTheLastCollection). What each owner held then is noted too.
+    struct LastLive {
+      uint32_t action = 0;
+      size_t duel_held = 0;
+    } last_live;
+    // Lua's own full collection is stopped for the one refusal that was so decided, and runs again after it.
+    bool emergency_stopped = false;
     // The reserve's last share, which opens only once a refusal at the brink has silenced the one who holds the most
     // for the modest owner that asked, so that the asker is granted what it asked for that time (see ReserveTop).
     bool last_share_open = false;
@@ -856,11 +867,26 @@ class ScriptBudget : private CollationCharges {
   void* Refuse();
   // Answers whether it collected.
   bool CollectDead(lua_State* state);
+  void NoteChange() {
+    if (!in_host_query()) ++memory_.changes;
+  }
   // `state` is the call's where an error may be raised, else none.
   void ChargeCollection(lua_State* state);
   bool AskerPaysForCollection(const ScriptOwner& asker, size_t taken);
   // A full collection, on the duel's course alone: never while the host asks, and never because it asked.
   void Collect(lua_State* state);
+  // Notes what is live, just after a full collection of the duel's.
+  void NoteLive();
+  // Whether the asker of a request that grows the duel by `growth`, of which it would hold `taken`, would hold much,
+  // and the running action's last full collection left less of the open half than `growth`: the hoarders that answer
+  // one event at a full heap are refused in turn on one reading of it, which the cost of each would otherwise spend the
+  // action on.
+  bool RefusedByTheLastCollection(size_t growth, size_t taken) const;
+  // Silences the asker for it, and stops Lua's full collection for this refusal.
+  void RefuseOnTheLastCollection();
+  // A charge that the running call pays alone, not its pool.
+  void ChargeCallAlone(int64_t instructions);
+  void ChargeCollectionOfRefusal(bool hoards);
   void CollectWhenDue(lua_State* state) {
     if (memory_.grown_since_collection >=
             std::max(kScriptLeastCollectedGrowth, memory_.held_after_collection / kScriptCollectedGrowthShareOfHeld) &&

@@ -94,6 +94,11 @@ class HeapOwners {
   void KeepSinceMark(const ScriptOwner& owner, size_t bytes);
   size_t KeptSinceMark(const ScriptOwner& owner) const;
 
+  // Notes what each owner holds now, just after a full collection has left only what is live; and what the owner held
+  // then, or 0 where it held nothing or came since.
+  void NoteLive();
+  size_t HeldWhenNoted(const ScriptOwner& owner) const;
+
   // The most that any one known owner has held in the duel, over the life of the interpreter.
   size_t peak() const { return peak_; }
 
@@ -109,6 +114,7 @@ class HeapOwners {
   std::unordered_map<uint64_t, Index> question_index_;  // Likewise, for the questions.
   std::vector<size_t> marks_;                           // By index, as Mark found them.
   std::vector<size_t> kept_since_mark_;                 // Likewise.
+  std::vector<size_t> live_;                            // By index, as NoteLive found them.
   Index last_ = kNobody;                                // Calls come in runs of one owner.
   size_t held_in_questions_ = 0;
   size_t peak_ = 0;

@@ -343,9 +343,11 @@ TEST_F(HoardingScripts, ClosuresMeetTheCapWithWhatTheProcessHoldsForThem) {
   EXPECT_LE(closures * (kScriptBlockOverhead + kScriptNumberedObjectBytes), kScriptMemoryCap);
 }
 
-// Once the heap is full of what is live, each refusal costs a full collection: a loop of refused requests is charged
-// for them, and ends by its budget long before the clock.
-TEST_F(HoardingScripts, RefusalsOfAFullHeapAreChargedForTheirCollections) {
+// Once the heap is full of what is live, a refusal costs a full collection, which the hoarding file pays; the refusals
+// after it in the same action are decided on what that collection found live, and read the heap no more: a loop of
+// refused requests tries far more often than it could pay for a collection each, and still ends by its budget, long
+// before the clock.
+TEST_F(HoardingScripts, RefusalsOfAFullHeapAfterTheFirstReadItNoMore) {
   Hoard("{}");
   EXPECT_FALSE(
       RunLua("local s = ('x'):rep(1 << 21)  local join = assert(load('local s = ... return s' .. (' .. s'):rep(99))) "
@@ -353,7 +355,7 @@ TEST_F(HoardingScripts, RefusalsOfAFullHeapAreChargedForTheirCollections) {
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kTooLong)));
   // Each collection reads at least half the part of the cap open to a hoard.
   const int64_t collection = kScriptMemoryCap / kScriptMemoryOpenShare / 2 / kScriptCollectedBytesPerInstruction;
-  EXPECT_LE(std::stoll(Eval("tries")), kScriptInstructionBudget / collection + 1);
+  EXPECT_GT(std::stoll(Eval("tries")), kScriptInstructionBudget / collection + 1);
 }
 
 // Near the cap, whatever builds its result in a growing buffer is refused by what is live, never by the garbage that

@@ -230,6 +230,30 @@ TEST(SteadyChargesOfARoom, AFullCollectionIsChargedAlikeWhetherTheHostAskedOrNot
   EXPECT_EQ(charged[0], charged[1]);
 }
 
+// The stage card holds texts nearly to the top of the open half, and the core is refused a record of four mebibytes
+// for a card, after a full collection. The room's host then asks about a card whose value function makes garbage, and
+// the core asks for such a record again for another card. Nothing of the duel's has changed in between, so the heap
+// is as that collection left it, in the room as in its replay: a second reading that only the room made would note
+// what is live, and reset the reserve's shares, at a moment that its replay never has.
+TEST(SteadyCollectionsOfARoom, TheCoreReadsAFullHeapAgainOnlyWhereTheDuelChanged) {
+  constexpr size_t kRecord = size_t{4} << 20;
+  const auto readings = InReplayAndRoom([&](RoomOrReplay& run) {
+    run.Field(0, Monster(101, 1900).With("Add(c, {code = EFC_UPDATE_ATTACK, value = function() "
+                                         "local t = {}  for i = 1, 1000 do t[i] = {i} end  return 0 end})"));
+    run.Start();
+    for (int part = 0; part < 27; ++part) {
+      run.Resolve("HOARD = HOARD or {}  HOARD[#HOARD + 1] = ('h'):rep((#HOARD < 24 and 5e6 or 1e6) - #HOARD)");
+    }
+    EXPECT_THAT(run.TakeScriptErrors(), IsEmpty());
+    ScriptBudget& budget = run.duel()->script_host.budget;
+    EXPECT_FALSE(budget.TryHoldCoreMemory({.code = 103}, kRecord));
+    run.Ask();
+    EXPECT_FALSE(budget.TryHoldCoreMemory({.code = 104}, kRecord));
+    return budget.collections_for_requests();
+  });
+  EXPECT_EQ(readings[0], readings[1]);
+}
+
 // The copy that keeps a metatable's metatable out of a script's reach is charged field by field: copying a large one
 // again and again fails as a script that ran too long, long before the clock.
 TEST_F(SteadyCollector, CopyingAMetatablesMetatableIsChargedAsItGoes) {

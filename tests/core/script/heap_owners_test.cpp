@@ -220,6 +220,32 @@ TEST_F(HeapHoldings, TheQuestionsLeaveTheDuelTheMostThatItMayBorrow) {
             kScriptMemoryCap / kScriptQuestionsShareOfCap - kScriptMemoryCap / kScriptLentBySilencedShareOfCap);
 }
 
+// The value functions of four cards each grow a table of their own to a mebibyte whenever the host asks, and leave it
+// as garbage, which no collection frees while the host asks on. The questions are refused the growth that would pass
+// their part, never granted it, so that the heap holds no more than the duel's part and the questions' beside it.
+TEST_F(HeapHoldings, TheQuestionsAreRefusedTheGrowthThatWouldPassTheirPart) {
+  for (uint32_t code = 101; code < 105; ++code) {
+    Field(0, Monster(code).With(R"(
+      Add(c, {code = EFC_UPDATE_ATTACK, value = function()
+                if not ASKED then return 0 end
+                local t = {}  for i = 1, 1 << 16 do t[i] = i end  return 0
+              end}))"));
+  }
+  Start();
+  RunLua("ASKED = true");
+  ScriptBudget& budget = duel()->script_host.budget;
+  budget.CollectNow(duel()->script_host.main_state);
+  const size_t before = budget.heap_bytes();
+  constexpr int kQuestions = 6;
+  for (int question = 0; question < kQuestions; ++question) {
+    CoreDescribeZone(duel(), 0, ZONE_MONSTER, QF_ATTACK, false);
+  }
+  constexpr size_t kQuestionsPart =
+      kScriptMemoryCap / kScriptQuestionsShareOfCap - kScriptMemoryCap / kScriptLentBySilencedShareOfCap;
+  EXPECT_LE(budget.peak_heap_bytes(), before + kQuestionsPart);
+  EXPECT_THAT(TakeScriptErrors(), Not(IsEmpty()));
+}
+
 // Nor do the globals that a value function would make, by each way there is to make one, however often it is asked:
 // their growth would be the duel's, and a replay would lack them. A value function that answers beside them is asked.
 TEST_F(HeapHoldings, TheHostsQuestionsMakeNoGlobals) {
@@ -756,6 +782,50 @@ constexpr char kTexts[] = "for i = 1, 7 do kept[#kept + 1] = ('x'):rep(45000) en
 
 INSTANTIATE_TEST_SUITE_P(Hoarders, HoardersOnWhatTheSilencedHold,
                          ::testing::Values(Hoarders{22, kTexts}, Hoarders{40, kTexts}, Hoarders{120, kTexts}));
+
+// The whole of the duel's part is filled by tokens of distinct scripts, each keeping nearly a modest share, until a
+// token's setup is refused. Then forty cards of distinct scripts answer one event, each asking for a text of a
+// mebibyte, which passes the open half; an honest card answers the next event of the same action. Each hoarder is
+// refused and silenced for its hoard, not for the time that reading the whole heap to decide it takes, which is read
+// once for them all and spends nothing of the action's: the honest effect runs after them, and no line names it.
+TEST_F(HeapHoldings, HoardersRefusedInOneActionLeaveTheHonestEffectAfterThemItsRun) {
+  constexpr uint32_t kFirstToken = 2000;
+  constexpr int kTokens = 800;
+  constexpr uint32_t kFirstHoarder = 3000;
+  constexpr int kHoarders = 40;
+  DefineTokensThatKeep(kFirstToken, kTokens, /*texts=*/7);
+  for (int hoarder = 0; hoarder < kHoarders; ++hoarder) {
+    Deck(0, Monster(kFirstHoarder + hoarder).With(R"(
+      local kept = {}
+      Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, range = ZONE_DECK, operation = function()
+                HOARDERS = (HOARDERS or 0) + 1
+                pcall(function() kept[#kept + 1] = ('x'):rep(1 << 20) end)
+              end}))"));
+  }
+  Field(0, Monster(101).With(R"(
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE + 1, range = ZONE_MONSTER,
+            operation = function()
+              local sum, names = 0, {}
+              for i = 1, 100000 do sum = sum + i end
+              for i = 1, 50 do names[i] = 'name ' .. i end
+              Debug.Message('honest after ' .. HOARDERS)
+            end}))"));
+  Start();
+  ASSERT_TRUE(CreateTokensUntilOneIsRefused(kFirstToken, kTokens));
+  debug_texts.clear();
+  Resolve(
+      "Duel.RaiseEvent(Find(101), EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)  "
+      "Duel.RaiseEvent(Find(101), EVC_CUSTOM_BASE + 1, nil, 0, 0, 0, 0)");
+  EXPECT_THAT(debug_texts, ElementsAre("honest after " + std::to_string(kHoarders)));
+  const Texts errors = TakeScriptErrors();
+  EXPECT_THAT(errors, Each(AllOf(Not(StartsWith("c101: ")), Not(HasSubstr("ran too long")))));
+  const ScriptBudget& budget = duel()->script_host.budget;
+  for (int hoarder = 0; hoarder < kHoarders; ++hoarder) {
+    const std::string code = std::to_string(kFirstHoarder + hoarder);
+    EXPECT_THAT(errors, Contains(StartsWith("c" + code + ": "))) << code;
+    EXPECT_TRUE(budget.IsSilenced(ScriptFunction{.owner = {.code = kFirstHoarder + hoarder}})) << code;
+  }
+}
 
 // The whole of the duel's part is full, held by hundreds of tokens of distinct scripts, each of them nearly a modest
 // share. Three hundred clones of a card's trigger answer the stage card's event, and their candidates are refused in
