@@ -19,7 +19,8 @@ constexpr size_t kMessageBufferRoom = 8192;
 constexpr uint32_t kLargestDraw = std::numeric_limits<uint32_t>::max();
 constexpr char kNoRoomForObjects[] = "not enough memory for another object";
 constexpr char kCopyKeepsTooMuch[] = "a copied script keeps at most %d KiB of objects for its copier";
-constexpr char kCopiesKeepTooMuch[] = "the copies of a script keep at most %d KiB of objects beyond %d KiB each";
+constexpr char kCopiesKeepTooMuch[] =
+    "the copies of a script keep at most %d KiB of objects over all of them, beyond the first %d KiB of each";
 constexpr char kTooManyCards[] = "A duel holds at most %d cards.";
 constexpr char kCollationsUncounted[] =
     "This system's Lua orders strings without the program's count: a script's long orderings are bounded only where "

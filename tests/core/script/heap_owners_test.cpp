@@ -328,10 +328,11 @@ TEST_F(HeapHoldings, AChainCandidateThatItsCardMayNotHoldIsRefused) {
 TEST_F(HeapHoldings, TheTriggersThatWaitForTheirWindowAreTheirCardsWhileTheyWait) {
   constexpr size_t kClones = 2000;
   Field(0, Monster(101).With(ClonesThatAnswerTheirCardsStandbyEvent("EFT_AREA | EFT_TRIGGER_OPTIONAL", kClones)));
+  const size_t held = HeldBy(101);
   const size_t before = HeldBesideKept(101);
   Start();
   EXPECT_GE(duel()->script_host.budget.peak_owner_bytes(),
-            before + kClones * (kWaitingLinkMemory + ChainCandidates::kMemory));
+            held + kClones * (kWaitingLinkMemory + ChainCandidates::kMemory));
   PassAll();
   EXPECT_LT(HeldBesideKept(101), before + kWaitingLinkMemory * kClones / 100);
 }

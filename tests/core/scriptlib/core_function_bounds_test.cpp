@@ -261,7 +261,10 @@ TEST_P(RepeatedCopies, LeaveTheCopierItsOwnModestShare) {
   Start();
   for (int copy = 0; copy < 10; ++copy) Resolve("Duel.RaiseEvent(Find(102), EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)");
   if (silenced) {
-    EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(HasSubstr("c101"), HasSubstr("the copies of a script keep"))));
+    EXPECT_THAT(
+        TakeScriptErrors(),
+        ElementsAre(AllOf(HasSubstr("c101"), HasSubstr("the copies of a script keep at most 4 KiB of objects over "
+                                                       "all of them, beyond the first 28 KiB of each"))));
     EXPECT_LE(duel()->kept_objects().KeptBy({.code = 102}), kModestKeptObjects / 2);
   } else {
     EXPECT_THAT(TakeScriptErrors(), IsEmpty());
