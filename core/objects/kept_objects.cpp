@@ -9,7 +9,8 @@ bool KeptObjects::MayKeep(const ScriptOwner& owner, size_t bytes, bool for_copy)
   const size_t kept = found == by_owner_.end() ? 0
                       : for_copy               ? found->second.for_copies
                                                : found->second.bytes - found->second.for_copies;
-  const bool little = owner.known() && kept <= kModestKeptObjects && bytes <= kModestKeptObjects - kept;
+  const size_t modest = for_copy ? kModestKeptByCopies : kModestKeptObjects;
+  const bool little = owner.known() && kept <= modest && bytes <= modest - kept;
   const size_t cap = little ? kKeptObjectMemoryCap : kKeptObjectMemoryCap / kScriptMemoryOpenShare;
   return total_ <= cap && bytes <= cap - total_;
 }

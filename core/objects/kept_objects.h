@@ -23,15 +23,19 @@ namespace vantor {
 inline constexpr size_t kKeptObjectMemoryCap = kScriptMemoryCap / 4;
 // What a card or file may keep, with what it asks for, and still draw on the part of that share that is not open to
 // all. The most that one keeps over the starter set's puzzles and 10,000 random duels is about 27 KB, some fifty
-// effects: this is over nine times that. Filling the reserve takes 128 cards or files this full, more distinct
-// scripts than the decks of a duel hold. What the copies of other cards' scripts keep for a copier is on its account
-// beside its own, within a modest share of their own: however much the scripts that an honest card copies keep, what it
-// keeps itself still draws on the reserve.
+// effects: this is over nine times that. What the copies of other cards' scripts keep for a copier is on its account
+// beside its own, and draws on the reserve within a smaller share of their own (kModestKeptByCopies): however much the
+// scripts that an honest card copies keep, what it keeps itself still draws on the reserve. Filling the reserve takes
+// over a hundred cards or files full on both counts, more distinct scripts than the decks of a duel hold.
 inline constexpr size_t kModestKeptObjects = size_t{256} << 10;
+// What the copies may keep for a copier and still draw on the reserve: two copies that keep what each may freely (see
+// kKeptFreelyByACopy), or over twenty-five of the largest shipped setup. A share as large as the copier's own would let
+// each script draw twice as much on the reserve, and seventy scripts, fewer than a deck holds, fill it.
+inline constexpr size_t kModestKeptByCopies = size_t{64} << 10;
 // What one copy of another card's effects may keep on the copier's account (see DuelInstance::CopyKeeper). The most
 // that a shipped card's setup script keeps is 2.5 KB, five effects, and the most that one card keeps in all is about 27
-// KB: this is over twelve times the one and above the other, and a card keeps seven such copies within its modest
-// share. A copied script that keeps more fails and is silenced, and the copier keeps what it made until then.
+// KB: this is over twelve times the one and above the other, and a card keeps two such copies within the share of its
+// copies. A copied script that keeps more fails and is silenced, and the copier keeps what it made until then.
 inline constexpr size_t kMostKeptByACopy = size_t{32} << 10;
 // What each copy of a script may keep freely for its copier, above a setup of fifty effects, ten times the largest
 // shipped one. What its copies keep beyond this counts for the copied script over all of them, the copies that it makes
