@@ -96,6 +96,10 @@ class DuelScreen {
   virtual void ReportUnsavedReplay() = 0;
   // Closes the duel screen and returns to the puzzle list.
   virtual void EndPuzzle() = 0;
+  // Tells the user that the puzzle of that name, as it was asked for, could not be started, since its file could not be
+  // read or its script failed before the duel began, as it laid the field for instance; names it in error.log too. The
+  // screen stays as it is, without BeginPuzzle: what the script's errors said before stands beside it.
+  virtual void ReportUnstartedPuzzle(std::wstring_view name) = 0;
 };
 
 }  // namespace vantor

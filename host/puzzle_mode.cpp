@@ -59,7 +59,10 @@ std::optional<ByteBuffer> PuzzleMode::TakeReply() {
 void PuzzleMode::Run(const PuzzleRequest& request) {
   const uint32_t seed = SeedFromRandomDevice();
   setup_ = SetupFor(request);
-  if (!LoadScript(request, seed)) return duel_.reset();
+  if (!LoadScript(request, seed)) {
+    duel_.reset();
+    return screen_.ReportUnstartedPuzzle(request.name);
+  }
   screen_.BeginPuzzle(setup_);
 
   // The script's own messages come before the recording, because one of them may name the opponent.

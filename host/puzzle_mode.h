@@ -27,7 +27,8 @@ class PuzzleMode : public LocalDuel {
       : LocalDuel(screen, /*follows_recording=*/false), replay_(replay_folder) {}
   ~PuzzleMode() { Stop(true); }
 
-  // On the main thread. False while another puzzle runs. When the script does not load, the screen stays as it is.
+  // On the main thread. False while another puzzle runs. When the script does not load, the screen stays as it is, and
+  // the user is told.
   bool Start(PuzzleRequest request);
   // On the main thread. Without `exit`, returns at once; the replay is still offered and the menu comes back. With it
   // (the program is closing) nothing more is shown and the thread is waited for, so the caller must not hold the GUI

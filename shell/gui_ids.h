@@ -62,6 +62,7 @@ enum GuiId : int {
   GID_BOTS_LAUNCH = 154,
   GID_BOTS_RULE = 155,
   GID_BOTS_DECK_CATEGORY = 156,
+  GID_PUZZLES_REFUSED = 157,  // the message that a puzzle cannot be started
 
   // Chat
   GID_CHAT_INPUT = 199,

@@ -357,6 +357,7 @@ enum SystemStringId : uint32_t {
   kTextReplayTooLong = 1814,
   kTextReplayDamaged = 1815,
   kTextReplayVersionUnplayable = 1816,
+  kTextPuzzleUnstarted = 1817,
 };
 
 }  // namespace vantor

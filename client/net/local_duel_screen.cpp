@@ -221,6 +221,14 @@ std::optional<std::wstring> LocalDuelScreen::OfferReplay() {
 
 void LocalDuelScreen::ReportUnsavedReplay() { ShowNotice(SystemText(kTextSaveFailed)); }
 
+// On the puzzle list, as a replay that cannot be played is refused on the replay list.
+void LocalDuelScreen::ReportUnstartedPuzzle(std::wstring_view name) {
+  const std::wstring text = FormatWide(SystemText(kTextPuzzleUnstarted), name);
+  ClientApp::AppendErrorLog(WideToUtf8(text));
+  const ScreenHold hold;
+  hold.app.ShowErrorBox(text, GID_PUZZLES_REFUSED);
+}
+
 void LocalDuelScreen::EndPuzzle() {
   ScreenHold hold;
   ReturnToMenu(hold, hold.app.solo.single_window);

@@ -37,6 +37,7 @@ class LocalDuelScreen : public DuelScreen {
   void ShowPrompt(ByteSpan message) override;
   std::optional<std::wstring> OfferReplay() override;
   void ReportUnsavedReplay() override;
+  void ReportUnstartedPuzzle(std::wstring_view name) override;
   void EndPuzzle() override;
 
  private:

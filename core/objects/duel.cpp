@@ -19,6 +19,8 @@ constexpr size_t kMessageBufferRoom = 8192;
 constexpr uint32_t kLargestDraw = std::numeric_limits<uint32_t>::max();
 constexpr char kNoRoomForObjects[] = "not enough memory for another object";
 constexpr char kCopyKeepsTooMuch[] = "a copied script keeps at most %d KiB of objects for its copier";
+constexpr char kCopiesKeepTooMuch[] =
+    "the copies of a script keep at most %d KiB of objects over all of them, beyond the first %d KiB of each";
 constexpr char kTooManyCards[] = "A duel holds at most %d cards.";
 constexpr char kCollationsUncounted[] =
     "This system's Lua orders strings without the program's count: a script's long orderings are bounded only where "
@@ -82,7 +84,9 @@ DuelCard* DuelInstance::CreateCard(uint32_t code) {
   if (library_call_state && cards.size() >= kDuelCardCap) {
     luaL_error(library_call_state, kTooManyCards, static_cast<int>(kDuelCardCap));
   }
-  ReserveKeptObject(kCardMemory);
+  // A card is kept, but left out of its maker's holding: the duel's cap on cards bounds them all at some 10 MiB, less
+  // than the reserve, and a card that makes the tokens of other scripts is not their hoarder at a full heap.
+  ReserveObjectMemory(kCardMemory, /*kept=*/true, /*held=*/false);
   CardProfile profile = code != 0 ? CallCardProfileLoader(code) : CardProfile();
   profile.code = code;
   // The id comes before the script, which may already put the card into a group.
@@ -94,15 +98,14 @@ DuelCard* DuelInstance::CreateCard(uint32_t code) {
 }
 
 // What an object that stays is kept for: the card or file whose call made it.
-bool DuelInstance::ReserveObjectMemory(size_t bytes, bool kept) {
+std::optional<HeapOwners::Index> DuelInstance::ReserveObjectMemory(size_t bytes, bool kept, bool held) {
   lua_State* state = library_call_state;
-  if (!state) return false;
+  if (!state) return std::nullopt;
   const ScriptOwner owner = KeeperOfNewObjects();
   if (kept) CheckMayKeep(owner, bytes);
-  script_host.budget.ReserveCoreMemory(state, bytes, kept);
+  script_host.budget.ReserveCoreMemory(state, bytes);
   object_bytes_ += bytes;
-  if (kept) Keep(owner, bytes);
-  return true;
+  return kept ? Keep(owner, bytes, held) : HeapOwners::kNobody;
 }
 
 ScriptOwner DuelInstance::KeeperOfNewObjects() const {
@@ -110,30 +113,65 @@ ScriptOwner DuelInstance::KeeperOfNewObjects() const {
   return keeper.known() ? keeper : script_host.owners.Running();
 }
 
-// A copy that would keep more for its copier than one copy may fails, and the script that kept the most of it, the
-// copied one or one that it copied in turn, is silenced for the hoard and named in the error: a hoarder that fills the
-// copy and then copies an honest card silences itself, never the honest card. The copier's call goes on with what the
-// copy kept until then.
+// A copy that would keep more for its copier than one copy may fails, and so does one whose script's copies would keep
+// more over all of them than they may beyond what each keeps freely. The script that kept the most of it, the copied
+// one or one that it copied in turn, is silenced for the hoard and named in the error: a hoarder that fills the copy
+// and then copies an honest card silences itself, never the honest card. The copier's call goes on with what the copy
+// kept until then.
 void DuelInstance::CheckMayKeep(const ScriptOwner& owner, size_t bytes) {
-  if (script_host.budget.copy_keeper().known() &&
-      (kept_by_copy_ > kMostKeptByACopy || bytes > kMostKeptByACopy - kept_by_copy_)) {
-    ScriptOwner hoarder = script_host.owners.Running();
-    size_t most = bytes;
-    for (const auto& [maker, kept] : kept_in_copy_by_) {
-      if (kept > most) {
-        hoarder = maker;
-        most = kept;
-      }
-    }
-    script_host.budget.SilenceHoarder(hoarder);
-    luaL_error(library_call_state, kCopyKeepsTooMuch, static_cast<int>(kMostKeptByACopy >> 10));
+  const bool copy_full = kept_by_copy_ > kMostKeptByACopy || bytes > kMostKeptByACopy - kept_by_copy_;
+  if (const std::optional<ScriptOwner> hoarder = CopyHoarder(bytes, copy_full)) {
+    script_host.budget.SilenceHoarder(*hoarder);
+    if (copy_full) luaL_error(library_call_state, kCopyKeepsTooMuch, static_cast<int>(kMostKeptByACopy >> 10));
+    luaL_error(library_call_state, kCopiesKeepTooMuch, static_cast<int>(kMostKeptBeyondByCopies >> 10),
+               static_cast<int>(kKeptFreelyByACopy >> 10));
   }
-  if (!kept_objects_.MayKeep(owner, bytes)) luaL_error(library_call_state, kNoRoomForObjects);
+  if (!kept_objects_.MayKeep(owner, bytes, script_host.budget.copy_keeper().known())) {
+    luaL_error(library_call_state, kNoRoomForObjects);
+  }
 }
 
-void DuelInstance::Keep(const ScriptOwner& owner, size_t bytes) {
-  kept_objects_.Keep(owner, bytes);
-  if (!script_host.budget.copy_keeper().known()) return;
+// Past the bound of one copy, the script that kept the most of it; past the bound of a script's copies, the one that
+// kept the most beyond it. None while the copy may keep `bytes` more for the running script.
+std::optional<ScriptOwner> DuelInstance::CopyHoarder(size_t bytes, bool copy_full) const {
+  if (!script_host.budget.copy_keeper().known()) return std::nullopt;
+  const ScriptOwner running = script_host.owners.Running();
+  const auto is_running = [&running](const auto& entry) {
+    return entry.first.code == running.code && entry.first.file == running.file;
+  };
+  std::optional<ScriptOwner> hoarder;
+  size_t most = 0;
+  const auto weigh = [&](const ScriptOwner& maker, size_t kept) {
+    const size_t beyond = KeptBeyondByCopies(maker) + (kept > kKeptFreelyByACopy ? kept - kKeptFreelyByACopy : 0);
+    const size_t weight = copy_full ? kept : beyond > kMostKeptBeyondByCopies ? beyond : 0;
+    if (weight > most || (copy_full && !hoarder)) {
+      most = weight;
+      hoarder = maker;
+    }
+  };
+  if (std::ranges::none_of(kept_in_copy_by_, is_running)) weigh(running, bytes);
+  for (const auto& entry : kept_in_copy_by_) weigh(entry.first, entry.second + (is_running(entry) ? bytes : 0));
+  return hoarder;
+}
+
+size_t DuelInstance::KeptBeyondByCopies(const ScriptOwner& maker) const {
+  const auto found = kept_beyond_by_copies_.find(KeptObjects::KeyOf(maker));
+  return found != kept_beyond_by_copies_.end() ? found->second : 0;
+}
+
+void DuelInstance::EndCopyKeeping() {
+  for (const auto& [maker, kept] : kept_in_copy_by_) {
+    if (kept > kKeptFreelyByACopy) kept_beyond_by_copies_[KeptObjects::KeyOf(maker)] += kept - kKeptFreelyByACopy;
+  }
+  kept_by_copy_ = 0;
+  kept_in_copy_by_.clear();
+}
+
+HeapOwners::Index DuelInstance::Keep(const ScriptOwner& owner, size_t bytes, bool held) {
+  const HeapOwners::Index holding = held ? script_host.budget.HoldKept(owner, bytes) : HeapOwners::kNobody;
+  const bool for_copy = script_host.budget.copy_keeper().known();
+  kept_objects_.Keep(owner, bytes, holding, for_copy);
+  if (!for_copy) return holding;
   kept_by_copy_ += bytes;
   const ScriptOwner maker = script_host.owners.Running();
   const auto same = [&maker](const auto& entry) {
@@ -144,6 +182,7 @@ void DuelInstance::Keep(const ScriptOwner& owner, size_t bytes) {
   } else {
     kept_in_copy_by_.emplace_back(maker, bytes);
   }
+  return holding;
 }
 
 void DuelInstance::ReleaseObjectMemory(size_t bytes) {
@@ -155,13 +194,13 @@ void DuelInstance::ReserveKeptObject(size_t bytes) { ReserveObjectMemory(bytes, 
 
 bool DuelInstance::KeepFor(const ScriptOwner& owner, size_t bytes) {
   if (!library_call_state) return true;
-  if (!kept_objects_.MayKeep(owner, bytes)) {
+  if (!kept_objects_.MayKeep(owner, bytes, /*for_copy=*/false)) {
     script_host.budget.SilenceHoarder(owner);
     return false;
   }
-  script_host.budget.ReserveCoreMemory(library_call_state, bytes, /*stays=*/true);
+  script_host.budget.ReserveCoreMemory(library_call_state, bytes);
   object_bytes_ += bytes;
-  kept_objects_.Keep(owner, bytes);
+  kept_objects_.Keep(owner, bytes, script_host.budget.HoldKept(owner, bytes), /*for_copy=*/false);
   return true;
 }
 
@@ -180,28 +219,30 @@ void DuelInstance::ReserveGroupRoom(DuelGroup* group, size_t members) {
   const size_t wanted = GroupMemory(members);
   if (wanted <= group->reserved_bytes || !library_call_state) return;
   const size_t growth = wanted - group->reserved_bytes;
-  if (!ReserveObjectMemory(growth, group->reserved_as_kept)) return;
+  const std::optional<HeapOwners::Index> holding = ReserveObjectMemory(growth, group->reserved_as_kept);
+  if (!holding) return;
   group->reserved_bytes = wanted;
-  if (group->reserved_as_kept) AddKeptShare(group, KeeperOfNewObjects(), growth);
+  if (group->reserved_as_kept) AddKeptShare(group, KeeperOfNewObjects(), growth, *holding);
 }
 
-void DuelInstance::AddKeptShare(DuelGroup* group, const ScriptOwner& owner, size_t bytes) {
+void DuelInstance::AddKeptShare(DuelGroup* group, const ScriptOwner& owner, size_t bytes, HeapOwners::Index holding) {
+  const bool for_copy = script_host.budget.copy_keeper().known();
   for (DuelGroup::KeptShare& share : group->kept_shares) {
-    if (share.owner.code == owner.code && share.owner.file == owner.file) {
+    if (share.owner.code == owner.code && share.owner.file == owner.file && share.holding == holding &&
+        share.for_copy == for_copy) {
       share.bytes += bytes;
       return;
     }
   }
-  group->kept_shares.push_back({.owner = owner, .bytes = bytes});
+  group->kept_shares.push_back({.owner = owner, .bytes = bytes, .holding = holding, .for_copy = for_copy});
 }
 
 void DuelInstance::KeepGroup(DuelGroup* group) {
   if (group->reserved_as_kept || !library_call_state) return;
   const ScriptOwner keeper = KeeperOfNewObjects();
   CheckMayKeep(keeper, group->reserved_bytes);
-  Keep(keeper, group->reserved_bytes);
   group->reserved_as_kept = true;
-  AddKeptShare(group, keeper, group->reserved_bytes);
+  AddKeptShare(group, keeper, group->reserved_bytes, Keep(keeper, group->reserved_bytes));
 }
 
 DuelGroup* DuelInstance::CreateGroup() {
@@ -255,7 +296,7 @@ DuelGroup* DuelInstance::CreateHeldGroup(CardSet members) {
 
 DuelGroup* DuelInstance::CreateEventGroup(CardSet members) {
   const size_t bytes = kEventMemory + GroupMemory(members.size());
-  const bool counted = ReserveObjectMemory(bytes, /*kept=*/false);
+  const bool counted = ReserveObjectMemory(bytes, /*kept=*/false).has_value();
   DuelGroup* group = CreateHeldGroup(std::move(members));
   group->reserved_bytes = counted ? bytes : 0;
   return group;
@@ -265,7 +306,10 @@ void DuelInstance::DeleteGroup(DuelGroup* group) {
   if (!group || group->IsDeleted()) return;
   script_host.UnregisterGroup(group);
   group->reserved_as_kept = false;
-  for (const DuelGroup::KeptShare& share : group->kept_shares) kept_objects_.Release(share.owner, share.bytes);
+  for (const DuelGroup::KeptShare& share : group->kept_shares) {
+    kept_objects_.Release(share.owner, share.bytes, share.holding, share.for_copy);
+    script_host.budget.LetGoOfKept(share.holding, share.bytes);
+  }
   group->kept_shares.clear();
   ReleaseObjectMemory(std::exchange(group->reserved_bytes, 0));
   group->cards.clear();
@@ -357,7 +401,8 @@ void DuelInstance::ReloadFieldBegin() {
   effects.clear();
   // Cards and effects are kept until the duel ends, or until now.
   ReleaseObjectMemory(object_bytes_);
-  kept_objects_.Clear();
+  for (const auto& [holding, bytes] : kept_objects_.Clear()) script_host.budget.LetGoOfKept(holding, bytes);
+  kept_beyond_by_copies_.clear();
   CreateField();
 }
 

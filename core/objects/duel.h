@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -214,7 +215,10 @@ class DuelInstance {
         duel_.kept_in_copy_by_.clear();
       }
     }
-    ~CopyKeeper() { duel_.script_host.budget.ExchangeCopyKeeper(outer_); }
+    ~CopyKeeper() {
+      if (!outer_.known()) duel_.EndCopyKeeping();
+      duel_.script_host.budget.ExchangeCopyKeeper(outer_);
+    }
     CopyKeeper(const CopyKeeper&) = delete;
     CopyKeeper& operator=(const CopyKeeper&) = delete;
 
@@ -253,11 +257,16 @@ class DuelInstance {
   void CheckActionCap(lua_State* state, SpendingKind kind, int64_t amount, int64_t cap, const char* error);
   DuelGroup* MakeGroup(size_t reserved_bytes);
   uint64_t NextGroupSerial();
-  bool ReserveObjectMemory(size_t bytes, bool kept);
+  // Answers the holding that counts it (see ScriptBudget::HoldKept), or nothing when nothing was counted.
+  std::optional<HeapOwners::Index> ReserveObjectMemory(size_t bytes, bool kept, bool held = true);
   void CheckMayKeep(const ScriptOwner& owner, size_t bytes);
-  // Counts what was checked among the owner's kept objects, and the copy's.
-  void Keep(const ScriptOwner& owner, size_t bytes);
-  void AddKeptShare(DuelGroup* group, const ScriptOwner& owner, size_t bytes);
+  std::optional<ScriptOwner> CopyHoarder(size_t bytes, bool copy_full) const;
+  size_t KeptBeyondByCopies(const ScriptOwner& maker) const;
+  void EndCopyKeeping();
+  // Counts what was checked among the owner's kept objects, and the copy's, and in its holding unless not `held`.
+  // Answers the holding that counts it.
+  HeapOwners::Index Keep(const ScriptOwner& owner, size_t bytes, bool held = true);
+  void AddKeptShare(DuelGroup* group, const ScriptOwner& owner, size_t bytes, HeapOwners::Index holding);
   void ReleaseObjectMemory(size_t bytes);
 
   std::vector<DuelGroup*> script_groups_;
@@ -267,6 +276,9 @@ class DuelInstance {
   size_t kept_by_copy_ = 0;               // What the copier has kept for that copy so far.
   // That part by the script whose call made it, a copy within the copy included, in the order of their first objects.
   std::vector<std::pair<ScriptOwner, size_t>> kept_in_copy_by_;
+  // What the copies of each script have kept beyond kKeptFreelyByACopy each, over the duel, by KeptObjects::KeyOf.
+  // Only looked up, never walked.
+  std::unordered_map<uint64_t, size_t> kept_beyond_by_copies_;
   // What the duel has made of each kind, which numbers the next. A reload of the field goes on counting: a handle that
   // a script kept from before it must never be taken for one of the new objects.
   uint64_t cards_made_ = 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/objects/card_set.h"
+#include "core/script/heap_owners.h"
 #include "core/script/object.h"
 #include "core/script/owners.h"
 #include "core/script/param.h"
@@ -44,10 +45,12 @@ class DuelGroup : public ScriptObject {
   size_t reserved_bytes = 0;  // Of the scripts' memory, for the group and its members; released when it is deleted.
   bool reserved_as_kept = false;
   // While it is kept, whose kept objects each part of the reservation is among: its keeper's, and each growth since its
-  // grower's. One entry an owner.
+  // grower's. One entry an owner and holding.
   struct KeptShare {
     ScriptOwner owner;
     size_t bytes = 0;
+    HeapOwners::Index holding = HeapOwners::kNobody;  // That counts it (see ScriptBudget::HoldKept).
+    bool for_copy = false;                            // Kept by a copy of another script for its copier.
   };
   std::vector<KeptShare> kept_shares;
 };

@@ -4,34 +4,54 @@
 
 namespace vantor {
 
-bool KeptObjects::MayKeep(const ScriptOwner& owner, size_t bytes) const {
-  const size_t kept = KeptBy(owner);
-  const bool little = owner.known() && kept <= kModestKeptObjects && bytes <= kModestKeptObjects - kept;
+bool KeptObjects::MayKeep(const ScriptOwner& owner, size_t bytes, bool for_copy) const {
+  const auto found = by_owner_.find(KeyOf(owner));
+  const size_t kept = found == by_owner_.end() ? 0
+                      : for_copy               ? found->second.for_copies
+                                               : found->second.bytes - found->second.for_copies;
+  const size_t modest = for_copy ? kModestKeptByCopies : kModestKeptObjects;
+  const bool little = owner.known() && kept <= modest && bytes <= modest - kept;
   const size_t cap = little ? kKeptObjectMemoryCap : kKeptObjectMemoryCap / kScriptMemoryOpenShare;
   return total_ <= cap && bytes <= cap - total_;
 }
 
-void KeptObjects::Keep(const ScriptOwner& owner, size_t bytes) {
+void KeptObjects::Keep(const ScriptOwner& owner, size_t bytes, HeapOwners::Index holding, bool for_copy) {
   total_ += bytes;
-  size_t& kept = by_owner_[KeyOf(owner)];
-  kept += bytes;
-  if (owner.known()) most_ = std::max(most_, kept);
+  Kept& kept = by_owner_[KeyOf(owner)];
+  kept.bytes += bytes;
+  if (for_copy) kept.for_copies += bytes;
+  if (holding != HeapOwners::kNobody) {
+    kept.held += bytes;
+    kept.holding = holding;
+  }
+  if (owner.known()) most_ = std::max(most_, kept.bytes);
 }
 
-void KeptObjects::Release(const ScriptOwner& owner, size_t bytes) {
+void KeptObjects::Release(const ScriptOwner& owner, size_t bytes, HeapOwners::Index holding, bool for_copy) {
   total_ -= std::min(bytes, total_);
-  const auto kept = by_owner_.find(KeyOf(owner));
-  if (kept != by_owner_.end()) kept->second -= std::min(bytes, kept->second);
+  const auto found = by_owner_.find(KeyOf(owner));
+  if (found == by_owner_.end()) return;
+  Kept& kept = found->second;
+  kept.bytes -= std::min(bytes, kept.bytes);
+  if (for_copy) kept.for_copies -= std::min(bytes, kept.for_copies);
+  kept.for_copies = std::min(kept.for_copies, kept.bytes);
+  if (holding != HeapOwners::kNobody) kept.held -= std::min(bytes, kept.held);
 }
 
-void KeptObjects::Clear() {
+// Letting go of a holding is the same in any order.
+std::vector<std::pair<HeapOwners::Index, size_t>> KeptObjects::Clear() {
+  std::vector<std::pair<HeapOwners::Index, size_t>> held;
+  for (const auto& [key, kept] : by_owner_) {
+    if (kept.held > 0) held.emplace_back(kept.holding, kept.held);
+  }
   by_owner_.clear();
   total_ = 0;
+  return held;
 }
 
 size_t KeptObjects::KeptBy(const ScriptOwner& owner) const {
   const auto kept = by_owner_.find(KeyOf(owner));
-  return kept == by_owner_.end() ? 0 : kept->second;
+  return kept == by_owner_.end() ? 0 : kept->second.bytes;
 }
 
 }  // namespace vantor

@@ -7,8 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "core/script/budget.h"
+#include "core/script/heap_owners.h"
 #include "core/script/owners.h"
 
 namespace vantor {
@@ -20,35 +23,57 @@ namespace vantor {
 inline constexpr size_t kKeptObjectMemoryCap = kScriptMemoryCap / 4;
 // What a card or file may keep, with what it asks for, and still draw on the part of that share that is not open to
 // all. The most that one keeps over the starter set's puzzles and 10,000 random duels is about 27 KB, some fifty
-// effects: this is over nine times that. Filling the reserve takes 128 cards or files this full, more distinct
-// scripts than the decks of a duel hold.
+// effects: this is over nine times that. What the copies of other cards' scripts keep for a copier is on its account
+// beside its own, and draws on the reserve within a smaller share of their own (kModestKeptByCopies): however much the
+// scripts that an honest card copies keep, what it keeps itself still draws on the reserve. Filling the reserve takes
+// over a hundred cards or files full on both counts, more distinct scripts than the decks of a duel hold.
 inline constexpr size_t kModestKeptObjects = size_t{256} << 10;
+// What the copies may keep for a copier and still draw on the reserve: two copies that keep what each may freely (see
+// kKeptFreelyByACopy), or over twenty-five of the largest shipped setup. A share as large as the copier's own would let
+// each script draw twice as much on the reserve, and seventy scripts, fewer than a deck holds, fill it.
+inline constexpr size_t kModestKeptByCopies = size_t{64} << 10;
 // What one copy of another card's effects may keep on the copier's account (see DuelInstance::CopyKeeper). The most
 // that a shipped card's setup script keeps is 2.5 KB, five effects, and the most that one card keeps in all is about 27
-// KB: this is over twelve times the one and above the other, and a card keeps seven such copies within its modest
-// share. A copied script that keeps more fails and is silenced, and the copier keeps what it made until then.
+// KB: this is over twelve times the one and above the other, and a card keeps two such copies within the share of its
+// copies. A copied script that keeps more fails and is silenced, and the copier keeps what it made until then.
 inline constexpr size_t kMostKeptByACopy = size_t{32} << 10;
+// What each copy of a script may keep freely for its copier, above a setup of fifty effects, ten times the largest
+// shipped one. What its copies keep beyond this counts for the copied script over all of them, the copies that it makes
+// in turn included, and may come to no more than the rest of what one copy may keep: a setup that keeps nearly what one
+// copy may, at each of a copier's turns, fails at its second or third copy and is silenced, and the copier keeps what
+// those copies kept, not its modest share after eight turns.
+inline constexpr size_t kKeptFreelyByACopy = size_t{28} << 10;
+inline constexpr size_t kMostKeptBeyondByCopies = kMostKeptByACopy - kKeptFreelyByACopy;
 
 class KeptObjects {
  public:
   // Whether `owner` may keep `bytes` more: the owners that keep little draw on the whole share, the others on its open
   // half. Nobody's call keeps little.
-  bool MayKeep(const ScriptOwner& owner, size_t bytes) const;
-  void Keep(const ScriptOwner& owner, size_t bytes);
-  void Release(const ScriptOwner& owner, size_t bytes);
-  // The field is reloaded: everything it kept is gone.
-  void Clear();
+  // What a copy keeps for its copier (`for_copy`) is weighed by what the copies have kept for it.
+  bool MayKeep(const ScriptOwner& owner, size_t bytes, bool for_copy) const;
+  // Which of the budget's holdings counts them too (see ScriptBudget::HoldKept).
+  void Keep(const ScriptOwner& owner, size_t bytes, HeapOwners::Index holding, bool for_copy);
+  void Release(const ScriptOwner& owner, size_t bytes, HeapOwners::Index holding, bool for_copy);
+  // The field is reloaded: everything it kept is gone. Answers what each holding counted of it, to be let go of.
+  std::vector<std::pair<HeapOwners::Index, size_t>> Clear();
 
   size_t KeptBy(const ScriptOwner& owner) const;
   // The most that one known owner has kept, over the life of the duel.
   size_t most_of_an_owner() const { return most_; }
 
- private:
   static uint64_t KeyOf(const ScriptOwner& owner) {
     return uint64_t{owner.code} << 32 | static_cast<uint32_t>(owner.file + 1);
   }
 
-  std::unordered_map<uint64_t, size_t> by_owner_;  // Only looked up, never walked.
+ private:
+  struct Kept {
+    size_t bytes = 0;
+    size_t for_copies = 0;  // Of the bytes, those that copies of other scripts kept.
+    size_t held = 0;        // Of the bytes, those in the owner's holding of the duel, which is `holding`.
+    HeapOwners::Index holding = HeapOwners::kNobody;
+  };
+
+  std::unordered_map<uint64_t, Kept> by_owner_;  // Looked up, and walked only to let go of all at once.
   size_t total_ = 0;
   size_t most_ = 0;
 };

@@ -1031,7 +1031,7 @@ size_t ScriptBudget::MemoryLeft(size_t taken) const {
 // with the objects that it has made since and that stay.
 bool ScriptBudget::WithinLentShare(const ScriptOwner& owner, size_t taken) const {
   const size_t marked = memory_.owners.HeldAtMark(owner);
-  const size_t held = memory_.owners.HeldBy(owner) + memory_.owners.KeptSinceMark(owner);
+  const size_t held = memory_.owners.HeldBy(owner);
   return marked > 0 && held <= marked + memory_.lent_share && taken <= marked + memory_.lent_share - held;
 }
 
@@ -1246,7 +1246,7 @@ void ScriptBudget::RunOutInQuestion(size_t taken) {
 }
 
 // Only what is live may refuse the core's memory too, and whoever holds the heap is silenced for it.
-void ScriptBudget::ReserveCoreMemory(lua_State* state, size_t bytes, bool stays) {
+void ScriptBudget::ReserveCoreMemory(lua_State* state, size_t bytes) {
   if (call_.depth > 0 && bytes > MemoryLeft(bytes)) {
     if (RefusedByTheLastCollection(bytes, bytes)) {
       RefuseOnTheLastCollection();
@@ -1261,9 +1261,13 @@ void ScriptBudget::ReserveCoreMemory(lua_State* state, size_t bytes, bool stays)
     }
   }
   memory_.core_bytes += bytes;
-  if (stays && call_.depth > 0 && memory_.last_share_open && !in_host_query()) {
-    memory_.owners.KeepSinceMark(DecidingOwner(), bytes);
-  }
+}
+
+HeapOwners::Index ScriptBudget::HoldKept(const ScriptOwner& keeper, size_t bytes) {
+  if (call_.depth == 0 || in_host_query()) return HeapOwners::kNobody;
+  const HeapOwners::Index index = memory_.owners.IndexOf(keeper);
+  memory_.owners.Add(index, bytes);
+  return index;
 }
 
 HeapOwners::Index ScriptBudget::HoldCoreMemory(const ScriptOwner& owner, size_t bytes) {

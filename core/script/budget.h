@@ -616,11 +616,16 @@ class ScriptBudget : private CollationCharges {
 
   // What the core keeps in its own memory for the objects that scripts make through it (effects, groups, tokens)
   // counts against the cap as well. Reserving raises the script error when the cap would be passed; the bytes are
-  // released when the object goes. One that stays until the duel ends (an effect, a card, a kept group), which no
-  // collection frees, counts against its maker's share of what the silenced lend once the reserve is full, beside what
-  // its maker holds of the heap.
-  void ReserveCoreMemory(lua_State* state, size_t bytes, bool stays = false);
+  // released when the object goes.
+  void ReserveCoreMemory(lua_State* state, size_t bytes);
   void ReleaseCoreMemory(size_t bytes) { memory_.core_bytes -= std::min(bytes, memory_.core_bytes); }
+  // What was reserved for an object that stays until the duel ends or its script lets it go (an effect, a card, a kept
+  // group), which no collection frees, is in its keeper's holding of the duel too, as its heap is: a card that keeps a
+  // hoard of effects holds much, is refused the reserve and is the one silenced at a full heap, never the honest card
+  // that holds the most text beside it. What a host's question keeps is nobody's. Answers the place of the holding, to
+  // be let go of with the object (the reservation is released apart).
+  HeapOwners::Index HoldKept(const ScriptOwner& keeper, size_t bytes);
+  void LetGoOfKept(HeapOwners::Index keeper, size_t bytes) { memory_.owners.Remove(keeper, bytes); }
   // What the core holds for a card's script on its own course, such as the record of an effect that waits to run,
   // counts against the cap and in that card's holding, so that a hoard of waiting clones is its maker's, until the
   // core lets it go. It is never refused: the core keeps it outside any call, where no error could be raised. Answers

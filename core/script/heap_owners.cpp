@@ -49,16 +49,6 @@ size_t HeapOwners::HeldWhenNoted(const ScriptOwner& owner) const {
   return found != index_.end() && found->second < live_.size() ? live_[found->second] : 0;
 }
 
-void HeapOwners::KeepSinceMark(const ScriptOwner& owner, size_t bytes) {
-  const auto found = owner.known() ? index_.find(Key(owner)) : index_.end();
-  if (found != index_.end() && found->second < kept_since_mark_.size()) kept_since_mark_[found->second] += bytes;
-}
-
-size_t HeapOwners::KeptSinceMark(const ScriptOwner& owner) const {
-  const auto found = owner.known() ? index_.find(Key(owner)) : index_.end();
-  return found != index_.end() && found->second < kept_since_mark_.size() ? kept_since_mark_[found->second] : 0;
-}
-
 void HeapOwners::Add(Index owner, size_t bytes) {
   Entry& entry = owners_[owner];
   entry.held += bytes;

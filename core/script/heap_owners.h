@@ -4,9 +4,11 @@
 //
 // What an owner holds is the same in a room and in its replay once the collector has freed what is dead: a block is
 // tagged by the duel's own calls, never by the collector's, and a short string, which Lua shares between all who make
-// its text, belongs to whoever first made that text in the duel (see InternedTexts). The interpreter's structure and
-// the core's own handles belong to nobody. What the host's questions make, which a replay never makes, is held apart:
-// each card or file has a second holding for its questions, which the duel's never counts.
+// its text, belongs to whoever first made that text in the duel (see InternedTexts). What the core keeps outside the
+// heap for the objects that stay (effects, cards, kept groups) is their keeper's as well, so that a hoard of effects
+// weighs on its maker as a hoard of text does. The interpreter's structure and the core's own handles belong to nobody.
+// What the host's questions make, which a replay never makes, is held apart: each card or file has a second holding for
+// its questions, which the duel's never counts.
 #pragma once
 
 #include <cstddef>
@@ -79,7 +81,6 @@ class HeapOwners {
   template <typename Passed>
   size_t Mark(const Passed& passed) {
     marks_.assign(owners_.size(), 0);
-    kept_since_mark_.assign(owners_.size(), 0);
     size_t holding = 0;
     for (Index index = kNobody + 1; index < owners_.size(); ++index) {
       const Entry& entry = owners_[index];
@@ -89,10 +90,8 @@ class HeapOwners {
     }
     return holding;
   }
-  // What the owner held at the last mark, or 0; and what the core keeps for it outside the heap that it made since.
+  // What the owner held at the last mark, or 0.
   size_t HeldAtMark(const ScriptOwner& owner) const;
-  void KeepSinceMark(const ScriptOwner& owner, size_t bytes);
-  size_t KeptSinceMark(const ScriptOwner& owner) const;
 
   // Notes what each owner holds now, just after a full collection has left only what is live; and what the owner held
   // then, or 0 where it held nothing or came since.
@@ -113,7 +112,6 @@ class HeapOwners {
   std::unordered_map<uint64_t, Index> index_;           // By code and file.
   std::unordered_map<uint64_t, Index> question_index_;  // Likewise, for the questions.
   std::vector<size_t> marks_;                           // By index, as Mark found them.
-  std::vector<size_t> kept_since_mark_;                 // Likewise.
   std::vector<size_t> live_;                            // By index, as NoteLive found them.
   Index last_ = kNobody;                                // Calls come in runs of one owner.
   size_t held_in_questions_ = 0;

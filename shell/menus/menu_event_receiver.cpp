@@ -92,9 +92,12 @@ bool MenuEventReceiver::OnEvent(const irr::SEvent& event) {
     case irr::gui::EGET_COMBO_BOX_CHANGED: OnComboBox(app, caller.getID()); break;
     case irr::gui::EGET_MESSAGEBOX_OK:
     case irr::gui::EGET_MESSAGEBOX_CANCEL:
-      // A replay or a room that the command line asked for and that cannot be had ends its action once its reason
-      // is read.
-      if (caller.getID() == GID_REPLAYS_REFUSED || caller.getID() == GID_CONNECTION_FAILED_BOX) app.ExitIfDone();
+      // A replay, a puzzle or a room that the command line asked for and that cannot be had ends its action once its
+      // reason is read.
+      if (caller.getID() == GID_REPLAYS_REFUSED || caller.getID() == GID_PUZZLES_REFUSED ||
+          caller.getID() == GID_CONNECTION_FAILED_BOX) {
+        app.ExitIfDone();
+      }
       break;
     case irr::gui::EGET_CHECKBOX_CHANGED:
       if (caller.getID() == GID_ROOM_READY_MARK) OnReadyMark(app, static_cast<irr::gui::IGUICheckBox&>(caller));

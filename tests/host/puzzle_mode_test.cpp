@@ -78,6 +78,27 @@ TEST_F(Puzzles, AScriptThatDoesNotLoadLeavesTheMenuAlone) {
   EXPECT_THAT(screen_.script_errors, ElementsAre(testing::HasSubstr("no such luck")));
 }
 
+// A puzzle that cannot be started says so, by the name that it was asked for: one whose file is missing, one whose
+// script fails, and one that lays thirty cards of distinct scripts, each keeping 12 MiB as it is laid. The menu is left
+// as it stands.
+TEST_F(Puzzles, ThatCannotBeStartedAreNamed) {
+  folder_.Write("single/broken.lua", "error('no such luck')");
+  std::string laying = "Debug.ReloadFieldBegin(DOPT_FIRST_TURN_BATTLE | DOPT_AUTO_ANSWER_SECOND)\n";
+  for (size_t card = 0; card < 30; ++card) {
+    const std::string code = std::to_string(StarterSet::Get().cards().at(card).code);
+    folder_.Write("script/c" + code + ".lua", R"(
+      function self_table.initial_effect(card)
+        HOARD = HOARD or {}
+        HOARD[#HOARD + 1] = ('h'):rep(12 * 1024 * 1024)
+      end)");
+    laying += "Debug.AddCard(" + code + ", 0, 0, ZONE_HAND, 0, FACE_DOWN)\n";
+  }
+  folder_.Write("single/hoarders.lua", laying + "Debug.ReloadFieldEnd()\n");
+  for (const wchar_t* name : {L"missing.lua", L"broken.lua", L"hoarders.lua"}) Play({.name = name});
+  EXPECT_THAT(screen_.unstarted_puzzles, ElementsAre(L"missing.lua", L"broken.lua", L"hoarders.lua"));
+  EXPECT_FALSE(screen_.setup || screen_.closed || folder_.Has("replay"));
+}
+
 // A script too long to load is the script's own fault, met alike by every run of the puzzle: its card goes without it.
 TEST_F(Puzzles, AScriptThatIsTooLongIsLoggedAndThePuzzleGoesOn) {
   folder_.Write("script/c71002.lua", std::string(kMaxScriptFileSize + 1, '-'));  // a card of the puzzle

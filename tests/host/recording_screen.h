@@ -80,6 +80,7 @@ class RecordingScreen : public DuelScreen {
   }
   void ReportUnsavedReplay() override { save_failed = true; }
   void EndPuzzle() override { closed = true; }
+  void ReportUnstartedPuzzle(std::wstring_view name) override { unstarted_puzzles.emplace_back(name); }
 
   std::function<void(ByteSpan)> on_message;
   std::function<void(const CoreMessage&)> on_prompt;
@@ -92,6 +93,7 @@ class RecordingScreen : public DuelScreen {
   std::vector<std::wstring> notices;
   std::vector<std::string> stopped_scripts;  // by ReportStoppedDuel
   std::vector<std::string> script_errors;
+  std::vector<std::wstring> unstarted_puzzles;  // by ReportUnstartedPuzzle
   std::atomic<bool> released = false;
   int side_swaps = 0;
   bool fast_forward = false;

@@ -1,6 +1,7 @@
 // The menus, worked through their events.
 #include <gmock/gmock.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -8,8 +9,10 @@
 #include <vector>
 
 #include "common/text.h"
+#include "common/wide_format.h"
 #include "content/card_database.h"
 #include "core/constants/messages.h"
+#include "host/puzzle_mode.h"
 #include "host/replay_file.h"
 #include "host/room_server.h"
 #include "shell/menus/file_lists.h"
@@ -182,6 +185,23 @@ TEST_F(ReplayMenu, AReplayThatCannotBePlayedSaysWhyAndItsActionEnds) {
                 (L"\n" + std::wstring(card_database.SystemString(kTextNotAReplay))));
   EXPECT_TRUE(app->StepFrame());
   EXPECT_TRUE(app->solo.replay_window->isVisible());
+}
+
+using PuzzleMenu = ScreenTest;
+
+// A puzzle that the command line names and that cannot be started says so by its name, on the screen and in error.log,
+// and its action ends with the message.
+TEST_F(PuzzleMenu, APuzzleThatCannotBeStartedSaysSoAndItsActionEnds) {
+  folder.Write("single/broken.lua", "error('no such luck')");
+  std::filesystem::remove("error.log");
+  Start("", {"-s", "broken.lua"});
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (app->puzzle->IsRunning() && std::chrono::steady_clock::now() < deadline) app->StepFrame();
+  Settle();
+  const std::wstring text = FormatWide(card_database.SystemString(kTextPuzzleUnstarted), L"broken.lua");
+  ExpectMessage(text);
+  EXPECT_THAT(folder.Read("error.log"), testing::HasSubstr(WideToUtf8(text)));
+  EXPECT_FALSE(app->StepFrame());
 }
 
 using LanMenu = ScreenTest;

@@ -79,6 +79,8 @@ class HeapHoldings : public DuelTest {
     duel()->script_host.budget.CollectNow(duel()->script_host.main_state);
     return duel()->script_host.budget.held_by({.code = code});
   }
+  // Beside the effects that the card keeps, which are in its holding too.
+  size_t HeldBesideKept(uint32_t code) { return HeldBy(code) - duel()->kept_objects().KeptBy({.code = code}); }
 
   // What keeping texts that another script made first, and left as garbage, adds to the stage card's holding: with the
   // garbage freed first, or still in the heap.
@@ -352,12 +354,13 @@ TEST_F(HeapHoldings, AChainCandidateThatItsCardMayNotHoldIsRefused) {
 TEST_F(HeapHoldings, TheTriggersThatWaitForTheirWindowAreTheirCardsWhileTheyWait) {
   constexpr size_t kClones = 2000;
   Field(0, Monster(101).With(ClonesThatAnswerTheirCardsStandbyEvent("EFT_AREA | EFT_TRIGGER_OPTIONAL", kClones)));
-  const size_t before = HeldBy(101);
+  const size_t held = HeldBy(101);
+  const size_t before = HeldBesideKept(101);
   Start();
   EXPECT_GE(duel()->script_host.budget.peak_owner_bytes(),
-            before + kClones * (kWaitingLinkMemory + ChainCandidates::kMemory));
+            held + kClones * (kWaitingLinkMemory + ChainCandidates::kMemory));
   PassAll();
-  EXPECT_LT(HeldBy(101), before + kWaitingLinkMemory * kClones / 100);
+  EXPECT_LT(HeldBesideKept(101), before + kWaitingLinkMemory * kClones / 100);
 }
 
 // A hundred clones of a forced trigger answer one event that their card raises, and are chained one by one, while the
@@ -367,7 +370,7 @@ TEST_F(HeapHoldings, TheLinksOfAChainAreTheirCardsUntilTheyResolve) {
   constexpr size_t kClones = 100;
   Field(0, Monster(101).With(ClonesThatAnswerTheirCardsStandbyEvent("EFT_AREA | EFT_TRIGGER_FORCED", kClones)));
   Field(1, Monster(102).With("Add(c, {type = EFT_QUICK_OPTIONAL, code = EVC_FREE_CHAIN, range = ZONE_MONSTER})"));
-  const size_t before = HeldBy(101);
+  const size_t before = HeldBesideKept(101);
   Start();
   for (int answer = 0; Eval("Duel.GetCurrentChain()") != std::to_string(kClones); ++answer) {
     ASSERT_LT(answer, 4 * static_cast<int>(kClones));
@@ -377,10 +380,10 @@ TEST_F(HeapHoldings, TheLinksOfAChainAreTheirCardsUntilTheyResolve) {
       Pass();
     }
   }
-  EXPECT_GE(HeldBy(101), before + kClones * kWaitingLinkMemory);
+  EXPECT_GE(HeldBesideKept(101), before + kClones * kWaitingLinkMemory);
   PassAll();
   EXPECT_EQ(Eval("Duel.GetCurrentChain()"), "0");
-  EXPECT_LT(HeldBy(101), before + kWaitingLinkMemory * kClones / 10);
+  EXPECT_LT(HeldBesideKept(101), before + kWaitingLinkMemory * kClones / 10);
 }
 
 // The stage card holds text up to a megabyte short of the open half. Its event is answered by an honest card's
@@ -530,6 +533,23 @@ TEST_F(HeapHoldings, RepeatedCopiesOfAHoardingSetupSilenceTheCopiedScript) {
   EXPECT_EQ(Eval("#HOARDS"), "1");
   EXPECT_LT(HeldBy(101), kScriptModestHolding);
   ExpectTheHonestStandbyInTheNextTurn();
+}
+
+// A card keeps two thousand effects, a megabyte that the core holds for it beside a few kilobytes of heap, and the duel
+// holds text up to 64 KiB short of the open half. What the core keeps for the card's objects is in its holding: it
+// holds much, and the text that it asks for then is refused and it is silenced, where the reserve for the cards that
+// hold little would have granted it.
+TEST_F(HeapHoldings, TheObjectsThatACardKeepsAreInItsHolding) {
+  Field(0, Monster(103).With(R"(
+    for i = 1, 2000 do Effect.CreateEffect(c) end
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER,
+            operation = function() KEPT = ('y'):rep(100000) end}))"));
+  Start();
+  EXPECT_GE(HeldBy(103), 2000 * kEffectMemory);
+  FillToWithinOfTheOpenHalf(size_t{64} << 10);
+  Resolve("Duel.RaiseEvent(Find(103), EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)");
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(StartsWith("c103: ")));
+  EXPECT_EQ(Eval("KEPT"), "nil");
 }
 
 // Five hundred continuous effects of a card each answer an event of their own and raise the next one's, so that each
@@ -847,16 +867,16 @@ TEST_F(HeapHoldings, TheCoreReadsAFullHeapOnceForTheRequestsThatItRefusesInTurn)
 }
 
 // The whole of the duel's part is filled by tokens of distinct scripts, each keeping nearly a modest share, until a
-// token's setup is refused. A thousand clones of a card's trigger then answer the stage card's event, and their
-// candidates are refused in turn once they pass their card's share of what the silenced lend: none of the refusals
-// silences another holder, which would lend the clones' card the others' shares, and would go on down to the honest
-// cards; the log names the clones' card, whose records nothing could be freed for, once in the duel, though the event
-// is raised again.
+// token's setup is refused. Three hundred clones of a card's trigger, which keeps little with them, then answer the
+// stage card's event, and their candidates are refused in turn once they pass their card's share of what the silenced
+// lend: none of the refusals silences another holder, which would lend the clones' card the others' shares, and would
+// go on down to the honest cards; the log names the clones' card, whose records nothing could be freed for, once in the
+// duel, though the event is raised again.
 TEST_F(HeapHoldings, ClonesRefusedInTurnPastTheirShareSilenceNoOtherHolder) {
   constexpr uint32_t kFirstToken = 2000;
   constexpr int kTokens = 900;
   DefineTokensThatKeep(kFirstToken, kTokens, /*texts=*/7);
-  FieldClonedTriggers(1000);
+  FieldClonedTriggers(300);
   Field(0,
         Monster(102).With("local kept = ('h'):rep(250000)  Add(c, {code = 900, value = function() return #kept end})"));
   Start();

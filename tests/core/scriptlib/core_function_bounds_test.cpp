@@ -233,6 +233,83 @@ INSTANTIATE_TEST_SUITE_P(
                  "if c:GetCode() ~= 101 then while true do c:RegisterEffect(Effect.CreateEffect(c)) end end",
                  "a copied script keeps at most"}));
 
+// An honest card that keeps some fifty effects copies, at each of ten events, the setup of a hostile card that keeps
+// effects only as a copy, within what one copy may keep; then another card keeps the open half of the share. What the
+// copies of one script keep beyond what each may keep freely is bounded over all of them: a setup that keeps sixty
+// effects fails at its third copy and is silenced, in one line. One that keeps fifty-four, within what a copy keeps
+// freely, is never silenced, but what the copies keep for the copier has a modest share of its own. Either way the
+// copier still makes an effect of its own.
+struct RepeatedCopy {
+  int effects;  // that the copied setup keeps
+  bool silenced;
+};
+
+class RepeatedCopies : public DuelTest, public ::testing::WithParamInterface<RepeatedCopy> {};
+
+TEST_P(RepeatedCopies, LeaveTheCopierItsOwnModestShare) {
+  const auto [effects, silenced] = GetParam();
+  Field(0, Monster(102).With(R"(
+    for i = 1, 50 do Add(c, {code = 901}) end
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER,
+            operation = function() c:CopyEffect(101, 0, 1) end})
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE + 1, range = ZONE_MONSTER, operation = function()
+              local ok, err = pcall(function() c:RegisterEffect(Effect.CreateEffect(c)) end)
+              Note(ok and 'kept' or err)
+            end}))"));
+  Field(0, Monster(101).With("if c:GetCode() ~= 101 then for i = 1, " + std::to_string(effects) +
+                             " do Effect.CreateEffect(c) end end"));
+  Start();
+  for (int copy = 0; copy < 10; ++copy) Resolve("Duel.RaiseEvent(Find(102), EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)");
+  if (silenced) {
+    EXPECT_THAT(
+        TakeScriptErrors(),
+        ElementsAre(AllOf(HasSubstr("c101"), HasSubstr("the copies of a script keep at most 4 KiB of objects over "
+                                                       "all of them, beyond the first 28 KiB of each"))));
+    EXPECT_LE(duel()->kept_objects().KeptBy({.code = 102}), kModestKeptObjects / 2);
+  } else {
+    EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+    EXPECT_GT(duel()->kept_objects().KeptBy({.code = 102}), kModestKeptObjects);
+  }
+  Resolve("local c = Find(102)  Note(select(2, pcall(function() while true do Effect.CreateEffect(c) end end)))");
+  Resolve("Duel.RaiseEvent(Find(102), EVC_CUSTOM_BASE + 1, nil, 0, 0, 0, 0)");
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_THAT(debug_texts, ElementsAre(HasSubstr(kNoRoom), "kept"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Setups, RepeatedCopies,
+                         ::testing::Values(RepeatedCopy{.effects = 60, .silenced = true},
+                                           RepeatedCopy{.effects = 54, .silenced = false}));
+
+// Seventy hostile scripts, fewer than one deck holds, each keep nearly a modest share of effects of their own, and as
+// much again for themselves as copies of one script that keeps, at each copy, what a copy may keep freely; the stage
+// card keeps the open half of the share. What the copies keep for a copier draws on the reserve only within a small
+// share of their own: such scripts cannot fill the reserve, and an honest card still makes an effect.
+TEST_F(CoreFunctionBounds, ScriptsThatKeepCopiesForThemselvesLeaveTheReserveRoom) {
+  constexpr int kHoarders = 70;
+  Define(Monster(3999).With("if c:GetOriginalCode() ~= 3999 then for i = 1, 55 do Effect.CreateEffect(c) end end"));
+  for (int hoarder = 0; hoarder < kHoarders; ++hoarder) {
+    Define(Monster(3000 + hoarder)
+               .With("for i = 1, 500 do Effect.CreateEffect(c) end  for i = 1, 9 do c:CopyEffect(3999, 0, 1) end"));
+  }
+  Field(0, Monster(102).With(R"(
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE + 1, range = ZONE_MONSTER, operation = function()
+              local ok, err = pcall(function() c:RegisterEffect(Effect.CreateEffect(c)) end)
+              Note(ok and 'kept' or err)
+            end}))"));
+  Field(0, Monster(103).With(R"(
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER,
+            operation = function(e, tp, eg, ep, ev) for i = 0, 9 do Duel.CreateToken(tp, ev + i) end end}))"));
+  Start();
+  Resolve("local c = Find(102)  Note(select(2, pcall(function() while true do Effect.CreateEffect(c) end end)))");
+  for (int hoarder = 0; hoarder < kHoarders; hoarder += 10) {
+    Resolve("Duel.RaiseEvent(Find(103), EVC_CUSTOM_BASE, nil, 0, 0, 0, " + std::to_string(3000 + hoarder) + ")");
+  }
+  EXPECT_THAT(TakeScriptErrors(), Each(Not(HasSubstr("c102"))));
+  Resolve("Duel.RaiseEvent(Find(102), EVC_CUSTOM_BASE + 1, nil, 0, 0, 0, 0)");
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_THAT(debug_texts, ElementsAre(HasSubstr(kNoRoom), "kept"));
+}
+
 // A copy within a copy has a bound of its own: a hoarder that copies itself, keeps in that copy all but the last
 // effect that one copy may keep, and then copies the honest card, fails and is silenced itself, while the honest card's
 // copied script keeps its effects and the honest card goes on running.
