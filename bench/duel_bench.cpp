@@ -55,7 +55,6 @@ struct ScriptFigures {
   double longest_call = 0;
   double largest_nested_call = 0;
   double most_passed_over_share = 0;
-  double most_given_back = 0;
   double largest_action = 0;
   double largest_card_action = 0;
   double largest_heap = 0;
@@ -78,7 +77,6 @@ struct ScriptFigures {
     largest_nested_call = std::max(largest_nested_call, static_cast<double>(budget.largest_nested_call()));
     most_passed_over_share =
         std::max(most_passed_over_share, static_cast<double>(budget.most_nested_passed_over_share()));
-    most_given_back = std::max(most_given_back, static_cast<double>(budget.most_nested_given_back()));
     largest_action = std::max(largest_action, static_cast<double>(budget.largest_action()));
     largest_card_action = std::max(largest_card_action, static_cast<double>(budget.largest_card_action()));
     largest_heap = std::max(largest_heap, static_cast<double>(budget.peak_heap_bytes()));
@@ -126,9 +124,6 @@ void ScriptSpending(benchmark::State& state) {
   // that loops: how much one ever did, in honest duels.
   state.counters["few_nested_calls"] = kScriptFewNestedCalls;
   state.counters["most_nested_passed_over_share_instructions"] = figures.most_passed_over_share;
-  // Where the action's bound weighs the functions, such a call's reads' work is their own functions' instead: the most
-  // that one gave back so, in honest duels.
-  state.counters["most_nested_given_back_instructions"] = figures.most_given_back;
   state.counters["largest_action_instructions"] = figures.largest_action;
   state.counters["action_budget"] = static_cast<double>(kScriptActionBudget);
   state.counters["largest_card_action_instructions"] = figures.largest_card_action;

@@ -283,9 +283,9 @@ inline constexpr int64_t kScriptBigNestedCall = 23'000;
 // looks the same as a hostile value that reads an honest one, a fusion's check of its materials, as often. Neither is
 // silenced for it where a caller that loops reads it: what it spent at each of those reads is the caller's, which
 // caused it. A call that makes more calls than this keeps all that they put on its account, as it loops itself. Where
-// the action's bound weighs the functions, each of the few reads' work is its own function's, and what the call spent
-// itself its caller's: thousands of calls that read an honest value once, as it reads a hostile one twice, weigh the
-// hostile one, and an honest card that loops over a hostile value's heavy reads does not weigh for them.
+// the action's bound weighs the functions, neither the call nor the values it read weighs for it, and its caller weighs
+// for the share: thousands of calls that each read such a value once weigh for their function, whichever value is the
+// hostile one, and an honest card that reads it a few times, or loops over it, weighs little beside a runaway.
 inline constexpr int kScriptFewNestedCalls = 16;
 // What a function, or a card or file, must weigh with what the calls within it put on its account before that counts
 // for it when offenders are weighed. A hostile value function that spends a little under the share at each read,
@@ -708,7 +708,6 @@ class ScriptBudget : private CollationCharges {
   int64_t largest_call() const { return largest_call_; }
   int64_t largest_nested_call() const { return runaways_.largest_nested_call(); }
   int64_t most_nested_passed_over_share() const { return runaways_.most_passed_over_share(); }
-  int64_t most_nested_given_back() const { return runaways_.most_given_back(); }
   int64_t largest_action() const { return largest_action_; }
   // The most that one card spent of an action, its functions together.
   int64_t largest_card_action() const { return std::max(largest_card_action_, runaways_.MostSpentByACard()); }

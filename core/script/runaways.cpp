@@ -106,11 +106,9 @@ int64_t ScriptRunaways::ReturnCallsApart(Frame& frame, bool big) {
   return returned;
 }
 
-int64_t ScriptRunaways::PassCallsApart(Frame& frame, Frame& caller, int64_t passed, int64_t itself, int64_t heavy,
-                                       int64_t big) {
-  int64_t apart_in_all = 0;
+void ScriptRunaways::PassCallsApart(Frame& frame, Frame& caller, int64_t passed, int64_t itself, int64_t heavy,
+                                    int64_t big) {
   const auto pass = [&](size_t entry, int64_t heavy_part, int64_t big_part) {
-    apart_in_all += heavy_part + big_part;
     auto same = std::ranges::find(caller.apart, entry, &Apart::entry);
     if (same == caller.apart.end()) same = caller.apart.insert(caller.apart.end(), {.entry = entry});
     same->heavy += heavy_part;
@@ -124,21 +122,6 @@ int64_t ScriptRunaways::PassCallsApart(Frame& frame, Frame& caller, int64_t pass
   } else if (itself > big) {
     pass(frame.entry, 0, itself);
   }
-  return apart_in_all;
-}
-
-int64_t ScriptRunaways::GiveBackReads(const Frame& frame) {
-  Ledger& ledger = LedgerOf(frame.question);
-  const int64_t borrowed = std::max<int64_t>(frame.borrowed, 0);
-  int64_t left = borrowed;
-  for (const Read& read : frame.reads) {
-    const int64_t given = std::min(std::max<int64_t>(read.load, 0), left);
-    Entry& entry = ledger.entries[read.entry];
-    entry.action.instructions += given;
-    entry.instructions_in_all += given;
-    left -= given;
-  }
-  return borrowed - left;
 }
 
 // Each open call is counted up to now, and from now on afresh. The heavy and big calls within it are their functions'

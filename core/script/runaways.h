@@ -130,12 +130,12 @@ class ScriptRunaways {
   // one as often, each read within what an honest one spends. Where its caller has made more than `few` calls, a loop
   // over its reads, the caller caused it, and all of it is the caller's, as what a lighter call spends is; where not,
   // the call keeps it. A call that makes more calls than that keeps all that they put on its account, as a caller that
-  // loops does. When the action's bound weighs the functions, though, the work of such a call's reads is the reads'
-  // functions' own, each for what it put on the call's account, and what the call spent itself is its caller's, as a
-  // lighter call's is: neither an honest value that thousands of calls read once, where it reads a hostile one twice,
-  // nor an honest card that loops over a hostile value that reads a few heavy others weighs for what those others
-  // ran, and of the values the one that spent the most by its own instructions weighs the most (see GiveBackReads).
-  // An answer that found the runs of the action full puts up to `answer` on its raiser's account at once (see Spill).
+  // loops does. When the action's bound weighs the functions, though, such a call and the values it read weigh
+  // nothing for it, as neither can be told the one that caused it, and its caller, which made the call, weighs for the
+  // share, the most that any one call within it may put on its account: thousands of calls that each read such a value
+  // once weigh for their function, whichever of the values is the hostile one, while an honest card that reads such a
+  // value a few times, or loops over it, weighs little beside a runaway. An answer that found the runs of the action
+  // full puts up to `answer` on its raiser's account at once (see Spill).
   ScriptRun Leave(int64_t spent, int64_t share, int64_t heavy, int64_t big, int few, int64_t answer) {
     if (frames_.empty()) return 0;
     Frame frame = std::move(frames_.back());
@@ -152,15 +152,13 @@ class ScriptRunaways {
     if (callers) most_passed_over_share_ = std::max(most_passed_over_share_, load);
     const int64_t passed = frames_.empty() || (over && !callers) || frame.keeps_own ? 0 : load;
     const int64_t own = load - passed - (frame.spills_to != 0 ? Spill(frame, load - passed, answer) : 0);
-    // Of the action, the call that ends over the share by its few reads books nothing: what it spent itself goes to
-    // its caller, which books all of it already where it loops, and the rest to its reads' functions.
+    // Of the action, the call that ends over the share by its few reads books nothing, and its caller books the share
+    // of it: where the caller loops it books all of it already, and takes the rest off.
     int64_t to_caller = 0;
     if (over && !frame.keeps_own && !frames_.empty() && frames_.back().question == frame.question &&
         frame.calls <= few && itself <= big) {
-      const int64_t given = GiveBackReads(frame);
-      most_given_back_ = std::max(most_given_back_, given);
-      to_caller = std::max<int64_t>(load - given, 0);
-      frame.rebate += given + (passed == 0 ? to_caller : 0);
+      to_caller = std::min(load, share);
+      frame.rebate += passed > 0 ? load - to_caller : load;
       if (passed > 0) to_caller = 0;
     }
     Entry& entry = EntryOf(frame);
@@ -173,15 +171,11 @@ class ScriptRunaways {
       caller.within += whole - passed;
       caller.borrowed += passed;
       caller.rebate += frame.rebate - to_caller;
-      if (passed > 0 && frames_.size() > 1 && caller.question == frame.question && caller.calls < few) {
-        caller.reads.push_back({.entry = frame.entry, .load = passed});
-      }
       if (caller.question == frame.question && caller.calls <= few) ++caller.calls;
       // What a call over the share passes on is all its caller's, and none of it heavy: its heavy and big calls went
       // back to their functions as it ended.
       if (passed > 0 && !callers && frames_.size() > 1 && caller.question == frame.question) {
-        const int64_t apart = PassCallsApart(frame, caller, passed, itself, heavy, big);
-        if (caller.calls <= few) caller.reads.back().load -= apart;
+        PassCallsApart(frame, caller, passed, itself, heavy, big);
       }
       largest_nested_call_ = std::max(largest_nested_call_, size);
     }
@@ -194,8 +188,6 @@ class ScriptRunaways {
   // The most that one call within another that ended over the share by its few calls put on the account of a caller
   // that loops.
   int64_t most_passed_over_share() const { return most_passed_over_share_; }
-  // The most that the reads of one such call put, at the action's bound, on their own functions' account.
-  int64_t most_given_back() const { return most_given_back_; }
   // The run whose events the core raises now: the innermost call's, or that of the coroutine `kept` of `function`,
   // which waits for what the core does for it. Made known to the bounds as it first raises one.
   ScriptRun RaisingRun();
@@ -300,11 +292,6 @@ class ScriptRunaways {
     int64_t heavy = 0;
     int64_t big = 0;
   };
-  // What a call within a frame put on the frame's account, with the calls within that call.
-  struct Read {
-    size_t entry;
-    int64_t load = 0;
-  };
   struct Frame {
     bool question;
     size_t entry;
@@ -321,10 +308,9 @@ class ScriptRunaways {
     int64_t heavy_total = 0;
     int64_t big_total = 0;
     int calls = 0;  // The calls within it of the same kind that have ended, counted up to one more than few.
-    // Its few first calls' loads, while it makes few, beneath a call within the core's (see Leave).
-    std::vector<Read> reads;
-    // What the action's account of whoever books its instructions differs from the call's by: given back to the
-    // functions that ran it, or, below 0, more that its caller's call within it spent itself (see Leave).
+    // What the action's account of whoever books its instructions differs from the call's by: what a call within it
+    // that ended over the share by its few reads put on it beyond the share, or, below 0, the share of such a call
+    // that it did not book (see Leave).
     int64_t rebate = 0;
   };
   // A run of the action, with the run that started it. The repeats of one function that one run started are one run
@@ -357,13 +343,8 @@ class ScriptRunaways {
   // they spent, which the frame no longer borrows. The big ones that stay are the frame's.
   int64_t ReturnCallsApart(Frame& frame, bool big);
   // The frame passes `passed` to its caller, having spent `itself` of it: its heavy and big calls pass with it, and so
-  // does the frame itself where the rest is more than `heavy`, or what it spent itself more than `big`. Answers how
-  // much of `passed` the caller keeps apart so.
-  static int64_t PassCallsApart(Frame& frame, Frame& caller, int64_t passed, int64_t itself, int64_t heavy,
-                                int64_t big);
-  // Puts on the action's account of each function of the frame's reads what that read put on the frame's, no more
-  // than the frame borrowed in all, and answers the sum: the frame, or whoever books its load, books that much less.
-  int64_t GiveBackReads(const Frame& frame);
+  // does the frame itself where the rest is more than `heavy`, or what it spent itself more than `big`.
+  static void PassCallsApart(Frame& frame, Frame& caller, int64_t passed, int64_t itself, int64_t heavy, int64_t big);
   // Of the instructions `own` that the frame's entry books, takes its rebate off the entry's action (or adds to it, a
   // rebate below 0), and answers how much; what the entry cannot take off is left in the rebate, for the caller.
   int64_t BookRebate(Frame& frame, Entry& entry, int64_t own) {
@@ -435,7 +416,6 @@ class ScriptRunaways {
   uint64_t call_serial_ = 0;
   int64_t largest_nested_call_ = 0;
   int64_t most_passed_over_share_ = 0;
-  int64_t most_given_back_ = 0;
   size_t keep_own_at_ = 0;  // The depth of the calls that keep their own (see KeepCallsOwn); none, 0.
   std::unordered_set<ScriptFunction, ScriptFunctionHash> silenced_;
   std::unordered_set<ScriptFunction, ScriptFunctionHash> silenced_in_questions_;
