@@ -131,11 +131,11 @@ class ScriptRunaways {
   // over its reads, the caller caused it, and all of it is the caller's, as what a lighter call spends is; where not,
   // the call keeps it. A call that makes more calls than that keeps all that they put on its account, as a caller that
   // loops does. When the action's bound weighs the functions, though, such a call and the values it read weigh
-  // nothing for it, as neither can be told the one that caused it, and its caller, which made the call, weighs for the
-  // share, the most that any one call within it may put on its account: thousands of calls that each read such a value
-  // once weigh for their function, whichever of the values is the hostile one, while an honest card that reads such a
-  // value a few times, or loops over it, weighs little beside a runaway. An answer that found the runs of the action
-  // full puts up to `answer` on its raiser's account at once (see Spill).
+  // nothing for it, as neither can be told the one that caused it, and its caller, which made the call, weighs for
+  // `heavy` of it, the most that a light call within it puts on its account: thousands of calls that each read such a
+  // value once weigh for their function, whichever of the values is the hostile one, while an honest card that reads
+  // such a value a few times, or loops over it, weighs no more for it than for as many light reads. An answer that
+  // found the runs of the action full puts up to `answer` on its raiser's account at once (see Spill).
   ScriptRun Leave(int64_t spent, int64_t share, int64_t heavy, int64_t big, int few, int64_t answer) {
     if (frames_.empty()) return 0;
     Frame frame = std::move(frames_.back());
@@ -152,12 +152,12 @@ class ScriptRunaways {
     if (callers) most_passed_over_share_ = std::max(most_passed_over_share_, load);
     const int64_t passed = frames_.empty() || (over && !callers) || frame.keeps_own ? 0 : load;
     const int64_t own = load - passed - (frame.spills_to != 0 ? Spill(frame, load - passed, answer) : 0);
-    // Of the action, the call that ends over the share by its few reads books nothing, and its caller books the share
-    // of it: where the caller loops it books all of it already, and takes the rest off.
+    // Of the action, the call that ends over the share by its few reads books nothing, and its caller books `heavy` of
+    // it: where the caller loops it books all of it already, and takes the rest off.
     int64_t to_caller = 0;
     if (over && !frame.keeps_own && !frames_.empty() && frames_.back().question == frame.question &&
         frame.calls <= few && itself <= big) {
-      to_caller = std::min(load, share);
+      to_caller = std::min(load, heavy);
       frame.rebate += passed > 0 ? load - to_caller : load;
       if (passed > 0) to_caller = 0;
     }
@@ -309,8 +309,8 @@ class ScriptRunaways {
     int64_t big_total = 0;
     int calls = 0;  // The calls within it of the same kind that have ended, counted up to one more than few.
     // What the action's account of whoever books its instructions differs from the call's by: what a call within it
-    // that ended over the share by its few reads put on it beyond the share, or, below 0, the share of such a call
-    // that it did not book (see Leave).
+    // that ended over the share by its few reads put on it beyond its part, or, below 0, the part of such a call that
+    // it did not book (see Leave).
     int64_t rebate = 0;
   };
   // A run of the action, with the run that started it. The repeats of one function that one run started are one run

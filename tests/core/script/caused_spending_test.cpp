@@ -440,6 +440,13 @@ INSTANTIATE_TEST_SUITE_P(
                               {101, 103},
                               1,
                               0},
+        ReadAtTheActionsBound{"HostileLoopedOverByAnHonestCardWhereItReadsAnHonestOneSixteenTimes",
+                              {{102, AtStandby(ReadingZone(1, 100) + "  Note('read')")},
+                               {101, ValueOf("1", ReadingZone(2, 16)) + kHostileRunaway},
+                               {103, ValueOf("1.84e4")}},
+                              {101},
+                              1,
+                              103},
         // An honest card's answer reads a value sixteen times, no loop over reads, at each of the hostile card's three
         // recoveries, and the value reads the inner one sixteen times, while the hostile card's standby effects spend
         // the action: an honest value that reads a hostile one, or a hostile value that reads an honest one.
