@@ -282,7 +282,11 @@ inline constexpr int64_t kScriptBigNestedCall = 23'000;
 // an honest value that reads a hostile one two, three or ten times, each read within what an honest value spends,
 // looks the same as a hostile value that reads an honest one, a fusion's check of its materials, as often. Neither is
 // silenced for it where a caller that loops reads it: what it spent at each of those reads is the caller's, which
-// caused it. A call that makes more calls than this keeps all that they put on its account, as it loops itself.
+// caused it. A call that makes more calls than this keeps all that they put on its account, as it loops itself. Where
+// the action's bound weighs the functions, neither the call nor the values it read weighs for it, and its caller weighs
+// for kScriptHeavyNestedCall of it, as for the heaviest light read: thousands of calls that each read such a value once
+// weigh for their function, whichever value is the hostile one, and an honest card that reads it a few times, or loops
+// over it, weighs no more for it than for as many light reads.
 inline constexpr int kScriptFewNestedCalls = 16;
 // What a function, or a card or file, must weigh with what the calls within it put on its account before that counts
 // for it when offenders are weighed. A hostile value function that spends a little under the share at each read,

@@ -132,8 +132,11 @@ void ScriptRunaways::CountOpenCalls(int64_t spent) {
   for (auto frame = frames_.rbegin(); frame != frames_.rend(); ++frame) {
     const int64_t returned = ReturnCallsApart(*frame, /*big=*/true);
     const int64_t own = std::max<int64_t>(until - frame->entered - frame->within - returned, 0);
-    Add(EntryOf(*frame), {.instructions = own});
-    if (frame->run != 0 && frame->run <= runs_.size()) runs_[frame->run - 1].own += own;
+    Entry& entry = EntryOf(*frame);
+    Add(entry, {.instructions = own});
+    const int64_t booked = BookRebate(*frame, entry, own);
+    frame->borrowed = std::max<int64_t>(frame->borrowed - booked, 0);
+    if (frame->run != 0 && frame->run <= runs_.size()) runs_[frame->run - 1].own += own - booked;
     until = frame->entered;
   }
   for (Frame& frame : frames_) {

@@ -130,8 +130,12 @@ class ScriptRunaways {
   // one as often, each read within what an honest one spends. Where its caller has made more than `few` calls, a loop
   // over its reads, the caller caused it, and all of it is the caller's, as what a lighter call spends is; where not,
   // the call keeps it. A call that makes more calls than that keeps all that they put on its account, as a caller that
-  // loops does. An answer that found the runs of the action full puts up to `answer` on its raiser's account at once
-  // (see Spill).
+  // loops does. When the action's bound weighs the functions, though, such a call and the values it read weigh
+  // nothing for it, as neither can be told the one that caused it, and its caller, which made the call, weighs for
+  // `heavy` of it, the most that a light call within it puts on its account: thousands of calls that each read such a
+  // value once weigh for their function, whichever of the values is the hostile one, while an honest card that reads
+  // such a value a few times, or loops over it, weighs no more for it than for as many light reads. An answer that
+  // found the runs of the action full puts up to `answer` on its raiser's account at once (see Spill).
   ScriptRun Leave(int64_t spent, int64_t share, int64_t heavy, int64_t big, int few, int64_t answer) {
     if (frames_.empty()) return 0;
     Frame frame = std::move(frames_.back());
@@ -148,14 +152,25 @@ class ScriptRunaways {
     if (callers) most_passed_over_share_ = std::max(most_passed_over_share_, load);
     const int64_t passed = frames_.empty() || (over && !callers) || frame.keeps_own ? 0 : load;
     const int64_t own = load - passed - (frame.spills_to != 0 ? Spill(frame, load - passed, answer) : 0);
+    // Of the action, the call that ends over the share by its few reads books nothing, and its caller books `heavy` of
+    // it: where the caller loops it books all of it already, and takes the rest off.
+    int64_t to_caller = 0;
+    if (over && !frame.keeps_own && !frames_.empty() && frames_.back().question == frame.question &&
+        frame.calls <= few && itself <= big) {
+      to_caller = std::min(load, heavy);
+      frame.rebate += passed > 0 ? load - to_caller : load;
+      if (passed > 0) to_caller = 0;
+    }
     Entry& entry = EntryOf(frame);
     AddInstructions(entry, own);
+    const int64_t booked = BookRebate(frame, entry, own);
     // What it borrowed passes on first.
-    entry.borrowed += frame.borrowed - std::min(frame.borrowed, passed);
+    entry.borrowed += std::max<int64_t>(frame.borrowed - std::min(frame.borrowed, passed) - booked, 0);
     if (!frames_.empty()) {
       Frame& caller = frames_.back();
       caller.within += whole - passed;
       caller.borrowed += passed;
+      caller.rebate += frame.rebate - to_caller;
       if (caller.question == frame.question && caller.calls <= few) ++caller.calls;
       // What a call over the share passes on is all its caller's, and none of it heavy: its heavy and big calls went
       // back to their functions as it ended.
@@ -165,7 +180,7 @@ class ScriptRunaways {
       largest_nested_call_ = std::max(largest_nested_call_, size);
     }
     if (frame.run == 0 || frame.run > runs_.size()) return 0;
-    runs_[frame.run - 1].own += own;
+    runs_[frame.run - 1].own += own - booked;
     return first_run_ + frame.run - 1;
   }
   // The most that one call within another spent, with what the calls within it put on its account.
@@ -293,6 +308,10 @@ class ScriptRunaways {
     int64_t heavy_total = 0;
     int64_t big_total = 0;
     int calls = 0;  // The calls within it of the same kind that have ended, counted up to one more than few.
+    // What the action's account of whoever books its instructions differs from the call's by: what a call within it
+    // that ended over the share by its few reads put on it beyond its part, or, below 0, the part of such a call that
+    // it did not book (see Leave).
+    int64_t rebate = 0;
   };
   // A run of the action, with the run that started it. The repeats of one function that one run started are one run
   // of as many repeats as the raises that started them: an event raised over and over makes no more runs, and the
@@ -326,6 +345,16 @@ class ScriptRunaways {
   // The frame passes `passed` to its caller, having spent `itself` of it: its heavy and big calls pass with it, and so
   // does the frame itself where the rest is more than `heavy`, or what it spent itself more than `big`.
   static void PassCallsApart(Frame& frame, Frame& caller, int64_t passed, int64_t itself, int64_t heavy, int64_t big);
+  // Of the instructions `own` that the frame's entry books, takes its rebate off the entry's action (or adds to it, a
+  // rebate below 0), and answers how much; what the entry cannot take off is left in the rebate, for the caller.
+  int64_t BookRebate(Frame& frame, Entry& entry, int64_t own) {
+    if (frame.rebate == 0) return 0;
+    const int64_t booked = std::min(frame.rebate, own);
+    frame.rebate -= booked;
+    entry.action.instructions -= booked;
+    entry.instructions_in_all -= booked;
+    return booked;
+  }
   Weights Weigh(const Ledger& ledger, bool question, int64_t answer, const std::function<bool(size_t)>& out) const;
   size_t StartRun(size_t entry, ScriptRun resumed, ScriptRun cause, uint64_t raise, size_t& spills_to);
   // The run that the calls of a function that no event started raise their events in: one for all the calls of the

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "tests/support/duel/duel_test.h"
 
@@ -342,23 +343,128 @@ INSTANTIATE_TEST_SUITE_P(
                    ValueOf("1000", ReadTheInner(20)), ValueOf("2e3"), 102, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Of the monster of player 0 in that zone, which asks no filter to find it, as often as `times`.
+std::string ReadingZone(int zone, int times) {
+  return "local card = Duel.GetFieldCard(0, ZONE_MONSTER, " + std::to_string(zone) + ")  for i = 1, " +
+         std::to_string(times) + " do card:GetAttack() end";
+}
+
 // Hostile values that each read the next one sixteen times, a few reads each, spend millions at a read of the first,
 // though no read of any is over what a read may spend by itself: an honest card that reads the first ten times, no loop
 // over its reads, is not the one that caused it, and goes on; the value that ends over the share by its reads keeps it.
 TEST_F(CausedSpending, AFewReadsOfValuesThatEachReadAFewOthersAreNotTheReadersToPayFor) {
-  // Of the monster of player 0 in that zone, which asks no filter to find it.
-  const auto reading = [](int zone, int times) {
-    return "local card = Duel.GetFieldCard(0, ZONE_MONSTER, " + std::to_string(zone) + ")  for i = 1, " +
-           std::to_string(times) + " do card:GetAttack() end";
-  };
-  Field(0, Monster(101, 1000).With(ValueOf("1000", reading(2, 16))));
-  Field(0, Monster(102).With(AtStandby(reading(0, 10) + "  Note('honest')")));
-  Field(0, Monster(103, 1000).With(ValueOf("1000", reading(3, 16))));
+  Field(0, Monster(101, 1000).With(ValueOf("1000", ReadingZone(2, 16))));
+  Field(0, Monster(102).With(AtStandby(ReadingZone(0, 10) + "  Note('honest')")));
+  Field(0, Monster(103, 1000).With(ValueOf("1000", ReadingZone(3, 16))));
   Field(0, Monster(104, 1000).With(ValueOf("2.2e4")));
   Start();
   EXPECT_THAT(TakeScriptErrors(), AllOf(Not(IsEmpty()), Each(Not(StartsWith("c102: ")))));
   EXPECT_THAT(debug_texts, ElementsAre("honest"));
 }
+
+// A monster laid in the next zone of player 0, by its code and script.
+struct Laid {
+  uint32_t code;
+  std::string script;
+};
+
+struct ReadAtTheActionsBound {
+  const char* name;
+  std::vector<Laid> zones;   // From the first zone on; 104 comes after them and notes 'honest' at each standby.
+  std::vector<int> hostile;  // The cards that may be silenced: the others are honest.
+  int reads_noted;           // The honest reader's notes of 'read' in each turn.
+  int honest_value;          // The honest card whose value adds 100 to its attack, and keeps it; none, 0.
+};
+
+std::ostream& operator<<(std::ostream& out, const ReadAtTheActionsBound& read) { return out << read.name; }
+
+class AValueThatReadsAFewOthers : public CausedSpending, public ::testing::WithParamInterface<ReadAtTheActionsBound> {};
+
+// A value that reads a few others ends over the share by them, and the action's bound trips. Whether the value that
+// reads is the honest one and the value it reads the hostile one, or the other way round, the counts are the same, and
+// neither is silenced for it: thousands of hostile calls that each read the value once are, and beside a hostile
+// runaway, an honest card that reads the value a few times at each of its calls, or loops over it, is not. Only
+// hostile functions are silenced; the honest cards go on, in this turn and the next, and the honest value keeps its
+// answer.
+TEST_P(AValueThatReadsAFewOthers, IsNotTheOneToPayAtTheActionsBound) {
+  const ReadAtTheActionsBound& read = GetParam();
+  for (const Laid& laid : read.zones) Field(0, Monster(laid.code, 1000).With(laid.script));
+  Field(0, Monster(104).With(AtStandby("Note('honest')")));
+  Start();
+  std::vector<::testing::Matcher<const std::string&>> of_hostile;
+  for (const int code : read.hostile) of_hostile.push_back(StartsWith("c" + std::to_string(code) + ": "));
+  EXPECT_THAT(TakeScriptErrors(), AllOf(Not(IsEmpty()), Each(::testing::AnyOfArray(of_hostile))));
+  EXPECT_THAT(debug_texts, Contains("honest"));
+  EXPECT_EQ(std::ranges::count(debug_texts, "read"), read.reads_noted);
+  debug_texts.clear();
+  EndTurn();
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_THAT(debug_texts, Contains("honest"));
+  EXPECT_EQ(std::ranges::count(debug_texts, "read"), read.reads_noted);
+  if (read.honest_value != 0) {
+    EXPECT_EQ(Eval("Find(" + std::to_string(read.honest_value) + "):GetAttack()"), "1100");
+  }
+}
+
+const std::string kReadByThousandsOfClones =
+    "local first = " + AtStandby(ReadingZone(1, 1)) + "for i = 2, 4000 do c:RegisterEffect(first:Clone()) end\n";
+const std::string kHostileRunaway =
+    "local first = " + AtStandby("for i = 1, 3.5e7 do end") + "for i = 2, 5 do c:RegisterEffect(first:Clone()) end\n";
+const std::string kRecoversThenRunsAway =
+    AtStandby("for i = 1, 3 do Duel.Recover(0, 1, WHY_EFFECT) end") + kHostileRunaway;
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, AValueThatReadsAFewOthers,
+    ::testing::Values(
+        // Four thousand clones of a hostile standby effect each read the middle value once, no loop over reads, which
+        // reads the inner one twice: an honest value that reads a hostile one, or a hostile value that reads an honest
+        // fusion's check of its materials.
+        ReadAtTheActionsBound{
+            "ReadOnceByThousandsOfCallsWhereItReadsAHostileOneTwice",
+            {{101, kReadByThousandsOfClones}, {102, ValueOf("1", ReadingZone(2, 2))}, {103, ValueOf("2.2e4")}},
+            {101, 103},
+            0,
+            102},
+        ReadAtTheActionsBound{
+            "HostileReadOnceByThousandsOfCallsWhereItReadsAnHonestOneTwice",
+            {{101, kReadByThousandsOfClones}, {102, ValueOf("1", ReadingZone(2, 2))}, {103, ValueOf("1.84e4")}},
+            {101, 102},
+            0,
+            103},
+        // The honest card reads the hostile value a hundred times, within its call's budget, while the hostile card's
+        // standby effects spend the action.
+        ReadAtTheActionsBound{"LoopedOverByAnHonestCardWhereItReadsAHeavyOneSixteenTimes",
+                              {{102, AtStandby(ReadingZone(1, 100) + "  Note('read')")},
+                               {101, ValueOf("1", ReadingZone(2, 16)) + kHostileRunaway},
+                               {103, ValueOf("2.2e4")}},
+                              {101, 103},
+                              1,
+                              0},
+        ReadAtTheActionsBound{"HostileLoopedOverByAnHonestCardWhereItReadsAnHonestOneSixteenTimes",
+                              {{102, AtStandby(ReadingZone(1, 100) + "  Note('read')")},
+                               {101, ValueOf("1", ReadingZone(2, 16)) + kHostileRunaway},
+                               {103, ValueOf("1.84e4")}},
+                              {101},
+                              1,
+                              103},
+        // An honest card's answer reads a value sixteen times, no loop over reads, at each of the hostile card's three
+        // recoveries, and the value reads the inner one sixteen times, while the hostile card's standby effects spend
+        // the action: an honest value that reads a hostile one, or a hostile value that reads an honest one.
+        ReadAtTheActionsBound{"HonestReadAFewTimesByAnHonestAnswerWhereItReadsAHostileOneSixteenTimes",
+                              {{102, OnRecover(ReadingZone(2, 16) + "  Note('read')")},
+                               {101, ValueOf("2.2e4") + kRecoversThenRunsAway},
+                               {103, ValueOf("1", ReadingZone(1, 16))}},
+                              {101},
+                              3,
+                              103},
+        ReadAtTheActionsBound{"HostileReadAFewTimesByAnHonestAnswerWhereItReadsAnHonestOneSixteenTimes",
+                              {{102, OnRecover(ReadingZone(1, 16) + "  Note('read')")},
+                               {101, ValueOf("1", ReadingZone(2, 16)) + kRecoversThenRunsAway},
+                               {103, ValueOf("1.84e4")}},
+                              {101},
+                              3,
+                              103}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct Filler {
   const char* name;
