@@ -121,6 +121,26 @@ class PuzzleSlowStep : public NetTest {
     }));
     return drawn_during_the_step;
   }
+
+  // Plays a puzzle of `script` to its win, saves its replay and starts that at a turn that the duel never reaches, so
+  // that all of it plays in one fast-forward.
+  void StartItsReplayPastItsEnd(const std::string& script) {
+    folder.Write("single/won.lua", script);
+    // The program goes on once the puzzle is over, so that its replay can be opened.
+    ApplyCommandLine({.action = LaunchAction::kPuzzle, .open_name = L"won.lua", .keep_running = true}, *app);
+    ASSERT_TRUE(DrawUntil([this] { return app->dialogs.text_input_window->isVisible() && app->window_fades.empty(); }));
+    app->dialogs.text_input_edit->setText(L"won");
+    Click(app->dialogs.text_input_ok_button);
+    ASSERT_TRUE(DrawUntil([this] { return !app->puzzle->IsRunning(); }));
+    ReplayPlayer& player = *app->replay_player;
+    ASSERT_TRUE(player.replay.Open(std::wstring(L"won").append(kReplayExtension)));
+    ASSERT_TRUE(player.Start(/*start_turn=*/2));
+  }
+
+  bool ReplayOverShown() {
+    return app->dialogs.notice_window->isVisible() &&
+           app->dialogs.notice_text->getText() == std::wstring(card_database.SystemString(kTextReplayOver));
+  }
 };
 
 TEST_F(PuzzleSlowStep, AfterAPileLeavesTheWindowItsFrames) {
@@ -135,43 +155,21 @@ TEST_F(PuzzleSlowStep, AfterAPileLeavesTheWindowItsFrames) {
 // A replay that starts at a turn that the duel never reaches plays all of it in one fast-forward, which otherwise
 // keeps the window from its frames throughout.
 TEST_F(PuzzleSlowStep, InAFastForwardLeavesTheWindowItsFrames) {
-  folder.Write("single/won.lua", PuzzleWithAPile(kBanished, std::string(kSlowStepAfterAPile) + " Duel.Win(0, 16)"));
-  // The program goes on once the puzzle is over, so that its replay can be opened.
-  ApplyCommandLine({.action = LaunchAction::kPuzzle, .open_name = L"won.lua", .keep_running = true}, *app);
-  ASSERT_TRUE(DrawUntil([this] { return app->dialogs.text_input_window->isVisible() && app->window_fades.empty(); }));
-  app->dialogs.text_input_edit->setText(L"won");
-  Click(app->dialogs.text_input_ok_button);
-  ASSERT_TRUE(DrawUntil([this] { return !app->puzzle->IsRunning(); }));
-
-  ReplayPlayer& player = *app->replay_player;
-  ASSERT_TRUE(player.replay.Open(std::wstring(L"won").append(kReplayExtension)));
-  ASSERT_TRUE(player.Start(/*start_turn=*/2));
-  EXPECT_TRUE(DrawnDuringTheStepUntil([this] {
-    return app->dialogs.notice_window->isVisible() &&
-           app->dialogs.notice_text->getText() == std::wstring(card_database.SystemString(kTextReplayOver));
-  }));
+  ASSERT_NO_FATAL_FAILURE(
+      StartItsReplayPastItsEnd(PuzzleWithAPile(kBanished, std::string(kSlowStepAfterAPile) + " Duel.Win(0, 16)")));
+  EXPECT_TRUE(DrawnDuringTheStepUntil([this] { return ReplayOverShown(); }));
   EXPECT_EQ(field().CardCount(app->ViewSideOf(0), ZONE_DECK), kBanished);
 }
 
 // A replay of a puzzle fast-forwards from before its script loads: a window that draws while the script loads slowly
 // shows the fast-forward with no card yet.
 TEST_F(PuzzleSlowStep, OfAPuzzlesLoadInAFastForwardLeavesTheWindowItsFrames) {
-  folder.Write("single/won.lua", "local sum = 0 for i = 1, 10000000 do sum = sum + i end\n" +
-                                     PuzzleWithAPile(/*banished=*/0, "Duel.Win(0, 16)"));
-  ApplyCommandLine({.action = LaunchAction::kPuzzle, .open_name = L"won.lua", .keep_running = true}, *app);
-  ASSERT_TRUE(DrawUntil([this] { return app->dialogs.text_input_window->isVisible() && app->window_fades.empty(); }));
-  app->dialogs.text_input_edit->setText(L"won");
-  Click(app->dialogs.text_input_ok_button);
-  ASSERT_TRUE(DrawUntil([this] { return !app->puzzle->IsRunning(); }));
-
-  ReplayPlayer& player = *app->replay_player;
-  ASSERT_TRUE(player.replay.Open(std::wstring(L"won").append(kReplayExtension)));
-  ASSERT_TRUE(player.Start(/*start_turn=*/2));
+  ASSERT_NO_FATAL_FAILURE(StartItsReplayPastItsEnd("local sum = 0 for i = 1, 10000000 do sum = sum + i end\n" +
+                                                   PuzzleWithAPile(/*banished=*/0, "Duel.Win(0, 16)")));
   bool drawn_during_the_load = false;
   ASSERT_TRUE(DrawUntil([&] {
     if (app->screen_info.replay_fast_forward && AllCards().empty()) drawn_during_the_load = true;
-    return app->dialogs.notice_window->isVisible() &&
-           app->dialogs.notice_text->getText() == std::wstring(card_database.SystemString(kTextReplayOver));
+    return ReplayOverShown();
   }));
   EXPECT_TRUE(drawn_during_the_load);
 }

@@ -127,6 +127,24 @@ class Link : public NetTest {
     return server;
   }
 
+  struct PacedDuel {
+    TestClient server;
+    std::shared_ptr<std::atomic<int64_t>> waited;  // frames, counted on the link's thread
+  };
+  // Enters a duel on a busy field, with the screen's catch-up bound at `bound` and each frame lasting `each_frame`
+  // however fast the machine is, and counts the frames that the link's thread waits for.
+  PacedDuel EnterDuelOfPacedFrames(std::chrono::milliseconds bound, std::chrono::microseconds each_frame) {
+    const auto waited = std::make_shared<std::atomic<int64_t>>(0);
+    Backlog::longest_lag = bound;  // before the link's thread reads it
+    PacedDuel duel{EnterDuel(), waited};
+    duel.server.Send(DOWN_DUEL_MSG, BusyField());
+    app->frame_waiter = [waited, each_frame](int frames) {
+      *waited += frames;
+      std::this_thread::sleep_for(frames * each_frame);
+    };
+    return duel;
+  }
+
   static bool HasEnded() { return !ServerLink::IsActive(); }
 
   void ExpectBackAtTheLanWindow(std::optional<SystemStringId> text) {
@@ -527,14 +545,7 @@ TEST_P(LinkBatches, ACatchUpGoesOnPastTheEndsOfBatchesThatThePlayerDoesNotAnswer
   constexpr int64_t kMostWaited = 2 * (kBound / kEachFrame);
   static_assert(2 * kPairsInALongBatch * kFramesOfEachChange > kBound / kEachFrame,
                 "each batch, animated, outlasts the bound");
-  const auto waited = std::make_shared<std::atomic<int64_t>>(0);  // on the link's thread
-  Backlog::longest_lag = kBound;                                  // before the link's thread reads it
-  TestClient server = EnterDuel();
-  server.Send(DOWN_DUEL_MSG, BusyField());
-  app->frame_waiter = [waited](int frames) {
-    *waited += frames;
-    std::this_thread::sleep_for(frames * kEachFrame);
-  };
+  auto [server, waited] = EnterDuelOfPacedFrames(kBound, kEachFrame);
   // The screen has played a batch to its end once the program has answered, or once it says whom it waits for.
   const auto played_to_its_end = [&] {
     if (GetParam().answered_here) return server.Await(UP_REPLY).has_value();
@@ -583,14 +594,7 @@ TEST_F(Link, PassesPauseAlsoWhereTheScreenCatchesUp) {
   static constexpr auto kEachFrame = std::chrono::microseconds(100);
   constexpr auto kBound = std::chrono::milliseconds(500);
   static_assert(2 * kPairsInALongBatch * kFramesOfEachChange * kEachFrame > kBound, "the batch outlasts the bound");
-  const auto waited = std::make_shared<std::atomic<int64_t>>(0);  // on the link's thread
-  Backlog::longest_lag = kBound;                                  // before the link's thread reads it
-  TestClient server = EnterDuel();
-  server.Send(DOWN_DUEL_MSG, BusyField());
-  app->frame_waiter = [waited](int frames) {
-    *waited += frames;
-    std::this_thread::sleep_for(frames * kEachFrame);
-  };
+  auto [server, waited] = EnterDuelOfPacedFrames(kBound, kEachFrame);
   {
     const auto lock = app->LockGui();
     app->options.opt_wait_chain_check->setChecked(true);
