@@ -266,6 +266,24 @@ TEST_F(Scripts, AnErrorInAnswerToAnotherCardsEventIsToldApartFromTheTextsOfTheCa
   EXPECT_THAT(errors, Contains(HasSubstr("real failure")));
 }
 
+// An honest card whose answer, the effect of `answer`'s fields, fails at its third line with a text that grows with
+// what another card set, and whose standby effect fails at the same line with a text of its own.
+std::string FailingAtItsThirdLine(const std::string& answer) {
+  return R"(
+    local function Check(n) error((n and ('z'):rep(n) or 'real') .. ' failure') end
+    Add(c, {)" +
+         answer + R"(})
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+            operation = function() Check(nil) end}))";
+}
+
+// The texts that another card made at `card`'s third line are logged, and so is the card's own failure there.
+void ExpectItsOwnFailureBesideTheOthersTexts(const Texts& errors, uint32_t card) {
+  const std::string place = "c" + std::to_string(card) + ".lua:3: ";
+  EXPECT_THAT(errors, Contains(HasSubstr(place + "zzz failure")));
+  EXPECT_THAT(errors, Contains(EndsWith(place + "real failure")));
+}
+
 // The same through what the core offers or asks while a hostile card's operation waits for it: a toss that it asks
 // for, whose count an honest card's deciding effect fails on; a destruction, whose reason effect an honest card's
 // replacement fails on; damage, whose amount an honest card's value fails on; and the materials of an honest fusion
@@ -302,19 +320,12 @@ TEST_F(Scripts, AnErrorInAnswerToAnotherCardsOperationIsToldApartFromTheTextsOfT
               end
               Noise = nil
             end}))"));
-  for (const Case& test : kCases) {
-    Field(0, Monster(test.honest).With(std::string(R"(
-      local function Check(n) error((n and ('z'):rep(n) or 'real') .. ' failure') end
-      Add(c, {)") + test.answer + R"(})
-      Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
-              operation = function() Check(nil) end}))"));
-  }
+  for (const Case& test : kCases) Field(0, Monster(test.honest).With(FailingAtItsThirdLine(test.answer)));
   EndTurn();
   const Texts errors = TakeScriptErrors();
   for (const Case& test : kCases) {
-    const std::string place = "c" + std::to_string(test.honest) + ".lua:3: ";
-    EXPECT_THAT(errors, Contains(HasSubstr(place + "zzz failure"))) << test.answer;
-    EXPECT_THAT(errors, Contains(EndsWith(place + "real failure"))) << test.answer;
+    SCOPED_TRACE(test.answer);
+    ExpectItsOwnFailureBesideTheOthersTexts(errors, test.honest);
   }
 }
 
@@ -332,16 +343,11 @@ TEST_F(Scripts, AnErrorInPlacingACardThatAnotherCardSentIsToldApartFromTheTextsO
               end
             end}))"));
   for (int copy = 0; copy <= kPlaced; ++copy) {
-    Field(0, Monster(102).With(R"(
-      local function Check(n) error((n and ('z'):rep(n) or 'real') .. ' failure') end
-      Add(c, {code = EFC_PLACE_AS_SPELL, operation = function(e, tp, eg, ep, ev, re) Check(re:GetLabel()) end})
-      Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
-              operation = function() Check(nil) end}))"));
+    Field(0, Monster(102).With(FailingAtItsThirdLine(
+                 "code = EFC_PLACE_AS_SPELL, operation = function(e, tp, eg, ep, ev, re) Check(re:GetLabel()) end")));
   }
   for (int placed = 0; placed < kPlaced; ++placed) Yes();
-  const Texts errors = TakeScriptErrors();
-  EXPECT_THAT(errors, Contains(HasSubstr("c102.lua:3: zzz failure")));
-  EXPECT_THAT(errors, Contains(EndsWith("c102.lua:3: real failure")));
+  ExpectItsOwnFailureBesideTheOthersTexts(TakeScriptErrors(), 102);
 }
 
 // The same through a function that the core starts while a hostile card's operation waits for it: the cost of each
@@ -361,16 +367,11 @@ TEST_F(Scripts, AnErrorInPayingForAnotherCardsSummonIsToldApartFromTheTextsOfThe
               end
               Noise = nil
             end}))"));
-  Field(0, Monster(102).With(R"(
-    local function Check(n) error((n and ('z'):rep(n) or 'real') .. ' failure') end
-    Add(c, {type = EFT_AREA, range = ZONE_MONSTER, code = EFC_SPSUMMON_COST, target_range = {ZONE_DECK, 0},
-            operation = function() Check(Noise) end})
-    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
-            operation = function() Check(nil) end}))"));
+  Field(0, Monster(102).With(
+               FailingAtItsThirdLine("type = EFT_AREA, range = ZONE_MONSTER, code = EFC_SPSUMMON_COST, "
+                                     "target_range = {ZONE_DECK, 0}, operation = function() Check(Noise) end")));
   EndTurn();
-  const Texts errors = TakeScriptErrors();
-  EXPECT_THAT(errors, Contains(HasSubstr("c102.lua:3: zzz failure")));
-  EXPECT_THAT(errors, Contains(EndsWith("c102.lua:3: real failure")));
+  ExpectItsOwnFailureBesideTheOthersTexts(TakeScriptErrors(), 102);
 }
 
 // The same through the events that the core raises by a hostile card's effect of its own accord, while none of that
@@ -387,9 +388,7 @@ TEST_F(Scripts, AnErrorInAnswerToTheResolutionOfAnotherCardsLinkIsToldApartFromT
             operation = function() if solved == )" +
                              std::to_string(kLinks) + R"( then Check(nil) end end}))"));
   for (int link = 1; link <= kLinks; ++link) Resolve("e:SetLabel(" + std::to_string(link) + ")");
-  const Texts errors = TakeScriptErrors();
-  EXPECT_THAT(errors, Contains(HasSubstr("c102.lua:3: zzz failure")));
-  EXPECT_THAT(errors, Contains(EndsWith("c102.lua:3: real failure")));
+  ExpectItsOwnFailureBesideTheOthersTexts(TakeScriptErrors(), 102);
 }
 
 struct SetOff {
