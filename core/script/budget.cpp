@@ -1014,7 +1014,7 @@ void ScriptBudget::FollowStringTable(const void* block, const void* moved, size_
 size_t ScriptBudget::MemoryLeft(size_t taken) const {
   const bool question = in_host_query();
   const size_t share = memory_cap_ / kScriptQuestionsShareOfCap;
-  const size_t duel_part = memory_cap_ - share;
+  const size_t duel_part = DuelPart();
   const size_t duel_held = DuelHeldBytes() + memory_.core_bytes;
   const size_t part = question ? share - memory_cap_ / kScriptLentBySilencedShareOfCap : duel_part;
   const ScriptOwner owner = DecidingOwner();
@@ -1125,7 +1125,7 @@ bool ScriptBudget::RefusedByTheLastCollection(size_t growth, size_t taken) const
   if (!owner.known()) return false;
   const size_t held = memory_.owners.HeldWhenNoted(owner);
   if (held <= kScriptModestHolding && taken <= kScriptModestHolding - held) return false;
-  const size_t open = (memory_cap_ - memory_cap_ / kScriptQuestionsShareOfCap) / kScriptMemoryOpenShare;
+  const size_t open = DuelPart() / kScriptMemoryOpenShare;
   const size_t looked = memory_.last_live.duel_held + memory_.core_bytes;
   return looked > open || growth > open - looked;
 }
@@ -1195,7 +1195,7 @@ void ScriptBudget::Collect(lua_State* state) {
   memory_.grown_since_collection = 0;
   memory_.held_after_collection = DuelHeldBytes();
   NoteLive();
-  const size_t part = memory_cap_ - memory_cap_ / kScriptQuestionsShareOfCap;
+  const size_t part = DuelPart();
   if (memory_.held_after_collection + memory_.core_bytes + 2 * kScriptModestHolding <= part) {
     memory_.last_share_open = false;
     memory_.lent_by_silenced = 0;
@@ -1284,7 +1284,7 @@ HeapOwners::Index ScriptBudget::HoldCoreMemory(const ScriptOwner& owner, size_t 
 bool ScriptBudget::DuelHasRoomFor(const ScriptOwner& owner, size_t bytes) const {
   const size_t held_by_owner = memory_.owners.HeldBy(owner);
   const bool little = held_by_owner <= kScriptModestHolding && bytes <= kScriptModestHolding - held_by_owner;
-  const size_t part = memory_cap_ - memory_cap_ / kScriptQuestionsShareOfCap;
+  const size_t part = DuelPart();
   const size_t lent = WithinLentShare(owner, bytes) ? memory_.lent_by_silenced : 0;
   const size_t cap = little ? ReserveTop(part, /*question=*/false) + lent : part / kScriptMemoryOpenShare;
   const size_t held = held_with_core_bytes();

@@ -985,6 +985,8 @@ class ScriptBudget : private CollationCharges {
   ScriptOwner DecidingOwner() const;
   bool HoldsLittle(const ScriptOwner& owner, size_t taken) const;
   size_t MemoryLeft(size_t taken) const;
+  // What the duel may hold beside the questions' share of the cap.
+  size_t DuelPart() const { return memory_cap_ - memory_cap_ / kScriptQuestionsShareOfCap; }
   // What the owners that hold little may fill of a part of the cap.
   size_t ReserveTop(size_t part, bool question) const;
   bool DuelHasRoomFor(const ScriptOwner& owner, size_t bytes) const;
