@@ -71,13 +71,13 @@ bool AskAllOf(DuelInstance& duel, const Effects& effects, WalkCalls calls, Ask a
 // time in the order in which the property applies them, as one walk: the calls for a card's effects beyond the asker's
 // share spend that card's own, so that its clones by the tens of thousands weigh on it and not on the asker, and a
 // value that is silenced, before its call or by it, answers nothing, since what a failed call returns is no answer of
-// its card's.
+// its card's. A value whose call fails by an error answers nothing either, in ForCard.
 class AskedValues {
  public:
   explicit AskedValues(DuelInstance& duel) : charges_(duel) {}
 
   std::optional<int32_t> ForCard(DuelEffect& effect, DuelCard& card) {
-    return Ask(effect, [&] { return effect.EvaluateIntForCard(&card); });
+    return Ask(effect, [&] { return effect.TryEvaluateInt(&card); }).value_or(std::nullopt);
   }
   // The same for what `ask` reckons of the effect's value and the functions that go with it, such as a summon
   // procedure's type and its condition, all on the same account.

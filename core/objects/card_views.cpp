@@ -42,9 +42,9 @@ uint32_t MaterialLevel(DuelCard& card, uint32_t code, DuelCard* summoned) {
   // The oldest that counts decides.
   std::optional<uint32_t> level;
   AskEachOf(card.duel, card.CollectEffects(code), WalkCalls::kValue, [&](DuelEffect& effect, const auto& counts) {
-    const auto value = static_cast<uint32_t>(effect.EvaluateIntForCard(summoned));
-    if (counts()) level = value;
-    return counts();
+    const std::optional<int32_t> value = effect.TryEvaluateInt(summoned);
+    if (value && counts()) level = static_cast<uint32_t>(*value);
+    return level.has_value();
   });
   return level ? *level : card.GetLevel();
 }
@@ -63,8 +63,8 @@ uint32_t ForecastInGrave(DuelCard& card, uint32_t bits, uint32_t code, uint8_t p
   AskEachOf(card.duel, card.field().FilterPlayerEffects(player, code), WalkCalls::kValue,
             [&](DuelEffect& effect, const auto& counts) {
               if (!effect.PassesTargetScript(&card)) return false;
-              const auto changed = static_cast<uint32_t>(effect.EvaluateIntForCard(&card));
-              if (counts()) bits = changed;
+              const std::optional<int32_t> changed = effect.TryEvaluateInt(&card);
+              if (changed && counts()) bits = static_cast<uint32_t>(*changed);
               return false;
             });
   return bits;
@@ -127,15 +127,18 @@ uint32_t DuelCard::GetRitualLevel(DuelCard* ritual_card) { return MaterialLevel(
 
 uint32_t DuelCard::IsXyzLevel(DuelCard* xyz_card, uint32_t level) {
   if (TestStatus(CSTAT_NO_PRINTED_STATS)) return 0;
-  const EffectList effects = CollectEffects(EFC_XYZ_LEVEL);
-  if (effects.empty()) return GetLevel() == level ? level : 0;
-  for (DuelEffect* effect : effects) {
-    const auto both = static_cast<uint32_t>(effect->EvaluateIntForCard(this, xyz_card));
+  // One whose value fails names no level, as though it did not apply.
+  bool named = false;
+  for (DuelEffect* effect : CollectEffects(EFC_XYZ_LEVEL)) {
+    const std::optional<int32_t> answer = effect->TryEvaluateInt(this, xyz_card);
+    if (!answer) continue;
+    named = true;
+    const auto both = static_cast<uint32_t>(*answer);
     for (const uint32_t half : {both & 0xffff, both >> 16}) {
       if ((half & kXyzLevelMask) == level) return half;
     }
   }
-  return 0;
+  return !named && GetLevel() == level ? level : 0;
 }
 
 uint32_t DuelCard::GetFusionAttribute(uint8_t player) {
@@ -144,8 +147,8 @@ uint32_t DuelCard::GetFusionAttribute(uint8_t player) {
   // The newest that counts decides, though every one is asked.
   std::optional<uint32_t> attribute;
   AskEachOf(duel, effects, WalkCalls::kValue, [&](DuelEffect& effect, const auto& counts) {
-    const auto value = static_cast<uint32_t>(effect.EvaluateIntForCard(this, player));
-    if (counts()) attribute = value;
+    const std::optional<int32_t> value = effect.TryEvaluateInt(this, player);
+    if (value && counts()) attribute = static_cast<uint32_t>(*value);
     return false;
   });
   return attribute ? *attribute : GetAttribute();

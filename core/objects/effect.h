@@ -175,6 +175,13 @@ class DuelEffect : public ScriptObject, public EffectData {
   int32_t EvaluateInt(const Args&... args) {
     return IsValueFunction() ? duel.script_host.CallForInt(value, this, args...) : value;
   }
+  // The same, or nothing when the value function's call fails: where 0 would name a type, a position or a player, a
+  // failed call must read as though the effect did not apply, as a silenced one does.
+  template <typename... Args>
+  std::optional<int32_t> TryEvaluateInt(const Args&... args) {
+    if (!IsValueFunction()) return value;
+    return duel.script_host.TryCallForInt(value, this, args...);
+  }
   template <typename... Args>
   bool EvaluateBool(const Args&... args) {
     return IsValueFunction() ? duel.script_host.CallCondition(value, this, args...) : value != 0;

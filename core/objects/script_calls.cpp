@@ -332,9 +332,10 @@ bool ScriptHost::RunCondition(ScriptRef function, ScriptParams params) {
   return call.RunFunction(function, params, 1) && lua_toboolean(call.state(), -1);
 }
 
-int32_t ScriptHost::RunForInt(ScriptRef function, ScriptParams params) {
+std::optional<int32_t> ScriptHost::TryRunForInt(ScriptRef function, ScriptParams params) {
   Call call(*this, owners.OfRef(function));
-  return call.RunFunction(function, params, 1) ? ToTruncatedInt(call.state(), -1) : 0;
+  if (!call.RunFunction(function, params, 1)) return std::nullopt;
+  return ToTruncatedInt(call.state(), -1);
 }
 
 std::optional<std::vector<int32_t>> ScriptHost::RunForIntList(ScriptRef function, ScriptParams params) {

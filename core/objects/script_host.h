@@ -73,10 +73,15 @@ class ScriptHost {
   // No function gives 0. Booleans read as 0 or 1, and fractions are cut off.
   template <typename... Args>
   int32_t CallForInt(ScriptRef function, const Args&... args) {
-    return function == 0 ? 0 : RunForInt(function, ScriptArgs<Args...>(args...));
+    return function == 0 ? 0 : TryRunForInt(function, ScriptArgs<Args...>(args...)).value_or(0);
   }
-  // Every result of the function, or nothing when its call fails, by an error or a bound: what a failed call returns
-  // is no answer of its card's.
+  // The same, or nothing when its call fails, by an error or a bound: what a failed call returns is no answer of its
+  // card's, and 0 may name a type, a position or a player.
+  template <typename... Args>
+  std::optional<int32_t> TryCallForInt(ScriptRef function, const Args&... args) {
+    return function == 0 ? std::optional<int32_t>(0) : TryRunForInt(function, ScriptArgs<Args...>(args...));
+  }
+  // Every result of the function, or nothing when its call fails, as above.
   template <typename... Args>
   std::optional<std::vector<int32_t>> CallForIntList(ScriptRef function, const Args&... args) {
     return function == 0 ? std::vector<int32_t>() : RunForIntList(function, ScriptArgs<Args...>(args...));
@@ -229,7 +234,7 @@ class ScriptHost {
 
   void InsertParams(size_t position, ScriptParams params);
   bool RunCondition(ScriptRef function, ScriptParams params);
-  int32_t RunForInt(ScriptRef function, ScriptParams params);
+  std::optional<int32_t> TryRunForInt(ScriptRef function, ScriptParams params);
   std::optional<std::vector<int32_t>> RunForIntList(ScriptRef function, ScriptParams params);
   bool IsFilter(int index) const;
 

@@ -90,6 +90,31 @@ TEST_F(Properties, CodesTypesAndSetsFollowTheNewestEffect) {
   Check(Monster(78734254), {{"", "c:GetCode()", "78734254 17955766"}});
 }
 
+// A value whose call raises an error is read as though its effect did not apply, never as one that names a type, an
+// attribute, a race, a level, a code or an attack of 0.
+TEST_F(Properties, AValueThatErrsIsReadAsThoughItsEffectDidNotApply) {
+  RunLua("function Errs() error('no answer') end");
+  const char* unchanged =
+      "c:GetType() == c:GetOriginalType(), c:GetAttribute() == c:GetOriginalAttribute(), "
+      "c:GetRace() == c:GetOriginalRace()";
+  Check(
+      Monster(101, 1000, 600),
+      {
+          {"Mine(EFC_CHANGE_TYPE, Errs) Mine(EFC_CHANGE_ATTRIBUTE, Errs) Mine(EFC_CHANGE_RACE, Errs)", unchanged,
+           "true true true"},
+          {"Mine(EFC_CHANGE_FUSION_ATTRIBUTE, Errs)", "c:GetFusionAttribute(0) == c:GetOriginalAttribute()", "true"},
+          {"Mine(EFC_CHANGE_LEVEL, 7) Area(EFC_CHANGE_LEVEL, Errs)", "c:GetLevel()", "7"},
+          {"Mine(EFC_CHANGE_CODE, 102) Mine(EFC_CHANGE_CODE, Errs)", "c:GetCode()", "102"},
+          {"Mine(EFC_SET_ATTACK, Errs) Area(EFC_SET_FINAL_DEFENSE, Errs)", "c:GetAttack(), c:GetDefense()", "1000 600"},
+          {"Mine(EFC_SYNCHRO_LEVEL, Errs) Mine(EFC_SYNCHRO_LEVEL, 3)", "c:GetSynchroLevel(c)", "3"},
+          {"Mine(EFC_XYZ_LEVEL, Errs)", "c:IsXyzLevel(c, 4)", "true"},
+          {"Add(0, {code = EFC_CHANGE_GRAVE_ATTRIBUTE, property = EFP_TARGETS_PLAYERS, target_range = {1, 0}, "
+           "value = Errs})",
+           "c:GetAttributeInGrave(0) == c:GetOriginalAttribute()", "true"},
+      });
+  EXPECT_THAT(TakeScriptErrors(), AllOf(Not(IsEmpty()), Each(HasSubstr("no answer"))));
+}
+
 TEST_F(Properties, AnEffectWhoseConditionTurnsTrueIsTheNewest) {
   Check(Monster(101), {{R"(Mine(EFC_CHANGE_LEVEL, 7):SetCondition(function() return awake end)
                            Mine(EFC_CHANGE_LEVEL, 2)
