@@ -195,9 +195,12 @@ class Adjustment {
   // Stamps the position that an effect fixes the card in, and answers whether it lies otherwise.
   static bool StampFixedPosition(DuelCard* card) {
     if (card->HasPrintedType(CTYPE_LINK) || card->GetAffectingEffect(EFC_NO_POSITION_CHANGE_BY_EFFECT)) return false;
+    // The newest decides; one whose value fails names no position, as though it did not apply.
     const EffectList effects = card->CollectEffects(EFC_SET_POSITION);
-    if (effects.empty()) return false;
-    const uint32_t wanted = effects.back()->EvaluateInt();
+    std::optional<int32_t> named;
+    for (auto effect = effects.end(); effect != effects.begin() && !named;) named = (*--effect)->TryEvaluateInt();
+    if (!named) return false;
+    const auto wanted = static_cast<uint32_t>(*named);
     const PositionRequest request{static_cast<uint8_t>(wanted), (wanted & FACE_NO_FLIP_EFFECT) != 0};
     const bool must_turn = card->current.position != request.position;
     if (must_turn) card->position_param = request;

@@ -95,6 +95,8 @@ class DuelCard : public ScriptObject {
   void RefreshImmunityCache();
   // The newest control effect, unless a control lock has overruled it.
   DuelEffect* GetDecidingControlEffect();
+  // The creation number of the oldest control effect that a lock leaves in force.
+  uint32_t OldestControlThatCounts();
   ResolvedControl ResolveControler();
 
   // Computed properties (card_properties.cpp).

@@ -1,5 +1,6 @@
 // Finding the effects that apply to a card. Nearly every rule query comes through here, so nothing allocates.
 #include <algorithm>
+#include <optional>
 
 #include "core/constants/effect_codes.h"
 #include "core/field/asked_player_effects.h"
@@ -178,17 +179,30 @@ void DuelCard::RefreshImmunityCache() {
   std::stable_sort(immunity_effects.begin(), immunity_effects.end(), EffectIdLess());
 }
 
-DuelEffect* DuelCard::GetDecidingControlEffect() {
+// A lock on the card's control leaves out the effects older than it.
+uint32_t DuelCard::OldestControlThatCounts() {
   const bool locked = field().control_lock_present && GetAffectingEffect(EFC_CONTROL_LOCK);
-  const uint32_t oldest_that_counts = locked ? field().control_lock_id : 0;
+  return locked ? field().control_lock_id : 0;
+}
+
+DuelEffect* DuelCard::GetDecidingControlEffect() {
+  const uint32_t oldest_that_counts = OldestControlThatCounts();
   const EffectList effects = CollectEffects(EFC_SET_CONTROL);
   return !effects.empty() && effects.back()->field_id >= oldest_that_counts ? effects.back() : nullptr;
 }
 
+// The newest decides. One whose value fails names no player, and is read as though it did not apply: what its failed
+// call returns would hand the card to the first player.
 ResolvedControl DuelCard::ResolveControler() {
-  DuelEffect* effect = GetDecidingControlEffect();
-  if (!effect) return {owner, nullptr};
-  return {static_cast<uint8_t>(effect->EvaluateIntForCard(this)), effect};
+  const uint32_t oldest_that_counts = OldestControlThatCounts();
+  const EffectList effects = CollectEffects(EFC_SET_CONTROL);
+  for (auto effect = effects.end(); effect != effects.begin() && (*(effect - 1))->field_id >= oldest_that_counts;) {
+    DuelEffect* control = *--effect;
+    if (const std::optional<int32_t> player = control->TryEvaluateInt(this)) {
+      return {static_cast<uint8_t>(*player), control};
+    }
+  }
+  return {owner, nullptr};
 }
 
 }  // namespace vantor

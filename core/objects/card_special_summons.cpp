@@ -1,5 +1,6 @@
 // Whether and how a card can be special summoned, and what it remembers of the effect that did it.
 #include <algorithm>
+#include <optional>
 
 #include "core/constants/effect_codes.h"
 #include "core/field/asked_player_effects.h"
@@ -82,7 +83,10 @@ bool IsProcedureUsable(AskedValues& asked, DuelCard* card, DuelEffect* procedure
            [&] {
              if (!card->CheckSpecialSummonProcedure(procedure, args)) return false;
              if (!(positions & FACE_DOWN) && field.CheckUniqueOnField(card, to_player, ZONE_MONSTER)) return false;
-             const auto summon_type = static_cast<uint32_t>(procedure->EvaluateIntForCard(card));
+             // One whose value fails names no summon type, and is no way to summon.
+             const std::optional<int32_t> named = procedure->TryEvaluateInt(card);
+             if (!named) return false;
+             const auto summon_type = static_cast<uint32_t>(*named);
              if (wanted_type != 0 && summon_type != wanted_type) return false;
              DuelEffect* reason = field.reason_effect ? field.reason_effect : procedure;
              return field.IsPlayerCanSpecialSummonCard(reason, summon_type, positions, player, to_player, card);

@@ -1,6 +1,7 @@
 #include "core/objects/summon_rules.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "core/field/asked_player_effects.h"
 #include "core/operations/listed_shares.h"
@@ -25,11 +26,12 @@ bool IsWayOpen(const HandSummonRules& rules, DuelCard* card, uint8_t player, boo
   return open;
 }
 
-// Whether a procedure that the card may only be summoned by holds it to that: not once its value is silenced, since
-// what its failed call returns is no answer of its card's, and would forbid every other summon. (One whose condition is
-// silenced is in force no more.)
-bool Limits(DuelInstance& duel, const DuelEffect& procedure) {
-  return !procedure.IsValueFunction() || !duel.script_host.StartsSilenced(procedure.value);
+// Whether a procedure that the card may only be summoned by holds it to that: not once its value is silenced or fails
+// by an error, since what its failed call returns is no answer of its card's, and would forbid every other summon. (One
+// whose condition is silenced is in force no more.)
+bool Limits(DuelCard* card, DuelEffect& procedure) {
+  if (!procedure.IsValueFunction()) return true;
+  return !card->duel.script_host.StartsSilenced(procedure.value) && procedure.TryEvaluateInt(card).has_value();
 }
 
 // A face-down monster clashes with no other.
@@ -97,7 +99,7 @@ PlainSummon HandSummonRules::CollectProcedures(DuelCard* card, uint8_t player, E
   };
   if (const EffectList only = card->CollectEffects(only_procedure_code); !only.empty()) {
     if (append_usable(only)) return PlainSummon::kLimitedToProcedures;
-    if (std::ranges::any_of(only, [&](const DuelEffect* procedure) { return Limits(card->duel, *procedure); })) {
+    if (std::ranges::any_of(only, [&](DuelEffect* procedure) { return Limits(card, *procedure); })) {
       return PlainSummon::kLimitedAndNoProcedure;
     }
   }
@@ -121,7 +123,9 @@ bool HandSummonRules::CheckProcedure(AskedValues& asked, DuelCard* card, DuelEff
   return asked
       .Ask(*procedure,
            [&] {
-             if (!MayArrive(*this, procedure->EvaluateIntForCard(card), player, card, to_player)) return false;
+             // One whose value fails names no summon type, and is no way to summon.
+             const std::optional<int32_t> summon_type = procedure->TryEvaluateInt(card);
+             if (!summon_type || !MayArrive(*this, *summon_type, player, card, to_player)) return false;
              return IsWayOpen(*this, card, player, ignore_count, {min_tributes, zone}, [&](const SummonTerms& terms) {
                return card->CheckProcedureCondition(procedure, terms.min_tributes, terms.zone, terms.release_filter);
              });
@@ -130,12 +134,23 @@ bool HandSummonRules::CheckProcedure(AskedValues& asked, DuelCard* card, DuelEff
 }
 
 bool HandSummonRules::HasCountLeft(DuelCard* card, uint8_t player) const {
-  return UsableExtra(card, player) || HasOrdinarySummonLeft(card->field(), player);
+  DuelField& field = card->field();
+  if (HasOrdinarySummonLeft(field, player)) return true;
+  if (field.extra_summon_used[player]) return false;
+  // From the hand, the way's own test asks the additional summon's terms after this; in place, none are asked.
+  if (card->IsLocation(ZONE_HAND)) {
+    return card->AskEffects(extra_code, WalkCalls::kValue, [](const DuelEffect&) { return true; }) != nullptr;
+  }
+  return GrantingExtra(card) != nullptr;
+}
+
+DuelEffect* HandSummonRules::GrantingExtra(DuelCard* card) const {
+  return card->AskEffects(extra_code, WalkCalls::kValue,
+                          [card](DuelEffect& extra) { return extra.EvaluateListForCard(card).has_value(); });
 }
 
 DuelEffect* HandSummonRules::UsableExtra(DuelCard* card, uint8_t player) const {
-  if (card->field().extra_summon_used[player]) return nullptr;
-  return card->AskEffects(extra_code, WalkCalls::kValue, [](const DuelEffect&) { return true; });
+  return card->field().extra_summon_used[player] ? nullptr : GrantingExtra(card);
 }
 
 std::optional<SummonTerms> SummonTerms::WithExtraSummon(AskedValues& asked, DuelEffect* extra, DuelCard* card) const {

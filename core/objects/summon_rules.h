@@ -42,8 +42,11 @@ struct HandSummonRules {
                       int min_tributes, uint32_t zone) const;
   // Whether the player has a summon of the turn left for the card, an additional one included.
   bool HasCountLeft(DuelCard* card, uint8_t player) const;
-  // The oldest additional summon or set that applies to the card, while the player has not used one this turn, and
-  // whose value is not silenced: what its failed call returns grants nothing, even where its terms are not asked.
+  // The oldest additional summon or set that applies to the card and whose value names terms: not one whose value is
+  // silenced or whose call fails by an error, since what a failed call returns grants nothing, even where its terms are
+  // not asked.
+  DuelEffect* GrantingExtra(DuelCard* card) const;
+  // The same, while the player has not used one this turn.
   DuelEffect* UsableExtra(DuelCard* card, uint8_t player) const;
 };
 

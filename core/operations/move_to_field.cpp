@@ -40,8 +40,8 @@ std::optional<uint32_t> PromisedType(DuelCard* card) {
   if (promises.empty()) return std::nullopt;
   std::optional<int32_t> named;
   AskEachOf(card->duel, promises, WalkCalls::kValue, [&](DuelEffect& promise, const auto& counts) {
-    const int32_t type = promise.EvaluateInt();
-    if (counts()) named = type;
+    const std::optional<int32_t> type = promise.TryEvaluateInt();
+    if (type && counts()) named = type;
     return named.has_value();
   });
   return named ? static_cast<uint32_t>(*named) : card->profile.type & CTYPE_TRAP;

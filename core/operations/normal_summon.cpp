@@ -73,7 +73,8 @@ class NormalSummon : HandSummon {
 
   StepResult ChooseCount() {
     if (!state_.in_place) return OfferCounts() ? StepResult::kContinue : GiveUp();
-    // A second summon takes an additional summon whenever there is one, though it asks none of its terms.
+    // A second summon takes an additional summon whenever there is one whose value names terms, though it asks none
+    // of them.
     if (state_.ignore_count) return unit_.ContinueAt(HandSummonStep::kPayCosts);
     state_.extra = kNormalSummonRules.UsableExtra(card_, player_);
     if (!state_.extra && !HasOrdinarySummonLeft(field_, player_)) return GiveUp();

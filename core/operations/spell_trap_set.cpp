@@ -59,11 +59,12 @@ void MarkAsSet(DuelCard* card) {
   card->SetStatus(CSTAT_SET_TURN, true);
   if (card->HasPrintedType(CTYPE_MONSTER)) {
     // The costs may have ended the effect that allowed the set; the card cannot be a monster here all the same.
-    // A disguise whose value is silenced names no type, and the card is set as a spell, as with none.
+    // A disguise whose value is silenced or fails names no type, and the card is set as a spell, as with none.
     DuelEffect* disguise = card->GetAffectingEffect(EFC_SET_AS_SPELL_TRAP);
     AskedValues asked(card->duel);
     const std::optional<int32_t> named =
-        disguise ? asked.Ask(*disguise, [&] { return disguise->EvaluateInt(); }) : std::nullopt;
+        disguise ? asked.Ask(*disguise, [&] { return disguise->TryEvaluateInt(); }).value_or(std::nullopt)
+                 : std::nullopt;
     asked.Charge();
     const int32_t type = named.value_or(static_cast<int32_t>(CTYPE_SPELL));
     DuelEffect* change = card->duel.CreateOwnCardEffect(card, EFC_CHANGE_TYPE, 0, RSTF_KIND_EVENT | RSTF_STANDARD);

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "core/constants/effect_codes.h"
+#include "core/objects/summon_rules.h"
 #include "core/operations/summon_support.h"
 #include "core/scriptlib/duel_library.h"
 
@@ -103,15 +104,13 @@ void CreateToken(ActingCall& call, uint32_t player, uint32_t code) {
   call.Push(token);
 }
 
-DuelEffect* ExtraSummonOf(DuelCard* card) { return card ? card->GetAffectingEffect(EFC_EXTRA_SUMMON) : nullptr; }
+// An additional summon counts here on the same test as in the summon itself: one whose value is silenced or fails
+// grants nothing. Its value is asked for the card in that test.
+DuelEffect* ExtraSummonOf(DuelCard* card) { return card ? kNormalSummonRules.GrantingExtra(card) : nullptr; }
 
 void IncreaseSummonedCount(ScriptCall& call, Counted<DuelCard*> card) {
   DuelField& field = call.field();
-  if (DuelEffect* extra_summon = ExtraSummonOf(card)) {
-    extra_summon->EvaluateIntForCard(card.value);
-  } else if (IsPlayer(field.reason_player)) {
-    ++field.summon_count[field.reason_player];
-  }
+  if (!ExtraSummonOf(card) && IsPlayer(field.reason_player)) ++field.summon_count[field.reason_player];
 }
 
 bool CheckSummonedCount(ScriptCall& call, Counted<DuelCard*> card) {

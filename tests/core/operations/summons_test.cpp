@@ -155,6 +155,102 @@ INSTANTIATE_TEST_SUITE_P(, AnAdditionalSummonWhoseValueErrs,
                                            ErringExtra{"Set", MAIN_COMMAND_SET_MONSTER, "EFC_EXTRA_SET"}),
                          [](const auto& info) { return info.param.name; });
 
+// The same additional summon, which reaches the dual monster on the field and the monster in the hand, once the
+// ordinary summon of the turn is used: a script that counts summons and the second summon in place find none in it.
+struct ErringExtraUse {
+  const char* name;
+  const char* lua;  // resolved by the first player's effect
+  const char* ask;
+  const char* answer;
+};
+
+void PrintTo(const ErringExtraUse& use, std::ostream* out) { *out << use.name; }
+
+class AnAdditionalSummonWhoseValueErrsWhereNoTermsAreAsked : public Summons,
+                                                             public ::testing::WithParamInterface<ErringExtraUse> {};
+
+TEST_P(AnAdditionalSummonWhoseValueErrsWhereNoTermsAreAsked, GrantsNone) {
+  Field(1, Monster(110).With("Add(c, {type = EFT_AREA, code = EFC_EXTRA_SUMMON, range = ZONE_MONSTER, "
+                             "target_range = {ZONE_HAND | ZONE_MONSTER, ZONE_HAND | ZONE_MONSTER}, "
+                             "value = function() error('no terms') end})"));
+  Field(0, Monster(101).With("Add(c, {code = EFC_DUAL_SUMMONABLE})"));
+  Hand(0, Monster(103));
+  Start();
+  Resolve(std::string("Duel.IncreaseSummonedCount()  ") + GetParam().lua);
+  EXPECT_EQ(Eval(GetParam().ask), GetParam().answer);
+  EXPECT_THAT(Offered(MAIN_COMMAND_SUMMON), IsEmpty());
+  EXPECT_THAT(TakeScriptErrors(), AllOf(Not(IsEmpty()), Each(HasSubstr("no terms"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , AnAdditionalSummonWhoseValueErrsWhereNoTermsAreAsked,
+    ::testing::Values(
+        ErringExtraUse{"CheckSummonedCount", "", "Duel.CheckSummonedCount(Find(103))", "false"},
+        ErringExtraUse{"IncreaseSummonedCount",
+                       "Duel.IncreaseSummonedCount(Find(103))  left = Duel.CheckSummonedCount()", "left", "false"},
+        ErringExtraUse{"SecondSummon", "Duel.Summon(0, Find(101), false, nil)", "Find(101):IsDualState()", "false"}),
+    [](const auto& info) { return info.param.name; });
+
+// A value that raises an error answers nothing, as a silenced one does: the effect that a hostile card gives the
+// honest card is read as though it did not apply, never as one that names a type, a summon or a player of 0.
+struct ErringValue {
+  const char* name;
+  const char* lua;  // Give(card, code[, type, range]) gives the card an effect of the hostile card's
+  const char* ask;
+  const char* answer;
+};
+
+void PrintTo(const ErringValue& value, std::ostream* out) { *out << value.name; }
+
+class AValueThatErrs : public Summons, public ::testing::WithParamInterface<ErringValue> {};
+
+TEST_P(AValueThatErrs, IsReadAsThoughItDidNotApply) {
+  Field(1,
+        Monster(101).With("function Give(tc, code, type, range) "
+                          "  local e = Effect.CreateEffect(c) e:SetType(type or EFT_OWN_CARD) e:SetCode(code) "
+                          "  if range then e:SetRange(range) end "
+                          "  e:SetValue(function() error('no answer') end) tc:RegisterEffect(e, true) return e end"));
+  Field(0, Monster(102));
+  Hand(0, Monster(103));
+  Backrow(0, Trap(104), FACE_UP);
+  Start();
+  Resolve(GetParam().lua);
+  EXPECT_EQ(Eval(GetParam().ask), GetParam().answer);
+  EXPECT_THAT(TakeScriptErrors(), AllOf(Not(IsEmpty()), Each(HasSubstr("no answer"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , AValueThatErrs,
+    ::testing::Values(
+        // The type that a monster is set as: a spell, as with no disguise.
+        ErringValue{"Disguise", "Give(Find(103), EFC_SET_AS_SPELL_TRAP)  Duel.SSet(0, Find(103))",
+                    "Find(103):GetType() == CTYPE_SPELL", "true"},
+        // The trap's own promise makes it a trap monster.
+        ErringValue{"PromiseOfAMonster",
+                    "Give(Find(104), EFC_ACTS_AS_MONSTER)  Find(104):AddMonsterAttribute(CTYPE_NORMAL | CTYPE_TRAP) "
+                    "Duel.SpecialSummon(Find(104), 0, tp, tp, true, false, FACE_UP_ATTACK)",
+                    "Find(104):IsType(CTYPE_TRAP), Find(104):IsType(CTYPE_TRAP_MONSTER)", "true true"},
+        ErringValue{
+            "SpecialSummonProcedure",
+            "Give(Find(103), EFC_SPSUMMON_PROC, EFT_AREA, ZONE_HAND)  summonable = Find(103):IsSpecialSummonable()",
+            "summonable", "false"},
+        ErringValue{"SummonProcedure",
+                    "way = Give(Find(103), EFC_SUMMON_PROC)  summonable = Find(103):IsSummonable(true, way)",
+                    "summonable", "false"},
+        // Nor does it hold the monster to a procedure, whose condition fails here.
+        ErringValue{"OnlyProcedure",
+                    "Give(Find(103), EFC_ONLY_SUMMON_PROC):SetCondition(function(e, c) return not c end) "
+                    "summonable = Find(103):IsSummonable(true, nil)",
+                    "summonable", "true"},
+        ErringValue{"Control", "Give(Find(101), EFC_SET_CONTROL)  Duel.AdjustInstantly()", "Find(101):GetControler()",
+                    "1"},
+        // The honest card's own fixed position decides.
+        ErringValue{"Position",
+                    "Add(Find(102), {code = EFC_SET_POSITION, value = FACE_UP_DEFENSE}) "
+                    "Give(Find(102), EFC_SET_POSITION)  Duel.AdjustInstantly()",
+                    "Find(102):IsPosition(FACE_UP_DEFENSE)", "true"}),
+    [](const auto& info) { return info.param.name; });
+
 TEST_F(Summons, ASecondSummonHappensInPlace) {
   Field(0, Monster(101).With("Add(c, {code = EFC_DUAL_SUMMONABLE})"));
   Begin();
