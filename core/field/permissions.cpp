@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "core/constants/effect_codes.h"
@@ -65,10 +66,10 @@ int32_t DuelField::GetDrawCount(uint8_t player) {
   int32_t count = players[player].draw_count;
   const bool none =
       VisitPlayerEffects(*this, player, EFC_DRAW_COUNT, WalkCalls::kValue, [&](DuelEffect& effect, const auto& counts) {
-        const int32_t value = effect.EvaluateInt();
-        if (!counts()) return false;
-        count = std::max(count, value);
-        return value == 0;
+        const std::optional<int32_t> value = effect.TryEvaluateInt();
+        if (!value || !counts()) return false;
+        count = std::max(count, *value);
+        return *value == 0;
       });
   return none ? 0 : count;
 }

@@ -2,6 +2,7 @@
 // that limit or forbid zones.
 #include <algorithm>
 #include <bit>
+#include <optional>
 #include <utility>
 
 #include "core/constants/effect_codes.h"
@@ -23,8 +24,8 @@ int32_t CountMainSlots(uint32_t slots) { return std::popcount(slots & ZMASK_MAIN
 int32_t LowerLimit(DuelField& field, uint32_t code, int32_t limit, uint8_t player, uint8_t user, uint32_t use) {
   if (user >= PLAYER_NONE) return limit;
   VisitPlayerEffects(field, player, code, WalkCalls::kValue, [&](DuelEffect& effect, const auto& counts) {
-    const int32_t lower = effect.EvaluateInt(player, user, use);
-    if (counts()) limit = std::min(limit, lower);
+    const std::optional<int32_t> lower = effect.TryEvaluateInt(player, user, use);
+    if (lower && counts()) limit = std::min(limit, *lower);
     return false;
   });
   // Far enough from the smallest integer for the callers to subtract from it and to negate it.
@@ -72,10 +73,11 @@ int32_t DuelField::GetSZoneLimitLeft(uint8_t player, uint8_t user, uint32_t use)
 
 std::optional<uint32_t> DuelField::GetAllowedSlots(AskedValues& asked, DuelEffect* restriction, DuelCard* card,
                                                    uint8_t player, uint8_t user, uint32_t use) {
-  const std::optional<int32_t> zones = asked.Ask(*restriction, [&] {
-    return restriction->HasProperty(EFP_TARGETS_PLAYERS) ? restriction->EvaluateInt()
-                                                         : restriction->EvaluateIntForCard(card, player, user, use);
-  });
+  const auto ask = [&] {
+    return restriction->HasProperty(EFP_TARGETS_PLAYERS) ? restriction->TryEvaluateInt()
+                                                         : restriction->TryEvaluateInt(card, player, user, use);
+  };
+  const std::optional<int32_t> zones = asked.Ask(*restriction, ask).value_or(std::nullopt);
   if (!zones) return std::nullopt;
   const auto slots = static_cast<uint32_t>(*zones);
   return restriction->GetHandlerPlayer() == player ? slots : slots >> ZMASK_OPPONENT_SHIFT;

@@ -159,8 +159,10 @@ class DamageCalculation {
     AskEachOf(field_.duel, changes, WalkCalls::kValue, [&](DuelEffect& effect, const auto& counts) {
       const bool on_players = effect.HasProperty(EFP_TARGETS_PLAYERS);
       if (on_players && !effect.AffectsPlayer(player)) return false;
-      const int32_t value = on_players ? effect.EvaluateInt() : effect.EvaluateInt(player);
-      if (!counts()) return false;
+      // One whose value fails changes nothing, rather than the damage to 0.
+      const std::optional<int32_t> answer = on_players ? effect.TryEvaluateInt() : effect.TryEvaluateInt(player);
+      if (!answer || !counts()) return false;
+      const int32_t value = *answer;
       doubled |= static_cast<uint32_t>(value) == DAMAGE_DOUBLE;
       halved |= static_cast<uint32_t>(value) == DAMAGE_HALF;
       if (value >= 0) fixed = rule == FixedDamage::kSmallest ? std::min(value, fixed.value_or(value)) : value;

@@ -2,6 +2,7 @@
 // the choice of zones to a player remembers that choice in its value.
 #include <algorithm>
 #include <bit>
+#include <optional>
 
 #include "core/constants/effect_codes.h"
 #include "core/constants/messages.h"
@@ -69,8 +70,10 @@ ZoneRefreshLists ApplySettledZones(DuelField& field) {
   // One whose value is silenced disables nothing, and has no zones left to choose.
   AskEachOf(field.duel, field.FilterFieldEffects(EFC_DISABLE_ZONES), WalkCalls::kValue,
             [&](DuelEffect& effect, const auto& counts) {
-              const uint32_t zones = effect.EvaluateInt();
-              if (!counts()) return false;
+              // One whose value fails disables nothing either, and leaves no zones to choose.
+              const std::optional<int32_t> answer = effect.TryEvaluateInt();
+              if (!answer || !counts()) return false;
+              const auto zones = static_cast<uint32_t>(*answer);
               DisableOnBothSides(field, zones);
               if (zones == 0) unfinished.by_operation.push_back(&effect);
               return false;

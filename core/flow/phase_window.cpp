@@ -1,6 +1,7 @@
 // The window that closes a phase: the players take turns to use what answers the phase, until both have passed in a
 // row. In the end phase the hand limit follows.
 #include <algorithm>
+#include <optional>
 #include <ranges>
 
 #include "core/constants/effect_codes.h"
@@ -215,9 +216,10 @@ class PhaseWindow {
     int32_t limit = kDefaultHandLimit;
     const EffectList limits = field_.FilterPlayerEffects(player, EFC_HAND_LIMIT);
     AskEachOf(field_.duel, std::views::reverse(limits), WalkCalls::kValue, [&](DuelEffect& effect, const auto& counts) {
-      const int32_t value = effect.EvaluateInt();
-      if (counts()) limit = std::max(value, 0);
-      return counts();
+      const std::optional<int32_t> value = effect.TryEvaluateInt();
+      if (!value || !counts()) return false;
+      limit = std::max(*value, 0);
+      return true;
     });
     const CardVector& hand = field_.players[player].hand;
     const auto excess = std::min<int64_t>(std::ssize(hand) - limit, UINT8_MAX);

@@ -1,6 +1,7 @@
 // Damage and recovery, and the effects that reverse, reflect or change them.
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "core/field/asked_player_effects.h"
 #include "core/operations/operation_unit.h"
@@ -50,11 +51,12 @@ class LifePointUnit : public OperationUnit<LifePointState> {
     }
     for (const uint32_t code : {EFC_CHANGE_DAMAGE, EFC_CHANGE_DAMAGE_LAST}) {
       const auto ends_it = [&](DuelEffect& change, const auto& counts) {
-        const int32_t amount =
-            change.EvaluateInt(cause_.effect, state_.amount, cause_.reason, cause_.player, state_.reason_card);
-        if (!counts()) return false;
-        state_.amount = amount;
-        return amount == 0;
+        // One whose value fails changes nothing, rather than the amount to 0.
+        const std::optional<int32_t> amount =
+            change.TryEvaluateInt(cause_.effect, state_.amount, cause_.reason, cause_.player, state_.reason_card);
+        if (!amount || !counts()) return false;
+        state_.amount = *amount;
+        return *amount == 0;
       };
       if (VisitPlayerEffects(field_, state_.player, code, WalkCalls::kValue, ends_it)) return FinishWith(0);
     }

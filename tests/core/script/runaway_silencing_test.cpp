@@ -347,6 +347,16 @@ TEST_F(RunawaySilencing, AZoneEffectWhoseValueRanAwayHasNoZonesChosen) {
   EXPECT_THAT(debug_texts, IsEmpty());
 }
 
+// The same for one whose value raises an error.
+TEST_F(RunawaySilencing, AZoneEffectWhoseValueErrsHasNoZonesChosen) {
+  Field(1, Monster(101).With("Add(c, {type = EFT_AREA, range = ZONE_MONSTER, code = EFC_DISABLE_ZONES, "
+                             "value = function() error('no answer') end, "
+                             "operation = function() Note('chosen') return 0x1 end})"));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), AllOf(Not(IsEmpty()), Each(HasSubstr("no answer"))));
+  EXPECT_THAT(debug_texts, IsEmpty());
+}
+
 // The same for a condition of special summons that reaches every hand: it forbids the honest card's monster nothing.
 TEST_F(RunawaySilencing, ASummonConditionThatRanAwayForbidsNothing) {
   Field(1, Monster(101).With("Add(c, {type = EFT_AREA, range = ZONE_MONSTER, code = EFC_SPSUMMON_CONDITION, "
@@ -1311,6 +1321,64 @@ INSTANTIATE_TEST_SUITE_P(
                             "code = EFC_CHANGE_LP_COST, value = function(_, _, _, cost) return cost end",
                             "(function() ASKED = true end)() or tostring(Duel.CheckLPCost(0, 9000))", "false"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The same for a hostile card's one prohibition or count whose value raises an error: what the failed call returns, 0,
+// would draw no card, leave no zone, or take all the damage away.
+using APlayerEffectThatErrs = ClonedPlayerEffectsBeside;
+
+TEST_P(APlayerEffectThatErrs, AnswersNothing) {
+  Place(0, 1);
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), AllOf(Not(IsEmpty()), Each(HasSubstr("no answer"))));
+  EXPECT_THAT(debug_texts, ElementsAre(GetParam().answer));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, APlayerEffectThatErrs,
+    ::testing::Values(
+        ClonedPlayerEffects{"DrawCounts", "code = EFC_DRAW_COUNT, value = function() error('no answer') end",
+                            kDrawCounts.honest, kDrawCounts.ask, kDrawCounts.answer},
+        ClonedPlayerEffects{"ZoneLimits", "code = EFC_MONSTER_ZONE_LIMIT, value = function() error('no answer') end",
+                            "code = EFC_MONSTER_ZONE_LIMIT, value = 5",
+                            "tostring(Duel.GetLocationCount(0, ZONE_MONSTER))", "4"},
+        ClonedPlayerEffects{"ZoneRestrictions",
+                            "code = EFC_ZONE_RESTRICTION, value = function() error('no answer') end",
+                            kZoneRestrictions.honest, kZoneRestrictions.ask, kZoneRestrictions.answer},
+        ClonedPlayerEffects{"DamageChanges", "code = EFC_CHANGE_DAMAGE, value = function() error('no answer') end",
+                            "code = EFC_CHANGE_DAMAGE, value = function(_, _, amount) return amount * 2 end",
+                            "Duel.Damage(0, 100, WHY_EFFECT) .. ' ' .. Duel.GetLP(0)", "200 7800"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A hand limit and a change of battle damage of a hostile card's whose value raises an error decide nothing: the honest
+// card's own does, where 0 would have its player discard the whole hand, or take the battle's damage away.
+class AnErringCountBeside : public HonestBeside {
+ protected:
+  void Place(const std::string& code, const std::string& honest_value) {
+    const std::string reaching_both =
+        "type = EFT_AREA, range = ZONE_MONSTER, property = EFP_TARGETS_PLAYERS, target_range = {1, 1}, code = " + code +
+        ", ";
+    Field(0, Monster(102, 1800).With("Add(c, {" + reaching_both + "value = " + honest_value + "})"));
+    Field(1, Monster(101, 0, 0).With("Add(c, {" + reaching_both + "value = function() error('no answer') end})"));
+  }
+};
+
+TEST_F(AnErringCountBeside, LeavesTheHonestHandLimitToMakeItsPlayerDiscard) {
+  Place("EFC_HAND_LIMIT", "1");
+  for (const uint32_t code : {103, 104, 105}) Hand(0, Monster(code));
+  Start();
+  EndTurn();
+  Choose({103, 104});
+  EXPECT_THAT(CardsIn(0, ZONE_HAND), ElementsAre(105));
+  EXPECT_THAT(TakeScriptErrors(), AllOf(Not(IsEmpty()), Each(HasSubstr("no answer"))));
+}
+
+TEST_F(AnErringCountBeside, LeavesTheHonestChangeOfBattleDamageToDecideIt) {
+  Place("EFC_CHANGE_BATTLE_DAMAGE", "100");
+  Start();
+  Attack(102, 101);
+  EXPECT_THAT(TakeEvents({DMSG_DAMAGE}), ElementsAre("DAMAGE 1 100"));
+  EXPECT_THAT(TakeScriptErrors(), AllOf(Not(IsEmpty()), Each(HasSubstr("no answer"))));
+}
 
 // A hundred clones of a hostile area effect that reaches every monster and grants nothing come before the honest card's
 // area effect of the same code that reaches its own monsters: the honest card's still applies to its monster against
