@@ -1,5 +1,6 @@
 // The counters on a card, with the permits and limits that govern them.
 #include <algorithm>
+#include <optional>
 
 #include "core/constants/effect_codes.h"
 #include "core/constants/event_codes.h"
@@ -23,13 +24,14 @@ bool HasPermit(DuelCard& card, uint16_t type, uint32_t location) {
   });
 }
 
-// 0 when there is no limit. Every limit's script runs, and the newest counts.
+// 0 when there is no limit. Every limit's script runs, and the newest counts: not one whose value fails, which would
+// lift the limit.
 int32_t CounterLimit(DuelCard& card, uint16_t type) {
   int32_t limit = 0;
   AskEachOf(card.duel, card.CollectEffects(EFC_COUNTER_LIMIT_BASE + type), WalkCalls::kValue,
             [&](DuelEffect& effect, const auto& counts) {
-              const int32_t value = effect.EvaluateInt();
-              if (counts()) limit = value;
+              const std::optional<int32_t> value = effect.TryEvaluateInt();
+              if (value && counts()) limit = *value;
               return false;
             });
   return limit;

@@ -63,6 +63,16 @@ TEST_F(CardEffects, CountersNeedAPermitAndStopAtTheLimit) {
       ElementsAre("COUNTER_ADDED 5 0:monster:0 2", "COUNTER_ADDED 5 0:monster:0 1", "COUNTER_REMOVED 5 0:monster:0 3"));
 }
 
+// A newer limit whose value raises an error lifts none: the older one still holds.
+TEST_F(CardEffects, ACounterLimitWhoseValueErrsLeavesTheOlderOneToHold) {
+  Field(0, Monster(101).With("c:EnableCounterPermit(5)  c:SetCounterLimit(5, 3)"));
+  Resolve(
+      "Add(Find(101), {code = EFC_COUNTER_LIMIT_BASE + 5, value = function() error('no answer') end}) "
+      "Note(Find(101):AddCounter(5, 5))");
+  EXPECT_THAT(debug_texts, ElementsAre("false"));
+  EXPECT_THAT(TakeScriptErrors(), AllOf(Not(IsEmpty()), Each(HasSubstr("no answer"))));
+}
+
 TEST_F(CardEffects, ACopyLastsUntilItsIdIsReset) {
   Field(0, Monster(101));
   Define(Monster(102).With(R"(Add(c, {code = EFC_UPDATE_ATTACK, value = 1})
