@@ -33,12 +33,15 @@ bool LeavesTheLimits(DuelField& field, EffectWalkCharges& charges, DuelEffect* l
   return true;
 }
 
-// Whether an effect keeps the cards of the player's deck from reaching the graveyard.
+// Whether an effect keeps the cards of the player's deck from reaching the graveyard. One whose value fails names no
+// place, and keeps them from nowhere.
 bool IsDeckDiscardRedirected(DuelField& field, uint8_t player, DuelCard* top) {
   const bool player_can_banish = field.IsPlayerCanAction(player, EFC_CANNOT_REMOVE);
   const bool opponent_can_banish = field.IsPlayerCanAction(1 - player, EFC_CANNOT_REMOVE);
   return std::ranges::any_of(field.FilterFieldEffects(EFC_TO_GRAVE_REDIRECT), [&](DuelEffect* redirect) {
-    const bool banishes = (redirect->EvaluateInt() & ZONE_REMOVED) != 0;
+    const std::optional<int32_t> place = redirect->TryEvaluateInt();
+    if (!place) return false;
+    const bool banishes = (*place & ZONE_REMOVED) != 0;
     const bool own = redirect->GetHandlerPlayer() == player;
     if (banishes && top && top->GetAffectingEffect(EFC_CANNOT_REMOVE)) return false;
     if (banishes && !(own ? player_can_banish : opponent_can_banish)) return false;

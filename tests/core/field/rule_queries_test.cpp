@@ -55,6 +55,16 @@ TEST_F(RuleQueries, ADiscardCostMustReachTheGraveyard) {
             {{"Rule(0, EFC_CANNOT_REMOVE, {})", "false false"}, {"Rule(1, EFC_CANNOT_REMOVE, {})", "true false"}});
 }
 
+// A redirect whose value raises an error names no place, and keeps nothing from the graveyard.
+TEST_F(RuleQueries, ARedirectWhoseValueErrsLeavesTheDiscardCostAlone) {
+  Deck(0, Monster(101));
+  CheckEach("Duel.IsPlayerCanDiscardDeckAsCost(0, 1), Duel.IsPlayerCanDiscardDeckAsCost(0, 2)",
+            {{"Add(1, {code = EFC_TO_GRAVE_REDIRECT, value = function() error('no answer') end, "
+              "target_range = {0, ZONE_DECK}})",
+              "true false"}});
+  EXPECT_THAT(TakeScriptErrors(), AllOf(Not(IsEmpty()), Each(HasSubstr("no answer"))));
+}
+
 TEST_F(RuleQueries, ALifePointCostMayBeChangedOrPaidByAnEffect) {
   CheckEach(
       "Duel.CheckLPCost(0, 8000), Duel.CheckLPCost(0, 8001), Duel.CheckLPCost(0, 8001, true)",
