@@ -26,12 +26,16 @@ bool IsWayOpen(const HandSummonRules& rules, DuelCard* card, uint8_t player, boo
   return open;
 }
 
-// Whether a procedure that the card may only be summoned by holds it to that: not once its value is silenced or fails
-// by an error, since what its failed call returns is no answer of its card's, and would forbid every other summon. (One
-// whose condition is silenced is in force no more.)
-bool Limits(DuelCard* card, DuelEffect& procedure) {
-  if (!procedure.IsValueFunction()) return true;
-  return !card->duel.script_host.StartsSilenced(procedure.value) && procedure.TryEvaluateInt(card).has_value();
+// Whether one of the procedures that the card may only be summoned by holds it to that: not one whose value is silenced
+// or fails by an error, since what its failed call returns is no answer of its card's, and would forbid every other
+// summon. (One whose condition is silenced is in force no more.) As in the list of those that may be used, only each
+// card's first few are asked, so that its clones by the thousands cost the asker no more calls than a real card's.
+bool AnyLimits(DuelCard* card, const EffectList& only) {
+  CardShares shares(card->duel.script_host.owners);
+  return AskAnyOf(card->duel, only, WalkCalls::kValue, [&](DuelEffect& procedure) {
+           return shares.Admits(procedure) &&
+                  (!procedure.IsValueFunction() || procedure.TryEvaluateInt(card).has_value());
+         }) != nullptr;
 }
 
 // A face-down monster clashes with no other.
@@ -99,9 +103,7 @@ PlainSummon HandSummonRules::CollectProcedures(DuelCard* card, uint8_t player, E
   };
   if (const EffectList only = card->CollectEffects(only_procedure_code); !only.empty()) {
     if (append_usable(only)) return PlainSummon::kLimitedToProcedures;
-    if (std::ranges::any_of(only, [&](DuelEffect* procedure) { return Limits(card, *procedure); })) {
-      return PlainSummon::kLimitedAndNoProcedure;
-    }
+    if (AnyLimits(card, only)) return PlainSummon::kLimitedAndNoProcedure;
   }
   append_usable(card->CollectEffects(procedure_code));
   return IsPlainWayOpen(*this, card, player, ignore_count, min_tributes, zone) ? PlainSummon::kPossible

@@ -1569,6 +1569,25 @@ INSTANTIATE_TEST_SUITE_P(
                          "true"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A thousand clones of an only way of summoning, whose value raises an error, reach the honest card's monster in the
+// hand, where they forbid nothing: asking whether it can be summoned calls no more of their values than of a real
+// card's few, as the list of the ways that may be used does, where it once called every clone's.
+TEST_F(RunawaySilencing, AnOnlyProcedureWhoseClonesErrIsAskedNoMoreThanItsCardsShare) {
+  const std::string to_hands = "type = EFT_AREA, range = ZONE_MONSTER, target_range = {ZONE_HAND, ZONE_HAND}, ";
+  Field(1, Monster(101).With("CALLS = 0  " +
+                             WithClones(to_hands + "code = EFC_ONLY_SUMMON_PROC, "
+                                                   "condition = function(e, c) return c == nil end, "
+                                                   "value = function() CALLS = CALLS + 1  error('no answer') end",
+                                        1000)));
+  Hand(0, Monster(103));
+  Start();
+  // The list of the usable ones and the test of whether one holds the monster each ask the card's share.
+  Resolve("CALLS = 0  Note(tostring(Find(103):IsSummonable(true, nil)))  Note(tostring(CALLS <= " +
+          std::to_string(2 * kRaisersShareOfACardsEffects) + "))");
+  EXPECT_THAT(debug_texts, ElementsAre("true", "true"));
+  EXPECT_THAT(TakeScriptErrors(), AllOf(Not(IsEmpty()), Each(HasSubstr("no answer"))));
+}
+
 // The same behind clones that reach both players: the honest card's must-be-material is still named.
 INSTANTIATE_TEST_SUITE_P(Lists, FewClonedPlayerEffects,
                          ::testing::Values(ClonedPlayerEffects{
