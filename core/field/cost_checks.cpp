@@ -1,5 +1,6 @@
 // Whether a player can pay life points, counters or overlay materials, or have an effect pay in their place.
 #include <iterator>
+#include <optional>
 
 #include "core/constants/effect_codes.h"
 #include "core/field/asked_player_effects.h"
@@ -30,8 +31,9 @@ bool DuelField::HasActivatableReplacement(uint32_t code, const RaisedEvent& even
 
 int32_t DuelField::GetChangedLPCost(uint8_t player, int32_t cost) {
   VisitPlayerEffects(*this, player, EFC_CHANGE_LP_COST, WalkCalls::kValue, [&](DuelEffect& effect, const auto& counts) {
-    const int32_t changed = effect.EvaluateInt(reason_effect, player, cost);
-    if (counts()) cost = changed;
+    // One whose value fails changes nothing, rather than the cost to none.
+    const std::optional<int32_t> changed = effect.TryEvaluateInt(reason_effect, player, cost);
+    if (changed && counts()) cost = *changed;
     return false;
   });
   return cost;

@@ -129,7 +129,11 @@ bool DuelField::IsPlayerCanSpecialSummon(uint8_t player) {
 }
 
 bool DuelField::IsPlayerCanSpecialSummonCount(uint8_t player, int32_t count) {
-  const auto too_few = [&](DuelEffect& effect) { return effect.EvaluateInt(reason_effect, player) < count; };
+  // One whose value fails counts no summons, and forbids none.
+  const auto too_few = [&](DuelEffect& effect) {
+    const std::optional<int32_t> left = effect.TryEvaluateInt(reason_effect, player);
+    return left && *left < count;
+  };
   return !AskPlayerEffects(*this, player, EFC_SPSUMMONS_LEFT, WalkCalls::kValue, too_few) &&
          CheckSummonLimitTallies(player, count);
 }

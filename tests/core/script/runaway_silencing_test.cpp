@@ -1323,7 +1323,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The same for a hostile card's one prohibition or count whose value raises an error: what the failed call returns, 0,
-// would draw no card, leave no zone, or take all the damage away.
+// would draw no card, leave no zone, forbid every special summon, make every cost of life points free, or take all the
+// damage away.
 using APlayerEffectThatErrs = ClonedPlayerEffectsBeside;
 
 TEST_P(APlayerEffectThatErrs, AnswersNothing) {
@@ -1344,6 +1345,12 @@ INSTANTIATE_TEST_SUITE_P(
         ClonedPlayerEffects{"ZoneRestrictions",
                             "code = EFC_ZONE_RESTRICTION, value = function() error('no answer') end",
                             kZoneRestrictions.honest, kZoneRestrictions.ask, kZoneRestrictions.answer},
+        ClonedPlayerEffects{"SpecialSummonsLeft",
+                            "code = EFC_SPSUMMONS_LEFT, value = function() error('no answer') end",
+                            kSpecialSummonsLeft.honest, kSpecialSummonsLeft.ask, kSpecialSummonsLeft.answer},
+        ClonedPlayerEffects{"LifePointCosts", "code = EFC_CHANGE_LP_COST, value = function() error('no answer') end",
+                            "code = EFC_CHANGE_LP_COST, value = function(_, _, _, cost) return cost end",
+                            "tostring(Duel.CheckLPCost(0, 9000))", "false"},
         ClonedPlayerEffects{"DamageChanges", "code = EFC_CHANGE_DAMAGE, value = function() error('no answer') end",
                             "code = EFC_CHANGE_DAMAGE, value = function(_, _, amount) return amount * 2 end",
                             "Duel.Damage(0, 100, WHY_EFFECT) .. ' ' .. Duel.GetLP(0)", "200 7800"}),
