@@ -19,8 +19,9 @@ bool IsWayOpen(const HandSummonRules& rules, DuelCard* card, uint8_t player, boo
   DuelField& field = card->field();
   if (ignore_count || field.extra_summon_used[player] || HasOrdinarySummonLeft(field, player)) return test(terms);
   AskedValues asked(card->duel);
+  CardShares shares(card->duel.script_host.owners);
   const bool open = std::ranges::any_of(card->CollectEffects(rules.extra_code), [&](DuelEffect* extra) {
-    return terms.TestExtraSummon(asked, extra, card, test).value_or(false);
+    return shares.Admits(*extra) && terms.TestExtraSummon(asked, extra, card, test).value_or(false);
   });
   asked.Charge();
   return open;
@@ -147,8 +148,10 @@ bool HandSummonRules::HasCountLeft(DuelCard* card, uint8_t player) const {
 }
 
 DuelEffect* HandSummonRules::GrantingExtra(DuelCard* card) const {
-  return card->AskEffects(extra_code, WalkCalls::kValue,
-                          [card](DuelEffect& extra) { return extra.EvaluateListForCard(card).has_value(); });
+  CardShares shares(card->duel.script_host.owners);
+  return card->AskEffects(extra_code, WalkCalls::kValue, [&](DuelEffect& extra) {
+    return shares.Admits(extra) && extra.EvaluateListForCard(card).has_value();
+  });
 }
 
 DuelEffect* HandSummonRules::UsableExtra(DuelCard* card, uint8_t player) const {

@@ -1576,24 +1576,44 @@ INSTANTIATE_TEST_SUITE_P(
                          "true"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A thousand clones of an only way of summoning, whose value raises an error, reach the honest card's monster in the
-// hand, where they forbid nothing: asking whether it can be summoned calls no more of their values than of a real
-// card's few, as the list of the ways that may be used does, where it once called every clone's.
-TEST_F(RunawaySilencing, AnOnlyProcedureWhoseClonesErrIsAskedNoMoreThanItsCardsShare) {
+// A thousand clones of an only way of summoning or of an additional summon, whose value raises an error, reach the
+// honest card's monster in the hand, once the normal summon of the turn is used, and grant and forbid nothing: each
+// question calls no more of their values than of a real card's few, as the list of the ways that may be used does,
+// where it once called every clone's.
+struct ErringClones {
+  const char* name;
+  const char* clones;  // the fields of the hostile effect, but its value and whom it reaches
+  const char* ask;
+  const char* answer;
+};
+
+std::ostream& operator<<(std::ostream& out, const ErringClones& clones) { return out << clones.name; }
+
+class ErringClonesOfASummonRule : public HonestBeside, public ::testing::WithParamInterface<ErringClones> {};
+
+TEST_P(ErringClonesOfASummonRule, AreAskedNoMoreThanTheirCardsShare) {
   const std::string to_hands = "type = EFT_AREA, range = ZONE_MONSTER, target_range = {ZONE_HAND, ZONE_HAND}, ";
   Field(1, Monster(101).With("CALLS = 0  " +
-                             WithClones(to_hands + "code = EFC_ONLY_SUMMON_PROC, "
-                                                   "condition = function(e, c) return c == nil end, "
-                                                   "value = function() CALLS = CALLS + 1  error('no answer') end",
+                             WithClones(to_hands + GetParam().clones +
+                                            ", value = function() CALLS = CALLS + 1  error('no answer') end",
                                         1000)));
-  Hand(0, Monster(103));
+  Hand(0, Monster(103).With(kNoTributes));
   Start();
-  // The list of the usable ones and the test of whether one holds the monster each ask the card's share.
-  Resolve("CALLS = 0  Note(tostring(Find(103):IsSummonable(true, nil)))  Note(tostring(CALLS <= " +
-          std::to_string(2 * kRaisersShareOfACardsEffects) + "))");
-  EXPECT_THAT(debug_texts, ElementsAre("true", "true"));
+  // The list of the usable ways and the test of whether one holds the monster each ask the card's share.
+  Resolve("Duel.IncreaseSummonedCount()  CALLS = 0  Note(tostring(" + std::string(GetParam().ask) +
+          "))  Note(tostring(CALLS <= " + std::to_string(2 * kRaisersShareOfACardsEffects) + "))");
+  EXPECT_THAT(debug_texts, ElementsAre(GetParam().answer, "true"));
   EXPECT_THAT(TakeScriptErrors(), AllOf(Not(IsEmpty()), Each(HasSubstr("no answer"))));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ErringClonesOfASummonRule,
+    ::testing::Values(
+        ErringClones{"OnlyProcedures", "code = EFC_ONLY_SUMMON_PROC, condition = function(e, c) return c == nil end",
+                     "Find(103):IsSummonable(true, nil)", "true"},
+        ErringClones{"ExtraSummons", "code = EFC_EXTRA_SUMMON", "Find(103):IsSummonable(false, nil)", "false"},
+        ErringClones{"CountedSummons", "code = EFC_EXTRA_SUMMON", "Duel.CheckSummonedCount(Find(103))", "false"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The same behind clones that reach both players: the honest card's must-be-material is still named.
 INSTANTIATE_TEST_SUITE_P(Lists, FewClonedPlayerEffects,
