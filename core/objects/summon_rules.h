@@ -44,7 +44,7 @@ struct HandSummonRules {
   bool HasCountLeft(DuelCard* card, uint8_t player) const;
   // The oldest additional summon or set that applies to the card and whose value names terms: not one whose value is
   // silenced or whose call fails by an error, since what a failed call returns grants nothing, even where its terms are
-  // not asked.
+  // not asked. Only each card's first few are asked, as for a summon from the hand.
   DuelEffect* GrantingExtra(DuelCard* card) const;
   // The same, while the player has not used one this turn.
   DuelEffect* UsableExtra(DuelCard* card, uint8_t player) const;
