@@ -13,8 +13,10 @@
 #include <memory>
 #include <optional>
 #include <ranges>
+#include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "client/net/backlog.h"
 #include "client/net/lan_search.h"
@@ -620,6 +622,76 @@ TEST_F(Link, PassesPauseAlsoWhereTheScreenCatchesUp) {
   EXPECT_GE(waited->load() - caught_up, kPasses / 2 * kShortestPause) << "the passes left at once";
   EXPECT_LT(waited->load() - caught_up, kPasses * (kShortestPause + kFramesOfEachChange)) << "the catch-up ended";
 }
+
+// A host sends a pass that the program gives and a flood of long chat lines after it, over and over, each flood longer
+// than what the link reads ahead of other packets. Who says the lines, and whether the player has muted the players.
+struct ChatFlood {
+  const char* name;
+  std::function<uint16_t(int line)> sender;
+  bool mute_players = false;
+  int lines_each_round = 2 * Backlog::kMostWaiting;
+};
+
+void PrintTo(const ChatFlood& flood, std::ostream* out) { *out << flood.name; }
+
+class LinkChatFloods : public Link, public ::testing::WithParamInterface<ChatFlood> {};
+
+// The catch-up sees past the chat lines to the next pass, so that no pass of the flood waits for its pause but the
+// last, and the player's own prompt after them opens with the newest lines of the chat that the player has not muted.
+TEST_P(LinkChatFloods, LeaveTheCatchUpItsSightPastThem) {
+  constexpr int kRounds = 16;
+  const int lines_each_round = GetParam().lines_each_round;
+  constexpr int kShortestPause = 20;
+  auto [server, waited] = EnterDuelOfPacedFrames(std::chrono::hours(1), std::chrono::milliseconds(1));
+  {
+    const auto lock = app->LockGui();
+    app->options.opt_wait_chain_check->setChecked(true);
+    app->options.opt_mute_opponent_check->setChecked(GetParam().mute_players);
+    app->options.opt_mute_spectators_check->setChecked(false);
+  }
+  server.Send(DOWN_DUEL_MSG, ByteBuffer(kNothingToChain));
+  ASSERT_TRUE(server.Await(UP_REPLY));
+  const int64_t keeping_up = waited->load();
+  // As long as a chat line may be, so that one read of the link's holds few of them.
+  const auto text = [](int round, int line) {
+    const std::wstring tag = std::to_wstring(round) + L"." + std::to_wstring(line);
+    return std::wstring(kMaxChatLength - tag.size(), L'-') + tag;
+  };
+  ByteBuffer stream;
+  for (int round = 0; round < kRounds; ++round) {
+    ByteWriter(stream).Bytes(BuildFrame(DOWN_DUEL_MSG, ByteBuffer(kNothingToChain)));
+    for (int line = 0; line < lines_each_round; ++line) {
+      ByteWriter(stream).Bytes(
+          BuildFrame(DOWN_CHAT_LINE, RecordBytes(ChatLineMsg{GetParam().sender(line), text(round, line)})));
+    }
+  }
+  AppendYesNoPrompt(stream);
+  server.SendRaw(stream);
+  for (int round = 0; round < kRounds; ++round) ASSERT_TRUE(server.Await(UP_REPLY)) << "round " << round;
+
+  ASSERT_TRUE(DrawUntil([] { return IsPromptOpen(); }));
+  EXPECT_LT(waited->load() - keeping_up, kRounds * kShortestPause / 4) << "the passes waited for their pauses";
+  const auto lock = app->LockGui();
+  std::vector<std::wstring> newest;
+  for (int line = lines_each_round - 1; line >= 0 && std::ssize(newest) < kChatLines; --line) {
+    if (!GetParam().mute_players || ChatMuteOf(GetParam().sender(line)) != ChatMute::kPlayers) {
+      newest.push_back(text(kRounds - 1, line));
+    }
+  }
+  ASSERT_THAT(newest, SizeIs(kChatLines));
+  for (int shown = 0; shown < kChatLines; ++shown) {
+    EXPECT_THAT(app->chat_lines[shown], ::testing::EndsWith(newest[shown])) << "line " << shown;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OfAHost, LinkChatFloods,
+    ::testing::Values(ChatFlood{"OfTheServer", [](int) -> uint16_t { return kChatFirstColoured; }},
+                      ChatFlood{"OfWatchersAmongMutedPlayers",
+                                [](int line) -> uint16_t { return line % 60 == 0 ? SEAT_WATCHER : 1; }, true},
+                      ChatFlood{"LongerThanTheLinkHolds", [](int) -> uint16_t { return kChatFirstColoured; }, false,
+                                static_cast<int>(Backlog::kMostBytesWaiting / (2 * kMaxChatLength)) + 1}),
+    [](const ::testing::TestParamInfo<ChatFlood>& info) { return info.param.name; });
 
 // The room's packets that may come right after the player's own prompt, before a chat line.
 struct AfterThePrompt {
