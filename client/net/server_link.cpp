@@ -58,6 +58,11 @@ std::atomic<bool> hand_sign_given = false;
 
 bool ShouldTryAgain() { return errno == EAGAIN || errno == EINTR; }
 
+// The room's own prompts, which the player answers before the duel begins.
+bool IsRoomPrompt(uint8_t packet_type) {
+  return packet_type == DOWN_ASK_HAND_SIGN || packet_type == DOWN_ASK_TURN_ORDER;
+}
+
 // Sends go straight to the socket, because the loop may be busy with an animation, or with a window that waits for the
 // user, for any length of time.
 class Link {
@@ -95,7 +100,7 @@ class Link {
   void Queue(NetPacket packet, const PacketStamp& came);
   Arrived Take();
   bool MoreWaiting() const;
-  bool DuelMessageWaits() const;
+  bool CourseWaits() const;
   void KeepUp(const Arrived& next);
 
   const bool create_;
@@ -107,8 +112,9 @@ class Link {
   size_t bytes_waiting_ = 0;
   size_t chat_lines_waiting_ = 0;
   size_t packets_waiting_ = 0;  // as many as came, chat lines left out among them
-  // Whether the packet played last ended a catch-up; and whether the last duel message played asks another player, or
-  // was a prompt that this thread answered by itself at a catch-up's end. The room's packets after it keep both.
+  // Whether the packet played last ended a catch-up; and whether the last duel message or prompt of the room's played
+  // asks another player, or was a prompt that this thread answered by itself at a catch-up's end. The room's other
+  // packets after it keep both.
   bool ended_catch_up_ = false;
   bool others_asked_ = false;
   bool answered_here_ = false;
@@ -268,8 +274,14 @@ bool Link::MoreWaiting() const {
          (ioctl(socket_.get(), FIONREAD, &unread) == 0 && unread > 0);
 }
 
-bool Link::DuelMessageWaits() const {
-  return std::ranges::any_of(waiting_, [](const Arrived& arrived) { return arrived.packet.type == DOWN_DUEL_MSG; });
+// The duel's messages and the room's questions before it begins, and what answers those: the room sends none of them
+// before the player has answered a prompt of its own.
+bool IsOfTheCourse(uint8_t packet_type) {
+  return packet_type == DOWN_DUEL_MSG || IsRoomPrompt(packet_type) || packet_type == DOWN_HAND_SIGNS;
+}
+
+bool Link::CourseWaits() const {
+  return std::ranges::any_of(waiting_, [](const Arrived& arrived) { return IsOfTheCourse(arrived.packet.type); });
 }
 
 // Decides whether the next packet is played with its animations. Those that were not leave their cards wherever they
@@ -279,13 +291,15 @@ bool Link::DuelMessageWaits() const {
 // its answer, or each such batch would hold the screen for as long as the bound again. So it goes on too past a batch
 // that ends at the other player's prompt, which a script may bring as often and a player's program answer at once.
 // The room's packets that come after a prompt, such as a chat line or the time left to answer it, are no part of its
-// batch: the catch-up ends at the prompt all the same, and goes on past them where it went on past the prompt.
+// batch: the catch-up ends at the prompt all the same, and goes on past them where it went on past the prompt. The
+// room's own prompts of the hand game and the turn order are the player's, as the duel's are.
 void Link::KeepUp(const Arrived& next) {
   const PacketStamp& came = next.came;
   const ByteBuffer& payload = next.packet.payload;
   const bool duel_message = next.packet.type == DOWN_DUEL_MSG;
   const uint8_t kind = duel_message && payload.size() > 1 ? payload[1] : 0;
-  const bool prompt = duel_message && (IsPrompt(kind) || kind == DMSG_REPLY_REJECTED);
+  const bool room_prompt = IsRoomPrompt(next.packet.type);
+  const bool prompt = room_prompt || (duel_message && (IsPrompt(kind) || kind == DMSG_REPLY_REJECTED));
   if (prompt) ReadPastPrompt();
   const ScreenHold hold;
   answered_here_ |= HurriesOnOnThisThread();
@@ -294,13 +308,13 @@ void Link::KeepUp(const Arrived& next) {
   const bool crowded = packets_waiting_ >= Backlog::kMostWaiting;
   const bool goes_on = ended_catch_up_ && (answered_here_ || others_asked_);
   const bool hurried = IsCatchingUpOnThisThread() || late || crowded || goes_on;
-  // The room sends nothing more of the duel before a prompt is answered: one that is followed by a duel message among
-  // those read ahead is no longer asked, and plays as the batch that it is part of.
-  const bool behind = hurried && (prompt ? DuelMessageWaits() : MoreWaiting());
+  // The room sends nothing more of the duel before a prompt is answered: one that is followed by a packet of the duel's
+  // course among those read ahead is no longer asked, and plays as the batch that it is part of.
+  const bool behind = hurried && (prompt ? CourseWaits() : MoreWaiting());
   if (IsCatchingUpOnThisThread() && !behind) hold.field.RelayoutAll();
   ended_catch_up_ = hurried && !behind;
   BeginPacketOnThisThread(behind, late && !behind ? StampOnThisThread() : came, ended_catch_up_);
-  if (duel_message) {
+  if (duel_message || room_prompt) {
     others_asked_ = kind == DMSG_WAITING;
     answered_here_ = false;  // until this message's own answer
   }

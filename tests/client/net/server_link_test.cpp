@@ -693,6 +693,71 @@ INSTANTIATE_TEST_SUITE_P(
                                 static_cast<int>(Backlog::kMostBytesWaiting / (2 * kMaxChatLength)) + 1}),
     [](const ::testing::TestParamInfo<ChatFlood>& info) { return info.param.name; });
 
+// The room's own prompts before a duel, with the player's answer, and what the room may send after one of them.
+struct RoomPrompt {
+  const char* name;
+  uint8_t packet;
+  uint8_t answer;
+  irr::gui::IGUIWindow* PromptWindows::*window;
+  ByteBuffer after = {};
+};
+
+void PrintTo(const RoomPrompt& prompt, std::ostream* out) { *out << prompt.name; }
+
+class LinkRoomPrompts : public Link, public ::testing::WithParamInterface<RoomPrompt> {};
+
+// A batch that holds the screen longer than the bound, shortened here, ends at the other player's prompt, past which
+// the catch-up would go on; then the room asks the player a prompt of its own. The catch-up ends there whatever the
+// room sends after it, so that the player answers it, and the short batch after the answer plays with its animations.
+TEST_P(LinkRoomPrompts, EndACatchUpAsThePlayersOwnDo) {
+  static constexpr auto kEachFrame = std::chrono::microseconds(100);
+  constexpr auto kBound = std::chrono::milliseconds(300);
+  constexpr int kChanges = 4;
+  static_assert(2 * kPairsInALongBatch * kFramesOfEachChange * kEachFrame > kBound, "the batch outlasts the bound");
+  static_assert(kChanges * kFramesOfEachChange * std::chrono::milliseconds(1) < kBound,
+                "the short batch plays within the bound even at a millisecond a frame");
+  auto [server, waited] = EnterDuelOfPacedFrames(kBound, kEachFrame);
+  {
+    const auto lock = app->LockGui();
+    app->wait_text_counter = kWaitTextOff;
+  }
+  ByteBuffer stream = LongBatch();
+  ByteWriter(stream).Bytes(BuildFrame(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_WAITING))));
+  server.SendRaw(stream);
+  ASSERT_TRUE(DrawUntil([this] { return app->wait_text_counter != kWaitTextOff; }));
+  stream = BuildFrame(GetParam().packet);
+  ByteWriter(stream).Bytes(GetParam().after);
+  server.SendRaw(stream);
+  ASSERT_TRUE(DrawUntil([this] { return (app->prompts.*GetParam().window)->isVisible(); }));
+  SendToServer(GetParam().answer, std::array<uint8_t, 1>{1});
+  ASSERT_TRUE(server.Await(GetParam().answer));
+  const int64_t answered = waited->load();
+  {
+    const auto lock = app->LockGui();
+    EXPECT_TRUE((app->prompts.*GetParam().window)->isVisible()) << "the prompt closed before the room went on";
+  }
+
+  stream.clear();
+  for (int i = 0; i < kChanges; ++i) {
+    ByteWriter(stream).Bytes(BuildFrame(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_DAMAGE).U8(0).U32(1))));
+  }
+  AppendYesNoPrompt(stream);
+  server.SendRaw(stream);
+  ASSERT_TRUE(DrawUntil([] { return IsPromptOpen(); }));
+  EXPECT_GE(waited->load() - answered, kChanges * kFramesOfEachChange) << "the batch after the answer was caught up";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BeforeADuel, LinkRoomPrompts,
+    ::testing::Values(RoomPrompt{"TheHandGame", DOWN_ASK_HAND_SIGN, UP_HAND_SIGN, &PromptWindows::hand_game_window},
+                      RoomPrompt{"TheHandGameAndAChatLine", DOWN_ASK_HAND_SIGN, UP_HAND_SIGN,
+                                 &PromptWindows::hand_game_window, ChatLine(L"now")},
+                      RoomPrompt{"TheTurnOrder", DOWN_ASK_TURN_ORDER, UP_TURN_ORDER, &PromptWindows::first_turn_window},
+                      RoomPrompt{"TheTurnOrderOnTheClock", DOWN_ASK_TURN_ORDER, UP_TURN_ORDER,
+                                 &PromptWindows::first_turn_window,
+                                 BuildFrame(DOWN_TIME_LEFT, RecordBytes(TimeLeftMsg{0, 60}))}),
+    [](const ::testing::TestParamInfo<RoomPrompt>& info) { return info.param.name; });
+
 // The room's packets that may come right after the player's own prompt, before a chat line.
 struct AfterThePrompt {
   const char* name;
