@@ -228,7 +228,7 @@ void Link::ReadPastPrompt() {
 
 // Chat lines in a row are all shown at once, since none of them waits, and the chat shows only the newest few: of a run
 // that comes together, the older lines past the newest few of each kind that the player may mute could never be read.
-// So each run keeps only those, each line as long as the chat shows it. A line that is no chat line shows nothing.
+// So each run keeps only those, each line as long as the chat shows it. A packet that holds no chat line shows nothing.
 void Link::Queue(NetPacket packet, const PacketStamp& came) {
   std::optional<ChatMute> chat;
   size_t came_as = 1;
