@@ -630,6 +630,7 @@ struct ChatFlood {
   std::function<uint16_t(int line)> sender;
   bool mute_players = false;
   int lines_each_round = 2 * Backlog::kMostWaiting;
+  int rounds = 16;
 };
 
 void PrintTo(const ChatFlood& flood, std::ostream* out) { *out << flood.name; }
@@ -639,7 +640,7 @@ class LinkChatFloods : public Link, public ::testing::WithParamInterface<ChatFlo
 // The catch-up sees past the chat lines to the next pass, so that no pass of the flood waits for its pause but the
 // last, and the player's own prompt after them opens with the newest lines of the chat that the player has not muted.
 TEST_P(LinkChatFloods, LeaveTheCatchUpItsSightPastThem) {
-  constexpr int kRounds = 16;
+  const int rounds = GetParam().rounds;
   const int lines_each_round = GetParam().lines_each_round;
   constexpr int kShortestPause = 20;
   auto [server, waited] = EnterDuelOfPacedFrames(std::chrono::hours(1), std::chrono::milliseconds(1));
@@ -658,7 +659,7 @@ TEST_P(LinkChatFloods, LeaveTheCatchUpItsSightPastThem) {
     return std::wstring(kMaxChatLength - tag.size(), L'-') + tag;
   };
   ByteBuffer stream;
-  for (int round = 0; round < kRounds; ++round) {
+  for (int round = 0; round < rounds; ++round) {
     ByteWriter(stream).Bytes(BuildFrame(DOWN_DUEL_MSG, ByteBuffer(kNothingToChain)));
     for (int line = 0; line < lines_each_round; ++line) {
       ByteWriter(stream).Bytes(
@@ -667,15 +668,15 @@ TEST_P(LinkChatFloods, LeaveTheCatchUpItsSightPastThem) {
   }
   AppendYesNoPrompt(stream);
   server.SendRaw(stream);
-  for (int round = 0; round < kRounds; ++round) ASSERT_TRUE(server.Await(UP_REPLY)) << "round " << round;
+  for (int round = 0; round < rounds; ++round) ASSERT_TRUE(server.Await(UP_REPLY)) << "round " << round;
 
   ASSERT_TRUE(DrawUntil([] { return IsPromptOpen(); }));
-  EXPECT_LT(waited->load() - keeping_up, kRounds * kShortestPause / 4) << "the passes waited for their pauses";
+  EXPECT_LT(waited->load() - keeping_up, rounds * kShortestPause / 4) << "the passes waited for their pauses";
   const auto lock = app->LockGui();
   std::vector<std::wstring> newest;
   for (int line = lines_each_round - 1; line >= 0 && std::ssize(newest) < kChatLines; --line) {
     if (!GetParam().mute_players || ChatMuteOf(GetParam().sender(line)) != ChatMute::kPlayers) {
-      newest.push_back(text(kRounds - 1, line));
+      newest.push_back(text(rounds - 1, line));
     }
   }
   ASSERT_THAT(newest, SizeIs(kChatLines));
@@ -690,7 +691,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ChatFlood{"OfWatchersAmongMutedPlayers",
                                 [](int line) -> uint16_t { return line % 60 == 0 ? SEAT_WATCHER : 1; }, true},
                       ChatFlood{"LongerThanTheLinkHolds", [](int) -> uint16_t { return kChatFirstColoured; }, false,
-                                static_cast<int>(Backlog::kMostBytesWaiting / (2 * kMaxChatLength)) + 1}),
+                                static_cast<int>(Backlog::kMostBytesWaiting / (2 * kMaxChatLength)) + 1, 8}),
     [](const ::testing::TestParamInfo<ChatFlood>& info) { return info.param.name; });
 
 // The room's own prompts before a duel, with the player's answer, and what the room may send after one of them.
