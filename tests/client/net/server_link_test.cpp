@@ -694,6 +694,51 @@ INSTANTIATE_TEST_SUITE_P(
                                 static_cast<int>(Backlog::kMostBytesWaiting / (2 * kMaxChatLength)) + 1, 8}),
     [](const ::testing::TestParamInfo<ChatFlood>& info) { return info.param.name; });
 
+// Chat lines read together with a notice wait for its click, and meanwhile the player mutes the players and unmutes the
+// watchers: the chat then shows the newest lines that those mutes let through, as it would have without the wait.
+TEST_F(Link, ChatLinesBehindANoticeMeetTheMutesChosenBeforeTheClick) {
+  struct Sender {
+    uint16_t seat;
+    bool muted_with_the_players;
+  };
+  constexpr Sender kSenders[] = {
+      {SEAT_WATCHER, false}, {1, true}, {kChatSystem, true}, {kChatFirstColoured, false}, {7, false}};
+  constexpr int kLines = 6 * kChatLines;
+  const auto text = [](int line) { return L"#" + std::to_wstring(line); };
+  TestClient server = EnterDuel();
+  {
+    const auto lock = app->LockGui();
+    app->options.opt_mute_opponent_check->setChecked(false);
+    app->options.opt_mute_spectators_check->setChecked(true);
+  }
+  ByteBuffer stream = kClocksStop;
+  for (int line = 0; line < kLines; ++line) {
+    const ChatLineMsg chat{kSenders[line % std::size(kSenders)].seat, text(line)};
+    ByteWriter(stream).Bytes(BuildFrame(DOWN_CHAT_LINE, RecordBytes(chat)));
+  }
+  server.SendRaw(stream);
+  ASSERT_TRUE(DrawUntil([this] { return app->dialogs.notice_window->isVisible(); }));
+  {
+    const auto lock = app->LockGui();
+    ASSERT_THAT(app->chat_lines[0], ::testing::Not(HasSubstr(L"#"))) << "a line came before the click";
+    app->options.opt_mute_opponent_check->setChecked(true);
+    app->options.opt_mute_spectators_check->setChecked(false);
+    app->dialogs.notice_window->setVisible(false);
+  }
+  app->user_reply_flag.Set();
+
+  std::vector<std::wstring> newest;
+  for (int line = kLines - 1; line >= 0 && std::ssize(newest) < kChatLines; --line) {
+    if (!kSenders[line % std::size(kSenders)].muted_with_the_players) newest.push_back(text(line));
+  }
+  ASSERT_TRUE(DrawUntil([&] { return app->chat_lines[0].ends_with(newest[0]); }));
+  Settle();
+  const auto lock = app->LockGui();
+  for (int shown = 0; shown < kChatLines; ++shown) {
+    EXPECT_THAT(app->chat_lines[shown], ::testing::EndsWith(newest[shown])) << "line " << shown;
+  }
+}
+
 // The room's own prompts before a duel, with the player's answer, and what the room may send after one of them.
 struct RoomPrompt {
   const char* name;
