@@ -63,6 +63,12 @@ bool IsRoomPrompt(uint8_t packet_type) {
   return packet_type == DOWN_ASK_HAND_SIGN || packet_type == DOWN_ASK_TURN_ORDER;
 }
 
+// The duel's messages and the room's questions before it begins, and what answers those: the room sends none of them
+// before the player has answered a prompt of its own.
+bool IsOfTheCourse(uint8_t packet_type) {
+  return packet_type == DOWN_DUEL_MSG || IsRoomPrompt(packet_type) || packet_type == DOWN_HAND_SIGNS;
+}
+
 // Sends go straight to the socket, because the loop may be busy with an animation, or with a window that waits for the
 // user, for any length of time.
 class Link {
@@ -97,6 +103,8 @@ class Link {
     std::optional<ChatMute> chat;  // for a chat line, the mute that may hide it
     size_t came_as = 1;            // how many packets it stands for, with the older chat lines left out for it
   };
+  // What a packet that waits weighs against the bound of the bytes: its payload and the link's record of it.
+  static size_t Weight(const Arrived& arrived) { return sizeof(Arrived) + arrived.packet.payload.size(); }
   void Queue(NetPacket packet, const PacketStamp& came);
   Arrived Take();
   bool MoreWaiting() const;
@@ -110,7 +118,7 @@ class Link {
   ByteBuffer unsent_;
   std::deque<Arrived> waiting_;
   size_t bytes_waiting_ = 0;
-  size_t chat_lines_waiting_ = 0;
+  size_t course_waiting_ = 0;   // packets of the duel's course
   size_t packets_waiting_ = 0;  // as many as came, chat lines left out among them
   // Whether the packet played last ended a catch-up; and whether the last duel message or prompt of the room's played
   // asks another player, or was a prompt that this thread answered by itself at a catch-up's end. The room's other
@@ -198,11 +206,11 @@ void Link::OnReadable() {
   if (waiting_.empty() && lost_ && !ending) OnLost(*lost_);
 }
 
-// Chat lines are no packets of the duel, and however many of them a host sends, the link reads on past them; a run of
-// them is bounded where it is queued. Gives the bytes read.
+// The room's other packets, such as chat lines, the time left or the count of watchers, are no part of the duel's
+// course, and however many of them a host sends, the link reads on past them within the bound of the bytes, in which
+// each weighs for its record as well; a run of chat lines is bounded where it is queued. Gives the bytes read.
 size_t Link::ReadAhead() {
-  if (lost_ || waiting_.size() - chat_lines_waiting_ >= Backlog::kMostWaiting ||
-      bytes_waiting_ >= Backlog::kMostBytesWaiting) {
+  if (lost_ || course_waiting_ >= Backlog::kMostWaiting || bytes_waiting_ >= Backlog::kMostBytesWaiting) {
     return 0;
   }
   const int count = evbuffer_read(received_.get(), socket_.get(), kClientFrameLimit);
@@ -242,24 +250,23 @@ void Link::Queue(NetPacket packet, const PacketStamp& came) {
     const auto alike = [&](const Arrived& arrived) { return arrived.chat == chat; };
     if (std::ranges::count_if(waiting_.rbegin(), run, alike) >= kChatLines) {
       const auto oldest = std::ranges::find_if(run.base(), waiting_.end(), alike);
-      bytes_waiting_ -= oldest->packet.payload.size();
-      --chat_lines_waiting_;
+      bytes_waiting_ -= Weight(*oldest);
       came_as += oldest->came_as;
       waiting_.erase(oldest);
     }
-    ++chat_lines_waiting_;
   }
-  bytes_waiting_ += packet.payload.size();
+  if (IsOfTheCourse(packet.type)) ++course_waiting_;
   ++packets_waiting_;
   waiting_.push_back({std::move(packet), came, chat, came_as});
+  bytes_waiting_ += Weight(waiting_.back());
 }
 
 Link::Arrived Link::Take() {
   Arrived next = std::move(waiting_.front());
   waiting_.pop_front();
-  bytes_waiting_ -= next.packet.payload.size();
+  bytes_waiting_ -= Weight(next);
   packets_waiting_ -= next.came_as;
-  if (next.chat) --chat_lines_waiting_;
+  if (IsOfTheCourse(next.packet.type)) --course_waiting_;
   return next;
 }
 
@@ -272,12 +279,6 @@ bool Link::MoreWaiting() const {
   int unread = 0;
   return !waiting_.empty() || evbuffer_get_length(received_.get()) > 0 ||
          (ioctl(socket_.get(), FIONREAD, &unread) == 0 && unread > 0);
-}
-
-// The duel's messages and the room's questions before it begins, and what answers those: the room sends none of them
-// before the player has answered a prompt of its own.
-bool IsOfTheCourse(uint8_t packet_type) {
-  return packet_type == DOWN_DUEL_MSG || IsRoomPrompt(packet_type) || packet_type == DOWN_HAND_SIGNS;
 }
 
 bool Link::CourseWaits() const {
@@ -304,7 +305,7 @@ void Link::KeepUp(const Arrived& next) {
   const ScreenHold hold;
   answered_here_ |= HurriesOnOnThisThread();
   const bool late = LagOnThisThread(came) > Backlog::longest_lag;
-  // A flood of chat lines is more than any real batch holds as well.
+  // A flood of the room's other packets, chat lines among them, is more than any real batch holds as well.
   const bool crowded = packets_waiting_ >= Backlog::kMostWaiting;
   const bool goes_on = ended_catch_up_ && (answered_here_ || others_asked_);
   const bool hurried = IsCatchingUpOnThisThread() || late || crowded || goes_on;

@@ -624,22 +624,26 @@ TEST_F(Link, PassesPauseAlsoWhereTheScreenCatchesUp) {
 }
 
 // A host sends a pass that the program gives and a flood of long chat lines after it, over and over, each flood longer
-// than what the link reads ahead of other packets. Who says the lines, and whether the player has muted the players.
-struct ChatFlood {
+// than what the link reads ahead of the duel's messages. Who says the lines, and whether the player has muted the
+// players; or another packet of the room's, sent in place of each line.
+struct Flood {
   const char* name;
   std::function<uint16_t(int line)> sender;
   bool mute_players = false;
   int lines_each_round = 2 * Backlog::kMostWaiting;
   int rounds = 16;
+  ByteBuffer instead = {};
 };
 
-void PrintTo(const ChatFlood& flood, std::ostream* out) { *out << flood.name; }
+constexpr uint8_t kPacketOfNoKind = 40;  // which the link takes and leaves unplayed
 
-class LinkChatFloods : public Link, public ::testing::WithParamInterface<ChatFlood> {};
+void PrintTo(const Flood& flood, std::ostream* out) { *out << flood.name; }
 
-// The catch-up sees past the chat lines to the next pass, so that no pass of the flood waits for its pause but the
-// last, and the player's own prompt after them opens with the newest lines of the chat that the player has not muted.
-TEST_P(LinkChatFloods, LeaveTheCatchUpItsSightPastThem) {
+class LinkFloods : public Link, public ::testing::WithParamInterface<Flood> {};
+
+// The catch-up sees past the flood to the next pass, so that no pass of the flood waits for its pause but the last, and
+// the player's own prompt after them opens with the newest lines of the chat that the player has not muted.
+TEST_P(LinkFloods, LeaveTheCatchUpItsSightPastThem) {
   const int rounds = GetParam().rounds;
   const int lines_each_round = GetParam().lines_each_round;
   constexpr int kShortestPause = 20;
@@ -663,7 +667,9 @@ TEST_P(LinkChatFloods, LeaveTheCatchUpItsSightPastThem) {
     ByteWriter(stream).Bytes(BuildFrame(DOWN_DUEL_MSG, ByteBuffer(kNothingToChain)));
     for (int line = 0; line < lines_each_round; ++line) {
       ByteWriter(stream).Bytes(
-          BuildFrame(DOWN_CHAT_LINE, RecordBytes(ChatLineMsg{GetParam().sender(line), text(round, line)})));
+          GetParam().sender
+              ? BuildFrame(DOWN_CHAT_LINE, RecordBytes(ChatLineMsg{GetParam().sender(line), text(round, line)}))
+              : GetParam().instead);
     }
   }
   AppendYesNoPrompt(stream);
@@ -672,6 +678,7 @@ TEST_P(LinkChatFloods, LeaveTheCatchUpItsSightPastThem) {
 
   ASSERT_TRUE(DrawUntil([] { return IsPromptOpen(); }));
   EXPECT_LT(waited->load() - keeping_up, rounds * kShortestPause / 4) << "the passes waited for their pauses";
+  if (!GetParam().sender) return;
   const auto lock = app->LockGui();
   std::vector<std::wstring> newest;
   for (int line = lines_each_round - 1; line >= 0 && std::ssize(newest) < kChatLines; --line) {
@@ -686,13 +693,17 @@ TEST_P(LinkChatFloods, LeaveTheCatchUpItsSightPastThem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    OfAHost, LinkChatFloods,
-    ::testing::Values(ChatFlood{"OfTheServer", [](int) -> uint16_t { return kChatFirstColoured; }},
-                      ChatFlood{"OfWatchersAmongMutedPlayers",
-                                [](int line) -> uint16_t { return line % 60 == 0 ? SEAT_WATCHER : 1; }, true},
-                      ChatFlood{"LongerThanTheLinkHolds", [](int) -> uint16_t { return kChatFirstColoured; }, false,
-                                static_cast<int>(Backlog::kMostBytesWaiting / (2 * kMaxChatLength)) + 1, 8}),
-    [](const ::testing::TestParamInfo<ChatFlood>& info) { return info.param.name; });
+    OfAHost, LinkFloods,
+    ::testing::Values(
+        Flood{"OfTheServer", [](int) -> uint16_t { return kChatFirstColoured; }},
+        Flood{"OfWatchersAmongMutedPlayers", [](int line) -> uint16_t { return line % 60 == 0 ? SEAT_WATCHER : 1; },
+              true},
+        Flood{"LongerThanTheLinkHolds", [](int) -> uint16_t { return kChatFirstColoured; }, false,
+              static_cast<int>(Backlog::kMostBytesWaiting / (2 * kMaxChatLength)) + 1, 8},
+        Flood{.name = "OfWatcherCounts", .instead = BuildFrame(DOWN_WATCHER_COUNT, RecordBytes(WatcherCountMsg{1}))},
+        Flood{.name = "OfTheOpponentsTimeLeft", .instead = BuildFrame(DOWN_TIME_LEFT, RecordBytes(TimeLeftMsg{1, 60}))},
+        Flood{.name = "OfPacketsOfNoKind", .instead = BuildFrame(kPacketOfNoKind)}),
+    [](const ::testing::TestParamInfo<Flood>& info) { return info.param.name; });
 
 // Chat lines read together with a notice wait for its click, and meanwhile the player mutes the players and unmutes the
 // watchers: the chat then shows the newest lines that those mutes let through, as it would have without the wait.
