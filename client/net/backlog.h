@@ -21,10 +21,14 @@ struct Backlog {
   // The bound in force, which a test may shorten before it connects.
   static inline std::chrono::steady_clock::duration longest_lag = kLongestLag;
   // A real batch holds at most about 75 packets. A pile of many more, such as thousands of cards moved by one effect,
-  // is shown as it ends at once.
+  // is shown as it ends at once. Only the packets of the duel's course count here.
   static constexpr size_t kMostWaiting = 256;
-  // Nothing more is read from the socket while this much waits: the kernel holds the rest.
+  // Nothing more is read from the socket while this much waits, each packet weighing for its record too: the kernel
+  // holds the rest.
   static constexpr size_t kMostBytesWaiting = 1024 * 1024;
+  // Before a prompt is played, the link reads on past it, over the room's packets that do not count as waiting, for
+  // this many bytes at most: whether the room has gone on without the answer decides whether it is still asked.
+  static constexpr size_t kMostBytesReadPastAPrompt = 4 * kMostBytesWaiting;
   // Notices and reveals that wait for a click, between two answers of the player's own. An honest batch asks for a
   // dozen at most, and even a long turn of the opponent's brings the player a prompt of its own long before it has
   // shown this many. A host that paces its notices by the player's clicks never falls behind, so only this bound stops
