@@ -12,12 +12,12 @@ TEST_F(Containers, PilesKeepTheirOrderAndNumbering) {
   CardView& top = Put(0, ZONE_DECK, 5);
   CardView& bottom = Put(0, ZONE_DECK, 0);
   EXPECT_THAT(field.deck_pile[0], ElementsAre(&bottom, &middle, &top));
-  EXPECT_EQ(top.sequence, 2);
+  EXPECT_EQ(top.Sequence(), 2);
 
   field.RelayoutAll();
   EXPECT_EQ(field.TakeCard(0, ZONE_DECK, 1), &middle);
   EXPECT_EQ(middle.location, 0u);
-  EXPECT_EQ(top.sequence, 1);
+  EXPECT_EQ(top.Sequence(), 1);
   EXPECT_FLOAT_EQ(top.world_matrix.getTranslation().Z, 0.02f);
 }
 
@@ -32,7 +32,7 @@ TEST_F(Containers, FaceUpExtraDeckCardsStayOnTop) {
   EXPECT_EQ(field.extra_face_up_count[0], 0);
 
   field.extra_face_up_count[0] = 200;  // As a server may claim.
-  EXPECT_EQ(Put(0, ZONE_EXTRA, 0, FACE_DOWN_DEFENSE).sequence, 0);
+  EXPECT_EQ(Put(0, ZONE_EXTRA, 0, FACE_DOWN_DEFENSE).Sequence(), 0);
 }
 
 TEST_F(Containers, PlacesThatDoNotExistOrAreTakenChangeNothing) {
@@ -121,7 +121,7 @@ TEST_F(Containers, DetachingAMaterialClosesTheGap) {
   CardView& second = PutUnder(host);
   field.DetachMaterial(first);
   EXPECT_THAT(field.overlay_pool, ElementsAre(&second));
-  EXPECT_EQ(field.FindCard(0, ZONE_MONSTER | ZONE_OVERLAY, host.sequence, second.sequence), &second);
+  EXPECT_EQ(field.FindCard(0, ZONE_MONSTER | ZONE_OVERLAY, host.Sequence(), second.Sequence()), &second);
 }
 
 TEST_F(Containers, SwappingSidesSwapsOwnersHintsAndPlayers) {
