@@ -35,7 +35,9 @@ CardMove ReadMove(DuelMessage& m) {
   return move;
 }
 
-void TakeOut(FieldModel& field, const CardView& card) { field.TakeCard(card.controller, card.location, card.Sequence()); }
+void TakeOut(FieldModel& field, const CardView& card) {
+  field.TakeCard(card.controller, card.location, card.Sequence());
+}
 
 void PutDown(FieldModel& field, CardView& card, const CardMove& move) {
   card.position = move.to.position;
