@@ -133,6 +133,12 @@ void PayOwedFrame() {
   pile_hold_bound = std::clamp<LagClock::duration>(LagClock::now() - began, kShortestPileHold, kLongestPileHold);
 }
 
+// Every hold of a message thread begins here: a pile that owes the window a frame lets it draw one first.
+std::unique_lock<std::recursive_mutex> TakeScreen() {
+  PayOwedFrame();
+  return client_app->LockGui();
+}
+
 // The pile of the duel message being played, if any: a packet of the room after a pile plays as it would.
 Pile* PlayingPile() { return pile && pile->playing ? &*pile : nullptr; }
 
@@ -171,7 +177,7 @@ bool IsHandSign(uint8_t sign) { return sign >= 1 && sign <= kHandSignCount; }
 
 }  // namespace
 
-ScreenHold::ScreenHold() : lock_((PayOwedFrame(), client_app->LockGui())) { StopIfLinkEnded(); }
+ScreenHold::ScreenHold() : lock_(TakeScreen()) { StopIfLinkEnded(); }
 
 bool ScreenHold::Hurried() const {
   const Pile* playing = PlayingPile();
@@ -369,8 +375,7 @@ PlayedInFull::~PlayedInFull() {
 
 void HoldScreenForMessage() {
   if (pile_hold.owns_lock()) return;
-  PayOwedFrame();
-  pile_hold = client_app->LockGui();
+  pile_hold = TakeScreen();
   pile_hold_since = LagClock::now();
 }
 
