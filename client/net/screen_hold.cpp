@@ -133,12 +133,6 @@ void PayOwedFrame() {
   pile_hold_bound = std::clamp<LagClock::duration>(LagClock::now() - began, kShortestPileHold, kLongestPileHold);
 }
 
-// Every hold of a message thread begins here: a pile that owes the window a frame lets it draw one first.
-std::unique_lock<std::recursive_mutex> TakeScreen() {
-  PayOwedFrame();
-  return client_app->LockGui();
-}
-
 // The pile of the duel message being played, if any: a packet of the room after a pile plays as it would.
 Pile* PlayingPile() { return pile && pile->playing ? &*pile : nullptr; }
 
@@ -176,6 +170,11 @@ bool TakesClick() {
 bool IsHandSign(uint8_t sign) { return sign >= 1 && sign <= kHandSignCount; }
 
 }  // namespace
+
+std::unique_lock<std::recursive_mutex> TakeScreen() {
+  PayOwedFrame();
+  return client_app->LockGui();
+}
 
 ScreenHold::ScreenHold() : lock_(TakeScreen()) { StopIfLinkEnded(); }
 

@@ -125,6 +125,10 @@ class PileMessage {
   bool ends_hurried_pile_ = false;
 };
 
+// Every hold of a message thread begins here, a fast-forward's too: a pile that owes the window a frame lets it draw
+// one first, while the lock is still free.
+std::unique_lock<std::recursive_mutex> TakeScreen();
+
 // For a local duel's thread, around each message: a pile that plays in a hurry keeps the lock from one message to the
 // next, so that a pile of thousands is not played one message a frame while the main thread holds the lock to draw.
 // It keeps it for as long as the window's last frame took, a frame's time at least and a tenth of a second at most, and

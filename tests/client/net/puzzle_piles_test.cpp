@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "client/net/backlog.h"
+#include "client/net/local_duel_screen.h"
 #include "client/net/pending_reply.h"
 #include "client/net/screen_hold.h"
 #include "content/card_database.h"
@@ -182,7 +183,7 @@ TEST_F(PuzzleSlowStep, OfAPuzzlesLoadInAFastForwardLeavesTheWindowItsFrames) {
 
 // A thread that plays a hurried pile, each of whose messages holds the screen longer than the pile may keep it: after
 // each message it lets go, and takes the lock again only once the window has drawn a frame, however quickly it comes
-// back for it. Each frame moves the pulse of the marks on.
+// back for it, and so does a fast-forward that a step back starts after it. Each frame moves the pulse of the marks on.
 using PileHolds = NetTest;
 
 TEST_F(PileHolds, LetTheWindowDrawAFrameBeforeTheyAreTakenAgain) {
@@ -190,7 +191,7 @@ TEST_F(PileHolds, LetTheWindowDrawAFrameBeforeTheyAreTakenAgain) {
   constexpr auto kLongerThanAHold = std::chrono::milliseconds(150);
   app->frame_waiter = [](int) {};
   std::atomic<bool> done = false;
-  std::vector<std::pair<float, float>> pulses;  // as each message began, and as it ended
+  std::vector<std::pair<float, float>> pulses;  // as each message began, and as it ended; last, the fast-forward's
   std::thread pile([&] {
     {
       // Waits for more frames than any real pile makes the rest of it hurry.
@@ -205,12 +206,16 @@ TEST_F(PileHolds, LetTheWindowDrawAFrameBeforeTheyAreTakenAgain) {
       pulses.emplace_back(began, app->pulse_phase);
       KeepScreenThroughHurriedPile();
     }
+    LocalDuelScreen screen;
+    screen.BeginFastForward();
+    pulses.emplace_back(app->pulse_phase, app->pulse_phase);
+    screen.EndFastForward();
     LetGoOfPileHold();
     done = true;
   });
   while (!done) app->StepFrame();
   pile.join();
-  ASSERT_EQ(pulses.size(), static_cast<size_t>(kMessages));
+  ASSERT_EQ(pulses.size(), static_cast<size_t>(kMessages + 1));
   for (size_t message = 1; message < pulses.size(); ++message) {
     EXPECT_GT(pulses[message].first, pulses[message - 1].second) << message;
   }
