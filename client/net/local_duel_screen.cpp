@@ -157,7 +157,7 @@ void LocalDuelScreen::SetupPiles(uint8_t player, size_t main_count, size_t extra
 }
 
 void LocalDuelScreen::BeginFastForward() {
-  fast_forward_lock_ = client_app->LockGui();
+  fast_forward_lock_ = TakeScreen();
   client_app->screen_info.replay_fast_forward = true;
 }
 
