@@ -1095,6 +1095,7 @@ bool ScriptBudget::ChargeRefusal(const Memory::Request& request, size_t taken) {
   if (collects && std::exchange(memory_.refused, request) != request) return false;
   memory_.refused = {};
   if (collects) NoteLive();
+  if (std::exchange(memory_.rechecking, false)) ConfirmReading();
   const bool hoards = !HoldsLittle(DecidingOwner(), taken) && !CopyMakes();
   const bool shed = SilenceHolder(taken);
   if (collects) ChargeCollectionOfRefusal(hoards);
@@ -1189,6 +1190,7 @@ bool ScriptBudget::CollectDead(lua_State* state) {
 
 void ScriptBudget::Collect(lua_State* state) {
   CollectNow(state);
+  ++memory_.full_collections;
   // Every dead object of the duel is given back now, at a moment of its course, so its places may be taken again.
   arena_.Reclaim();
   memory_.collected_at = memory_.changes;
@@ -1220,7 +1222,8 @@ void ScriptBudget::MakeRoom(lua_State* state, size_t least, size_t most) {
   // A collection for the worst case alone is the core's own care; one without which the least would not fit is the
   // call's to pay, however it ends.
   const bool needed = least > MemoryLeft(least);
-  if (needed && RefusedByTheLastCollection(least, least)) {
+  const bool rechecks = needed && RefusedByTheLastCollection(least, least);
+  if (rechecks && ReadingDecides()) {
     RefuseOnTheLastCollection();
     luaL_error(state, "not enough memory");
   }
@@ -1228,6 +1231,7 @@ void ScriptBudget::MakeRoom(lua_State* state, size_t least, size_t most) {
   const bool fits = least <= MemoryLeft(least);
   if (!question && needed && fits && AskerPaysForCollection(DecidingOwner(), least)) ChargeCollection(state);
   if (fits) return;
+  if (rechecks) ConfirmReading();
   if (!question && !HoldsLittle(DecidingOwner(), least) && !CopyMakes()) {
     ChargeCallAlone(CollectionCharge());
   } else if (!question) {
@@ -1248,13 +1252,15 @@ void ScriptBudget::RunOutInQuestion(size_t taken) {
 // Only what is live may refuse the core's memory too, and whoever holds the heap is silenced for it.
 void ScriptBudget::ReserveCoreMemory(lua_State* state, size_t bytes) {
   if (call_.depth > 0 && bytes > MemoryLeft(bytes)) {
-    if (RefusedByTheLastCollection(bytes, bytes)) {
+    const bool rechecks = RefusedByTheLastCollection(bytes, bytes);
+    if (rechecks && ReadingDecides()) {
       RefuseOnTheLastCollection();
       luaL_error(state, "not enough memory");
     }
     if (!in_host_query()) {
       Collect(state);
       if (bytes > MemoryLeft(bytes) || AskerPaysForCollection(DecidingOwner(), bytes)) ChargeCollection(state);
+      if (rechecks && bytes > MemoryLeft(bytes)) ConfirmReading();
     }
     if (bytes > MemoryLeft(bytes) && !(SilenceHolder(bytes) && bytes <= MemoryLeft(bytes))) {
       luaL_error(state, "not enough memory");
@@ -1450,6 +1456,7 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
     budget.arena_collected_ = true;
     return budget.Refuse();
   }
+  if (collected) ++budget.memory_.full_collections;
   const bool arena_full = in_arena && !budget.arena_.HasRoomFor(new_size + HeapOwners::kTagBytes);
   if (arena_full && !budget.MayRefuse()) in_arena = false;
   if (!string_table && arena_full && in_arena) {
@@ -1460,10 +1467,13 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
   const bool fresh = !block && kind == 0 && !structural && new_size >= kSmallestStack;
   if (!string_table && budget.RefusesGrowth(old_size, new_size, taken, fresh)) {
     const bool within_cap = budget.HeldBytes() + GrowthRequested(old_size, new_size) <= budget.memory_cap_;
-    if (!budget.in_host_query() && budget.emergency_.known() && budget.memory_.refused != request &&
-        budget.RefusedByTheLastCollection(GrowthRequested(old_size, new_size), taken)) {
-      budget.RefuseOnTheLastCollection();
-      return nullptr;
+    if (!budget.in_host_query() && budget.emergency_.known() && budget.memory_.refused != request) {
+      budget.memory_.rechecking = budget.RefusedByTheLastCollection(GrowthRequested(old_size, new_size), taken);
+      if (budget.memory_.rechecking && budget.ReadingDecides()) {
+        budget.memory_.rechecking = false;
+        budget.RefuseOnTheLastCollection();
+        return nullptr;
+      }
     }
     if (!budget.in_host_query() || !within_cap || budget.emergency_.known()) {
       // What Lua's collection left still does not hold the request; the asker may have the last share.
@@ -1476,6 +1486,7 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
     }
   }
   budget.memory_.refused = {};
+  budget.memory_.rechecking = false;
   if (collected && budget.AskerPaysForCollection(budget.DecidingOwner(), taken)) budget.ChargeCollection(nullptr);
   if (!structural && !fresh) budget.ChargeAllocation(block != nullptr, block ? old_size : kind, new_size);
   void* moved = Place(budget, block, old_size, new_size, in_arena);

@@ -847,6 +847,36 @@ TEST_F(HeapHoldings, HoardersRefusedInOneActionLeaveTheHonestEffectAfterThemItsR
   }
 }
 
+// The stage card holds texts to within a mebibyte of the top of the open half, and in one action card 104 is refused a
+// text of 8 MiB after a full collection, card 103 lets go of 16 MiB of those texts, and card 101 asks for 2 MiB, by a
+// repeat or by a join. The heap now holds it, whatever the collection before the drop found: 101 is granted it, and
+// the action's last reading silences nobody that no collection refused.
+class LargeRequestsAfterADrop : public HeapHoldings, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LargeRequestsAfterADrop, AreDecidedOnWhatIsLive) {
+  const auto answer = [](int event, const std::string& operation) {
+    return "Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE + " + std::to_string(event) +
+           ", range = ZONE_MONSTER, operation = function() " + operation + " end})";
+  };
+  Field(0, Monster(104).With(answer(0, "pcall(function() KEPT = ('x'):rep(8 << 20) end)")));
+  Field(0, Monster(103).With(answer(1, "DROPPED = nil")));
+  Field(0, Monster(101).With(answer(2, std::string(GetParam()) + "  Debug.Message('granted ' .. #BIG)")));
+  Start();
+  RunLua("KEPT, BIG, DROPPED = false, false, {}");
+  for (int part = 0; part < 2; ++part) Resolve("DROPPED[#DROPPED + 1] = ('d'):rep(8 << 20)");
+  FillToWithinOfTheOpenHalf(size_t{1} << 20);
+  TakeScriptErrors();
+  debug_texts.clear();
+  Resolve("for event = 0, 2 do Duel.RaiseEvent(Find(101), EVC_CUSTOM_BASE + event, nil, 0, 0, 0, 0) end");
+  EXPECT_THAT(debug_texts, ElementsAre("granted 2097152"));
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(StartsWith("c104: ")));
+  EXPECT_FALSE(duel()->script_host.budget.IsSilenced(ScriptFunction{.owner = {.code = 101}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, LargeRequestsAfterADrop,
+                         ::testing::Values("BIG = ('b'):rep(2 << 20)",
+                                           "local s = ('b'):rep(1 << 19)  BIG = s .. s .. s .. s"));
+
 // The whole of the duel's part is full, held by hundreds of tokens of distinct scripts, each of them nearly a modest
 // share. Three hundred clones of a card's trigger answer the stage card's event, and their candidates are refused in
 // turn. The heap stays as the first refusal's collection left it, with nothing dead, so that the core reads it all a
