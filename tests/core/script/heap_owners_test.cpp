@@ -833,13 +833,16 @@ TEST_F(HeapHoldings, HoardersRefusedInOneActionLeaveTheHonestEffectAfterThemItsR
   Start();
   ASSERT_TRUE(CreateTokensUntilOneIsRefused(kFirstToken, kTokens));
   debug_texts.clear();
+  const ScriptBudget& budget = duel()->script_host.budget;
+  const uint64_t collections = budget.full_collections();
   Resolve(
       "Duel.RaiseEvent(Find(101), EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)  "
       "Duel.RaiseEvent(Find(101), EVC_CUSTOM_BASE + 1, nil, 0, 0, 0, 0)");
   EXPECT_THAT(debug_texts, ElementsAre("honest after " + std::to_string(kHoarders)));
+  // The first hoarder's refusal reads the heap, and the second's confirms that reading.
+  EXPECT_LE(budget.full_collections(), collections + 2);
   const Texts errors = TakeScriptErrors();
   EXPECT_THAT(errors, Each(AllOf(Not(StartsWith("c101: ")), Not(HasSubstr("ran too long")))));
-  const ScriptBudget& budget = duel()->script_host.budget;
   for (int hoarder = 0; hoarder < kHoarders; ++hoarder) {
     const std::string code = std::to_string(kFirstHoarder + hoarder);
     EXPECT_THAT(errors, Contains(StartsWith("c" + code + ": "))) << code;
