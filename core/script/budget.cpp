@@ -1219,8 +1219,9 @@ void ScriptBudget::CountGrowth(size_t kind, size_t old_size, size_t new_size) {
 void ScriptBudget::MakeRoom(lua_State* state, size_t least, size_t most) {
   if (call_.depth == 0 || memory_.core_allocations > 0 || most <= MemoryLeft(most)) return;
   const bool question = in_host_query();
-  // A collection for the worst case alone is the core's own care; one without which the least would not fit is the
-  // call's to pay, however it ends.
+  // The collection is the call's to pay, however it ends, whether the least would not fit without it or only the most:
+  // a loop of builds that might need more than the heap holds, and never do, would otherwise read the whole heap at
+  // each for a few instructions.
   const bool needed = least > MemoryLeft(least);
   const bool rechecks = needed && RefusedByTheLastCollection(least, least);
   if (rechecks && ReadingDecides()) {
@@ -1229,7 +1230,7 @@ void ScriptBudget::MakeRoom(lua_State* state, size_t least, size_t most) {
   }
   if (!question) Collect(state);
   const bool fits = least <= MemoryLeft(least);
-  if (!question && needed && fits && AskerPaysForCollection(DecidingOwner(), least)) ChargeCollection(state);
+  if (!question && fits && AskerPaysForCollection(DecidingOwner(), least)) ChargeCollection(state);
   if (fits) return;
   if (rechecks) ConfirmReading();
   if (!question && !HoldsLittle(DecidingOwner(), least) && !CopyMakes()) {

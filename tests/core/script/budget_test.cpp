@@ -379,6 +379,36 @@ INSTANTIATE_TEST_SUITE_P(Requests, RefusalsOfAFullHeap,
                          ::testing::Values(RefusedRequest{"join, s", 10 * kReadsOfHalfTheOpenPart},
                                            RefusedRequest{"string.rep, s, 8", 3}));
 
+// The hoarding file holds the open half of the heap to within 250 KB, and asks over and over to replace what never
+// matches by a text of 100 KB: the most that the replacement's buffer might need does not fit, and the heap is read in
+// full before each, though nothing is made. The file pays for each reading as for one that the least needs: the loop
+// ends by its budget after a few readings, long before the clock.
+TEST_F(HoardingScripts, ReadingTheHeapForTheMostThatABuildMightNeedIsChargedToTheAsker) {
+  constexpr size_t kReplacement = 100'000;
+  constexpr size_t kLeft = 250'000;
+  Hoard("{}");
+  RunLua("pads, replacement = {}, ('r'):rep(" + std::to_string(kReplacement) +
+         ")  for i = 1, 64 do pads[i] = false end");
+  TakeScriptErrors();
+  ScriptBudget& budget = duel()->script_host.budget;
+  const auto left = [&] {
+    budget.CollectNow(duel()->script_host.main_state);
+    const size_t open = (kScriptMemoryCap - kScriptMemoryCap / kScriptQuestionsShareOfCap) / kScriptMemoryOpenShare;
+    return open - budget.held_with_core_bytes();
+  };
+  // A repeat needs room for its text twice over, its buffer's and its own.
+  for (int pad = 1; pad <= 64 && left() > kLeft + kLeft / 16; ++pad) {
+    RunLua("pads[" + std::to_string(pad) + "] = ('p'):rep(" + std::to_string(std::min(left() - kLeft, left() / 4)) +
+           ")");
+    ASSERT_THAT(TakeScriptErrors(), IsEmpty()) << pad;
+  }
+  ASSERT_LT(left(), 3 * kReplacement);
+  const uint64_t collections = budget.full_collections();
+  EXPECT_FALSE(RunLua("while true do local _ = ('a'):gsub('b', replacement, 1) end"));
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kTooLong)));
+  EXPECT_LE(budget.full_collections(), collections + 8);
+}
+
 // Near the cap, whatever builds its result in a growing buffer is refused by what is live, never by the garbage that
 // the collector has not yet reached: the same call succeeds with the heap just collected and beside fresh garbage.
 TEST_F(HoardingScripts, BuiltTextsAreRefusedByWhatIsLiveOnly) {
