@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -696,7 +697,7 @@ void ScriptBudget::CountHook(lua_State* state, lua_Debug* record) {
   ScriptBudget& budget = *static_cast<ScriptBudget*>(owner);
   if (budget.stopped_ || budget.ClockRanOut()) budget.StopByClock(state);
   if (std::exchange(budget.memory_.question_out_of_memory, false) && budget.in_host_query()) {
-    luaL_error(state, "not enough memory");
+    RaiseRefusal(state, "not enough memory");
   }
   budget.CollectWhenDue(state);
   const int interval = lua_gethookcount(state);
@@ -1226,7 +1227,7 @@ void ScriptBudget::MakeRoom(lua_State* state, size_t least, size_t most) {
   const bool rechecks = needed && RefusedByTheLastCollection(least, least);
   if (rechecks && ReadingDecides()) {
     RefuseOnTheLastCollection();
-    luaL_error(state, "not enough memory");
+    RaiseRefusal(state, "not enough memory");
   }
   if (!question) Collect(state);
   const bool fits = least <= MemoryLeft(least);
@@ -1239,7 +1240,21 @@ void ScriptBudget::MakeRoom(lua_State* state, size_t least, size_t most) {
     ChargeCollection(state);
   }
   if (SilenceHolder(least) && least <= MemoryLeft(least)) return;
-  luaL_error(state, "not enough memory");
+  RaiseRefusal(state, "not enough memory");
+}
+
+void ScriptBudget::RaiseRefusal(lua_State* state, const char* format, ...) {
+  {
+    const CoreAllocation unrefused(Of(state));
+    luaL_where(state, 1);
+    va_list arguments;
+    va_start(arguments, format);
+    lua_pushvfstring(state, format, arguments);
+    va_end(arguments);
+    lua_concat(state, 2);
+  }
+  lua_error(state);
+  std::abort();  // lua_error does not return.
 }
 
 // Lua answers a refusal with a full collection, even with its collector stopped. Where its flag that stops them is
@@ -1256,7 +1271,7 @@ void ScriptBudget::ReserveCoreMemory(lua_State* state, size_t bytes) {
     const bool rechecks = RefusedByTheLastCollection(bytes, bytes);
     if (rechecks && ReadingDecides()) {
       RefuseOnTheLastCollection();
-      luaL_error(state, "not enough memory");
+      RaiseRefusal(state, "not enough memory");
     }
     if (!in_host_query()) {
       Collect(state);
@@ -1264,7 +1279,7 @@ void ScriptBudget::ReserveCoreMemory(lua_State* state, size_t bytes) {
       if (rechecks && bytes > MemoryLeft(bytes)) ConfirmReading();
     }
     if (bytes > MemoryLeft(bytes) && !(SilenceHolder(bytes) && bytes <= MemoryLeft(bytes))) {
-      luaL_error(state, "not enough memory");
+      RaiseRefusal(state, "not enough memory");
     }
   }
   memory_.core_bytes += bytes;

@@ -659,6 +659,10 @@ class ScriptBudget : private CollationCharges {
   // For a build that needs at least `least` bytes and may need as many as `most`: the collection comes first where the
   // most would not fit, and only the least can be refused.
   void MakeRoom(lua_State* state, size_t least, size_t most);
+  // Raises the script error of a refusal for want of memory, its text formatted as luaL_error does. The text is made
+  // where no request is refused, and none is charged: at a full heap, a refusal of its own would read the whole heap
+  // again, and leave the error without the place of the call that asked.
+  [[noreturn]] static void RaiseRefusal(lua_State* state, const char* format, ...);
 
   // Writes into tables that every script shares: each function that the core keeps into the references, and each new
   // global, the name of a card script that the core loads or a script's own (see shared_tables). What such a write

@@ -880,6 +880,32 @@ INSTANTIATE_TEST_SUITE_P(Requests, LargeRequestsAfterADrop,
                          ::testing::Values("BIG = ('b'):rep(2 << 20)",
                                            "local s = ('b'):rep(1 << 19)  BIG = s .. s .. s .. s"));
 
+// The duel holds texts to within 512 KiB of the top of the open half, and card 101, which holds half a mebibyte, fills
+// the rest with tables, and then with texts of two letters, until it is refused one, and asks for a repeat of a
+// mebibyte after. The repeat is refused, and the text of its error, which the open half does not hold either, is made
+// all the same, with the place of the call.
+TEST_F(HeapHoldings, ARefusalsTextIsMadeWhereTheHeapIsFull) {
+  Field(0, Monster(101).With(R"(
+    local kept, letters = ('k'):rep(1 << 19), {}
+    for i = 1, 26 do letters[i] = string.char(96 + i) end
+    local function fill() for i = 1, 8192 do BRIM[i] = {} end end
+    local function fill_finely()
+      for a = 1, 26 do for b = 1, 26 do BRIM[8192 + a * 26 + b] = letters[a] .. letters[b] end end
+    end
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER, operation = function()
+              BRIM = {#kept}
+              for i = 1, 9000 do BRIM[i] = false end
+              pcall(fill)
+              pcall(fill_finely)
+              KEPT = ('y'):rep(1 << 20)
+            end}))"));
+  Start();
+  RunLua("KEPT, BRIM = false, false");
+  FillToWithinOfTheOpenHalf(size_t{512} << 10);
+  Resolve("Duel.RaiseEvent(Find(101), EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)");
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(StartsWith("c101: ./script/c101.lua:14: not enough memory")));
+}
+
 // The whole of the duel's part is full, held by hundreds of tokens of distinct scripts, each of them nearly a modest
 // share. Three hundred clones of a card's trigger answer the stage card's event, and their candidates are refused in
 // turn. The heap stays as the first refusal's collection left it, with nothing dead, so that the core reads it all a
