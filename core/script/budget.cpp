@@ -1096,7 +1096,8 @@ bool ScriptBudget::ChargeRefusal(const Memory::Request& request, size_t taken) {
   if (collects && std::exchange(memory_.refused, request) != request) return false;
   memory_.refused = {};
   if (collects) NoteLive();
-  if (std::exchange(memory_.rechecking, false)) ConfirmReading();
+  // The host's questions neither read nor clear the duel's recheck: the replay never asks them.
+  if (!in_host_query() && std::exchange(memory_.rechecking, false)) ConfirmReading();
   const bool hoards = !HoldsLittle(DecidingOwner(), taken) && !CopyMakes();
   const bool shed = SilenceHolder(taken);
   if (collects) ChargeCollectionOfRefusal(hoards);
@@ -1502,7 +1503,7 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
     }
   }
   budget.memory_.refused = {};
-  budget.memory_.rechecking = false;
+  if (!budget.in_host_query()) budget.memory_.rechecking = false;
   if (collected && budget.AskerPaysForCollection(budget.DecidingOwner(), taken)) budget.ChargeCollection(nullptr);
   if (!structural && !fresh) budget.ChargeAllocation(block != nullptr, block ? old_size : kind, new_size);
   void* moved = Place(budget, block, old_size, new_size, in_arena);
