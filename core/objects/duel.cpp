@@ -161,8 +161,12 @@ size_t DuelInstance::KeptBeyondByCopies(const ScriptOwner& maker) const {
 
 void DuelInstance::EndCopyKeeping() {
   for (const auto& [maker, kept] : kept_in_copy_by_) {
-    if (kept > kKeptFreelyByACopy) kept_beyond_by_copies_[KeptObjects::KeyOf(maker)] += kept - kKeptFreelyByACopy;
+    if (kept <= kKeptFreelyByACopy) continue;
+    size_t& beyond = kept_beyond_by_copies_[KeptObjects::KeyOf(maker)];
+    beyond += kept - kKeptFreelyByACopy;
+    most_kept_beyond_by_copies_ = std::max(most_kept_beyond_by_copies_, beyond);
   }
+  most_kept_by_a_copy_ = std::max(most_kept_by_a_copy_, kept_by_copy_);
   kept_by_copy_ = 0;
   kept_in_copy_by_.clear();
 }
@@ -192,16 +196,34 @@ void DuelInstance::ReleaseObjectMemory(size_t bytes) {
 
 void DuelInstance::ReserveKeptObject(size_t bytes) { ReserveObjectMemory(bytes, /*kept=*/true); }
 
-bool DuelInstance::KeepFor(const ScriptOwner& owner, size_t bytes) {
-  if (!library_call_state) return true;
+KeptShare DuelInstance::KeepObject(size_t bytes) {
+  const ScriptOwner keeper = KeeperOfNewObjects();
+  const std::optional<HeapOwners::Index> holding = ReserveObjectMemory(bytes, /*kept=*/true);
+  if (!holding) return {};
+  return {.owner = ScriptOwnerId(keeper),
+          .bytes = bytes,
+          .holding = *holding,
+          .for_copy = script_host.budget.copy_keeper().known()};
+}
+
+std::optional<KeptShare> DuelInstance::KeepFor(const ScriptOwner& owner, size_t bytes) {
+  if (!library_call_state) return KeptShare();
   if (!kept_objects_.MayKeep(owner, bytes, /*for_copy=*/false)) {
     script_host.budget.SilenceHoarder(owner);
-    return false;
+    return std::nullopt;
   }
   script_host.budget.ReserveCoreMemory(library_call_state, bytes);
   object_bytes_ += bytes;
-  kept_objects_.Keep(owner, bytes, script_host.budget.HoldKept(owner, bytes), /*for_copy=*/false);
-  return true;
+  const HeapOwners::Index holding = script_host.budget.HoldKept(owner, bytes);
+  kept_objects_.Keep(owner, bytes, holding, /*for_copy=*/false);
+  return KeptShare{.owner = ScriptOwnerId(owner), .bytes = bytes, .holding = holding};
+}
+
+void DuelInstance::LetGoOfKept(const KeptShare& share) {
+  if (share.bytes == 0) return;
+  kept_objects_.Release(share.owner.owner(), share.bytes, share.holding, share.for_copy);
+  if (share.holding != HeapOwners::kNobody) script_host.budget.LetGoOfKept(share.holding, share.bytes);
+  ReleaseObjectMemory(share.bytes);
 }
 
 void DuelInstance::ChargeScriptWork(int64_t instructions) {
@@ -227,14 +249,15 @@ void DuelInstance::ReserveGroupRoom(DuelGroup* group, size_t members) {
 
 void DuelInstance::AddKeptShare(DuelGroup* group, const ScriptOwner& owner, size_t bytes, HeapOwners::Index holding) {
   const bool for_copy = script_host.budget.copy_keeper().known();
-  for (DuelGroup::KeptShare& share : group->kept_shares) {
+  for (KeptShare& share : group->kept_shares) {
     if (share.owner.code == owner.code && share.owner.file == owner.file && share.holding == holding &&
         share.for_copy == for_copy) {
       share.bytes += bytes;
       return;
     }
   }
-  group->kept_shares.push_back({.owner = owner, .bytes = bytes, .holding = holding, .for_copy = for_copy});
+  group->kept_shares.push_back(
+      {.owner = ScriptOwnerId(owner), .bytes = bytes, .holding = holding, .for_copy = for_copy});
 }
 
 void DuelInstance::KeepGroup(DuelGroup* group) {
@@ -306,12 +329,14 @@ void DuelInstance::DeleteGroup(DuelGroup* group) {
   if (!group || group->IsDeleted()) return;
   script_host.UnregisterGroup(group);
   group->reserved_as_kept = false;
-  for (const DuelGroup::KeptShare& share : group->kept_shares) {
-    kept_objects_.Release(share.owner, share.bytes, share.holding, share.for_copy);
-    script_host.budget.LetGoOfKept(share.holding, share.bytes);
+  // The kept shares are parts of the reservation.
+  size_t reserved = std::exchange(group->reserved_bytes, 0);
+  for (const KeptShare& share : group->kept_shares) {
+    LetGoOfKept(share);
+    reserved -= std::min(share.bytes, reserved);
   }
   group->kept_shares.clear();
-  ReleaseObjectMemory(std::exchange(group->reserved_bytes, 0));
+  ReleaseObjectMemory(reserved);
   group->cards.clear();
   group->cursor = nullptr;
   group->not_started = true;

@@ -20,6 +20,7 @@
 #include "core/objects/core_api.h"
 #include "core/objects/effect_list.h"
 #include "core/objects/kept_objects.h"
+#include "core/objects/kept_share.h"
 #include "core/objects/script_host.h"
 
 namespace vantor {
@@ -173,6 +174,10 @@ class DuelInstance {
   ActionOutput largest_action_output() const { return ActionOutput(largest_output_).TakeLargest(action_output()); }
   size_t most_cards() const { return most_cards_; }
   const KeptObjects& kept_objects() const { return kept_objects_; }
+  // The most that one copy of another card's effects kept for its copier, and that the copies of one script kept
+  // beyond what each keeps freely, over the life of the duel.
+  size_t most_kept_by_a_copy() const { return most_kept_by_a_copy_; }
+  size_t most_kept_beyond_by_copies() const { return most_kept_beyond_by_copies_; }
   // Cuts the text to kMaxLogLength characters and tells the host, if the running script's count of lines takes it (see
   // ScriptHost::TakeLogLine).
   void Log(LogKind kind, std::string_view text);
@@ -193,10 +198,16 @@ class DuelInstance {
   // function fails as a script error, before anything is made.
   // What the core makes on its own, outside any library function, is not counted.
   void ReserveKeptObject(size_t bytes);
+  // The same for an object that the core lets go of before the duel ends, such as a relation between cards: answers
+  // what was counted, and whose, for LetGoOfKept once the object goes.
+  KeptShare KeepObject(size_t bytes);
   // The same for an object that the core makes for one card's effect while another's call runs, such as the relation
   // of a trigger's card to its candidate at an event that an honest card raised: `owner` keeps it, never the running
-  // call's card. Past what `owner` may keep, it is silenced and nothing is made: answers whether it may be made.
-  bool KeepFor(const ScriptOwner& owner, size_t bytes);
+  // call's card. Past what `owner` may keep, it is silenced and nothing is made: answers nothing then.
+  std::optional<KeptShare> KeepFor(const ScriptOwner& owner, size_t bytes);
+  // The object is gone: what it counted leaves the scripts' memory, its keeper's kept objects and its holding, so that
+  // a card that makes and lets go of relations all duel long holds only those it still has.
+  void LetGoOfKept(const KeptShare& share);
   // Whose kept objects what the running call makes is among, and whose the effects and functions it makes are: its
   // owner's, or, while a copied script sets up a card for a script's call that asked for the copy, that caller's, as
   // the heap that the copy makes is (see ScriptBudget::ExchangeCopyKeeper). A card that copies another's effects a
@@ -279,6 +290,8 @@ class DuelInstance {
   // What the copies of each script have kept beyond kKeptFreelyByACopy each, over the duel, by KeptObjects::KeyOf.
   // Only looked up, never walked.
   std::unordered_map<uint64_t, size_t> kept_beyond_by_copies_;
+  size_t most_kept_by_a_copy_ = 0;
+  size_t most_kept_beyond_by_copies_ = 0;
   // What the duel has made of each kind, which numbers the next. A reload of the field goes on counting: a handle that
   // a script kept from before it must never be taken for one of the new objects.
   uint64_t cards_made_ = 0;

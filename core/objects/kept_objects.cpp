@@ -24,7 +24,9 @@ void KeptObjects::Keep(const ScriptOwner& owner, size_t bytes, HeapOwners::Index
     kept.held += bytes;
     kept.holding = holding;
   }
-  if (owner.known()) most_ = std::max(most_, kept.bytes);
+  if (!owner.known()) return;
+  most_ = std::max(most_, kept.bytes);
+  most_for_copies_ = std::max(most_for_copies_, kept.for_copies);
 }
 
 void KeptObjects::Release(const ScriptOwner& owner, size_t bytes, HeapOwners::Index holding, bool for_copy) {

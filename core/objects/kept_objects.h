@@ -58,8 +58,9 @@ class KeptObjects {
   std::vector<std::pair<HeapOwners::Index, size_t>> Clear();
 
   size_t KeptBy(const ScriptOwner& owner) const;
-  // The most that one known owner has kept, over the life of the duel.
+  // The most that one known owner has kept, over the life of the duel, and of it for copies of other scripts.
   size_t most_of_an_owner() const { return most_; }
+  size_t most_for_copies_of_an_owner() const { return most_for_copies_; }
 
   static uint64_t KeyOf(const ScriptOwner& owner) {
     return uint64_t{owner.code} << 32 | static_cast<uint32_t>(owner.file + 1);
@@ -76,6 +77,7 @@ class KeptObjects {
   std::unordered_map<uint64_t, Kept> by_owner_;  // Looked up, and walked only to let go of all at once.
   size_t total_ = 0;
   size_t most_ = 0;
+  size_t most_for_copies_ = 0;
 };
 
 }  // namespace vantor
