@@ -106,7 +106,13 @@ class DuelInstance {
   ~DuelInstance();
 
   // Loads the card's script and registers its initial effects.
-  DuelCard* CreateCard(uint32_t code);
+  DuelCard* CreateCard(uint32_t code) { return MakeCard(code, /*set_up_for_maker=*/false); }
+  // The same for a token that the running call makes, of any code: the objects that the token's setup keeps are its
+  // maker's, and bounded as a copy's are for its copier (see CopyKeeper). An author with a hundred scripts beyond those
+  // of the decks cannot make a hundred modest keepers of them to fill the reserve, and a token's script that keeps more
+  // than a copy may fails and is silenced, never its maker. The setup's heap, functions and holding stay the token's
+  // script's.
+  DuelCard* CreateToken(uint32_t code) { return MakeCard(code, /*set_up_for_maker=*/true); }
 
   // A group made during a script call is temporary; one made outside any stays until it is deleted.
   DuelGroup* CreateGroup();
@@ -220,14 +226,13 @@ class DuelInstance {
   class CopyKeeper {
    public:
     explicit CopyKeeper(DuelInstance& duel)
-        : duel_(duel), outer_(duel.script_host.budget.ExchangeCopyKeeper(duel.KeeperOfNewObjects())) {
-      if (!outer_.known()) {
-        duel_.kept_by_copy_ = 0;
-        duel_.kept_in_copy_by_.clear();
-      }
+        : duel_(duel),
+          first_(!duel.KeepsForAnother()),
+          outer_(duel.script_host.budget.ExchangeCopyKeeper(duel.ObjectKeeper())) {
+      if (first_) duel_.BeginCopyKeeping();
     }
     ~CopyKeeper() {
-      if (!outer_.known()) duel_.EndCopyKeeping();
+      if (first_) duel_.EndCopyKeeping();
       duel_.script_host.budget.ExchangeCopyKeeper(outer_);
     }
     CopyKeeper(const CopyKeeper&) = delete;
@@ -235,6 +240,7 @@ class DuelInstance {
 
    private:
     DuelInstance& duel_;
+    bool first_;  // Not within another copy, nor a token's setup.
     ScriptOwner outer_;
   };
   // Makes room in the group's reservation for that many members.
@@ -261,6 +267,7 @@ class DuelInstance {
 
  private:
   void CreateField();
+  DuelCard* MakeCard(uint32_t code, bool set_up_for_maker);
   void ReleaseEachScriptGroup();
   void ClearEachAssumedCard();
   void SetAsideOutput(const ScriptSpending& output);
@@ -273,6 +280,11 @@ class DuelInstance {
   void CheckMayKeep(const ScriptOwner& owner, size_t bytes);
   std::optional<ScriptOwner> CopyHoarder(size_t bytes, bool copy_full) const;
   size_t KeptBeyondByCopies(const ScriptOwner& maker) const;
+  // Whose kept objects what the running call makes is among: the copier's while a copy runs, the maker's while a
+  // token's setup runs, or else the running call's owner's.
+  ScriptOwner ObjectKeeper() const;
+  bool KeepsForAnother() const { return script_host.budget.copy_keeper().known() || token_maker_.known(); }
+  void BeginCopyKeeping();
   void EndCopyKeeping();
   // Counts what was checked among the owner's kept objects, and the copy's, and in its holding unless not `held`.
   // Answers the holding that counts it.
@@ -285,6 +297,7 @@ class DuelInstance {
   size_t object_bytes_ = 0;               // Reserved by ReserveObjectMemory.
   KeptObjects kept_objects_;              // The part of it for objects that outlast the call, by owner.
   size_t kept_by_copy_ = 0;               // What the copier has kept for that copy so far.
+  ScriptOwner token_maker_;               // While the setup of a token that a script's call made runs.
   // That part by the script whose call made it, a copy within the copy included, in the order of their first objects.
   std::vector<std::pair<ScriptOwner, size_t>> kept_in_copy_by_;
   // What the copies of each script have kept beyond kKeptFreelyByACopy each, over the duel, by KeptObjects::KeyOf.

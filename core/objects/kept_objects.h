@@ -70,8 +70,9 @@ class KeptObjects {
   struct Kept {
     size_t bytes = 0;
     size_t for_copies = 0;  // Of the bytes, those that copies of other scripts kept.
-    size_t held = 0;        // Of the bytes, those in the owner's holding of the duel, which is `holding`.
-    HeapOwners::Index holding = HeapOwners::kNobody;
+    // Of the bytes, those in a holding of the duel, by holding: the owner's own, or a token's script's for what the
+    // setup of a token that it made keeps.
+    std::vector<std::pair<HeapOwners::Index, size_t>> held;
   };
 
   std::unordered_map<uint64_t, Kept> by_owner_;  // Looked up, and walked only to let go of all at once.
