@@ -24,6 +24,8 @@ class ChainRelations {
   // What one more relation may make the process hold: its node in the table, with what it counted of the scripts'
   // memory and the hash that the table keeps beside it, and the count of its effect, each as the allocator rounds it
   // with its header, and for each the two places of buckets that a table just doubled keeps for it.
+  // A table that has just doubled keeps two places of buckets for each entry, and a relation is an entry in two.
+  static constexpr size_t kBucketPlacesPerEntry = 2;
   static constexpr size_t kHeldPerRelation = [] {
     // The allocator keeps its header beside the bytes and hands out blocks in steps, with a least block.
     constexpr size_t kAllocationStep = 16;
@@ -32,8 +34,6 @@ class ChainRelations {
       const size_t rounded = (bytes + sizeof(size_t) + kAllocationStep - 1) / kAllocationStep * kAllocationStep;
       return rounded < kLeastAllocation ? kLeastAllocation : rounded;
     };
-    // A table that has just doubled keeps two places of buckets for each entry, and a relation is an entry in two.
-    constexpr size_t kBucketPlacesPerEntry = 2;
     constexpr size_t kEntriesPerRelation = 2;
     const size_t relation = allocated(sizeof(void*) + sizeof(Relation) + sizeof(KeptShare) + sizeof(size_t));
     const size_t count = allocated(sizeof(void*) + sizeof(std::pair<const DuelEffect*, size_t>));
@@ -57,6 +57,8 @@ class ChainRelations {
     relations_.erase(found);
     const auto count = by_effect_.find(relation.first);
     if (--count->second == 0) by_effect_.erase(count);
+    GiveBackSpareBuckets(relations_);
+    GiveBackSpareBuckets(by_effect_);
     return kept;
   }
   // Answers what they counted, in the order of their addresses: letting go of them is the same in any order.
@@ -64,13 +66,25 @@ class ChainRelations {
     std::vector<KeptShare> kept;
     kept.reserve(relations_.size());
     for (const auto& [relation, share] : relations_) kept.push_back(share);
-    relations_.clear();
-    by_effect_.clear();
+    relations_ = {};
+    by_effect_ = {};
     return kept;
   }
   size_t size() const { return relations_.size(); }
+  // What the two tables keep of places of buckets.
+  size_t bucket_places() const { return relations_.bucket_count() + by_effect_.bucket_count(); }
 
  private:
+  // A table keeps its buckets as its entries go. Once it keeps more places than its entries count, it keeps half as
+  // many again as it has entries, so that a card that makes and lets go of relations holds what they count, and a
+  // table rebuilt goes on for a quarter of its entries at least before it is rebuilt again.
+  static constexpr size_t kSpareBucketPlaces = 16;
+  template <typename Table>
+  static void GiveBackSpareBuckets(Table& table) {
+    if (table.bucket_count() <= kBucketPlacesPerEntry * table.size() + kSpareBucketPlaces) return;
+    table.rehash(table.size() + table.size() / 2);
+  }
+
   struct Hash {
     size_t operator()(const Relation& relation) const {
       return std::hash<const void*>()(relation.first) ^ (std::hash<uint32_t>()(relation.second) * 0x9E3779B97F4A7C15u);

@@ -582,6 +582,24 @@ TEST_F(HeapHoldings, TheObjectsThatACardLetsGoOfLeaveItsHolding) {
   EXPECT_EQ(HeldBy(101), held);
 }
 
+// A card relates itself to three thousand effects and lets all but one go again. Its tables of relations give back
+// the places that the others counted, which they used to keep, uncounted, until the duel ended: a card after another,
+// a hoarder could so make the process hold ever more.
+TEST_F(HeapHoldings, TheRelationsThatACardLetsGoOfLeaveNoPlacesBehind) {
+  Field(0, Monster(101));
+  Start();
+  for (int i = 0; i < 3; ++i) {
+    Resolve("KEPT = KEPT or {} for i = 1, 1000 do KEPT[#KEPT + 1] = Effect.CreateEffect(Find(101)) end");
+  }
+  Resolve(
+      "local card = Find(101) for _, e in ipairs(KEPT) do card:CreateEffectRelation(e) end "
+      "for i = 2, #KEPT do card:ReleaseEffectRelation(KEPT[i]) end");
+  ASSERT_THAT(TakeScriptErrors(), IsEmpty());
+  const auto card = std::ranges::find_if(duel()->cards, [](const auto& card) { return card->GetCode() == 101; });
+  ASSERT_EQ((*card)->chain_relations.size(), 1);
+  EXPECT_LE((*card)->chain_relations.bucket_places() * sizeof(void*), 2 * ChainRelations::kHeldPerRelation);
+}
+
 // Five hundred continuous effects of a card each answer an event of their own and raise the next one's, so that each
 // runs within the run of the one before: what the core holds for each run is the card's while it lasts, and once all
 // have ended the card holds no more than it did before.
