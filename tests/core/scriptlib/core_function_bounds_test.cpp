@@ -352,6 +352,22 @@ TEST_F(CoreFunctionBounds, TokensOfManyScriptsLeaveTheReserveRoom) {
   EXPECT_THAT(debug_texts, ElementsAreArray(notes));
 }
 
+// A script sets a link's operation info a hundred thousand times. Its group is changed in place: each used to be a new
+// group, left behind until the duel ended, and a loop stopped only by its call's budget left some 72 MB uncounted.
+TEST_F(CoreFunctionBounds, AnOperationInfoSetAgainAndAgainMakesNoMoreGroups) {
+  Field(0, Monster(101));
+  Field(0, Monster(102));
+  Start();
+  const size_t groups = duel()->groups.size();
+  Resolve(
+      "local cards = {Find(101), Find(102)} "
+      "for i = 1, 100000 do Duel.SetOperationInfo(0, CATEGORY_DESTROY, cards[i % 2 + 1], 1, 0, 0) end "
+      "local _, g = Duel.GetOperationInfo(0, CATEGORY_DESTROY)  Note(g:GetFirst():GetCode())");
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_THAT(debug_texts, ElementsAre("101"));
+  EXPECT_LE(duel()->groups.size(), groups + 10);
+}
+
 // A copy within a copy has a bound of its own: a hoarder that copies itself, keeps in that copy all but the last
 // effect that one copy may keep, and then copies the honest card, fails and is silenced itself, while the honest card's
 // copied script keeps its effects and the honest card goes on running.
