@@ -128,9 +128,7 @@ ScriptOwner DuelInstance::KeeperOfNewObjects() const {
   return keeper.known() ? keeper : script_host.owners.Running();
 }
 
-ScriptOwner DuelInstance::ObjectKeeper() const {
-  return script_host.budget.copy_keeper().known() || !token_maker_.known() ? KeeperOfNewObjects() : token_maker_;
-}
+ScriptOwner DuelInstance::ObjectKeeper() const { return token_maker_.known() ? token_maker_ : KeeperOfNewObjects(); }
 
 // A copy that would keep more for its copier than one copy may fails, and so does one whose script's copies would keep
 // more over all of them than they may beyond what each keeps freely. The script that kept the most of it, the copied

@@ -222,13 +222,14 @@ class DuelInstance {
   ScriptOwner KeeperOfNewObjects() const;
   // For as long as a copied script runs. What the copier keeps for it is bounded (see kMostKeptByACopy), together with
   // the copies that the copied script makes in turn: beyond that the copied script fails, and the copier keeps the part
-  // that an honest script would have kept.
+  // that an honest script would have kept. A copy within a token's setup is the token's script's, heap and effects, as
+  // the setup is; only what it keeps is the token's maker's.
   class CopyKeeper {
    public:
     explicit CopyKeeper(DuelInstance& duel)
         : duel_(duel),
           first_(!duel.KeepsForAnother()),
-          outer_(duel.script_host.budget.ExchangeCopyKeeper(duel.ObjectKeeper())) {
+          outer_(duel.script_host.budget.ExchangeCopyKeeper(duel.KeeperOfNewObjects())) {
       if (first_) duel_.BeginCopyKeeping();
     }
     ~CopyKeeper() {
@@ -280,8 +281,8 @@ class DuelInstance {
   void CheckMayKeep(const ScriptOwner& owner, size_t bytes);
   std::optional<ScriptOwner> CopyHoarder(size_t bytes, bool copy_full) const;
   size_t KeptBeyondByCopies(const ScriptOwner& maker) const;
-  // Whose kept objects what the running call makes is among: the copier's while a copy runs, the maker's while a
-  // token's setup runs, or else the running call's owner's.
+  // Whose kept objects what the running call makes is among: the maker's while a token's setup runs, the copies that
+  // it makes included, or else the copier's while a copy runs, or else the running call's owner's.
   ScriptOwner ObjectKeeper() const;
   bool KeepsForAnother() const { return script_host.budget.copy_keeper().known() || token_maker_.known(); }
   void BeginCopyKeeping();

@@ -600,6 +600,27 @@ TEST_F(HeapHoldings, TheRelationsThatACardLetsGoOfLeaveNoPlacesBehind) {
   EXPECT_LE((*card)->chain_relations.bucket_places() * sizeof(void*), 2 * ChainRelations::kHeldPerRelation);
 }
 
+// An honest card makes a token of a script that copies, in its setup, another that keeps 40 KB of texts alive. What
+// the copy holds is the token's script's, as its own setup's heap is, never the honest maker's: it used to hold it,
+// and a few such tokens would make it the one that holds much at a full heap.
+TEST_F(HeapHoldings, ACopyInATokensSetupIsHeldByTheTokensScript) {
+  Define(Monster(3001).With("c:CopyEffect(3002, 0, 1)"));
+  Define(Monster(3002).With(R"(
+    local kept = {}
+    for i = 1, 40 do kept[i] = ("x"):rep(1000) .. i end
+    Add(c, {code = 900, value = function() return #kept end}))"));
+  Field(0, Monster(103).With(R"(
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER,
+            operation = function(e, tp) TOKEN = Duel.CreateToken(tp, 3001) end}))"));
+  Start();
+  const size_t before = HeldBy(103);
+  Resolve("Duel.RaiseEvent(Find(103), EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)");
+  ASSERT_THAT(TakeScriptErrors(), IsEmpty());
+  ASSERT_EQ(Eval("TOKEN:IsHasEffect(900) ~= nil"), "true");
+  EXPECT_LT(HeldBy(103) - before, 20'000);
+  EXPECT_GT(HeldBy(3001), 40'000);
+}
+
 // Five hundred continuous effects of a card each answer an event of their own and raise the next one's, so that each
 // runs within the run of the one before: what the core holds for each run is the card's while it lasts, and once all
 // have ended the card holds no more than it did before.
