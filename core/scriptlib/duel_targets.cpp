@@ -81,10 +81,21 @@ void SetOperationInfo(ActingCall& call, uint32_t number, uint32_t category, Excl
                       uint8_t player, uint32_t param) {
   ChainLink* link = call.field().GetChainLink(number);
   if (!link) return;
-  DuelGroup* copy =
-      cards.card || cards.group ? call.duel.CreateHeldGroup(CardsArg{cards.card, cards.group}.ToSet()) : nullptr;
-  const OperationInfo old = std::exchange(link->operation_infos[category], {copy, count, player, param});
-  call.duel.DeleteGroup(old.cards);
+  OperationInfo& info = link->operation_infos[category];
+  info.count = count;
+  info.player = player;
+  info.param = param;
+  if (!cards.card && !cards.group) return call.duel.DeleteGroup(std::exchange(info.cards, nullptr));
+  // A deleted group stays until the duel ends: one set again and again is changed in place, or a loop of it would
+  // make the process hold ever more.
+  CardSet members = CardsArg{cards.card, cards.group}.ToSet();
+  if (!info.cards) {
+    info.cards = call.duel.CreateHeldGroup(std::move(members));
+    return;
+  }
+  info.cards->cards = std::move(members);
+  info.cards->cursor = nullptr;
+  info.cards->not_started = true;
 }
 
 void GetOperationInfo(ScriptCall& call, uint32_t number, uint32_t category) {

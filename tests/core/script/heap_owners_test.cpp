@@ -552,6 +552,75 @@ TEST_F(HeapHoldings, TheObjectsThatACardKeepsAreInItsHolding) {
   EXPECT_EQ(Eval("KEPT"), "nil");
 }
 
+// At each standby of twelve turns, a card ties itself three hundred times to another card, relates itself to it and to
+// one of its own effects, and lets go of each tie and relation again. What it keeps and holds stays as it was after
+// the first standby, where each standby used to add some 80 KB, until it held more than an honest card may.
+TEST_F(HeapHoldings, TheObjectsThatACardLetsGoOfLeaveItsHolding) {
+  Field(0, Monster(102));
+  Field(0, Monster(101).With(R"(
+    local own = Effect.CreateEffect(c)
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+            operation = function()
+              local other = Find(102)
+              for i = 1, 300 do
+                c:CreateRelation(other, RSTF_KIND_EVENT | RSTF_STANDARD)
+                c:CreateEffectRelation(own)
+                c:SetCardTarget(other)
+                c:ReleaseRelation(other)
+                c:ReleaseEffectRelation(own)
+                c:CancelCardTarget(other)
+              end
+            end}))"));
+  Start();
+  EndTurn();
+  ASSERT_THAT(TakeScriptErrors(), IsEmpty());
+  const size_t kept = duel()->kept_objects().KeptBy({.code = 101});
+  const size_t held = HeldBy(101);
+  for (int turn = 0; turn < 12; ++turn) EndTurn();
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_EQ(duel()->kept_objects().KeptBy({.code = 101}), kept);
+  EXPECT_EQ(HeldBy(101), held);
+}
+
+// A card relates itself to three thousand effects and lets all but one go again. Its tables of relations give back
+// the places that the others counted, which they used to keep, uncounted, until the duel ended: a card after another,
+// a hoarder could so make the process hold ever more.
+TEST_F(HeapHoldings, TheRelationsThatACardLetsGoOfLeaveNoPlacesBehind) {
+  Field(0, Monster(101));
+  Start();
+  for (int i = 0; i < 3; ++i) {
+    Resolve("KEPT = KEPT or {} for i = 1, 1000 do KEPT[#KEPT + 1] = Effect.CreateEffect(Find(101)) end");
+  }
+  Resolve(
+      "local card = Find(101) for _, e in ipairs(KEPT) do card:CreateEffectRelation(e) end "
+      "for i = 2, #KEPT do card:ReleaseEffectRelation(KEPT[i]) end");
+  ASSERT_THAT(TakeScriptErrors(), IsEmpty());
+  const auto card = std::ranges::find_if(duel()->cards, [](const auto& card) { return card->GetCode() == 101; });
+  ASSERT_EQ((*card)->chain_relations.size(), 1);
+  EXPECT_LE((*card)->chain_relations.bucket_places() * sizeof(void*), 2 * ChainRelations::kHeldPerRelation);
+}
+
+// An honest card makes a token of a script that copies, in its setup, another that keeps 40 KB of texts alive. What
+// the copy holds is the token's script's, as its own setup's heap is, never the honest maker's: it used to hold it,
+// and a few such tokens would make it the one that holds much at a full heap.
+TEST_F(HeapHoldings, ACopyInATokensSetupIsHeldByTheTokensScript) {
+  Define(Monster(3001).With("c:CopyEffect(3002, 0, 1)"));
+  Define(Monster(3002).With(R"(
+    local kept = {}
+    for i = 1, 40 do kept[i] = ("x"):rep(1000) .. i end
+    Add(c, {code = 900, value = function() return #kept end}))"));
+  Field(0, Monster(103).With(R"(
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER,
+            operation = function(e, tp) TOKEN = Duel.CreateToken(tp, 3001) end}))"));
+  Start();
+  const size_t before = HeldBy(103);
+  Resolve("Duel.RaiseEvent(Find(103), EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)");
+  ASSERT_THAT(TakeScriptErrors(), IsEmpty());
+  ASSERT_EQ(Eval("TOKEN:IsHasEffect(900) ~= nil"), "true");
+  EXPECT_LT(HeldBy(103) - before, 20'000);
+  EXPECT_GT(HeldBy(3001), 40'000);
+}
+
 // Five hundred continuous effects of a card each answer an event of their own and raise the next one's, so that each
 // runs within the run of the one before: what the core holds for each run is the card's while it lasts, and once all
 // have ended the card holds no more than it did before.
