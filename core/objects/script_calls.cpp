@@ -463,6 +463,13 @@ void ScriptHost::EndCoroutine() {
   LeaveCall();
 }
 
+void ScriptHost::EndLeftCoroutine(lua_State* thread) {
+  // While the duel ends, its units go with the field, and the coroutines with the interpreter.
+  if (!duel.field || std::ranges::find(coroutines_, thread, &Coroutine::thread) == coroutines_.end()) return;
+  while (coroutines_.back().thread != thread) EndCoroutine();
+  EndCoroutine();
+}
+
 ScriptOwner ScriptHost::RaisingOwner() const {
   if (budget.in_call()) return owners.Running();
   return coroutines_.empty() ? ScriptOwner() : coroutines_.back().owner;

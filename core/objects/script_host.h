@@ -96,6 +96,39 @@ class ScriptHost {
   // Starts a function in which the script may act, or resumes it after a yield. The pending parameters are its
   // arguments, or what the yield hands back.
   CoroutineResult CallCoroutine(ScriptRef function, size_t argument_count, bool resume);
+  // What a caller of CallCoroutine keeps while the coroutine that it started waits for it. A caller that goes without
+  // resuming it to its end leaves it behind: it ends as this goes, with those that nest in it, so that nothing the core
+  // runs later is taken for its doing (see RaisingOwner). As the duel ends, the coroutines end with it.
+  class CoroutineHold {
+   public:
+    CoroutineHold() = default;
+    CoroutineHold(CoroutineHold&& other) noexcept
+        : host_(std::exchange(other.host_, nullptr)), thread_(other.thread_) {}
+    CoroutineHold& operator=(CoroutineHold&& other) noexcept {
+      if (this != &other) {
+        Leave();
+        host_ = std::exchange(other.host_, nullptr);
+        thread_ = other.thread_;
+      }
+      return *this;
+    }
+    ~CoroutineHold() { Leave(); }
+    // The coroutine has ended: there is nothing to leave.
+    void Forget() { host_ = nullptr; }
+
+   private:
+    friend class ScriptHost;
+    CoroutineHold(ScriptHost* host, lua_State* thread) : host_(host), thread_(thread) {}
+    void Leave() {
+      if (host_) std::exchange(host_, nullptr)->EndLeftCoroutine(thread_);
+    }
+    ScriptHost* host_ = nullptr;
+    lua_State* thread_ = nullptr;
+  };
+  // For the coroutine that has just yielded to the caller.
+  CoroutineHold HoldInnermostCoroutine() {
+    return coroutines_.empty() ? CoroutineHold() : CoroutineHold(this, coroutines_.back().thread);
+  }
   // Whether CallCoroutine would start the function only to find it silenced, and fail at once with nothing logged. The
   // core then spares the coroutine it would make and collect for nothing: the clones of a silenced effect may come by
   // the hundred thousand at every adjustment.
@@ -241,6 +274,8 @@ class ScriptHost {
   std::vector<Coroutine>::iterator FindCoroutine(ScriptRef function);
   CoroutineResult RunInnermostCoroutine();
   void EndCoroutine();
+  // The coroutine of `thread`, which its caller left behind, ends, and so do those that nest in it.
+  void EndLeftCoroutine(lua_State* thread);
   void LeaveCall();
   void LogErrorOnStack(lua_State* state);
   // The handler of the core's calls, which notes where an error arose (see TakeLogLine).
