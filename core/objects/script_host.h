@@ -196,7 +196,11 @@ class ScriptHost {
   // The line that says, in place of one that is left out, that the further lines of its owner, or of its owner and its
   // cause together, are.
   std::string LeftOutLine(const ScriptLogLines::Line& line) const;
-  void StartActionLog() { log_lines_.BeginAction(); }
+  void StartActionLog() {
+    log_lines_.BeginAction();
+    causes_of_calls_.clear();
+    last_noted_cause_ = {};
+  }
   const ScriptLogLines& log_lines() const { return log_lines_; }
   // For what the core refuses outside any call, such as a record that a hoarder may not hold: the line that names what
   // it silenced comes at once. Within a call, it comes as the call ends.
@@ -220,8 +224,14 @@ class ScriptHost {
   // A line that names a function or card of `owner`'s that a bound has silenced: it is written whatever the owner has
   // written before, up to its count of such lines (see ScriptLogLines::TakeSilencingLine).
   void LogSilencing(const ScriptOwner& owner, const std::string& line);
-  // What the line of a function of `silenced`'s that the running call's error silenced adds of whose call led to it.
+  // What the line of a function of `silenced`'s that a bound silenced adds of whose call led to it: the running call's
+  // cause, where it is `silenced`'s own call, or else the one that led to all of `silenced`'s calls of the action.
   std::string CauseOfSilencing(const ScriptOwner& silenced) const;
+  // The line of a function of `silenced`'s, or its whole card or file, that a bound silenced beside, or `too` with, the
+  // one whose line names what ran out.
+  std::string SilencingLine(const ScriptRunaways::Silenced& silenced, bool too) const;
+  // Notes, for the log alone, whose calls led to the call that begins (see CauseOfSilencing).
+  void NoteCauseOfCall();
   // Whose event or operation a call that the core begins answers, a plain one or a coroutine (see ScriptOwners::Scope):
   // the event's raiser that the core answers now, or else the script that waits for what the core does, such as a value
   // that the core asks, or the cost of a summon that it pays, as it carries out a card's operation, whose errors are
@@ -300,6 +310,14 @@ class ScriptHost {
   // The cards and files whose refused records the log has named: each once a duel, as a silenced one is, however many
   // of their records are refused.
   std::set<std::pair<uint32_t, int>> named_for_refused_records_;
+  // Of each card or file whose script the core called in this action, the other whose calls led to every one of those
+  // calls, or nobody where none did, or more than one did. Only the log reads it.
+  struct CauseOfCalls {
+    ScriptOwner cause;
+    bool mixed = false;
+  };
+  std::map<std::pair<uint32_t, int>, CauseOfCalls> causes_of_calls_;
+  std::pair<ScriptOwnerId, ScriptOwnerId> last_noted_cause_;  // Of the call that began last: its owner, and its cause.
   std::string raised_place_;       // Of the error that the handler saw last, till it is logged.
   std::string_view logged_place_;  // Of the error being logged; none for the core's own lines.
 };
