@@ -465,6 +465,22 @@ INSTANTIATE_TEST_SUITE_P(
                kRaisesTwoEvents, true, "a function of this script ran out of its bounds too",
                CountingAnswersTo("EVC_CUSTOM_BASE + 1", 6, "2.3e6")}));
 
+// A unit that gives up on its function while that waits for the core, which the test does by taking the unit of the
+// stage card's operation from the duel's list as the operation waits for the player, leaves its coroutine behind. That
+// coroutine ends with its unit: what the core raises and runs afterwards is not taken for the stage card's doing, and
+// the line of card 101's answer to the end of the chain, an event of the rules, which runs away, names no cause.
+TEST_F(Scripts, ACoroutineLeftBehindLeadsToNoLaterCall) {
+  Field(0, Monster(101).With(LoopingAnswerTo("EVC_CHAIN_END")));
+  Resolve("Duel.SelectYesNo(0, 0)");
+  UnitList& units = duel()->field->flow.units;
+  const auto waiting =
+      std::ranges::find_if(units, [](const ProcessingUnit& unit) { return unit.type == PROC_RUN_OPERATION; });
+  ASSERT_NE(waiting, units.end());
+  units.erase(waiting);
+  Yes();
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre("c101: the script ran too long; the duel calls this function no more"));
+}
+
 // A card whose condition fails at another line of its script at each call, of `places` in turn.
 std::string ManyPlaces(int places) {
   std::string script =
