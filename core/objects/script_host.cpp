@@ -55,7 +55,6 @@ constexpr char kSilencedForHoldingAlso[] =
 // Where the call that failed as another's function or script was silenced is not the silenced one's own.
 constexpr char kRefusedAt[] = "; the request refused was made at ";
 constexpr char kRefusedInACallOf[] = "; the request refused was made in a call of ";
-constexpr char kFailedCallOf[] = "; the call that failed was ";
 constexpr char kNotEnoughMemory[] = "not enough memory";
 constexpr char kInACallOf[] = ", in a call that ";
 constexpr char kLedTo[] = "'s calls led to";
@@ -516,23 +515,21 @@ void ScriptHost::LogErrorOnStack(lua_State* state) {
     lua_pop(state, 1);
     return;
   }
-  // The error's text goes with the running call's own function, when that is among the silenced: else it is another's
-  // call that failed, such as a request that was refused at a full heap that another card or file holds.
+  // The error's text goes with the running call's own function, when that is among the silenced. A request refused at
+  // a full heap that another card or file holds is not the silenced one's: its line says apart where it was made.
   const ScriptOwner running = owners.Running();
   const auto own = std::ranges::find_if(
       silenced, [&](const ScriptRunaways::Silenced& one) { return SameOwner(one.owner, running); });
-  if (own != silenced.end()) {
-    std::rotate(silenced.begin(), own, own + 1);
-    const char* suffix = silenced.front().whole_owner
-                             ? (InHostQuery() ? kSilencedWholeSuffixInQuestions : kSilencedWholeSuffix)
-                             : (InHostQuery() ? kSilencedSuffixInQuestions : kSilencedSuffix);
-    line = owners.Name(running) + ": " + line + suffix + CauseOfSilencing(running);
-  } else if (silenced.front().for_holding && line.find(kNotEnoughMemory) != std::string::npos) {
+  if (own != silenced.end()) std::rotate(silenced.begin(), own, own + 1);
+  const ScriptRunaways::Silenced& first = silenced.front();
+  if (own == silenced.end() && first.for_holding && line.find(kNotEnoughMemory) != std::string::npos) {
     const std::string_view at = std::string_view(place).substr(place.starts_with('@') ? 1 : 0);
-    line = SilencingLine(silenced.front(), /*too=*/false) +
+    line = SilencingLine(first, /*too=*/false) +
            (at.empty() ? kRefusedInACallOf + owners.Name(running) + "'s" : kRefusedAt + std::string(at));
   } else {
-    line = SilencingLine(silenced.front(), /*too=*/false) + kFailedCallOf + owners.Name(running) + "'s: " + line;
+    const char* suffix = first.whole_owner ? (InHostQuery() ? kSilencedWholeSuffixInQuestions : kSilencedWholeSuffix)
+                                           : (InHostQuery() ? kSilencedSuffixInQuestions : kSilencedSuffix);
+    line = owners.Name(first.owner) + ": " + line + suffix + CauseOfSilencing(first.owner);
   }
   LogSilencing(silenced.front().owner, line);
   for (size_t other = 1; other < silenced.size(); ++other) {
