@@ -51,7 +51,7 @@ constexpr char kSilencedForHoldingInQuestions[] =
 constexpr char kSilencedAlso[] = ": a function of this script ran out of its bounds too, and is called no more";
 constexpr char kSilencedWholeAlso[] = ": this script ran out of its bounds too, and is called no more";
 constexpr char kSilencedForHoldingAlso[] =
-    ": this script holds more of the duel's memory than it may as well, and is called no more";
+    ": this script also holds more of the duel's memory than it may, and is called no more";
 // Where the call that failed as another's function or script was silenced is not the silenced one's own.
 constexpr char kRefusedAt[] = "; the request refused was made at ";
 constexpr char kRefusedInACallOf[] = "; the request refused was made in a call of ";
@@ -489,7 +489,9 @@ std::string ScriptHost::SilencingLine(const ScriptRunaways::Silenced& silenced, 
                                             : (too        ? kSilencedAlso
                                                : question ? kSilencedInQuestions
                                                           : kSilenced);
-  return owners.Name(silenced.owner) + says + CauseOfSilencing(silenced.owner);
+  // One silenced for another's request held what it holds over the duel: what led to its calls of the action is not
+  // what silenced it.
+  return owners.Name(silenced.owner) + says + (silenced.for_another ? std::string() : CauseOfSilencing(silenced.owner));
 }
 
 // When the error silenced the function that ran away, its one line says so, and names its card or puzzle, and the
@@ -497,7 +499,8 @@ std::string ScriptHost::SilencingLine(const ScriptRunaways::Silenced& silenced, 
 void ScriptHost::LogErrorOnStack(lua_State* state) {
   const std::string place = std::exchange(raised_place_, {});
   std::vector<ScriptRunaways::Silenced> silenced = budget.TakeNewlySilenced();
-  if (!budget.ShouldLogError() && silenced.empty()) {
+  const bool logs_error = budget.ShouldLogError();
+  if (!logs_error && silenced.empty()) {
     lua_pop(state, 1);
     return;
   }
@@ -508,19 +511,32 @@ void ScriptHost::LogErrorOnStack(lua_State* state) {
   // The log keeps the start of the message only, which a script may make megabytes long: it is not copied whole.
   std::string line = message ? std::string(message, std::min(length, kLongestKeptMessage))
                              : std::string("(error object is a ") + luaL_typename(state, -1) + " value)";
-  if (silenced.empty()) {
-    logged_place_ = place;
-    duel.Log(LogKind::kScriptError, line);
-    logged_place_ = {};
-    lua_pop(state, 1);
-    return;
-  }
-  // The error's text goes with the running call's own function, when that is among the silenced. A request refused at
-  // a full heap that another card or file holds is not the silenced one's: its line says apart where it was made.
+  lua_pop(state, 1);
   const ScriptOwner running = owners.Running();
   const auto own = std::ranges::find_if(
       silenced, [&](const ScriptRunaways::Silenced& one) { return SameOwner(one.owner, running); });
-  if (own != silenced.end()) std::rotate(silenced.begin(), own, own + 1);
+  // A card or file silenced for its own request, refused as another's script ran for it, as a copy does, is named with
+  // where a refused request was made. One silenced as the top holder for another's request, which may yet be granted,
+  // is not: whatever the asker's call then fails with, by whatever text, is the asker's own error.
+  const auto holder = std::ranges::find_if(
+      silenced, [](const ScriptRunaways::Silenced& one) { return one.for_holding && !one.for_another; });
+  const bool for_others = std::ranges::all_of(silenced, &ScriptRunaways::Silenced::for_another);
+  if (own == silenced.end() && for_others) {
+    // The error is the running call's own, whatever its text says, and the silenced are named apart.
+    for (const ScriptRunaways::Silenced& one : silenced) LogSilencing(one.owner, SilencingLine(one, /*too=*/false));
+    if (!logs_error) return;
+    logged_place_ = place;
+    duel.Log(LogKind::kScriptError, line);
+    logged_place_ = {};
+    return;
+  }
+  // The error's text goes with the running call's own function, when that is among the silenced: else with the first
+  // that a bound silenced as it stopped the call.
+  const auto front = own != silenced.end() ? own
+                     : holder != silenced.end()
+                         ? holder
+                         : std::ranges::find(silenced, false, &ScriptRunaways::Silenced::for_another);
+  std::rotate(silenced.begin(), front, front + 1);
   const ScriptRunaways::Silenced& first = silenced.front();
   if (own == silenced.end() && first.for_holding && line.find(kNotEnoughMemory) != std::string::npos) {
     const std::string_view at = std::string_view(place).substr(place.starts_with('@') ? 1 : 0);
@@ -531,11 +547,10 @@ void ScriptHost::LogErrorOnStack(lua_State* state) {
                                            : (InHostQuery() ? kSilencedSuffixInQuestions : kSilencedSuffix);
     line = owners.Name(first.owner) + ": " + line + suffix + CauseOfSilencing(first.owner);
   }
-  LogSilencing(silenced.front().owner, line);
+  LogSilencing(first.owner, line);
   for (size_t other = 1; other < silenced.size(); ++other) {
     LogSilencing(silenced[other].owner, SilencingLine(silenced[other], /*too=*/true));
   }
-  lua_pop(state, 1);
 }
 
 DuelInstance& GetDuelOfState(lua_State* state) { return **static_cast<DuelInstance**>(lua_getextraspace(state)); }
