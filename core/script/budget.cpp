@@ -1078,7 +1078,7 @@ bool ScriptBudget::SilenceTopHolderFor(const ScriptOwner& asker, bool question, 
   const HeapOwners::Index top = memory_.owners.TopHolder(silenced, question);
   if (top == HeapOwners::kNobody) return false;
   const ScriptOwner& holder = memory_.owners.Owner(top);
-  runaways_.SilenceOwner(holder, question);
+  runaways_.SilenceOwner(holder, question, /*for_another=*/!SameOwner(holder, asker));
   if (question || (holder.code == asker.code && holder.file == asker.file)) return false;
   if (!std::exchange(memory_.last_share_open, true)) {
     memory_.lent_share = most_lent / std::max<size_t>(1, memory_.owners.Mark(silenced));

@@ -573,11 +573,12 @@ ScriptOwner ScriptRunaways::RunningOwner() const {
   return ledger.entries[frames_.back().entry].owner;
 }
 
-std::optional<ScriptRunaways::Silenced> ScriptRunaways::SilenceOwner(const ScriptOwner& owner, bool question) {
+std::optional<ScriptRunaways::Silenced> ScriptRunaways::SilenceOwner(const ScriptOwner& owner, bool question,
+                                                                     bool for_another) {
   if (!owner.known() || IsSilenced(ScriptFunction{.owner = owner}, question)) return std::nullopt;
   auto& owners = question ? silenced_owners_in_questions_ : silenced_owners_;
   owners.insert(owners.end(), std::pair<uint32_t, int>{owner.code, owner.file});
-  const Silenced silenced{.owner = owner, .whole_owner = true};
+  const Silenced silenced{.owner = owner, .whole_owner = true, .for_holding = true, .for_another = for_another};
   newly_silenced_.push_back(silenced);
   return silenced;
 }

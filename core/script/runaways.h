@@ -66,7 +66,9 @@ class ScriptRunaways {
     ScriptOwner owner;
     ScriptSpending spent;
     int64_t of_call = 0;       // The instructions it spent of the call from the core, where that call's bound chose it.
-    bool whole_owner = false;  // Its card or file is silenced as a whole, for what it holds.
+    bool whole_owner = false;  // Its card or file is silenced as a whole.
+    bool for_holding = false;  // As a whole, for what it holds of a full heap, not for what it spent.
+    bool for_another = false;  // So, as the top holder, for a request that another card or file made.
   };
 
   // The duel's calls and the host's questions keep apart: a new action clears the one, a reply the other.
@@ -254,8 +256,9 @@ class ScriptRunaways {
   // The card or file whose call runs now; nobody outside any.
   ScriptOwner RunningOwner() const;
   // Silences a card or file as a whole for what it holds, not for what it spent: the memory that its calls left in the
-  // heap. Answers nothing when it is silenced already.
-  std::optional<Silenced> SilenceOwner(const ScriptOwner& owner, bool question);
+  // heap. Answers nothing when it is silenced already. `for_another`: it holds the most as another's request is
+  // refused.
+  std::optional<Silenced> SilenceOwner(const ScriptOwner& owner, bool question, bool for_another = false);
 
   // The functions silenced since the last look, for the log.
   bool HasNewlySilenced() const { return !newly_silenced_.empty(); }

@@ -18,6 +18,7 @@ namespace {
 using ::testing::AllOf;
 using ::testing::Each;
 using ::testing::ElementsAreArray;
+using ::testing::EndsWith;
 using ::testing::StartsWith;
 
 // What a card that does not hold little may hold: the open half of the duel's part of the cap.
@@ -431,7 +432,12 @@ TEST_F(HeapHoldings, WhatACopiedSetupHoldsIsTheCopiers) {
   FillToWithinOfTheOpenHalf(size_t{10} << 20);
   debug_texts.clear();
   Resolve("Duel.RaiseEvent(Find(101), EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)");
-  EXPECT_THAT(TakeScriptErrors(), AllOf(Not(IsEmpty()), Each(StartsWith("c101: "))));
+  // The request refused was made in the honest card's script, as it ran for the copier: the line says so apart.
+  EXPECT_THAT(TakeScriptErrors(),
+              AllOf(Contains("c101: this script holds more of the duel's memory than it may, and the duel calls it no "
+                             "more, in a call that c2's calls led to; the request refused was made at "
+                             "./script/c104.lua:3"),
+                    Each(StartsWith("c101: "))));
   EXPECT_LT(HeldBy(104), size_t{64} << 10);
   ExpectTheHonestStandbyInTheNextTurn();
 }
@@ -746,6 +752,54 @@ TEST_F(HeapHoldings, AModestCardThatMeetsTheBrinkIsGrantedWhatItAskedFor) {
   EXPECT_THAT(errors, Each(Not(StartsWith("c" + asker + ": "))));
   EXPECT_EQ(Eval("SET_UP"), asker);
 }
+
+// Alike, but each token's setup fails once it has kept its texts, by an error of its own, and card 101, which holds the
+// most, has a value asked for the stage card's operation before each token is made. The asker's text is its own line,
+// whatever it says, and the line of card 101, silenced for it, says only that it held too much: neither the asker's
+// failure nor the stage card, which led to 101's call, is what 101 was silenced for.
+class AnAskerThatFailsAtTheBrink : public HeapHoldings, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(AnAskerThatFailsAtTheBrink, KeepsItsErrorToItself) {
+  constexpr uint32_t kFirstToken = 2000;
+  constexpr int kTokens = 800;
+  constexpr int kBatch = 25;
+  for (int token = 0; token < kTokens; ++token) {
+    Define(Monster(kFirstToken + token)
+               .With(R"(
+      local kept = {}
+      for i = 1, 7 do kept[i] = ('x'):rep(45000) end
+      Add(c, {code = 900, value = function() return #kept end})
+      if ARMED then error(')" +
+                     std::string(GetParam()) + "', 0) end"));
+  }
+  Field(0, Monster(101).With(R"(
+    local kept = ('k'):rep(600000)
+    Add(c, {type = EFT_AREA, range = ZONE_MONSTER, code = EFC_CHANGE_DAMAGE, property = EFP_TARGETS_PLAYERS,
+            target_range = {1, 1}, value = function() return #kept - 600000 end}))"));
+  Start();
+  const ScriptBudget& budget = duel()->script_host.budget;
+  constexpr size_t kPart = kScriptMemoryCap - kScriptMemoryCap / kScriptQuestionsShareOfCap;
+  int token = 0;
+  for (; token < kTokens; token += kBatch) {
+    if (budget.held_with_core_bytes() + (kBatch + 2) * kScriptModestHolding + kScriptModestHolding >= kPart) break;
+    Resolve("for i = 0, " + std::to_string(kBatch - 1) + " do Duel.CreateToken(tp, " +
+            std::to_string(kFirstToken + token) + " + i) end");
+    ASSERT_THAT(TakeScriptErrors(), IsEmpty());
+  }
+  RunLua("ARMED = true");
+  Texts errors;
+  for (; token < kTokens && std::ranges::none_of(errors, [](const std::string& line) { return line.starts_with("c"); });
+       ++token) {
+    Resolve("Duel.Damage(1, 100, WHY_EFFECT)  Duel.CreateToken(tp, " + std::to_string(kFirstToken + token) + ")");
+    errors = TakeScriptErrors();
+  }
+  EXPECT_THAT(
+      errors,
+      UnorderedElementsAre(
+          "c101: this script holds more of the duel's memory than it may, and the duel calls it no more", GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, AnAskerThatFailsAtTheBrink, ::testing::Values("broken by c2000", "not enough memory"));
 
 // The whole of the duel's part is filled by tokens of distinct scripts, each keeping nearly a modest share, until the
 // reserve's last share has opened and filled too, and a token's setup is refused; the test's own chunk keeps texts in
