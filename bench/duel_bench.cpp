@@ -62,11 +62,17 @@ struct ScriptFigures {
   ActionOutput largest_output;
   size_t most_cards = 0;
   size_t most_kept = 0;
+  size_t most_kept_for_copies = 0;
+  size_t most_kept_by_a_copy = 0;
+  size_t most_kept_beyond_by_copies = 0;
   int most_log_lines_in_action = 0;
   int most_log_lines_in_duel = 0;
 
   void Take(const DuelInstance& duel) {
     most_kept = std::max(most_kept, duel.kept_objects().most_of_an_owner());
+    most_kept_for_copies = std::max(most_kept_for_copies, duel.kept_objects().most_for_copies_of_an_owner());
+    most_kept_by_a_copy = std::max(most_kept_by_a_copy, duel.most_kept_by_a_copy());
+    most_kept_beyond_by_copies = std::max(most_kept_beyond_by_copies, duel.most_kept_beyond_by_copies());
     largest_output.TakeLargest(duel.largest_action_output());
     most_cards = std::max(most_cards, duel.most_cards());
     const ScriptLogLines& log_lines = duel.script_host.log_lines();
@@ -136,6 +142,18 @@ void ScriptSpending(benchmark::State& state) {
   // part of their share that is not open to all.
   state.counters["largest_kept_objects_bytes"] = Bytes(static_cast<double>(figures.most_kept));
   state.counters["modest_kept_objects"] = Bytes(static_cast<double>(kModestKeptObjects));
+  // What copies of other cards' scripts keep for a copier: one copy, beside what it may keep freely and at most; all
+  // of a copier's, beside what they may keep and still draw on the reserve; and those of one script beyond what each
+  // keeps freely, beside what they may keep so over all of them.
+  state.counters["largest_kept_by_a_copy_bytes"] = Bytes(static_cast<double>(figures.most_kept_by_a_copy));
+  state.counters["kept_freely_by_a_copy"] = Bytes(static_cast<double>(kKeptFreelyByACopy));
+  state.counters["most_kept_by_a_copy"] = Bytes(static_cast<double>(kMostKeptByACopy));
+  state.counters["largest_kept_by_copies_for_a_copier_bytes"] =
+      Bytes(static_cast<double>(figures.most_kept_for_copies));
+  state.counters["modest_kept_by_copies"] = Bytes(static_cast<double>(kModestKeptByCopies));
+  state.counters["largest_kept_beyond_by_copies_bytes"] =
+      Bytes(static_cast<double>(figures.most_kept_beyond_by_copies));
+  state.counters["most_kept_beyond_by_copies"] = Bytes(static_cast<double>(kMostKeptBeyondByCopies));
   state.counters["largest_action_messages"] = static_cast<double>(figures.largest_output.messages);
   state.counters["action_message_cap"] = static_cast<double>(kActionMessageCap);
   state.counters["largest_action_bytes"] = Bytes(static_cast<double>(figures.largest_output.bytes));

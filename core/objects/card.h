@@ -213,11 +213,15 @@ class DuelCard : public ScriptObject {
   void SetCardTarget(DuelCard* target);
   void CancelCardTarget(DuelCard* target);
   void ClearCardTargets();
+  // Takes the target out of `targets` alone, and lets go of what the tie counted; answers whether it was there.
+  bool ForgetTarget(DuelCard* target);
 
   // Relations and redirects (card_relations.cpp).
   void CreateRelation(DuelCard* card, uint32_t reset_flags);
   bool IsRelateToCard(const DuelCard* card) const;
   void ReleaseRelation(DuelCard* card);
+  // The relations to cards that end at any of the RSTF_ events.
+  void EndRelations(uint32_t events);
   void CreateChainRelation(const ChainLink& link);
   // The same, for the core's own candidate, whose relation `keeper` keeps (see DuelInstance::KeepFor).
   void CreateChainRelationKeptBy(const ScriptOwner& keeper, const ChainLink& link);
@@ -226,7 +230,7 @@ class DuelCard : public ScriptObject {
   void CreateEffectRelation(DuelEffect* effect);
   bool IsRelateToEffect(const DuelEffect* effect) const;
   void ReleaseEffectRelation(DuelEffect* effect);
-  void ClearEffectRelation() { chain_relations.clear(); }
+  void ClearEffectRelation();
   // Records the materials of its summon, which may be none, and runs its material checks.
   void SetMaterial(const CardSet& cards);
   // Where the card goes instead: the location in the low half and a deck sequence in the high half, or 0.
@@ -401,7 +405,12 @@ class DuelCard : public ScriptObject {
   CardSet materials;  // Of its summon.
   CardSet targets;
   CardSet targeted_by;
-  CardMap<uint32_t> relations;  // With the reset flags that end each.
+  CardMap<KeptShare> kept_for_targets;  // What each of `targets` counted, for its keeper to let go of with the tie.
+  struct Relation {
+    uint32_t reset_flags;  // That end it.
+    KeptShare kept;        // For its keeper to let go of when it ends.
+  };
+  CardMap<Relation> relations;
   ChainRelations chain_relations;
   std::map<uint16_t, CounterCounts> counters;
 

@@ -176,15 +176,24 @@ int DuelCard::CountSecondUnionEquips() const { return CountUnions(equipped_cards
 
 void DuelCard::SetCardTarget(DuelCard* target) {
   // Both cards remember the other, and scripts may tie any two.
-  if (!targets.contains(target)) duel.ReserveKeptObject(2 * kGroupMemberMemory);
+  if (!targets.contains(target)) kept_for_targets.insert_or_assign(target, duel.KeepObject(2 * kGroupMemberMemory));
   targets.insert(target);
   target->targeted_by.insert(this);
   MarkIfDisabling(target_effects, target);
   WriteTie(DMSG_TARGET_LINKED, this, target);
 }
 
+bool DuelCard::ForgetTarget(DuelCard* target) {
+  if (targets.erase(target) == 0) return false;
+  if (const auto kept = kept_for_targets.find(target); kept != kept_for_targets.end()) {
+    duel.LetGoOfKept(kept->second);
+    kept_for_targets.erase(kept);
+  }
+  return true;
+}
+
 void DuelCard::CancelCardTarget(DuelCard* target) {
-  if (targets.erase(target) == 0) return;
+  if (!ForgetTarget(target)) return;
   target->targeted_by.erase(this);
   MarkIfDisabling(target_effects, target);
   WriteTie(DMSG_TARGET_UNLINKED, this, target);
@@ -192,9 +201,10 @@ void DuelCard::CancelCardTarget(DuelCard* target) {
 
 void DuelCard::ClearCardTargets() {
   for (DuelCard* source : std::exchange(targeted_by, {})) {
-    source->targets.erase(this);
+    source->ForgetTarget(this);
     MarkIfDisabling(source->target_effects, this);
   }
+  for (const auto& [target, kept] : std::exchange(kept_for_targets, {})) duel.LetGoOfKept(kept);
   for (DuelCard* target : std::exchange(targets, {})) {
     target->targeted_by.erase(this);
     MarkIfDisabling(target_effects, target);

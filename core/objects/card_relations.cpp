@@ -1,5 +1,6 @@
 // What a card remembers of other cards, effects and chain links, and where it really goes when it is sent somewhere.
 #include <algorithm>
+#include <optional>
 #include <ranges>
 
 #include "core/constants/effect_codes.h"
@@ -24,14 +25,22 @@ ChainRelation RelationTo(DuelEffect* effect) {
 
 ChainRelation RelationTo(const ChainLink& link) { return {link.effect, link.chain_id}; }
 
-// What a card keeps for one relation that a script makes, as counted among the objects that scripts keep.
+// What a card keeps for one relation that a script makes, as counted among the objects that scripts keep: to a card,
+// its node in the map with the allocator's header, rounded as the allocator hands out blocks.
 constexpr size_t kRelationMemory = ChainRelations::kHeldPerRelation;
-constexpr size_t kCardRelationMemory = 64;
+constexpr size_t kMapNodeLinks = 32;
+constexpr size_t kAllocationStep = 16;
+constexpr size_t kCardRelationMemory =
+    (kMapNodeLinks + sizeof(std::pair<DuelCard* const, DuelCard::Relation>) + sizeof(size_t) + kAllocationStep - 1) /
+    kAllocationStep * kAllocationStep;
 
 void AddRelation(DuelCard& card, ChainRelation relation) {
   if (card.chain_relations.contains(relation)) return;
-  card.duel.ReserveKeptObject(kRelationMemory);
-  card.chain_relations.insert(relation);
+  card.chain_relations.insert(relation, card.duel.KeepObject(kRelationMemory));
+}
+
+void LetGoOf(DuelCard& card, const std::optional<KeptShare>& kept) {
+  if (kept) card.duel.LetGoOfKept(*kept);
 }
 
 // Whether the player may send the card to at least one of the locations.
@@ -59,31 +68,52 @@ uint32_t RedirectCodeFor(uint8_t location) {
 
 }  // namespace
 
+// A relation made again keeps its first reset flags.
 void DuelCard::CreateRelation(DuelCard* card, uint32_t reset_flags) {
-  if (!relations.contains(card)) duel.ReserveKeptObject(kCardRelationMemory);
-  relations.try_emplace(card, reset_flags);
+  if (relations.contains(card)) return;
+  const KeptShare kept = duel.KeepObject(kCardRelationMemory);
+  relations.try_emplace(card, Relation{.reset_flags = reset_flags, .kept = kept});
 }
 
 bool DuelCard::IsRelateToCard(const DuelCard* card) const { return relations.contains(card); }
 
-void DuelCard::ReleaseRelation(DuelCard* card) { relations.erase(card); }
+void DuelCard::ReleaseRelation(DuelCard* card) {
+  const auto relation = relations.find(card);
+  if (relation == relations.end()) return;
+  duel.LetGoOfKept(relation->second.kept);
+  relations.erase(relation);
+}
+
+void DuelCard::EndRelations(uint32_t events) {
+  std::erase_if(relations, [&](const auto& relation) {
+    if ((relation.second.reset_flags & events) == 0) return false;
+    duel.LetGoOfKept(relation.second.kept);
+    return true;
+  });
+}
 
 void DuelCard::CreateChainRelation(const ChainLink& link) { AddRelation(*this, RelationTo(link)); }
 
 void DuelCard::CreateChainRelationKeptBy(const ScriptOwner& keeper, const ChainLink& link) {
   const ChainRelation relation = RelationTo(link);
-  if (!chain_relations.contains(relation) && duel.KeepFor(keeper, kRelationMemory)) chain_relations.insert(relation);
+  if (chain_relations.contains(relation)) return;
+  if (const std::optional<KeptShare> kept = duel.KeepFor(keeper, kRelationMemory))
+    chain_relations.insert(relation, *kept);
 }
 
 bool DuelCard::IsRelateToChain(const ChainLink& link) const { return chain_relations.contains(RelationTo(link)); }
 
-void DuelCard::ReleaseChainRelation(const ChainLink& link) { chain_relations.erase(RelationTo(link)); }
+void DuelCard::ReleaseChainRelation(const ChainLink& link) { LetGoOf(*this, chain_relations.erase(RelationTo(link))); }
 
 void DuelCard::CreateEffectRelation(DuelEffect* effect) { AddRelation(*this, RelationTo(effect)); }
 
 bool DuelCard::IsRelateToEffect(const DuelEffect* effect) const { return chain_relations.ContainsEffect(effect); }
 
-void DuelCard::ReleaseEffectRelation(DuelEffect* effect) { chain_relations.erase(RelationTo(effect)); }
+void DuelCard::ReleaseEffectRelation(DuelEffect* effect) { LetGoOf(*this, chain_relations.erase(RelationTo(effect))); }
+
+void DuelCard::ClearEffectRelation() {
+  for (const KeptShare& kept : chain_relations.clear()) duel.LetGoOfKept(kept);
+}
 
 void DuelCard::SetMaterial(const CardSet& cards) {
   materials = cards;

@@ -87,7 +87,7 @@ void FixControl(DuelCard& card) {
 
 void ResetRecords(DuelCard& card, uint32_t flags) {
   const auto happened = [flags](uint32_t events) { return (flags & events) != 0; };
-  std::erase_if(card.relations, [&](const auto& relation) { return happened(relation.second & RSTF_EVENT_MASK); });
+  card.EndRelations(flags & RSTF_EVENT_MASK);
   if (happened(kEndsChainRelations)) card.ClearEffectRelation();
   if (happened(kEndsAttackRecords)) ForgetAttacks(card);
   if (happened(kEndsUsesAndBattles)) ForgetUsesAndBattles(card);

@@ -6,9 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
+#include <vector>
+
+#include "core/objects/kept_share.h"
 
 namespace vantor {
 
@@ -18,9 +21,9 @@ class ChainRelations {
  public:
   using Relation = std::pair<DuelEffect*, uint32_t>;
 
-  // What one more relation may make the process hold: its node in the set, with the hash that the set keeps beside
-  // it, and the count of its effect, each as the allocator rounds it with its header, and for each the two places of
-  // buckets that a table just doubled keeps for it.
+  // What one more relation may make the process hold: its node in the table, with what it counted of the scripts'
+  // memory and the hash that the table keeps beside it, and the count of its effect, each as the allocator rounds it
+  // with its header, and for each the two places of buckets that a table just doubled keeps for it.
   static constexpr size_t kHeldPerRelation = [] {
     // The allocator keeps its header beside the bytes and hands out blocks in steps, with a least block.
     constexpr size_t kAllocationStep = 16;
@@ -32,7 +35,7 @@ class ChainRelations {
     // A table that has just doubled keeps two places of buckets for each entry, and a relation is an entry in two.
     constexpr size_t kBucketPlacesPerEntry = 2;
     constexpr size_t kEntriesPerRelation = 2;
-    const size_t relation = allocated(sizeof(void*) + sizeof(Relation) + sizeof(size_t));
+    const size_t relation = allocated(sizeof(void*) + sizeof(Relation) + sizeof(KeptShare) + sizeof(size_t));
     const size_t count = allocated(sizeof(void*) + sizeof(std::pair<const DuelEffect*, size_t>));
     return relation + count + kEntriesPerRelation * kBucketPlacesPerEntry * sizeof(void*);
   }();
@@ -40,20 +43,30 @@ class ChainRelations {
   bool contains(const Relation& relation) const { return relations_.contains(relation); }
   // To the effect, by any of its links or alone.
   bool ContainsEffect(const DuelEffect* effect) const { return by_effect_.contains(effect); }
-  // Answers whether it is new.
-  bool insert(const Relation& relation) {
-    if (!relations_.insert(relation).second) return false;
+  // With what it counted, for its keeper to let go of when the relation goes. Answers whether it is new.
+  bool insert(const Relation& relation, const KeptShare& kept) {
+    if (!relations_.try_emplace(relation, kept).second) return false;
     ++by_effect_[relation.first];
     return true;
   }
-  void erase(const Relation& relation) {
-    if (relations_.erase(relation) == 0) return;
+  // Answers what it counted, if it was there.
+  std::optional<KeptShare> erase(const Relation& relation) {
+    const auto found = relations_.find(relation);
+    if (found == relations_.end()) return std::nullopt;
+    const KeptShare kept = found->second;
+    relations_.erase(found);
     const auto count = by_effect_.find(relation.first);
     if (--count->second == 0) by_effect_.erase(count);
+    return kept;
   }
-  void clear() {
+  // Answers what they counted, in the order of their addresses: letting go of them is the same in any order.
+  std::vector<KeptShare> clear() {
+    std::vector<KeptShare> kept;
+    kept.reserve(relations_.size());
+    for (const auto& [relation, share] : relations_) kept.push_back(share);
     relations_.clear();
     by_effect_.clear();
+    return kept;
   }
   size_t size() const { return relations_.size(); }
 
@@ -64,8 +77,8 @@ class ChainRelations {
     }
   };
 
-  // Only looked up, never walked: their order is the addresses'.
-  std::unordered_set<Relation, Hash> relations_;
+  // Only looked up, and walked only to let go of all at once: their order is the addresses'.
+  std::unordered_map<Relation, KeptShare, Hash> relations_;
   std::unordered_map<const DuelEffect*, size_t> by_effect_;
 };
 

@@ -80,7 +80,7 @@ void DuelInstance::CreateField() {
   library_call_state = caller;
 }
 
-DuelCard* DuelInstance::CreateCard(uint32_t code) {
+DuelCard* DuelInstance::MakeCard(uint32_t code, bool set_up_for_maker) {
   if (library_call_state && cards.size() >= kDuelCardCap) {
     luaL_error(library_call_state, kTooManyCards, static_cast<int>(kDuelCardCap));
   }
@@ -93,6 +93,21 @@ DuelCard* DuelInstance::CreateCard(uint32_t code) {
   const auto id = static_cast<uint32_t>(++cards_made_);
   DuelCard* card = cards.emplace_back(std::make_unique<DuelCard>(*this, id, profile)).get();
   most_cards_ = std::max(most_cards_, cards.size());
+  if (!set_up_for_maker || !library_call_state || KeepsForAnother()) {
+    script_host.RegisterCard(card);
+    return card;
+  }
+  struct TokenSetup {
+    explicit TokenSetup(DuelInstance& duel) : duel(duel) {
+      duel.token_maker_ = duel.script_host.owners.Running();
+      duel.BeginCopyKeeping();
+    }
+    ~TokenSetup() {
+      duel.EndCopyKeeping();
+      duel.token_maker_ = {};
+    }
+    DuelInstance& duel;
+  } const setup(*this);
   script_host.RegisterCard(card);
   return card;
 }
@@ -101,7 +116,7 @@ DuelCard* DuelInstance::CreateCard(uint32_t code) {
 std::optional<HeapOwners::Index> DuelInstance::ReserveObjectMemory(size_t bytes, bool kept, bool held) {
   lua_State* state = library_call_state;
   if (!state) return std::nullopt;
-  const ScriptOwner owner = KeeperOfNewObjects();
+  const ScriptOwner owner = ObjectKeeper();
   if (kept) CheckMayKeep(owner, bytes);
   script_host.budget.ReserveCoreMemory(state, bytes);
   object_bytes_ += bytes;
@@ -111,6 +126,10 @@ std::optional<HeapOwners::Index> DuelInstance::ReserveObjectMemory(size_t bytes,
 ScriptOwner DuelInstance::KeeperOfNewObjects() const {
   const ScriptOwner& keeper = script_host.budget.copy_keeper();
   return keeper.known() ? keeper : script_host.owners.Running();
+}
+
+ScriptOwner DuelInstance::ObjectKeeper() const {
+  return script_host.budget.copy_keeper().known() || !token_maker_.known() ? KeeperOfNewObjects() : token_maker_;
 }
 
 // A copy that would keep more for its copier than one copy may fails, and so does one whose script's copies would keep
@@ -126,7 +145,7 @@ void DuelInstance::CheckMayKeep(const ScriptOwner& owner, size_t bytes) {
     luaL_error(library_call_state, kCopiesKeepTooMuch, static_cast<int>(kMostKeptBeyondByCopies >> 10),
                static_cast<int>(kKeptFreelyByACopy >> 10));
   }
-  if (!kept_objects_.MayKeep(owner, bytes, script_host.budget.copy_keeper().known())) {
+  if (!kept_objects_.MayKeep(owner, bytes, KeepsForAnother())) {
     luaL_error(library_call_state, kNoRoomForObjects);
   }
 }
@@ -134,7 +153,7 @@ void DuelInstance::CheckMayKeep(const ScriptOwner& owner, size_t bytes) {
 // Past the bound of one copy, the script that kept the most of it; past the bound of a script's copies, the one that
 // kept the most beyond it. None while the copy may keep `bytes` more for the running script.
 std::optional<ScriptOwner> DuelInstance::CopyHoarder(size_t bytes, bool copy_full) const {
-  if (!script_host.budget.copy_keeper().known()) return std::nullopt;
+  if (!KeepsForAnother()) return std::nullopt;
   const ScriptOwner running = script_host.owners.Running();
   const auto is_running = [&running](const auto& entry) {
     return entry.first.code == running.code && entry.first.file == running.file;
@@ -159,17 +178,29 @@ size_t DuelInstance::KeptBeyondByCopies(const ScriptOwner& maker) const {
   return found != kept_beyond_by_copies_.end() ? found->second : 0;
 }
 
-void DuelInstance::EndCopyKeeping() {
-  for (const auto& [maker, kept] : kept_in_copy_by_) {
-    if (kept > kKeptFreelyByACopy) kept_beyond_by_copies_[KeptObjects::KeyOf(maker)] += kept - kKeptFreelyByACopy;
-  }
+void DuelInstance::BeginCopyKeeping() {
   kept_by_copy_ = 0;
   kept_in_copy_by_.clear();
 }
 
+void DuelInstance::EndCopyKeeping() {
+  for (const auto& [maker, kept] : kept_in_copy_by_) {
+    if (kept <= kKeptFreelyByACopy) continue;
+    size_t& beyond = kept_beyond_by_copies_[KeptObjects::KeyOf(maker)];
+    beyond += kept - kKeptFreelyByACopy;
+    most_kept_beyond_by_copies_ = std::max(most_kept_beyond_by_copies_, beyond);
+  }
+  most_kept_by_a_copy_ = std::max(most_kept_by_a_copy_, kept_by_copy_);
+  kept_by_copy_ = 0;
+  kept_in_copy_by_.clear();
+}
+
+// What a token's setup keeps is among its maker's kept objects, but in the holding of the token's script, as the
+// setup's heap is: at a full heap, a hostile token's script holds much, never the honest card that made the token.
 HeapOwners::Index DuelInstance::Keep(const ScriptOwner& owner, size_t bytes, bool held) {
-  const HeapOwners::Index holding = held ? script_host.budget.HoldKept(owner, bytes) : HeapOwners::kNobody;
-  const bool for_copy = script_host.budget.copy_keeper().known();
+  const HeapOwners::Index holding =
+      held ? script_host.budget.HoldKept(KeeperOfNewObjects(), bytes) : HeapOwners::kNobody;
+  const bool for_copy = KeepsForAnother();
   kept_objects_.Keep(owner, bytes, holding, for_copy);
   if (!for_copy) return holding;
   kept_by_copy_ += bytes;
@@ -192,16 +223,31 @@ void DuelInstance::ReleaseObjectMemory(size_t bytes) {
 
 void DuelInstance::ReserveKeptObject(size_t bytes) { ReserveObjectMemory(bytes, /*kept=*/true); }
 
-bool DuelInstance::KeepFor(const ScriptOwner& owner, size_t bytes) {
-  if (!library_call_state) return true;
+KeptShare DuelInstance::KeepObject(size_t bytes) {
+  const ScriptOwner keeper = ObjectKeeper();
+  const std::optional<HeapOwners::Index> holding = ReserveObjectMemory(bytes, /*kept=*/true);
+  if (!holding) return {};
+  return {.owner = ScriptOwnerId(keeper), .bytes = bytes, .holding = *holding, .for_copy = KeepsForAnother()};
+}
+
+std::optional<KeptShare> DuelInstance::KeepFor(const ScriptOwner& owner, size_t bytes) {
+  if (!library_call_state) return KeptShare();
   if (!kept_objects_.MayKeep(owner, bytes, /*for_copy=*/false)) {
     script_host.budget.SilenceHoarder(owner);
-    return false;
+    return std::nullopt;
   }
   script_host.budget.ReserveCoreMemory(library_call_state, bytes);
   object_bytes_ += bytes;
-  kept_objects_.Keep(owner, bytes, script_host.budget.HoldKept(owner, bytes), /*for_copy=*/false);
-  return true;
+  const HeapOwners::Index holding = script_host.budget.HoldKept(owner, bytes);
+  kept_objects_.Keep(owner, bytes, holding, /*for_copy=*/false);
+  return KeptShare{.owner = ScriptOwnerId(owner), .bytes = bytes, .holding = holding};
+}
+
+void DuelInstance::LetGoOfKept(const KeptShare& share) {
+  if (share.bytes == 0) return;
+  kept_objects_.Release(share.owner.owner(), share.bytes, share.holding, share.for_copy);
+  if (share.holding != HeapOwners::kNobody) script_host.budget.LetGoOfKept(share.holding, share.bytes);
+  ReleaseObjectMemory(share.bytes);
 }
 
 void DuelInstance::ChargeScriptWork(int64_t instructions) {
@@ -222,24 +268,25 @@ void DuelInstance::ReserveGroupRoom(DuelGroup* group, size_t members) {
   const std::optional<HeapOwners::Index> holding = ReserveObjectMemory(growth, group->reserved_as_kept);
   if (!holding) return;
   group->reserved_bytes = wanted;
-  if (group->reserved_as_kept) AddKeptShare(group, KeeperOfNewObjects(), growth, *holding);
+  if (group->reserved_as_kept) AddKeptShare(group, ObjectKeeper(), growth, *holding);
 }
 
 void DuelInstance::AddKeptShare(DuelGroup* group, const ScriptOwner& owner, size_t bytes, HeapOwners::Index holding) {
-  const bool for_copy = script_host.budget.copy_keeper().known();
-  for (DuelGroup::KeptShare& share : group->kept_shares) {
+  const bool for_copy = KeepsForAnother();
+  for (KeptShare& share : group->kept_shares) {
     if (share.owner.code == owner.code && share.owner.file == owner.file && share.holding == holding &&
         share.for_copy == for_copy) {
       share.bytes += bytes;
       return;
     }
   }
-  group->kept_shares.push_back({.owner = owner, .bytes = bytes, .holding = holding, .for_copy = for_copy});
+  group->kept_shares.push_back(
+      {.owner = ScriptOwnerId(owner), .bytes = bytes, .holding = holding, .for_copy = for_copy});
 }
 
 void DuelInstance::KeepGroup(DuelGroup* group) {
   if (group->reserved_as_kept || !library_call_state) return;
-  const ScriptOwner keeper = KeeperOfNewObjects();
+  const ScriptOwner keeper = ObjectKeeper();
   CheckMayKeep(keeper, group->reserved_bytes);
   group->reserved_as_kept = true;
   AddKeptShare(group, keeper, group->reserved_bytes, Keep(keeper, group->reserved_bytes));
@@ -306,12 +353,14 @@ void DuelInstance::DeleteGroup(DuelGroup* group) {
   if (!group || group->IsDeleted()) return;
   script_host.UnregisterGroup(group);
   group->reserved_as_kept = false;
-  for (const DuelGroup::KeptShare& share : group->kept_shares) {
-    kept_objects_.Release(share.owner, share.bytes, share.holding, share.for_copy);
-    script_host.budget.LetGoOfKept(share.holding, share.bytes);
+  // The kept shares are parts of the reservation.
+  size_t reserved = std::exchange(group->reserved_bytes, 0);
+  for (const KeptShare& share : group->kept_shares) {
+    LetGoOfKept(share);
+    reserved -= std::min(share.bytes, reserved);
   }
   group->kept_shares.clear();
-  ReleaseObjectMemory(std::exchange(group->reserved_bytes, 0));
+  ReleaseObjectMemory(reserved);
   group->cards.clear();
   group->cursor = nullptr;
   group->not_started = true;

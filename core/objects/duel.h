@@ -20,6 +20,7 @@
 #include "core/objects/core_api.h"
 #include "core/objects/effect_list.h"
 #include "core/objects/kept_objects.h"
+#include "core/objects/kept_share.h"
 #include "core/objects/script_host.h"
 
 namespace vantor {
@@ -105,7 +106,13 @@ class DuelInstance {
   ~DuelInstance();
 
   // Loads the card's script and registers its initial effects.
-  DuelCard* CreateCard(uint32_t code);
+  DuelCard* CreateCard(uint32_t code) { return MakeCard(code, /*set_up_for_maker=*/false); }
+  // The same for a token that the running call makes, of any code: the objects that the token's setup keeps are its
+  // maker's, and bounded as a copy's are for its copier (see CopyKeeper). An author with a hundred scripts beyond those
+  // of the decks cannot make a hundred modest keepers of them to fill the reserve, and a token's script that keeps more
+  // than a copy may fails and is silenced, never its maker. The setup's heap, functions and holding stay the token's
+  // script's.
+  DuelCard* CreateToken(uint32_t code) { return MakeCard(code, /*set_up_for_maker=*/true); }
 
   // A group made during a script call is temporary; one made outside any stays until it is deleted.
   DuelGroup* CreateGroup();
@@ -173,6 +180,10 @@ class DuelInstance {
   ActionOutput largest_action_output() const { return ActionOutput(largest_output_).TakeLargest(action_output()); }
   size_t most_cards() const { return most_cards_; }
   const KeptObjects& kept_objects() const { return kept_objects_; }
+  // The most that one copy of another card's effects kept for its copier, and that the copies of one script kept
+  // beyond what each keeps freely, over the life of the duel.
+  size_t most_kept_by_a_copy() const { return most_kept_by_a_copy_; }
+  size_t most_kept_beyond_by_copies() const { return most_kept_beyond_by_copies_; }
   // Cuts the text to kMaxLogLength characters and tells the host, if the running script's count of lines takes it (see
   // ScriptHost::TakeLogLine).
   void Log(LogKind kind, std::string_view text);
@@ -193,10 +204,16 @@ class DuelInstance {
   // function fails as a script error, before anything is made.
   // What the core makes on its own, outside any library function, is not counted.
   void ReserveKeptObject(size_t bytes);
+  // The same for an object that the core lets go of before the duel ends, such as a relation between cards: answers
+  // what was counted, and whose, for LetGoOfKept once the object goes.
+  KeptShare KeepObject(size_t bytes);
   // The same for an object that the core makes for one card's effect while another's call runs, such as the relation
   // of a trigger's card to its candidate at an event that an honest card raised: `owner` keeps it, never the running
-  // call's card. Past what `owner` may keep, it is silenced and nothing is made: answers whether it may be made.
-  bool KeepFor(const ScriptOwner& owner, size_t bytes);
+  // call's card. Past what `owner` may keep, it is silenced and nothing is made: answers nothing then.
+  std::optional<KeptShare> KeepFor(const ScriptOwner& owner, size_t bytes);
+  // The object is gone: what it counted leaves the scripts' memory, its keeper's kept objects and its holding, so that
+  // a card that makes and lets go of relations all duel long holds only those it still has.
+  void LetGoOfKept(const KeptShare& share);
   // Whose kept objects what the running call makes is among, and whose the effects and functions it makes are: its
   // owner's, or, while a copied script sets up a card for a script's call that asked for the copy, that caller's, as
   // the heap that the copy makes is (see ScriptBudget::ExchangeCopyKeeper). A card that copies another's effects a
@@ -209,14 +226,13 @@ class DuelInstance {
   class CopyKeeper {
    public:
     explicit CopyKeeper(DuelInstance& duel)
-        : duel_(duel), outer_(duel.script_host.budget.ExchangeCopyKeeper(duel.KeeperOfNewObjects())) {
-      if (!outer_.known()) {
-        duel_.kept_by_copy_ = 0;
-        duel_.kept_in_copy_by_.clear();
-      }
+        : duel_(duel),
+          first_(!duel.KeepsForAnother()),
+          outer_(duel.script_host.budget.ExchangeCopyKeeper(duel.ObjectKeeper())) {
+      if (first_) duel_.BeginCopyKeeping();
     }
     ~CopyKeeper() {
-      if (!outer_.known()) duel_.EndCopyKeeping();
+      if (first_) duel_.EndCopyKeeping();
       duel_.script_host.budget.ExchangeCopyKeeper(outer_);
     }
     CopyKeeper(const CopyKeeper&) = delete;
@@ -224,6 +240,7 @@ class DuelInstance {
 
    private:
     DuelInstance& duel_;
+    bool first_;  // Not within another copy, nor a token's setup.
     ScriptOwner outer_;
   };
   // Makes room in the group's reservation for that many members.
@@ -250,6 +267,7 @@ class DuelInstance {
 
  private:
   void CreateField();
+  DuelCard* MakeCard(uint32_t code, bool set_up_for_maker);
   void ReleaseEachScriptGroup();
   void ClearEachAssumedCard();
   void SetAsideOutput(const ScriptSpending& output);
@@ -262,6 +280,11 @@ class DuelInstance {
   void CheckMayKeep(const ScriptOwner& owner, size_t bytes);
   std::optional<ScriptOwner> CopyHoarder(size_t bytes, bool copy_full) const;
   size_t KeptBeyondByCopies(const ScriptOwner& maker) const;
+  // Whose kept objects what the running call makes is among: the copier's while a copy runs, the maker's while a
+  // token's setup runs, or else the running call's owner's.
+  ScriptOwner ObjectKeeper() const;
+  bool KeepsForAnother() const { return script_host.budget.copy_keeper().known() || token_maker_.known(); }
+  void BeginCopyKeeping();
   void EndCopyKeeping();
   // Counts what was checked among the owner's kept objects, and the copy's, and in its holding unless not `held`.
   // Answers the holding that counts it.
@@ -274,11 +297,14 @@ class DuelInstance {
   size_t object_bytes_ = 0;               // Reserved by ReserveObjectMemory.
   KeptObjects kept_objects_;              // The part of it for objects that outlast the call, by owner.
   size_t kept_by_copy_ = 0;               // What the copier has kept for that copy so far.
+  ScriptOwner token_maker_;               // While the setup of a token that a script's call made runs.
   // That part by the script whose call made it, a copy within the copy included, in the order of their first objects.
   std::vector<std::pair<ScriptOwner, size_t>> kept_in_copy_by_;
   // What the copies of each script have kept beyond kKeptFreelyByACopy each, over the duel, by KeptObjects::KeyOf.
   // Only looked up, never walked.
   std::unordered_map<uint64_t, size_t> kept_beyond_by_copies_;
+  size_t most_kept_by_a_copy_ = 0;
+  size_t most_kept_beyond_by_copies_ = 0;
   // What the duel has made of each kind, which numbers the next. A reload of the field goes on counting: a handle that
   // a script kept from before it must never be taken for one of the new objects.
   uint64_t cards_made_ = 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/objects/card_set.h"
+#include "core/objects/kept_share.h"
 #include "core/script/heap_owners.h"
 #include "core/script/object.h"
 #include "core/script/owners.h"
@@ -46,12 +47,6 @@ class DuelGroup : public ScriptObject {
   bool reserved_as_kept = false;
   // While it is kept, whose kept objects each part of the reservation is among: its keeper's, and each growth since its
   // grower's. One entry an owner and holding.
-  struct KeptShare {
-    ScriptOwner owner;
-    size_t bytes = 0;
-    HeapOwners::Index holding = HeapOwners::kNobody;  // That counts it (see ScriptBudget::HoldKept).
-    bool for_copy = false;                            // Kept by a copy of another script for its copier.
-  };
   std::vector<KeptShare> kept_shares;
 };
 

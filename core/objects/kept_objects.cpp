@@ -21,10 +21,16 @@ void KeptObjects::Keep(const ScriptOwner& owner, size_t bytes, HeapOwners::Index
   kept.bytes += bytes;
   if (for_copy) kept.for_copies += bytes;
   if (holding != HeapOwners::kNobody) {
-    kept.held += bytes;
-    kept.holding = holding;
+    const auto same = [holding](const auto& entry) { return entry.first == holding; };
+    if (const auto entry = std::ranges::find_if(kept.held, same); entry != kept.held.end()) {
+      entry->second += bytes;
+    } else {
+      kept.held.emplace_back(holding, bytes);
+    }
   }
-  if (owner.known()) most_ = std::max(most_, kept.bytes);
+  if (!owner.known()) return;
+  most_ = std::max(most_, kept.bytes);
+  most_for_copies_ = std::max(most_for_copies_, kept.for_copies);
 }
 
 void KeptObjects::Release(const ScriptOwner& owner, size_t bytes, HeapOwners::Index holding, bool for_copy) {
@@ -35,14 +41,19 @@ void KeptObjects::Release(const ScriptOwner& owner, size_t bytes, HeapOwners::In
   kept.bytes -= std::min(bytes, kept.bytes);
   if (for_copy) kept.for_copies -= std::min(bytes, kept.for_copies);
   kept.for_copies = std::min(kept.for_copies, kept.bytes);
-  if (holding != HeapOwners::kNobody) kept.held -= std::min(bytes, kept.held);
+  const auto same = [holding](const auto& entry) { return entry.first == holding; };
+  if (const auto entry = std::ranges::find_if(kept.held, same); entry != kept.held.end()) {
+    entry->second -= std::min(bytes, entry->second);
+  }
 }
 
 // Letting go of a holding is the same in any order.
 std::vector<std::pair<HeapOwners::Index, size_t>> KeptObjects::Clear() {
   std::vector<std::pair<HeapOwners::Index, size_t>> held;
   for (const auto& [key, kept] : by_owner_) {
-    if (kept.held > 0) held.emplace_back(kept.holding, kept.held);
+    for (const auto& entry : kept.held) {
+      if (entry.second > 0) held.push_back(entry);
+    }
   }
   by_owner_.clear();
   total_ = 0;

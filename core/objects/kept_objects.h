@@ -58,8 +58,9 @@ class KeptObjects {
   std::vector<std::pair<HeapOwners::Index, size_t>> Clear();
 
   size_t KeptBy(const ScriptOwner& owner) const;
-  // The most that one known owner has kept, over the life of the duel.
+  // The most that one known owner has kept, over the life of the duel, and of it for copies of other scripts.
   size_t most_of_an_owner() const { return most_; }
+  size_t most_for_copies_of_an_owner() const { return most_for_copies_; }
 
   static uint64_t KeyOf(const ScriptOwner& owner) {
     return uint64_t{owner.code} << 32 | static_cast<uint32_t>(owner.file + 1);
@@ -69,13 +70,15 @@ class KeptObjects {
   struct Kept {
     size_t bytes = 0;
     size_t for_copies = 0;  // Of the bytes, those that copies of other scripts kept.
-    size_t held = 0;        // Of the bytes, those in the owner's holding of the duel, which is `holding`.
-    HeapOwners::Index holding = HeapOwners::kNobody;
+    // Of the bytes, those in a holding of the duel, by holding: the owner's own, or a token's script's for what the
+    // setup of a token that it made keeps.
+    std::vector<std::pair<HeapOwners::Index, size_t>> held;
   };
 
   std::unordered_map<uint64_t, Kept> by_owner_;  // Looked up, and walked only to let go of all at once.
   size_t total_ = 0;
   size_t most_ = 0;
+  size_t most_for_copies_ = 0;
 };
 
 }  // namespace vantor

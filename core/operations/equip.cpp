@@ -55,7 +55,7 @@ class EquipUnit : public OperationUnit<EquipState> {
   }
 
   void LeaveOldTarget() {
-    equip_->targets.erase(equip_->equip_target);
+    equip_->ForgetTarget(equip_->equip_target);
     equip_->equip_target->targeted_by.erase(equip_);
     equip_->Unequip();
     equip_->SetEffectsInForce(false);

@@ -99,7 +99,7 @@ void SpecialSummonComplete(ActingCall& call) {
 // The token is nowhere until an operation places it.
 void CreateToken(ActingCall& call, uint32_t player, uint32_t code) {
   if (!IsPlayer(player)) return call.Push(false);
-  DuelCard* token = call.duel.CreateCard(code);
+  DuelCard* token = call.duel.CreateToken(code);
   token->owner = token->current.controller = player;
   call.Push(token);
 }

@@ -552,6 +552,36 @@ TEST_F(HeapHoldings, TheObjectsThatACardKeepsAreInItsHolding) {
   EXPECT_EQ(Eval("KEPT"), "nil");
 }
 
+// At each standby of twelve turns, a card ties itself three hundred times to another card, relates itself to it and to
+// one of its own effects, and lets go of each tie and relation again. What it keeps and holds stays as it was after
+// the first standby, where each standby used to add some 80 KB, until it held more than an honest card may.
+TEST_F(HeapHoldings, TheObjectsThatACardLetsGoOfLeaveItsHolding) {
+  Field(0, Monster(102));
+  Field(0, Monster(101).With(R"(
+    local own = Effect.CreateEffect(c)
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+            operation = function()
+              local other = Find(102)
+              for i = 1, 300 do
+                c:CreateRelation(other, RSTF_KIND_EVENT | RSTF_STANDARD)
+                c:CreateEffectRelation(own)
+                c:SetCardTarget(other)
+                c:ReleaseRelation(other)
+                c:ReleaseEffectRelation(own)
+                c:CancelCardTarget(other)
+              end
+            end}))"));
+  Start();
+  EndTurn();
+  ASSERT_THAT(TakeScriptErrors(), IsEmpty());
+  const size_t kept = duel()->kept_objects().KeptBy({.code = 101});
+  const size_t held = HeldBy(101);
+  for (int turn = 0; turn < 12; ++turn) EndTurn();
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_EQ(duel()->kept_objects().KeptBy({.code = 101}), kept);
+  EXPECT_EQ(HeldBy(101), held);
+}
+
 // Five hundred continuous effects of a card each answer an event of their own and raise the next one's, so that each
 // runs within the run of the one before: what the core holds for each run is the card's while it lasts, and once all
 // have ended the card holds no more than it did before.

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/objects/duel.h"
 #include "tests/support/duel/duel_test.h"
@@ -14,6 +15,8 @@ namespace {
 
 using ::testing::AllOf;
 using ::testing::AnyOf;
+using ::testing::ElementsAreArray;
+using ::testing::StartsWith;
 using CoreFunctionBounds = DuelTest;
 
 constexpr char kTooLong[] = "the script ran too long";
@@ -308,6 +311,45 @@ TEST_F(CoreFunctionBounds, ScriptsThatKeepCopiesForThemselvesLeaveTheReserveRoom
   Resolve("Duel.RaiseEvent(Find(102), EVC_CUSTOM_BASE + 1, nil, 0, 0, 0, 0)");
   EXPECT_THAT(TakeScriptErrors(), IsEmpty());
   EXPECT_THAT(debug_texts, ElementsAre(HasSubstr(kNoRoom), "kept"));
+}
+
+// A hostile author's hundred and forty scripts, more than the decks of a duel hold, each keep nearly a modest share of
+// effects in their setup, and two cards make a token of each; the stage card keeps the open half of the share. What a
+// token's setup keeps is its maker's, as a copy's is its copier's: such tokens cannot fill the reserve, no token's
+// script silences its maker, and an honest card still makes an effect.
+TEST_F(CoreFunctionBounds, TokensOfManyScriptsLeaveTheReserveRoom) {
+  constexpr int kScripts = 140;
+  for (int script = 0; script < kScripts; ++script) {
+    Define(Monster(3000 + script).With("for i = 1, 500 do Effect.CreateEffect(c) end"));
+  }
+  Field(0, Monster(102).With(R"(
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE + 1, range = ZONE_MONSTER, operation = function()
+              local ok, err = pcall(function() c:RegisterEffect(Effect.CreateEffect(c)) end)
+              Note(ok and 'kept' or err)
+            end}))"));
+  // Each maker answers an event of its own.
+  for (const uint32_t maker : {103, 104}) {
+    Field(0, Monster(maker).With("Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE + " +
+                                 std::to_string(maker) + R"(, range = ZONE_MONSTER,
+            operation = function(e, tp, eg, ep, ev)
+              for i = 0, 9 do pcall(Duel.CreateToken, tp, ev + i) end
+              Note('made')
+            end}))"));
+  }
+  Start();
+  Resolve("local c = Find(102)  Note(select(2, pcall(function() while true do Effect.CreateEffect(c) end end)))");
+  for (int script = 0; script < kScripts; script += 10) {
+    const int maker = script < kScripts / 2 ? 103 : 104;
+    Resolve("Duel.RaiseEvent(Find(102), EVC_CUSTOM_BASE + " + std::to_string(maker) + ", nil, 0, 0, 0, " +
+            std::to_string(3000 + script) + ")");
+  }
+  EXPECT_THAT(TakeScriptErrors(), Each(AnyOf(StartsWith("c3"), StartsWith("./script/c3"))));
+  Resolve("Duel.RaiseEvent(Find(102), EVC_CUSTOM_BASE + 1, nil, 0, 0, 0, 0)");
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  std::vector<::testing::Matcher<const std::string&>> notes{HasSubstr(kNoRoom)};
+  notes.insert(notes.end(), kScripts / 10, "made");
+  notes.emplace_back("kept");
+  EXPECT_THAT(debug_texts, ElementsAreArray(notes));
 }
 
 // A copy within a copy has a bound of its own: a hoarder that copies itself, keeps in that copy all but the last
