@@ -25,6 +25,9 @@ struct Backlog {
   static constexpr size_t kMostWaiting = 256;
   // Nothing more is read from the socket while this much waits: the kernel holds the rest.
   static constexpr size_t kMostBytesWaiting = 1024 * 1024;
+  // Before a prompt is played, the link reads on past it, over chat lines that do not count as waiting, for this many
+  // bytes at most: whether the room has gone on without the answer decides whether it is still asked.
+  static constexpr size_t kMostBytesReadPastAPrompt = 4 * kMostBytesWaiting;
   // Notices and reveals that wait for a click, between two answers of the player's own. An honest batch asks for a
   // dozen at most, and even a long turn of the opponent's brings the player a prompt of its own long before it has
   // shown this many. A host that paces its notices by the player's clicks never falls behind, so only this bound stops

@@ -24,6 +24,8 @@
 #include "host/duel_setup.h"
 #include "host/event_handles.h"
 #include "host/message_length.h"
+#include "host/protocol.h"
+#include "shell/client_app.h"
 #include "shell/system_strings.h"
 
 namespace vantor {
@@ -56,6 +58,11 @@ std::atomic<bool> hand_sign_given = false;
 
 bool ShouldTryAgain() { return errno == EAGAIN || errno == EINTR; }
 
+// The room's own prompts, which the player answers before the duel begins.
+bool IsRoomPrompt(uint8_t packet_type) {
+  return packet_type == DOWN_ASK_HAND_SIGN || packet_type == DOWN_ASK_TURN_ORDER;
+}
+
 // Sends go straight to the socket, because the loop may be busy with an animation, or with a window that waits for the
 // user, for any length of time.
 class Link {
@@ -80,15 +87,20 @@ class Link {
   void OnLost(bool closed_by_server);
   void OnUnread() { OnLost(false); }
   void Flush();
-  void ReadAhead();
+  size_t ReadAhead();
+  void ReadPastPrompt();
   bool Expects(uint8_t packet_type) const;
   // Whole packets read ahead, so that the link knows how many wait and since when.
   struct Arrived {
     NetPacket packet;
     PacketStamp came;
+    std::optional<ChatMute> chat;  // for a chat line, the mute that may hide it
+    size_t came_as = 1;            // how many packets it stands for, with the older chat lines left out for it
   };
+  void Queue(NetPacket packet, const PacketStamp& came);
+  Arrived Take();
   bool MoreWaiting() const;
-  bool DuelMessageWaits() const;
+  bool CourseWaits() const;
   void KeepUp(const Arrived& next);
 
   const bool create_;
@@ -98,8 +110,11 @@ class Link {
   ByteBuffer unsent_;
   std::deque<Arrived> waiting_;
   size_t bytes_waiting_ = 0;
-  // Whether the packet played last ended a catch-up; and whether the last duel message played asks another player, or
-  // was a prompt that this thread answered by itself at a catch-up's end. The room's packets after it keep both.
+  size_t chat_lines_waiting_ = 0;
+  size_t packets_waiting_ = 0;  // as many as came, chat lines left out among them
+  // Whether the packet played last ended a catch-up; and whether the last duel message or prompt of the room's played
+  // asks another player, or was a prompt that this thread answered by itself at a catch-up's end. The room's other
+  // packets after it keep both.
   bool ended_catch_up_ = false;
   bool others_asked_ = false;
   bool answered_here_ = false;
@@ -172,9 +187,7 @@ void Link::OnConnected() {
 void Link::OnReadable() {
   ReadAhead();
   while (!waiting_.empty() && !ending) {
-    Arrived next = std::move(waiting_.front());
-    waiting_.pop_front();
-    bytes_waiting_ -= next.packet.payload.size();
+    Arrived next = Take();
     if (!Expects(next.packet.type)) continue;
     next.packet.payload.insert(next.packet.payload.begin(), next.packet.type);
     KeepUp(next);
@@ -185,19 +198,69 @@ void Link::OnReadable() {
   if (waiting_.empty() && lost_ && !ending) OnLost(*lost_);
 }
 
-void Link::ReadAhead() {
-  if (lost_ || waiting_.size() >= Backlog::kMostWaiting || bytes_waiting_ >= Backlog::kMostBytesWaiting) return;
+// Chat lines are no packets of the duel, and however many of them a host sends, the link reads on past them; a run of
+// them is bounded where it is queued. Gives the bytes read.
+size_t Link::ReadAhead() {
+  if (lost_ || waiting_.size() - chat_lines_waiting_ >= Backlog::kMostWaiting ||
+      bytes_waiting_ >= Backlog::kMostBytesWaiting) {
+    return 0;
+  }
   const int count = evbuffer_read(received_.get(), socket_.get(), kClientFrameLimit);
-  if (count < 0 && ShouldTryAgain()) return;
+  if (count < 0 && ShouldTryAgain()) return 0;
   if (count <= 0) {
     lost_ = count == 0;
-    return;
+    return 0;
   }
   const PacketStamp came = StampOnThisThread();
-  while (auto packet = TakePacket(received_.get(), kClientFrameLimit)) {
-    bytes_waiting_ += packet->payload.size();
-    waiting_.push_back({std::move(*packet), came});
+  while (auto packet = TakePacket(received_.get(), kClientFrameLimit)) Queue(std::move(*packet), came);
+  return static_cast<size_t>(count);
+}
+
+// A prompt is decided on all that has come, as far as the link reads ahead, but no further than a bound of its own
+// past it, which a host that floods the link cannot stretch. The screen is left to the window meanwhile.
+void Link::ReadPastPrompt() {
+  for (size_t read = 0; read < Backlog::kMostBytesReadPastAPrompt;) {
+    const size_t count = ReadAhead();
+    if (count == 0) return;
+    read += count;
   }
+}
+
+// Chat lines in a row are all shown at once, since none of them waits, and the chat shows only the newest few: of a run
+// that comes together, the older lines past the newest few of each kind that the player may mute could never be read.
+// So each run keeps only those, each line as long as the chat shows it. A packet that holds no chat line shows nothing.
+void Link::Queue(NetPacket packet, const PacketStamp& came) {
+  std::optional<ChatMute> chat;
+  size_t came_as = 1;
+  if (packet.type == DOWN_CHAT_LINE) {
+    const std::optional<ChatLineMsg> line = ParseRecord<ChatLineMsg>(packet.payload);
+    if (!line) return;
+    packet.payload = RecordBytes(*line);
+    chat = ChatMuteOf(line->sender);
+    const auto run =
+        std::ranges::find_if(waiting_.rbegin(), waiting_.rend(), [](const Arrived& arrived) { return !arrived.chat; });
+    const auto alike = [&](const Arrived& arrived) { return arrived.chat == chat; };
+    if (std::ranges::count_if(waiting_.rbegin(), run, alike) >= kChatLines) {
+      const auto oldest = std::ranges::find_if(run.base(), waiting_.end(), alike);
+      bytes_waiting_ -= oldest->packet.payload.size();
+      --chat_lines_waiting_;
+      came_as += oldest->came_as;
+      waiting_.erase(oldest);
+    }
+    ++chat_lines_waiting_;
+  }
+  bytes_waiting_ += packet.payload.size();
+  ++packets_waiting_;
+  waiting_.push_back({std::move(packet), came, chat, came_as});
+}
+
+Link::Arrived Link::Take() {
+  Arrived next = std::move(waiting_.front());
+  waiting_.pop_front();
+  bytes_waiting_ -= next.packet.payload.size();
+  packets_waiting_ -= next.came_as;
+  if (next.chat) --chat_lines_waiting_;
+  return next;
 }
 
 // Outside a room the user has no way to leave, so no packet may hold the loop up there and outlast the join timer.
@@ -211,8 +274,14 @@ bool Link::MoreWaiting() const {
          (ioctl(socket_.get(), FIONREAD, &unread) == 0 && unread > 0);
 }
 
-bool Link::DuelMessageWaits() const {
-  return std::ranges::any_of(waiting_, [](const Arrived& arrived) { return arrived.packet.type == DOWN_DUEL_MSG; });
+// The duel's messages and the room's questions before it begins, and what answers those: the room sends none of them
+// before the player has answered a prompt of its own.
+bool IsOfTheCourse(uint8_t packet_type) {
+  return packet_type == DOWN_DUEL_MSG || IsRoomPrompt(packet_type) || packet_type == DOWN_HAND_SIGNS;
+}
+
+bool Link::CourseWaits() const {
+  return std::ranges::any_of(waiting_, [](const Arrived& arrived) { return IsOfTheCourse(arrived.packet.type); });
 }
 
 // Decides whether the next packet is played with its animations. Those that were not leave their cards wherever they
@@ -222,26 +291,30 @@ bool Link::DuelMessageWaits() const {
 // its answer, or each such batch would hold the screen for as long as the bound again. So it goes on too past a batch
 // that ends at the other player's prompt, which a script may bring as often and a player's program answer at once.
 // The room's packets that come after a prompt, such as a chat line or the time left to answer it, are no part of its
-// batch: the catch-up ends at the prompt all the same, and goes on past them where it went on past the prompt.
+// batch: the catch-up ends at the prompt all the same, and goes on past them where it went on past the prompt. The
+// room's own prompts of the hand game and the turn order are the player's, as the duel's are.
 void Link::KeepUp(const Arrived& next) {
-  const ScreenHold hold;
   const PacketStamp& came = next.came;
   const ByteBuffer& payload = next.packet.payload;
   const bool duel_message = next.packet.type == DOWN_DUEL_MSG;
   const uint8_t kind = duel_message && payload.size() > 1 ? payload[1] : 0;
-  const bool prompt = duel_message && (IsPrompt(kind) || kind == DMSG_REPLY_REJECTED);
+  const bool room_prompt = IsRoomPrompt(next.packet.type);
+  const bool prompt = room_prompt || (duel_message && (IsPrompt(kind) || kind == DMSG_REPLY_REJECTED));
+  if (prompt) ReadPastPrompt();
+  const ScreenHold hold;
   answered_here_ |= HurriesOnOnThisThread();
   const bool late = LagOnThisThread(came) > Backlog::longest_lag;
-  const bool crowded = waiting_.size() >= Backlog::kMostWaiting;
+  // A flood of chat lines is more than any real batch holds as well.
+  const bool crowded = packets_waiting_ >= Backlog::kMostWaiting;
   const bool goes_on = ended_catch_up_ && (answered_here_ || others_asked_);
   const bool hurried = IsCatchingUpOnThisThread() || late || crowded || goes_on;
-  // The room sends nothing more of the duel before a prompt is answered: one that is followed by a duel message among
-  // those read ahead is no longer asked, and plays as the batch that it is part of.
-  const bool behind = hurried && (prompt ? DuelMessageWaits() : MoreWaiting());
+  // The room sends nothing more of the duel before a prompt is answered: one that is followed by a packet of the duel's
+  // course among those read ahead is no longer asked, and plays as the batch that it is part of.
+  const bool behind = hurried && (prompt ? CourseWaits() : MoreWaiting());
   if (IsCatchingUpOnThisThread() && !behind) hold.field.RelayoutAll();
   ended_catch_up_ = hurried && !behind;
   BeginPacketOnThisThread(behind, late && !behind ? StampOnThisThread() : came, ended_catch_up_);
-  if (duel_message) {
+  if (duel_message || room_prompt) {
     others_asked_ = kind == DMSG_WAITING;
     answered_here_ = false;  // until this message's own answer
   }

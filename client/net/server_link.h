@@ -45,6 +45,10 @@ class ServerLink {
   static inline bool link_is_host = false;
 };
 
+// Which of the player's mutes hides the chat lines of a sender: none, the one of watchers, or the one of players.
+enum class ChatMute : uint8_t { kNone, kWatchers, kPlayers };
+ChatMute ChatMuteOf(int sender);
+
 // Sends one packet, from any thread. Without a connection nothing is sent.
 void SendToServer(uint8_t type, std::span<const uint8_t> payload = {});
 

@@ -197,8 +197,9 @@ void OnTimeLeft(ScreenHold& hold, const TimeLeftMsg& packet) {
 void OnChatLine(ScreenHold& hold, const ChatLineMsg& packet) {
   ClientApp& app = hold.app;
   const int sender = packet.sender;
-  if (sender >= kChatFirstColoured && sender <= kChatLastColoured) return app.PushChatLine(packet.text, sender);
-  if (sender >= kMaxSeats && sender != kChatSystem) {
+  const ChatMute mute = ChatMuteOf(sender);
+  if (mute == ChatMute::kNone) return app.PushChatLine(packet.text, sender);
+  if (mute == ChatMute::kWatchers) {
     if (!app.options.opt_mute_spectators_check->isChecked()) app.PushChatLine(packet.text, kChatAnonymous);
     return;
   }
@@ -265,6 +266,11 @@ constexpr PacketHandler kHandlers[] = {
 };
 
 }  // namespace
+
+ChatMute ChatMuteOf(int sender) {
+  if (sender >= kChatFirstColoured && sender <= kChatLastColoured) return ChatMute::kNone;
+  return sender >= kMaxSeats && sender != kChatSystem ? ChatMute::kWatchers : ChatMute::kPlayers;
+}
 
 void ServerLink::OfferHeldReplay(ScreenHold& hold) {
   const std::unique_ptr<ReplayFile> replay = std::move(held_replay);

@@ -13,8 +13,10 @@
 #include <memory>
 #include <optional>
 #include <ranges>
+#include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "client/net/backlog.h"
 #include "client/net/lan_search.h"
@@ -620,6 +622,187 @@ TEST_F(Link, PassesPauseAlsoWhereTheScreenCatchesUp) {
   EXPECT_GE(waited->load() - caught_up, kPasses / 2 * kShortestPause) << "the passes left at once";
   EXPECT_LT(waited->load() - caught_up, kPasses * (kShortestPause + kFramesOfEachChange)) << "the catch-up ended";
 }
+
+// A host sends a pass that the program gives and a flood of long chat lines after it, over and over, each flood longer
+// than what the link reads ahead of other packets. Who says the lines, and whether the player has muted the players.
+struct ChatFlood {
+  const char* name;
+  std::function<uint16_t(int line)> sender;
+  bool mute_players = false;
+  int lines_each_round = 2 * Backlog::kMostWaiting;
+  int rounds = 16;
+};
+
+void PrintTo(const ChatFlood& flood, std::ostream* out) { *out << flood.name; }
+
+class LinkChatFloods : public Link, public ::testing::WithParamInterface<ChatFlood> {};
+
+// The catch-up sees past the chat lines to the next pass, so that no pass of the flood waits for its pause but the
+// last, and the player's own prompt after them opens with the newest lines of the chat that the player has not muted.
+TEST_P(LinkChatFloods, LeaveTheCatchUpItsSightPastThem) {
+  const int rounds = GetParam().rounds;
+  const int lines_each_round = GetParam().lines_each_round;
+  constexpr int kShortestPause = 20;
+  auto [server, waited] = EnterDuelOfPacedFrames(std::chrono::hours(1), std::chrono::milliseconds(1));
+  {
+    const auto lock = app->LockGui();
+    app->options.opt_wait_chain_check->setChecked(true);
+    app->options.opt_mute_opponent_check->setChecked(GetParam().mute_players);
+    app->options.opt_mute_spectators_check->setChecked(false);
+  }
+  server.Send(DOWN_DUEL_MSG, ByteBuffer(kNothingToChain));
+  ASSERT_TRUE(server.Await(UP_REPLY));
+  const int64_t keeping_up = waited->load();
+  // As long as a chat line may be, so that one read of the link's holds few of them.
+  const auto text = [](int round, int line) {
+    const std::wstring tag = std::to_wstring(round) + L"." + std::to_wstring(line);
+    return std::wstring(kMaxChatLength - tag.size(), L'-') + tag;
+  };
+  ByteBuffer stream;
+  for (int round = 0; round < rounds; ++round) {
+    ByteWriter(stream).Bytes(BuildFrame(DOWN_DUEL_MSG, ByteBuffer(kNothingToChain)));
+    for (int line = 0; line < lines_each_round; ++line) {
+      ByteWriter(stream).Bytes(
+          BuildFrame(DOWN_CHAT_LINE, RecordBytes(ChatLineMsg{GetParam().sender(line), text(round, line)})));
+    }
+  }
+  AppendYesNoPrompt(stream);
+  server.SendRaw(stream);
+  for (int round = 0; round < rounds; ++round) ASSERT_TRUE(server.Await(UP_REPLY)) << "round " << round;
+
+  ASSERT_TRUE(DrawUntil([] { return IsPromptOpen(); }));
+  EXPECT_LT(waited->load() - keeping_up, rounds * kShortestPause / 4) << "the passes waited for their pauses";
+  const auto lock = app->LockGui();
+  std::vector<std::wstring> newest;
+  for (int line = lines_each_round - 1; line >= 0 && std::ssize(newest) < kChatLines; --line) {
+    if (!GetParam().mute_players || ChatMuteOf(GetParam().sender(line)) != ChatMute::kPlayers) {
+      newest.push_back(text(rounds - 1, line));
+    }
+  }
+  ASSERT_THAT(newest, SizeIs(kChatLines));
+  for (int shown = 0; shown < kChatLines; ++shown) {
+    EXPECT_THAT(app->chat_lines[shown], ::testing::EndsWith(newest[shown])) << "line " << shown;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OfAHost, LinkChatFloods,
+    ::testing::Values(ChatFlood{"OfTheServer", [](int) -> uint16_t { return kChatFirstColoured; }},
+                      ChatFlood{"OfWatchersAmongMutedPlayers",
+                                [](int line) -> uint16_t { return line % 60 == 0 ? SEAT_WATCHER : 1; }, true},
+                      ChatFlood{"LongerThanTheLinkHolds", [](int) -> uint16_t { return kChatFirstColoured; }, false,
+                                static_cast<int>(Backlog::kMostBytesWaiting / (2 * kMaxChatLength)) + 1, 8}),
+    [](const ::testing::TestParamInfo<ChatFlood>& info) { return info.param.name; });
+
+// Chat lines read together with a notice wait for its click, and meanwhile the player mutes the players and unmutes the
+// watchers: the chat then shows the newest lines that those mutes let through, as it would have without the wait.
+TEST_F(Link, ChatLinesBehindANoticeMeetTheMutesChosenBeforeTheClick) {
+  struct Sender {
+    uint16_t seat;
+    bool muted_with_the_players;
+  };
+  constexpr Sender kSenders[] = {
+      {SEAT_WATCHER, false}, {1, true}, {kChatSystem, true}, {kChatFirstColoured, false}, {7, false}};
+  constexpr int kLines = 6 * kChatLines;
+  const auto text = [](int line) { return L"#" + std::to_wstring(line); };
+  TestClient server = EnterDuel();
+  {
+    const auto lock = app->LockGui();
+    app->options.opt_mute_opponent_check->setChecked(false);
+    app->options.opt_mute_spectators_check->setChecked(true);
+  }
+  ByteBuffer stream = kClocksStop;
+  for (int line = 0; line < kLines; ++line) {
+    const ChatLineMsg chat{kSenders[line % std::size(kSenders)].seat, text(line)};
+    ByteWriter(stream).Bytes(BuildFrame(DOWN_CHAT_LINE, RecordBytes(chat)));
+  }
+  server.SendRaw(stream);
+  ASSERT_TRUE(DrawUntil([this] { return app->dialogs.notice_window->isVisible(); }));
+  {
+    const auto lock = app->LockGui();
+    ASSERT_THAT(app->chat_lines[0], ::testing::Not(HasSubstr(L"#"))) << "a line came before the click";
+    app->options.opt_mute_opponent_check->setChecked(true);
+    app->options.opt_mute_spectators_check->setChecked(false);
+    app->dialogs.notice_window->setVisible(false);
+  }
+  app->user_reply_flag.Set();
+
+  std::vector<std::wstring> newest;
+  for (int line = kLines - 1; line >= 0 && std::ssize(newest) < kChatLines; --line) {
+    if (!kSenders[line % std::size(kSenders)].muted_with_the_players) newest.push_back(text(line));
+  }
+  ASSERT_TRUE(DrawUntil([&] { return app->chat_lines[0].ends_with(newest[0]); }));
+  Settle();
+  const auto lock = app->LockGui();
+  for (int shown = 0; shown < kChatLines; ++shown) {
+    EXPECT_THAT(app->chat_lines[shown], ::testing::EndsWith(newest[shown])) << "line " << shown;
+  }
+}
+
+// The room's own prompts before a duel, with the player's answer, and what the room may send after one of them.
+struct RoomPrompt {
+  const char* name;
+  uint8_t packet;
+  uint8_t answer;
+  irr::gui::IGUIWindow* PromptWindows::*window;
+  ByteBuffer after = {};
+};
+
+void PrintTo(const RoomPrompt& prompt, std::ostream* out) { *out << prompt.name; }
+
+class LinkRoomPrompts : public Link, public ::testing::WithParamInterface<RoomPrompt> {};
+
+// A batch that holds the screen longer than the bound, shortened here, ends at the other player's prompt, past which
+// the catch-up would go on; then the room asks the player a prompt of its own. The catch-up ends there whatever the
+// room sends after it, so that the player answers it, and the short batch after the answer plays with its animations.
+TEST_P(LinkRoomPrompts, EndACatchUpAsThePlayersOwnDo) {
+  static constexpr auto kEachFrame = std::chrono::microseconds(100);
+  constexpr auto kBound = std::chrono::milliseconds(300);
+  constexpr int kChanges = 4;
+  static_assert(2 * kPairsInALongBatch * kFramesOfEachChange * kEachFrame > kBound, "the batch outlasts the bound");
+  static_assert(kChanges * kFramesOfEachChange * std::chrono::milliseconds(1) < kBound,
+                "the short batch plays within the bound even at a millisecond a frame");
+  auto [server, waited] = EnterDuelOfPacedFrames(kBound, kEachFrame);
+  {
+    const auto lock = app->LockGui();
+    app->wait_text_counter = kWaitTextOff;
+  }
+  ByteBuffer stream = LongBatch();
+  ByteWriter(stream).Bytes(BuildFrame(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_WAITING))));
+  server.SendRaw(stream);
+  ASSERT_TRUE(DrawUntil([this] { return app->wait_text_counter != kWaitTextOff; }));
+  stream = BuildFrame(GetParam().packet);
+  ByteWriter(stream).Bytes(GetParam().after);
+  server.SendRaw(stream);
+  ASSERT_TRUE(DrawUntil([this] { return (app->prompts.*GetParam().window)->isVisible(); }));
+  SendToServer(GetParam().answer, std::array<uint8_t, 1>{1});
+  ASSERT_TRUE(server.Await(GetParam().answer));
+  const int64_t answered = waited->load();
+  {
+    const auto lock = app->LockGui();
+    EXPECT_TRUE((app->prompts.*GetParam().window)->isVisible()) << "the prompt closed before the room went on";
+  }
+
+  stream.clear();
+  for (int i = 0; i < kChanges; ++i) {
+    ByteWriter(stream).Bytes(BuildFrame(DOWN_DUEL_MSG, ByteBuffer(Message(DMSG_DAMAGE).U8(0).U32(1))));
+  }
+  AppendYesNoPrompt(stream);
+  server.SendRaw(stream);
+  ASSERT_TRUE(DrawUntil([] { return IsPromptOpen(); }));
+  EXPECT_GE(waited->load() - answered, kChanges * kFramesOfEachChange) << "the batch after the answer was caught up";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BeforeADuel, LinkRoomPrompts,
+    ::testing::Values(RoomPrompt{"TheHandGame", DOWN_ASK_HAND_SIGN, UP_HAND_SIGN, &PromptWindows::hand_game_window},
+                      RoomPrompt{"TheHandGameAndAChatLine", DOWN_ASK_HAND_SIGN, UP_HAND_SIGN,
+                                 &PromptWindows::hand_game_window, ChatLine(L"now")},
+                      RoomPrompt{"TheTurnOrder", DOWN_ASK_TURN_ORDER, UP_TURN_ORDER, &PromptWindows::first_turn_window},
+                      RoomPrompt{"TheTurnOrderOnTheClock", DOWN_ASK_TURN_ORDER, UP_TURN_ORDER,
+                                 &PromptWindows::first_turn_window,
+                                 BuildFrame(DOWN_TIME_LEFT, RecordBytes(TimeLeftMsg{0, 60}))}),
+    [](const ::testing::TestParamInfo<RoomPrompt>& info) { return info.param.name; });
 
 // The room's packets that may come right after the player's own prompt, before a chat line.
 struct AfterThePrompt {
