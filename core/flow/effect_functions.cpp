@@ -13,6 +13,7 @@ struct FunctionState {
   uint8_t player = PLAYER_NONE;
   ScriptRef function = 0;
   bool callers_shuffle_check_off = false;
+  ScriptHost::CoroutineHold coroutine;  // While it waits for the core.
 };
 
 void QueueFunction(DuelField& field, UnitType type, DuelEffect* effect, uint8_t player, const RaisedEvent& event) {
@@ -63,7 +64,11 @@ StepResult RunFunction(DuelField& field, ProcessingUnit& unit, ScriptRef EffectD
   const ScriptBudget::CausedBy cause(host.budget, event ? event->cause : 0, event ? event->raise : 0);
   const ScriptOwners::RaisedBy raised(host.owners, event ? event->raiser.owner() : ScriptOwner());
   const CoroutineResult result = host.CallCoroutine(state.function, host.pending_params.size(), /*resume=*/!starts);
-  if (result.status == CoroutineStatus::kYielded) return unit.ContinueAt(kStartFunction + 1);
+  if (result.status == CoroutineStatus::kYielded) {
+    if (starts) state.coroutine = host.HoldInnermostCoroutine();
+    return unit.ContinueAt(kStartFunction + 1);
+  }
+  state.coroutine.Forget();
   field.reply.SetInt(result.value);
   EndFunction(field, state);
   return StepResult::kFinished;

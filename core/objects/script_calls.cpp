@@ -95,16 +95,9 @@ const std::string kCoroutineCaller = "\"CallCoroutine\"";
 constexpr char kNoFunction[] = ": attempt to call an error function";
 constexpr char kWrongCount[] = ": incorrect parameter count";
 constexpr char kStackOverflow[] = "stack overflow";
-constexpr char kSilenced[] = ": a function of this script ran out of its bounds, and the duel calls it no more";
 constexpr char kRecordRefused[] =
     ": the duel's memory is full and nothing could be freed for it, so an effect of this script neither runs nor is "
     "offered";
-constexpr char kSilencedInQuestions[] =
-    ": a function of this script ran out of its bounds answering the host, and the host's questions call it no more";
-// Of a card or file silenced as a whole.
-constexpr char kSilencedWhole[] = ": this script ran out of its bounds, and the duel calls it no more";
-constexpr char kSilencedWholeInQuestions[] =
-    ": this script ran out of its bounds answering the host, and the host's questions call it no more";
 constexpr char kLeftOut[] = ": this script's further errors and messages are left out of the log";
 constexpr char kLeftOutInCallsOf[] = ": this script's further errors in calls that ";
 constexpr char kLedTo[] = "'s calls led to are left out of the log";
@@ -138,6 +131,7 @@ class ScriptHost::Call {
     host_.current_state = state_;
     host_.BeginPlainCall();
     host_.EnterScripts();
+    host_.NoteCauseOfCall();
     ++host_.nesting_depth;
   }
   Call(const Call&) = delete;
@@ -301,9 +295,7 @@ void ScriptHost::LeaveScripts() {
 
 void ScriptHost::LogSilencedFunctions() {
   for (const ScriptRunaways::Silenced& silenced : budget.TakeNewlySilenced()) {
-    const char* says = silenced.whole_owner ? (InHostQuery() ? kSilencedWholeInQuestions : kSilencedWhole)
-                                            : (InHostQuery() ? kSilencedInQuestions : kSilenced);
-    LogSilencing(silenced.owner, owners.Name(silenced.owner) + says);
+    LogSilencing(silenced.owner, SilencingLine(silenced, /*too=*/false));
   }
 }
 
@@ -464,6 +456,13 @@ void ScriptHost::EndCoroutine() {
   LeaveCall();
 }
 
+void ScriptHost::EndLeftCoroutine(lua_State* thread) {
+  // While the duel ends, its units go with the field, and the coroutines with the interpreter.
+  if (!duel.field || std::ranges::find(coroutines_, thread, &Coroutine::thread) == coroutines_.end()) return;
+  while (coroutines_.back().thread != thread) EndCoroutine();
+  EndCoroutine();
+}
+
 ScriptOwner ScriptHost::RaisingOwner() const {
   if (budget.in_call()) return owners.Running();
   return coroutines_.empty() ? ScriptOwner() : coroutines_.back().owner;
@@ -521,6 +520,7 @@ CoroutineResult ScriptHost::RunInnermostCoroutine() {
   EnterScripts(spent.begun);
   {
     const ScriptOwners::Scope running(owners, owner, raiser);
+    NoteCauseOfCall();
     const ScriptBudget::Run run(budget, thread, spent, coroutines_.back().spender);
     status = lua_resume(thread, main_state, argument_count, &result_count);
   }

@@ -37,8 +37,25 @@ constexpr char kSilencedSuffix[] = "; the duel calls this function no more";
 constexpr char kSilencedSuffixInQuestions[] = "; the host's questions call this function no more";
 constexpr char kSilencedWholeSuffix[] = "; the duel calls this script no more";
 constexpr char kSilencedWholeSuffixInQuestions[] = "; the host's questions call this script no more";
+constexpr char kSilenced[] = ": a function of this script ran out of its bounds, and the duel calls it no more";
+constexpr char kSilencedInQuestions[] =
+    ": a function of this script ran out of its bounds answering the host, and the host's questions call it no more";
+// Of a card or file silenced as a whole.
+constexpr char kSilencedWhole[] = ": this script ran out of its bounds, and the duel calls it no more";
+constexpr char kSilencedWholeInQuestions[] =
+    ": this script ran out of its bounds answering the host, and the host's questions call it no more";
+constexpr char kSilencedForHolding[] =
+    ": this script holds more of the duel's memory than it may, and the duel calls it no more";
+constexpr char kSilencedForHoldingInQuestions[] =
+    ": this script holds more of the duel's memory than it may, and the host's questions call it no more";
 constexpr char kSilencedAlso[] = ": a function of this script ran out of its bounds too, and is called no more";
 constexpr char kSilencedWholeAlso[] = ": this script ran out of its bounds too, and is called no more";
+constexpr char kSilencedForHoldingAlso[] =
+    ": this script holds more of the duel's memory than it may as well, and is called no more";
+// Where the call that failed as another's function or script was silenced is not the silenced one's own.
+constexpr char kRefusedAt[] = "; the request refused was made at ";
+constexpr char kRefusedInACallOf[] = "; the request refused was made in a call of ";
+constexpr char kNotEnoughMemory[] = "not enough memory";
 constexpr char kInACallOf[] = ", in a call that ";
 constexpr char kLedTo[] = "'s calls led to";
 
@@ -420,16 +437,59 @@ void ScriptHost::ReleaseRef(ScriptRef& ref) {
   lua_pop(state, 1);
 }
 
-// A runaway that another card or file set off, by an event that the core answers or a value that it asks for the
-// other's operation, is traced to that other on its line: either of the two may be the hostile one.
-std::string ScriptHost::CauseOfSilencing(const ScriptOwner& silenced) const {
+namespace {
+
+bool SameOwner(const ScriptOwner& one, const ScriptOwner& other) {
+  return one.code == other.code && one.file == other.file;
+}
+
+}  // namespace
+
+void ScriptHost::NoteCauseOfCall() {
+  if (InHostQuery()) return;
   const ScriptOwner running = owners.Running();
-  const ScriptOwner cause = owners.Causer();
-  const auto same = [](const ScriptOwner& one, const ScriptOwner& other) {
-    return one.code == other.code && one.file == other.file;
-  };
-  if (!same(silenced, running) || !cause.known() || same(cause, running)) return {};
+  if (!running.known()) return;
+  const ScriptOwner causer = owners.Causer();
+  const ScriptOwnerId cause(SameOwner(causer, running) ? ScriptOwner() : causer);
+  const ScriptOwnerId owner(running);
+  const auto& [last_owner, last_cause] = last_noted_cause_;
+  if (owner.code == last_owner.code && owner.file == last_owner.file && cause.code == last_cause.code &&
+      cause.file == last_cause.file) {
+    return;
+  }
+  last_noted_cause_ = {owner, cause};
+  const auto [noted, added] = causes_of_calls_.try_emplace({owner.code, owner.file}, CauseOfCalls{cause.owner()});
+  if (!added && !SameOwner(noted->second.cause, cause.owner())) noted->second.mixed = true;
+}
+
+// A runaway that another card or file set off, by an event that the core answers or a value that it asks for the
+// other's operation, is traced to that other on its line: either of the two may be the hostile one. A function that a
+// bound silenced beside the running call, or after its own calls ended, is traced so only where one other led to all
+// its calls of the action.
+std::string ScriptHost::CauseOfSilencing(const ScriptOwner& silenced) const {
+  ScriptOwner cause;
+  if (SameOwner(silenced, owners.Running())) {
+    cause = owners.Causer();
+  } else if (const auto noted = causes_of_calls_.find({silenced.code, silenced.file});
+             !InHostQuery() && noted != causes_of_calls_.end() && !noted->second.mixed) {
+    cause = noted->second.cause;
+  }
+  if (!cause.known() || SameOwner(cause, silenced)) return {};
   return kInACallOf + owners.Name(cause) + kLedTo;
+}
+
+std::string ScriptHost::SilencingLine(const ScriptRunaways::Silenced& silenced, bool too) const {
+  const bool question = InHostQuery();
+  const char* says = silenced.for_holding   ? (too        ? kSilencedForHoldingAlso
+                                               : question ? kSilencedForHoldingInQuestions
+                                                          : kSilencedForHolding)
+                     : silenced.whole_owner ? (too        ? kSilencedWholeAlso
+                                               : question ? kSilencedWholeInQuestions
+                                                          : kSilencedWhole)
+                                            : (too        ? kSilencedAlso
+                                               : question ? kSilencedInQuestions
+                                                          : kSilenced);
+  return owners.Name(silenced.owner) + says + CauseOfSilencing(silenced.owner);
 }
 
 // When the error silenced the function that ran away, its one line says so, and names its card or puzzle, and the
@@ -448,22 +508,32 @@ void ScriptHost::LogErrorOnStack(lua_State* state) {
   // The log keeps the start of the message only, which a script may make megabytes long: it is not copied whole.
   std::string line = message ? std::string(message, std::min(length, kLongestKeptMessage))
                              : std::string("(error object is a ") + luaL_typename(state, -1) + " value)";
-  if (!silenced.empty()) {
-    const char* suffix = silenced.front().whole_owner
-                             ? (InHostQuery() ? kSilencedWholeSuffixInQuestions : kSilencedWholeSuffix)
-                             : (InHostQuery() ? kSilencedSuffixInQuestions : kSilencedSuffix);
-    line = owners.Name(silenced.front().owner) + ": " + line + suffix + CauseOfSilencing(silenced.front().owner);
-  }
   if (silenced.empty()) {
     logged_place_ = place;
     duel.Log(LogKind::kScriptError, line);
     logged_place_ = {};
-  } else {
-    LogSilencing(silenced.front().owner, line);
+    lua_pop(state, 1);
+    return;
   }
+  // The error's text goes with the running call's own function, when that is among the silenced. A request refused at
+  // a full heap that another card or file holds is not the silenced one's: its line says apart where it was made.
+  const ScriptOwner running = owners.Running();
+  const auto own = std::ranges::find_if(
+      silenced, [&](const ScriptRunaways::Silenced& one) { return SameOwner(one.owner, running); });
+  if (own != silenced.end()) std::rotate(silenced.begin(), own, own + 1);
+  const ScriptRunaways::Silenced& first = silenced.front();
+  if (own == silenced.end() && first.for_holding && line.find(kNotEnoughMemory) != std::string::npos) {
+    const std::string_view at = std::string_view(place).substr(place.starts_with('@') ? 1 : 0);
+    line = SilencingLine(first, /*too=*/false) +
+           (at.empty() ? kRefusedInACallOf + owners.Name(running) + "'s" : kRefusedAt + std::string(at));
+  } else {
+    const char* suffix = first.whole_owner ? (InHostQuery() ? kSilencedWholeSuffixInQuestions : kSilencedWholeSuffix)
+                                           : (InHostQuery() ? kSilencedSuffixInQuestions : kSilencedSuffix);
+    line = owners.Name(first.owner) + ": " + line + suffix + CauseOfSilencing(first.owner);
+  }
+  LogSilencing(silenced.front().owner, line);
   for (size_t other = 1; other < silenced.size(); ++other) {
-    const ScriptRunaways::Silenced& also = silenced[other];
-    LogSilencing(also.owner, owners.Name(also.owner) + (also.whole_owner ? kSilencedWholeAlso : kSilencedAlso));
+    LogSilencing(silenced[other].owner, SilencingLine(silenced[other], /*too=*/true));
   }
   lua_pop(state, 1);
 }

@@ -101,6 +101,39 @@ class ScriptHost {
   // Starts a function in which the script may act, or resumes it after a yield. The pending parameters are its
   // arguments, or what the yield hands back.
   CoroutineResult CallCoroutine(ScriptRef function, size_t argument_count, bool resume);
+  // What a caller of CallCoroutine keeps while the coroutine that it started waits for it. A caller that goes without
+  // resuming it to its end leaves it behind: it ends as this goes, with those that nest in it, so that nothing the core
+  // runs later is taken for its doing (see RaisingOwner). As the duel ends, the coroutines end with it.
+  class CoroutineHold {
+   public:
+    CoroutineHold() = default;
+    CoroutineHold(CoroutineHold&& other) noexcept
+        : host_(std::exchange(other.host_, nullptr)), thread_(other.thread_) {}
+    CoroutineHold& operator=(CoroutineHold&& other) noexcept {
+      if (this != &other) {
+        Leave();
+        host_ = std::exchange(other.host_, nullptr);
+        thread_ = other.thread_;
+      }
+      return *this;
+    }
+    ~CoroutineHold() { Leave(); }
+    // The coroutine has ended: there is nothing to leave.
+    void Forget() { host_ = nullptr; }
+
+   private:
+    friend class ScriptHost;
+    CoroutineHold(ScriptHost* host, lua_State* thread) : host_(host), thread_(thread) {}
+    void Leave() {
+      if (host_) std::exchange(host_, nullptr)->EndLeftCoroutine(thread_);
+    }
+    ScriptHost* host_ = nullptr;
+    lua_State* thread_ = nullptr;
+  };
+  // For the coroutine that has just yielded to the caller.
+  CoroutineHold HoldInnermostCoroutine() {
+    return coroutines_.empty() ? CoroutineHold() : CoroutineHold(this, coroutines_.back().thread);
+  }
   // Whether CallCoroutine would start the function only to find it silenced, and fail at once with nothing logged. The
   // core then spares the coroutine it would make and collect for nothing: the clones of a silenced effect may come by
   // the hundred thousand at every adjustment.
@@ -168,7 +201,11 @@ class ScriptHost {
   // The line that says, in place of one that is left out, that the further lines of its owner, or of its owner and its
   // cause together, are.
   std::string LeftOutLine(const ScriptLogLines::Line& line) const;
-  void StartActionLog() { log_lines_.BeginAction(); }
+  void StartActionLog() {
+    log_lines_.BeginAction();
+    causes_of_calls_.clear();
+    last_noted_cause_ = {};
+  }
   const ScriptLogLines& log_lines() const { return log_lines_; }
   // For what the core refuses outside any call, such as a record that a hoarder may not hold: the line that names what
   // it silenced comes at once. Within a call, it comes as the call ends.
@@ -192,8 +229,14 @@ class ScriptHost {
   // A line that names a function or card of `owner`'s that a bound has silenced: it is written whatever the owner has
   // written before, up to its count of such lines (see ScriptLogLines::TakeSilencingLine).
   void LogSilencing(const ScriptOwner& owner, const std::string& line);
-  // What the line of a function of `silenced`'s that the running call's error silenced adds of whose call led to it.
+  // What the line of a function of `silenced`'s that a bound silenced adds of whose call led to it: the running call's
+  // cause, where it is `silenced`'s own call, or else the one that led to all of `silenced`'s calls of the action.
   std::string CauseOfSilencing(const ScriptOwner& silenced) const;
+  // The line of a function of `silenced`'s, or its whole card or file, that a bound silenced beside, or `too` with, the
+  // one whose line names what ran out.
+  std::string SilencingLine(const ScriptRunaways::Silenced& silenced, bool too) const;
+  // Notes, for the log alone, whose calls led to the call that begins (see CauseOfSilencing).
+  void NoteCauseOfCall();
   // Whose event or operation a call that the core begins answers, a plain one or a coroutine (see ScriptOwners::Scope):
   // the event's raiser that the core answers now, or else the script that waits for what the core does, such as a value
   // that the core asks, or the cost of a summon that it pays, as it carries out a card's operation, whose errors are
@@ -246,6 +289,8 @@ class ScriptHost {
   std::vector<Coroutine>::iterator FindCoroutine(ScriptRef function);
   CoroutineResult RunInnermostCoroutine();
   void EndCoroutine();
+  // The coroutine of `thread`, which its caller left behind, ends, and so do those that nest in it.
+  void EndLeftCoroutine(lua_State* thread);
   void LeaveCall();
   void LogErrorOnStack(lua_State* state);
   // The handler of the core's calls, which notes where an error arose (see TakeLogLine).
@@ -270,6 +315,14 @@ class ScriptHost {
   // The cards and files whose refused records the log has named: each once a duel, as a silenced one is, however many
   // of their records are refused.
   std::set<std::pair<uint32_t, int>> named_for_refused_records_;
+  // Of each card or file whose script the core called in this action, the other whose calls led to every one of those
+  // calls, or nobody where none did, or more than one did. Only the log reads it.
+  struct CauseOfCalls {
+    ScriptOwner cause;
+    bool mixed = false;
+  };
+  std::map<std::pair<uint32_t, int>, CauseOfCalls> causes_of_calls_;
+  std::pair<ScriptOwnerId, ScriptOwnerId> last_noted_cause_;  // Of the call that began last: its owner, and its cause.
   std::string raised_place_;       // Of the error that the handler saw last, till it is logged.
   std::string_view logged_place_;  // Of the error being logged; none for the core's own lines.
 };

@@ -577,7 +577,7 @@ std::optional<ScriptRunaways::Silenced> ScriptRunaways::SilenceOwner(const Scrip
   if (!owner.known() || IsSilenced(ScriptFunction{.owner = owner}, question)) return std::nullopt;
   auto& owners = question ? silenced_owners_in_questions_ : silenced_owners_;
   owners.insert(owners.end(), std::pair<uint32_t, int>{owner.code, owner.file});
-  const Silenced silenced{.owner = owner, .whole_owner = true};
+  const Silenced silenced{.owner = owner, .whole_owner = true, .for_holding = true};
   newly_silenced_.push_back(silenced);
   return silenced;
 }

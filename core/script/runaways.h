@@ -66,7 +66,8 @@ class ScriptRunaways {
     ScriptOwner owner;
     ScriptSpending spent;
     int64_t of_call = 0;       // The instructions it spent of the call from the core, where that call's bound chose it.
-    bool whole_owner = false;  // Its card or file is silenced as a whole, for what it holds.
+    bool whole_owner = false;  // Its card or file is silenced as a whole.
+    bool for_holding = false;  // As a whole, for what it holds of a full heap, not for what it spent.
   };
 
   // The duel's calls and the host's questions keep apart: a new action clears the one, a reply the other.

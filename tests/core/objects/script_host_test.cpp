@@ -393,31 +393,49 @@ TEST_F(Scripts, AnErrorInAnswerToTheResolutionOfAnotherCardsLinkIsToldApartFromT
 
 struct SetOff {
   const char* name;
-  std::string runaway;  // The effect of the card that runs away.
-  const char* action;   // What the test's own card does, as the operation of its link.
-  bool by_the_action;   // Whether that led to the runaway, which its line then says.
+  std::string runaway;                             // The script of card 101, which runs away.
+  const char* action;                              // What the test's own card does, as the operation of its link.
+  bool by_the_action;                              // Whether that led to the runaway, which its line then says.
+  const char* says = "the script ran too long; ";  // What card 101's line says of it first.
+  std::string beside = {};                         // The script of card 103, if any.
 };
 
 std::ostream& operator<<(std::ostream& out, const SetOff& set_off) { return out << set_off.name; }
 
 std::string LoopingAnswerTo(const std::string& event) {
-  return "type = EFT_AREA | EFT_CONTINUOUS, range = ZONE_MONSTER, code = " + event +
-         ", operation = function() while true do end end";
+  return "Add(c, {type = EFT_AREA | EFT_CONTINUOUS, range = ZONE_MONSTER, code = " + event +
+         ", operation = function() while true do end end})";
 }
+
+// `clones` answers alike to the event, each counting to `count`.
+std::string CountingAnswersTo(const std::string& event, int clones, const char* count) {
+  return "local e = Add(c, {type = EFT_AREA | EFT_CONTINUOUS, range = ZONE_MONSTER, code = " + event +
+         ", operation = function() for i = 1, " + count + " do end end})  for i = 2, " + std::to_string(clones) +
+         " do c:RegisterEffect(e:Clone()) end";
+}
+
+constexpr char kRaisesTwoEvents[] =
+    "Duel.RaiseEvent(e:GetHandler(), EVC_CUSTOM_BASE, e, 0, 0, 0, 0)  "
+    "Duel.RaiseEvent(e:GetHandler(), EVC_CUSTOM_BASE + 1, e, 0, 0, 0, 0)";
 
 class ARunawaySetOff : public DuelTest, public ::testing::WithParamInterface<SetOff> {};
 
 // The line of a function that ran away in a call that another card's led to, as an answer to the other's event or a
 // value that the core asks as it carries out the other's operation, names that other too, so that the log traces the
-// runaway to what set it off; one that nobody else's call led to names nobody else.
+// runaway to what set it off; one that nobody else's call led to names nobody else. So does the line of a function that
+// the action's bound silenced beside another card's call, which goes on or fails with it, when the other card led to
+// all its calls.
 TEST_P(ARunawaySetOff, IsTracedToWhatSetItOff) {
   const SetOff& set_off = GetParam();
-  Field(0, Monster(101).With("Add(c, {" + set_off.runaway + "})"));
+  Field(0, Monster(101).With(set_off.runaway));
+  if (!set_off.beside.empty()) Field(0, Monster(103).With(set_off.beside));
   Resolve(set_off.action);
   const Texts errors = TakeScriptErrors();
-  ASSERT_THAT(errors, ElementsAre(AllOf(StartsWith("c101: the script ran too long; "), HasSubstr("no more"))));
+  const auto line = std::ranges::find_if(errors, [](const std::string& text) { return text.starts_with("c101: "); });
+  ASSERT_NE(line, errors.end()) << ::testing::PrintToString(errors);
+  EXPECT_THAT(*line, AllOf(StartsWith(std::string("c101: ") + set_off.says), HasSubstr("no more")));
   const std::string traced = ", in a call that c" + std::to_string(kStageCode) + "'s calls led to";
-  EXPECT_EQ(errors.front().ends_with(traced), set_off.by_the_action) << errors.front();
+  EXPECT_EQ(line->ends_with(traced), set_off.by_the_action) << *line;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -427,15 +445,41 @@ INSTANTIATE_TEST_SUITE_P(
                "Duel.RaiseEvent(e:GetHandler(), EVC_CUSTOM_BASE, e, 0, 0, 0, 0)", true},
         SetOff{"ByTheResolutionOfTheOthersLink", LoopingAnswerTo("EVC_CHAIN_SOLVED"), "", true},
         SetOff{"ByAValueAskedForTheOthersOperation",
-               "type = EFT_AREA, range = ZONE_MONSTER, code = EFC_CHANGE_DAMAGE, "
+               "Add(c, {type = EFT_AREA, range = ZONE_MONSTER, code = EFC_CHANGE_DAMAGE, "
                "property = EFP_TARGETS_PLAYERS, target_range = {1, 1}, "
-               "value = function() while true do end end",
+               "value = function() while true do end end})",
                "Duel.Damage(1, 100, WHY_EFFECT)", true},
         SetOff{"ByTheCostOfASummonThatTheOthersOperationMakes",
-               "type = EFT_AREA, range = ZONE_MONSTER, code = EFC_SPSUMMON_COST, "
-               "target_range = {ZONE_DECK, 0}, operation = function() while true do end end",
+               "Add(c, {type = EFT_AREA, range = ZONE_MONSTER, code = EFC_SPSUMMON_COST, "
+               "target_range = {ZONE_DECK, 0}, operation = function() while true do end end})",
                "Duel.SpecialSummon(Duel.GetDecktopGroup(0, 1), 0, 0, 0, false, false, FACE_UP_ATTACK, 0x4)", true},
-        SetOff{"ByTheEndOfTheChain", LoopingAnswerTo("EVC_CHAIN_END"), "", false}));
+        SetOff{"ByTheEndOfTheChain", LoopingAnswerTo("EVC_CHAIN_END"), "", false},
+        // Card 101's answers spend nearly the action, and card 103's one answer to the next event passes it, offending
+        // too little to be silenced itself: 101 is silenced beside it, and 103's call goes on.
+        SetOff{"ByEventsAtTheActionsBoundBesideAnothersCall", CountingAnswersTo("EVC_CUSTOM_BASE", 65, "2.305e6"),
+               kRaisesTwoEvents, true, "a function of this script ran out of its bounds, and the duel calls it no more",
+               CountingAnswersTo("EVC_CUSTOM_BASE + 1", 1, "4.5e5")},
+        // Card 103's answers pass the action and offend, and 103's own line says so: 101, the heaviest, is silenced
+        // with it.
+        SetOff{"ByEventsAtTheActionsBoundWithAnothersCall", CountingAnswersTo("EVC_CUSTOM_BASE", 60, "2.3e6"),
+               kRaisesTwoEvents, true, "a function of this script ran out of its bounds too",
+               CountingAnswersTo("EVC_CUSTOM_BASE + 1", 6, "2.3e6")}));
+
+// A unit that gives up on its function while that waits for the core, which the test does by taking the unit of the
+// stage card's operation from the duel's list as the operation waits for the player, leaves its coroutine behind. That
+// coroutine ends with its unit: what the core raises and runs afterwards is not taken for the stage card's doing, and
+// the line of card 101's answer to the end of the chain, an event of the rules, which runs away, names no cause.
+TEST_F(Scripts, ACoroutineLeftBehindLeadsToNoLaterCall) {
+  Field(0, Monster(101).With(LoopingAnswerTo("EVC_CHAIN_END")));
+  Resolve("Duel.SelectYesNo(0, 0)");
+  UnitList& units = duel()->field->flow.units;
+  const auto waiting =
+      std::ranges::find_if(units, [](const ProcessingUnit& unit) { return unit.type == PROC_RUN_OPERATION; });
+  ASSERT_NE(waiting, units.end());
+  units.erase(waiting);
+  Yes();
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre("c101: the script ran too long; the duel calls this function no more"));
+}
 
 // A card whose condition fails at another line of its script at each call, of `places` in turn.
 std::string ManyPlaces(int places) {

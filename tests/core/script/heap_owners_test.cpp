@@ -431,7 +431,12 @@ TEST_F(HeapHoldings, WhatACopiedSetupHoldsIsTheCopiers) {
   FillToWithinOfTheOpenHalf(size_t{10} << 20);
   debug_texts.clear();
   Resolve("Duel.RaiseEvent(Find(101), EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)");
-  EXPECT_THAT(TakeScriptErrors(), AllOf(Not(IsEmpty()), Each(StartsWith("c101: "))));
+  // The request refused was made in the honest card's script, as it ran for the copier: the line says so apart.
+  EXPECT_THAT(TakeScriptErrors(),
+              AllOf(Contains("c101: this script holds more of the duel's memory than it may, and the duel calls it no "
+                             "more, in a call that c2's calls led to; the request refused was made at "
+                             "./script/c104.lua:3"),
+                    Each(StartsWith("c101: "))));
   EXPECT_LT(HeldBy(104), size_t{64} << 10);
   ExpectTheHonestStandbyInTheNextTurn();
 }

@@ -1017,7 +1017,7 @@ TEST_P(AHoardOfOffers, LeavesTheWalksOnceItsCardIsSilenced) {
   Start();
   PassAll();
   // The card as a whole, not one of its functions.
-  EXPECT_THAT(TakeScriptErrors(), ElementsAre(StartsWith("c101: this script ran out of its bounds")));
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(StartsWith("c101: this script holds more of the duel's memory")));
   ExpectTheHonestEffectInThisTurnAndTheNext();
   EndTurn();
   int left = 0;
