@@ -141,12 +141,13 @@ void DuelInstance::CheckMayKeep(const ScriptOwner& owner, size_t bytes) {
   const bool copy_full = kept_by_copy_ > kMostKeptByACopy || bytes > kMostKeptByACopy - kept_by_copy_;
   if (const std::optional<ScriptOwner> hoarder = CopyHoarder(bytes, copy_full)) {
     script_host.budget.SilenceHoarder(*hoarder);
-    if (copy_full) luaL_error(library_call_state, kCopyKeepsTooMuch, static_cast<int>(kMostKeptByACopy >> 10));
-    luaL_error(library_call_state, kCopiesKeepTooMuch, static_cast<int>(kMostKeptBeyondByCopies >> 10),
-               static_cast<int>(kKeptFreelyByACopy >> 10));
+    if (copy_full)
+      ScriptBudget::RaiseRefusal(library_call_state, kCopyKeepsTooMuch, static_cast<int>(kMostKeptByACopy >> 10));
+    ScriptBudget::RaiseRefusal(library_call_state, kCopiesKeepTooMuch, static_cast<int>(kMostKeptBeyondByCopies >> 10),
+                               static_cast<int>(kKeptFreelyByACopy >> 10));
   }
   if (!kept_objects_.MayKeep(owner, bytes, KeepsForAnother())) {
-    luaL_error(library_call_state, kNoRoomForObjects);
+    ScriptBudget::RaiseRefusal(library_call_state, kNoRoomForObjects);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -696,7 +697,7 @@ void ScriptBudget::CountHook(lua_State* state, lua_Debug* record) {
   ScriptBudget& budget = *static_cast<ScriptBudget*>(owner);
   if (budget.stopped_ || budget.ClockRanOut()) budget.StopByClock(state);
   if (std::exchange(budget.memory_.question_out_of_memory, false) && budget.in_host_query()) {
-    luaL_error(state, "not enough memory");
+    RaiseRefusal(state, "not enough memory");
   }
   budget.CollectWhenDue(state);
   const int interval = lua_gethookcount(state);
@@ -1095,6 +1096,7 @@ bool ScriptBudget::ChargeRefusal(const Memory::Request& request, size_t taken) {
   if (collects && std::exchange(memory_.refused, request) != request) return false;
   memory_.refused = {};
   if (collects) NoteLive();
+  if (std::exchange(memory_.rechecking, false)) ConfirmReading();
   const bool hoards = !HoldsLittle(DecidingOwner(), taken) && !CopyMakes();
   const bool shed = SilenceHolder(taken);
   if (collects) ChargeCollectionOfRefusal(hoards);
@@ -1189,6 +1191,7 @@ bool ScriptBudget::CollectDead(lua_State* state) {
 
 void ScriptBudget::Collect(lua_State* state) {
   CollectNow(state);
+  ++memory_.full_collections;
   // Every dead object of the duel is given back now, at a moment of its course, so its places may be taken again.
   arena_.Reclaim();
   memory_.collected_at = memory_.changes;
@@ -1217,24 +1220,41 @@ void ScriptBudget::CountGrowth(size_t kind, size_t old_size, size_t new_size) {
 void ScriptBudget::MakeRoom(lua_State* state, size_t least, size_t most) {
   if (call_.depth == 0 || memory_.core_allocations > 0 || most <= MemoryLeft(most)) return;
   const bool question = in_host_query();
-  // A collection for the worst case alone is the core's own care; one without which the least would not fit is the
-  // call's to pay, however it ends.
+  // The collection is the call's to pay, however it ends, whether the least would not fit without it or only the most:
+  // a loop of builds that might need more than the heap holds, and never do, would otherwise read the whole heap at
+  // each for a few instructions.
   const bool needed = least > MemoryLeft(least);
-  if (needed && RefusedByTheLastCollection(least, least)) {
+  const bool rechecks = needed && RefusedByTheLastCollection(least, least);
+  if (rechecks && ReadingDecides()) {
     RefuseOnTheLastCollection();
-    luaL_error(state, "not enough memory");
+    RaiseRefusal(state, "not enough memory");
   }
   if (!question) Collect(state);
   const bool fits = least <= MemoryLeft(least);
-  if (!question && needed && fits && AskerPaysForCollection(DecidingOwner(), least)) ChargeCollection(state);
+  if (!question && fits && AskerPaysForCollection(DecidingOwner(), least)) ChargeCollection(state);
   if (fits) return;
+  if (rechecks) ConfirmReading();
   if (!question && !HoldsLittle(DecidingOwner(), least) && !CopyMakes()) {
     ChargeCallAlone(CollectionCharge());
   } else if (!question) {
     ChargeCollection(state);
   }
   if (SilenceHolder(least) && least <= MemoryLeft(least)) return;
-  luaL_error(state, "not enough memory");
+  RaiseRefusal(state, "not enough memory");
+}
+
+void ScriptBudget::RaiseRefusal(lua_State* state, const char* format, ...) {
+  {
+    const CoreAllocation unrefused(Of(state));
+    luaL_where(state, 1);
+    va_list arguments;
+    va_start(arguments, format);
+    lua_pushvfstring(state, format, arguments);
+    va_end(arguments);
+    lua_concat(state, 2);
+  }
+  lua_error(state);
+  std::abort();  // lua_error does not return.
 }
 
 // Lua answers a refusal with a full collection, even with its collector stopped. Where its flag that stops them is
@@ -1248,16 +1268,18 @@ void ScriptBudget::RunOutInQuestion(size_t taken) {
 // Only what is live may refuse the core's memory too, and whoever holds the heap is silenced for it.
 void ScriptBudget::ReserveCoreMemory(lua_State* state, size_t bytes) {
   if (call_.depth > 0 && bytes > MemoryLeft(bytes)) {
-    if (RefusedByTheLastCollection(bytes, bytes)) {
+    const bool rechecks = RefusedByTheLastCollection(bytes, bytes);
+    if (rechecks && ReadingDecides()) {
       RefuseOnTheLastCollection();
-      luaL_error(state, "not enough memory");
+      RaiseRefusal(state, "not enough memory");
     }
     if (!in_host_query()) {
       Collect(state);
       if (bytes > MemoryLeft(bytes) || AskerPaysForCollection(DecidingOwner(), bytes)) ChargeCollection(state);
+      if (rechecks && bytes > MemoryLeft(bytes)) ConfirmReading();
     }
     if (bytes > MemoryLeft(bytes) && !(SilenceHolder(bytes) && bytes <= MemoryLeft(bytes))) {
-      luaL_error(state, "not enough memory");
+      RaiseRefusal(state, "not enough memory");
     }
   }
   memory_.core_bytes += bytes;
@@ -1450,6 +1472,7 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
     budget.arena_collected_ = true;
     return budget.Refuse();
   }
+  if (collected) ++budget.memory_.full_collections;
   const bool arena_full = in_arena && !budget.arena_.HasRoomFor(new_size + HeapOwners::kTagBytes);
   if (arena_full && !budget.MayRefuse()) in_arena = false;
   if (!string_table && arena_full && in_arena) {
@@ -1460,10 +1483,13 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
   const bool fresh = !block && kind == 0 && !structural && new_size >= kSmallestStack;
   if (!string_table && budget.RefusesGrowth(old_size, new_size, taken, fresh)) {
     const bool within_cap = budget.HeldBytes() + GrowthRequested(old_size, new_size) <= budget.memory_cap_;
-    if (!budget.in_host_query() && budget.emergency_.known() && budget.memory_.refused != request &&
-        budget.RefusedByTheLastCollection(GrowthRequested(old_size, new_size), taken)) {
-      budget.RefuseOnTheLastCollection();
-      return nullptr;
+    if (!budget.in_host_query() && budget.emergency_.known() && budget.memory_.refused != request) {
+      budget.memory_.rechecking = budget.RefusedByTheLastCollection(GrowthRequested(old_size, new_size), taken);
+      if (budget.memory_.rechecking && budget.ReadingDecides()) {
+        budget.memory_.rechecking = false;
+        budget.RefuseOnTheLastCollection();
+        return nullptr;
+      }
     }
     if (!budget.in_host_query() || !within_cap || budget.emergency_.known()) {
       // What Lua's collection left still does not hold the request; the asker may have the last share.
@@ -1476,6 +1502,7 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
     }
   }
   budget.memory_.refused = {};
+  budget.memory_.rechecking = false;
   if (collected && budget.AskerPaysForCollection(budget.DecidingOwner(), taken)) budget.ChargeCollection(nullptr);
   if (!structural && !fresh) budget.ChargeAllocation(block != nullptr, block ? old_size : kind, new_size);
   void* moved = Place(budget, block, old_size, new_size, in_arena);

@@ -659,6 +659,10 @@ class ScriptBudget : private CollationCharges {
   // For a build that needs at least `least` bytes and may need as many as `most`: the collection comes first where the
   // most would not fit, and only the least can be refused.
   void MakeRoom(lua_State* state, size_t least, size_t most);
+  // Raises the script error of a refusal for want of memory, its text formatted as luaL_error does. The text is made
+  // where no request is refused, and none is charged: at a full heap, a refusal of its own would read the whole heap
+  // again, and leave the error without the place of the call that asked.
+  [[noreturn]] static void RaiseRefusal(lua_State* state, const char* format, ...);
 
   // Writes into tables that every script shares: each function that the core keeps into the references, and each new
   // global, the name of a card script that the core loads or a script's own (see shared_tables). What such a write
@@ -711,6 +715,8 @@ class ScriptBudget : private CollationCharges {
   size_t peak_owner_bytes() const { return memory_.owners.peak(); }
   // The full collections made so that only what is live decides a request that the core may do without.
   uint64_t collections_for_requests() const { return memory_.collections; }
+  // The full collections that read the duel's heap: its own, and Lua's in answer to a refusal.
+  uint64_t full_collections() const { return memory_.full_collections; }
   int64_t largest_call() const { return largest_call_; }
   int64_t largest_nested_call() const { return runaways_.largest_nested_call(); }
   int64_t most_nested_passed_over_share() const { return runaways_.most_passed_over_share(); }
@@ -809,7 +815,8 @@ class ScriptBudget : private CollationCharges {
     // the duel's: they count no change, or the room would read the heap again where its replay never does.
     uint64_t changes = 0;
     uint64_t collected_at = ~uint64_t{0};
-    uint64_t collections = 0;  // Made to decide a request by what is live.
+    uint64_t collections = 0;       // Made to decide a request by what is live.
+    uint64_t full_collections = 0;  // The duel's own, and Lua's after a refusal.
     // The allocator's requests, numbered, and the last table's part that one made: Lua grows a table by making its new
     // part, setting the size of its array and freeing its old part, in three requests one after another (see
     // PassGrowth).
@@ -841,6 +848,14 @@ class ScriptBudget : private CollationCharges {
       uint32_t action = 0;
       size_t duel_held = 0;
     } last_live;
+    // A script may let go of a hoard without asking for anything, which no cheap sign tells: the readings of an action
+    // decide alone only once a collection made for a request that the one before it would have refused refused that
+    // request as well, so that hoarders that ask in turn are read for twice at most, while a request after a drop, in
+    // an action where no such collection has yet been made, is decided on what is live. The action where one was.
+    uint32_t confirmed_in = 0;
+    // The request that Lua is collecting for now is one that the action's reading would have refused: a refusal after
+    // the collection confirms the action's readings.
+    bool rechecking = false;
     // Lua's own full collection is stopped for the one refusal that was so decided, and runs again after it.
     bool emergency_stopped = false;
     // The reserve's last share, which opens only once a refusal at the brink has silenced the one who holds the most
@@ -889,8 +904,11 @@ class ScriptBudget : private CollationCharges {
   // Whether the asker of a request that grows the duel by `growth`, of which it would hold `taken`, would hold much,
   // and the running action's last full collection left less of the open half than `growth`: the hoarders that answer
   // one event at a full heap are refused in turn on one reading of it, which the cost of each would otherwise spend the
-  // action on.
+  // action on. Such a refusal is made without reading the heap again only once the action's readings are confirmed (see
+  // Memory::confirmed_in); until then the heap is read for it, at the asker's cost, and a refusal then confirms them.
   bool RefusedByTheLastCollection(size_t growth, size_t taken) const;
+  bool ReadingDecides() const { return memory_.confirmed_in == action_number(); }
+  void ConfirmReading() { memory_.confirmed_in = action_number(); }
   // Silences the asker for it, and stops Lua's full collection for this refusal.
   void RefuseOnTheLastCollection();
   // A charge that the running call pays alone, not its pool.

@@ -344,18 +344,69 @@ TEST_F(HoardingScripts, ClosuresMeetTheCapWithWhatTheProcessHoldsForThem) {
 }
 
 // Once the heap is full of what is live, a refusal costs a full collection, which the hoarding file pays; the refusals
-// after it in the same action are decided on what that collection found live, and read the heap no more: a loop of
-// refused requests tries far more often than it could pay for a collection each, and still ends by its budget, long
-// before the clock.
-TEST_F(HoardingScripts, RefusalsOfAFullHeapAfterTheFirstReadItNoMore) {
+// after it in the same action are decided on what that collection found live, once a second one has found the same,
+// and read the heap no more: a loop of refused requests tries far more often than it could pay for a collection each,
+// and still ends by its budget, long before the clock. So it is for a join, which Lua's allocator is refused, and for
+// a repeat, refused before it starts, whose error's text is never refused.
+struct RefusedRequest {
+  const char* call;  // In a protected call, with `s` a text of 2 MiB.
+  int64_t least_tries;
+};
+
+std::ostream& operator<<(std::ostream& out, const RefusedRequest& request) { return out << request.call; }
+
+class RefusalsOfAFullHeap : public HoardingScripts, public ::testing::WithParamInterface<RefusedRequest> {};
+
+TEST_P(RefusalsOfAFullHeap, AfterTheFirstTwoReadItNoMore) {
   Hoard("{}");
-  EXPECT_FALSE(
-      RunLua("local s = ('x'):rep(1 << 21)  local join = assert(load('local s = ... return s' .. (' .. s'):rep(99))) "
-             "tries = 0  while true do tries = tries + 1  pcall(join, s) end"));
+  RunLua("s = ('x'):rep(1 << 21)  join = assert(load('local s = ... return s' .. (' .. s'):rep(99)))");
+  TakeScriptErrors();
+  const ScriptBudget& budget = duel()->script_host.budget;
+  const uint64_t collections = budget.full_collections();
+  EXPECT_FALSE(RunLua(std::string("tries = 0  while true do tries = tries + 1  pcall(") + GetParam().call + ") end"));
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kTooLong)));
-  // Each collection reads at least half the part of the cap open to a hoard.
-  const int64_t collection = kScriptMemoryCap / kScriptMemoryOpenShare / 2 / kScriptCollectedBytesPerInstruction;
-  EXPECT_GT(std::stoll(Eval("tries")), kScriptInstructionBudget / collection + 1);
+  // Beside the two for refusals, the growth that made the text and the join paces one of the duel's own.
+  EXPECT_LE(budget.full_collections(), collections + 3);
+  EXPECT_GE(std::stoll(Eval("tries")), GetParam().least_tries);
+}
+
+// Each collection reads at least half the part of the cap open to a hoard: the loop of joins tries more often than it
+// could pay for a collection each. A repeat is charged for the text that it would make, 16 MiB each time.
+constexpr int64_t kReadsOfHalfTheOpenPart =
+    kScriptInstructionBudget / (kScriptMemoryCap / kScriptMemoryOpenShare / 2 / kScriptCollectedBytesPerInstruction);
+
+INSTANTIATE_TEST_SUITE_P(Requests, RefusalsOfAFullHeap,
+                         ::testing::Values(RefusedRequest{"join, s", 10 * kReadsOfHalfTheOpenPart},
+                                           RefusedRequest{"string.rep, s, 8", 3}));
+
+// The hoarding file holds the open half of the heap to within 250 KB, and asks over and over to replace what never
+// matches by a text of 100 KB: the most that the replacement's buffer might need does not fit, and the heap is read in
+// full before each, though nothing is made. The file pays for each reading as for one that the least needs: the loop
+// ends by its budget after a few readings, long before the clock.
+TEST_F(HoardingScripts, ReadingTheHeapForTheMostThatABuildMightNeedIsChargedToTheAsker) {
+  constexpr size_t kReplacement = 100'000;
+  constexpr size_t kLeft = 250'000;
+  Hoard("{}");
+  RunLua("pads, replacement = {}, ('r'):rep(" + std::to_string(kReplacement) +
+         ")  for i = 1, 64 do pads[i] = false end");
+  TakeScriptErrors();
+  ScriptBudget& budget = duel()->script_host.budget;
+  const auto left = [&] {
+    budget.CollectNow(duel()->script_host.main_state);
+    const size_t open = (kScriptMemoryCap - kScriptMemoryCap / kScriptQuestionsShareOfCap) / kScriptMemoryOpenShare;
+    return open - budget.held_with_core_bytes();
+  };
+  // A repeat needs room for its text twice over, its buffer's and its own.
+  for (int pad = 1; pad <= 64 && left() > kLeft + kLeft / 16; ++pad) {
+    RunLua("pads[" + std::to_string(pad) + "] = ('p'):rep(" + std::to_string(std::min(left() - kLeft, left() / 4)) +
+           ")");
+    ASSERT_THAT(TakeScriptErrors(), IsEmpty()) << pad;
+  }
+  ASSERT_LT(left(), 3 * kReplacement);
+  const uint64_t collections = budget.full_collections();
+  EXPECT_FALSE(RunLua("while true do local _ = ('a'):gsub('b', replacement, 1) end"));
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr(kTooLong)));
+  EXPECT_LE(budget.full_collections(), collections + 8);
 }
 
 // Near the cap, whatever builds its result in a growing buffer is refused by what is live, never by the garbage that

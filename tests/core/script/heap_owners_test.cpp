@@ -868,18 +868,77 @@ TEST_F(HeapHoldings, HoardersRefusedInOneActionLeaveTheHonestEffectAfterThemItsR
   Start();
   ASSERT_TRUE(CreateTokensUntilOneIsRefused(kFirstToken, kTokens));
   debug_texts.clear();
+  const ScriptBudget& budget = duel()->script_host.budget;
+  const uint64_t collections = budget.full_collections();
   Resolve(
       "Duel.RaiseEvent(Find(101), EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)  "
       "Duel.RaiseEvent(Find(101), EVC_CUSTOM_BASE + 1, nil, 0, 0, 0, 0)");
   EXPECT_THAT(debug_texts, ElementsAre("honest after " + std::to_string(kHoarders)));
+  // The first hoarder's refusal reads the heap, and the second's confirms that reading.
+  EXPECT_LE(budget.full_collections(), collections + 2);
   const Texts errors = TakeScriptErrors();
   EXPECT_THAT(errors, Each(AllOf(Not(StartsWith("c101: ")), Not(HasSubstr("ran too long")))));
-  const ScriptBudget& budget = duel()->script_host.budget;
   for (int hoarder = 0; hoarder < kHoarders; ++hoarder) {
     const std::string code = std::to_string(kFirstHoarder + hoarder);
     EXPECT_THAT(errors, Contains(StartsWith("c" + code + ": "))) << code;
     EXPECT_TRUE(budget.IsSilenced(ScriptFunction{.owner = {.code = kFirstHoarder + hoarder}})) << code;
   }
+}
+
+// The stage card holds texts to within a mebibyte of the top of the open half, and in one action card 104 is refused a
+// text of 8 MiB after a full collection, card 103 lets go of 16 MiB of those texts, and card 101 asks for 2 MiB, by a
+// repeat or by a join. The heap now holds it, whatever the collection before the drop found: 101 is granted it, and
+// the action's last reading silences nobody that no collection refused.
+class LargeRequestsAfterADrop : public HeapHoldings, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LargeRequestsAfterADrop, AreDecidedOnWhatIsLive) {
+  const auto answer = [](int event, const std::string& operation) {
+    return "Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE + " + std::to_string(event) +
+           ", range = ZONE_MONSTER, operation = function() " + operation + " end})";
+  };
+  Field(0, Monster(104).With(answer(0, "pcall(function() KEPT = ('x'):rep(8 << 20) end)")));
+  Field(0, Monster(103).With(answer(1, "DROPPED = nil")));
+  Field(0, Monster(101).With(answer(2, std::string(GetParam()) + "  Debug.Message('granted ' .. #BIG)")));
+  Start();
+  RunLua("KEPT, BIG, DROPPED = false, false, {}");
+  for (int part = 0; part < 2; ++part) Resolve("DROPPED[#DROPPED + 1] = ('d'):rep(8 << 20)");
+  FillToWithinOfTheOpenHalf(size_t{1} << 20);
+  TakeScriptErrors();
+  debug_texts.clear();
+  Resolve("for event = 0, 2 do Duel.RaiseEvent(Find(101), EVC_CUSTOM_BASE + event, nil, 0, 0, 0, 0) end");
+  EXPECT_THAT(debug_texts, ElementsAre("granted 2097152"));
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(StartsWith("c104: ")));
+  EXPECT_FALSE(duel()->script_host.budget.IsSilenced(ScriptFunction{.owner = {.code = 101}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, LargeRequestsAfterADrop,
+                         ::testing::Values("BIG = ('b'):rep(2 << 20)",
+                                           "local s = ('b'):rep(1 << 19)  BIG = s .. s .. s .. s"));
+
+// The duel holds texts to within 512 KiB of the top of the open half, and card 101, which holds half a mebibyte, fills
+// the rest with tables, and then with texts of two letters, until it is refused one, and asks for a repeat of a
+// mebibyte after. The repeat is refused, and the text of its error, which the open half does not hold either, is made
+// all the same, with the place of the call.
+TEST_F(HeapHoldings, ARefusalsTextIsMadeWhereTheHeapIsFull) {
+  Field(0, Monster(101).With(R"(
+    local kept, letters = ('k'):rep(1 << 19), {}
+    for i = 1, 26 do letters[i] = string.char(96 + i) end
+    local function fill() for i = 1, 8192 do BRIM[i] = {} end end
+    local function fill_finely()
+      for a = 1, 26 do for b = 1, 26 do BRIM[8192 + a * 26 + b] = letters[a] .. letters[b] end end
+    end
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER, operation = function()
+              BRIM = {#kept}
+              for i = 1, 9000 do BRIM[i] = false end
+              pcall(fill)
+              pcall(fill_finely)
+              KEPT = ('y'):rep(1 << 20)
+            end}))"));
+  Start();
+  RunLua("KEPT, BRIM = false, false");
+  FillToWithinOfTheOpenHalf(size_t{512} << 10);
+  Resolve("Duel.RaiseEvent(Find(101), EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)");
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(StartsWith("c101: ./script/c101.lua:14: not enough memory")));
 }
 
 // The whole of the duel's part is full, held by hundreds of tokens of distinct scripts, each of them nearly a modest
