@@ -108,8 +108,11 @@ void DrawFrame(ClientApp& app) {
 }
 
 bool RunFrame(ClientApp& app, std::chrono::milliseconds close_request_wait) {
-  if (!DeliverEvents(app)) return false;
-  DrawFrame(app);
+  BeginWindowFrame();
+  const bool running = DeliverEvents(app);
+  if (running) DrawFrame(app);
+  EndWindowFrame();
+  if (!running) return false;
   if (WaitEventFlagFor(app.close_request_flag, close_request_wait)) {
     const auto lock = app.LockGui();
     app.TearDownDuelScreen();

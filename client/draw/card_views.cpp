@@ -27,7 +27,7 @@ constexpr float kAttackMarkHeight = 0.05f;
 
 bool IsBuriedMaterial(const CardView& card) {
   return card.anim_frames_left == 0 && card.overlay_host && card.overlay_host->location == ZONE_MONSTER &&
-         card.sequence > kLastFannedMaterial;
+         card.Sequence() > kLastFannedMaterial;
 }
 
 bool IsFaceUpOnField(const CardView& card) { return (card.location & ZONE_ONFIELD) && card.IsFaceUp(); }

@@ -25,7 +25,7 @@ constexpr Slant kDownwards[] = {{MARKER_BOTTOM_LEFT, MARKER_TOP_RIGHT, -1},
 class TargetFinder {
  public:
   TargetFinder(const FieldModel& field, const CardView& monster)
-      : field_(field), side_(monster.controller), sequence_(monster.sequence), markers_(monster.link_marker) {}
+      : field_(field), side_(monster.controller), sequence_(monster.Sequence()), markers_(monster.link_marker) {}
 
   std::vector<LinkTarget> Find() {
     if (sequence_ <= kLastColumn) AddNeighbours();

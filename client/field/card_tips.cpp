@@ -71,7 +71,7 @@ std::wstring ListedCardTip(const FieldModel& field, const CardView& card) {
     tip += L"\n" + FormatWide(card_database.SystemString(format), arguments...);
   };
   if (const CardView* host = card.overlay_host) {
-    add_line(kTextTipMaterialOf, card_database.CardName(host->code), host->sequence + 1);
+    add_line(kTextTipMaterialOf, card_database.CardName(host->code), host->Sequence() + 1);
   }
   if ((card.status & CSTAT_SUMMONED_PROPERLY) && (card.type & kNeedsProperSummon)) add_line(kTextTipProperlySummoned);
   tip += DescriptionLines(card.desc_hints);

@@ -69,9 +69,13 @@ void CardView::LeaveHost() {
   if (!overlay_host) return;
   std::erase(overlay_host->attached_cards, this);
   int index = 0;
-  for (CardView* material : overlay_host->attached_cards) material->sequence = index++;
+  for (CardView* material : overlay_host->attached_cards) material->sequence_key_ = index++;
   overlay_host = nullptr;
 }
+
+int CardView::Sequence() const { return sequence_key_ - field_.SequenceBase(controller, location); }
+
+void CardView::SetSequence(int sequence) { sequence_key_ = sequence + field_.SequenceBase(controller, location); }
 
 void CardView::StartMove(const irr::core::vector3df& place_per_frame, const irr::core::vector3df& turn_per_frame,
                          int frames) {

@@ -151,7 +151,10 @@ class CardView : public CardViewInfo {
   int owner = kNoSide;
   int controller = kNoSide;
   uint32_t location = 0;
-  int sequence = 0;  // Index in the container, or under the host for an overlay material.
+  // Index in the container, or under the host for an overlay material.
+  int Sequence() const;
+  // For a card whose controller and location are set.
+  void SetSequence(int sequence);
   uint32_t position = 0;
 
   int pick_index = 0;       // Position in the open prompt's own list.
@@ -171,6 +174,8 @@ class CardView : public CardViewInfo {
   void LeaveHost();
 
   FieldModel& field_;
+  // The sequence, plus the base of the pile or hand that the card lies in (FieldModel::SequenceBase).
+  int sequence_key_ = 0;
 };
 
 }  // namespace vantor

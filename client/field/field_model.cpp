@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <utility>
 
 #include "core/constants/cards.h"
@@ -15,9 +16,18 @@ bool IsSlotRow(uint32_t location) { return location == ZONE_MONSTER || location 
 
 bool HasIndex(const CardViewList& cards, int index) { return index >= 0 && std::cmp_less(index, cards.size()); }
 
-// The cards below `first` keep their numbers, so that a card that joins or leaves the top of a pile costs nothing.
-void Renumber(CardViewList& cards, int first) {
-  for (int sequence = first; std::cmp_less(sequence, cards.size()); ++sequence) cards[sequence]->sequence = sequence;
+// A base that has drifted this far, over a long duel of cards taken from a bottom, is set back to zero.
+constexpr int kFarthestBase = 1 << 30;
+
+int BaseIndex(uint32_t location) {
+  switch (location) {
+    case ZONE_DECK: return 0;
+    case ZONE_HAND: return 1;
+    case ZONE_GRAVE: return 2;
+    case ZONE_REMOVED: return 3;
+    case ZONE_EXTRA: return 4;
+    default: return -1;
+  }
 }
 
 // The cards above one that joins or leaves a pile rise or sink at once.
@@ -96,6 +106,7 @@ void FieldModel::ResetField() {
   }
   overlay_pool.clear();
   extra_face_up_count = {};
+  sequence_bases_ = {};
   player_desc_hints = {};
   chain_entries.clear();
   pending_chain_entry = {};
@@ -112,7 +123,7 @@ void FieldModel::SetupPiles(int side, int deck_count, int extra_count) {
       CardView& card = *NewCard();
       card.owner = card.controller = side;
       card.location = location;
-      card.sequence = static_cast<int>(pile->size());
+      card.SetSequence(static_cast<int>(pile->size()));
       card.position = FACE_DOWN_DEFENSE;
       pile->push_back(&card);
       PlaceCard(card);
@@ -170,7 +181,7 @@ bool FieldModel::InsertCard(CardView& card, int side, uint32_t location, int seq
   card.controller = side;
   card.location = location;
   if (IsSlotRow(location)) {
-    card.sequence = sequence;
+    card.SetSequence(sequence);
     cards[sequence] = &card;
     return true;
   }
@@ -186,7 +197,7 @@ bool FieldModel::InsertCard(CardView& card, int side, uint32_t location, int seq
     if (!relayout_pending_) ShiftHeights(cards, index, kCardThickness);
   }
   cards.insert(cards.begin() + index, &card);
-  Renumber(cards, index);
+  NumberJoined(cards, side, location, index);
   return true;
 }
 
@@ -195,20 +206,66 @@ CardView* FieldModel::TakeCard(int side, uint32_t location, int sequence) {
   if (!cards || !HasIndex(*cards, sequence) || !(*cards)[sequence]) return nullptr;
   CardView* card = std::exchange((*cards)[sequence], nullptr);
   card->location = 0;
+  card->sequence_key_ = sequence;
   if (IsSlotRow(location)) return card;
 
   cards->erase(cards->begin() + sequence);
-  Renumber(*cards, sequence);
+  NumberLeft(*cards, side, location, sequence);
   // Once the whole field is to be laid out anyway, a pile of thousands is not shifted at each card that leaves it.
   if (location != ZONE_HAND && !relayout_pending_) ShiftHeights(*cards, sequence, -kCardThickness);
   if (location == ZONE_EXTRA && card->IsFaceUp() && extra_face_up_count[side] > 0) --extra_face_up_count[side];
   return card;
 }
 
+int* FieldModel::BaseOf(int side, uint32_t location) {
+  const int index = BaseIndex(location);
+  return (side == kLocalSide || side == kOpponentSide) && index >= 0 ? &sequence_bases_[side][index] : nullptr;
+}
+
+int FieldModel::SequenceBase(int side, uint32_t location) const {
+  const int index = BaseIndex(location);
+  return (side == kLocalSide || side == kOpponentSide) && index >= 0 ? sequence_bases_[side][index] : 0;
+}
+
+void FieldModel::RenumberContainer(int side, uint32_t location) {
+  CardViewList* cards = Container(side, location);
+  if (!cards) return;
+  int* base = BaseOf(side, location);
+  if (base) *base = 0;
+  for (int sequence = 0; std::cmp_less(sequence, cards->size()); ++sequence) {
+    if (CardView* card = (*cards)[sequence]) card->sequence_key_ = sequence;
+  }
+}
+
+void FieldModel::NumberJoined(CardViewList& cards, int side, uint32_t location, int index) {
+  int& base = *BaseOf(side, location);
+  if (cards.size() == 1 || std::abs(base) > kFarthestBase) return RenumberContainer(side, location);
+  const auto count = static_cast<int>(cards.size());
+  // Those nearer the end that is farther from `index` keep their keys.
+  if (index < count - 1 - index) {
+    --base;
+    for (int sequence = 0; sequence <= index; ++sequence) cards[sequence]->sequence_key_ = sequence + base;
+  } else {
+    for (int sequence = index; sequence < count; ++sequence) cards[sequence]->sequence_key_ = sequence + base;
+  }
+}
+
+void FieldModel::NumberLeft(CardViewList& cards, int side, uint32_t location, int index) {
+  int& base = *BaseOf(side, location);
+  if (cards.empty() || std::abs(base) > kFarthestBase) return RenumberContainer(side, location);
+  const auto count = static_cast<int>(cards.size());
+  if (index < count - index) {
+    ++base;
+    for (int sequence = 0; sequence < index; ++sequence) cards[sequence]->sequence_key_ = sequence + base;
+  } else {
+    for (int sequence = index; sequence < count; ++sequence) cards[sequence]->sequence_key_ = sequence + base;
+  }
+}
+
 void FieldModel::AttachMaterial(CardView& host, CardView& material) {
   material.overlay_host = &host;
   material.location = ZONE_OVERLAY;
-  material.sequence = static_cast<int>(host.attached_cards.size());
+  material.sequence_key_ = static_cast<int>(host.attached_cards.size());
   host.attached_cards.push_back(&material);
   overlay_pool.push_back(&material);
 }
@@ -224,6 +281,7 @@ void FieldModel::SwapSides() {
     Container(kLocalSide, location)->swap(*Container(kOpponentSide, location));
   }
   std::ranges::reverse(extra_face_up_count);
+  std::ranges::reverse(sequence_bases_);
   for (const auto& [key, card] : cards_) {
     card->controller = OtherSide(card->controller);
     card->owner = OtherSide(card->owner);

@@ -170,6 +170,12 @@ class FieldModel : public PromptState, public PointerState {
   // Puts a card that lies in no container into one. Changes nothing unless CanInsert.
   bool InsertCard(CardView& card, int side, uint32_t location, int sequence);
   CardView* TakeCard(int side, uint32_t location, int sequence);
+  // A card of a pile or a hand keeps its sequence plus its container's base. A card that joins or leaves a container
+  // nearer its bottom moves the base and the numbers of the cards below it, one nearer the top those of the cards
+  // above, so that a pile of thousands moved card by card from either end costs no renumbering. Zero elsewhere.
+  int SequenceBase(int side, uint32_t location) const;
+  // Numbers a container's cards afresh from the bottom, for one that was filled or exchanged whole.
+  void RenumberContainer(int side, uint32_t location);
   // Puts a card that lies in no container under `host`, and into `overlay_pool`.
   void AttachMaterial(CardView& host, CardView& material);
   // Leaves the material in no container; its host's other materials close the gap.
@@ -232,11 +238,17 @@ class FieldModel : public PromptState, public PointerState {
   friend class CardView;
 
   void ForgetCard(CardView* card);
+  int* BaseOf(int side, uint32_t location);
+  // After `card` came into `side`'s container at `index`, or the card at `index` left it.
+  void NumberJoined(CardViewList& cards, int side, uint32_t location, int index);
+  void NumberLeft(CardViewList& cards, int side, uint32_t location, int index);
   int SideOf(int player) const;  // kNoSide for what is not a player.
   void SwapPlayerHints();
 
   DuelScreenInfo& screen_;
   bool relayout_pending_ = false;
+  // Of the deck, hand, graveyard, banished pile and extra deck of each side.
+  std::array<std::array<int, 5>, 2> sequence_bases_{};
   std::unordered_map<const CardView*, std::unique_ptr<CardView>> cards_;
 };
 

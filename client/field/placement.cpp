@@ -30,7 +30,7 @@ vector3df FlatTurn(int side, bool face_down) {
 }
 
 Pose HandPose(const CardView& card, int hand_size) {
-  const auto k = static_cast<float>(card.sequence);
+  const auto k = static_cast<float>(card.Sequence());
   const auto n = static_cast<float>(hand_size);
   const bool packed = hand_size > kWidestUnpackedHand;
   const float offset = packed ? 4 * k / (n - 1) : 0.5f * (5.5f - 0.8f * n) + 0.8f * k;
@@ -50,9 +50,9 @@ Pose HandPose(const CardView& card, int hand_size) {
 std::optional<Pose> MaterialPose(const CardView& card, int layout) {
   const CardView* host = card.overlay_host;
   if (!host || host->location != ZONE_MONSTER) return std::nullopt;
-  const Quad* zone = field_geometry.ZoneQuad(host->controller, ZONE_MONSTER, host->sequence, layout);
+  const Quad* zone = field_geometry.ZoneQuad(host->controller, ZONE_MONSTER, host->Sequence(), layout);
   if (!zone) return std::nullopt;
-  const auto m = static_cast<float>(std::min(card.sequence, kLastFannedMaterial));
+  const auto m = static_cast<float>(std::min(card.Sequence(), kLastFannedMaterial));
   const float direction = host->controller == kLocalSide ? 1 : -1;
   const vector3df offset(direction * (0.06f * m - 0.12f), direction * 0.05f, 0.003f * m);
   return Pose{QuadCentre(*zone) + offset, FlatTurn(host->controller, false)};
@@ -69,10 +69,10 @@ std::optional<Pose> PoseOf(const CardView& card, const FieldModel& field) {
   const int side = card.controller;
   if (card.location == ZONE_HAND || card.location == 0) return HandPose(card, field.CardCount(side, ZONE_HAND));
   if (card.location == ZONE_OVERLAY) return MaterialPose(card, field.Layout());
-  const Quad* zone = field_geometry.ZoneQuad(side, card.location, card.sequence, field.Layout());
+  const Quad* zone = field_geometry.ZoneQuad(side, card.location, card.Sequence(), field.Layout());
   if (!zone) return std::nullopt;
 
-  const vector3df in_pile = QuadCentre(*zone, kCardThickness * static_cast<float>(card.sequence + 1));
+  const vector3df in_pile = QuadCentre(*zone, kCardThickness * static_cast<float>(card.Sequence() + 1));
   switch (card.location) {
     case ZONE_MONSTER: return Pose{QuadCentre(*zone, 2 * kCardThickness), MonsterTurn(card)};
     case ZONE_SPELL: return Pose{QuadCentre(*zone, kCardThickness), FlatTurn(side, card.IsFaceDown())};

@@ -101,8 +101,8 @@ bool FieldModel::SelectListLess(const CardView& a, const CardView& b) const {
     // Piles list the cards of the latest chain links first, and then the rest from the top down.
     const bool in_pile = (card.location & kPileLocations) != 0;
     const int link = in_pile ? LatestLinkWith(chain_entries, card) : 0;
-    const int first = in_pile ? -link : card.Holder().sequence;
-    const int second = !in_pile ? card.sequence : link == 0 ? -card.sequence : 0;
+    const int first = in_pile ? -link : card.Holder().Sequence();
+    const int second = !in_pile ? card.Sequence() : link == 0 ? -card.Sequence() : 0;
     return std::tuple(card.picked, card.Holder().controller, card.location, first, second);
   };
   return key(a) < key(b);

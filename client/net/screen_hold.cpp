@@ -74,12 +74,15 @@ struct Pile {
 };
 thread_local std::optional<Pile> pile;
 
-// The lock that a hurried pile keeps between its messages, and since when.
+// The lock that a hurried pile keeps between its messages, and since when, and for how long at most. The pile and the
+// window take turns: the pile keeps the lock for as long as the window's last turn took, a frame's time at least, so
+// that a window that draws quickly draws at every frame, and one that draws slowly leaves the pile half of the time.
 thread_local std::unique_lock<std::recursive_mutex> pile_hold;
 thread_local LagClock::time_point pile_hold_since;
-// Long enough for a slow machine's frame to leave the pile most of the time, short enough that the screen still
-// answers the player as it plays.
+constexpr LagClock::duration kShortestPileHold = Backlog::kFrameTime;
+// Short enough that the screen still answers the player as it plays.
 constexpr LagClock::duration kLongestPileHold = 6 * Backlog::kFrameTime;
+thread_local LagClock::duration pile_hold_bound = kShortestPileHold;
 
 // While the core works on its next step, the hold is lent out: the lock is free, but the main thread leaves it to the
 // pile until the step ends, a frame's time at most and no later than the hold's own bound. So a pile of thousands of
@@ -91,6 +94,50 @@ std::condition_variable lease_ended;
 std::optional<LagClock::time_point> lease_until;  // guarded by `lease_mutex`
 thread_local bool pile_hold_lent = false;
 thread_local bool kept_hold_lent = false;
+
+// A pile that has held the screen for its bound, or whose lent hold has outlasted its lease, owes the window a frame:
+// it takes the lock again only once the window has drawn one since, so that the window's turn does not hang on
+// winning the lock from a thread that lets go of it and takes it again at once. It waits for a frame that the window
+// has begun however long that takes, up to the longest hold, and two frames' time at most for one that it has not
+// begun, as on a screen that draws no frames; the pile then keeps the lock for its longest hold.
+constexpr LagClock::duration kLongestWaitForAFrameToBegin = 2 * Backlog::kFrameTime;
+std::condition_variable window_frames;  // guarded by `lease_mutex`, as are the two below
+uint64_t frames_drawn = 0;
+bool window_in_frame = false;
+thread_local std::optional<uint64_t> owed_after_frame;  // the count of frames drawn when the pile let go
+thread_local uint64_t frames_drawn_at_lending = 0;
+
+void OweTheWindowAFrame(uint64_t since_frame) { owed_after_frame = since_frame; }
+
+uint64_t FramesDrawn() {
+  const std::scoped_lock lease(lease_mutex);
+  return frames_drawn;
+}
+
+// Called with no lock of the screen held.
+void PayOwedFrame() {
+  if (!owed_after_frame) return;
+  const uint64_t owed = *std::exchange(owed_after_frame, std::nullopt);
+  const LagClock::time_point began = LagClock::now();
+  const LagClock::time_point longest = began + kLongestPileHold;
+  std::unique_lock lease(lease_mutex);
+  while (frames_drawn == owed) {
+    const LagClock::time_point now = LagClock::now();
+    const LagClock::time_point until = window_in_frame ? longest : began + kLongestWaitForAFrameToBegin;
+    if (now >= until) {
+      pile_hold_bound = kLongestPileHold;
+      return;
+    }
+    window_frames.wait_until(lease, until);
+  }
+  pile_hold_bound = std::clamp<LagClock::duration>(LagClock::now() - began, kShortestPileHold, kLongestPileHold);
+}
+
+// Every hold of a message thread begins here: a pile that owes the window a frame lets it draw one first.
+std::unique_lock<std::recursive_mutex> TakeScreen() {
+  PayOwedFrame();
+  return client_app->LockGui();
+}
 
 // The pile of the duel message being played, if any: a packet of the room after a pile plays as it would.
 Pile* PlayingPile() { return pile && pile->playing ? &*pile : nullptr; }
@@ -130,7 +177,7 @@ bool IsHandSign(uint8_t sign) { return sign >= 1 && sign <= kHandSignCount; }
 
 }  // namespace
 
-ScreenHold::ScreenHold() { StopIfLinkEnded(); }
+ScreenHold::ScreenHold() : lock_(TakeScreen()) { StopIfLinkEnded(); }
 
 bool ScreenHold::Hurried() const {
   const Pile* playing = PlayingPile();
@@ -328,13 +375,18 @@ PlayedInFull::~PlayedInFull() {
 
 void HoldScreenForMessage() {
   if (pile_hold.owns_lock()) return;
-  pile_hold = client_app->LockGui();
+  pile_hold = TakeScreen();
   pile_hold_since = LagClock::now();
 }
 
 void KeepScreenThroughHurriedPile() {
   const bool hurried = pile && pile->hurried;
-  if (!hurried || LagClock::now() - pile_hold_since > kLongestPileHold) LetGoOfPileHold();
+  if (hurried && LagClock::now() - pile_hold_since <= pile_hold_bound) return;
+  // A fast-forward keeps its own hold, and with it the screen, throughout.
+  if (hurried && pile_hold.owns_lock() && !client_app->screen_info.replay_fast_forward) {
+    OweTheWindowAFrame(FramesDrawn());
+  }
+  LetGoOfPileHold();
 }
 
 void LetGoOfPileHold() {
@@ -348,7 +400,8 @@ void LendPileHoldToCoreStep(std::unique_lock<std::recursive_mutex>& kept) {
   {
     const std::scoped_lock lease(lease_mutex);
     const LagClock::time_point step_bound = LagClock::now() + kLongestLentStep;
-    lease_until = kept_hold_lent ? step_bound : std::min(step_bound, pile_hold_since + kLongestPileHold);
+    lease_until = kept_hold_lent ? step_bound : std::min(step_bound, pile_hold_since + pile_hold_bound);
+    frames_drawn_at_lending = frames_drawn;
   }
   if (pile_hold_lent) pile_hold.unlock();
   if (kept_hold_lent) kept.unlock();
@@ -358,13 +411,25 @@ void TakeBackPileHold(std::unique_lock<std::recursive_mutex>& kept) {
   const bool piled = std::exchange(pile_hold_lent, false);
   const bool kept_lent = std::exchange(kept_hold_lent, false);
   if (!piled && !kept_lent) return;
-  // Taken before the lease ends, so that the main thread, which waits for that end, cannot come in between.
+  bool outlasted = false;
+  {
+    const std::scoped_lock lease(lease_mutex);
+    outlasted = LagClock::now() >= *lease_until;
+    // The window may take the lock from now on, and draws its frame before the pile takes it back.
+    if (outlasted) lease_until.reset();
+  }
+  if (outlasted) {
+    lease_ended.notify_all();
+    if (!kept_lent) OweTheWindowAFrame(frames_drawn_at_lending);
+    PayOwedFrame();
+  }
+  // Else taken before the lease ends, so that the main thread, which waits for that end, cannot come in between.
   if (piled) pile_hold.lock();
   if (kept_lent) kept.lock();
   {
     const std::scoped_lock lease(lease_mutex);
     // A step that outlasted its lease let the window draw: the hold begins afresh.
-    if (LagClock::now() >= *lease_until) pile_hold_since = LagClock::now();
+    if (outlasted) pile_hold_since = LagClock::now();
     lease_until.reset();
   }
   lease_ended.notify_all();
@@ -382,6 +447,23 @@ std::unique_lock<std::recursive_mutex> LockGuiBesidePile() {
     const std::scoped_lock lease(lease_mutex);
     if (!lease_until || LagClock::now() >= *lease_until) return gui;
   }
+}
+
+void BeginWindowFrame() {
+  {
+    const std::scoped_lock lease(lease_mutex);
+    window_in_frame = true;
+  }
+  window_frames.notify_all();
+}
+
+void EndWindowFrame() {
+  {
+    const std::scoped_lock lease(lease_mutex);
+    window_in_frame = false;
+    ++frames_drawn;
+  }
+  window_frames.notify_all();
 }
 
 void PlayDuelMessagesOnThisThread() { plays_duel_messages = true; }

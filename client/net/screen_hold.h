@@ -76,7 +76,7 @@ class ScreenHold {
   // Puts the notices of the run in the duel log, when there are several, and forgets them.
   void EndNoticeRun();
 
-  std::unique_lock<std::recursive_mutex> lock_ = app.LockGui();
+  std::unique_lock<std::recursive_mutex> lock_;
 };
 
 // While on, every wait of a message thread ends at once, also one that has begun.
@@ -126,8 +126,9 @@ class PileMessage {
 };
 
 // For a local duel's thread, around each message: a pile that plays in a hurry keeps the lock from one message to the
-// next, for a tenth of a second at most, so that a pile of thousands is not played one message a frame while the main
-// thread holds the lock to draw. Every wait of a ScreenHold lets go of it first.
+// next, so that a pile of thousands is not played one message a frame while the main thread holds the lock to draw.
+// It keeps it for as long as the window's last frame took, a frame's time at least and a tenth of a second at most, and
+// then takes it again only once the window has drawn a frame. Every wait of a ScreenHold lets go of it first.
 void HoldScreenForMessage();
 void KeepScreenThroughHurriedPile();
 void LetGoOfPileHold();
@@ -139,6 +140,10 @@ void LetGoOfPileHold();
 void LendPileHoldToCoreStep(std::unique_lock<std::recursive_mutex>& kept);
 void TakeBackPileHold(std::unique_lock<std::recursive_mutex>& kept);
 std::unique_lock<std::recursive_mutex> LockGuiBesidePile();
+// Around each frame of the main thread, from the delivery of its events to the end of its drawing: a pile that has held
+// the screen for its bound lets the window draw one before it takes the lock again.
+void BeginWindowFrame();
+void EndWindowFrame();
 
 // While it lives, the packets of this thread are played in full, whatever waits behind them: the end of a duel, with
 // its notice and its replay to save, waits for the player.

@@ -40,13 +40,13 @@ uint32_t PlaceColour(const CardView& card, uint32_t face_down_piles) {
 }
 
 std::wstring OwnPlaceText(const CardView& card) {
-  const wchar_t* location = card_database.LocationText(card.location, static_cast<uint32_t>(card.sequence));
-  return FormatWide(L"%ls[%d]", location, card.sequence + 1);
+  const wchar_t* location = card_database.LocationText(card.location, static_cast<uint32_t>(card.Sequence()));
+  return FormatWide(L"%ls[%d]", location, card.Sequence() + 1);
 }
 
 std::wstring PlaceText(const CardView& card) {
   const std::wstring place = OwnPlaceText(card.Holder());
-  return card.overlay_host ? FormatWide(L"%ls(%d)", place, card.sequence + 1) : place;
+  return card.overlay_host ? FormatWide(L"%ls(%d)", place, card.Sequence() + 1) : place;
 }
 
 bool IsOrdering() { return client_app->screen_info.message_type == DMSG_PROMPT_ORDER; }

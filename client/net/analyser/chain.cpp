@@ -109,8 +109,8 @@ void ShowTargeted(DuelMessage& m, CardView& card) {
   } else {
     m.Wait(kPictureWait);
   }
-  const wchar_t* place = card_database.LocationText(card.location, static_cast<uint32_t>(card.sequence));
-  m.app.AppendDuelLog(SystemText(kTextLogTargeted, card_database.CardName(card.code), place, card.sequence + 1),
+  const wchar_t* place = card_database.LocationText(card.location, static_cast<uint32_t>(card.Sequence()));
+  m.app.AppendDuelLog(SystemText(kTextLogTargeted, card_database.CardName(card.code), place, card.Sequence() + 1),
                       card.code);
   card.highlighted = false;
 }

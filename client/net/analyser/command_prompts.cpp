@@ -104,7 +104,8 @@ void OnBattlePrompt(DuelMessage& m) {
 // A pendulum summon is offered on the card in the left pendulum zone.
 bool IsLeftScale(const FieldModel& field, const CardView& card) {
   const int left_slot = field.Layout() == 0 ? SEQ_OLD_PENDULUM_LEFT : 0;
-  return card.location == ZONE_SPELL && card.sequence == left_slot && (card.type & CTYPE_PENDULUM) && !card.equip_host;
+  return card.location == ZONE_SPELL && card.Sequence() == left_slot && (card.type & CTYPE_PENDULUM) &&
+         !card.equip_host;
 }
 
 void OnMainPrompt(DuelMessage& m) {

@@ -35,7 +35,9 @@ CardMove ReadMove(DuelMessage& m) {
   return move;
 }
 
-void TakeOut(FieldModel& field, const CardView& card) { field.TakeCard(card.controller, card.location, card.sequence); }
+void TakeOut(FieldModel& field, const CardView& card) {
+  field.TakeCard(card.controller, card.location, card.Sequence());
+}
 
 void PutDown(FieldModel& field, CardView& card, const CardMove& move) {
   card.position = move.to.position;
@@ -198,8 +200,8 @@ void OnCardsSwapped(DuelMessage& m) {
     uint32_t location;
     int sequence;
   };
-  const Arrival arrivals[] = {{first, second->controller, second->location, second->sequence},
-                              {second, first->controller, first->location, first->sequence}};
+  const Arrival arrivals[] = {{first, second->controller, second->location, second->Sequence()},
+                              {second, first->controller, first->location, first->Sequence()}};
   for (const CardView* card : {first, second}) TakeOut(m.field, *card);
   for (const auto& [card, side, location, sequence] : arrivals) {
     m.field.InsertCard(*card, side, location, sequence);

@@ -19,7 +19,7 @@ void Resize(FieldModel& field, int side, uint8_t location, size_t size) {
     CardView& card = *made;
     card.controller = side;
     card.location = location;
-    card.sequence = static_cast<int>(cards.size());
+    card.SetSequence(static_cast<int>(cards.size()));
     cards.push_back(&card);
   }
 }
@@ -46,7 +46,7 @@ void SlideIn(DuelMessage& m, int side) {
 
 void ReplaceCards(FieldModel& field, int side, uint8_t location, const std::vector<uint32_t>& codes) {
   Resize(field, side, location, codes.size());
-  for (CardView* card : *field.Container(side, location)) card->code = codes[card->sequence] & CODE_MASK;
+  for (CardView* card : *field.Container(side, location)) card->code = codes[card->Sequence()] & CODE_MASK;
 }
 
 void OnPartnersSwapped(DuelMessage& m) {
@@ -71,7 +71,7 @@ void OnPartnersSwapped(DuelMessage& m) {
   ReplaceCards(m.field, side, ZONE_EXTRA, extra_codes);
   m.field.extra_face_up_count[side] = face_up_count;
   for (CardView* card : m.field.extra_pile[side]) {
-    card->position = card->sequence < extra_count - face_up_count ? FACE_DOWN_DEFENSE : FACE_UP_DEFENSE;
+    card->position = card->Sequence() < extra_count - face_up_count ? FACE_DOWN_DEFENSE : FACE_UP_DEFENSE;
   }
   SlideIn(m, side);
 }

@@ -99,7 +99,7 @@ void OnHandShuffled(DuelMessage& m) {
 void ExchangeSlots(CardViewList& row, int from, int to) {
   std::swap(row[from], row[to]);
   for (const int slot : {from, to}) {
-    if (row[slot]) row[slot]->sequence = slot;
+    if (row[slot]) row[slot]->SetSequence(slot);
   }
 }
 
@@ -125,7 +125,7 @@ void OnSetCardsShuffled(DuelMessage& m) {
   m.Wait(kGatherWait);
   for (size_t i = 0; i < cards.size(); ++i) {
     if (new_places[i].location == 0) continue;
-    ExchangeSlots(*m.field.Container(cards[i]->controller, row), cards[i]->sequence, new_places[i].sequence);
+    ExchangeSlots(*m.field.Container(cards[i]->controller, row), cards[i]->Sequence(), new_places[i].sequence);
   }
   m.Sound(SFX_SHUFFLE);
   m.Move(cards, kLongMove);
@@ -139,6 +139,7 @@ void OnDeckGraveSwapped(DuelMessage& m) {
   CardViewList& grave = m.field.grave_pile[side];
   const CardViewList returning = std::exchange(grave, std::exchange(m.field.deck_pile[side], {}));
   for (CardView* card : grave) card->location = ZONE_GRAVE;
+  m.field.RenumberContainer(side, ZONE_GRAVE);
   for (CardView* card : returning) {
     const bool to_extra_deck = (card->type & CTYPE_EXTRA_DECK) != 0;
     if (to_extra_deck) card->position = FACE_DOWN;

@@ -83,7 +83,7 @@ void NoteCard(FieldFacts& facts, DuelCard& card, uint8_t viewer, bool with_value
 void NoteCard(FieldFacts& facts, const CardView& card, const ClientApp& app) {
   // The mapping between players and sides is its own inverse.
   const auto slot_of = [&app](const CardView& view) {
-    return SlotName(app.ViewSideOf(view.controller), view.location, view.sequence);
+    return SlotName(app.ViewSideOf(view.controller), view.location, view.Sequence());
   };
   const std::string slot = slot_of(card);
   facts[slot + "code"] = to_string(card.code);

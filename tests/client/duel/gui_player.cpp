@@ -173,7 +173,7 @@ const CardView& GuiPlayer::CardOf(const OfferedCard& offered) const {
 
 void GuiPlayer::ClickCard(const CardView& card) {
   constexpr int kScrollPerCard = 10;
-  if (!windows_.card_pick_window->isVisible()) return hand_.ClickPlace(card.controller, card.location, card.sequence);
+  if (!windows_.card_pick_window->isVisible()) return hand_.ClickPlace(card.controller, card.location, card.Sequence());
   const int index = IndexIn(field_.pickable_cards, &card);
   hand_.Scroll(windows_.pick_scroll, index * kScrollPerCard);
   hand_.Click(windows_.pick_cards.at(index - windows_.pick_scroll->getPos() / kScrollPerCard));

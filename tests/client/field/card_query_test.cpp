@@ -24,7 +24,7 @@ uint32_t At(uint8_t player, uint8_t location, uint8_t sequence) {
 class CardQuery : public FieldModelTest {
  protected:
   void Apply(const CardView& to, const std::vector<uint32_t>& words) {
-    EXPECT_TRUE(field.ApplyCardQuery(to.controller, to.location, to.sequence, Record(words)));
+    EXPECT_TRUE(field.ApplyCardQuery(to.controller, to.location, to.Sequence(), Record(words)));
   }
 
   // Every field, in the order of the flags.

@@ -1,3 +1,6 @@
+#include <array>
+#include <utility>
+
 #include "tests/client/field/field_fixture.h"
 
 namespace vantor {
@@ -12,13 +15,68 @@ TEST_F(Containers, PilesKeepTheirOrderAndNumbering) {
   CardView& top = Put(0, ZONE_DECK, 5);
   CardView& bottom = Put(0, ZONE_DECK, 0);
   EXPECT_THAT(field.deck_pile[0], ElementsAre(&bottom, &middle, &top));
-  EXPECT_EQ(top.sequence, 2);
+  EXPECT_EQ(top.Sequence(), 2);
 
   field.RelayoutAll();
   EXPECT_EQ(field.TakeCard(0, ZONE_DECK, 1), &middle);
   EXPECT_EQ(middle.location, 0u);
-  EXPECT_EQ(top.sequence, 1);
+  EXPECT_EQ(top.Sequence(), 1);
   EXPECT_FLOAT_EQ(top.world_matrix.getTranslation().Z, 0.02f);
+}
+
+// Cards come and go at a pile's or a hand's bottom, top and middle, the extra deck's face-down cards below its face-up
+// ones, and whole containers change sides: every card's sequence is its index whenever it is read, also that of a card
+// just taken out.
+TEST_F(Containers, EachCardsSequenceIsItsIndexWhereverCardsComeAndGo) {
+  const auto expect_numbered = [this](const char* after) {
+    SCOPED_TRACE(after);
+    for (const int side : kSides) {
+      for (const uint32_t location : {ZONE_DECK, ZONE_HAND, ZONE_GRAVE, ZONE_REMOVED, ZONE_EXTRA}) {
+        const CardViewList& cards = *field.Container(side, location);
+        for (size_t index = 0; index < cards.size(); ++index) {
+          ASSERT_EQ(cards[index]->Sequence(), static_cast<int>(index)) << side << " " << location;
+          ASSERT_EQ(field.FindCard(side, location, cards[index]->Sequence()), cards[index]);
+        }
+      }
+    }
+  };
+  for (int card = 0; card < 40; ++card) {
+    Put(0, ZONE_DECK);
+    Put(1, ZONE_HAND);
+    Put(0, ZONE_EXTRA, 0, card % 3 == 0 ? FACE_UP_DEFENSE : FACE_DOWN_DEFENSE);
+  }
+  expect_numbered("filling");
+  // From the bottom, a quarter of the way up, the middle, three quarters and the top, into the bottom or the top of
+  // any of the containers, again and again.
+  constexpr std::array kPiles = {ZONE_DECK, ZONE_HAND, ZONE_GRAVE, ZONE_REMOVED, ZONE_EXTRA};
+  for (uint32_t step = 0; step < 600; ++step) {
+    const int side = static_cast<int>(step % 2);
+    const uint32_t from = kPiles[step / 2 % kPiles.size()];
+    const int count = field.CardCount(side, from);
+    if (count == 0) continue;
+    const int place = std::array{0, count / 4, count / 2, 3 * count / 4, count - 1}[step / 10 % 5];
+    CardView* taken = field.TakeCard(side, from, place);
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(taken->Sequence(), place);
+    expect_numbered("a card taken");
+    const int to_side = static_cast<int>(step / 7 % 2);
+    const uint32_t to = kPiles[step / 3 % kPiles.size()];
+    ASSERT_TRUE(field.InsertCard(*taken, to_side, to, step % 4 == 0 ? 0 : 5000));
+    expect_numbered("a card put");
+    if (step % 200 == 199) {
+      field.SwapSides();
+      expect_numbered("a swap of sides");
+    }
+  }
+  field.DeleteCard(*field.deck_pile[0].front());
+  field.DeleteCard(*field.hand_row[1][field.hand_row[1].size() / 3]);
+  expect_numbered("deletions");
+  for (const int side : kSides) {
+    while (field.TakeCard(side, ZONE_DECK, 0)) continue;
+  }
+  Put(0, ZONE_DECK);
+  Put(0, ZONE_DECK, 0);
+  expect_numbered("an emptied deck filled again");
 }
 
 TEST_F(Containers, FaceUpExtraDeckCardsStayOnTop) {
@@ -32,7 +90,7 @@ TEST_F(Containers, FaceUpExtraDeckCardsStayOnTop) {
   EXPECT_EQ(field.extra_face_up_count[0], 0);
 
   field.extra_face_up_count[0] = 200;  // As a server may claim.
-  EXPECT_EQ(Put(0, ZONE_EXTRA, 0, FACE_DOWN_DEFENSE).sequence, 0);
+  EXPECT_EQ(Put(0, ZONE_EXTRA, 0, FACE_DOWN_DEFENSE).Sequence(), 0);
 }
 
 TEST_F(Containers, PlacesThatDoNotExistOrAreTakenChangeNothing) {
@@ -121,7 +179,7 @@ TEST_F(Containers, DetachingAMaterialClosesTheGap) {
   CardView& second = PutUnder(host);
   field.DetachMaterial(first);
   EXPECT_THAT(field.overlay_pool, ElementsAre(&second));
-  EXPECT_EQ(field.FindCard(0, ZONE_MONSTER | ZONE_OVERLAY, host.sequence, second.sequence), &second);
+  EXPECT_EQ(field.FindCard(0, ZONE_MONSTER | ZONE_OVERLAY, host.Sequence(), second.Sequence()), &second);
 }
 
 TEST_F(Containers, SwappingSidesSwapsOwnersHintsAndPlayers) {

@@ -85,6 +85,22 @@ TEST_F(Analyser, AHurriedFieldEndsAsASlowOne) {
   EXPECT_THAT(places[true], ::testing::Pointwise(::testing::FloatNear(1e-4f), places[false]));
 }
 
+// A deck that has lost cards from its bottom becomes the graveyard whole, and the graveyard the deck: each card is
+// found at the sequence it reads.
+TEST_F(Analyser, ADeckAndAGraveyardSwappedWholeNumberTheirCardsAsTheyLie) {
+  for (int moved = 0; moved < 3; ++moved) {
+    ASSERT_TRUE(Play(Move({0, ZONE_DECK, 0, FACE_DOWN}, {0, ZONE_GRAVE, 0, FACE_UP})));
+  }
+  ASSERT_TRUE(Play(Message(DMSG_DECK_GRAVE_SWAPPED).U8(0)));
+  const int side = app->ViewSideOf(0);
+  ASSERT_EQ(field().CardCount(side, ZONE_GRAVE), 7);
+  for (const uint32_t location : {ZONE_DECK, ZONE_GRAVE}) {
+    for (const CardView* card : *field().Container(side, location)) {
+      EXPECT_EQ(field().FindCard(card->controller, card->location, card->Sequence()), card) << location;
+    }
+  }
+}
+
 // A hurry lays the field out at the next frame, but the pointer may come first: the hand card that it meets rises from
 // where the hand holds it now, and the frame's layout does not stand it back at once.
 TEST_F(Analyser, APointerInAHurryMeetsTheCardsWhereTheyAreLaidOut) {

@@ -109,9 +109,9 @@ class HostileServer : public NetTest {
 
   bool EveryCardKnowsItsPlace() {
     return std::ranges::all_of(AllCards(), [this](const CardView* card) {
-      if (card->overlay_host) return card->overlay_host->attached_cards.at(card->sequence) == card;
+      if (card->overlay_host) return card->overlay_host->attached_cards.at(card->Sequence()) == card;
       return card->location == ZONE_OVERLAY ||
-             field().FindCard(card->controller, card->location, card->sequence) == card;
+             field().FindCard(card->controller, card->location, card->Sequence()) == card;
     });
   }
 

@@ -21,7 +21,7 @@ std::string Words(const Values&... values) {
 
 std::string PlaceOf(const CardView* card) {
   if (!card) return "-";
-  const std::string place = Words(card->controller, card->location, card->sequence);
+  const std::string place = Words(card->controller, card->location, card->Sequence());
   return card->overlay_host ? PlaceOf(card->overlay_host) + place : place;
 }
 

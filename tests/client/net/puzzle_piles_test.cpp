@@ -2,10 +2,16 @@
 // a link, and only the pile's own bound keeps the player from waiting for its animations.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
+#include "client/net/backlog.h"
 #include "client/net/pending_reply.h"
+#include "client/net/screen_hold.h"
 #include "content/card_database.h"
 #include "core/constants/messages.h"
 #include "host/puzzle_mode.h"
@@ -172,6 +178,42 @@ TEST_F(PuzzleSlowStep, OfAPuzzlesLoadInAFastForwardLeavesTheWindowItsFrames) {
     return ReplayOverShown();
   }));
   EXPECT_TRUE(drawn_during_the_load);
+}
+
+// A thread that plays a hurried pile, each of whose messages holds the screen longer than the pile may keep it: after
+// each message it lets go, and takes the lock again only once the window has drawn a frame, however quickly it comes
+// back for it. Each frame moves the pulse of the marks on.
+using PileHolds = NetTest;
+
+TEST_F(PileHolds, LetTheWindowDrawAFrameBeforeTheyAreTakenAgain) {
+  constexpr int kMessages = 5;
+  constexpr auto kLongerThanAHold = std::chrono::milliseconds(150);
+  app->frame_waiter = [](int) {};
+  std::atomic<bool> done = false;
+  std::vector<std::pair<float, float>> pulses;  // as each message began, and as it ended
+  std::thread pile([&] {
+    {
+      // Waits for more frames than any real pile makes the rest of it hurry.
+      const PileMessage first(DMSG_MOVE);
+      ScreenHold().Wait(static_cast<int>(Backlog::kLongestPile / Backlog::kFrameTime) + 1);
+    }
+    for (int message = 0; message < kMessages; ++message) {
+      const PileMessage played(DMSG_MOVE);
+      HoldScreenForMessage();
+      const float began = app->pulse_phase;
+      std::this_thread::sleep_for(kLongerThanAHold);
+      pulses.emplace_back(began, app->pulse_phase);
+      KeepScreenThroughHurriedPile();
+    }
+    LetGoOfPileHold();
+    done = true;
+  });
+  while (!done) app->StepFrame();
+  pile.join();
+  ASSERT_EQ(pulses.size(), static_cast<size_t>(kMessages));
+  for (size_t message = 1; message < pulses.size(); ++message) {
+    EXPECT_GT(pulses[message].first, pulses[message - 1].second) << message;
+  }
 }
 
 }  // namespace
