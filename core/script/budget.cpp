@@ -585,8 +585,10 @@ bool ScriptBudget::SpendNearTheBounds(int64_t instructions) {
   Pool& spending = pool();
   // A charge for work in C can be any size: it must not wrap the count.
   int64_t call_left = call_limit() - call_.used;
-  // A charge that the call could pay but its pool cannot meets the many calls of the pool together.
-  if (instructions < call_left && instructions >= spending.left()) SilenceOffenders(spending, instructions);
+  // A charge that its pool cannot pay meets the many calls of the pool together, as far as the call could pay it: a
+  // call that runs past its own bound as well is stopped by that bound, and silenced for it alone.
+  if (instructions >= spending.left())
+    SilenceOffenders(spending, std::min(instructions, std::max<int64_t>(call_left, 0)));
   if (call_.spent) return false;
   if (instructions >= call_left && instructions < spending.left()) call_left += SilenceIdleRunawayOfCall();
   const int64_t left = std::min(call_left, spending.left());
