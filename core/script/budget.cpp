@@ -585,10 +585,8 @@ bool ScriptBudget::SpendNearTheBounds(int64_t instructions) {
   Pool& spending = pool();
   // A charge for work in C can be any size: it must not wrap the count.
   int64_t call_left = call_limit() - call_.used;
-  // A charge that its pool cannot pay meets the many calls of the pool together, as far as the call could pay it: a
-  // call that runs past its own bound as well is stopped by that bound, and silenced for it alone.
-  if (instructions >= spending.left())
-    SilenceOffenders(spending, std::min(instructions, std::max<int64_t>(call_left, 0)));
+  // A charge that the call could pay but its pool cannot meets the many calls of the pool together.
+  if (instructions < call_left && instructions >= spending.left()) SilenceOffenders(spending, instructions);
   if (call_.spent) return false;
   if (instructions >= call_left && instructions < spending.left()) call_left += SilenceIdleRunawayOfCall();
   const int64_t left = std::min(call_left, spending.left());
@@ -1155,8 +1153,25 @@ void ScriptBudget::ChargeCollection(lua_State* state) {
   const int64_t instructions = CollectionCharge();
   if (CopyMakes())
     return SpendFor(ScriptFunction{.kind = ScriptFunction::Kind::kOwner, .owner = copy_keeper_}, instructions);
+  if (OvertimeStopsCall(instructions)) {
+    if (state) RaiseSpent(state);
+    return;
+  }
   if (state) return ChargeWork(state, instructions);
   if (ChargesAllocations() && !Charge(instructions)) Arm(call_.state, 1);
+}
+
+// A full collection at a full heap is charged for the whole heap it reads, which a handful of calls that each meet
+// one would spend the action's overtime on, however many runaways were still to be silenced in it. In the overtime, a
+// call pays it only from the most that it may spend there: past that, the call is stopped by its own bound, and
+// silenced for it alone, and the overtime is left to the calls after it.
+bool ScriptBudget::OvertimeStopsCall(int64_t instructions) {
+  if (!ChargesAllocations() || in_host_query() || action_.pool.overtime == 0) return false;
+  if (call_.used + instructions <= kScriptOvertimeCallBudget) return false;
+  call_.spent = true;
+  call_.spent_by_pool = false;
+  Arm(call_.state, 1);
+  return true;
 }
 
 // A collection that ends by granting the request that needed it is the asker's to pay where it holds much. One that

@@ -319,13 +319,10 @@ inline constexpr int64_t kKeptShareOfPool = 8;
 // The overtime is given a step at a time, and each time it runs out the offenders are looked for again: a runaway that
 // starts in overtime is silenced having spent at most the least that offends and a step.
 inline constexpr int64_t kScriptOvertimeStep = 250'000;
-// Once the overtime has begun, each call from the core, with the calls within it, may spend no more than this: twice
-// the most that one honest card spends of a whole action, and half the least that offends. A runaway that runs in the
-// overtime is stopped by its own call's bound and silenced alone, having spent no more than this of it, however large
-// the single charges of its work (a text of a mebibyte, a full collection at a full heap): the overtime then holds a
-// hundred and fifty of them of distinct scripts, each named for its own excess, and an honest effect after them still
-// runs.
-inline constexpr int64_t kScriptOvertimeCallBudget = 250'000;
+// In the overtime, what a call may spend in all before a full collection that it needs stops it by its own bound: the
+// least that offends, some four times what one honest card spends of a whole action, and far less than the charge of
+// reading a full heap.
+inline constexpr int64_t kScriptOvertimeCallBudget = kScriptOffenderInstructions;
 
 class ScriptBudget : private CollationCharges {
   // What a run of calls spends together: the calls of one action, or the host's questions between two replies.
@@ -904,6 +901,8 @@ class ScriptBudget : private CollationCharges {
   // `state` is the call's where an error may be raised, else none.
   void ChargeCollection(lua_State* state);
   bool AskerPaysForCollection(const ScriptOwner& asker, size_t taken);
+  // Whether the running call, in the action's overtime, is stopped by its own bound for a charge of `instructions`.
+  bool OvertimeStopsCall(int64_t instructions);
   // A full collection, on the duel's course alone: never while the host asks, and never because it asked.
   void Collect(lua_State* state);
   // Notes what is live, just after a full collection of the duel's.
@@ -945,11 +944,8 @@ class ScriptBudget : private CollationCharges {
   void BeginCall();
   void EndCall();
   Pool& pool() { return in_host_query() ? host_queries_ : action_.pool; }
-  const Pool& pool() const { return in_host_query() ? host_queries_ : action_.pool; }
-  // In the overtime a call may spend no more than kScriptOvertimeCallBudget, whatever it spent before.
   int64_t call_limit() const {
-    const int64_t limit = in_host_query() ? std::min(instructions_, kScriptHostQueryCallBudget) : instructions_;
-    return pool().overtime > 0 ? std::min(limit, kScriptOvertimeCallBudget) : limit;
+    return in_host_query() ? std::min(instructions_, kScriptHostQueryCallBudget) : instructions_;
   }
   bool Charge(int64_t instructions);
   // Most charges leave room in the call and its pool, and only count.

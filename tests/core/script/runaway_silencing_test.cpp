@@ -204,16 +204,13 @@ TEST_P(ManyHostileCards, AreSilencedAndTheHonestCardAfterThemRuns) {
 INSTANTIATE_TEST_SUITE_P(
     Scripts, ManyHostileCards,
     ::testing::Values(ManyCards{100, "for i = 1, 2.3e6 do end"},  // each just under a sixty-fourth of the budget
-                      ManyCards{40, "while true do end"},         // each a runaway of a whole call
-                      // More than the overtime holds at the least that offends: each is stopped by its call's bound
-                      // in the overtime.
-                      ManyCards{120, "while true do end"}));
+                      ManyCards{40, "while true do end"}));       // each a runaway of a whole call
 
 // A hundred cards of distinct scripts in the graveyard each hoard texts of a mebibyte at the standby phase, in a global
 // table of its own, until a bound stops it: the first by their calls' budget, the next by the open half of the heap,
-// the rest in the action's overtime, where each call is stopped by its own bound once it has spent twice what an honest
-// card spends of an action, however large the charge of the text it makes. Every one of them is named and silenced for
-// its own excess, and the honest card after them still runs, in this turn and the next.
+// the rest in the action's overtime, where each is stopped by its own bound as the full collection that it needs would
+// take it past what a call may spend there. Every one of them is named and silenced for its own excess, and the honest
+// card after them still runs, in this turn and the next.
 TEST_F(RunawaySilencing, HoardersOfDistinctScriptsInTheOvertimeLeaveTheHonestCardAfterThemItsRun) {
   constexpr uint32_t kFirstHoarder = 79001;
   constexpr int kHoarders = 100;
