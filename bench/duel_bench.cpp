@@ -169,6 +169,8 @@ void ScriptSpending(benchmark::State& state) {
   state.counters["least_offending_instructions"] = static_cast<double>(kScriptOffenderInstructions);
   state.counters["most_action_instructions"] =
       static_cast<double>(kScriptActionBudget + kScriptActionBudget / kOvertimeShareOfPool);
+  // In the overtime, what a call may spend before a full collection that it needs stops it.
+  state.counters["overtime_call_instructions"] = static_cast<double>(kScriptOvertimeCallBudget);
   // Once the overtime is spent, the cards that spent the most are silenced until the rest spent no more than this.
   state.counters["kept_past_overtime_instructions"] = static_cast<double>(kScriptActionBudget / kKeptShareOfPool);
   state.counters["most_cards_of_a_duel"] = static_cast<double>(figures.most_cards);

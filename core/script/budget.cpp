@@ -1154,8 +1154,25 @@ void ScriptBudget::ChargeCollection(lua_State* state) {
   const int64_t instructions = CollectionCharge();
   if (CopyMakes())
     return SpendFor(ScriptFunction{.kind = ScriptFunction::Kind::kOwner, .owner = copy_keeper_}, instructions);
+  if (OvertimeStopsCall(instructions)) {
+    if (state) RaiseSpent(state);
+    return;
+  }
   if (state) return ChargeWork(state, instructions);
   if (ChargesAllocations() && !Charge(instructions)) Arm(call_.state, 1);
+}
+
+// A full collection at a full heap is charged for the whole heap it reads, which a handful of calls that each meet
+// one would spend the action's overtime on, however many runaways were still to be silenced in it. In the overtime, a
+// call pays it only from the most that it may spend there: past that, the call is stopped by its own bound, and
+// silenced for it alone, and the overtime is left to the calls after it.
+bool ScriptBudget::OvertimeStopsCall(int64_t instructions) {
+  if (!ChargesAllocations() || in_host_query() || action_.pool.overtime == 0) return false;
+  if (call_.used + instructions <= kScriptOvertimeCallBudget) return false;
+  call_.spent = true;
+  call_.spent_by_pool = false;
+  Arm(call_.state, 1);
+  return true;
 }
 
 // A collection that ends by granting the request that needed it is the asker's to pay where it holds much. One that

@@ -319,6 +319,10 @@ inline constexpr int64_t kKeptShareOfPool = 8;
 // The overtime is given a step at a time, and each time it runs out the offenders are looked for again: a runaway that
 // starts in overtime is silenced having spent at most the least that offends and a step.
 inline constexpr int64_t kScriptOvertimeStep = 250'000;
+// In the overtime, what a call may spend in all before a full collection that it needs stops it by its own bound: the
+// least that offends, some four times what one honest card spends of a whole action, and far less than the charge of
+// reading a full heap.
+inline constexpr int64_t kScriptOvertimeCallBudget = kScriptOffenderInstructions;
 
 class ScriptBudget : private CollationCharges {
   // What a run of calls spends together: the calls of one action, or the host's questions between two replies.
@@ -897,6 +901,8 @@ class ScriptBudget : private CollationCharges {
   // `state` is the call's where an error may be raised, else none.
   void ChargeCollection(lua_State* state);
   bool AskerPaysForCollection(const ScriptOwner& asker, size_t taken);
+  // Whether the running call, in the action's overtime, is stopped by its own bound for a charge of `instructions`.
+  bool OvertimeStopsCall(int64_t instructions);
   // A full collection, on the duel's course alone: never while the host asks, and never because it asked.
   void Collect(lua_State* state);
   // Notes what is live, just after a full collection of the duel's.

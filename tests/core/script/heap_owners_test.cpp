@@ -973,6 +973,48 @@ TEST_F(HeapHoldings, HoardersRefusedInOneActionLeaveTheHonestEffectAfterThemItsR
   }
 }
 
+// The whole of the duel's part is filled by tokens of distinct scripts, each keeping nearly a modest share, until a
+// token's setup is refused. Then thirty cards of distinct scripts in the graveyard each hoard texts of a mebibyte at
+// the standby phase, in a global table of its own, until a bound stops it; an honest card's standby effect comes after
+// them. Each full collection that a hoarder's requests need is charged for the whole heap: the first hoarders spend
+// the action's budget so, and in the overtime each is stopped by its own bound as such a charge would take its call
+// past what a call may spend there, instead of a handful of them spending the overtime and ending the action whole.
+// Every hoarder is silenced for its own excess, and the honest effect runs.
+TEST_F(HeapHoldings, RunawayHoardersOfDistinctScriptsAtAFullHeapLeaveTheHonestEffectAfterThemItsRun) {
+  constexpr uint32_t kFirstToken = 2000;
+  constexpr int kTokens = 800;
+  constexpr uint32_t kFirstHoarder = 79001;
+  constexpr int kHoarders = 30;
+  DefineTokensThatKeep(kFirstToken, kTokens, /*texts=*/7);
+  for (int card = 0; card < kHoarders; ++card) {
+    const std::string table = "H" + std::to_string(kFirstHoarder + card);
+    Put(0,
+        Monster(kFirstHoarder + card)
+            .With("Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, "
+                  "range = ZONE_GRAVE, operation = function() if not ARMED then return end "
+                  "local base = 'a'  for k = 1, 20 do base = base .. base end  " +
+                  table + " = " + table + " or {}  while true do " + table + "[#" + table + " + 1] = base .. #" +
+                  table + " .. '" + std::to_string(kFirstHoarder + card) + "' end end})"),
+        ZONE_GRAVE);
+  }
+  Put(0,
+      Monster(102).With("Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, "
+                        "range = ZONE_GRAVE, operation = function() Debug.Message('honest') end})"),
+      ZONE_GRAVE);
+  Start();
+  ASSERT_TRUE(CreateTokensUntilOneIsRefused(kFirstToken, kTokens));
+  TakeScriptErrors();
+  RunLua("ARMED = true");
+  debug_texts.clear();
+  EndTurn();
+  const Texts errors = TakeScriptErrors();
+  EXPECT_THAT(debug_texts, ElementsAre("honest"));
+  for (int card = 0; card < kHoarders; ++card) {
+    EXPECT_THAT(errors, Contains(StartsWith("c" + std::to_string(kFirstHoarder + card) + ": "))) << card;
+  }
+  EXPECT_THAT(errors, Each(StartsWith("c79")));
+}
+
 // The stage card holds texts to within a mebibyte of the top of the open half, and in one action card 104 is refused a
 // text of 8 MiB after a full collection, card 103 lets go of 16 MiB of those texts, and card 101 asks for 2 MiB, by a
 // repeat or by a join. The heap now holds it, whatever the collection before the drop found: 101 is granted it, and

@@ -206,6 +206,35 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ManyCards{100, "for i = 1, 2.3e6 do end"},  // each just under a sixty-fourth of the budget
                       ManyCards{40, "while true do end"}));       // each a runaway of a whole call
 
+// A hundred cards of distinct scripts in the graveyard each hoard texts of a mebibyte at the standby phase, in a global
+// table of its own, until a bound stops it: the first by their calls' budget, the next by the open half of the heap,
+// the rest in the action's overtime, where each is stopped by its own bound as the full collection that it needs would
+// take it past what a call may spend there. Every one of them is named and silenced for its own excess, and the honest
+// card after them still runs, in this turn and the next.
+TEST_F(RunawaySilencing, HoardersOfDistinctScriptsInTheOvertimeLeaveTheHonestCardAfterThemItsRun) {
+  constexpr uint32_t kFirstHoarder = 79001;
+  constexpr int kHoarders = 100;
+  for (int card = 0; card < kHoarders; ++card) {
+    const std::string table = "H" + std::to_string(kFirstHoarder + card);
+    Put(0,
+        Monster(kFirstHoarder + card)
+            .With(InGraveyardAtStandby("local base = 'a'  for k = 1, 20 do base = base .. base end  " + table + " = " +
+                                       table + " or {}  while true do " + table + "[#" + table + " + 1] = base .. #" +
+                                       table + " .. '" + std::to_string(kFirstHoarder + card) + "' end")),
+        ZONE_GRAVE);
+  }
+  Put(0, Monster(102).With(InGraveyardAtStandby("Note('honest')")), ZONE_GRAVE);
+  Start();
+  const Texts errors = TakeScriptErrors();
+  for (int card = 0; card < kHoarders; ++card) {
+    EXPECT_THAT(errors, Contains(StartsWith("c" + std::to_string(kFirstHoarder + card) + ": "))) << card;
+  }
+  EXPECT_THAT(errors, Each(StartsWith("c79")));
+  EXPECT_LE(duel()->script_host.budget.largest_action(),
+            kScriptActionBudget + kScriptActionBudget / kOvertimeShareOfPool);
+  ExpectTheHonestEffectInThisTurnAndTheNext();
+}
+
 struct Hoard {
   const char* name;
   const char* piece;  // What each standby effect of the hoarding card keeps in its table, at every turn of its loop.
