@@ -1135,10 +1135,20 @@ bool ScriptBudget::RefusedByTheLastCollection(size_t growth, size_t taken) const
 
 void ScriptBudget::RefuseOnTheLastCollection() {
   runaways_.SilenceOwner(DecidingOwner(), /*question=*/false);
+  StopEmergencyCollection();
+}
+
+void ScriptBudget::StopEmergencyCollection() {
   memory_.refused = {};
   if (!emergency_.known()) return;
   emergency_.Stop(true);
   memory_.emergency_stopped = true;
+}
+
+// A call that its overtime stops is refused at once: Lua's own collection, which it would pay no more, is not run.
+void* ScriptBudget::RefuseWithoutCollecting() {
+  StopEmergencyCollection();
+  return Refuse();
 }
 
 void ScriptBudget::NoteLive() {
@@ -1247,6 +1257,7 @@ void ScriptBudget::MakeRoom(lua_State* state, size_t least, size_t most) {
     RefuseOnTheLastCollection();
     RaiseRefusal(state, "not enough memory");
   }
+  if (!question && OvertimeStopsCall(LastReadingCharge())) RaiseSpent(state);
   if (!question) Collect(state);
   const bool fits = least <= MemoryLeft(least);
   if (!question && fits && AskerPaysForCollection(DecidingOwner(), least)) ChargeCollection(state);
@@ -1292,6 +1303,7 @@ void ScriptBudget::ReserveCoreMemory(lua_State* state, size_t bytes) {
       RaiseRefusal(state, "not enough memory");
     }
     if (!in_host_query()) {
+      if (OvertimeStopsCall(LastReadingCharge())) RaiseSpent(state);
       Collect(state);
       if (bytes > MemoryLeft(bytes) || AskerPaysForCollection(DecidingOwner(), bytes)) ChargeCollection(state);
       if (rechecks && bytes > MemoryLeft(bytes)) ConfirmReading();
@@ -1502,6 +1514,7 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
   if (!string_table && budget.RefusesGrowth(old_size, new_size, taken, fresh)) {
     const bool within_cap = budget.HeldBytes() + GrowthRequested(old_size, new_size) <= budget.memory_cap_;
     if (!budget.in_host_query() && budget.emergency_.known() && budget.memory_.refused != request) {
+      if (budget.OvertimeStopsCall(budget.LastReadingCharge())) return budget.RefuseWithoutCollecting();
       budget.memory_.rechecking = budget.RefusedByTheLastCollection(GrowthRequested(old_size, new_size), taken);
       if (budget.memory_.rechecking && budget.ReadingDecides()) {
         budget.memory_.rechecking = false;

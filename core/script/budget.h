@@ -903,6 +903,8 @@ class ScriptBudget : private CollationCharges {
   bool AskerPaysForCollection(const ScriptOwner& asker, size_t taken);
   // Whether the running call, in the action's overtime, is stopped by its own bound for a charge of `instructions`.
   bool OvertimeStopsCall(int64_t instructions);
+  void StopEmergencyCollection();
+  void* RefuseWithoutCollecting();
   // A full collection, on the duel's course alone: never while the host asks, and never because it asked.
   void Collect(lua_State* state);
   // Notes what is live, just after a full collection of the duel's.
@@ -997,6 +999,11 @@ class ScriptBudget : private CollationCharges {
   // replay pay alike whatever a question's value function left.
   int64_t CollectionCharge() const {
     return static_cast<int64_t>(DuelHeldBytes() / kScriptCollectedBytesPerInstruction);
+  }
+  // The least that the next full collection will be charged, from what the last one found live: known before it runs,
+  // and alike in a room and its replay.
+  int64_t LastReadingCharge() const {
+    return static_cast<int64_t>(memory_.held_after_collection / kScriptCollectedBytesPerInstruction);
   }
   ScriptOwner MakingOwner() const;
   bool CopyMakes() const { return copy_keeper_.known() && !in_host_query(); }

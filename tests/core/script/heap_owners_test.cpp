@@ -16,6 +16,7 @@ namespace vantor {
 namespace {
 
 using ::testing::AllOf;
+using ::testing::AnyOf;
 using ::testing::Each;
 using ::testing::ElementsAreArray;
 using ::testing::EndsWith;
@@ -27,6 +28,25 @@ constexpr size_t kOpenHalf =
 
 class HeapHoldings : public DuelTest {
  protected:
+  // Cards of distinct scripts that each, once ARMED, hoard mebibyte texts at the standby phase in a global table of
+  // their own until a bound stops them, and after them an honest card's standby effect.
+  void PutStandbyHoardersAndAnHonestCard(uint32_t first, int count) {
+    for (int card = 0; card < count; ++card) {
+      const std::string table = "H" + std::to_string(first + card);
+      Put(0,
+          Monster(first + card)
+              .With("Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, "
+                    "range = ZONE_GRAVE, operation = function() if not ARMED then return end "
+                    "local base = 'a'  for k = 1, 20 do base = base .. base end  " +
+                    table + " = " + table + " or {}  while true do " + table + "[#" + table + " + 1] = base .. #" +
+                    table + " .. '" + std::to_string(first + card) + "' end end})"),
+          ZONE_GRAVE);
+    }
+    Put(0,
+        Monster(102).With("Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, "
+                          "range = ZONE_GRAVE, operation = function() Debug.Message('honest') end})"),
+        ZONE_GRAVE);
+  }
   static constexpr int kSpareRecordsFreed = 8;
 
   // An honest card that copies card 105's setup at each custom event, and notes "honest" at each standby phase.
@@ -986,21 +1006,7 @@ TEST_F(HeapHoldings, RunawayHoardersOfDistinctScriptsAtAFullHeapLeaveTheHonestEf
   constexpr uint32_t kFirstHoarder = 79001;
   constexpr int kHoarders = 30;
   DefineTokensThatKeep(kFirstToken, kTokens, /*texts=*/7);
-  for (int card = 0; card < kHoarders; ++card) {
-    const std::string table = "H" + std::to_string(kFirstHoarder + card);
-    Put(0,
-        Monster(kFirstHoarder + card)
-            .With("Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, "
-                  "range = ZONE_GRAVE, operation = function() if not ARMED then return end "
-                  "local base = 'a'  for k = 1, 20 do base = base .. base end  " +
-                  table + " = " + table + " or {}  while true do " + table + "[#" + table + " + 1] = base .. #" +
-                  table + " .. '" + std::to_string(kFirstHoarder + card) + "' end end})"),
-        ZONE_GRAVE);
-  }
-  Put(0,
-      Monster(102).With("Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, "
-                        "range = ZONE_GRAVE, operation = function() Debug.Message('honest') end})"),
-      ZONE_GRAVE);
+  PutStandbyHoardersAndAnHonestCard(kFirstHoarder, kHoarders);
   Start();
   ASSERT_TRUE(CreateTokensUntilOneIsRefused(kFirstToken, kTokens));
   TakeScriptErrors();
@@ -1013,6 +1019,30 @@ TEST_F(HeapHoldings, RunawayHoardersOfDistinctScriptsAtAFullHeapLeaveTheHonestEf
     EXPECT_THAT(errors, Contains(StartsWith("c" + std::to_string(kFirstHoarder + card) + ": "))) << card;
   }
   EXPECT_THAT(errors, Each(StartsWith("c79")));
+}
+
+// The same hoarders, 200 of them, over a heap that tokens fill with small tables, whose full collection is slow. In
+// the action's overtime a hoarder that its next collection would stop is stopped before that collection runs, not
+// after it: Lua's own collection at its refusal too, which the call would pay nothing for. Before, the hoarders made
+// 163 collections for free there.
+TEST_F(HeapHoldings, RunawayHoardersInTheOvertimeAreStoppedBeforeTheCollectionsThatWouldStopThem) {
+  constexpr uint32_t kFirstToken = 2000;
+  constexpr int kTokens = 800;
+  constexpr uint32_t kFirstHoarder = 79001;
+  for (int token = 0; token < kTokens; ++token) {
+    Define(Monster(kFirstToken + token)
+               .With("local kept = {} for i = 1, 4500 do kept[i] = {} end "
+                     "Add(c, {code = 900, value = function() return #kept end})"));
+  }
+  PutStandbyHoardersAndAnHonestCard(kFirstHoarder, /*count=*/200);
+  Start();
+  ASSERT_TRUE(CreateTokensUntilOneIsRefused(kFirstToken, kTokens));
+  TakeScriptErrors();
+  RunLua("ARMED = true");
+  const uint64_t before = duel()->script_host.budget.full_collections();
+  EndTurn();
+  EXPECT_LT(duel()->script_host.budget.full_collections() - before, 40u);
+  EXPECT_THAT(TakeScriptErrors(), Each(AnyOf(StartsWith("c79"), StartsWith("the scripts of this action"))));
 }
 
 // The stage card holds texts to within a mebibyte of the top of the open half, and in one action card 104 is refused a
