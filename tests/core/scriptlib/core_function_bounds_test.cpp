@@ -368,6 +368,30 @@ TEST_F(CoreFunctionBounds, AnOperationInfoSetAgainAndAgainMakesNoMoreGroups) {
   EXPECT_LE(duel()->groups.size(), groups + 10);
 }
 
+// A script asks for the same summon with materials five thousand times, for each kind that copies its materials.
+// Each request's copy used to be deleted by the next and left behind until the duel ended, as many groups as
+// requests, that no cap counted; now it is used again.
+TEST_F(CoreFunctionBounds, SummonRequestsAgainAndAgainMakeNoMoreGroups) {
+  Field(0, Monster(101));
+  Field(0, Monster(102));
+  Extra(0, Monster(150).Type(CTYPE_SYNCHRO));
+  Extra(0, Monster(151).Type(CTYPE_XYZ));
+  Extra(0, Monster(152).Type(CTYPE_LINK));
+  Start();
+  const std::vector<std::pair<int, std::string>> requests = {
+      {150, "Duel.SynchroSummon(tp, c, nil, g)"},
+      {151, "Duel.XyzSummon(tp, c, g)"},
+      {152, "Duel.LinkSummon(tp, c, g)"},
+  };
+  for (const auto& [code, request] : requests) {
+    SCOPED_TRACE(request);
+    const size_t groups = duel()->groups.size();
+    Resolve("local g, c = All(101, 102), Find(" + std::to_string(code) + ") for i = 1, 5000 do " + request + " end");
+    EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+    EXPECT_LE(duel()->groups.size(), groups + 10);
+  }
+}
+
 // A copy within a copy has a bound of its own: a hoarder that copies itself, keeps in that copy all but the last
 // effect that one copy may keep, and then copies the honest card, fails and is silenced itself, while the honest card's
 // copied script keeps its effects and the honest card goes on running.
