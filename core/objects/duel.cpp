@@ -365,6 +365,12 @@ void DuelInstance::DeleteGroup(DuelGroup* group) {
   group->not_started = true;
 }
 
+void DuelInstance::RecycleGroup(DuelGroup* group) {
+  if (!group || group->IsDeleted()) return;
+  DeleteGroup(group);
+  spare_groups_.push_back(group);
+}
+
 void DuelInstance::ReleaseGroupAfterCall(DuelGroup* group) {
   group->keep_alive = KeepAlive::kTemporary;
   script_groups_.push_back(group);

@@ -125,6 +125,9 @@ class DuelInstance {
   DuelGroup* CreateEventGroup(CardSet members);
   // Null and groups that are already deleted are ignored.
   void DeleteGroup(DuelGroup* group);
+  // Deletes a group that only its one holder points at, and keeps it for use again: a deleted group that is not stays
+  // until the duel ends, for any pointer that outlives it to find it deleted.
+  void RecycleGroup(DuelGroup* group);
   // Makes the group temporary: it goes when the outermost script call ends.
   void ReleaseGroupAfterCall(DuelGroup* group);
   // A host's query may walk a group of the duel's, whose walk the duel's course may be in the middle of: the walk is

@@ -23,7 +23,8 @@ void SummonCosts::UndoResults() const {
 }
 
 void DropMaterialArgs(DuelInstance& duel, ProcedureMaterialArgs& args) {
-  for (DuelGroup* group : {args.synchro_group, args.xyz_group, args.link_group}) duel.DeleteGroup(group);
+  // Their groups are the request's own copies, which nothing else points at: a loop of requests leaves none behind.
+  for (DuelGroup* group : {args.synchro_group, args.xyz_group, args.link_group}) duel.RecycleGroup(group);
   args = {};
 }
 

@@ -368,6 +368,52 @@ TEST_F(CoreFunctionBounds, AnOperationInfoSetAgainAndAgainMakesNoMoreGroups) {
   EXPECT_LE(duel()->groups.size(), groups + 10);
 }
 
+// A script asks for the same summon with materials five thousand times, for each kind that copies its materials.
+// Each request's copy used to be deleted by the next and left behind until the duel ended, as many groups as
+// requests, that no cap counted; now it is used again.
+TEST_F(CoreFunctionBounds, SummonRequestsAgainAndAgainMakeNoMoreGroups) {
+  Field(0, Monster(101));
+  Field(0, Monster(102));
+  Extra(0, Monster(150).Type(CTYPE_SYNCHRO));
+  Extra(0, Monster(151).Type(CTYPE_XYZ));
+  Extra(0, Monster(152).Type(CTYPE_LINK));
+  Start();
+  const std::vector<std::pair<int, std::string>> requests = {
+      {150, "Duel.SynchroSummon(tp, c, nil, g)"},
+      {151, "Duel.XyzSummon(tp, c, g)"},
+      {152, "Duel.LinkSummon(tp, c, g)"},
+  };
+  for (const auto& [code, request] : requests) {
+    SCOPED_TRACE(request);
+    const size_t groups = duel()->groups.size();
+    Resolve("local g, c = All(101, 102), Find(" + std::to_string(code) + ") for i = 1, 5000 do " + request + " end");
+    EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+    EXPECT_LE(duel()->groups.size(), groups + 10);
+  }
+}
+
+// A procedure's operation that keeps the copy of the materials it is handed finds it gone once the summon has run,
+// and never the cards of a group made later with its memory.
+TEST_F(CoreFunctionBounds, AKeptCopyOfSummonMaterialsNeverShowsAnotherGroup) {
+  Field(0, Monster(101));
+  Field(0, Monster(102));
+  Extra(0, Monster(150).Type(CTYPE_SYNCHRO));
+  Start();
+  Resolve(
+      "local e = Effect.CreateEffect(Find(150)) e:SetType(EFT_AREA) e:SetCode(EFC_SPSUMMON_PROC) "
+      "e:SetRange(ZONE_EXTRA) e:SetValue(SUMT_SYNCHRO) "
+      "e:SetOperation(function(...) Kept = {} for _, v in pairs({...}) do "
+      "  if type(v) == 'userdata' and pcall(function() return v:GetCount() end) then table.insert(Kept, v) end "
+      "end end) Find(150):RegisterEffect(e, true) "
+      "Duel.SynchroSummon(tp, Find(150), nil, All(101, 102))");
+  Resolve(
+      "local made = {} for i = 1, 10 do made[i] = All(101) end local live = 0 "
+      "for _, g in ipairs(Kept) do if pcall(function() return g:GetCount() end) then live = live + 1 end end "
+      "Note(#Kept > 0 and tostring(live) or 'none kept')");
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_THAT(debug_texts, ElementsAre("0"));
+}
+
 // A copy within a copy has a bound of its own: a hoarder that copies itself, keeps in that copy all but the last
 // effect that one copy may keep, and then copies the honest card, fails and is silenced itself, while the honest card's
 // copied script keeps its effects and the honest card goes on running.
