@@ -66,14 +66,15 @@ class HeapHoldings : public DuelTest {
   }
 
   // Defines `count` tokens of distinct scripts from `first` on, each keeping `texts` texts of 45,000 bytes.
-  void DefineTokensThatKeep(uint32_t first, int count, int texts) {
+  void DefineTokensThatKeep(uint32_t first, int count, int texts, const std::string& then = "") {
     for (int token = 0; token < count; ++token) {
       Define(Monster(first + token)
                  .With(R"(
         local kept = {}
         for i = 1, )" + std::to_string(texts) +
                        R"( do kept[i] = ('x'):rep(45000) end
-        Add(c, {code = 900, value = function() return #kept end}))"));
+        Add(c, {code = 900, value = function() return #kept end})
+        )" + then));
     }
   }
 
@@ -783,15 +784,8 @@ TEST_P(AnAskerThatFailsAtTheBrink, KeepsItsErrorToItself) {
   constexpr uint32_t kFirstToken = 2000;
   constexpr int kTokens = 800;
   constexpr int kBatch = 25;
-  for (int token = 0; token < kTokens; ++token) {
-    Define(Monster(kFirstToken + token)
-               .With(R"(
-      local kept = {}
-      for i = 1, 7 do kept[i] = ('x'):rep(45000) end
-      Add(c, {code = 900, value = function() return #kept end})
-      if ARMED then error(')" +
-                     std::string(GetParam()) + "', 0) end"));
-  }
+  DefineTokensThatKeep(kFirstToken, kTokens, /*texts=*/7,
+                       "if ARMED then error('" + std::string(GetParam()) + "', 0) end");
   Field(0, Monster(101).With(R"(
     local kept = ('k'):rep(600000)
     Add(c, {type = EFT_AREA, range = ZONE_MONSTER, code = EFC_CHANGE_DAMAGE, property = EFP_TARGETS_PLAYERS,

@@ -22,6 +22,10 @@
 namespace vantor {
 namespace {
 
+// The fields of a card's effect that applies to both players from its monster zone.
+constexpr char kReachingBothPlayers[] =
+    "type = EFT_AREA, range = ZONE_MONSTER, property = EFP_TARGETS_PLAYERS, target_range = {1, 1}, ";
+
 // Each test has an honest card's standby effect note "honest" beside the runaway.
 class HonestBeside : public DuelTest {
  protected:
@@ -1238,8 +1242,7 @@ class ClonedPlayerEffectsBeside : public HonestBeside, public ::testing::WithPar
  protected:
   // The hostile card's clones, registered first, and the honest card that asks `asks` times at each standby.
   void Place(int64_t clones, int asks) {
-    const std::string reaching_both =
-        "type = EFT_AREA, range = ZONE_MONSTER, property = EFP_TARGETS_PLAYERS, target_range = {1, 1}, ";
+    const std::string reaching_both = kReachingBothPlayers;
     Field(1, Monster(101).With(WithClones(reaching_both + GetParam().clones, clones)));
     Field(0, Monster(102).With("Add(c, {" + reaching_both + GetParam().honest + "})\n" +
                                AtStandby("local answers = ''  for i = 1, " + std::to_string(asks) +
@@ -1390,9 +1393,7 @@ INSTANTIATE_TEST_SUITE_P(
 class AnErringCountBeside : public HonestBeside {
  protected:
   void Place(const std::string& code, const std::string& honest_value) {
-    const std::string reaching_both =
-        "type = EFT_AREA, range = ZONE_MONSTER, property = EFP_TARGETS_PLAYERS, target_range = {1, 1}, code = " + code +
-        ", ";
+    const std::string reaching_both = std::string(kReachingBothPlayers) + "code = " + code + ", ";
     Field(0, Monster(102, 1800).With("Add(c, {" + reaching_both + "value = " + honest_value + "})"));
     Field(1, Monster(101, 0, 0).With("Add(c, {" + reaching_both + "value = function() error('no answer') end})"));
   }
@@ -1657,8 +1658,7 @@ INSTANTIATE_TEST_SUITE_P(Lists, FewClonedPlayerEffects,
 class TheCourseBehindClones : public HonestBeside {
  protected:
   void Place(const std::string& clones, const std::string& honest) {
-    const std::string reaching_both =
-        "type = EFT_AREA, range = ZONE_MONSTER, property = EFP_TARGETS_PLAYERS, target_range = {1, 1}, ";
+    const std::string reaching_both = kReachingBothPlayers;
     Field(1, Monster(101, 0, 0).With(WithClones(reaching_both + clones, 100)));
     Field(0, Monster(102, 1800).With("Add(c, {" + reaching_both + honest + "})"));
   }

@@ -17,7 +17,18 @@ using ::testing::AllOf;
 using ::testing::AnyOf;
 using ::testing::ElementsAreArray;
 using ::testing::StartsWith;
-using CoreFunctionBounds = DuelTest;
+class CoreFunctionBounds : public DuelTest {
+ protected:
+  // Runs `script` in an effect's resolution, which must end without an error and leave the duel with few more groups
+  // than before: what a loop made and let go of is used again, not left behind until the duel ends.
+  void ExpectFewNewGroupsAfter(const std::string& script) {
+    const size_t groups = duel()->groups.size();
+    Resolve(script);
+    EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+    EXPECT_LE(duel()->groups.size(), groups + kFewNewGroups);
+  }
+  static constexpr size_t kFewNewGroups = 10;
+};
 
 constexpr char kTooLong[] = "the script ran too long";
 constexpr char kNoRoom[] = "not enough memory for another object";
@@ -358,14 +369,11 @@ TEST_F(CoreFunctionBounds, AnOperationInfoSetAgainAndAgainMakesNoMoreGroups) {
   Field(0, Monster(101));
   Field(0, Monster(102));
   Start();
-  const size_t groups = duel()->groups.size();
-  Resolve(
+  ExpectFewNewGroupsAfter(
       "local cards = {Find(101), Find(102)} "
       "for i = 1, 100000 do Duel.SetOperationInfo(0, CATEGORY_DESTROY, cards[i % 2 + 1], 1, 0, 0) end "
       "local _, g = Duel.GetOperationInfo(0, CATEGORY_DESTROY)  Note(g:GetFirst():GetCode())");
-  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
   EXPECT_THAT(debug_texts, ElementsAre("101"));
-  EXPECT_LE(duel()->groups.size(), groups + 10);
 }
 
 // A script asks for the same summon with materials five thousand times, for each kind that copies its materials.
@@ -385,10 +393,8 @@ TEST_F(CoreFunctionBounds, SummonRequestsAgainAndAgainMakeNoMoreGroups) {
   };
   for (const auto& [code, request] : requests) {
     SCOPED_TRACE(request);
-    const size_t groups = duel()->groups.size();
-    Resolve("local g, c = All(101, 102), Find(" + std::to_string(code) + ") for i = 1, 5000 do " + request + " end");
-    EXPECT_THAT(TakeScriptErrors(), IsEmpty());
-    EXPECT_LE(duel()->groups.size(), groups + 10);
+    ExpectFewNewGroupsAfter("local g, c = All(101, 102), Find(" + std::to_string(code) + ") for i = 1, 5000 do " +
+                            request + " end");
   }
 }
 
