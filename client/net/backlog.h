@@ -29,6 +29,9 @@ struct Backlog {
   // Before a prompt is played, the link reads on past it, over the room's packets that do not count as waiting, for
   // this many bytes at most: whether the room has gone on without the answer decides whether it is still asked.
   static constexpr size_t kMostBytesReadPastAPrompt = 4 * kMostBytesWaiting;
+  // The room's packets that the link folds away, such as the older lines of a long run of chat, keep nothing, and it
+  // reads on past them for up to this many times that bound: more than a host sends in the pause before a pass.
+  static constexpr size_t kMostFoldedPerKept = 16;
   // Notices and reveals that wait for a click, between two answers of the player's own. An honest batch asks for a
   // dozen at most, and even a long turn of the opponent's brings the player a prompt of its own long before it has
   // shown this many. A host that paces its notices by the player's clicks never falls behind, so only this bound stops

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "client/net/pending_reply.h"
 #include "client/net/screen_hold.h"
 #include "client/net/start_window.h"
+#include "core/constants/cards.h"
 #include "core/constants/messages.h"
 #include "host/duel_setup.h"
 #include "host/event_handles.h"
@@ -101,7 +103,7 @@ class Link {
     NetPacket packet;
     PacketStamp came;
     std::optional<ChatMute> chat;  // for a chat line, the mute that may hide it
-    size_t came_as = 1;            // how many packets it stands for, with the older chat lines left out for it
+    size_t came_as = 1;            // how many packets it stands for, with those left out for it
   };
   // What a packet that waits weighs against the bound of the bytes: its payload and the link's record of it.
   static size_t Weight(const Arrived& arrived) { return sizeof(Arrived) + arrived.packet.payload.size(); }
@@ -119,7 +121,8 @@ class Link {
   std::deque<Arrived> waiting_;
   size_t bytes_waiting_ = 0;
   size_t course_waiting_ = 0;   // packets of the duel's course
-  size_t packets_waiting_ = 0;  // as many as came, chat lines left out among them
+  size_t packets_waiting_ = 0;  // as many as came, those left out among them
+  size_t shed_ = 0;             // packets left out since the last that was kept
   // Whether the packet played last ended a catch-up; and whether the last duel message or prompt of the room's played
   // asks another player, or was a prompt that this thread answered by itself at a catch-up's end. The room's other
   // packets after it keep both.
@@ -225,38 +228,70 @@ size_t Link::ReadAhead() {
 }
 
 // A prompt is decided on all that has come, as far as the link reads ahead, but no further than a bound of its own
-// past it, which a host that floods the link cannot stretch. The screen is left to the window meanwhile.
+// past it, which a host that floods the link cannot stretch: in what waits, since a flood that the link folds away
+// keeps nothing, and in the bytes read, so that no flood holds the prompt for good. The screen is left to the window
+// meanwhile.
 void Link::ReadPastPrompt() {
-  for (size_t read = 0; read < Backlog::kMostBytesReadPastAPrompt;) {
+  const size_t waited = bytes_waiting_;
+  for (size_t read = 0; read < Backlog::kMostBytesReadPastAPrompt * Backlog::kMostFoldedPerKept && !ending &&
+                        bytes_waiting_ - std::min(bytes_waiting_, waited) < Backlog::kMostBytesReadPastAPrompt;) {
     const size_t count = ReadAhead();
     if (count == 0) return;
     read += count;
   }
 }
 
-// Chat lines in a row are all shown at once, since none of them waits, and the chat shows only the newest few: of a run
-// that comes together, the older lines past the newest few of each kind that the player may mute could never be read.
-// So each run keeps only those, each line as long as the chat shows it. A packet that holds no chat line shows nothing.
+// The room's packets that show something at once and wait for nothing, of which a run that comes together may keep less
+// than it holds: the chat shows only the newest few lines, and the count of watchers or a player's time left only the
+// newest. The run goes on past each of them, so that lines cut apart by such packets fold as one run.
+bool IsFoldable(uint8_t packet_type) {
+  return packet_type == DOWN_CHAT_LINE || packet_type == DOWN_WATCHER_COUNT || packet_type == DOWN_TIME_LEFT;
+}
+
+// Of a run that comes together, the older chat lines past the newest few of each kind that the player may mute could
+// never be read, and an older count of watchers or time left of the same player is shown no longer than the newest
+// takes to play. So each run keeps only those, each line as long as the chat shows it, and the newest stands for the
+// packets left out for it. A packet that the program plays in no way, or that holds no such record or the time of no
+// player, shows nothing.
 void Link::Queue(NetPacket packet, const PacketStamp& came) {
+  // Left out, it still counts among the packets that came, with the next that is kept.
+  if (!ServerLink::Plays(packet.type)) return void(++shed_);
   std::optional<ChatMute> chat;
-  size_t came_as = 1;
-  if (packet.type == DOWN_CHAT_LINE) {
-    const std::optional<ChatLineMsg> line = ParseRecord<ChatLineMsg>(packet.payload);
-    if (!line) return;
-    packet.payload = RecordBytes(*line);
-    chat = ChatMuteOf(line->sender);
-    const auto run =
-        std::ranges::find_if(waiting_.rbegin(), waiting_.rend(), [](const Arrived& arrived) { return !arrived.chat; });
-    const auto alike = [&](const Arrived& arrived) { return arrived.chat == chat; };
-    if (std::ranges::count_if(waiting_.rbegin(), run, alike) >= kChatLines) {
-      const auto oldest = std::ranges::find_if(run.base(), waiting_.end(), alike);
-      bytes_waiting_ -= Weight(*oldest);
-      came_as += oldest->came_as;
-      waiting_.erase(oldest);
+  size_t came_as = 1 + std::exchange(shed_, 0);
+  const size_t coming = came_as;
+  if (IsFoldable(packet.type)) {
+    const auto run = std::ranges::find_if(waiting_.rbegin(), waiting_.rend(),
+                                          [](const Arrived& arrived) { return !IsFoldable(arrived.packet.type); });
+    std::function<bool(const Arrived&)> replaced;
+    if (packet.type == DOWN_CHAT_LINE) {
+      const std::optional<ChatLineMsg> line = ParseRecord<ChatLineMsg>(packet.payload);
+      if (!line) return void(shed_ = coming);
+      packet.payload = RecordBytes(*line);
+      chat = ChatMuteOf(line->sender);
+      const auto alike = [&](const Arrived& arrived) { return arrived.chat == chat; };
+      if (std::ranges::count_if(waiting_.rbegin(), run, alike) >= kChatLines) replaced = alike;
+    } else if (packet.type == DOWN_WATCHER_COUNT) {
+      if (!ParseRecord<WatcherCountMsg>(packet.payload)) return void(shed_ = coming);
+      replaced = [](const Arrived& arrived) { return arrived.packet.type == DOWN_WATCHER_COUNT; };
+    } else {
+      const std::optional<TimeLeftMsg> time = ParseRecord<TimeLeftMsg>(packet.payload);
+      if (!time || time->player >= PLAYER_NONE) return void(shed_ = coming);
+      packet.payload = RecordBytes(*time);
+      replaced = [player = time->player](const Arrived& arrived) {
+        return arrived.packet.type == DOWN_TIME_LEFT &&
+               ParseRecord<TimeLeftMsg>(arrived.packet.payload)->player == player;
+      };
+    }
+    if (replaced) {
+      if (const auto oldest = std::ranges::find_if(run.base(), waiting_.end(), replaced); oldest != waiting_.end()) {
+        bytes_waiting_ -= Weight(*oldest);
+        came_as += oldest->came_as;
+        waiting_.erase(oldest);
+      }
     }
   }
   if (IsOfTheCourse(packet.type)) ++course_waiting_;
-  ++packets_waiting_;
+  packets_waiting_ += coming;
   waiting_.push_back({std::move(packet), came, chat, came_as});
   bytes_waiting_ += Weight(waiting_.back());
 }

@@ -27,6 +27,8 @@ class ServerLink {
   static bool IsActive();
   // One packet from the server, its type byte first. Called without `gui_mutex`.
   static void HandlePacket(std::span<const uint8_t> packet);
+  // Whether HandlePacket plays packets of this type in any way.
+  static bool Plays(uint8_t packet_type);
   // The replay of a duel that has just ended is offered with the next packet, or here when the connection is lost.
   static void OfferHeldReplay(ScreenHold& hold);
   // A new connection begins with nothing of the last one's duel.

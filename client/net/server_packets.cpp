@@ -287,6 +287,11 @@ void ServerLink::ForgetLastDuel() {
   duels_ended = 0;
 }
 
+bool ServerLink::Plays(uint8_t packet_type) {
+  return packet_type == DOWN_DUEL_MSG ||
+         std::ranges::find(kHandlers, packet_type, &PacketHandler::type) != std::end(kHandlers);
+}
+
 void ServerLink::HandlePacket(std::span<const uint8_t> packet) {
   if (packet.empty()) return;
   if (held_replay && packet.front() != DOWN_REPLAY_FILE) {

@@ -625,7 +625,7 @@ TEST_F(Link, PassesPauseAlsoWhereTheScreenCatchesUp) {
 
 // A host sends a pass that the program gives and a flood of long chat lines after it, over and over, each flood longer
 // than what the link reads ahead of the duel's messages. Who says the lines, and whether the player has muted the
-// players; or another packet of the room's, sent in place of each line.
+// players; or another packet of the room's, sent in place of each line or after each of them.
 struct Flood {
   const char* name;
   std::function<uint16_t(int line)> sender;
@@ -633,7 +633,13 @@ struct Flood {
   int lines_each_round = 2 * Backlog::kMostWaiting;
   int rounds = 16;
   ByteBuffer instead = {};
+  ByteBuffer between = {};
 };
+
+// Lines as long as a chat line may be, enough of them to pass a bound of the bytes.
+constexpr int LongLinesPast(size_t bytes) { return static_cast<int>(bytes / (2 * kMaxChatLength)) + 1; }
+// More small packets than their records let wait within the bound of the bytes.
+constexpr int kManySmallPackets = 20'000;
 
 constexpr uint8_t kPacketOfNoKind = 40;  // which the link takes and leaves unplayed
 
@@ -670,6 +676,7 @@ TEST_P(LinkFloods, LeaveTheCatchUpItsSightPastThem) {
           GetParam().sender
               ? BuildFrame(DOWN_CHAT_LINE, RecordBytes(ChatLineMsg{GetParam().sender(line), text(round, line)}))
               : GetParam().instead);
+      ByteWriter(stream).Bytes(GetParam().between);
     }
   }
   AppendYesNoPrompt(stream);
@@ -699,10 +706,31 @@ INSTANTIATE_TEST_SUITE_P(
         Flood{"OfWatchersAmongMutedPlayers", [](int line) -> uint16_t { return line % 60 == 0 ? SEAT_WATCHER : 1; },
               true},
         Flood{"LongerThanTheLinkHolds", [](int) -> uint16_t { return kChatFirstColoured; }, false,
-              static_cast<int>(Backlog::kMostBytesWaiting / (2 * kMaxChatLength)) + 1, 8},
+              LongLinesPast(Backlog::kMostBytesWaiting), 8},
+        Flood{"CutApartByWatcherCounts",
+              [](int) -> uint16_t { return kChatFirstColoured; },
+              false,
+              LongLinesPast(Backlog::kMostBytesWaiting),
+              8,
+              {},
+              BuildFrame(DOWN_WATCHER_COUNT, RecordBytes(WatcherCountMsg{1}))},
+        Flood{"LongerThanTheLinkReadsPastAPrompt", [](int) -> uint16_t { return kChatFirstColoured; }, false,
+              LongLinesPast(Backlog::kMostBytesReadPastAPrompt), 5},
         Flood{.name = "OfWatcherCounts", .instead = BuildFrame(DOWN_WATCHER_COUNT, RecordBytes(WatcherCountMsg{1}))},
+        Flood{.name = "OfManyWatcherCounts",
+              .lines_each_round = kManySmallPackets,
+              .rounds = 8,
+              .instead = BuildFrame(DOWN_WATCHER_COUNT, RecordBytes(WatcherCountMsg{1}))},
         Flood{.name = "OfTheOpponentsTimeLeft", .instead = BuildFrame(DOWN_TIME_LEFT, RecordBytes(TimeLeftMsg{1, 60}))},
-        Flood{.name = "OfPacketsOfNoKind", .instead = BuildFrame(kPacketOfNoKind)}),
+        Flood{.name = "OfManyTimesLeft",
+              .lines_each_round = kManySmallPackets,
+              .rounds = 8,
+              .instead = BuildFrame(DOWN_TIME_LEFT, RecordBytes(TimeLeftMsg{1, 60}))},
+        Flood{.name = "OfPacketsOfNoKind", .instead = BuildFrame(kPacketOfNoKind)},
+        Flood{.name = "OfManyPacketsOfNoKind",
+              .lines_each_round = kManySmallPackets,
+              .rounds = 8,
+              .instead = BuildFrame(kPacketOfNoKind)}),
     [](const ::testing::TestParamInfo<Flood>& info) { return info.param.name; });
 
 // Chat lines read together with a notice wait for its click, and meanwhile the player mutes the players and unmutes the
