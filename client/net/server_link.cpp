@@ -248,20 +248,43 @@ bool IsFoldable(uint8_t packet_type) {
   return packet_type == DOWN_CHAT_LINE || packet_type == DOWN_WATCHER_COUNT || packet_type == DOWN_TIME_LEFT;
 }
 
+// The room's packets that change nothing when they come again right after themselves, with only those that fold
+// between: the beginning of a duel that is on screen, the stop of one that has stopped, the seat that a player holds
+// already and the rest.
+bool RepeatChangesNothing(const NetPacket& packet) {
+  switch (packet.type) {
+    case DOWN_DUEL_BEGIN:
+    case DOWN_WAIT_OPPONENT:
+    case DOWN_DECK_COUNTS:
+    case DOWN_DUEL_STOPPED:
+    case DOWN_SEAT_TAKEN: return true;
+    case DOWN_SEAT_STATE: {
+      const std::optional<SeatStateMsg> state = ParseRecord<SeatStateMsg>(packet.payload);
+      return state && (state->change == PCHG_READY || state->change == PCHG_NOT_READY || state->change == PCHG_LEFT);
+    }
+    default: return false;
+  }
+}
+
 // Of a run that comes together, the older chat lines past the newest few of each kind that the player may mute could
 // never be read, and an older count of watchers or time left of the same player is shown no longer than the newest
 // takes to play. So each run keeps only those, each line as long as the chat shows it, and the newest stands for the
 // packets left out for it. A packet that the program plays in no way, or that holds no such record or the time of no
-// player, shows nothing.
+// player, shows nothing, and neither does a repeat that changes nothing.
 void Link::Queue(NetPacket packet, const PacketStamp& came) {
   // Left out, it still counts among the packets that came, with the next that is kept.
   if (!ServerLink::Plays(packet.type)) return void(++shed_);
+  const auto before = std::ranges::find_if(waiting_.rbegin(), waiting_.rend(),
+                                           [](const Arrived& arrived) { return !IsFoldable(arrived.packet.type); });
+  if (before != waiting_.rend() && RepeatChangesNothing(packet) && before->packet.type == packet.type &&
+      before->packet.payload == packet.payload) {
+    return void(++shed_);
+  }
   std::optional<ChatMute> chat;
   size_t came_as = 1 + std::exchange(shed_, 0);
   const size_t coming = came_as;
   if (IsFoldable(packet.type)) {
-    const auto run = std::ranges::find_if(waiting_.rbegin(), waiting_.rend(),
-                                          [](const Arrived& arrived) { return !IsFoldable(arrived.packet.type); });
+    const auto run = before;
     std::function<bool(const Arrived&)> replaced;
     if (packet.type == DOWN_CHAT_LINE) {
       const std::optional<ChatLineMsg> line = ParseRecord<ChatLineMsg>(packet.payload);
