@@ -46,4 +46,15 @@ void AudioPlayer::AddMusicFolder(const std::wstring& folder, MusicCategory categ
   });
 }
 
+void AudioPlayer::TriggerEffect(SoundEffect effect) {
+  const std::scoped_lock lock(triggered_mutex_);
+  ++triggered_[effect];
+}
+
+int AudioPlayer::TimesTriggered(SoundEffect effect) const {
+  const std::scoped_lock lock(triggered_mutex_);
+  const auto found = triggered_.find(effect);
+  return found == triggered_.end() ? 0 : found->second;
+}
+
 }  // namespace vantor

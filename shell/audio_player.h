@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -72,8 +74,10 @@ class AudioPlayer {
 
   // Called every frame, whether or not the category changed.
   void SelectMusicCategory(MusicCategory) {}
-  // The only call that also comes from threads other than the main one.
-  void TriggerEffect(SoundEffect) {}
+  // The only call that also comes from threads other than the main one. Without a back end, each is only counted.
+  void TriggerEffect(SoundEffect effect);
+  // How many times an effect has been asked for since the program began.
+  int TimesTriggered(SoundEffect effect) const;
   void OnWindowPopup() {}
   void HaltMusic() {}
   // Levels run from 0 to 1.
@@ -82,6 +86,8 @@ class AudioPlayer {
 
  private:
   std::array<std::vector<std::wstring>, MUSIC_LOSE + 1> music_lists;
+  mutable std::mutex triggered_mutex_;
+  std::map<SoundEffect, int> triggered_;  // guarded by `triggered_mutex_`
 };
 
 extern AudioPlayer audio_player;

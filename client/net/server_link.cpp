@@ -36,8 +36,8 @@ namespace {
 constexpr std::chrono::seconds kJoinTimeout(5);
 
 // The end of a duel, with its notice and its replay to save, waits for the player.
-void Play(const NetPacket& packet) {
-  if (packet.type != DOWN_DUEL_OVER) return ServerLink::HandlePacket(packet.payload);
+void Play(const NetPacket& packet, uint8_t folded_voices) {
+  if (packet.type != DOWN_DUEL_OVER) return ServerLink::HandlePacket(packet.payload, folded_voices);
   const PlayedInFull in_full;
   ServerLink::HandlePacket(packet.payload);
 }
@@ -104,6 +104,7 @@ class Link {
     PacketStamp came;
     std::optional<ChatMute> chat;  // for a chat line, the mute that may hide it
     size_t came_as = 1;            // how many packets it stands for, with those left out for it
+    uint8_t folded_voices = 0;     // of the chat lines left out for it (ChatVoiceOf)
   };
   // What a packet that waits weighs against the bound of the bytes: its payload and the link's record of it.
   static size_t Weight(const Arrived& arrived) { return sizeof(Arrived) + arrived.packet.payload.size(); }
@@ -202,7 +203,7 @@ void Link::OnReadable() {
     if (!Expects(next.packet.type)) continue;
     next.packet.payload.insert(next.packet.payload.begin(), next.packet.type);
     KeepUp(next);
-    Play(next.packet);
+    Play(next.packet, next.folded_voices);
     // Outside a room the loop goes back to its timers after each read, so that the join timer can end it.
     if (link_state & LINK_IN_ROOM) ReadAhead();
   }
@@ -269,8 +270,8 @@ bool RepeatChangesNothing(const NetPacket& packet) {
 // Of a run that comes together, the older chat lines past the newest few of each kind that the player may mute could
 // never be read, and an older count of watchers or time left of the same player is shown no longer than the newest
 // takes to play. So each run keeps only those, each line as long as the chat shows it, and the newest stands for the
-// packets left out for it. A packet that the program plays in no way, or that holds no such record or the time of no
-// player, shows nothing, and neither does a repeat that changes nothing.
+// packets left out for it, with the sound of their lines. A packet that the program plays in no way, or that holds no
+// such record or the time of no player, shows nothing, and neither does a repeat that changes nothing.
 void Link::Queue(NetPacket packet, const PacketStamp& came) {
   // Left out, it still counts among the packets that came, with the next that is kept.
   if (!ServerLink::Plays(packet.type)) return void(++shed_);
@@ -281,6 +282,7 @@ void Link::Queue(NetPacket packet, const PacketStamp& came) {
     return void(++shed_);
   }
   std::optional<ChatMute> chat;
+  uint8_t folded_voices = 0;
   size_t came_as = 1 + std::exchange(shed_, 0);
   const size_t coming = came_as;
   if (IsFoldable(packet.type)) {
@@ -309,13 +311,16 @@ void Link::Queue(NetPacket packet, const PacketStamp& came) {
       if (const auto oldest = std::ranges::find_if(run.base(), waiting_.end(), replaced); oldest != waiting_.end()) {
         bytes_waiting_ -= Weight(*oldest);
         came_as += oldest->came_as;
+        if (oldest->chat) {
+          folded_voices = oldest->folded_voices | ChatVoiceOf(ParseRecord<ChatLineMsg>(oldest->packet.payload)->sender);
+        }
         waiting_.erase(oldest);
       }
     }
   }
   if (IsOfTheCourse(packet.type)) ++course_waiting_;
   packets_waiting_ += coming;
-  waiting_.push_back({std::move(packet), came, chat, came_as});
+  waiting_.push_back({std::move(packet), came, chat, came_as, folded_voices});
   bytes_waiting_ += Weight(waiting_.back());
 }
 

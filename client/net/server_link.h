@@ -25,8 +25,9 @@ class ServerLink {
   static void Shutdown();
   // True from Connect until the thread has let go of the connection.
   static bool IsActive();
-  // One packet from the server, its type byte first. Called without `gui_mutex`.
-  static void HandlePacket(std::span<const uint8_t> packet);
+  // One packet from the server, its type byte first. Called without `gui_mutex`. A chat line that stands for older
+  // lines left out for it has their senders' voices too (ChatVoiceOf), so that it sounds once for them all.
+  static void HandlePacket(std::span<const uint8_t> packet, uint8_t folded_voices = 0);
   // Whether HandlePacket plays packets of this type in any way.
   static bool Plays(uint8_t packet_type);
   // The replay of a duel that has just ended is offered with the next packet, or here when the connection is lost.
@@ -50,6 +51,8 @@ class ServerLink {
 // Which of the player's mutes hides the chat lines of a sender: none, the one of watchers, or the one of players.
 enum class ChatMute : uint8_t { kNone, kWatchers, kPlayers };
 ChatMute ChatMuteOf(int sender);
+// The senders whose lines may sound, those that the mute of players hides, each as a bit of its own; 0 for any other.
+uint8_t ChatVoiceOf(int sender);
 
 // Sends one packet, from any thread. Without a connection nothing is sent.
 void SendToServer(uint8_t type, std::span<const uint8_t> payload = {});

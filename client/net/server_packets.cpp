@@ -194,6 +194,16 @@ void OnTimeLeft(ScreenHold& hold, const TimeLeftMsg& packet) {
   hold.screen.seconds_left[side] = packet.seconds;
 }
 
+// The voices of the lines that the chat line being played stands for. Only the link's thread touches it.
+uint8_t folded_voices_of_line = 0;
+
+// A player's line sounds unless it is the player's own. A line that stands for lines left out for it sounds once if any
+// of them would.
+bool Sounds(const ClientApp& app, int sender) {
+  const int slot = sender == kChatSystem ? sender : app.MapPlayerSlot(sender);
+  return !(slot & kOwnSlotBit);
+}
+
 void OnChatLine(ScreenHold& hold, const ChatLineMsg& packet) {
   ClientApp& app = hold.app;
   const int sender = packet.sender;
@@ -205,7 +215,11 @@ void OnChatLine(ScreenHold& hold, const ChatLineMsg& packet) {
   }
   if (app.options.opt_mute_opponent_check->isChecked()) return;
   const int slot = sender == kChatSystem ? sender : app.MapPlayerSlot(sender);
-  app.PushChatLine(packet.text, slot & ~kOwnSlotBit, /*play_sound=*/!(slot & kOwnSlotBit));
+  bool sounds = Sounds(app, sender);
+  for (int voice = 0; voice <= kChatSystem; ++voice) {
+    if (folded_voices_of_line & ChatVoiceOf(voice)) sounds = sounds || Sounds(app, voice);
+  }
+  app.PushChatLine(packet.text, slot & ~kOwnSlotBit, sounds);
 }
 
 // The clock stops a duel once, and only a duel on screen: the room window has no receiver that closes the notice.
@@ -272,6 +286,11 @@ ChatMute ChatMuteOf(int sender) {
   return sender >= kMaxSeats && sender != kChatSystem ? ChatMute::kWatchers : ChatMute::kPlayers;
 }
 
+uint8_t ChatVoiceOf(int sender) {
+  if (ChatMuteOf(sender) != ChatMute::kPlayers) return 0;
+  return static_cast<uint8_t>(1 << (sender == kChatSystem ? kMaxSeats : sender));
+}
+
 void ServerLink::OfferHeldReplay(ScreenHold& hold) {
   const std::unique_ptr<ReplayFile> replay = std::move(held_replay);
   if (!replay) return;
@@ -292,8 +311,9 @@ bool ServerLink::Plays(uint8_t packet_type) {
          std::ranges::find(kHandlers, packet_type, &PacketHandler::type) != std::end(kHandlers);
 }
 
-void ServerLink::HandlePacket(std::span<const uint8_t> packet) {
+void ServerLink::HandlePacket(std::span<const uint8_t> packet, uint8_t folded_voices) {
   if (packet.empty()) return;
+  folded_voices_of_line = folded_voices;
   if (held_replay && packet.front() != DOWN_REPLAY_FILE) {
     const PlayedInFull in_full;
     ScreenHold hold;

@@ -24,6 +24,7 @@
 #include "content/card_database.h"
 #include "core/constants/messages.h"
 #include "host/replay_file.h"
+#include "shell/audio_player.h"
 #include "tests/client/net/net_fixture.h"
 #include "tests/support/host/test_client.h"
 
@@ -781,6 +782,50 @@ TEST_F(Link, ChatLinesBehindANoticeMeetTheMutesChosenBeforeTheClick) {
     EXPECT_THAT(app->chat_lines[shown], ::testing::EndsWith(newest[shown])) << "line " << shown;
   }
 }
+
+// Chat lines that wait behind a notice, more of them than the chat shows: those left out for the newest sound with it,
+// once for them all, as the newest lines of a player's own do not.
+struct LinesBehindANotice {
+  const char* name;
+  std::vector<uint16_t> senders;  // oldest first
+  int sounds;
+};
+
+void PrintTo(const LinesBehindANotice& lines, std::ostream* out) { *out << lines.name; }
+
+class LinkChatSounds : public Link, public ::testing::WithParamInterface<LinesBehindANotice> {};
+
+TEST_P(LinkChatSounds, AreThoseOfTheLinesLeftOutToo) {
+  TestClient server = EnterDuel();
+  {
+    const auto lock = app->LockGui();
+    app->options.opt_mute_opponent_check->setChecked(false);
+  }
+  const std::vector<uint16_t>& senders = GetParam().senders;
+  ByteBuffer stream = kClocksStop;
+  for (size_t line = 0; line < senders.size(); ++line) {
+    ByteWriter(stream).Bytes(
+        BuildFrame(DOWN_CHAT_LINE, RecordBytes(ChatLineMsg{senders[line], L"#" + std::to_wstring(line)})));
+  }
+  server.SendRaw(stream);
+  ASSERT_TRUE(DrawUntil([this] { return app->dialogs.notice_window->isVisible(); }));
+  const int sounded = audio_player.TimesTriggered(SFX_CHAT);
+  {
+    const auto lock = app->LockGui();
+    app->dialogs.notice_window->setVisible(false);
+  }
+  app->user_reply_flag.Set();
+  const std::wstring last = L"#" + std::to_wstring(senders.size() - 1);
+  ASSERT_TRUE(DrawUntil([&] { return app->chat_lines[0].ends_with(last); }));
+  EXPECT_EQ(audio_player.TimesTriggered(SFX_CHAT) - sounded, GetParam().sounds);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OfTheRoom, LinkChatSounds,
+    ::testing::Values(LinesBehindANotice{"TheOpponentsLineBeforeThePlayersOwn", {1, 0, 0, 0, 0, 0, 0, 0, 0}, 1},
+                      LinesBehindANotice{"TheOpponentsLines", {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, kChatLines},
+                      LinesBehindANotice{"ThePlayersOwnLines", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0}),
+    [](const ::testing::TestParamInfo<LinesBehindANotice>& info) { return info.param.name; });
 
 // The room's own prompts before a duel, with the player's answer, and what the room may send after one of them.
 struct RoomPrompt {
