@@ -30,7 +30,7 @@ struct Backlog {
   // this many bytes at most: whether the room has gone on without the answer decides whether it is still asked.
   static constexpr size_t kMostBytesReadPastAPrompt = 4 * kMostBytesWaiting;
   // The room's packets that the link folds away, such as the older lines of a long run of chat, keep nothing, and it
-  // reads on past them for up to this many times that bound: more than a host sends in the pause before a pass.
+  // reads on past them for up to this many times that bound, so that no flood keeps a prompt from the player for long.
   static constexpr size_t kMostFoldedPerKept = 16;
   // Notices and reveals that wait for a click, between two answers of the player's own. An honest batch asks for a
   // dozen at most, and even a long turn of the opponent's brings the player a prompt of its own long before it has
