@@ -18,6 +18,9 @@ class EventGroups : public DuelTest {
     Field(0, Monster(102));
     Hand(0, Monster(103).With("Add(c, {code = EFC_EQUIP_LIMIT, value = 1})"));
     Hand(0, Monster(104));
+    Hand(0, Monster(106).With(
+                "Add(c, {type = EFT_AREA, code = EFC_SPSUMMON_GROUP_PROC, range = ZONE_HAND, value = SUMT_PENDULUM, "
+                "operation = function() Note(\"summoned\") end})"));
   }
 
   // The duel's groups, live or deleted: each is an object that the process holds until the duel ends.
@@ -49,7 +52,7 @@ TEST_P(EventGroupsOfLoops, AreNoMoreAfterEightTurnsThanAfterTwo) {
   Start();
   const std::vector<size_t> groups = GroupsAfterTurnsOf(GetParam().script, 8);
   EXPECT_GT(groups[1], size_t{1000});  // The loops did make their groups.
-  EXPECT_LE(groups.back(), groups[1] + 20) << ::testing::PrintToString(groups);
+  EXPECT_EQ(groups.back(), groups[1]) << ::testing::PrintToString(groups);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -69,6 +72,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "for i = 1, 2000 do Duel.SetOperationInfo(0, CATEGORY_DESTROY, Find(101), 1, 0, 0) "
                  "Duel.SetOperationInfo(0, CATEGORY_DESTROY, nil, 0, 0, 0) end"}),
     [](const ::testing::TestParamInfo<LoopCase>& info) { return std::string(info.param.name); });
+
+// A procedure that summons a group, here of no monster, once a turn: its group and the group that its operation
+// fills each stayed until the duel ended.
+TEST_F(EventGroups, AProcedureThatSummonsAGroupLeavesNoGroupsBehind) {
+  Start();
+  const std::vector<size_t> groups = GroupsAfterTurnsOf("Duel.SpecialSummonRule(0, Find(106))", 8);
+  EXPECT_EQ(groups.back(), groups[1]) << ::testing::PrintToString(groups);
+  EXPECT_THAT(debug_texts, ::testing::Each("summoned"));
+  EXPECT_THAT(debug_texts, ::testing::SizeIs(8));
+}
 
 // A record that the core let the group of go before it: a copy of an event, kept past two turns while loops made and
 // let go of thousands of groups, finds its group deleted, never a group made since with its memory.
