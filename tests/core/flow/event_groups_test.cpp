@@ -67,10 +67,12 @@ INSTANTIATE_TEST_SUITE_P(
         LoopCase{"Moves",
                  "local c = Find(104) for i = 1, 300 do "
                  "Duel.SendtoDeck(c, nil, 0, WHY_EFFECT) Duel.SendtoHand(c, nil, WHY_EFFECT) end"},
-        // A link's operation info, set and taken back.
-        LoopCase{"OperationInfos",
-                 "for i = 1, 2000 do Duel.SetOperationInfo(0, CATEGORY_DESTROY, Find(101), 1, 0, 0) "
-                 "Duel.SetOperationInfo(0, CATEGORY_DESTROY, nil, 0, 0, 0) end"}),
+        // A link's targets, and its operation info, set and taken back, and set again for the link to let go of.
+        LoopCase{"LinkGroups",
+                 "Duel.SetTargetCard(Find(102)) for i = 1, 2000 do "
+                 "Duel.SetOperationInfo(0, CATEGORY_DESTROY, Find(101), 1, 0, 0) "
+                 "Duel.SetOperationInfo(0, CATEGORY_DESTROY, nil, 0, 0, 0) end "
+                 "Duel.SetOperationInfo(0, CATEGORY_TOHAND, Find(102), 1, 0, 0)"}),
     [](const ::testing::TestParamInfo<LoopCase>& info) { return std::string(info.param.name); });
 
 // A procedure that summons a group, here of no monster, once a turn: its group and the group that its operation
