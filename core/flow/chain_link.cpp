@@ -37,8 +37,8 @@ ChainLink MakeContinuousLink(uint8_t player, DuelEffect* effect, const RaisedEve
 }
 
 void DeleteLinkGroups(DuelInstance& duel, const ChainLink& link) {
-  duel.DeleteGroup(link.target_cards);
-  for (const auto& [category, info] : link.operation_infos) duel.DeleteGroup(info.cards);
+  duel.LetGoOfHeldGroup(link.target_cards);
+  for (const auto& [category, info] : link.operation_infos) duel.LetGoOfHeldGroup(info.cards);
 }
 
 namespace {

@@ -26,7 +26,7 @@ struct ChainHandlerState {
 
 // What a target function has declared about one category of its operation.
 struct OperationInfo {
-  DuelGroup* cards = nullptr;  // Kept alive until the link is removed.
+  GroupHold cards;  // Kept alive until the link is removed.
   uint8_t count = 0;
   uint8_t player = 0;
   uint32_t param = 0;
@@ -38,8 +38,8 @@ struct ChainLink {
   uint8_t triggering_player = PLAYER_NONE;
   ChainHandlerState handler_state{};
   DuelEffect* effect = nullptr;
-  DuelGroup* target_cards = nullptr;  // Kept alive until the link is removed.
-  int32_t replace_operation = 0;      // A script function that runs instead of the effect's own operation.
+  GroupHold target_cards;         // Kept alive until the link is removed.
+  int32_t replace_operation = 0;  // A script function that runs instead of the effect's own operation.
   int32_t target_param = 0;
   uint8_t target_player = PLAYER_NONE;
   uint8_t disable_player = PLAYER_NONE;

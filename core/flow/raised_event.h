@@ -6,17 +6,17 @@
 
 #include "core/constants/cards.h"
 #include "core/constants/event_codes.h"
+#include "core/objects/group.h"
 #include "core/script/owners.h"
 
 namespace vantor {
 
 class DuelCard;
 class DuelEffect;
-class DuelGroup;
 
 struct RaisedEvent {
-  DuelCard* card = nullptr;    // Single events only: the card whose own effects are addressed.
-  DuelGroup* cards = nullptr;  // Kept alive until the event expires.
+  DuelCard* card = nullptr;  // Single events only: the card whose own effects are addressed.
+  GroupHold cards;           // Kept alive until the event expires.
   DuelEffect* reason_effect = nullptr;
   uint32_t code = 0;
   uint32_t value = 0;
@@ -36,7 +36,7 @@ struct RaisedEvent {
 using EventList = std::list<RaisedEvent>;
 
 // What an activation that answers no event is tested against.
-inline constexpr RaisedEvent kFreeChainEvent{.code = EVC_FREE_CHAIN};
+inline const RaisedEvent kFreeChainEvent{.code = EVC_FREE_CHAIN};
 
 // A total order over events that is the same in every run of a duel. It follows no rule of the game.
 bool CompareKey40(const RaisedEvent& a, const RaisedEvent& b);

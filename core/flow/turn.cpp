@@ -45,7 +45,10 @@ void ForgetAttacks(DuelCard* card) {
 }
 
 void DeleteLeftovers(DuelField& field) {
-  for (const RaisedEvent& event : std::exchange(field.flow.expired_events, {})) field.duel.DeleteGroup(event.cards);
+  for (const RaisedEvent& event : std::exchange(field.flow.expired_events, {})) {
+    field.duel.LetGoOfHeldGroup(event.cards);
+  }
+  field.duel.LetGoOfUnheldEventGroups();
   for (DuelEffect* effect : std::exchange(field.flow.removed_effects, {})) field.duel.DeleteEffect(effect);
 }
 

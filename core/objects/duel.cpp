@@ -345,7 +345,17 @@ DuelGroup* DuelInstance::CreateEventGroup(CardSet members) {
   const bool counted = ReserveObjectMemory(bytes, /*kept=*/false).has_value();
   DuelGroup* group = CreateHeldGroup(std::move(members));
   group->reserved_bytes = counted ? bytes : 0;
+  event_groups_.push_back(group);
   return group;
+}
+
+void DuelInstance::LetGoOfUnheldEventGroups() {
+  std::erase_if(event_groups_, [this](DuelGroup* group) {
+    if (group->IsDeleted()) return true;
+    if (group->holds > 0) return false;
+    LetGoOfHeldGroup(group);
+    return true;
+  });
 }
 
 void DuelInstance::DeleteGroup(DuelGroup* group) {
@@ -368,6 +378,14 @@ void DuelInstance::DeleteGroup(DuelGroup* group) {
 void DuelInstance::RecycleGroup(DuelGroup* group) {
   if (!group || group->IsDeleted()) return;
   DeleteGroup(group);
+  Reuse(group);
+}
+
+void DuelInstance::Reuse(DuelGroup* group) {
+  if (group->holds > 0) {
+    group->reuse_when_unheld = true;
+    return;
+  }
   spare_groups_.push_back(group);
 }
 
@@ -379,7 +397,8 @@ void DuelInstance::ReleaseGroupAfterCall(DuelGroup* group) {
 void DuelInstance::NoteWalkInHostQuery(DuelGroup* group) {
   if (!script_host.InHostQuery() || group->made_in_host_query) return;
   if (std::ranges::any_of(walks_before_host_query_, [&](const GroupWalk& walk) { return walk.group == group; })) return;
-  walks_before_host_query_.push_back({.group = group, .cursor = group->cursor, .not_started = group->not_started});
+  walks_before_host_query_.push_back(
+      {.group = group, .same = WeakObject(group), .cursor = group->cursor, .not_started = group->not_started});
 }
 
 void DuelInstance::EndHostQuestion() {
@@ -388,7 +407,7 @@ void DuelInstance::EndHostQuestion() {
   action_events_ = output_before_question_.events;
   action_first_byte_ += static_cast<uint64_t>(std::max<int64_t>(output.bytes - output_before_question_.bytes, 0));
   for (const GroupWalk& walk : walks_before_host_query_) {
-    if (walk.group->IsDeleted()) continue;
+    if (!walk.same.get()) continue;
     walk.group->cursor = walk.cursor;
     walk.group->not_started = walk.not_started;
   }
@@ -397,7 +416,7 @@ void DuelInstance::EndHostQuestion() {
     if (!group->made_in_host_query) return false;
     if (group->keep_alive == KeepAlive::kTemporary && !group->IsDeleted()) {
       DeleteGroup(group);
-      spare_groups_.push_back(group);
+      Reuse(group);
     }
     return true;
   });
@@ -408,7 +427,7 @@ void DuelInstance::ReleaseEachScriptGroup() {
   for (DuelGroup* group : script_groups_) {
     if (group->keep_alive != KeepAlive::kTemporary || group->IsDeleted()) continue;
     DeleteGroup(group);
-    spare_groups_.push_back(group);
+    Reuse(group);
   }
   script_groups_.clear();
 }
@@ -450,6 +469,7 @@ void DuelInstance::ReloadFieldBegin() {
   copy_discard_effects.clear();
   script_groups_.clear();
   spare_groups_.clear();
+  event_groups_.clear();
   cards.clear();
   groups.clear();
   effects.clear();

@@ -123,11 +123,20 @@ class DuelInstance {
   // The cards of an event, which stay until it expires. An event that a script raises counts against the scripts'
   // memory until then, and every event counts among the action's.
   DuelGroup* CreateEventGroup(CardSet members);
+  // As a turn begins, after the expired events have let their groups go: the groups of events that no record holds any
+  // longer go too, such as those of events that a window dropped. One that an event waiting for the next window holds
+  // stays until a turn begins without it.
+  void LetGoOfUnheldEventGroups();
   // Null and groups that are already deleted are ignored.
   void DeleteGroup(DuelGroup* group);
-  // Deletes a group that only its one holder points at, and keeps it for use again: a deleted group that is not stays
-  // until the duel ends, for any pointer that outlives it to find it deleted.
+  // Deletes a group that only its one holder and the records that hold it point at (see GroupHold), and keeps it for
+  // use again once none of them holds it: a deleted group that is not stays until the duel ends, for any pointer that
+  // outlives it to find it deleted.
   void RecycleGroup(DuelGroup* group);
+  // The same for a group that the core made for an event, a link or an operation, as the core lets it go.
+  void LetGoOfHeldGroup(DuelGroup* group) { RecycleGroup(group); }
+  // For a deleted group: it is used again as soon as no record holds it.
+  void Reuse(DuelGroup* group);
   // Makes the group temporary: it goes when the outermost script call ends.
   void ReleaseGroupAfterCall(DuelGroup* group);
   // A host's query may walk a group of the duel's, whose walk the duel's course may be in the middle of: the walk is
@@ -260,7 +269,8 @@ class DuelInstance {
   std::mt19937 random;
   bool started = false;
   std::unique_ptr<DuelField> field;
-  // Deleted groups and effects stay here, inert, until the duel ends (see ScriptObject).
+  // Deleted groups and effects stay here, inert, until the duel ends (see ScriptObject), but for the groups that are
+  // used again (see RecycleGroup).
   std::vector<std::unique_ptr<DuelCard>> cards;
   std::vector<std::unique_ptr<DuelGroup>> groups;
   std::vector<std::unique_ptr<DuelEffect>> effects;
@@ -298,6 +308,7 @@ class DuelInstance {
 
   std::vector<DuelGroup*> script_groups_;
   std::vector<DuelGroup*> spare_groups_;  // Released temporary groups, ready for use again.
+  std::vector<DuelGroup*> event_groups_;  // Made by CreateEventGroup and not let go yet, in the order made.
   size_t object_bytes_ = 0;               // Reserved by ReserveObjectMemory.
   KeptObjects kept_objects_;              // The part of it for objects that outlast the call, by owner.
   size_t kept_by_copy_ = 0;               // What the copier has kept for that copy so far.
@@ -320,6 +331,7 @@ class DuelInstance {
   uint64_t query_of_groups_ = 0;
   struct GroupWalk {
     DuelGroup* group;
+    WeakObject same;  // Gone once the group is deleted, even if its memory is used again.
     DuelCard* cursor;
     bool not_started;
   };

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
-
+#include <utility>
 #include <vector>
 
 #include "core/objects/card_set.h"
@@ -48,6 +48,39 @@ class DuelGroup : public ScriptObject {
   // While it is kept, whose kept objects each part of the reservation is among: its keeper's, and each growth since its
   // grower's. One entry an owner and holding.
   std::vector<KeptShare> kept_shares;
+  // The records that point at it (see GroupHold), and whether it waits for the last of them to go to be used again.
+  uint32_t holds = 0;
+  bool reuse_when_unheld = false;
+};
+
+// A record's pointer to a group, such as an event's cards, a link's targets or the cards of its operation info: each
+// copy of the record counts as one hold on the group. Events are copied into delayed events, links, waiting links,
+// continuous records and the events that scripts see, any of which may outlive the moment the core lets the group go.
+// A group let go of is used again only once no hold is left (see DuelInstance::Reuse), so a record that outlives it
+// finds it deleted, never another group made with its memory. The count follows the duel's course alone.
+class GroupHold {
+ public:
+  GroupHold() = default;
+  GroupHold(DuelGroup* group) : group_(group) { Take(); }
+  GroupHold(const GroupHold& other) : group_(other.group_) { Take(); }
+  GroupHold(GroupHold&& other) noexcept : group_(std::exchange(other.group_, nullptr)) {}
+  GroupHold& operator=(GroupHold other) noexcept {
+    std::swap(group_, other.group_);
+    return *this;
+  }
+  ~GroupHold() { Drop(); }
+
+  DuelGroup* get() const { return group_; }
+  operator DuelGroup*() const { return group_; }
+  DuelGroup* operator->() const { return group_; }
+
+ private:
+  void Take() {
+    if (group_) ++group_->holds;
+  }
+  void Drop();
+
+  DuelGroup* group_ = nullptr;
 };
 
 }  // namespace vantor

@@ -21,7 +21,7 @@ enum class DestroyStep : uint16_t {
 };
 
 struct DestroyState {
-  DuelGroup* group = nullptr;
+  GroupHold group;  // The operation's, which lets it go.
   OperationCause cause;
 };
 

@@ -33,7 +33,7 @@ class OperationUnit {
   // For a unit that owns the group.
   StepResult FinishWithGroup(DuelGroup* group) {
     field_.ReportOperatedCards(group->cards);
-    field_.duel.DeleteGroup(group);
+    field_.duel.LetGoOfHeldGroup(group);
     return StepResult::kFinished;
   }
 

@@ -53,7 +53,7 @@ struct ProcedureState {
   ProcedureMaterialArgs used_args{};  // Their groups last until the operation has run.
   // For a procedure that summons a group.
   WeakObject proposal{};  // The group that its operation fills.
-  DuelGroup* group = nullptr;
+  GroupHold group;
   CardVector waiting{};  // Not yet declared; the first is being placed.
 };
 
@@ -278,7 +278,7 @@ class GroupSummon : public ProcedureSummon {
   CardSet& Cards() { return state_.group->cards; }
 
   StepResult Finish() {
-    field_.duel.DeleteGroup(state_.group);
+    field_.duel.LetGoOfHeldGroup(state_.group);
     return StepResult::kFinished;
   }
 
@@ -302,7 +302,7 @@ class GroupSummon : public ProcedureSummon {
     auto* proposal = state_.proposal.As<DuelGroup>();
     if (!proposal) return {};
     CardSet cards = proposal->cards;
-    if (proposal->keep_alive == KeepAlive::kTemporary) field_.duel.DeleteGroup(proposal);
+    if (proposal->keep_alive == KeepAlive::kTemporary) field_.duel.RecycleGroup(proposal);
     return cards;
   }
 

@@ -15,7 +15,7 @@ enum class ReleaseStep : uint16_t {
 };
 
 struct ReleaseState {
-  DuelGroup* group = nullptr;
+  GroupHold group;  // The operation's, which lets it go.
   OperationCause cause;
 };
 

@@ -27,7 +27,7 @@ enum class ReplaceStep : uint16_t {
 
 struct ReplaceState {
   DuelEffect* effect = nullptr;
-  DuelGroup* group = nullptr;
+  GroupHold group;           // The operation's, which lets it go.
   DuelCard* card = nullptr;  // Null when the whole group is offered.
   bool is_destruction = false;
   ReplaceForm form = ReplaceForm::kOrdinary;
@@ -157,7 +157,7 @@ class ReplaceUnit : public OperationUnit<ReplaceState> {
 
 // One card of an operation, to be offered to the replacement effects it carries.
 struct CardOffer {
-  DuelGroup* group = nullptr;
+  GroupHold group;  // The operation's, which lets it go.
   DuelCard* card = nullptr;
   ReplaceForm form = ReplaceForm::kOrdinary;
 };

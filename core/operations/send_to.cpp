@@ -23,7 +23,7 @@ enum class SendStep : uint16_t {
 };
 
 struct SendState {
-  DuelGroup* group = nullptr;
+  GroupHold group;  // The operation's, which lets it go.
   OperationCause cause;
   bool send_activating = false;  // An activated card that is waiting for the graveyard may still go to the deck.
 

@@ -28,7 +28,8 @@ struct ScriptHandle {
 const ScriptHandle* ToScriptHandle(lua_State* state, int index);
 
 // Deleting an effect or a group takes it out of the game but leaves its memory with the duel, so a pointer left behind
-// in an event or a card's reason is harmless: it finds an inert object, which scripts receive as nil.
+// in an event or a card's reason is harmless: it finds an inert object, which scripts receive as nil. The memory of a
+// group is used again only once the records that point at it are gone, as they count themselves on it.
 class ScriptObject {
  public:
   ScriptObject(const ScriptObject&) = delete;

@@ -76,7 +76,7 @@ class ScriptArgs {
   template <typename Arg>
   void Add(const Arg& arg) {
     if constexpr (std::same_as<Arg, RaisedEvent>) {
-      Add(arg.cards);
+      Add(arg.cards.get());
       Add(arg.event_player);
       Add(arg.value);
       Add(arg.reason_effect);

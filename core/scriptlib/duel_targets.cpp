@@ -85,9 +85,8 @@ void SetOperationInfo(ActingCall& call, uint32_t number, uint32_t category, Excl
   info.count = count;
   info.player = player;
   info.param = param;
-  if (!cards.card && !cards.group) return call.duel.DeleteGroup(std::exchange(info.cards, nullptr));
-  // A deleted group stays until the duel ends: one set again and again is changed in place, or a loop of it would
-  // make the process hold ever more.
+  if (!cards.card && !cards.group) return call.duel.LetGoOfHeldGroup(std::exchange(info.cards, nullptr));
+  // One set again and again is changed in place, for the scripts that hold it.
   CardSet members = CardsArg{cards.card, cards.group}.ToSet();
   if (!info.cards) {
     info.cards = call.duel.CreateHeldGroup(std::move(members));
@@ -114,7 +113,7 @@ void GetOperationCount(ScriptCall& call, uint32_t number) {
 void ClearOperationInfo(ActingCall& call, uint32_t number) {
   ChainLink* link = call.field().GetChainLink(number);
   if (!link) return;
-  for (const auto& [category, info] : std::exchange(link->operation_infos, {})) call.duel.DeleteGroup(info.cards);
+  for (const auto& [category, info] : std::exchange(link->operation_infos, {})) call.duel.LetGoOfHeldGroup(info.cards);
 }
 
 constexpr LibraryFunction kFunctions[] = {

@@ -1,0 +1,108 @@
+// The groups that the core makes for events, links, operation infos and operations go when the core lets them go, and
+// are used again once no record still points at them: a duel of loops that raise events holds no more of them at its
+// eighth turn than at its second, and a record that outlives its group never finds another one in its place.
+#include <string>
+#include <vector>
+
+#include "core/field/field.h"
+#include "core/objects/duel.h"
+#include "tests/support/duel/duel_test.h"
+
+namespace vantor {
+namespace {
+
+class EventGroups : public DuelTest {
+ protected:
+  void SetUp() override {
+    Field(0, Monster(101));
+    Field(0, Monster(102));
+    Hand(0, Monster(103).With("Add(c, {code = EFC_EQUIP_LIMIT, value = 1})"));
+    Hand(0, Monster(104));
+    Hand(0, Monster(106).With(
+                "Add(c, {type = EFT_AREA, code = EFC_SPSUMMON_GROUP_PROC, range = ZONE_HAND, value = SUMT_PENDULUM, "
+                "operation = function() Note(\"summoned\") end})"));
+  }
+
+  // The duel's groups, live or deleted: each is an object that the process holds until the duel ends.
+  size_t Groups() const { return duel()->groups.size(); }
+
+  // Resolves `script` in the main phase of each of `turns` turns, both players', and answers the duel's groups after
+  // each.
+  std::vector<size_t> GroupsAfterTurnsOf(const std::string& script, int turns) {
+    std::vector<size_t> groups;
+    for (int turn = 0; turn < turns; ++turn) {
+      Resolve(script);
+      EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+      EndTurn();
+      groups.push_back(Groups());
+    }
+    return groups;
+  }
+};
+
+struct LoopCase {
+  const char* name;
+  const char* script;
+};
+
+class EventGroupsOfLoops : public EventGroups, public ::testing::WithParamInterface<LoopCase> {};
+
+// Each case makes a thousand groups and more in each action. Before, every one of them stayed until the duel ended.
+TEST_P(EventGroupsOfLoops, AreNoMoreAfterEightTurnsThanAfterTwo) {
+  Start();
+  const std::vector<size_t> groups = GroupsAfterTurnsOf(GetParam().script, 8);
+  EXPECT_GT(groups[1], size_t{1000});  // The loops did make their groups.
+  EXPECT_EQ(groups.back(), groups[1]) << ::testing::PrintToString(groups);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, EventGroupsOfLoops,
+    ::testing::Values(
+        // Groups of events that a script raises, which the windows drop or let expire.
+        LoopCase{"RaisedEvents",
+                 "for i = 1, 2000 do Duel.RaiseEvent(Find(101), EVC_CUSTOM_BASE, nil, 0, tp, tp, i) end"},
+        // Single events with cards of their own, which were never let go at all.
+        LoopCase{"Equips", "for i = 1, 200 do Duel.Equip(0, Find(103), Find(101 + i % 2)) end"},
+        // The groups of the moves, and of the events they raise.
+        LoopCase{"Moves",
+                 "local c = Find(104) for i = 1, 300 do "
+                 "Duel.SendtoDeck(c, nil, 0, WHY_EFFECT) Duel.SendtoHand(c, nil, WHY_EFFECT) end"},
+        // A link's targets, and its operation info, set and taken back, and set again for the link to let go of.
+        LoopCase{"LinkGroups",
+                 "Duel.SetTargetCard(Find(102)) for i = 1, 2000 do "
+                 "Duel.SetOperationInfo(0, CATEGORY_DESTROY, Find(101), 1, 0, 0) "
+                 "Duel.SetOperationInfo(0, CATEGORY_DESTROY, nil, 0, 0, 0) end "
+                 "Duel.SetOperationInfo(0, CATEGORY_TOHAND, Find(102), 1, 0, 0)"}),
+    [](const ::testing::TestParamInfo<LoopCase>& info) { return std::string(info.param.name); });
+
+// A procedure that summons a group, here of no monster, once a turn: its group and the group that its operation
+// fills each stayed until the duel ended.
+TEST_F(EventGroups, AProcedureThatSummonsAGroupLeavesNoGroupsBehind) {
+  Start();
+  const std::vector<size_t> groups = GroupsAfterTurnsOf("Duel.SpecialSummonRule(0, Find(106))", 8);
+  EXPECT_EQ(groups.back(), groups[1]) << ::testing::PrintToString(groups);
+  EXPECT_THAT(debug_texts, ::testing::Each("summoned"));
+  EXPECT_THAT(debug_texts, ::testing::SizeIs(8));
+}
+
+// A record that the core let the group of go before it: a copy of an event, kept past two turns while loops made and
+// let go of thousands of groups, finds its group deleted, never a group made since with its memory.
+TEST_F(EventGroups, ARecordThatOutlivesItsGroupFindsItDeleted) {
+  Start();
+  Resolve("Duel.RaiseEvent(Find(101), EVC_CUSTOM_BASE, nil, 0, tp, tp, 0)");
+  std::vector<RaisedEvent> kept;
+  for (const EventList* events : {&duel()->field->flow.expired_events, &duel()->field->flow.new_events}) {
+    for (const RaisedEvent& event : *events) {
+      if (event.code == EVC_CUSTOM_BASE) kept.push_back(event);
+    }
+  }
+  ASSERT_THAT(kept, ::testing::SizeIs(1));
+  const uint64_t serial = kept.front().cards->serial;
+  GroupsAfterTurnsOf("for i = 1, 1000 do Duel.RaiseEvent(Find(102), EVC_CUSTOM_BASE, nil, 0, tp, tp, i) end", 3);
+  EXPECT_TRUE(kept.front().cards->IsDeleted());
+  EXPECT_EQ(kept.front().cards->serial, serial);
+  EXPECT_TRUE(kept.front().cards->cards.empty());
+}
+
+}  // namespace
+}  // namespace vantor
