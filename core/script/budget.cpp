@@ -402,6 +402,7 @@ void ScriptBudget::Enter(lua_State* state, Spent* coroutine, const ScriptFunctio
     return;
   }
   const bool resumed = coroutine && coroutine->begun;
+  stopped_in_allocator_ = false;
   call_ = {.depth = 1, .used = resumed ? coroutine->instructions : 0, .state = state};
   if (resumed) {
     call_.output = coroutine->output;
@@ -598,6 +599,8 @@ bool ScriptBudget::SpendNearTheBounds(int64_t instructions) {
   spent_ += charged;
   return !call_.spent;
 }
+
+const char* ScriptBudget::SpentText() { return kSpent; }
 
 [[noreturn]] void ScriptBudget::RaiseSpent(lua_State* state) {
   Arm(state, 1);
@@ -1147,6 +1150,7 @@ void ScriptBudget::StopEmergencyCollection() {
 
 // A call that its overtime stops is refused at once: Lua's own collection, which it would pay no more, is not run.
 void* ScriptBudget::RefuseWithoutCollecting() {
+  stopped_in_allocator_ = true;
   StopEmergencyCollection();
   return Refuse();
 }

@@ -599,6 +599,11 @@ class ScriptBudget : private CollationCharges {
   // Once the budget of the action or of the host's questions is spent, or the clock has stopped the duel, every call
   // fails at once: only the first of those errors is worth a line in the log. Answers whether this one is.
   bool ShouldLogError();
+  // A call that its overtime stopped within the allocator fails by Lua's own error of a refusal, which the allocator
+  // cannot raise otherwise: the text of that error, when it is that refusal's, is what the call was stopped for.
+  // Answers whether the call that failed was so stopped, once.
+  bool TakeStopInAllocator() { return std::exchange(stopped_in_allocator_, false); }
+  static const char* SpentText();
 
   // Whether the clock has stopped the duel, and then the script that it stopped, as the log names it ("c10001", or the
   // puzzle's file). Every later call fails at once.
@@ -1105,6 +1110,7 @@ class ScriptBudget : private CollationCharges {
   bool duel_made_long_strings_ = false;
   bool stopped_ = false;
   bool stop_logged_ = false;
+  bool stopped_in_allocator_ = false;  // See TakeStopInAllocator.
   std::string stop_reason_;
   std::function<std::string()> namer_;
   int64_t largest_call_ = 0;

@@ -1013,6 +1013,10 @@ TEST_F(HeapHoldings, RunawayHoardersOfDistinctScriptsAtAFullHeapLeaveTheHonestEf
     EXPECT_THAT(errors, Contains(StartsWith("c" + std::to_string(kFirstHoarder + card) + ": "))) << card;
   }
   EXPECT_THAT(errors, Each(StartsWith("c79")));
+  // Those that the overtime stopped, within the allocator too, are named for the time they took, not for the memory.
+  EXPECT_THAT(errors, Each(AnyOf(EndsWith("not enough memory; the duel calls this script no more"),
+                                 EndsWith(": the script ran too long; the duel calls this function no more"))));
+  EXPECT_THAT(errors, Contains(HasSubstr("ran too long")));
 }
 
 // The same hoarders, 200 of them, over a heap that tokens fill with small tables, whose full collection is slow. In
