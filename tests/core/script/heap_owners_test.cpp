@@ -1105,6 +1105,48 @@ INSTANTIATE_TEST_SUITE_P(Requests, LargeRequestsAfterADrop,
                                            DropBetween{"BIG = ('b'):rep(2 << 20)", true},
                                            DropBetween{"local s = ('b'):rep(1 << 19)  BIG = s .. s .. s .. s", true}));
 
+// The stage card holds texts to within 256 KiB of the top of the open half. At a standby phase card 101, which holds
+// little, replaces each word of a text of 100 KB by itself, through a function; at the next, card 104, which holds a
+// mebibyte, tries again and again to replace each by what the open half does not hold. Neither reads the heap at
+// every match, where a collection could decide nothing: 101's replacement is made, and 104's never is, and its loop
+// ends by the action's budget after a few readings; at the third, 101's is made again.
+TEST_F(HeapHoldings, AReplacementFunctionAtAFullHeapIsDecidedWithoutReadingTheHeapAtEachMatch) {
+  const auto at_standby = [](const std::string& operation) {
+    return "Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = "
+           "ZONE_MONSTER, "
+           "operation = function() if ARMED ~= c:GetCode() then return end  " +
+           operation + " end})";
+  };
+  const auto replace = [](const std::string& by) {
+    return "local t = ('w '):rep(50000)  local r, n = t:gsub('%w', function(w) return " + by + " end) ";
+  };
+  Field(0, Monster(104).With("local kept = ('k'):rep(1 << 20)  " +
+                             at_standby("while true do pcall(function() " + replace("w .. PIECE") +
+                                        " Debug.Message('hoarded') end) end")));
+  Field(0, Monster(101).With(at_standby(replace("w") + " Debug.Message('replaced ' .. #r .. ' in ' .. n)")));
+  Start();
+  RunLua("PIECE = ('p'):rep(10)");
+  FillToWithinOfTheOpenHalf(size_t{256} << 10);
+  TakeScriptErrors();
+  const ScriptBudget& budget = duel()->script_host.budget;
+  for (const uint32_t armed : {101, 104, 101}) {
+    RunLua("ARMED = " + std::to_string(armed));
+    debug_texts.clear();
+    const uint64_t collections = budget.full_collections();
+    EndTurn();
+    const Texts errors = TakeScriptErrors();
+    if (armed == 101) {
+      EXPECT_THAT(debug_texts, ElementsAre("replaced 100000 in 50000"));
+      EXPECT_THAT(errors, IsEmpty());
+      EXPECT_LE(budget.full_collections(), collections + 2);
+    } else {
+      EXPECT_THAT(debug_texts, IsEmpty());
+      EXPECT_THAT(errors, Contains(AllOf(StartsWith("c104: "), HasSubstr("ran too long"))));
+      EXPECT_LE(budget.full_collections(), collections + 20);
+    }
+  }
+}
+
 // The duel holds texts to within 512 KiB of the top of the open half, and card 101, which holds half a mebibyte, fills
 // the rest with tables, and then with texts of two letters, until it is refused one, and asks for a repeat of a
 // mebibyte after. The repeat is refused, and the text of its error, which the open half does not hold either, is made
