@@ -108,6 +108,8 @@ TEST_F(Properties, AValueThatErrsIsReadAsThoughItsEffectDidNotApply) {
           {"Mine(EFC_SET_ATTACK, Errs) Area(EFC_SET_FINAL_DEFENSE, Errs)", "c:GetAttack(), c:GetDefense()", "1000 600"},
           {"Mine(EFC_SYNCHRO_LEVEL, Errs) Mine(EFC_SYNCHRO_LEVEL, 3)", "c:GetSynchroLevel(c)", "3"},
           {"Mine(EFC_XYZ_LEVEL, Errs)", "c:IsXyzLevel(c, 4)", "true"},
+          {"Mine(EFC_EXTRA_FUSION_CODE, Errs) Mine(EFC_EXTRA_FUSION_CODE, 102)",
+           "select('#', c:GetFusionCode()), c:IsFusionCode(0), c:IsFusionCode(102)", "2 false true"},
           {"Add(0, {code = EFC_CHANGE_GRAVE_ATTRIBUTE, property = EFP_TARGETS_PLAYERS, target_range = {1, 0}, "
            "value = Errs})",
            "c:GetAttributeInGrave(0) == c:GetOriginalAttribute()", "true"},
