@@ -213,7 +213,7 @@ class ScriptHost::Call {
     if (handler != 0) lua_remove(state_, handler);
     if (status == LUA_OK) return true;
     if (host_.duel.library_call_state) ++host_.failed_calls_;
-    if (errors_once_ && !budget.HasNewlySilenced() && !host_.FirstErrorOf(function)) {
+    if (errors_once_ && !budget.HasNewlySilenced() && !host_.FirstErrorOf(function, state_)) {
       lua_pop(state_, 1);
       return false;
     }
@@ -314,8 +314,16 @@ void ScriptHost::LogRefusedRecords() {
   }
 }
 
-bool ScriptHost::FirstErrorOf(const ScriptFunction& function) {
-  return named_for_errors_[InHostQuery() ? 1 : 0].insert(function).second;
+bool ScriptHost::FirstErrorOf(const ScriptFunction& function, lua_State* state) {
+  // A function whose texts vary is named for each, up to a few: the log's own bounds take the rest.
+  constexpr size_t kMostTextsNamed = 16;
+  std::vector<size_t>& named = named_for_errors_[InHostQuery() ? 1 : 0][function];
+  size_t length = 0;
+  const char* text = lua_type(state, -1) == LUA_TSTRING ? lua_tolstring(state, -1, &length) : nullptr;
+  const size_t hash = std::hash<std::string_view>()(text ? std::string_view(text, length) : std::string_view());
+  if (std::ranges::find(named, hash) != named.end()) return false;
+  if (named.size() < kMostTextsNamed) named.push_back(hash);
+  return true;
 }
 
 void ScriptHost::LogSilencing(const ScriptOwner& owner, const std::string& line) {

@@ -419,6 +419,8 @@ ScriptRef ScriptHost::CloneRef(ScriptRef ref) {
 }
 
 void ScriptHost::EndQuestionRefs() {
+  // A question's errors are named again in the next: each stands apart from the duel, which a replay plays without it.
+  named_for_errors_[1].clear();
   const ScriptBudget::CoreAllocation core_allocation(budget);
   lua_pushboolean(main_state, 0);
   lua_rawsetp(main_state, LUA_REGISTRYINDEX, &kQuestionRefsKey);

@@ -7,7 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -281,9 +281,9 @@ class ScriptHost {
   void InsertParams(size_t position, ScriptParams params);
   bool RunCondition(ScriptRef function, ScriptParams params);
   std::optional<int32_t> TryRunForInt(ScriptRef function, ScriptParams params, bool errors_once = false);
-  // Whether the error of `function`'s call is the first that the log is to name of it, the duel's calls apart from the
-  // host's questions', which a replay never asks.
-  bool FirstErrorOf(const ScriptFunction& function);
+  // Whether the error on top of `state`, of `function`'s call, is the first of its text that the log names of it: in
+  // the duel's calls, over the duel; in the host's questions, which a replay never asks, over the question.
+  bool FirstErrorOf(const ScriptFunction& function, lua_State* state);
   std::optional<std::vector<int32_t>> RunForIntList(ScriptRef function, ScriptParams params);
   bool IsFilter(int index) const;
 
@@ -321,8 +321,8 @@ class ScriptHost {
   // The cards and files whose refused records the log has named: each once a duel, as a silenced one is, however many
   // of their records are refused.
   std::set<std::pair<uint32_t, int>> named_for_refused_records_;
-  // The functions whose errors the log has named, where each is named once a duel: the duel's, and the questions'.
-  std::unordered_set<ScriptFunction, ScriptFunctionHash> named_for_errors_[2];
+  // The functions whose errors the log has named, by the texts' hashes: the duel's, and the running question's.
+  std::unordered_map<ScriptFunction, std::vector<size_t>, ScriptFunctionHash> named_for_errors_[2];
   // Of each card or file whose script the core called in this action, the other whose calls led to every one of those
   // calls, or nobody where none did, or more than one did. Only the log reads it.
   struct CauseOfCalls {

@@ -1,4 +1,5 @@
 // What a card counts as under the effects that apply to it, and where it stands among links and columns.
+#include "core/objects/core_api.h"
 #include "tests/support/duel/duel_test.h"
 
 namespace vantor {
@@ -115,6 +116,19 @@ TEST_F(Properties, AValueThatErrsIsReadAsThoughItsEffectDidNotApply) {
            "c:GetAttributeInGrave(0) == c:GetOriginalAttribute()", "true"},
       });
   EXPECT_THAT(TakeScriptErrors(), AllOf(Not(IsEmpty()), Each(HasSubstr("no answer"))));
+}
+
+// The same value, asked by the host's questions and read in the duel three times each, is named once in the duel and
+// once in each question: what the questions log leaves the duel's log as it is in a replay, which never asks them.
+TEST_F(Properties, AValueThatErrsIsNamedOnceInTheDuelAndOnceInTheQuestions) {
+  Field(0, Monster(101, 1000, 600).With("Add(c, {code = EFC_SET_ATTACK, value = function() error('no answer') end})"));
+  Start();
+  for (int read = 0; read < 3; ++read) {
+    CoreDescribeCard(duel(), 0, ZONE_MONSTER, 0, QF_ATTACK, false);
+    EXPECT_EQ(Eval("Find(101):GetAttack()"), "1000");
+  }
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("no answer"), HasSubstr("no answer"), HasSubstr("no answer"),
+                                              HasSubstr("no answer")));
 }
 
 TEST_F(Properties, AnEffectWhoseConditionTurnsTrueIsTheNewest) {
