@@ -141,7 +141,8 @@ class PhaseWindow {
       const bool ends_now =
           (effect->reset_flags & state_.rules.phase) && (effect->reset_flags & turns) && effect->reset_count == 1;
       if (!card || !ends_now || effect->GetHandlerPlayer() != player_) continue;
-      if (effect->EvaluateIntForCard(card) != card->current.controller) continue;
+      // A value that errs, as a silenced one, gave the monster to nobody.
+      if (effect->TryEvaluateInt(card) != card->current.controller) continue;
       count += flow_.select_chains.push_back({.effect = effect});
     }
     return count;

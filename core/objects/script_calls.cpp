@@ -146,6 +146,8 @@ class ScriptHost::Call {
 
   lua_State* state() const { return state_; }
   int first_result() const { return base_ + 1; }
+  // Its function's errors after the first are left out of the log.
+  void NameErrorsOnce() { errors_once_ = true; }
 
   // Calls the function that has been pushed.
   bool Run(ScriptParams params, int result_count) {
@@ -211,6 +213,10 @@ class ScriptHost::Call {
     if (handler != 0) lua_remove(state_, handler);
     if (status == LUA_OK) return true;
     if (host_.duel.library_call_state) ++host_.failed_calls_;
+    if (errors_once_ && !budget.HasNewlySilenced() && !host_.FirstErrorOf(function, state_)) {
+      lua_pop(state_, 1);
+      return false;
+    }
     host_.LogErrorOnStack(state_);
     return false;
   }
@@ -223,6 +229,7 @@ class ScriptHost::Call {
   ScriptHost& host_;
   lua_State* state_;
   bool room_;  // For the working slots.
+  bool errors_once_ = false;
   int base_;
   SourceStack source_;
   ScriptOwners::Scope owner_;
@@ -307,6 +314,18 @@ void ScriptHost::LogRefusedRecords() {
   }
 }
 
+bool ScriptHost::FirstErrorOf(const ScriptFunction& function, lua_State* state) {
+  // A function whose texts vary is named for each, up to a few: the log's own bounds take the rest.
+  constexpr size_t kMostTextsNamed = 16;
+  std::vector<size_t>& named = named_for_errors_[InHostQuery() ? 1 : 0][function];
+  size_t length = 0;
+  const char* text = lua_type(state, -1) == LUA_TSTRING ? lua_tolstring(state, -1, &length) : nullptr;
+  const size_t hash = std::hash<std::string_view>()(text ? std::string_view(text, length) : std::string_view());
+  if (std::ranges::find(named, hash) != named.end()) return false;
+  if (named.size() < kMostTextsNamed) named.push_back(hash);
+  return true;
+}
+
 void ScriptHost::LogSilencing(const ScriptOwner& owner, const std::string& line) {
   switch (log_lines_.TakeSilencingLine(owner, InHostQuery())) {
     case ScriptLogLines::Take::kLog: return duel.LogUncounted(LogKind::kScriptError, line);
@@ -324,14 +343,16 @@ bool ScriptHost::RunCondition(ScriptRef function, ScriptParams params) {
   return call.RunFunction(function, params, 1) && lua_toboolean(call.state(), -1);
 }
 
-std::optional<int32_t> ScriptHost::TryRunForInt(ScriptRef function, ScriptParams params) {
+std::optional<int32_t> ScriptHost::TryRunForInt(ScriptRef function, ScriptParams params, bool errors_once) {
   Call call(*this, owners.OfRef(function));
+  if (errors_once) call.NameErrorsOnce();
   if (!call.RunFunction(function, params, 1)) return std::nullopt;
   return ToTruncatedInt(call.state(), -1);
 }
 
 std::optional<std::vector<int32_t>> ScriptHost::RunForIntList(ScriptRef function, ScriptParams params) {
   Call call(*this, owners.OfRef(function));
+  call.NameErrorsOnce();
   if (!call.RunFunction(function, params, LUA_MULTRET)) return std::nullopt;
   std::vector<int32_t> values;
   for (int index = call.first_result(); index <= lua_gettop(call.state()); ++index) {

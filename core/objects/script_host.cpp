@@ -419,6 +419,8 @@ ScriptRef ScriptHost::CloneRef(ScriptRef ref) {
 }
 
 void ScriptHost::EndQuestionRefs() {
+  // A question's errors are named again in the next: each stands apart from the duel, which a replay plays without it.
+  named_for_errors_[1].clear();
   const ScriptBudget::CoreAllocation core_allocation(budget);
   lua_pushboolean(main_state, 0);
   lua_rawsetp(main_state, LUA_REGISTRYINDEX, &kQuestionRefsKey);
@@ -498,6 +500,7 @@ std::string ScriptHost::SilencingLine(const ScriptRunaways::Silenced& silenced, 
 // other whose call led to it.
 void ScriptHost::LogErrorOnStack(lua_State* state) {
   const std::string place = std::exchange(raised_place_, {});
+  const bool stopped_in_allocator = budget.TakeStopInAllocator();
   std::vector<ScriptRunaways::Silenced> silenced = budget.TakeNewlySilenced();
   const bool logs_error = budget.ShouldLogError();
   if (!logs_error && silenced.empty()) {
@@ -512,6 +515,7 @@ void ScriptHost::LogErrorOnStack(lua_State* state) {
   std::string line = message ? std::string(message, std::min(length, kLongestKeptMessage))
                              : std::string("(error object is a ") + luaL_typename(state, -1) + " value)";
   lua_pop(state, 1);
+  if (stopped_in_allocator && line == kNotEnoughMemory) line = ScriptBudget::SpentText();
   const ScriptOwner running = owners.Running();
   const auto own = std::ranges::find_if(
       silenced, [&](const ScriptRunaways::Silenced& one) { return SameOwner(one.owner, running); });

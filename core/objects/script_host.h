@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -76,12 +77,14 @@ class ScriptHost {
     return function == 0 ? 0 : TryRunForInt(function, ScriptArgs<Args...>(args...)).value_or(0);
   }
   // The same, or nothing when its call fails, by an error or a bound: what a failed call returns is no answer of its
-  // card's, and 0 may name a type, a position or a player.
+  // card's, and 0 may name a type, a position or a player. A value that errs at every read is named in the log once for
+  // each function, as a silenced one is.
   template <typename... Args>
   std::optional<int32_t> TryCallForInt(ScriptRef function, const Args&... args) {
-    return function == 0 ? std::optional<int32_t>(0) : TryRunForInt(function, ScriptArgs<Args...>(args...));
+    return function == 0 ? std::optional<int32_t>(0)
+                         : TryRunForInt(function, ScriptArgs<Args...>(args...), /*errors_once=*/true);
   }
-  // Every result of the function, or nothing when its call fails, as above.
+  // Every result of the function, or nothing when its call fails, as above, its errors named once.
   template <typename... Args>
   std::optional<std::vector<int32_t>> CallForIntList(ScriptRef function, const Args&... args) {
     return function == 0 ? std::vector<int32_t>() : RunForIntList(function, ScriptArgs<Args...>(args...));
@@ -277,7 +280,10 @@ class ScriptHost {
 
   void InsertParams(size_t position, ScriptParams params);
   bool RunCondition(ScriptRef function, ScriptParams params);
-  std::optional<int32_t> TryRunForInt(ScriptRef function, ScriptParams params);
+  std::optional<int32_t> TryRunForInt(ScriptRef function, ScriptParams params, bool errors_once = false);
+  // Whether the error on top of `state`, of `function`'s call, is the first of its text that the log names of it: in
+  // the duel's calls, over the duel; in the host's questions, which a replay never asks, over the question.
+  bool FirstErrorOf(const ScriptFunction& function, lua_State* state);
   std::optional<std::vector<int32_t>> RunForIntList(ScriptRef function, ScriptParams params);
   bool IsFilter(int index) const;
 
@@ -315,6 +321,8 @@ class ScriptHost {
   // The cards and files whose refused records the log has named: each once a duel, as a silenced one is, however many
   // of their records are refused.
   std::set<std::pair<uint32_t, int>> named_for_refused_records_;
+  // The functions whose errors the log has named, by the texts' hashes: the duel's, and the running question's.
+  std::unordered_map<ScriptFunction, std::vector<size_t>, ScriptFunctionHash> named_for_errors_[2];
   // Of each card or file whose script the core called in this action, the other whose calls led to every one of those
   // calls, or nobody where none did, or more than one did. Only the log reads it.
   struct CauseOfCalls {

@@ -402,6 +402,8 @@ void ScriptBudget::Enter(lua_State* state, Spent* coroutine, const ScriptFunctio
     return;
   }
   const bool resumed = coroutine && coroutine->begun;
+  stopped_in_allocator_ = false;
+  if (!in_host_query()) memory_.refused_in_call = false;
   call_ = {.depth = 1, .used = resumed ? coroutine->instructions : 0, .state = state};
   if (resumed) {
     call_.output = coroutine->output;
@@ -442,6 +444,7 @@ void ScriptBudget::Leave(Spent* coroutine, int64_t caller_used) {
   }
   EndCall();
   memory_.question_out_of_memory = false;
+  RenewReadingAfterCall();
   if (call_.spent && !call_.spent_by_pool && !call_.runaway_silenced) call_.ran_out = SpendingKind::kInstructions;
   if (call_.ran_out) SilenceRunawayOfCall(*call_.ran_out);
   largest_call_ = std::max(largest_call_, call_.used);
@@ -598,6 +601,8 @@ bool ScriptBudget::SpendNearTheBounds(int64_t instructions) {
   spent_ += charged;
   return !call_.spent;
 }
+
+const char* ScriptBudget::SpentText() { return kSpent; }
 
 [[noreturn]] void ScriptBudget::RaiseSpent(lua_State* state) {
   Arm(state, 1);
@@ -1095,6 +1100,7 @@ bool ScriptBudget::ChargeRefusal(const Memory::Request& request, size_t taken) {
   const bool collects = !in_host_query() || !emergency_.known();
   if (collects && std::exchange(memory_.refused, request) != request) return false;
   memory_.refused = {};
+  NoteRefusedInCall();
   if (collects) NoteLive();
   // The host's questions neither read nor clear the duel's recheck: the replay never asks them.
   if (!in_host_query() && std::exchange(memory_.rechecking, false)) ConfirmReading();
@@ -1133,7 +1139,19 @@ bool ScriptBudget::RefusedByTheLastCollection(size_t growth, size_t taken) const
   return looked > open || growth > open - looked;
 }
 
+// A call of the duel's that ends with nothing of it refused may have let go of a hoard, which no cheap sign tells: the
+// action's confirmed reading no longer decides alone.
+void ScriptBudget::RenewReadingAfterCall() {
+  if (in_host_query() || std::exchange(memory_.refused_in_call, false) || !ReadingDecides()) return;
+  Memory::Renewed& renewed = memory_.renewed;
+  if (renewed.action != action_number()) renewed = {.action = action_number()};
+  if (renewed.readings == kScriptReadingsRenewedPerAction) return;
+  ++renewed.readings;
+  memory_.confirmed_in = 0;
+}
+
 void ScriptBudget::RefuseOnTheLastCollection() {
+  NoteRefusedInCall();
   runaways_.SilenceOwner(DecidingOwner(), /*question=*/false);
   StopEmergencyCollection();
 }
@@ -1147,6 +1165,7 @@ void ScriptBudget::StopEmergencyCollection() {
 
 // A call that its overtime stops is refused at once: Lua's own collection, which it would pay no more, is not run.
 void* ScriptBudget::RefuseWithoutCollecting() {
+  stopped_in_allocator_ = true;
   StopEmergencyCollection();
   return Refuse();
 }
@@ -1252,6 +1271,10 @@ void ScriptBudget::MakeRoom(lua_State* state, size_t least, size_t most) {
   // a loop of builds that might need more than the heap holds, and never do, would otherwise read the whole heap at
   // each for a few instructions.
   const bool needed = least > MemoryLeft(least);
+  // A collection frees at most what the duel has grown by since the last one, beside what its scripts let go of: where
+  // the most would not fit even then, and the least fits, the collection decides nothing, and a build that makes room
+  // at each step, as a replacement function's, would read the whole heap at each for nothing.
+  if (!needed && !question && most - std::min(most, memory_.grown_since_collection) > MemoryLeft(most)) return;
   const bool rechecks = needed && RefusedByTheLastCollection(least, least);
   if (rechecks && ReadingDecides()) {
     RefuseOnTheLastCollection();
@@ -1269,6 +1292,7 @@ void ScriptBudget::MakeRoom(lua_State* state, size_t least, size_t most) {
     ChargeCollection(state);
   }
   if (SilenceHolder(least) && least <= MemoryLeft(least)) return;
+  NoteRefusedInCall();
   RaiseRefusal(state, "not enough memory");
 }
 
@@ -1309,6 +1333,7 @@ void ScriptBudget::ReserveCoreMemory(lua_State* state, size_t bytes) {
       if (rechecks && bytes > MemoryLeft(bytes)) ConfirmReading();
     }
     if (bytes > MemoryLeft(bytes) && !(SilenceHolder(bytes) && bytes <= MemoryLeft(bytes))) {
+      NoteRefusedInCall();
       RaiseRefusal(state, "not enough memory");
     }
   }

@@ -214,6 +214,11 @@ inline constexpr int64_t kScriptStackOverflowCost = 40'000'000;
 // A full collection reads every block of the heap: for the collections that the duel's course must not see, which
 // are charged, this many bytes of heap count as one instruction. A full heap of small tables takes about 80 ms.
 inline constexpr size_t kScriptCollectedBytesPerInstruction = 16;
+// A confirmed reading of a full heap refuses those that would hold much without reading it again (see
+// Memory::confirmed_in), until a call of the duel's ends with nothing of it refused: that call may have let go of what
+// it held, and the next such request is decided on a fresh reading. Beyond this many in an action, the reading stands
+// for the rest of it, so that a hostile card whose calls alternate with the hoarders' buys only a few readings.
+inline constexpr int kScriptReadingsRenewedPerAction = 4;
 // Lua's own collector runs by a debt that every allocation adds to, the host's questions' too, which a replay never
 // asks: its steps and sweeps, and the moment it marks the place of a cleared key dead, would fall elsewhere in a room
 // than in its replay, and a key written again takes its old place or a new one, which may grow the table, by that. So
@@ -599,6 +604,11 @@ class ScriptBudget : private CollationCharges {
   // Once the budget of the action or of the host's questions is spent, or the clock has stopped the duel, every call
   // fails at once: only the first of those errors is worth a line in the log. Answers whether this one is.
   bool ShouldLogError();
+  // A call that its overtime stopped within the allocator fails by Lua's own error of a refusal, which the allocator
+  // cannot raise otherwise: the text of that error, when it is that refusal's, is what the call was stopped for.
+  // Answers whether the call that failed was so stopped, once.
+  bool TakeStopInAllocator() { return std::exchange(stopped_in_allocator_, false); }
+  static const char* SpentText();
 
   // Whether the clock has stopped the duel, and then the script that it stopped, as the log names it ("c10001", or the
   // puzzle's file). Every later call fails at once.
@@ -857,6 +867,14 @@ class ScriptBudget : private CollationCharges {
     // request as well, so that hoarders that ask in turn are read for twice at most, while a request after a drop, in
     // an action where no such collection has yet been made, is decided on what is live. The action where one was.
     uint32_t confirmed_in = 0;
+    // A request of the duel's was refused in the running call from the core, which then ends with nothing let go of
+    // that a reading would miss; and how many readings the action has taken afresh so (see
+    // kScriptReadingsRenewedPerAction), in the action that the first names.
+    bool refused_in_call = false;
+    struct Renewed {
+      uint32_t action = 0;
+      int readings = 0;
+    } renewed;
     // The request that Lua is collecting for now is one that the action's reading would have refused: a refusal after
     // the collection confirms the action's readings.
     bool rechecking = false;
@@ -916,7 +934,14 @@ class ScriptBudget : private CollationCharges {
   // Memory::confirmed_in); until then the heap is read for it, at the asker's cost, and a refusal then confirms them.
   bool RefusedByTheLastCollection(size_t growth, size_t taken) const;
   bool ReadingDecides() const { return memory_.confirmed_in == action_number(); }
-  void ConfirmReading() { memory_.confirmed_in = action_number(); }
+  void ConfirmReading() {
+    memory_.confirmed_in = action_number();
+    memory_.refused_in_call = true;
+  }
+  void NoteRefusedInCall() {
+    if (!in_host_query()) memory_.refused_in_call = true;
+  }
+  void RenewReadingAfterCall();
   // Silences the asker for it, and stops Lua's full collection for this refusal.
   void RefuseOnTheLastCollection();
   // A charge that the running call pays alone, not its pool.
@@ -1105,6 +1130,7 @@ class ScriptBudget : private CollationCharges {
   bool duel_made_long_strings_ = false;
   bool stopped_ = false;
   bool stop_logged_ = false;
+  bool stopped_in_allocator_ = false;  // See TakeStopInAllocator.
   std::string stop_reason_;
   std::function<std::string()> namer_;
   int64_t largest_call_ = 0;

@@ -36,8 +36,9 @@ EffectList MaterialCodeEffects(DuelCard* card, uint32_t effect_code) {
 std::vector<int32_t> EvaluateAll(const EffectList& effects, DuelCard* card) {
   std::vector<int32_t> values;
   AskEachOf(card->duel, effects, WalkCalls::kValue, [&](DuelEffect& effect, const auto& counts) {
-    const int32_t value = effect.EvaluateIntForCard(card);
-    if (counts()) values.push_back(value);
+    // A value that errs gives no code, as a silenced one does.
+    const std::optional<int32_t> value = effect.TryEvaluateInt(card);
+    if (value && counts()) values.push_back(*value);
     return false;
   });
   return values;

@@ -28,6 +28,20 @@ TEST_F(Adjusting, ABorrowedMonsterGoesHomeWhenTheTurnEnds) {
   EXPECT_THAT(Monsters(1), ElementsAre(101));
 }
 
+// A control whose value errs gives the monster to nobody, at the adjustment and in the end phase's window, where a
+// control that ends would be offered: its error is named once, however often it is read.
+TEST_F(Adjusting, AControlWhoseValueErrsMovesNothingAndIsNamedOnce) {
+  Field(0, Monster(101));
+  Start();
+  Resolve(
+      "local e = Effect.CreateEffect(Find(101)) e:SetType(EFT_OWN_CARD) e:SetCode(EFC_SET_CONTROL) "
+      "e:SetValue(function() error('no answer') end) e:SetReset(RSTF_AT_PHASE | RSTF_EVERY_TURN | STEP_END, 1) "
+      "Find(101):RegisterEffect(e)");
+  EndTurn();
+  EXPECT_THAT(Monsters(0), ElementsAre(101));
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("no answer")));
+}
+
 // The monster is always fixed in the position it is not in, so each turn calls for the next.
 TEST_F(Adjusting, AnAdjustmentThatNeverSettlesEndsWithAScriptError) {
   Field(0, Monster(101).With("Add(c, {code = EFC_SET_POSITION, "

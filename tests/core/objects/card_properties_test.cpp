@@ -1,4 +1,5 @@
 // What a card counts as under the effects that apply to it, and where it stands among links and columns.
+#include "core/objects/core_api.h"
 #include "tests/support/duel/duel_test.h"
 
 namespace vantor {
@@ -108,11 +109,26 @@ TEST_F(Properties, AValueThatErrsIsReadAsThoughItsEffectDidNotApply) {
           {"Mine(EFC_SET_ATTACK, Errs) Area(EFC_SET_FINAL_DEFENSE, Errs)", "c:GetAttack(), c:GetDefense()", "1000 600"},
           {"Mine(EFC_SYNCHRO_LEVEL, Errs) Mine(EFC_SYNCHRO_LEVEL, 3)", "c:GetSynchroLevel(c)", "3"},
           {"Mine(EFC_XYZ_LEVEL, Errs)", "c:IsXyzLevel(c, 4)", "true"},
+          {"Mine(EFC_EXTRA_FUSION_CODE, Errs) Mine(EFC_EXTRA_FUSION_CODE, 102)",
+           "select('#', c:GetFusionCode()), c:IsFusionCode(0), c:IsFusionCode(102)", "2 false true"},
           {"Add(0, {code = EFC_CHANGE_GRAVE_ATTRIBUTE, property = EFP_TARGETS_PLAYERS, target_range = {1, 0}, "
            "value = Errs})",
            "c:GetAttributeInGrave(0) == c:GetOriginalAttribute()", "true"},
       });
   EXPECT_THAT(TakeScriptErrors(), AllOf(Not(IsEmpty()), Each(HasSubstr("no answer"))));
+}
+
+// The same value, asked by the host's questions and read in the duel three times each, is named once in the duel and
+// once in each question: what the questions log leaves the duel's log as it is in a replay, which never asks them.
+TEST_F(Properties, AValueThatErrsIsNamedOnceInTheDuelAndOnceInTheQuestions) {
+  Field(0, Monster(101, 1000, 600).With("Add(c, {code = EFC_SET_ATTACK, value = function() error('no answer') end})"));
+  Start();
+  for (int read = 0; read < 3; ++read) {
+    CoreDescribeCard(duel(), 0, ZONE_MONSTER, 0, QF_ATTACK, false);
+    EXPECT_EQ(Eval("Find(101):GetAttack()"), "1000");
+  }
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("no answer"), HasSubstr("no answer"), HasSubstr("no answer"),
+                                              HasSubstr("no answer")));
 }
 
 TEST_F(Properties, AnEffectWhoseConditionTurnsTrueIsTheNewest) {

@@ -146,7 +146,7 @@ TEST_P(AnAdditionalSummonWhoseValueErrs, GrantsNone) {
   extra.command == MAIN_COMMAND_SUMMON ? Summon(102) : SetMonster(102);
   if (Asked().type == DMSG_PROMPT_OPTION) ChooseOption(0);
   ASSERT_THAT(Monsters(0), ElementsAre(101, 102));
-  EXPECT_THAT(TakeScriptErrors(), AllOf(Not(IsEmpty()), Each(HasSubstr("no terms"))));
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("no terms")));
   EXPECT_THAT(Offered(extra.command), IsEmpty());
 }
 
@@ -179,7 +179,7 @@ TEST_P(AnAdditionalSummonWhoseValueErrsWhereNoTermsAreAsked, GrantsNone) {
   Resolve(std::string("Duel.IncreaseSummonedCount()  ") + GetParam().lua);
   EXPECT_EQ(Eval(GetParam().ask), GetParam().answer);
   EXPECT_THAT(Offered(MAIN_COMMAND_SUMMON), IsEmpty());
-  EXPECT_THAT(TakeScriptErrors(), AllOf(Not(IsEmpty()), Each(HasSubstr("no terms"))));
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("no terms")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -216,7 +216,7 @@ TEST_P(AValueThatErrs, IsReadAsThoughItDidNotApply) {
   Start();
   Resolve(GetParam().lua);
   EXPECT_EQ(Eval(GetParam().ask), GetParam().answer);
-  EXPECT_THAT(TakeScriptErrors(), AllOf(Not(IsEmpty()), Each(HasSubstr("no answer"))));
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("no answer")));
 }
 
 INSTANTIATE_TEST_SUITE_P(

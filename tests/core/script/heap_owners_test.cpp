@@ -944,16 +944,24 @@ INSTANTIATE_TEST_SUITE_P(Hoarders, HoardersOnWhatTheSilencedHold,
 // token's setup is refused. Then forty cards of distinct scripts answer one event, each asking for a text of a
 // mebibyte, which passes the open half; an honest card answers the next event of the same action. Each hoarder is
 // refused and silenced for its hoard, not for the time that reading the whole heap to decide it takes, which is read
-// once for them all and spends nothing of the action's: the honest effect runs after them, and no line names it.
-TEST_F(HeapHoldings, HoardersRefusedInOneActionLeaveTheHonestEffectAfterThemItsRun) {
+// once for them all and spends nothing of the action's: the honest effect runs after them, and no line names it. In
+// the second row each hoarder answers the event first by a call that asks for nothing: the heap is read afresh after
+// such a call, which may have let go of a hoard, only a few times in the action.
+class HoardersRefusedInOneAction : public HeapHoldings, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HoardersRefusedInOneAction, LeaveTheHonestEffectAfterThemItsRun) {
   constexpr uint32_t kFirstToken = 2000;
   constexpr int kTokens = 800;
   constexpr uint32_t kFirstHoarder = 3000;
   constexpr int kHoarders = 40;
+  const bool between = GetParam();
   DefineTokensThatKeep(kFirstToken, kTokens, /*texts=*/7);
   for (int hoarder = 0; hoarder < kHoarders; ++hoarder) {
-    Deck(0, Monster(kFirstHoarder + hoarder).With(R"(
-      local kept = {}
+    const std::string first = between ? R"(
+      Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, range = ZONE_DECK,
+              operation = function() BETWEEN = (BETWEEN or 0) + 1 end}))"
+                                      : "";
+    Deck(0, Monster(kFirstHoarder + hoarder).With("local kept = {}" + first + R"(
       Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, range = ZONE_DECK, operation = function()
                 HOARDERS = (HOARDERS or 0) + 1
                 pcall(function() kept[#kept + 1] = ('x'):rep(1 << 20) end)
@@ -977,7 +985,8 @@ TEST_F(HeapHoldings, HoardersRefusedInOneActionLeaveTheHonestEffectAfterThemItsR
       "Duel.RaiseEvent(Find(101), EVC_CUSTOM_BASE + 1, nil, 0, 0, 0, 0)");
   EXPECT_THAT(debug_texts, ElementsAre("honest after " + std::to_string(kHoarders)));
   // The first hoarder's refusal reads the heap, and the second's confirms that reading.
-  EXPECT_LE(budget.full_collections(), collections + 2);
+  EXPECT_LE(budget.full_collections(), collections + 2 + (between ? kScriptReadingsRenewedPerAction : 0));
+  EXPECT_EQ(Eval("BETWEEN"), between ? std::to_string(kHoarders) : "nil");
   const Texts errors = TakeScriptErrors();
   EXPECT_THAT(errors, Each(AllOf(Not(StartsWith("c101: ")), Not(HasSubstr("ran too long")))));
   for (int hoarder = 0; hoarder < kHoarders; ++hoarder) {
@@ -986,6 +995,8 @@ TEST_F(HeapHoldings, HoardersRefusedInOneActionLeaveTheHonestEffectAfterThemItsR
     EXPECT_TRUE(budget.IsSilenced(ScriptFunction{.owner = {.code = kFirstHoarder + hoarder}})) << code;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Calls, HoardersRefusedInOneAction, ::testing::Bool());
 
 // The whole of the duel's part is filled by tokens of distinct scripts, each keeping nearly a modest share, until a
 // token's setup is refused. Then thirty cards of distinct scripts in the graveyard each hoard texts of a mebibyte at
@@ -1013,6 +1024,10 @@ TEST_F(HeapHoldings, RunawayHoardersOfDistinctScriptsAtAFullHeapLeaveTheHonestEf
     EXPECT_THAT(errors, Contains(StartsWith("c" + std::to_string(kFirstHoarder + card) + ": "))) << card;
   }
   EXPECT_THAT(errors, Each(StartsWith("c79")));
+  // Those that the overtime stopped, within the allocator too, are named for the time they took, not for the memory.
+  EXPECT_THAT(errors, Each(AnyOf(EndsWith("not enough memory; the duel calls this script no more"),
+                                 EndsWith(": the script ran too long; the duel calls this function no more"))));
+  EXPECT_THAT(errors, Contains(HasSubstr("ran too long")));
 }
 
 // The same hoarders, 200 of them, over a heap that tokens fill with small tables, whose full collection is slow. In
@@ -1040,34 +1055,97 @@ TEST_F(HeapHoldings, RunawayHoardersInTheOvertimeAreStoppedBeforeTheCollectionsT
 }
 
 // The stage card holds texts to within a mebibyte of the top of the open half, and in one action card 104 is refused a
-// text of 8 MiB after a full collection, card 103 lets go of 16 MiB of those texts, and card 101 asks for 2 MiB, by a
-// repeat or by a join. The heap now holds it, whatever the collection before the drop found: 101 is granted it, and
-// the action's last reading silences nobody that no collection refused.
-class LargeRequestsAfterADrop : public HeapHoldings, public ::testing::WithParamInterface<const char*> {};
+// text of 8 MiB after a full collection, and so is card 105 after it, where the row asks for it, which confirms the
+// action's reading of the heap; card 103 lets go of 16 MiB of those texts, and card 101 asks for 2 MiB, by a repeat or
+// by a join. The heap now holds it, whatever the collections before the drop found: 101 is granted it, and the
+// action's last reading silences nobody that no collection refused.
+struct DropBetween {
+  const char* request;  // Card 101's.
+  bool confirmed;       // Whether two refusals confirm the reading before the drop.
+};
+
+std::ostream& operator<<(std::ostream& out, const DropBetween& drop) {
+  return out << drop.request << (drop.confirmed ? ", reading confirmed" : "");
+}
+
+class LargeRequestsAfterADrop : public HeapHoldings, public ::testing::WithParamInterface<DropBetween> {};
 
 TEST_P(LargeRequestsAfterADrop, AreDecidedOnWhatIsLive) {
   const auto answer = [](int event, const std::string& operation) {
     return "Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE + " + std::to_string(event) +
            ", range = ZONE_MONSTER, operation = function() " + operation + " end})";
   };
-  Field(0, Monster(104).With(answer(0, "pcall(function() KEPT = ('x'):rep(8 << 20) end)")));
+  const std::string refused = "pcall(function() KEPT[#KEPT + 1] = ('x'):rep(8 << 20) end)";
+  Field(0, Monster(104).With(answer(0, refused)));
+  Field(0, Monster(105).With(answer(3, refused)));
   Field(0, Monster(103).With(answer(1, "DROPPED = nil")));
-  Field(0, Monster(101).With(answer(2, std::string(GetParam()) + "  Debug.Message('granted ' .. #BIG)")));
+  Field(0, Monster(101).With(answer(2, std::string(GetParam().request) + "  Debug.Message('granted ' .. #BIG)")));
   Start();
-  RunLua("KEPT, BIG, DROPPED = false, false, {}");
+  RunLua("KEPT, BIG, DROPPED = {}, false, {}");
   for (int part = 0; part < 2; ++part) Resolve("DROPPED[#DROPPED + 1] = ('d'):rep(8 << 20)");
   FillToWithinOfTheOpenHalf(size_t{1} << 20);
   TakeScriptErrors();
   debug_texts.clear();
-  Resolve("for event = 0, 2 do Duel.RaiseEvent(Find(101), EVC_CUSTOM_BASE + event, nil, 0, 0, 0, 0) end");
+  const std::string events = GetParam().confirmed ? "{0, 3, 1, 2}" : "{0, 1, 2}";
+  Resolve("for _, event in ipairs(" + events +
+          ") do Duel.RaiseEvent(Find(101), EVC_CUSTOM_BASE + event, nil, 0, 0, 0, 0) end");
   EXPECT_THAT(debug_texts, ElementsAre("granted 2097152"));
-  EXPECT_THAT(TakeScriptErrors(), ElementsAre(StartsWith("c104: ")));
+  const Texts errors = TakeScriptErrors();
+  if (GetParam().confirmed) {
+    EXPECT_THAT(errors, ElementsAre(StartsWith("c104: "), StartsWith("c105: ")));
+  } else {
+    EXPECT_THAT(errors, ElementsAre(StartsWith("c104: ")));
+  }
   EXPECT_FALSE(duel()->script_host.budget.IsSilenced(ScriptFunction{.owner = {.code = 101}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, LargeRequestsAfterADrop,
-                         ::testing::Values("BIG = ('b'):rep(2 << 20)",
-                                           "local s = ('b'):rep(1 << 19)  BIG = s .. s .. s .. s"));
+                         ::testing::Values(DropBetween{"BIG = ('b'):rep(2 << 20)", false},
+                                           DropBetween{"local s = ('b'):rep(1 << 19)  BIG = s .. s .. s .. s", false},
+                                           DropBetween{"BIG = ('b'):rep(2 << 20)", true},
+                                           DropBetween{"local s = ('b'):rep(1 << 19)  BIG = s .. s .. s .. s", true}));
+
+// The stage card holds texts to within 256 KiB of the top of the open half. At a standby phase card 101, which holds
+// little, replaces each word of a text of 100 KB by itself, through a function; at the next, card 104, which holds a
+// mebibyte, tries again and again to replace each by what the open half does not hold. Neither reads the heap at
+// every match, where a collection could decide nothing: 101's replacement is made, and 104's never is, and its loop
+// ends by the action's budget after a few readings; at the third, 101's is made again.
+TEST_F(HeapHoldings, AReplacementFunctionAtAFullHeapIsDecidedWithoutReadingTheHeapAtEachMatch) {
+  const auto at_standby = [](const std::string& operation) {
+    return "Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = "
+           "ZONE_MONSTER, "
+           "operation = function() if ARMED ~= c:GetCode() then return end  " +
+           operation + " end})";
+  };
+  const auto replace = [](const std::string& by) {
+    return "local t = ('w '):rep(50000)  local r, n = t:gsub('%w', function(w) return " + by + " end) ";
+  };
+  Field(0, Monster(104).With("local kept = ('k'):rep(1 << 20)  " +
+                             at_standby("while true do pcall(function() " + replace("w .. PIECE") +
+                                        " Debug.Message('hoarded') end) end")));
+  Field(0, Monster(101).With(at_standby(replace("w") + " Debug.Message('replaced ' .. #r .. ' in ' .. n)")));
+  Start();
+  RunLua("PIECE = ('p'):rep(10)");
+  FillToWithinOfTheOpenHalf(size_t{256} << 10);
+  TakeScriptErrors();
+  const ScriptBudget& budget = duel()->script_host.budget;
+  for (const uint32_t armed : {101, 104, 101}) {
+    RunLua("ARMED = " + std::to_string(armed));
+    debug_texts.clear();
+    const uint64_t collections = budget.full_collections();
+    EndTurn();
+    const Texts errors = TakeScriptErrors();
+    if (armed == 101) {
+      EXPECT_THAT(debug_texts, ElementsAre("replaced 100000 in 50000"));
+      EXPECT_THAT(errors, IsEmpty());
+      EXPECT_LE(budget.full_collections(), collections + 2);
+    } else {
+      EXPECT_THAT(debug_texts, IsEmpty());
+      EXPECT_THAT(errors, Contains(AllOf(StartsWith("c104: "), HasSubstr("ran too long"))));
+      EXPECT_LE(budget.full_collections(), collections + 20);
+    }
+  }
+}
 
 // The duel holds texts to within 512 KiB of the top of the open half, and card 101, which holds half a mebibyte, fills
 // the rest with tables, and then with texts of two letters, until it is refused one, and asks for a repeat of a
