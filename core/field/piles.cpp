@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <ranges>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -184,10 +185,21 @@ void DuelField::SwapTagPartners(uint8_t player) {
   SwapWithPartner(*this, player, ZONE_EXTRA, side.partner_extra);
   std::swap(side.extra_faceup_count, side.partner_extra_faceup_count);
 
+  // Each count is a byte: a larger pile is told as its first 255 cards, the face-up ones among them counted, and the
+  // log says so.
   const auto hand = Listable(side.hand);
   const auto extra = Listable(side.extra);
-  ByteWriter out = duel.Write(DMSG_PARTNERS_SWAPPED).U8(player).U8(side.deck.size());
-  out.U8(extra.size()).U8(side.extra_faceup_count).U8(hand.size());
+  const size_t deck_count = std::min<size_t>(side.deck.size(), UINT8_MAX);
+  const bool cut = deck_count < side.deck.size() || hand.size() < side.hand.size() || extra.size() < side.extra.size();
+  const size_t face_up_told = extra.size() < side.extra.size()
+                                  ? extra.size() - std::min(extra.size(), side.FaceDownExtraCount())
+                                  : static_cast<size_t>(side.extra_faceup_count);
+  if (cut) {
+    duel.Log(LogKind::kScriptError, "Player " + std::to_string(player) +
+                                        "'s new tag partner has a pile of more than 255 cards; the swap tells 255.");
+  }
+  ByteWriter out = duel.Write(DMSG_PARTNERS_SWAPPED).U8(player).U8(deck_count);
+  out.U8(extra.size()).U8(face_up_told).U8(hand.size());
   out.U32(deck_reversed && !side.deck.empty() ? side.deck.back()->profile.code : 0);
   for (const auto pile : {hand, extra}) {
     for (const DuelCard* card : pile) out.U32(card->profile.code | (card->IsPosition(FACE_UP) ? CODE_FACE_UP : 0));
