@@ -186,8 +186,12 @@ class DuelField {
   // The spell/trap slot of the left (0) or right (1) pendulum zone under the duel's rule.
   uint8_t PendulumSlot(uint32_t side) const;
   // Gives each card of the pile its place as its sequence, from the place `from` on, where a change began: the cards
-  // below it have kept theirs, so that a card taken from high in a pile of thousands costs only the few above it.
+  // below it have kept theirs.
   void RenumberPile(uint8_t player, uint32_t location, size_t from = 0);
+  // A card joins or leaves a pile at `place`, and only the cards on the shorter side of it are renumbered: at the
+  // bottom or the top, none. Taking out answers the place the card had, or the pile's size when it was not there.
+  void InsertIntoPile(uint8_t player, uint32_t location, size_t place, DuelCard* card);
+  size_t TakeOutOfPile(uint8_t player, uint32_t location, DuelCard* card);
   void ShuffleLocation(uint8_t player, uint32_t location);
   void SwapDeckAndGrave(uint8_t player);
   void ReverseDeckOrder(uint8_t player);

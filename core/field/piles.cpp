@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <ranges>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -12,6 +13,10 @@
 
 namespace vantor {
 namespace {
+
+void Number(DuelCard* card, const int64_t& base, size_t place) {
+  card->pile_number = {.base = &base, .stamp = base + static_cast<int64_t>(place)};
+}
 
 // As much of a pile as a count byte can announce.
 std::span<DuelCard* const> Listable(const CardVector& pile) {
@@ -71,9 +76,15 @@ void ArriveByExchange(DuelField& field, DuelCard* card, uint8_t location) {
   if (!to_grave) card->SetStatus(CSTAT_SUMMONED_PROPERLY, false);
 }
 
-void SwapWithPartner(CardVector& pile, CardVector& partner_pile) {
+void SwapWithPartner(DuelField& field, uint8_t player, uint8_t location, CardVector& partner_pile) {
+  CardVector& pile = *field.players[player].Cards(location);
   std::ranges::for_each(Snapshot(pile), TakeOutOfPlay);
   pile.swap(partner_pile);
+  // The waiting partner's cards keep their places in themselves.
+  for (size_t place = 0; place < partner_pile.size(); ++place) {
+    partner_pile[place]->SetSequence(static_cast<uint8_t>(place));
+  }
+  field.RenumberPile(player, location);
   std::ranges::for_each(Snapshot(pile), BringIntoPlay);
 }
 
@@ -81,10 +92,42 @@ void SwapWithPartner(CardVector& pile, CardVector& partner_pile) {
 
 void DuelField::RenumberPile(uint8_t player, uint32_t location, size_t from) {
   const CardVector* pile = players[player].Cards(location);
-  if (!pile || (location & ZONE_ONFIELD)) return;
-  for (size_t place = from; place < pile->size(); ++place) {
-    (*pile)[place]->current.sequence = static_cast<uint8_t>(place);
+  const int64_t* base = players[player].PileBase(location);
+  if (!pile || !base) return;
+  for (size_t place = from; place < pile->size(); ++place) Number((*pile)[place], *base, place);
+}
+
+void DuelField::InsertIntoPile(uint8_t player, uint32_t location, size_t place, DuelCard* card) {
+  CardVector& pile = *players[player].Cards(location);
+  int64_t& base = *players[player].PileBase(location);
+  pile.insert(pile.begin() + static_cast<ptrdiff_t>(place), card);
+  if (place < pile.size() - 1 - place) {
+    for (size_t below = 0; below < place; ++below) --pile[below]->pile_number.stamp;
+    --base;
+  } else {
+    for (size_t above = place + 1; above < pile.size(); ++above) ++pile[above]->pile_number.stamp;
   }
+  Number(card, base, place);
+}
+
+size_t DuelField::TakeOutOfPile(uint8_t player, uint32_t location, DuelCard* card) {
+  CardVector& pile = *players[player].Cards(location);
+  int64_t& base = *players[player].PileBase(location);
+  const size_t marked =
+      card->pile_number.base == &base ? static_cast<size_t>(card->pile_number.stamp - base) : pile.size();
+  const size_t place = marked < pile.size() && pile[marked] == card
+                           ? marked
+                           : static_cast<size_t>(std::ranges::find(pile, card) - pile.begin());
+  if (place == pile.size()) return place;
+  card->SetSequence(static_cast<uint8_t>(place));
+  pile.erase(pile.begin() + static_cast<ptrdiff_t>(place));
+  if (place < pile.size() - place) {
+    for (size_t below = 0; below < place; ++below) ++pile[below]->pile_number.stamp;
+    ++base;
+  } else {
+    for (size_t above = place; above < pile.size(); ++above) --pile[above]->pile_number.stamp;
+  }
+  return place;
 }
 
 void DuelField::ShuffleLocation(uint8_t player, uint32_t location) {
@@ -109,7 +152,7 @@ void DuelField::SwapDeckAndGrave(uint8_t player) {
   for (const CardVector* pile : {&side.grave, &side.deck}) {
     for (DuelCard* card : Snapshot(*pile)) {
       card->previous.location = card->current.location;
-      card->previous.sequence = card->current.sequence;
+      card->previous.sequence = card->Sequence();
       TakeOutOfPlay(card);
     }
   }
@@ -137,15 +180,26 @@ void DuelField::ReverseDeckOrder(uint8_t player) {
 
 void DuelField::SwapTagPartners(uint8_t player) {
   PlayerState& side = players[player];
-  SwapWithPartner(side.deck, side.partner_deck);
-  SwapWithPartner(side.hand, side.partner_hand);
-  SwapWithPartner(side.extra, side.partner_extra);
+  SwapWithPartner(*this, player, ZONE_DECK, side.partner_deck);
+  SwapWithPartner(*this, player, ZONE_HAND, side.partner_hand);
+  SwapWithPartner(*this, player, ZONE_EXTRA, side.partner_extra);
   std::swap(side.extra_faceup_count, side.partner_extra_faceup_count);
 
+  // Each count is a byte: a larger pile is told as its first 255 cards, the face-up ones among them counted, and the
+  // log says so.
   const auto hand = Listable(side.hand);
   const auto extra = Listable(side.extra);
-  ByteWriter out = duel.Write(DMSG_PARTNERS_SWAPPED).U8(player).U8(side.deck.size());
-  out.U8(extra.size()).U8(side.extra_faceup_count).U8(hand.size());
+  const size_t deck_count = std::min<size_t>(side.deck.size(), UINT8_MAX);
+  const bool cut = deck_count < side.deck.size() || hand.size() < side.hand.size() || extra.size() < side.extra.size();
+  const size_t face_up_told = extra.size() < side.extra.size()
+                                  ? extra.size() - std::min(extra.size(), side.FaceDownExtraCount())
+                                  : static_cast<size_t>(side.extra_faceup_count);
+  if (cut) {
+    duel.Log(LogKind::kScriptError, "Player " + std::to_string(player) +
+                                        "'s new tag partner has a pile of more than 255 cards; the swap tells 255.");
+  }
+  ByteWriter out = duel.Write(DMSG_PARTNERS_SWAPPED).U8(player).U8(deck_count);
+  out.U8(extra.size()).U8(face_up_told).U8(hand.size());
   out.U32(deck_reversed && !side.deck.empty() ? side.deck.back()->profile.code : 0);
   for (const auto pile : {hand, extra}) {
     for (const DuelCard* card : pile) out.U32(card->profile.code | (card->IsPosition(FACE_UP) ? CODE_FACE_UP : 0));

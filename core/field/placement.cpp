@@ -20,7 +20,7 @@ bool IsZone(uint32_t location) { return location == ZONE_MONSTER || location == 
 void RememberPlace(DuelCard* card) {
   card->previous.controller = card->current.controller;
   card->previous.location = card->current.location;
-  card->previous.sequence = card->current.sequence;
+  card->previous.sequence = card->Sequence();
   card->previous.position = card->current.position;
   card->previous.in_pendulum_zone = card->current.in_pendulum_zone;
 }
@@ -29,8 +29,8 @@ void RememberPlace(DuelCard* card) {
 void LeaveSlot(DuelField& field, const DuelCard* card) {
   const CardSnapshot& place = card->current;
   PlayerState& side = field.players[place.controller];
-  (*side.Cards(place.location))[place.sequence] = nullptr;
-  side.used_zones &= ~ZoneBit(place.location, place.sequence);
+  (*side.Cards(place.location))[card->Sequence()] = nullptr;
+  side.used_zones &= ~ZoneBit(place.location, card->Sequence());
 }
 
 // Gives the card a slot of the location it is already in.
@@ -39,7 +39,7 @@ void TakeSlot(DuelField& field, DuelCard* card, uint8_t player, uint8_t slot) {
   (*side.Cards(card->current.location))[slot] = card;
   side.used_zones |= ZoneBit(card->current.location, slot);
   card->current.controller = player;
-  card->current.sequence = slot;
+  card->SetSequence(slot);
 }
 
 void MarkUniqueConflict(DuelField& field, DuelCard* card) {
@@ -74,22 +74,21 @@ void MarkForReshuffle(const DuelField& field, bool& pending) {
   if (!field.shuffle_check_off) pending = true;
 }
 
-void PutOnTop(CardVector& pile, DuelCard* card) {
-  card->current.sequence = static_cast<uint8_t>(pile.size());
-  pile.push_back(card);
+void PutOnTop(DuelField& field, uint8_t player, uint8_t location, DuelCard* card) {
+  field.InsertIntoPile(player, location, field.players[player].Cards(location)->size(), card);
 }
 
 void PutInDeck(DuelField& field, uint8_t player, DuelCard* card, uint8_t where) {
-  CardVector& deck = field.players[player].deck;
   const bool shuffled_in = where != SEQ_DECK_TOP && where != SEQ_DECK_BOTTOM;
   if (shuffled_in) MarkForReshuffle(field, field.deck_reshuffle_pending[player]);
-  if (where == SEQ_DECK_TOP || (shuffled_in && (field.options & DOPT_DECK_APPEND))) return PutOnTop(deck, card);
-  deck.insert(deck.begin(), card);
-  field.RenumberPile(player, ZONE_DECK);
+  if (where == SEQ_DECK_TOP || (shuffled_in && (field.options & DOPT_DECK_APPEND))) {
+    return PutOnTop(field, player, ZONE_DECK, card);
+  }
+  field.InsertIntoPile(player, ZONE_DECK, 0, card);
 }
 
 void PutInHand(DuelField& field, uint8_t player, DuelCard* card) {
-  PutOnTop(field.players[player].hand, card);
+  PutOnTop(field, player, ZONE_HAND, card);
   card->destination.position = card->GetAffectingEffect(EFC_REVEALED_IN_HAND) ? FACE_UP : FACE_DOWN;
   if (!(card->current.reason & WHY_DRAW)) MarkForReshuffle(field, field.hand_reshuffle_pending[player]);
 }
@@ -98,17 +97,8 @@ void PutInExtraDeck(DuelField& field, uint8_t player, DuelCard* card) {
   PlayerState& side = field.players[player];
   const bool face_up = card->HasPrintedType(CTYPE_PENDULUM) && (card->destination.position & FACE_UP);
   const size_t place = face_up ? side.extra.size() : side.FaceDownExtraCount();
-  side.extra.insert(side.extra.begin() + static_cast<ptrdiff_t>(place), card);
+  field.InsertIntoPile(player, ZONE_EXTRA, place, card);
   if (face_up) ++side.extra_faceup_count;
-  field.RenumberPile(player, ZONE_EXTRA, place);
-}
-
-// Takes the card out of its pile, and answers the place it had.
-size_t TakeOutOfPile(CardVector& pile, const DuelCard* card) {
-  const auto found = std::ranges::find(pile, card);
-  const auto place = static_cast<size_t>(found - pile.begin());
-  if (found != pile.end()) pile.erase(found);
-  return place;
 }
 
 void MoveToSlot(DuelField& field, uint8_t player, DuelCard* card, uint8_t slot) {
@@ -123,16 +113,13 @@ void MoveToSlot(DuelField& field, uint8_t player, DuelCard* card, uint8_t slot) 
 
 void MoveWithinPile(DuelField& field, DuelCard* card, uint8_t where) {
   const PackedLocation from = card->GetPackedLocation();
-  CardVector& pile = *field.players[from.controller].Cards(from.location);
-  // The cards below both its old place and its new one keep theirs; one put at the bottom moves them all.
-  const size_t place = TakeOutOfPile(pile, card);
+  field.TakeOutOfPile(from.controller, from.location, card);
   if (from.location == ZONE_DECK) {
     PutInDeck(field, from.controller, card, where);
     card->previous.controller = from.controller;
   } else {
-    pile.push_back(card);
+    PutOnTop(field, from.controller, from.location, card);
   }
-  field.RenumberPile(from.controller, from.location, place);
   field.WriteMove(card, from, card->current.reason);
 }
 
@@ -207,8 +194,8 @@ void DuelField::AddCard(uint8_t player, DuelCard* card, uint8_t location, uint8_
     case ZONE_HAND: PutInHand(*this, player, card); break;
     case ZONE_MONSTER:
     case ZONE_SPELL: TakeSlot(*this, card, player, sequence); break;
-    case ZONE_GRAVE: PutOnTop(players[player].grave, card); break;
-    case ZONE_REMOVED: PutOnTop(players[player].removed, card); break;
+    case ZONE_GRAVE: PutOnTop(*this, player, ZONE_GRAVE, card); break;
+    case ZONE_REMOVED: PutOnTop(*this, player, ZONE_REMOVED, card); break;
     case ZONE_EXTRA: PutInExtraDeck(*this, player, card); break;
     default: break;
   }
@@ -225,9 +212,8 @@ void DuelField::RemoveCard(DuelCard* card) {
   PlayerState& side = players[place.controller];
   if (IsZone(place.location)) {
     LeaveSlot(*this, card);
-  } else if (CardVector* pile = side.Cards(place.location)) {
-    // Only the cards above it change places.
-    RenumberPile(place.controller, place.location, TakeOutOfPile(*pile, card));
+  } else if (side.Cards(place.location)) {
+    TakeOutOfPile(place.controller, place.location, card);
   }
   if (place.location == ZONE_DECK) MarkForReshuffle(*this, deck_reshuffle_pending[place.controller]);
   if (place.location == ZONE_HAND) card->SetStatus(CSTAT_JUST_ADDED_TO_HAND, false);
@@ -238,7 +224,7 @@ void DuelField::RemoveCard(DuelCard* card) {
   RememberPlace(card);
   place.controller = PLAYER_NONE;
   place.location = 0;
-  place.sequence = 0;
+  card->SetSequence(0);
 }
 
 void DuelField::MoveCard(uint8_t player, DuelCard* card, uint8_t location, uint8_t sequence, bool pendulum_zone) {
@@ -292,9 +278,7 @@ void DuelField::SwapCardPlaces(DuelCard* a, DuelCard* b, uint8_t sequence_for_b,
   if (!b_takes_a_slot) WriteMove(a, from_a, 0);
 }
 
-void DuelField::SwapSequence(DuelCard* a, DuelCard* b) {
-  SwapCardPlaces(a, b, a->current.sequence, b->current.sequence);
-}
+void DuelField::SwapSequence(DuelCard* a, DuelCard* b) { SwapCardPlaces(a, b, a->Sequence(), b->Sequence()); }
 
 void DuelField::GrantControl(DuelCard* card, uint8_t player, uint16_t reset_phase, uint8_t reset_count) {
   constexpr uint32_t kEndsWithTheMonster = RSTF_KIND_EVENT | RSTF_TO_PILE | RSTF_OVERLAY | RSTF_FIELD_MOVE;

@@ -17,6 +17,17 @@ CardVector* PlayerState::Cards(uint32_t location) {
   }
 }
 
+int64_t* PlayerState::PileBase(uint32_t location) {
+  switch (location) {
+    case ZONE_DECK: return &pile_bases[0];
+    case ZONE_GRAVE: return &pile_bases[1];
+    case ZONE_HAND: return &pile_bases[2];
+    case ZONE_REMOVED: return &pile_bases[3];
+    case ZONE_EXTRA: return &pile_bases[4];
+    default: return nullptr;
+  }
+}
+
 size_t PlayerState::FaceDownExtraCount() const {
   return extra.size() - std::min(extra.size(), static_cast<size_t>(extra_faceup_count));
 }

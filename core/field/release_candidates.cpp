@@ -35,7 +35,7 @@ void RateTribute(DuelCard* tribute, DuelCard* summoned) {
   tribute->release_value = tribute->GetAffectingEffectWithTarget(EFC_COUNTS_AS_TWO_TRIBUTES, summoned) ? 2 : 1;
 }
 
-bool StandsIn(const DuelCard* monster, uint32_t zone) { return (zone >> monster->current.sequence & 1) != 0; }
+bool StandsIn(const DuelCard* monster, uint32_t zone) { return (zone >> monster->Sequence() & 1) != 0; }
 
 }  // namespace
 

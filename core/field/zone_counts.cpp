@@ -35,14 +35,17 @@ int32_t LowerLimit(DuelField& field, uint32_t code, int32_t limit, uint8_t playe
 // Whether a card in that empty extra monster zone would be joined by links to the monster in the other one.
 bool WouldLinkExtraZones(DuelField& field, DuelCard* card, uint8_t player, uint8_t slot) {
   CardSnapshot& place = card->current;
+  const PileNumber pile_number = card->pile_number;
   const PackedLocation real_place{std::exchange(place.controller, player), std::exchange(place.location, ZONE_MONSTER),
-                                  std::exchange(place.sequence, slot)};
+                                  card->Sequence()};
+  card->SetSequence(slot);
   field.players[player].monster_slots[slot] = card;
   const bool linked = field.IsExtraZoneLinked(player);
   field.players[player].monster_slots[slot] = nullptr;
   place.controller = real_place.controller;
   place.location = real_place.location;
-  place.sequence = real_place.sequence;
+  card->SetSequence(real_place.sequence);
+  card->pile_number = pile_number;
   return linked;
 }
 

@@ -183,7 +183,7 @@ class Adjustment {
     CardSet unfit;
     for (const uint8_t player : field_.TurnOrder()) {
       for (DuelCard* card : field_.players[player].Spells()) {
-        if (card->current.sequence >= MAIN_SLOT_COUNT || !card->equip_target) continue;
+        if (card->Sequence() >= MAIN_SLOT_COUNT || !card->equip_target) continue;
         if (!card->GetAffectingEffectWithTarget(EFC_EQUIP_LIMIT, card->equip_target)) unfit.insert(card);
       }
     }

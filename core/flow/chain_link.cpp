@@ -19,7 +19,7 @@ void ChainHandlerState::Capture(DuelCard* card) {
   } else if (card->IsLocation(ZONE_PENDULUM)) {
     location |= ZONE_PENDULUM;
   }
-  sequence = card->current.sequence;
+  sequence = card->Sequence();
   position = card->current.position;
   snapshot.code = card->GetCode();
   snapshot.second_code = card->GetSecondCode();

@@ -20,7 +20,7 @@ uint8_t SideOf(const DuelCard* card) {
 
 bool OverlayOrderLess(const DuelCard* a, const DuelCard* b) {
   const auto key = [](const DuelCard* card) {
-    return std::pair(card->overlay_holder ? card->overlay_holder->current.sequence : 0, card->current.sequence);
+    return std::pair(card->overlay_holder ? card->overlay_holder->Sequence() : 0, card->Sequence());
   };
   return key(a) < key(b);
 }
@@ -30,12 +30,12 @@ bool HiddenDeckOrderLess(const DuelCard* a, const DuelCard* b) {
   const auto key = [](const DuelCard* card) {
     const DuelField& field = card->field();
     const size_t deck_size = field.players[card->current.controller].deck.size();
-    const bool shown_on_top = field.deck_reversed && card->current.sequence + 1u == deck_size;
+    const bool shown_on_top = field.deck_reversed && card->Sequence() + 1u == deck_size;
     const bool face_up = card->IsPosition(FACE_UP);
     const CardProfile printed = face_up ? CardProfile() : card->profile;
     const int64_t kind = printed.type & CTYPE_KIND_MASK;
     const uint32_t level = (kind & CTYPE_MONSTER) != 0 ? printed.level : 0;
-    return std::tuple(shown_on_top, face_up, -kind, level, -int64_t{printed.code}, -card->current.sequence);
+    return std::tuple(shown_on_top, face_up, -kind, level, -int64_t{printed.code}, -card->Sequence());
   };
   return key(a) < key(b);
 }
@@ -61,7 +61,7 @@ bool CardFieldOrderLess::operator()(const DuelCard* a, const DuelCard* b) const 
   if (location == ZONE_OVERLAY) return OverlayOrderLess(a, b);
   if (location == ZONE_DECK && !field.preserve_deck_sequence) return HiddenDeckOrderLess(a, b);
   const bool top_first = (location & (ZONE_DECK | ZONE_GRAVE | ZONE_REMOVED | ZONE_EXTRA)) != 0;
-  return top_first ? a->current.sequence > b->current.sequence : a->current.sequence < b->current.sequence;
+  return top_first ? a->Sequence() > b->Sequence() : a->Sequence() < b->Sequence();
 }
 
 DuelCard::DuelCard(DuelInstance& owning_duel, uint32_t id, const CardProfile& printed)
@@ -71,14 +71,15 @@ DuelCard::DuelCard(DuelInstance& owning_duel, uint32_t id, const CardProfile& pr
 }
 
 PackedLocation DuelCard::GetPackedLocation() const {
-  if (!overlay_holder) return {current.controller, current.location, current.sequence, current.position};
+  if (!overlay_holder) return {current.controller, current.location, Sequence(), current.position};
   const CardSnapshot& holder = overlay_holder->current;
-  return {holder.controller, static_cast<uint8_t>(holder.location | ZONE_OVERLAY), holder.sequence, current.sequence};
+  return {holder.controller, static_cast<uint8_t>(holder.location | ZONE_OVERLAY), overlay_holder->Sequence(),
+          Sequence()};
 }
 
 uint8_t DuelCard::GetMessageSequence(DeckListingCounts& counts) const {
   const bool hidden = current.location == ZONE_DECK && !field().preserve_deck_sequence;
-  return hidden ? counts[current.controller]++ : current.sequence;
+  return hidden ? counts[current.controller]++ : Sequence();
 }
 
 PackedLocation DuelCard::GetMessageLocation(DeckListingCounts& counts) const {

@@ -51,6 +51,15 @@ class DuelCard : public ScriptObject {
 
   // Place and status (card.cpp).
   PackedLocation GetPackedLocation() const;
+  // Its slot in a zone, its place among the materials, or its index in a pile, cut to a byte.
+  uint8_t Sequence() const {
+    return pile_number.base ? static_cast<uint8_t>(pile_number.stamp - *pile_number.base) : current.sequence;
+  }
+  // For a card outside the piles' numbering: a slot, a material's place, a waiting partner's pile, or nowhere.
+  void SetSequence(uint8_t sequence) {
+    pile_number.base = nullptr;
+    current.sequence = sequence;
+  }
   // For messages that list cards: deck cards are numbered as they are listed, not as they lie.
   uint8_t GetMessageSequence(DeckListingCounts& counts) const;
   PackedLocation GetMessageLocation(DeckListingCounts& counts) const;
@@ -343,7 +352,8 @@ class DuelCard : public ScriptObject {
   uint8_t owner = PLAYER_NONE;
   uint32_t status = 0;  // CSTAT_
 
-  CardSnapshot current;         // Only the place and the reason. Controller none and location 0: the card is nowhere.
+  CurrentPlace current;         // Only the place and the reason. Controller none and location 0: the card is nowhere.
+  PileNumber pile_number;       // Set by the field's piles alone.
   CardSnapshot previous;        // Its last place, and its properties when it last left the field.
   CardSnapshot special_summon;  // The card whose effect last special summoned it.
   // The interim value of each property that is being computed. The place and reason are save slots: `position` from

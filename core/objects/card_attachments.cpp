@@ -132,7 +132,7 @@ void DuelCard::AddOverlayCard(DuelCard* material) {
   material->overlay_holder = this;
   material->current.controller = PLAYER_NONE;
   material->current.location = ZONE_OVERLAY;
-  material->current.sequence = static_cast<uint8_t>(overlay_materials.size());
+  material->SetSequence(static_cast<uint8_t>(overlay_materials.size()));
   overlay_materials.push_back(material);
   for (const auto& [code, effect] : Snapshot(material->material_effects)) {
     if (effect->HasType(EFT_AREA)) field().AddEffect(effect);
@@ -143,11 +143,12 @@ void DuelCard::DetachOverlayCard(DuelCard* material) {
   if (material->overlay_holder != this) return;
   std::erase(overlay_materials, material);
   uint8_t sequence = 0;
-  for (DuelCard* remaining : overlay_materials) remaining->current.sequence = sequence++;
+  for (DuelCard* remaining : overlay_materials) remaining->SetSequence(sequence++);
 
   material->previous.controller = std::exchange(material->current.controller, PLAYER_NONE);
   material->previous.location = std::exchange(material->current.location, 0);
-  material->previous.sequence = std::exchange(material->current.sequence, 0);
+  material->previous.sequence = material->Sequence();
+  material->SetSequence(0);
   material->previous.in_pendulum_zone = material->current.in_pendulum_zone;
   material->overlay_holder = nullptr;
   for (DuelEffect* effect : material->EffectsOf(material->material_effects)) {

@@ -110,7 +110,7 @@ bool DuelCard::RemoveCounter(uint16_t type, uint16_t count) {
 }
 
 void DuelCard::WriteCounterMessage(uint8_t message_type, uint16_t type, uint32_t count) const {
-  duel.Write(message_type).U16(type).U8(current.controller).U8(current.location).U8(current.sequence).U16(count);
+  duel.Write(message_type).U16(type).U8(current.controller).U8(current.location).U8(Sequence()).U16(count);
 }
 
 }  // namespace vantor

@@ -55,13 +55,11 @@ constexpr std::array<Marker, 8> kMarkers{{
     {MARKER_TOP_RIGHT, 1, 1},
 }};
 
-bool IsInExtraZone(const DuelCard& card) {
-  return card.IsLocation(ZONE_MONSTER) && card.current.sequence >= MAIN_SLOT_COUNT;
-}
+bool IsInExtraZone(const DuelCard& card) { return card.IsLocation(ZONE_MONSTER) && card.Sequence() >= MAIN_SLOT_COUNT; }
 
 int ColumnOf(const DuelCard& card) {
-  if (!IsInExtraZone(card)) return card.current.sequence;
-  return card.current.sequence == SEQ_EXTRA_MONSTER_LEFT ? kLeftExtraColumn : kRightExtraColumn;
+  if (!IsInExtraZone(card)) return card.Sequence();
+  return card.Sequence() == SEQ_EXTRA_MONSTER_LEFT ? kLeftExtraColumn : kRightExtraColumn;
 }
 
 // The same zones, as `viewer` sees a mask that `card` has made.
@@ -106,7 +104,7 @@ uint32_t DuelCard::GetMutualLinkedZone() const {
   uint32_t mutual = 0;
   for (uint32_t zones = GetLinkedZone(); zones != 0; zones &= ~FirstZone(zones)) {
     const DuelCard* other = MonsterInFirstZone(*this, zones);
-    if (other && (SeenBy(*this, *other, other->GetLinkedZone()) & OwnZone(current.sequence)) != 0) {
+    if (other && (SeenBy(*this, *other, other->GetLinkedZone()) & OwnZone(Sequence())) != 0) {
       mutual |= FirstZone(zones);
     }
   }
@@ -119,13 +117,13 @@ CardSet DuelCard::GetMutualLinkedGroup() const { return CardsInZones(*this, GetM
 
 bool DuelCard::IsLinkState() const {
   if (!IsLocation(ZONE_MONSTER)) return false;
-  return !GetLinkedGroup().empty() || (field().GetLinkedZone(current.controller) & OwnZone(current.sequence)) != 0;
+  return !GetLinkedGroup().empty() || (field().GetLinkedZone(current.controller) & OwnZone(Sequence())) != 0;
 }
 
 bool DuelCard::IsExtraLinkState() const {
   if (!IsLocation(ZONE_MONSTER)) return false;
   uint32_t reached = GetMutualLinkedZone();
-  uint32_t visited = OwnZone(current.sequence);
+  uint32_t visited = OwnZone(Sequence());
   while ((reached & kLeftExtraZone) == 0 || (reached & kRightExtraZone) == 0) {
     const uint32_t unvisited = reached & ~visited;
     if (unvisited == 0) return false;
@@ -137,7 +135,7 @@ bool DuelCard::IsExtraLinkState() const {
 }
 
 uint32_t DuelCard::GetColumnZone(uint32_t locations) const {
-  const bool in_main_spell_zone = IsLocation(ZONE_SPELL) && current.sequence < MAIN_SLOT_COUNT;
+  const bool in_main_spell_zone = IsLocation(ZONE_SPELL) && Sequence() < MAIN_SLOT_COUNT;
   if (!IsLocation(ZONE_MONSTER) && !in_main_spell_zone) return 0;
   const int column = ColumnOf(*this);
   const uint32_t main_zones = MonsterZoneAt(kOwnRow, column) | MonsterZoneAt(kOpponentRow, column);
@@ -146,7 +144,7 @@ uint32_t DuelCard::GetColumnZone(uint32_t locations) const {
     zones |= IsInExtraZone(*this) ? main_zones : main_zones | MonsterZoneAt(kExtraRow, column);
   }
   if ((locations & ZONE_SPELL) != 0) zones |= main_zones << ZMASK_SPELL_SHIFT;
-  return zones & ~(OwnZone(current.sequence) << (in_main_spell_zone ? ZMASK_SPELL_SHIFT : 0));
+  return zones & ~(OwnZone(Sequence()) << (in_main_spell_zone ? ZMASK_SPELL_SHIFT : 0));
 }
 
 CardSet DuelCard::GetColumnGroup() const { return CardsInZones(*this, GetColumnZone(ZONE_ONFIELD)); }

@@ -182,7 +182,7 @@ uint32_t DuelCard::GetType() {
 }
 
 bool DuelCard::IsRetypedSpellTrap() {
-  if (!IsLocation(ZONE_SPELL) || current.sequence >= MAIN_SLOT_COUNT || !HasPrintedType(CTYPE_SPELL | CTYPE_TRAP)) {
+  if (!IsLocation(ZONE_SPELL) || Sequence() >= MAIN_SLOT_COUNT || !HasPrintedType(CTYPE_SPELL | CTYPE_TRAP)) {
     return false;
   }
   // The card may itself carry an area effect that changes types, whose being in force depends on this very answer.

@@ -48,6 +48,21 @@ struct CardSnapshot {
   DuelEffect* reason_effect = nullptr;
 };
 
+// Where a card is now. Its sequence is read through DuelCard::Sequence(), since a pile numbers its cards from a base of
+// its own rather than in each card.
+class CurrentPlace : public CardSnapshot {
+ private:
+  friend class DuelCard;
+  using CardSnapshot::sequence;
+};
+
+// A pile card's index is its stamp less the pile's base. A card that joins or leaves the bottom moves only the base,
+// so that no other card is renumbered.
+struct PileNumber {
+  const int64_t* base = nullptr;  // Null for a card in no pile's numbering.
+  int64_t stamp = 0;
+};
+
 // Counts cards by their `real_field_id`, so that one which left the field and came back is a new one. A direct attack
 // counts under no card.
 class CardTally {

@@ -65,7 +65,7 @@ void ApplyOptions(DuelField& field, uint32_t options) {
 void StoreForPartner(DuelCard* card, CardVector& pile, uint8_t player, uint8_t location, uint8_t position) {
   card->current.controller = player;
   card->current.location = location;
-  card->current.sequence = static_cast<uint8_t>(pile.size());
+  card->SetSequence(static_cast<uint8_t>(pile.size()));
   card->current.position = position;
   pile.push_back(card);
 }

@@ -163,7 +163,7 @@ void DuelEffect::RecordActivateLocation() {
   const DuelCard* card = GetHandler();
   if (!card) return;
   activate_location = card->current.location;
-  activate_sequence = card->current.sequence;
+  activate_sequence = card->Sequence();
 }
 
 bool DuelEffect::IsSuppressed(const DuelCard* acting_card, const DuelCard* owner_card, bool ignore_disable) const {

@@ -60,7 +60,7 @@ bool HasPlaceToActivate(DuelEffect& effect, uint8_t player, const RaisedEvent& e
   }
 
   if (card->IsLocation(ZONE_SPELL)) {
-    return !card->IsPosition(FACE_UP) && !card->equip_target && (slots >> card->current.sequence & 1) != 0;
+    return !card->IsPosition(FACE_UP) && !card->equip_target && (slots >> card->Sequence() & 1) != 0;
   }
   if (card->HasPrintedType(CTYPE_MONSTER)) {
     return card->HasPrintedType(CTYPE_PENDULUM) &&

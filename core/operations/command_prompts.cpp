@@ -33,7 +33,7 @@ void WriteActivatableEffects(ByteWriter& out, ChainLinkVector& candidates) {
     const DuelCard* handler = ListedHandler(link.effect);
     const CardSnapshot& place = handler->current;
     out.U32(handler->profile.code | (link.effect->HasProperty(EFP_OWNER_RELATIVE) ? CODE_OWNER_RELATIVE : 0));
-    out.U8(place.controller).U8(place.location).U8(place.sequence).U32(link.effect->description);
+    out.U8(place.controller).U8(place.location).U8(handler->Sequence()).U32(link.effect->description);
   });
 }
 

@@ -206,7 +206,7 @@ class SwapControlUnit : public OperationUnit<SwapState> {
 
   // A monster that leaves an extra monster zone makes no room for the one that comes.
   bool HasRoomForOthers(const CardVector& leaving) const {
-    const auto in_extra_zone = [](const DuelCard* card) { return card->current.sequence >= MAIN_SLOT_COUNT; };
+    const auto in_extra_zone = [](const DuelCard* card) { return card->Sequence() >= MAIN_SLOT_COUNT; };
     return Room(leaving.front()->current.controller, nullptr) >= std::ranges::count_if(leaving, in_extra_zone);
   }
 
@@ -220,7 +220,7 @@ class SwapControlUnit : public OperationUnit<SwapState> {
     uint32_t blocked = 0;
     Room(side, &blocked);
     const uint8_t chooser = state_.cause.player < PLAYER_NONE ? state_.cause.player : side;
-    AskForSlot(coming, chooser, side, ZONE_MONSTER, (~blocked | 1u << leaving->current.sequence) & kMainSlots);
+    AskForSlot(coming, chooser, side, ZONE_MONSTER, (~blocked | 1u << leaving->Sequence()) & kMainSlots);
     return StepResult::kContinue;
   }
 

@@ -226,7 +226,7 @@ class MoveToFieldUnit : public OperationUnit<MoveState> {
     for (DuelEffect* effect : restrictions) {
       if (!seen.insert(effect).second || effect->IsUsedUp()) continue;
       const auto slots = field_.GetAllowedSlots(asked, effect, card_, place.controller, to_.moving_player, zone_use);
-      if (slots && (*slots >> place.sequence & 1)) effect->UseCountLimit(PLAYER_NONE);
+      if (slots && (*slots >> card_->Sequence() & 1)) effect->UseCountLimit(PLAYER_NONE);
     }
     asked.Charge();
   }

@@ -56,7 +56,7 @@ inline void WriteCountedWords(ByteWriter& out, std::vector<uint32_t>& words) {
 }
 
 inline ByteWriter& WriteCodeAndPlace(ByteWriter& out, const DuelCard* card) {
-  return out.U32(card->profile.code).U8(card->current.controller).U8(card->current.location).U8(card->current.sequence);
+  return out.U32(card->profile.code).U8(card->current.controller).U8(card->current.location).U8(card->Sequence());
 }
 
 }  // namespace vantor

@@ -198,7 +198,7 @@ class TributeSelection : Selection {
 
   bool FreesAZone(const DuelCard* card) const {
     return card->IsLocation(ZONE_MONSTER) && card->current.controller == state_.to_player &&
-           (state_.zone >> card->current.sequence & 1) != 0;
+           (state_.zone >> card->Sequence() & 1) != 0;
   }
 
   StepResult OfferZoneFreeing() {

@@ -244,7 +244,7 @@ class GroupSet {
     for (const auto& [card, slot] : state_.chosen_slots) {
       out.Location(card->GetPackedLocation());
       field_.players[request_.to_player].spell_slots[slot] = card;
-      card->current.sequence = slot;
+      card->SetSequence(slot);
     }
     out.Zeros(count * sizeof(uint32_t));  // Their new places stay secret.
     return StepResult::kContinue;

@@ -103,7 +103,7 @@ constexpr LibraryFunction kFunctions[] = {
 
     {"GetLocation", [](DuelCard* card) { return card->IsLocationPending() ? 0 : card->current.location; }},
     {"GetPreviousLocation", Bind<Previous<&CardSnapshot::location>>},
-    {"GetSequence", Bind<Current<&CardSnapshot::sequence>>},
+    {"GetSequence", Bind<&DuelCard::Sequence>},
     {"GetPreviousSequence", Bind<Previous<&CardSnapshot::sequence>>},
     {"GetDestination", [](DuelCard* card) { return card->destination.location; }},
     {"GetLeaveFieldDest", Bind<&DuelCard::GetLeaveFieldDest>},

@@ -44,7 +44,7 @@ bool IsGradeAbove(DuelCard* card, uint32_t bound) {
 }
 
 uint32_t GetCurrentScale(DuelCard* card) {
-  const bool is_left = card->current.in_pendulum_zone && card->current.sequence == card->field().PendulumSlot(0);
+  const bool is_left = card->current.in_pendulum_zone && card->Sequence() == card->field().PendulumSlot(0);
   return is_left ? card->GetLeftScale() : card->GetRightScale();
 }
 

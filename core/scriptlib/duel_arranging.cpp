@@ -19,7 +19,7 @@ void Reveal(ScriptCall& call, uint8_t message_type, uint8_t player, CardVector c
   cards.resize(std::min(cards.size(), kMostRevealed));
   ByteWriter message = call.duel.Write(message_type).U8(player).U8(cards.size());
   for (const DuelCard* card : cards) {
-    message.U32(card->profile.code).U8(card->current.controller).U8(card->current.location).U8(card->current.sequence);
+    message.U32(card->profile.code).U8(card->current.controller).U8(card->current.location).U8(card->Sequence());
   }
   call.field().QueuePause();
   call.Yield();
@@ -77,7 +77,7 @@ bool AreSetInOneRow(const CardSet& cards) {
   const CardSnapshot& first = (*cards.begin())->current;
   return (first.location & ZONE_ONFIELD) && std::ranges::all_of(cards, [&](const DuelCard* card) {
            return card->current.location == first.location && card->current.controller == first.controller &&
-                  card->current.sequence < MAIN_SLOT_COUNT && !card->IsPosition(FACE_UP);
+                  card->Sequence() < MAIN_SLOT_COUNT && !card->IsPosition(FACE_UP);
          });
 }
 
@@ -89,7 +89,7 @@ void ShuffleSetCard(ScriptCall& call, DuelGroup* group) {
   const uint8_t controller = shuffled.front()->current.controller;
   const uint8_t location = shuffled.front()->current.location;
   std::vector<uint8_t> slots;
-  for (const DuelCard* card : cards) slots.push_back(card->current.sequence);
+  for (const DuelCard* card : cards) slots.push_back(card->Sequence());
   for (int32_t i = std::ssize(shuffled) - 1; i > 0; --i)
     std::swap(shuffled[i], shuffled[call.duel.RandomInRange(0, i)]);
 
@@ -98,7 +98,7 @@ void ShuffleSetCard(ScriptCall& call, DuelGroup* group) {
     DuelCard* card = shuffled[i];
     message.Location(card->GetPackedLocation());
     (*field.players[controller].Cards(location))[slots[i]] = card;
-    card->current.sequence = slots[i];
+    card->SetSequence(slots[i]);
     field.RaiseSingleEvent(card, EVC_MOVED, card->current.reason_effect, card->current.reason,
                            card->current.reason_player, controller);
   }

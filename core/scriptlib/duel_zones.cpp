@@ -23,7 +23,7 @@ class WithoutMonsters {
       used_zones_[side] = player.used_zones;
       for (DuelCard*& card : player.monster_slots) {
         if (!card || !leaving.contains(card)) continue;
-        player.used_zones &= ~(1u << card->current.sequence);
+        player.used_zones &= ~(1u << card->Sequence());
         card = nullptr;
       }
     }

@@ -46,7 +46,7 @@ std::string PlacesOf(const auto& cards, const auto& slot_of) {
 std::string CounterText(int type, int count) { return to_string(type) + "x" + to_string(count); }
 
 std::string SlotInCore(const DuelCard& card) {
-  return SlotName(card.current.controller, card.current.location, card.current.sequence);
+  return SlotName(card.current.controller, card.current.location, card.Sequence());
 }
 
 bool MayKnow(uint8_t viewer, const DuelCard& card) {

@@ -26,6 +26,7 @@
 #include "host/replay_file.h"
 #include "shell/audio_player.h"
 #include "tests/client/net/net_fixture.h"
+#include "tests/support/files/temp_folder.h"
 #include "tests/support/host/test_client.h"
 
 namespace vantor {
@@ -81,8 +82,11 @@ ByteBuffer ChatLine(const wchar_t* text) {
   return BuildFrame(DOWN_CHAT_LINE, RecordBytes(ChatLineMsg{kChatFirstColoured, text}));
 }
 
+// Made while the tests are still being listed, too, before any of them has a working folder of its own: a recording
+// also writes the last replay beside it.
 ByteBuffer SomeReplay() {
-  ReplayFile replay;
+  const TempFolder folder;
+  ReplayFile replay(folder.path().wstring());
   replay.BeginRecording();
   replay.WriteHeader(ReplayFileHead{});
   replay.WriteSetup(DuelSetup{.names = {L"Ada", L"Ben"}});

@@ -52,8 +52,9 @@ TEST_F(Piles, DeckAndGraveyardChangePlacesWithTheirEffects) {
 }
 
 // A pile higher than a place byte counts is moved card by card, each taken from the same part of it: after each move,
-// every card of every pile still has its place in its pile as its sequence, as the byte holds it.
-enum class Part { kBottom, kMiddle, kTop };
+// every card of every pile still has its place in its pile as its sequence, as the byte holds it, and a card moved to
+// another pile remembers the place it left.
+enum class Part { kBottom, kLowQuarter, kMiddle, kTop };
 
 struct PileMove {
   const char* name;
@@ -80,18 +81,23 @@ TEST_P(APileMovedCardByCard, LeavesEachCardItsPlaceAsItsSequence) {
     for (const uint8_t location : {ZONE_DECK, ZONE_HAND, ZONE_GRAVE, ZONE_REMOVED, ZONE_EXTRA}) {
       const CardVector& pile = *side.Cards(location);
       for (size_t index = 0; index < pile.size(); ++index) {
-        count += pile[index]->current.sequence != static_cast<uint8_t>(index);
+        count += pile[index]->Sequence() != static_cast<uint8_t>(index);
       }
     }
     return count;
   };
   for (int moved = 0; moved < kHeight; ++moved) {
     const CardVector& pile = *side.Cards(move.from);
-    const size_t index = move.part == Part::kBottom   ? 0
-                         : move.part == Part::kMiddle ? pile.size() / 2
-                                                      : pile.size() - 1;
-    field.MoveCard(0, pile[index], move.to, move.where);
+    const size_t index = move.part == Part::kBottom       ? 0
+                         : move.part == Part::kLowQuarter ? pile.size() / 4
+                         : move.part == Part::kMiddle     ? pile.size() / 2
+                                                          : pile.size() - 1;
+    DuelCard* const moving = pile[index];
+    field.MoveCard(0, moving, move.to, move.where);
     ASSERT_EQ(misplaced(), 0) << "after " << moved + 1 << " moves";
+    if (move.from != move.to) {
+      ASSERT_EQ(moving->previous.sequence, static_cast<uint8_t>(index)) << "after " << moved + 1 << " moves";
+    }
   }
   EXPECT_EQ(side.Cards(move.to)->size(), static_cast<size_t>(kHeight));
 }
@@ -100,6 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
     , APileMovedCardByCard,
     ::testing::Values(PileMove{"BanishedIntoTheDeck", ZONE_REMOVED, ZONE_DECK, SEQ_DECK_SHUFFLE, Part::kBottom},
                       PileMove{"GraveOntoTheDeck", ZONE_GRAVE, ZONE_DECK, SEQ_DECK_TOP, Part::kMiddle},
+                      PileMove{"GraveLowIntoTheDeck", ZONE_GRAVE, ZONE_DECK, SEQ_DECK_SHUFFLE, Part::kLowQuarter},
+                      PileMove{"DeckLowToItsBottom", ZONE_DECK, ZONE_DECK, SEQ_DECK_BOTTOM, Part::kLowQuarter},
                       PileMove{"DeckBottomToItsTop", ZONE_DECK, ZONE_DECK, SEQ_DECK_TOP, Part::kBottom},
                       PileMove{"DeckTopToItsBottom", ZONE_DECK, ZONE_DECK, SEQ_DECK_BOTTOM, Part::kTop},
                       PileMove{"HandToTheGrave", ZONE_HAND, ZONE_GRAVE, 0, Part::kMiddle},

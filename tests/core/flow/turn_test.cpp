@@ -41,6 +41,17 @@ TEST_F(Turns, TagPartnersSwapFromTheSecondTurnOn) {
   EXPECT_THAT(CardsIn(1, ZONE_HAND), IsEmpty());
 }
 
+// The swap tells each pile's count in a byte, so a deck beyond it is told as full rather than as what the byte keeps.
+TEST_F(Turns, APartnersDeckPastACountByteIsToldAsFullWithALineInTheLog) {
+  options |= DOPT_TAG;
+  Define(Monster(102));
+  for (int added = 0; added < 300; ++added) CoreAddPartnerCard(duel(), 102, 1, ZONE_DECK);
+  EndTurn();
+  EXPECT_THAT(TakeEvents({DMSG_PARTNERS_SWAPPED}), ElementsAre("PARTNERS_SWAPPED 1 255 0 0 [] []"));
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("more than 255 cards")));
+  EXPECT_EQ(CardsIn(1, ZONE_DECK).size(), 300u);
+}
+
 TEST_F(Turns, AnExpiredEffectIsNoLongerTheReasonOfWhatItDid) {
   Field(0, Monster(101));
   Resolve(R"(Add(tp, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CHAIN_END, reset = RSTF_AT_PHASE | STEP_END,

@@ -66,10 +66,10 @@ class PlaceCensus {
       if (!card) continue;
       ++PlacesOf(*card);
       const CardSnapshot& record = card->current;
-      if (record.location != location || record.sequence != sequence || card->overlay_holder != holder ||
+      if (record.location != location || card->Sequence() != sequence || card->overlay_holder != holder ||
           (!holder && record.controller != player)) {
         Report(*card, "lies at " + PlaceText(player, location, sequence) + " but records " +
-                          PlaceText(record.controller, record.location, record.sequence));
+                          PlaceText(record.controller, record.location, card->Sequence()));
       }
       Count(card->overlay_materials, player, ZONE_OVERLAY, card);
     }
