@@ -4,6 +4,7 @@
 #include "core/constants/effect_codes.h"
 #include "core/constants/messages.h"
 #include "core/field/field.h"
+#include "core/flow/ended_effects.h"
 #include "core/flow/prompt_texts.h"
 
 namespace vantor {
@@ -47,6 +48,7 @@ void ForgetAttacks(DuelCard* card) {
 void DeleteLeftovers(DuelField& field) {
   for (const RaisedEvent& event : std::exchange(field.flow.expired_events, {})) field.duel.DeleteGroup(event.cards);
   for (DuelEffect* effect : std::exchange(field.flow.removed_effects, {})) field.duel.DeleteEffect(effect);
+  LetGoOfEndedEffects(field);
 }
 
 void ResetCardsForTurn(const PlayerState& player) {

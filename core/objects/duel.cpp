@@ -414,10 +414,11 @@ void DuelInstance::ReleaseEachScriptGroup() {
 }
 
 DuelEffect* DuelInstance::CreateEffect() {
-  ReserveKeptObject(kEffectMemory);
+  const KeptShare kept = KeepObject(kEffectMemory);
   const auto serial = static_cast<uint32_t>(++effects_made_);
   DuelEffect* effect = effects.emplace_back(std::make_unique<DuelEffect>(*this, serial)).get();
   effect->maker = KeeperOfNewObjects();
+  effect->kept = kept;
   script_host.RegisterEffect(effect);
   return effect;
 }
@@ -434,6 +435,13 @@ DuelEffect* DuelInstance::CreateOwnCardEffect(DuelCard* owner, uint32_t code, ui
 
 void DuelInstance::DeleteEffect(DuelEffect* effect) {
   if (effect && !effect->IsDeleted()) script_host.UnregisterEffect(effect);
+}
+
+void DuelInstance::LetGoOfEffects(const std::unordered_set<const DuelEffect*>& ended) {
+  for (const auto& effect : effects) {
+    if (ended.contains(effect.get())) LetGoOfKept(effect->kept);
+  }
+  std::erase_if(effects, [&ended](const std::unique_ptr<DuelEffect>& effect) { return ended.contains(effect.get()); });
 }
 
 bool DuelInstance::CanReloadField() const {

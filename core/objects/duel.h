@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -139,6 +140,8 @@ class DuelInstance {
   DuelEffect* CreateOwnCardEffect(DuelCard* owner, uint32_t code, uint32_t property = 0, uint32_t reset_flags = 0);
   // For an effect that is registered nowhere. Null and effects that are already deleted are ignored.
   void DeleteEffect(DuelEffect* effect);
+  // The effects go, deleted and pointed at by nothing (see LetGoOfEndedEffects), and what they kept with them.
+  void LetGoOfEffects(const std::unordered_set<const DuelEffect*>& ended);
 
   // Only a puzzle script may, before the start: any other caller would lose the field under its feet.
   bool CanReloadField() const;
@@ -260,7 +263,8 @@ class DuelInstance {
   std::mt19937 random;
   bool started = false;
   std::unique_ptr<DuelField> field;
-  // Deleted groups and effects stay here, inert, until the duel ends (see ScriptObject).
+  // Deleted groups stay here, inert, until the duel ends (see ScriptObject), and deleted effects until nothing points
+  // at them.
   std::vector<std::unique_ptr<DuelCard>> cards;
   std::vector<std::unique_ptr<DuelGroup>> groups;
   std::vector<std::unique_ptr<DuelEffect>> effects;

@@ -609,6 +609,36 @@ TEST_F(HeapHoldings, TheObjectsThatACardLetsGoOfLeaveItsHolding) {
   EXPECT_EQ(HeldBy(101), held);
 }
 
+// At each standby of twenty turns, a card gives itself a hundred flags and a hundred attack changes that end with the
+// turn, each labelled with the one before it. The effects that ended go, with what they kept,
+// once nothing points at them: they used to stay until the duel ended, some 100 KB of the card's kept objects a turn.
+// A script's handle to one that went still reads as an ended effect's, by its serial.
+TEST_F(HeapHoldings, EffectsThatEndedLeaveTheirKeeperAndTheDuel) {
+  Field(0, Monster(101).With(R"(
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+            operation = function()
+              for i = 1, 100 do
+                local last = i > 1 and KEPT
+                c:RegisterFlagEffect(7, RSTF_AT_PHASE | STEP_END, 0, 1)
+                KEPT = Add(c, {code = EFC_UPDATE_ATTACK, value = 1, reset = RSTF_AT_PHASE | STEP_END})
+                FIRST = FIRST or KEPT
+                if last then KEPT:SetLabelObject(last) end
+              end
+            end}))"));
+  Start();
+  EndTurn();
+  EndTurn();
+  ASSERT_THAT(TakeScriptErrors(), IsEmpty());
+  const size_t kept = duel()->kept_objects().KeptBy({.code = 101});
+  const size_t effects = duel()->effects.size();
+  for (int turn = 0; turn < 20; ++turn) EndTurn();
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_EQ(duel()->kept_objects().KeptBy({.code = 101}), kept);
+  EXPECT_EQ(duel()->effects.size(), effects);
+  EXPECT_EQ(Eval("FIRST, FIRST == KEPT, KEPT:GetLabelObject() ~= nil, Find(101):GetAttack()"),
+            "Effect: 5 false true 1100");
+}
+
 // A card relates itself to three thousand effects and lets all but one go again. Its tables of relations give back
 // the places that the others counted, which they used to keep, uncounted, until the duel ended: a card after another,
 // a hoarder could so make the process hold ever more.
