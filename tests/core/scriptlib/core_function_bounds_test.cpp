@@ -294,6 +294,23 @@ INSTANTIATE_TEST_SUITE_P(Setups, RepeatedCopies,
                          ::testing::Values(RepeatedCopy{.effects = 60, .silenced = true},
                                            RepeatedCopy{.effects = 54, .silenced = false}));
 
+// An honest card copies, at each standby of twenty turns, a hostile setup that keeps on the copier nearly what a copy
+// may keep freely, until the end of the turn. What each copy kept goes with its effects: the copier keeps what one copy
+// keeps, where it used to keep what they all did, past an honest card's share by the tenth copy.
+TEST_F(CoreFunctionBounds, CopiesThatEndLeaveTheCopierWhatItKeptBefore) {
+  Field(0, Monster(102).With(R"(
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+            operation = function() c:CopyEffect(101, RSTF_AT_PHASE | STEP_END, 1) end}))"));
+  Field(0, Monster(101).With("if c:GetCode() ~= 101 then for i = 1, 54 do Add(c, {code = 901}) end end"));
+  Start();
+  EndTurn();
+  const size_t kept = duel()->kept_objects().KeptBy({.code = 102});
+  for (int turn = 0; turn < 20; ++turn) EndTurn();
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_EQ(duel()->kept_objects().KeptBy({.code = 102}), kept);
+  EXPECT_EQ(Eval("select('#', Find(102):IsHasEffect(901))"), "54");
+}
+
 // Seventy hostile scripts, fewer than one deck holds, each keep nearly a modest share of effects of their own, and as
 // much again for themselves as copies of one script that keeps, at each copy, what a copy may keep freely; the stage
 // card keeps the open half of the share. What the copies keep for a copier draws on the reserve only within a small
