@@ -639,6 +639,41 @@ TEST_F(HeapHoldings, EffectsThatEndedLeaveTheirKeeperAndTheDuel) {
             "Effect: 5 false true 1100");
 }
 
+// An effect that ends this turn destroys a card, and labels another that ends with it. The card's reason still points
+// at the first once both have ended, and the first at the second: both stay, inert, for as long as that holds, and go
+// at the turn after the card has moved twice more, its place and its last place, for other reasons.
+TEST_F(HeapHoldings, AnEffectThatEndedStaysWhileTheDuelPointsAtIt) {
+  Field(0, Monster(101));
+  Field(0, Monster(102));
+  Start();
+  Resolve(R"(
+    local c = Find(101)
+    LABEL = Add(c, {code = EFC_UPDATE_ATTACK, value = 1, reset = RSTF_AT_PHASE | STEP_END})
+    REASON = Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER,
+                     reset = RSTF_AT_PHASE | STEP_END, operation = function() Duel.Destroy(Find(102), WHY_EFFECT) end})
+    REASON:SetLabelObject(LABEL)
+    Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0))");
+  const auto serial_of = [this](const std::string& name) {
+    return static_cast<uint32_t>(std::stoul(Eval("tostring(" + name + "):match('%d+')")));
+  };
+  const std::vector<uint32_t> ended = {serial_of("REASON"), serial_of("LABEL")};
+  const auto staying = [this, &ended] {
+    return std::ranges::count_if(
+        duel()->effects, [&](const auto& effect) { return std::ranges::find(ended, effect->serial) != ended.end(); });
+  };
+  EndTurn();
+  EndTurn();
+  ASSERT_EQ(Eval("Find(102):IsLocation(ZONE_GRAVE), REASON, LABEL"), "true Effect: 4 Effect: 3");
+  EXPECT_EQ(staying(), 2);
+  Resolve("Duel.SendtoDeck(Find(102), nil, 2, WHY_EFFECT)");
+  EndTurn();
+  EXPECT_EQ(staying(), 2);  // Its last place's reason is still the first.
+  Resolve("Duel.SendtoGrave(Find(102), WHY_EFFECT)");
+  EndTurn();
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_EQ(staying(), 0);
+}
+
 // A card relates itself to three thousand effects and lets all but one go again. Its tables of relations give back
 // the places that the others counted, which they used to keep, uncounted, until the duel ended: a card after another,
 // a hoarder could so make the process hold ever more.
