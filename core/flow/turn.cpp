@@ -4,6 +4,7 @@
 #include "core/constants/effect_codes.h"
 #include "core/constants/messages.h"
 #include "core/field/field.h"
+#include "core/flow/ended_effects.h"
 #include "core/flow/prompt_texts.h"
 
 namespace vantor {
@@ -50,6 +51,7 @@ void DeleteLeftovers(DuelField& field) {
   }
   field.duel.LetGoOfUnheldEventGroups();
   for (DuelEffect* effect : std::exchange(field.flow.removed_effects, {})) field.duel.DeleteEffect(effect);
+  LetGoOfEndedEffects(field);
 }
 
 void ResetCardsForTurn(const PlayerState& player) {

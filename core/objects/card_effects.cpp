@@ -209,6 +209,7 @@ uint32_t DuelCard::RegisterEffect(DuelEffect* effect) {
   }
   if (effect->HasDisablingCode()) MarkReachedCards(*this, container);
   if ((effect->reset_flags & RSTF_AT_PHASE) != 0 && effect->reset_count == 0) effect->reset_count = 1;
+  if (TestStatus(CSTAT_COPYING_EFFECTS | CSTAT_INITIALIZING)) duel.NoteEffectOnItsCard(effect);
   WatchEffect(field(), effect);
   if (effect->HasProperty(EFP_SHOW_HINT)) WriteHint(CARD_HINT_DESCRIPTION_ADDED, effect->description);
   if (effect->code == EFC_UPDATE_LEVEL && effect->IsLastingOnCard()) AnnounceLevelGain(*this, effect);

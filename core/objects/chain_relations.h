@@ -71,6 +71,11 @@ class ChainRelations {
     return kept;
   }
   size_t size() const { return relations_.size(); }
+  // In the order of their addresses.
+  template <typename Visit>
+  void ForEachEffect(Visit visit) const {
+    for (const auto& [effect, count] : by_effect_) visit(effect);
+  }
   // What the two tables keep of places of buckets.
   size_t bucket_places() const { return relations_.bucket_count() + by_effect_.bucket_count(); }
 

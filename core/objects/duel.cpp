@@ -20,7 +20,8 @@ constexpr uint32_t kLargestDraw = std::numeric_limits<uint32_t>::max();
 constexpr char kNoRoomForObjects[] = "not enough memory for another object";
 constexpr char kCopyKeepsTooMuch[] = "a copied script keeps at most %d KiB of objects for its copier";
 constexpr char kCopiesKeepTooMuch[] =
-    "the copies of a script keep at most %d KiB of objects over all of them, beyond the first %d KiB of each";
+    "the copies of a script keep at most %d KiB of objects over all of them, beyond the first %d KiB of each and the "
+    "first %d KiB of each that its card does not hold";
 constexpr char kTooManyCards[] = "A duel holds at most %d cards.";
 constexpr char kCollationsUncounted[] =
     "This system's Lua orders strings without the program's count: a script's long orderings are bounded only where "
@@ -142,7 +143,7 @@ void DuelInstance::CheckMayKeep(const ScriptOwner& owner, size_t bytes) {
     if (copy_full)
       ScriptBudget::RaiseRefusal(library_call_state, kCopyKeepsTooMuch, static_cast<int>(kMostKeptByACopy >> 10));
     ScriptBudget::RaiseRefusal(library_call_state, kCopiesKeepTooMuch, static_cast<int>(kMostKeptBeyondByCopies >> 10),
-                               static_cast<int>(kKeptFreelyByACopy >> 10));
+                               static_cast<int>(kKeptFreelyByACopy >> 10), static_cast<int>(kKeptLooseByACopy >> 10));
   }
   if (!kept_objects_.MayKeep(owner, bytes, KeepsForAnother())) {
     ScriptBudget::RaiseRefusal(library_call_state, kNoRoomForObjects);
@@ -154,22 +155,44 @@ void DuelInstance::CheckMayKeep(const ScriptOwner& owner, size_t bytes) {
 std::optional<ScriptOwner> DuelInstance::CopyHoarder(size_t bytes, bool copy_full) const {
   if (!KeepsForAnother()) return std::nullopt;
   const ScriptOwner running = script_host.owners.Running();
-  const auto is_running = [&running](const auto& entry) {
-    return entry.first.code == running.code && entry.first.file == running.file;
+  const auto is_running = [&running](const KeptInCopy& entry) {
+    return entry.maker.code == running.code && entry.maker.file == running.file;
   };
   std::optional<ScriptOwner> hoarder;
   size_t most = 0;
-  const auto weigh = [&](const ScriptOwner& maker, size_t kept) {
-    const size_t beyond = KeptBeyondByCopies(maker) + (kept > kKeptFreelyByACopy ? kept - kKeptFreelyByACopy : 0);
+  const auto weigh = [&](const ScriptOwner& maker, size_t kept, size_t on_card) {
+    const size_t beyond = KeptBeyondByCopies(maker) + BeyondWhatACopyKeepsFreely(kept, on_card);
     const size_t weight = copy_full ? kept : beyond > kMostKeptBeyondByCopies ? beyond : 0;
     if (weight > most || (copy_full && !hoarder)) {
       most = weight;
       hoarder = maker;
     }
   };
-  if (std::ranges::none_of(kept_in_copy_by_, is_running)) weigh(running, bytes);
-  for (const auto& entry : kept_in_copy_by_) weigh(entry.first, entry.second + (is_running(entry) ? bytes : 0));
+  if (std::ranges::none_of(kept_in_copy_by_, is_running)) weigh(running, bytes, 0);
+  for (const KeptInCopy& entry : kept_in_copy_by_) {
+    weigh(entry.maker, entry.kept + (is_running(entry) ? bytes : 0), entry.on_card);
+  }
   return hoarder;
+}
+
+// What a copy keeps on its card, such as the effects that it registers there, goes as the copy's effects end, and an
+// honest setup keeps little else: its effects' labels. What else a copy keeps, such as effects that it registers
+// nowhere, stays for the copied script, and only a little of it is free.
+size_t DuelInstance::BeyondWhatACopyKeepsFreely(size_t kept, size_t on_card) {
+  const size_t loose = kept - std::min(on_card, kept);
+  return std::max(kept > kKeptFreelyByACopy ? kept - kKeptFreelyByACopy : 0,
+                  loose > kKeptLooseByACopy ? loose - kKeptLooseByACopy : 0);
+}
+
+void DuelInstance::NoteEffectOnItsCard(const DuelEffect* effect) {
+  const auto made = std::ranges::find(effects_made_in_copy_, effect, &std::pair<const DuelEffect*, ScriptOwner>::first);
+  if (made == effects_made_in_copy_.end()) return;
+  const ScriptOwner maker = made->second;
+  effects_made_in_copy_.erase(made);
+  const auto entry = std::ranges::find_if(kept_in_copy_by_, [&maker](const KeptInCopy& kept) {
+    return kept.maker.code == maker.code && kept.maker.file == maker.file;
+  });
+  if (entry != kept_in_copy_by_.end()) entry->on_card += effect->kept.bytes;
 }
 
 size_t DuelInstance::KeptBeyondByCopies(const ScriptOwner& maker) const {
@@ -180,18 +203,21 @@ size_t DuelInstance::KeptBeyondByCopies(const ScriptOwner& maker) const {
 void DuelInstance::BeginCopyKeeping() {
   kept_by_copy_ = 0;
   kept_in_copy_by_.clear();
+  effects_made_in_copy_.clear();
 }
 
 void DuelInstance::EndCopyKeeping() {
-  for (const auto& [maker, kept] : kept_in_copy_by_) {
-    if (kept <= kKeptFreelyByACopy) continue;
-    size_t& beyond = kept_beyond_by_copies_[KeptObjects::KeyOf(maker)];
-    beyond += kept - kKeptFreelyByACopy;
+  for (const KeptInCopy& entry : kept_in_copy_by_) {
+    const size_t excess = BeyondWhatACopyKeepsFreely(entry.kept, entry.on_card);
+    if (excess == 0) continue;
+    size_t& beyond = kept_beyond_by_copies_[KeptObjects::KeyOf(entry.maker)];
+    beyond += excess;
     most_kept_beyond_by_copies_ = std::max(most_kept_beyond_by_copies_, beyond);
   }
   most_kept_by_a_copy_ = std::max(most_kept_by_a_copy_, kept_by_copy_);
   kept_by_copy_ = 0;
   kept_in_copy_by_.clear();
+  effects_made_in_copy_.clear();
 }
 
 // What a token's setup keeps is among its maker's kept objects, but in the holding of the token's script, as the
@@ -204,13 +230,13 @@ HeapOwners::Index DuelInstance::Keep(const ScriptOwner& owner, size_t bytes, boo
   if (!for_copy) return holding;
   kept_by_copy_ += bytes;
   const ScriptOwner maker = script_host.owners.Running();
-  const auto same = [&maker](const auto& entry) {
-    return entry.first.code == maker.code && entry.first.file == maker.file;
+  const auto same = [&maker](const KeptInCopy& entry) {
+    return entry.maker.code == maker.code && entry.maker.file == maker.file;
   };
   if (const auto entry = std::ranges::find_if(kept_in_copy_by_, same); entry != kept_in_copy_by_.end()) {
-    entry->second += bytes;
+    entry->kept += bytes;
   } else {
-    kept_in_copy_by_.emplace_back(maker, bytes);
+    kept_in_copy_by_.push_back({.maker = maker, .kept = bytes});
   }
   return holding;
 }
@@ -433,10 +459,12 @@ void DuelInstance::ReleaseEachScriptGroup() {
 }
 
 DuelEffect* DuelInstance::CreateEffect() {
-  ReserveKeptObject(kEffectMemory);
+  const KeptShare kept = KeepObject(kEffectMemory);
   const auto serial = static_cast<uint32_t>(++effects_made_);
   DuelEffect* effect = effects.emplace_back(std::make_unique<DuelEffect>(*this, serial)).get();
   effect->maker = KeeperOfNewObjects();
+  effect->kept = kept;
+  if (kept.for_copy) effects_made_in_copy_.emplace_back(effect, script_host.owners.Running());
   script_host.RegisterEffect(effect);
   return effect;
 }
@@ -453,6 +481,13 @@ DuelEffect* DuelInstance::CreateOwnCardEffect(DuelCard* owner, uint32_t code, ui
 
 void DuelInstance::DeleteEffect(DuelEffect* effect) {
   if (effect && !effect->IsDeleted()) script_host.UnregisterEffect(effect);
+}
+
+void DuelInstance::LetGoOfEffects(const std::unordered_set<const DuelEffect*>& ended) {
+  for (const auto& effect : effects) {
+    if (ended.contains(effect.get())) LetGoOfKept(effect->kept);
+  }
+  std::erase_if(effects, [&ended](const std::unique_ptr<DuelEffect>& effect) { return ended.contains(effect.get()); });
 }
 
 bool DuelInstance::CanReloadField() const {

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -148,6 +149,8 @@ class DuelInstance {
   DuelEffect* CreateOwnCardEffect(DuelCard* owner, uint32_t code, uint32_t property = 0, uint32_t reset_flags = 0);
   // For an effect that is registered nowhere. Null and effects that are already deleted are ignored.
   void DeleteEffect(DuelEffect* effect);
+  // The effects go, deleted and pointed at by nothing (see LetGoOfEndedEffects), and what they kept with them.
+  void LetGoOfEffects(const std::unordered_set<const DuelEffect*>& ended);
 
   // Only a puzzle script may, before the start: any other caller would lose the field under its feet.
   bool CanReloadField() const;
@@ -226,6 +229,9 @@ class DuelInstance {
   // The object is gone: what it counted leaves the scripts' memory, its keeper's kept objects and its holding, so that
   // a card that makes and lets go of relations all duel long holds only those it still has.
   void LetGoOfKept(const KeptShare& share);
+  // A copy or a token's setup has registered an effect that it made on the card that it sets up: that card holds it
+  // until the copy's effects end (see kKeptLooseByACopy).
+  void NoteEffectOnItsCard(const DuelEffect* effect);
   // Whose kept objects what the running call makes is among, and whose the effects and functions it makes are: its
   // owner's, or, while a copied script sets up a card for a script's call that asked for the copy, that caller's, as
   // the heap that the copy makes is (see ScriptBudget::ExchangeCopyKeeper). A card that copies another's effects a
@@ -269,8 +275,8 @@ class DuelInstance {
   std::mt19937 random;
   bool started = false;
   std::unique_ptr<DuelField> field;
-  // Deleted groups and effects stay here, inert, until the duel ends (see ScriptObject), but for the groups that are
-  // used again (see RecycleGroup).
+  // Deleted groups stay here, inert, until the duel ends (see ScriptObject), but for those that are used again (see
+  // RecycleGroup); deleted effects stay until nothing points at them.
   std::vector<std::unique_ptr<DuelCard>> cards;
   std::vector<std::unique_ptr<DuelGroup>> groups;
   std::vector<std::unique_ptr<DuelEffect>> effects;
@@ -294,6 +300,9 @@ class DuelInstance {
   void CheckMayKeep(const ScriptOwner& owner, size_t bytes);
   std::optional<ScriptOwner> CopyHoarder(size_t bytes, bool copy_full) const;
   size_t KeptBeyondByCopies(const ScriptOwner& maker) const;
+  // Of what one copy of a script kept, and of it on the card that the copy sets up, what counts beyond what it keeps
+  // freely.
+  static size_t BeyondWhatACopyKeepsFreely(size_t kept, size_t on_card);
   // Whose kept objects what the running call makes is among: the maker's while a token's setup runs, the copies that
   // it makes included, or else the copier's while a copy runs, or else the running call's owner's.
   ScriptOwner ObjectKeeper() const;
@@ -313,9 +322,17 @@ class DuelInstance {
   KeptObjects kept_objects_;              // The part of it for objects that outlast the call, by owner.
   size_t kept_by_copy_ = 0;               // What the copier has kept for that copy so far.
   ScriptOwner token_maker_;               // While the setup of a token that a script's call made runs.
-  // That part by the script whose call made it, a copy within the copy included, in the order of their first objects.
-  std::vector<std::pair<ScriptOwner, size_t>> kept_in_copy_by_;
-  // What the copies of each script have kept beyond kKeptFreelyByACopy each, over the duel, by KeptObjects::KeyOf.
+  // That part by the script whose call made it, a copy within the copy included, in the order of their first objects,
+  // with what of it is on the card that the copy sets up.
+  struct KeptInCopy {
+    ScriptOwner maker;
+    size_t kept = 0;
+    size_t on_card = 0;
+  };
+  std::vector<KeptInCopy> kept_in_copy_by_;
+  // The effects that the copy made and has not registered on its card yet, with the script whose call made each.
+  std::vector<std::pair<const DuelEffect*, ScriptOwner>> effects_made_in_copy_;
+  // What the copies of each script have kept beyond what each keeps freely, over the duel, by KeptObjects::KeyOf.
   // Only looked up, never walked.
   std::unordered_map<uint64_t, size_t> kept_beyond_by_copies_;
   size_t most_kept_by_a_copy_ = 0;

@@ -211,6 +211,8 @@ class DuelEffect : public ScriptObject, public EffectData {
   // made it (see DuelInstance::KeeperOfNewObjects); nobody for the core's own. It pays for the walks over its clones
   // where they run no function (see EffectWalkCharges).
   ScriptOwner maker;
+  // What it counts of its keeper's kept objects, let go of as the effect goes (see LetGoOfEndedEffects).
+  KeptShare kept;
 };
 
 }  // namespace vantor

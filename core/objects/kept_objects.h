@@ -1,7 +1,7 @@
 // What the core keeps for each card's or file's scripts of the objects that outlast their calls: effects, cards, kept
-// groups and the relations between cards. They stay until the duel ends, so a hoard of them is bounded by its owner:
-// half of their share of the scripts' memory is open to all, and the rest is kept for the owners that keep little, so
-// that one card that hoards effects is refused its next one while an honest card's still has room.
+// groups and the relations between cards. They may stay until the duel ends, so a hoard of them is bounded by its
+// owner: half of their share of the scripts' memory is open to all, and the rest is kept for the owners that keep
+// little, so that one card that hoards effects is refused its next one while an honest card's still has room.
 #pragma once
 
 #include <cstddef>
@@ -16,10 +16,11 @@
 
 namespace vantor {
 
-// Effects and cards stay until the duel ends, and groups that a script keeps until it lets them go. Such objects may
-// fill this share of the scripts' memory and no more, so that whatever the scripts keep, they still have room to run
-// and make their groups. It holds some hundred thousand effects, where a long duel makes a few thousand. Groups that go
-// when the core's call ends count against the whole cap.
+// Cards stay until the duel ends, effects until they have ended and nothing points at them (see LetGoOfEndedEffects),
+// and groups that a script keeps until it lets them go. Such objects may fill this share of the scripts' memory and no
+// more, so that whatever the scripts keep, they still have room to run and make their groups. It holds some hundred
+// thousand effects, where a long duel makes a few thousand. Groups that go when the core's call ends count against the
+// whole cap.
 inline constexpr size_t kKeptObjectMemoryCap = kScriptMemoryCap / 4;
 // What a card or file may keep, with what it asks for, and still draw on the part of that share that is not open to
 // all. The most that one keeps over the starter set's puzzles and 10,000 random duels is about 27 KB, some fifty
@@ -44,6 +45,13 @@ inline constexpr size_t kMostKeptByACopy = size_t{32} << 10;
 // those copies kept, not its modest share after eight turns.
 inline constexpr size_t kKeptFreelyByACopy = size_t{28} << 10;
 inline constexpr size_t kMostKeptBeyondByCopies = kMostKeptByACopy - kKeptFreelyByACopy;
+// Of that, what each copy may keep freely beside what it registers on its card, which goes as the copy's effects end:
+// eight effects, as labels of its card's effects, where the largest shipped setup makes five effects in all. What a
+// copy keeps loose beyond this, such as effects that it registers nowhere and that stay until the duel ends, counts
+// for the copied script as what it keeps beyond kKeptFreelyByACopy does: a setup that keeps fifty-four loose effects
+// at each copy is silenced at its first, and the copier keeps that one copy's, not fifty-four more at each of its
+// turns.
+inline constexpr size_t kKeptLooseByACopy = size_t{4} << 10;
 
 class KeptObjects {
  public:

@@ -64,6 +64,8 @@ class WeakObject {
   ScriptObject* get() const {
     return object_ && object_->generation_ == generation_ && !object_->IsDeleted() ? object_ : nullptr;
   }
+  // The object, deleted or not, that `get` looks at: it has to stay for `get` to find it deleted.
+  const ScriptObject* pointee() const { return object_; }
   // Also null for an object of another kind than `Object` (DuelCard, DuelEffect or DuelGroup).
   template <typename Object>
   Object* As() const {

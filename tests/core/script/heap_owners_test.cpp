@@ -609,6 +609,71 @@ TEST_F(HeapHoldings, TheObjectsThatACardLetsGoOfLeaveItsHolding) {
   EXPECT_EQ(HeldBy(101), held);
 }
 
+// At each standby of twenty turns, a card gives itself a hundred flags and a hundred attack changes that end with the
+// turn, each labelled with the one before it. The effects that ended go, with what they kept,
+// once nothing points at them: they used to stay until the duel ended, some 100 KB of the card's kept objects a turn.
+// A script's handle to one that went still reads as an ended effect's, by its serial.
+TEST_F(HeapHoldings, EffectsThatEndedLeaveTheirKeeperAndTheDuel) {
+  Field(0, Monster(101).With(R"(
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+            operation = function()
+              for i = 1, 100 do
+                local last = i > 1 and KEPT
+                c:RegisterFlagEffect(7, RSTF_AT_PHASE | STEP_END, 0, 1)
+                KEPT = Add(c, {code = EFC_UPDATE_ATTACK, value = 1, reset = RSTF_AT_PHASE | STEP_END})
+                FIRST = FIRST or KEPT
+                if last then KEPT:SetLabelObject(last) end
+              end
+            end}))"));
+  Start();
+  EndTurn();
+  EndTurn();
+  ASSERT_THAT(TakeScriptErrors(), IsEmpty());
+  const size_t kept = duel()->kept_objects().KeptBy({.code = 101});
+  const size_t effects = duel()->effects.size();
+  for (int turn = 0; turn < 20; ++turn) EndTurn();
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_EQ(duel()->kept_objects().KeptBy({.code = 101}), kept);
+  EXPECT_EQ(duel()->effects.size(), effects);
+  EXPECT_EQ(Eval("FIRST, FIRST == KEPT, KEPT:GetLabelObject() ~= nil, Find(101):GetAttack()"),
+            "Effect: 5 false true 1100");
+}
+
+// An effect that ends this turn destroys a card, and labels another that ends with it. The card's reason still points
+// at the first once both have ended, and the first at the second: both stay, inert, for as long as that holds, and go
+// at the turn after the card has moved twice more, its place and its last place, for other reasons.
+TEST_F(HeapHoldings, AnEffectThatEndedStaysWhileTheDuelPointsAtIt) {
+  Field(0, Monster(101));
+  Field(0, Monster(102));
+  Start();
+  Resolve(R"(
+    local c = Find(101)
+    LABEL = Add(c, {code = EFC_UPDATE_ATTACK, value = 1, reset = RSTF_AT_PHASE | STEP_END})
+    REASON = Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER,
+                     reset = RSTF_AT_PHASE | STEP_END, operation = function() Duel.Destroy(Find(102), WHY_EFFECT) end})
+    REASON:SetLabelObject(LABEL)
+    Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0))");
+  const auto serial_of = [this](const std::string& name) {
+    return static_cast<uint32_t>(std::stoul(Eval("tostring(" + name + "):match('%d+')")));
+  };
+  const std::vector<uint32_t> ended = {serial_of("REASON"), serial_of("LABEL")};
+  const auto staying = [this, &ended] {
+    return std::ranges::count_if(
+        duel()->effects, [&](const auto& effect) { return std::ranges::find(ended, effect->serial) != ended.end(); });
+  };
+  EndTurn();
+  EndTurn();
+  ASSERT_EQ(Eval("Find(102):IsLocation(ZONE_GRAVE), REASON, LABEL"), "true Effect: 4 Effect: 3");
+  EXPECT_EQ(staying(), 2);
+  Resolve("Duel.SendtoDeck(Find(102), nil, 2, WHY_EFFECT)");
+  EndTurn();
+  EXPECT_EQ(staying(), 2);  // Its last place's reason is still the first.
+  Resolve("Duel.SendtoGrave(Find(102), WHY_EFFECT)");
+  EndTurn();
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_EQ(staying(), 0);
+}
+
 // A card relates itself to three thousand effects and lets all but one go again. Its tables of relations give back
 // the places that the others counted, which they used to keep, uncounted, until the duel ended: a card after another,
 // a hoarder could so make the process hold ever more.

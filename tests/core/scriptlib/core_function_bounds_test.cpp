@@ -225,6 +225,13 @@ TEST_P(CopiedObjects, AreTheCopiersToKeepUpToABound) {
   EXPECT_LE(duel()->kept_objects().KeptBy({.code = 102}), kModestKeptObjects);
 }
 
+constexpr char kCopiesTheHoarder[] = R"(
+  Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+          operation = function(e, tp)
+            for i = 1, 4 do c:CopyEffect(101, 0, 1) end
+            Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)
+          end}))";
+
 INSTANTIATE_TEST_SUITE_P(
     Copies, CopiedObjects,
     ::testing::Values(
@@ -237,31 +244,33 @@ INSTANTIATE_TEST_SUITE_P(
                     Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)
                   end}))",
                  nullptr},
-        // The honest card copies the hoarder.
-        CopyCase{R"(
-          Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
-                  operation = function(e, tp)
-                    for i = 1, 4 do c:CopyEffect(101, 0, 1) end
-                    Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)
-                  end}))",
+        // The honest card copies the hoarder, which keeps effects on its card.
+        CopyCase{kCopiesTheHoarder, "if c:GetCode() ~= 101 then while true do Add(c, {code = 900}) end end",
+                 "a copied script keeps at most"},
+        // The same, with effects that its card does not hold.
+        CopyCase{kCopiesTheHoarder,
                  "if c:GetCode() ~= 101 then while true do c:RegisterEffect(Effect.CreateEffect(c)) end end",
-                 "a copied script keeps at most"}));
+                 "the copies of a script keep at most"}));
 
 // An honest card that keeps some fifty effects copies, at each of ten events, the setup of a hostile card that keeps
 // effects only as a copy, within what one copy may keep; then another card keeps the open half of the share. What the
-// copies of one script keep beyond what each may keep freely is bounded over all of them: a setup that keeps sixty
-// effects fails at its third copy and is silenced, in one line. One that keeps fifty-four, within what a copy keeps
-// freely, is never silenced, but what the copies keep for the copier has a modest share of its own. Either way the
-// copier still makes an effect of its own.
+// copies of one script keep beyond what each may keep freely is bounded over all of them: a setup that registers sixty
+// effects on its card fails at its third copy and is silenced, in one line, and one that keeps fifty-four that it
+// registers nowhere, which stay until the duel ends, at its first. One that registers fifty-four on its card, within
+// what a copy keeps freely, is never silenced, but what the copies keep for the copier has a modest share of its own.
+// Each way the copier still makes an effect of its own.
 struct RepeatedCopy {
   int effects;  // that the copied setup keeps
+  const char* keeps;
   bool silenced;
 };
 
 class RepeatedCopies : public DuelTest, public ::testing::WithParamInterface<RepeatedCopy> {};
+constexpr char kOnItsCard[] = "Add(c, {code = 900})";
+constexpr char kNowhere[] = "Effect.CreateEffect(c)";
 
 TEST_P(RepeatedCopies, LeaveTheCopierItsOwnModestShare) {
-  const auto [effects, silenced] = GetParam();
+  const auto [effects, keeps, silenced] = GetParam();
   Field(0, Monster(102).With(R"(
     for i = 1, 50 do Add(c, {code = 901}) end
     Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER,
@@ -270,8 +279,8 @@ TEST_P(RepeatedCopies, LeaveTheCopierItsOwnModestShare) {
               local ok, err = pcall(function() c:RegisterEffect(Effect.CreateEffect(c)) end)
               Note(ok and 'kept' or err)
             end}))"));
-  Field(0, Monster(101).With("if c:GetCode() ~= 101 then for i = 1, " + std::to_string(effects) +
-                             " do Effect.CreateEffect(c) end end"));
+  Field(0, Monster(101).With("if c:GetCode() ~= 101 then for i = 1, " + std::to_string(effects) + " do " + keeps +
+                             " end end"));
   Start();
   for (int copy = 0; copy < 10; ++copy) Resolve("Duel.RaiseEvent(Find(102), EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)");
   if (silenced) {
@@ -291,8 +300,26 @@ TEST_P(RepeatedCopies, LeaveTheCopierItsOwnModestShare) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Setups, RepeatedCopies,
-                         ::testing::Values(RepeatedCopy{.effects = 60, .silenced = true},
-                                           RepeatedCopy{.effects = 54, .silenced = false}));
+                         ::testing::Values(RepeatedCopy{.effects = 60, .keeps = kOnItsCard, .silenced = true},
+                                           RepeatedCopy{.effects = 54, .keeps = kNowhere, .silenced = true},
+                                           RepeatedCopy{.effects = 54, .keeps = kOnItsCard, .silenced = false}));
+
+// An honest card copies, at each standby of twenty turns, a hostile setup that keeps on the copier nearly what a copy
+// may keep freely, until the end of the turn. What each copy kept goes with its effects: the copier keeps what one copy
+// keeps, where it used to keep what they all did, past an honest card's share by the tenth copy.
+TEST_F(CoreFunctionBounds, CopiesThatEndLeaveTheCopierWhatItKeptBefore) {
+  Field(0, Monster(102).With(R"(
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+            operation = function() c:CopyEffect(101, RSTF_AT_PHASE | STEP_END, 1) end}))"));
+  Field(0, Monster(101).With("if c:GetCode() ~= 101 then for i = 1, 54 do Add(c, {code = 901}) end end"));
+  Start();
+  EndTurn();
+  const size_t kept = duel()->kept_objects().KeptBy({.code = 102});
+  for (int turn = 0; turn < 20; ++turn) EndTurn();
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_EQ(duel()->kept_objects().KeptBy({.code = 102}), kept);
+  EXPECT_EQ(Eval("select('#', Find(102):IsHasEffect(901))"), "54");
+}
 
 // Seventy hostile scripts, fewer than one deck holds, each keep nearly a modest share of effects of their own, and as
 // much again for themselves as copies of one script that keeps, at each copy, what a copy may keep freely; the stage
@@ -433,7 +460,7 @@ TEST_F(CoreFunctionBounds, ACopyWithinACopyIsBoundedForItself) {
     if copying then
       copying = false
       for i = 1, )" + std::to_string(kMostKeptByACopy / kEffectMemory - 1) +
-                             R"( do Effect.CreateEffect(c) end
+                             R"( do Add(c, {code = 900}) end
       c:CopyEffect(102, 0, 1)
       return
     end
