@@ -128,7 +128,9 @@ void AddField(PointedAt& pointed, const DuelField& field) {
 
 void AddCards(PointedAt& pointed, const DuelInstance& duel) {
   for (const auto& card : duel.cards) {
-    for (const CardSnapshot* snapshot : {&card->current, &card->previous, &card->special_summon, &card->computing}) {
+    const std::initializer_list<const CardSnapshot*> snapshots = {&card->current, &card->previous,
+                                                                  &card->special_summon, &card->computing};
+    for (const CardSnapshot* snapshot : snapshots) {
       pointed.Add(*snapshot);
     }
     pointed.Add(card->unique_effect);
