@@ -228,7 +228,7 @@ class HundredsOfRunaways : public HonestBeside, public ::testing::WithParamInter
 // lay them. The first spend their calls' budget and the action's, and each of the rest is stopped in the action's
 // overtime by what a call may spend of its own there. Every one of them is named and silenced, the action spends no
 // more than its budget and overtime, and the honest card after them runs its effect, in this turn and the next: one
-// that only notes, and one that reads a value of another card's over and over, which spends more than a call
+// that only notes, and one that reads a value of another card's over and over, which spends twice what a call
 // may spend of its own in the overtime, but no more of its own than half of it.
 TEST_P(HundredsOfRunaways, LeaveTheHonestCardAfterThemItsRun) {
   constexpr uint32_t kFirstRunaway = 5001;
@@ -250,15 +250,16 @@ TEST_P(HundredsOfRunaways, LeaveTheHonestCardAfterThemItsRun) {
   ExpectTheHonestEffectInThisTurnAndTheNext();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Scripts, HundredsOfRunaways,
-    ::testing::Values(HonestAmongRunaways{"Noting", "Note('honest')"},
-                      HonestAmongRunaways{
-                          "ReadingAHeavyValue",
-                          "local sum = 0  for k = 1, " + std::to_string(kScriptOvertimeOwnCallBudget / 2 / 20'000 + 1) +
-                              " do sum = sum + Find(103):GetAttack() end  for i = 1, " +
-                              std::to_string(kScriptOvertimeOwnCallBudget / 2) + " do end  Note('honest')"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Scripts, HundredsOfRunaways,
+                         ::testing::Values(HonestAmongRunaways{"Noting", "Note('honest')"},
+                                           HonestAmongRunaways{
+                                               "ReadingAHeavyValue",
+                                               "local read, sum = Find(103), 0  for k = 1, " +
+                                                   std::to_string(2 * kScriptOvertimeOwnCallBudget / 20'000) +
+                                                   " do sum = sum + read:GetAttack() end  for i = 1, " +
+                                                   std::to_string(kScriptOvertimeOwnCallBudget / 2) +
+                                                   " do end  Note('honest')"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A hundred cards of distinct scripts in the graveyard each hoard texts of a mebibyte at the standby phase, in a global
 // table of its own, until a bound stops it: the first by their calls' budget, the next by the open half of the heap,
