@@ -53,6 +53,8 @@ BENCHMARK(RandomDuelsWithAndWithoutTheBudget)->Iterations(300)->Unit(benchmark::
 
 struct ScriptFigures {
   double longest_call = 0;
+  double largest_own_call = 0;
+  double largest_own_call_outside_setups = 0;
   double largest_nested_call = 0;
   double most_passed_over_share = 0;
   double largest_action = 0;
@@ -80,6 +82,9 @@ struct ScriptFigures {
     most_log_lines_in_duel = std::max(most_log_lines_in_duel, log_lines.most_of_an_owner_in_duel());
     const ScriptBudget& budget = duel.script_host.budget;
     longest_call = std::max(longest_call, static_cast<double>(budget.largest_call()));
+    largest_own_call = std::max(largest_own_call, static_cast<double>(budget.largest_own_call()));
+    largest_own_call_outside_setups =
+        std::max(largest_own_call_outside_setups, static_cast<double>(budget.largest_own_call_outside_setups()));
     largest_nested_call = std::max(largest_nested_call, static_cast<double>(budget.largest_nested_call()));
     most_passed_over_share =
         std::max(most_passed_over_share, static_cast<double>(budget.most_nested_passed_over_share()));
@@ -117,6 +122,11 @@ void ScriptSpending(benchmark::State& state) {
   }
   state.counters["longest_call_instructions"] = figures.longest_call;
   state.counters["call_budget"] = static_cast<double>(kScriptInstructionBudget);
+  // What one call spent of its own, without the calls that the core made within it, in all and outside the setups,
+  // beside what a call may spend so in the action's overtime.
+  state.counters["largest_own_call_instructions"] = figures.largest_own_call;
+  state.counters["largest_own_call_outside_setups_instructions"] = figures.largest_own_call_outside_setups;
+  state.counters["overtime_own_call_instructions"] = static_cast<double>(kScriptOvertimeOwnCallBudget);
   // A value function or a filter that the core calls within another call, beside what it may put on its caller's
   // account at each call.
   state.counters["largest_nested_call_instructions"] = figures.largest_nested_call;

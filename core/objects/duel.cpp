@@ -276,11 +276,11 @@ void DuelInstance::LetGoOfKept(const KeptShare& share) {
 }
 
 void DuelInstance::ChargeScriptWork(int64_t instructions) {
-  if (library_call_state) script_host.budget.ChargeWork(library_call_state, instructions);
+  if (library_call_state) script_host.budget.ChargeCoreWork(library_call_state, instructions);
 }
 
 void DuelInstance::ChargeCoreWork(int64_t instructions) {
-  if (library_call_state) return script_host.budget.ChargeWork(library_call_state, instructions);
+  if (library_call_state) return script_host.budget.ChargeCoreWork(library_call_state, instructions);
   script_host.budget.SpendBetweenCalls(instructions);
 }
 
@@ -616,7 +616,7 @@ void DuelInstance::ChargeActionOutput(lua_State* state) {
   const ScriptSpending& call_output = budget.NoteOutput(OutputSince(output, noted_output_));
   noted_output_ = output;
   const int64_t work = written.messages * kMessageWork + written.bytes * kMessageByteWork;
-  if (work > 0) budget.ChargeWork(state, work);
+  if (work > 0) budget.ChargeCoreWork(state, work);
   CheckCallCaps(state, call_output);
   CheckActionCap(state, SpendingKind::kMessages, output.messages, kActionMessageCap, kActionWroteTooMuch);
   CheckActionCap(state, SpendingKind::kBytes, output.bytes, kActionMessageByteCap, kActionWroteTooMuch);

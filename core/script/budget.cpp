@@ -245,6 +245,7 @@ void ScriptBudget::StartAction() {
   clock_.thread_clock.store(ThisThreadClock(), std::memory_order_relaxed);
   action_.pool = {.limit = action_.pool.limit};
   action_.open = true;
+  SetOwnStop();
   host_queries_ = {.limit = host_queries_.limit};
   largest_card_action_ = largest_card_action();
   runaways_.BeginAction();
@@ -261,16 +262,20 @@ void ScriptBudget::EndAction() {
 
 ScriptBudget::Setup::Setup(ScriptBudget& budget)
     : budget_(budget), action_pool_(budget.action_.pool), in_action_(budget.action_.open) {
+  ++budget_.setups_;
   if (!in_action_) {
     budget_.StartAction();
     return;
   }
   budget_.action_.pool = {.limit = action_pool_.limit};
+  budget_.SetOwnStop();
 }
 
 ScriptBudget::Setup::~Setup() {
+  --budget_.setups_;
   if (!in_action_) budget_.EndAction();
   budget_.action_.pool = action_pool_;
+  budget_.SetOwnStop();
 }
 
 namespace {
@@ -394,6 +399,9 @@ void ScriptBudget::Enter(lua_State* state, Spent* coroutine, const ScriptFunctio
   if (call_.depth == 0) CollectWhenDue(state);
   NoteChange();
   if (call_.depth++ > 0) {
+    own_from_of_callers_.push_back(call_.own_from);
+    call_.own_from = call_.used;
+    SetOwnStop();
     // A call that keeps what it spends pays for being called as well.
     const bool keeps_own = runaways_.KeepsNextCallOwn();
     if (keeps_own) runaways_.Enter(function, spent_, in_host_query(), 0, cause_, cause_raise_);
@@ -408,7 +416,10 @@ void ScriptBudget::Enter(lua_State* state, Spent* coroutine, const ScriptFunctio
   if (resumed) {
     call_.output = coroutine->output;
     call_.watchful = coroutine->watchful;
+    call_.own_from = coroutine->own_from;
   }
+  own_from_of_callers_.clear();
+  SetOwnStop();
   call_.watchful = call_.watchful || duel_made_long_strings_;
   call_.collated_seen = CollatedSoFar();
   ChargeCollationsTo(this);
@@ -426,7 +437,10 @@ void ScriptBudget::Enter(lua_State* state, Spent* coroutine, const ScriptFunctio
   } else if (lua_gethook(state) == nullptr || !countdown_.Restart(state, interval)) {
     Arm(state, interval);
   }
+  // What the core did for the call, to begin it or to carry out what it yielded for, is no part of its own.
   const int64_t cost = resumed ? kScriptResumeCost : coroutine ? kScriptCoroutineStartCost : kScriptCallCost;
+  call_.own_from += cost;
+  SetOwnStop();
   if (!Charge(cost)) Arm(state, 1);
 }
 
@@ -440,8 +454,10 @@ void ScriptBudget::Leave(Spent* coroutine, int64_t caller_used) {
                                         kScriptBigNestedCall, kScriptFewNestedCalls, kScriptAnswerOnRaisersAccount);
   if (--call_.depth > 0) {
     if (call_.spent) StopRunawayWithin(caller_used);
+    LeaveOwnFrame();
     return;
   }
+  NoteOwnSpent(call_.used - call_.own_from);
   EndCall();
   memory_.question_out_of_memory = false;
   RenewReadingAfterCall();
@@ -454,6 +470,7 @@ void ScriptBudget::Leave(Spent* coroutine, int64_t caller_used) {
     coroutine->output = call_.output;
     coroutine->run = run;
     coroutine->watchful = call_.watchful;
+    coroutine->own_from = call_.own_from;
   }
   call_.spent = false;
   call_.spent_by_pool = false;
@@ -496,7 +513,24 @@ int64_t ScriptBudget::SilenceIdleRunawayOfCall() {
   SetAsideOutput(*silenced);
   const int64_t back = std::min(silenced->of_call, call_.used);
   call_.used -= back;
+  call_.own_from = std::min(call_.own_from, call_.used);
+  SetOwnStop();
   return back;
+}
+
+void ScriptBudget::LeaveOwnFrame() {
+  NoteOwnSpent(call_.used - call_.own_from);
+  const int64_t whole = std::max<int64_t>(call_.used - call_.own_from, 0);
+  call_.own_from = std::min(own_from_of_callers_.back() + whole, call_.used);
+  own_from_of_callers_.pop_back();
+  SetOwnStop();
+}
+
+// In the action's overtime, the running call may spend of its own no more than its own bound there, however much its
+// caller left it. The host's questions have none: their own bounds are small already.
+void ScriptBudget::SetOwnStop() {
+  const bool bounded = call_.depth > 0 && action_.pool.overtime > 0 && !in_host_query();
+  call_.own_stop = bounded ? call_.own_from + kScriptOvertimeOwnCallBudget : kNoOwnStop;
 }
 
 // The call ran out of a bound of its own: whichever of its functions spent the most of that is silenced. Answers
@@ -530,6 +564,7 @@ void ScriptBudget::SilenceOffenders(Pool& spending, int64_t charge) {
   const int64_t most = spending.limit / kOvertimeShareOfPool;
   const int64_t step = std::max(kScriptOvertimeStep, charge - spending.left() + 1);
   spending.overtime = std::min(most, spending.overtime + step);
+  SetOwnStop();
   // With the overtime spent, the pool refuses every call until the action ends, and looks for offenders no more.
   if (charge >= spending.left()) {
     spending.closed = true;
@@ -585,6 +620,25 @@ bool ScriptBudget::Charge(int64_t instructions) {
 
 bool ScriptBudget::SpendNearTheBounds(int64_t instructions) {
   if (call_.spent || stopped_) return false;
+  // In the overtime, a call that spent its own bound there is stopped by it, as by its own budget, and its function
+  // alone is silenced: the overtime is left to the calls after it.
+  const int64_t own_left = call_.own_stop - call_.used;
+  if (instructions >= own_left && !in_host_query() && own_left <= call_limit() - call_.used &&
+      own_left <= action_.pool.left()) {
+    const int64_t charged = std::max<int64_t>(own_left, 0);
+    call_.used += charged;
+    action_.pool.used += charged;
+    spent_ += charged;
+    call_.spent = true;
+    call_.spent_by_pool = false;
+    // The running function is the one whose own spending ran out, whatever its caller spent on the core's work.
+    if (const auto silenced = runaways_.SilenceRunningForTheCall(spent_, /*question=*/false)) {
+      SetAsideOutput(*silenced);
+      call_.runaway_silenced = true;
+      call_.runaway_spent = silenced->of_call;
+    }
+    return false;
+  }
   Pool& spending = pool();
   // A charge for work in C can be any size: it must not wrap the count.
   int64_t call_left = call_limit() - call_.used;

@@ -131,7 +131,7 @@ inline constexpr size_t kScriptInternedStringSlotBytes = 16;
 // from the core, or an action (scripts and the core's own work for it alike), that has had this much of its thread's
 // processor time (on a machine busy with other work, a stop by the wall clock would come sooner than on the same
 // machine at rest). No real call comes near it: the longest takes about a millisecond. The budgets of a call and of an
-// action with its overtime are spent in about 0.3 and 1.3 seconds on a fast machine, and in well over 2 on a slower one
+// action with its overtime are spent in about 0.3 and 1.6 seconds on a fast machine, and in well over 2 on a slower one
 // that shares its cores; the clock lies far enough beyond them that no script that the budgets bound reaches it on any
 // machine, and a stop by the clock, which ends the duel for both players, is left to what only the clock can end.
 //
@@ -313,9 +313,11 @@ inline constexpr int64_t kOffendingShareOfHeaviest = kScriptInstructionBudget / 
 inline constexpr int64_t kSilencedShareOfPool = 64;
 // Once the budget is spent, the scripts of the action (or the questions) may run on by this share of it, so that the
 // honest ones after the silenced go on, but no further: whatever runs away in an action, by many cards each silenced in
-// turn, by the functions of one card, or by calls that each run out of their own budget, the action runs at most a
-// quarter more than its budget, about 0.9 seconds of plain script time in all, well within the clock.
-inline constexpr int64_t kOvertimeShareOfPool = 4;
+// turn, by the functions of one card, or by calls that each run out of their own budget, the action runs at most half
+// as much again as its budget, about 1.1 seconds of plain script time in all, well within the clock. Each plain loop of
+// a distinct card spends at most what a call may spend of its own there (see kScriptOvertimeOwnCallBudget): past about
+// five hundred of them in one action, the overtime is spent, and the action refuses the calls after them.
+inline constexpr int64_t kOvertimeShareOfPool = 2;
 // Once the overtime is spent as well, the cards and files that weigh the most of the action are silenced, the heaviest
 // first, until the others weigh no more than this share of the budget together: over seven times the largest action of
 // the starter set, and far less than the budget, so that what is left of many hostile cards that each stayed under the
@@ -328,6 +330,16 @@ inline constexpr int64_t kScriptOvertimeStep = 250'000;
 // least that offends, some four times what one honest card spends of a whole action, and far less than the charge of
 // reading a full heap.
 inline constexpr int64_t kScriptOvertimeCallBudget = kScriptOffenderInstructions;
+// In the overtime, what a call may spend of its own before it is stopped by its own bound, and its running function
+// silenced: without the calls that the core makes within it (a value or a filter, which keep accounts of their own),
+// and without the core's work for it (beginning or resuming it, walking the effects that answer the events it raises,
+// writing its messages). Each runaway of a distinct script that meets the overtime then spends no more than this of
+// it, so that the overtime holds about five hundred plain loops of distinct cards, and the honest scripts after them
+// still run. The most that one call spends of its own in the players' actions, over the starter set's puzzles and
+// 10,000 random duels, is about 55,000: this is nearly three times that. (A setup loads the scripts, whose compiling is
+// charged for its worst case, up to 1.2 million, in an action of its own.) A loop of library calls or of reads spends
+// mostly on the core's work or on the calls within it, and is left to the least that offends.
+inline constexpr int64_t kScriptOvertimeOwnCallBudget = 150'000;
 
 class ScriptBudget : private CollationCharges {
   // What a run of calls spends together: the calls of one action, or the host's questions between two replies.
@@ -402,6 +414,7 @@ class ScriptBudget : private CollationCharges {
     bool begun = false;
     ScriptRun run = 0;      // Its run, once an event started it or it raised one (see ScriptRun).
     bool watchful = false;  // As its call was when it last yielded (see kScriptLongString).
+    int64_t own_from = 0;   // As its call's was when it last yielded (see Call::own_from).
   };
 
   // Scripts run only inside one of these. The outermost is a call from the core: it starts a fresh count for its
@@ -631,6 +644,13 @@ class ScriptBudget : private CollationCharges {
   // For work done in C, where the hook does not see it: charged before it starts, and refused, as the script error,
   // when it would take more than is left.
   void ChargeWork(lua_State* state, int64_t instructions);
+  // Alike, for the core's own work for the running call (walking the effects that answer the events it raises, writing
+  // its messages, looking through the cards it asks about): it is no part of what the call spends of its own.
+  void ChargeCoreWork(lua_State* state, int64_t instructions) {
+    if (instructions > 0) call_.own_from += instructions;
+    if (call_.own_stop != kNoOwnStop) SetOwnStop();
+    ChargeWork(state, instructions);
+  }
 
   // What the core keeps in its own memory for the objects that scripts make through it (effects, groups, tokens)
   // counts against the cap as well. Reserving raises the script error when the cap would be passed; the bytes are
@@ -732,6 +752,10 @@ class ScriptBudget : private CollationCharges {
   // The full collections that read the duel's heap: its own, and Lua's in answer to a refusal.
   uint64_t full_collections() const { return memory_.full_collections; }
   int64_t largest_call() const { return largest_call_; }
+  // The most that one call spent of its own, without the calls that the core made within it; and in the players'
+  // actions, outside the setups, where an action's overtime may meet it.
+  int64_t largest_own_call() const { return largest_own_call_; }
+  int64_t largest_own_call_outside_setups() const { return largest_own_call_outside_setups_; }
   int64_t largest_nested_call() const { return runaways_.largest_nested_call(); }
   int64_t most_nested_passed_over_share() const { return runaways_.most_passed_over_share(); }
   int64_t largest_action() const { return largest_action_; }
@@ -785,6 +809,11 @@ class ScriptBudget : private CollationCharges {
     std::optional<SpendingKind> ran_out;
     int64_t runaway_spent = 0;   // What the top spender that runaway_silenced names had spent of the call.
     lua_State* state = nullptr;  // The thread that the core called.
+    // What the innermost call of the call had spent, as counted in `used`, when it began, with what the calls that the
+    // core made within it have spent since: what `used` has grown by beyond this is that call's own. In the action's
+    // overtime, `used` may reach `own_stop` and no more (see kScriptOvertimeOwnCallBudget); elsewhere there is none.
+    int64_t own_from = 0;
+    int64_t own_stop = kNoOwnStop;
     // What this thread's orderings had collated as the call last charged them (see CollatedSoFar).
     Collated collated_seen;
   };
@@ -906,6 +935,7 @@ class ScriptBudget : private CollationCharges {
     std::atomic<int64_t> question_began{kNoQuestion};
   };
   static constexpr int64_t kNoQuestion = -1;
+  static constexpr int64_t kNoOwnStop = INT64_MAX;
 
   // What the function at `index`, whose object is at `address`, is known by, worked out afresh.
   ScriptFunction::Kind IdentityOf(lua_State* state, int index, const void* address, uint64_t& id) const;
@@ -978,7 +1008,8 @@ class ScriptBudget : private CollationCharges {
   // Most charges leave room in the call and its pool, and only count.
   bool Spend(int64_t instructions) {
     Pool& spending = pool();
-    if (call_.spent || stopped_ || instructions >= call_limit() - call_.used || instructions >= spending.left()) {
+    if (call_.spent || stopped_ || instructions >= call_limit() - call_.used || instructions >= spending.left() ||
+        instructions >= call_.own_stop - call_.used) {
       return SpendNearTheBounds(instructions);
     }
     call_.used += instructions;
@@ -987,6 +1018,16 @@ class ScriptBudget : private CollationCharges {
     return true;
   }
   bool SpendNearTheBounds(int64_t instructions);
+  // Sets where the innermost call's own spending stops it: in the action's overtime alone.
+  void SetOwnStop();
+  // The innermost call that the core made within the call ends: what it spent is no part of its caller's own.
+  void LeaveOwnFrame();
+  void NoteOwnSpent(int64_t own) {
+    if (in_host_query()) return;
+    largest_own_call_ = std::max(largest_own_call_, own);
+    if (setups_ == 0 && action_.open)
+      largest_own_call_outside_setups_ = std::max(largest_own_call_outside_setups_, own);
+  }
   // Most looks at the count find nothing made since the last, and only check.
   void SettleNewBlock() {
     SettleNewText();
@@ -1136,6 +1177,11 @@ class ScriptBudget : private CollationCharges {
   int64_t largest_call_ = 0;
   int64_t largest_action_ = 0;
   int64_t largest_card_action_ = 0;
+  // The own spending of the calls that the core made within the call, the innermost last (see Call::own_from).
+  std::vector<int64_t> own_from_of_callers_;
+  int setups_ = 0;  // Setups in progress.
+  int64_t largest_own_call_ = 0;
+  int64_t largest_own_call_outside_setups_ = 0;
 };
 
 // What the core holds for a card's script on its own course (see ScriptBudget::HoldCoreMemory), released when it goes:

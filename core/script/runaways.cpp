@@ -269,6 +269,12 @@ std::optional<ScriptRunaways::Silenced> ScriptRunaways::SilenceRunning(bool ques
   return Silence(ledger, *running, question);
 }
 
+std::optional<ScriptRunaways::Silenced> ScriptRunaways::SilenceRunningForTheCall(int64_t spent, bool question) {
+  if (frames_.empty() || frames_.back().question != question) return std::nullopt;
+  CountOpenCalls(spent);
+  return SilenceForTheCall(LedgerOf(question), frames_.back().entry, question);
+}
+
 // A call from the core goes on with its coroutine's run, or begins one that the event's raiser started; a call that
 // the core makes within a started run is one that the run started, whatever event the core answers with it, so that
 // what an answer spends in the filters it gives weighs for the answer first.

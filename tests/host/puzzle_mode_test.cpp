@@ -78,11 +78,18 @@ TEST_F(Puzzles, AScriptThatDoesNotLoadLeavesTheMenuAlone) {
   EXPECT_THAT(screen_.script_errors, ElementsAre(testing::HasSubstr("no such luck")));
 }
 
-// A puzzle that cannot be started says so, by the name that it was asked for: one whose file is missing, one whose
-// script fails, and one that lays thirty cards of distinct scripts, each keeping 12 MiB as it is laid. The menu is left
-// as it stands.
+// A puzzle that cannot be started says so, by the name that it was asked for: one whose file is missing, and one whose
+// script fails. The menu is left as it stands.
 TEST_F(Puzzles, ThatCannotBeStartedAreNamed) {
   folder_.Write("single/broken.lua", "error('no such luck')");
+  for (const wchar_t* name : {L"missing.lua", L"broken.lua"}) Play({.name = name});
+  EXPECT_THAT(screen_.unstarted_puzzles, ElementsAre(L"missing.lua", L"broken.lua"));
+  EXPECT_FALSE(screen_.setup || screen_.closed || folder_.Has("replay"));
+}
+
+// A puzzle that lays thirty cards of distinct scripts, each keeping 12 MiB as it is laid, more than the heap holds,
+// starts all the same: the hoarders are each stopped by their own bounds and silenced alone, and named.
+TEST_F(Puzzles, ThatLayHoardersStartWithTheHoardersSilenced) {
   std::string laying = "Debug.ReloadFieldBegin(DOPT_FIRST_TURN_BATTLE | DOPT_AUTO_ANSWER_SECOND)\n";
   for (size_t card = 0; card < 30; ++card) {
     const std::string code = std::to_string(StarterSet::Get().cards().at(card).code);
@@ -94,9 +101,10 @@ TEST_F(Puzzles, ThatCannotBeStartedAreNamed) {
     laying += "Debug.AddCard(" + code + ", 0, 0, ZONE_HAND, 0, FACE_DOWN)\n";
   }
   folder_.Write("single/hoarders.lua", laying + "Debug.ReloadFieldEnd()\n");
-  for (const wchar_t* name : {L"missing.lua", L"broken.lua", L"hoarders.lua"}) Play({.name = name});
-  EXPECT_THAT(screen_.unstarted_puzzles, ElementsAre(L"missing.lua", L"broken.lua", L"hoarders.lua"));
-  EXPECT_FALSE(screen_.setup || screen_.closed || folder_.Has("replay"));
+  Play({.name = L"hoarders.lua"});
+  EXPECT_THAT(screen_.unstarted_puzzles, IsEmpty());
+  EXPECT_TRUE(screen_.setup);
+  EXPECT_THAT(screen_.script_errors, Not(IsEmpty()));
 }
 
 // A script too long to load is the script's own fault, met alike by every run of the puzzle: its card goes without it.

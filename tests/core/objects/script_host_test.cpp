@@ -454,11 +454,12 @@ INSTANTIATE_TEST_SUITE_P(
                "target_range = {ZONE_DECK, 0}, operation = function() while true do end end})",
                "Duel.SpecialSummon(Duel.GetDecktopGroup(0, 1), 0, 0, 0, false, false, FACE_UP_ATTACK, 0x4)", true},
         SetOff{"ByTheEndOfTheChain", LoopingAnswerTo("EVC_CHAIN_END"), "", false},
-        // Card 101's answers spend nearly the action, and card 103's one answer to the next event passes it, offending
-        // too little to be silenced itself: 101 is silenced beside it, and 103's call goes on.
-        SetOff{"ByEventsAtTheActionsBoundBesideAnothersCall", CountingAnswersTo("EVC_CUSTOM_BASE", 65, "2.305e6"),
+        // Card 101's answers spend nearly the action, and card 103's one answer to the next event, within what a call
+        // may spend of its own in the overtime, passes it, offending too little to be silenced itself: 101 is silenced
+        // beside it, and 103's call goes on.
+        SetOff{"ByEventsAtTheActionsBoundBesideAnothersCall", CountingAnswersTo("EVC_CUSTOM_BASE", 65, "2.3065e6"),
                kRaisesTwoEvents, true, "a function of this script ran out of its bounds, and the duel calls it no more",
-               CountingAnswersTo("EVC_CUSTOM_BASE + 1", 1, "4.5e5")},
+               CountingAnswersTo("EVC_CUSTOM_BASE + 1", 1, "1.2e5")},
         // Card 103's answers pass the action and offend, and 103's own line says so: 101, the heaviest, is silenced
         // with it.
         SetOff{"ByEventsAtTheActionsBoundWithAnothersCall", CountingAnswersTo("EVC_CUSTOM_BASE", 60, "2.3e6"),

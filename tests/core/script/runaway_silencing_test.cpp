@@ -154,12 +154,17 @@ INSTANTIATE_TEST_SUITE_P(
 class AHeavyRunawayBeside : public HonestBeside, public ::testing::WithParamInterface<bool> {};
 
 // One function of a card's, cloned in five effects, spends the action's budget; an honest card of the same standby
-// phase spends a little over the least that offends, before the runaway or in the overtime after it. The runaway,
-// which spent hundreds of times as much, is the one silenced: the honest card goes on, in this turn and the next.
+// phase spends a little over the least that offends, by one function cloned in eight effects, each within what a call
+// may spend of its own in the overtime, before the runaway or in the overtime after it. The runaway, which spent
+// hundreds of times as much, is the one silenced: the honest card goes on, in this turn and the next.
 TEST_P(AHeavyRunawayBeside, SilencesTheRunawayAndNotTheCardThatSpentALittleOverTheLeast) {
   const std::string heavy = "for i = 1, 5 do\n" + AtStandby("for i = 1, 4e7 do end") + "end\n";
-  constexpr int64_t kHonestSpends = kScriptOffenderInstructions + 100'000;
-  const std::string honest = AtStandby("for i = 1, " + std::to_string(kHonestSpends) + " do end  Note('honest')");
+  constexpr int kHonestCalls = 8;
+  constexpr int64_t kHonestSpends = (kScriptOffenderInstructions + 100'000) / kHonestCalls;
+  static_assert(kHonestSpends < kScriptOvertimeOwnCallBudget);
+  const std::string honest = "for i = 1, " + std::to_string(kHonestCalls) + " do\n" +
+                             AtStandby("for i = 1, " + std::to_string(kHonestSpends) + " do end") + "end\n" +
+                             AtStandby("Note('honest')");
   const bool honest_first = GetParam();
   Field(0, Monster(honest_first ? 102 : 101).With(honest_first ? honest : heavy));
   Field(0, Monster(honest_first ? 101 : 102).With(honest_first ? heavy : honest));
@@ -209,6 +214,52 @@ INSTANTIATE_TEST_SUITE_P(
     Scripts, ManyHostileCards,
     ::testing::Values(ManyCards{100, "for i = 1, 2.3e6 do end"},  // each just under a sixty-fourth of the budget
                       ManyCards{40, "while true do end"}));       // each a runaway of a whole call
+
+struct HonestAmongRunaways {
+  const char* name;
+  std::string lua;  // Of the honest card's standby effect, which notes "honest".
+};
+
+std::ostream& operator<<(std::ostream& out, const HonestAmongRunaways& honest) { return out << honest.name; }
+
+class HundredsOfRunaways : public HonestBeside, public ::testing::WithParamInterface<HonestAmongRunaways> {};
+
+// Four hundred cards of distinct scripts in the graveyard each run a plain loop at the standby phase, as a puzzle may
+// lay them. The first spend their calls' budget and the action's, and each of the rest is stopped in the action's
+// overtime by what a call may spend of its own there. Every one of them is named and silenced, the action spends no
+// more than its budget and overtime, and the honest card after them runs its effect, in this turn and the next: one
+// that only notes, and one that reads a value of another card's over and over, which spends twice what a call
+// may spend of its own in the overtime, but no more of its own than half of it.
+TEST_P(HundredsOfRunaways, LeaveTheHonestCardAfterThemItsRun) {
+  constexpr uint32_t kFirstRunaway = 5001;
+  constexpr int kRunaways = 400;
+  for (int card = 0; card < kRunaways; ++card) {
+    Put(0, Monster(kFirstRunaway + card).With(InGraveyardAtStandby("while true do end")), ZONE_GRAVE);
+  }
+  Field(0, Monster(103).With("Add(c, {code = EFC_UPDATE_ATTACK, value = function() for i = 1, 2e4 do end return 0 "
+                             "end})"));
+  Put(0, Monster(102).With(InGraveyardAtStandby(GetParam().lua)), ZONE_GRAVE);
+  Start();
+  const Texts errors = TakeScriptErrors();
+  for (int card = 0; card < kRunaways; ++card) {
+    EXPECT_THAT(errors, Contains(StartsWith("c" + std::to_string(kFirstRunaway + card) + ": "))) << card;
+  }
+  EXPECT_THAT(errors, Each(AllOf(StartsWith("c5"), HasSubstr(kNoMore))));
+  EXPECT_LE(duel()->script_host.budget.largest_action(),
+            kScriptActionBudget + kScriptActionBudget / kOvertimeShareOfPool);
+  ExpectTheHonestEffectInThisTurnAndTheNext();
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, HundredsOfRunaways,
+                         ::testing::Values(HonestAmongRunaways{"Noting", "Note('honest')"},
+                                           HonestAmongRunaways{
+                                               "ReadingAHeavyValue",
+                                               "local read, sum = Find(103), 0  for k = 1, " +
+                                                   std::to_string(2 * kScriptOvertimeOwnCallBudget / 20'000) +
+                                                   " do sum = sum + read:GetAttack() end  for i = 1, " +
+                                                   std::to_string(kScriptOvertimeOwnCallBudget / 2) +
+                                                   " do end  Note('honest')"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A hundred cards of distinct scripts in the graveyard each hoard texts of a mebibyte at the standby phase, in a global
 // table of its own, until a bound stops it: the first by their calls' budget, the next by the open half of the heap,
@@ -348,14 +399,15 @@ TEST_F(RunawaySilencing, AHoardKeptAcrossTheHostsQuestionsRefusesTheDuelNothing)
   EXPECT_LE(duel()->script_host.budget.peak_heap_bytes(), kScriptMemoryCap);
 }
 
-// So many cards of distinct codes that each stay under the least that offends spend the action and its overtime
-// before the honest card's turn comes: the action refuses the rest of its calls, but the cards that spent it are
-// silenced, and the honest card runs in the next turn.
+// So many cards of distinct codes that each stay under the least that offends spend the action, and then, each stopped
+// in the overtime by what a call may spend of its own there, the overtime too, before the honest card's turn comes:
+// the action refuses the rest of its calls, but the cards that spent it are silenced, and the honest card runs in the
+// next turn.
 TEST_F(RunawaySilencing, ManyCardsUnderTheLeastThatOffendSpendOneActionAtMost) {
   constexpr uint32_t kFirstHostile = 1001;
   constexpr int64_t kEach = kScriptOffenderInstructions - 10'000;
-  constexpr int64_t kMostRun = kScriptActionBudget + kScriptActionBudget / kOvertimeShareOfPool;
-  constexpr int kCards = kMostRun / kEach + 10;
+  constexpr int kCards =
+      kScriptActionBudget / kEach + kScriptActionBudget / kOvertimeShareOfPool / kScriptOvertimeOwnCallBudget + 10;
   for (int card = 0; card < kCards; ++card) {
     Put(0, Monster(kFirstHostile + card).With(InGraveyardAtStandby("for i = 1, " + std::to_string(kEach) + " do end")),
         ZONE_GRAVE);
@@ -501,11 +553,12 @@ TEST_F(RunawaySilencing, AnHonestCallOrdersAsEverAfterARunawayOrderingWithinIt) 
 }
 
 // A reader of its attack, on which many cards' value functions run away, goes on past each of them, silenced alone,
-// but only as far as the action's budget and its overtime: there the action refuses its calls, and the runaways that
-// the reader did not reach are left uncalled. (Whether the reader's own last line still runs depends only on where in
-// the last runaway the overtime ran out.)
+// each in the overtime by what it may spend of its own there, but only as far as the action's budget and its
+// overtime: there the action refuses its calls, and the runaways that the reader did not reach are left uncalled.
+// (Whether the reader's own last line still runs depends only on where in the last runaway the overtime ran out.)
 TEST_F(RunawaySilencing, ACallerOfOneRunawayAfterAnotherEndsByTheActionsBudget) {
-  constexpr int kRunaways = 100;
+  constexpr int kRunaways = kScriptActionBudget / kScriptInstructionBudget +
+                            kScriptActionBudget / kOvertimeShareOfPool / kScriptOvertimeOwnCallBudget + 10;
   for (int card = 0; card < kRunaways; ++card) {
     Put(0,
         Monster(1001 + card)
