@@ -155,6 +155,7 @@ class ScriptHost::Call {
 
   // The working slots hold the function and its few arguments.
   bool RunFunction(ScriptRef function, ScriptParams params, int result_count) {
+    called_ = function;
     if (PushRefOrNil(state_, function) != LUA_TFUNCTION) return Fail(kFunctionCaller + kNoFunction);
     if (!room_ || params.size() >= kWorkingSlots) return Run(params, result_count);
     PushParamsInRoom(state_, params, source_);
@@ -168,6 +169,9 @@ class ScriptHost::Call {
     for (int extra = -extra_count; extra < 0; ++extra) source_.PushCopy(state_, extra);
     return Protect(1, FunctionAt(), lua_gettop(state_) - first_result());
   }
+
+  // The pushed function is the one that `function` refers to.
+  void NoteCalled(ScriptRef function) { called_ = function; }
 
   // Leaves the results on the caller's stack.
   void KeepResults() {
@@ -211,7 +215,7 @@ class ScriptHost::Call {
     if (handler != 0) lua_remove(state_, handler);
     if (status == LUA_OK) return true;
     if (host_.duel.library_call_state) ++host_.failed_calls_;
-    host_.LogErrorOnStack(state_);
+    host_.LogErrorOnStack(state_, called_);
     return false;
   }
 
@@ -226,6 +230,7 @@ class ScriptHost::Call {
   int base_;
   SourceStack source_;
   ScriptOwners::Scope owner_;
+  ScriptRef called_ = 0;  // The function called, where a reference names it.
 };
 
 void ScriptHost::ChargeFailedCalls() {
@@ -383,6 +388,7 @@ bool ScriptHost::CallFunction(ScriptRef function, size_t argument_count, int res
   }
   Call call(*this, owners.OfRef(function));
   PushRefOrNil(call.state(), function);
+  call.NoteCalled(function);
   return RunPendingCall(call, caller, result_count);
 }
 
@@ -436,7 +442,8 @@ bool ScriptHost::StartCoroutine(ScriptRef function) {
                          .thread_ref = luaL_ref(state, LUA_REGISTRYINDEX),
                          .owner = owners.OfRef(function),
                          .raiser = RaiserOfNewCall(),
-                         .spender = spender});
+                         .spender = spender,
+                         .serial = ++coroutines_begun_});
   ++nesting_depth;
   return true;
 }
@@ -456,10 +463,10 @@ void ScriptHost::EndCoroutine() {
   LeaveCall();
 }
 
-void ScriptHost::EndLeftCoroutine(lua_State* thread) {
+void ScriptHost::EndLeftCoroutine(uint64_t serial) {
   // While the duel ends, its units go with the field, and the coroutines with the interpreter.
-  if (!duel.field || std::ranges::find(coroutines_, thread, &Coroutine::thread) == coroutines_.end()) return;
-  while (coroutines_.back().thread != thread) EndCoroutine();
+  if (!duel.field || std::ranges::find(coroutines_, serial, &Coroutine::serial) == coroutines_.end()) return;
+  while (coroutines_.back().serial != serial) EndCoroutine();
   EndCoroutine();
 }
 
@@ -517,6 +524,7 @@ CoroutineResult ScriptHost::RunInnermostCoroutine() {
   ScriptBudget::Spent spent = coroutines_.back().spent;
   const ScriptOwner owner = coroutines_.back().owner;
   const ScriptOwner raiser = coroutines_.back().raiser;
+  const ScriptRef function = coroutines_.back().function;
   EnterScripts(spent.begun);
   {
     const ScriptOwners::Scope running(owners, owner, raiser);
@@ -535,7 +543,7 @@ CoroutineResult ScriptHost::RunInnermostCoroutine() {
     // Its error counts among its owner's lines. No handler ran within it, but its stack is left as it failed.
     const ScriptOwners::Scope running(owners, owner, raiser);
     raised_place_ = ErrorPlaceOnStack(thread, 0);
-    LogErrorOnStack(thread);
+    LogErrorOnStack(thread, function);
   } else if (result_count > 0) {
     result.value = ToExactInt(thread, -1);
   }

@@ -57,6 +57,9 @@ constexpr char kRefusedAt[] = "; the request refused was made at ";
 constexpr char kRefusedInACallOf[] = "; the request refused was made in a call of ";
 constexpr char kNotEnoughMemory[] = "not enough memory";
 constexpr char kInACallOf[] = ", in a call that ";
+// Of a function that another card's script wrote, as one copied from it, whose text an error of it is.
+constexpr char kInAFunctionOf[] = ": in a function of ";
+constexpr char kThatItRan[] = "'s that it ran: ";
 constexpr char kLedTo[] = "'s calls led to";
 
 // The references that the host's questions take live in a table of their own, which the duel's replay never fills: had
@@ -494,9 +497,34 @@ std::string ScriptHost::SilencingLine(const ScriptRunaways::Silenced& silenced, 
   return owners.Name(silenced.owner) + says + (silenced.for_another ? std::string() : CauseOfSilencing(silenced.owner));
 }
 
+// The card whose script wrote the function that `function` refers to, where that is another card than `owner`, whose
+// function it is: a copier's function that it copied from another card is written by the other, whose text its errors
+// are. Else `owner`, as for a function that the shared scripts built for the owner, or one that a script made from a
+// chunk of its own, whose name tells nothing of whose it is.
+ScriptOwner ScriptHost::WriterOfFunction(lua_State* state, ScriptRef function, const ScriptOwner& owner) const {
+  constexpr std::string_view kCardScripts = "@./script/c";
+  constexpr std::string_view kScriptEnd = ".lua";
+  if (function == 0 || !lua_checkstack(state, 1)) return owner;
+  if (PushRefOrNil(state, function) != LUA_TFUNCTION) {
+    lua_pop(state, 1);
+    return owner;
+  }
+  lua_Debug record;
+  lua_getinfo(state, ">S", &record);
+  std::string_view source(record.source, record.srclen);
+  if (!source.starts_with(kCardScripts) || !source.ends_with(kScriptEnd)) return owner;
+  source = source.substr(kCardScripts.size(), source.size() - kCardScripts.size() - kScriptEnd.size());
+  uint32_t code = 0;
+  for (const char digit : source) {
+    if (digit < '0' || digit > '9' || code > UINT32_MAX / 10) return owner;
+    code = code * 10 + static_cast<uint32_t>(digit - '0');
+  }
+  return code == 0 || code == owner.code ? owner : ScriptOwner{.code = code};
+}
+
 // When the error silenced the function that ran away, its one line says so, and names its card or puzzle, and the
 // other whose call led to it.
-void ScriptHost::LogErrorOnStack(lua_State* state) {
+void ScriptHost::LogErrorOnStack(lua_State* state, ScriptRef failed_function) {
   const std::string place = std::exchange(raised_place_, {});
   std::vector<ScriptRunaways::Silenced> silenced = budget.TakeNewlySilenced();
   const bool logs_error = budget.ShouldLogError();
@@ -542,12 +570,19 @@ void ScriptHost::LogErrorOnStack(lua_State* state) {
     const std::string_view at = std::string_view(place).substr(place.starts_with('@') ? 1 : 0);
     line = SilencingLine(first, /*too=*/false) +
            (at.empty() ? kRefusedInACallOf + owners.Name(running) + "'s" : kRefusedAt + std::string(at));
+    LogSilencing(first.owner, line);
   } else {
     const char* suffix = first.whole_owner ? (InHostQuery() ? kSilencedWholeSuffixInQuestions : kSilencedWholeSuffix)
                                            : (InHostQuery() ? kSilencedSuffixInQuestions : kSilencedSuffix);
-    line = owners.Name(first.owner) + ": " + line + suffix + CauseOfSilencing(first.owner);
+    // The text is the script's that wrote the function, which chose it, and the line says so where that is another
+    // card's than the silenced one: either of the two may be the hostile one, the one that wrote the function as one
+    // that the other copied, or the one that runs it, as one that cloned the other's effect.
+    const ScriptOwner writer =
+        SameOwner(first.owner, running) ? WriterOfFunction(state, failed_function, running) : first.owner;
+    const std::string in = SameOwner(writer, first.owner) ? ": " : kInAFunctionOf + owners.Name(writer) + kThatItRan;
+    line = owners.Name(first.owner) + in + line + suffix + CauseOfSilencing(first.owner);
+    LogSilencing(first.owner, line);
   }
-  LogSilencing(first.owner, line);
   for (size_t other = 1; other < silenced.size(); ++other) {
     LogSilencing(silenced[other].owner, SilencingLine(silenced[other], /*too=*/true));
   }

@@ -108,12 +108,12 @@ class ScriptHost {
    public:
     CoroutineHold() = default;
     CoroutineHold(CoroutineHold&& other) noexcept
-        : host_(std::exchange(other.host_, nullptr)), thread_(other.thread_) {}
+        : host_(std::exchange(other.host_, nullptr)), serial_(other.serial_) {}
     CoroutineHold& operator=(CoroutineHold&& other) noexcept {
       if (this != &other) {
         Leave();
         host_ = std::exchange(other.host_, nullptr);
-        thread_ = other.thread_;
+        serial_ = other.serial_;
       }
       return *this;
     }
@@ -123,16 +123,17 @@ class ScriptHost {
 
    private:
     friend class ScriptHost;
-    CoroutineHold(ScriptHost* host, lua_State* thread) : host_(host), thread_(thread) {}
+    CoroutineHold(ScriptHost* host, uint64_t serial) : host_(host), serial_(serial) {}
     void Leave() {
-      if (host_) std::exchange(host_, nullptr)->EndLeftCoroutine(thread_);
+      if (host_) std::exchange(host_, nullptr)->EndLeftCoroutine(serial_);
     }
     ScriptHost* host_ = nullptr;
-    lua_State* thread_ = nullptr;
+    // The coroutine's own number, never another's: its thread, once collected, may be made again for a later one.
+    uint64_t serial_ = 0;
   };
   // For the coroutine that has just yielded to the caller.
   CoroutineHold HoldInnermostCoroutine() {
-    return coroutines_.empty() ? CoroutineHold() : CoroutineHold(this, coroutines_.back().thread);
+    return coroutines_.empty() ? CoroutineHold() : CoroutineHold(this, coroutines_.back().serial);
   }
   // Whether CallCoroutine would start the function only to find it silenced, and fail at once with nothing logged. The
   // core then spares the coroutine it would make and collect for nothing: the clones of a silenced effect may come by
@@ -235,6 +236,8 @@ class ScriptHost {
   // The line of a function of `silenced`'s, or its whole card or file, that a bound silenced beside, or `too` with, the
   // one whose line names what ran out.
   std::string SilencingLine(const ScriptRunaways::Silenced& silenced, bool too) const;
+  // Whose script wrote the function that `function` refers to, of `owner`'s (see WriterOfFunction).
+  ScriptOwner WriterOfFunction(lua_State* state, ScriptRef function, const ScriptOwner& owner) const;
   // Notes, for the log alone, whose calls led to the call that begins (see CauseOfSilencing).
   void NoteCauseOfCall();
   // Whose event or operation a call that the core begins answers, a plain one or a coroutine (see ScriptOwners::Scope):
@@ -253,6 +256,7 @@ class ScriptHost {
     ScriptOwner owner;
     ScriptOwner raiser;  // Of the event or operation that it answers (see RaiserOfNewCall).
     ScriptFunction spender;
+    uint64_t serial;  // Of the coroutines over the duel, from 1 (see CoroutineHold).
   };
 
   void OpenLibraries(uint32_t seed);
@@ -289,16 +293,18 @@ class ScriptHost {
   std::vector<Coroutine>::iterator FindCoroutine(ScriptRef function);
   CoroutineResult RunInnermostCoroutine();
   void EndCoroutine();
-  // The coroutine of `thread`, which its caller left behind, ends, and so do those that nest in it.
-  void EndLeftCoroutine(lua_State* thread);
+  // The coroutine numbered `serial`, which its caller left behind, ends, and so do those that nest in it.
+  void EndLeftCoroutine(uint64_t serial);
   void LeaveCall();
-  void LogErrorOnStack(lua_State* state);
+  // `failed_function` refers to the function whose call failed, where the caller knows it.
+  void LogErrorOnStack(lua_State* state, ScriptRef failed_function = 0);
   // The handler of the core's calls, which notes where an error arose (see TakeLogLine).
   static int NoteErrorPlace(lua_State* state);
   // Where the error that `state` raised arose, looking out from `innermost_level` of its stack.
   std::string ErrorPlaceOnStack(lua_State* state, int innermost_level) const;
 
   std::vector<Coroutine> coroutines_;  // They nest as their processing units do: the last is the innermost.
+  uint64_t coroutines_begun_ = 0;
   // The libraries' own tables, whatever a script does to the globals.
   ScriptRef card_library_ = 0;
   ScriptRef effect_library_ = 0;

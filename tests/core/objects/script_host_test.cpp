@@ -481,6 +481,33 @@ TEST_F(Scripts, ACoroutineLeftBehindLeadsToNoLaterCall) {
   EXPECT_THAT(TakeScriptErrors(), ElementsAre("c101: the script ran too long; the duel calls this function no more"));
 }
 
+// An honest card copies the setup of another, whose answer to an event runs away in the copy. The copy's function is
+// the copier's, which keeps it and is silenced for it, but its text is the copied card's, whose script wrote it and
+// chose it: the line says so, and never writes that text as the copier's own, here after the copy's hints ran out,
+// even from a chunk that the copied script made.
+TEST_F(Scripts, ACopiedScriptsFailureIsWrittenAsItsOwn) {
+  constexpr char kTooManyHints[] = "pcall(function() while true do Duel.Hint(HINT_MESSAGE, 0, 1) end end) ";
+  const std::pair<std::string, std::string> kCases[] = {
+      {"while true do end", "the script ran too long; the duel calls this function no more"},
+      {kTooManyHints + std::string("error('broken by c101', 0)"), "broken by c101; "},
+      {"load(\"" + std::string(kTooManyHints) + "error('broken by c101', 0)\")()", "broken by c101; "},
+  };
+  uint32_t copier = 100;
+  for (const auto& [hostile, says] : kCases) {
+    const std::string copied = std::to_string(++copier + 100);
+    const std::string event = "EVC_CUSTOM_BASE + " + copied;
+    Define(Monster(copier + 100).With("Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = " + event +
+                                      ", range = ZONE_MONSTER, operation = function() " + hostile + " end})"));
+    Field(0, Monster(copier).With("c:CopyEffect(" + copied + ", 0, 1)"));
+    Resolve("Duel.RaiseEvent(e:GetHandler(), " + event + ", e, 0, 0, 0, 0)");
+    EXPECT_THAT(TakeScriptErrors(),
+                ElementsAre(AllOf(StartsWith("c" + std::to_string(copier) + ": in a function of c" + copied +
+                                             "'s that it ran: " + says),
+                                  HasSubstr("no more"))))
+        << hostile;
+  }
+}
+
 // A card whose condition fails at another line of its script at each call, of `places` in turn.
 std::string ManyPlaces(int places) {
   std::string script =
