@@ -131,7 +131,6 @@ class ScriptHost::Call {
     host_.current_state = state_;
     host_.BeginPlainCall();
     host_.EnterScripts();
-    host_.NoteCauseOfCall();
     ++host_.nesting_depth;
   }
   Call(const Call&) = delete;
@@ -202,6 +201,7 @@ class ScriptHost::Call {
   bool Protect(int result_count, const ScriptFunction& function, int argument_count) {
     ScriptBudget& budget = host_.budget;
     if (budget.IsSilenced(function)) return false;
+    host_.NoteCauseOfCall(function);
     int status = LUA_OK;
     const int handler = lua_checkstack(state_, 1) ? lua_gettop(state_) - argument_count : 0;
     if (handler != 0) {
@@ -215,7 +215,7 @@ class ScriptHost::Call {
     if (handler != 0) lua_remove(state_, handler);
     if (status == LUA_OK) return true;
     if (host_.duel.library_call_state) ++host_.failed_calls_;
-    host_.LogErrorOnStack(state_, called_);
+    host_.LogErrorOnStack(state_, called_, function);
     return false;
   }
 
@@ -525,10 +525,11 @@ CoroutineResult ScriptHost::RunInnermostCoroutine() {
   const ScriptOwner owner = coroutines_.back().owner;
   const ScriptOwner raiser = coroutines_.back().raiser;
   const ScriptRef function = coroutines_.back().function;
+  const ScriptFunction spender = coroutines_.back().spender;
   EnterScripts(spent.begun);
   {
     const ScriptOwners::Scope running(owners, owner, raiser);
-    NoteCauseOfCall();
+    NoteCauseOfCall(coroutines_.back().spender);
     const ScriptBudget::Run run(budget, thread, spent, coroutines_.back().spender);
     status = lua_resume(thread, main_state, argument_count, &result_count);
   }
@@ -543,7 +544,7 @@ CoroutineResult ScriptHost::RunInnermostCoroutine() {
     // Its error counts among its owner's lines. No handler ran within it, but its stack is left as it failed.
     const ScriptOwners::Scope running(owners, owner, raiser);
     raised_place_ = ErrorPlaceOnStack(thread, 0);
-    LogErrorOnStack(thread, function);
+    LogErrorOnStack(thread, function, spender);
   } else if (result_count > 0) {
     result.value = ToExactInt(thread, -1);
   }

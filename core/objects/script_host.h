@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -205,7 +206,8 @@ class ScriptHost {
   void StartActionLog() {
     log_lines_.BeginAction();
     causes_of_calls_.clear();
-    last_noted_cause_ = {};
+    causes_of_owners_calls_.clear();
+    last_noted_cause_.reset();
   }
   const ScriptLogLines& log_lines() const { return log_lines_; }
   // For what the core refuses outside any call, such as a record that a hoarder may not hold: the line that names what
@@ -232,14 +234,17 @@ class ScriptHost {
   void LogSilencing(const ScriptOwner& owner, const std::string& line);
   // What the line of a function of `silenced`'s that a bound silenced adds of whose call led to it: the running call's
   // cause, where it is `silenced`'s own call, or else the one that led to all of `silenced`'s calls of the action.
-  std::string CauseOfSilencing(const ScriptOwner& silenced) const;
+  // `running_function` is the running call's function, where it is known.
+  std::string CauseOfSilencing(const ScriptRunaways::Silenced& silenced,
+                               const std::optional<ScriptFunction>& running_function) const;
   // The line of a function of `silenced`'s, or its whole card or file, that a bound silenced beside, or `too` with, the
   // one whose line names what ran out.
-  std::string SilencingLine(const ScriptRunaways::Silenced& silenced, bool too) const;
+  std::string SilencingLine(const ScriptRunaways::Silenced& silenced, bool too,
+                            const std::optional<ScriptFunction>& running_function = std::nullopt) const;
   // Whose script wrote the function that `function` refers to, of `owner`'s (see WriterOfFunction).
   ScriptOwner WriterOfFunction(lua_State* state, ScriptRef function, const ScriptOwner& owner) const;
   // Notes, for the log alone, whose calls led to the call that begins (see CauseOfSilencing).
-  void NoteCauseOfCall();
+  void NoteCauseOfCall(const ScriptFunction& function);
   // Whose event or operation a call that the core begins answers, a plain one or a coroutine (see ScriptOwners::Scope):
   // the event's raiser that the core answers now, or else the script that waits for what the core does, such as a value
   // that the core asks, or the cost of a summon that it pays, as it carries out a card's operation, whose errors are
@@ -296,8 +301,10 @@ class ScriptHost {
   // The coroutine numbered `serial`, which its caller left behind, ends, and so do those that nest in it.
   void EndLeftCoroutine(uint64_t serial);
   void LeaveCall();
-  // `failed_function` refers to the function whose call failed, where the caller knows it.
-  void LogErrorOnStack(lua_State* state, ScriptRef failed_function = 0);
+  // `failed_function` refers to the function whose call failed, and `failed` is what the bounds know it by, where the
+  // caller knows them.
+  void LogErrorOnStack(lua_State* state, ScriptRef failed_function = 0,
+                       const std::optional<ScriptFunction>& failed = std::nullopt);
   // The handler of the core's calls, which notes where an error arose (see TakeLogLine).
   static int NoteErrorPlace(lua_State* state);
   // Where the error that `state` raised arose, looking out from `innermost_level` of its stack.
@@ -321,16 +328,26 @@ class ScriptHost {
   // The cards and files whose refused records the log has named: each once a duel, as a silenced one is, however many
   // of their records are refused.
   std::set<std::pair<uint32_t, int>> named_for_refused_records_;
-  // Of each card or file whose script the core called in this action, the other whose calls led to every one of those
-  // calls, or nobody where none did, or more than one did. Only the log reads it.
+  // Of each function that the core called in this action, and of each card or file whose functions those were, the
+  // other whose calls led to every one of those calls, or nobody where none did, or more than one did. Only the log
+  // reads them.
   struct CauseOfCalls {
     ScriptOwner cause;
     bool mixed = false;
   };
-  std::map<std::pair<uint32_t, int>, CauseOfCalls> causes_of_calls_;
-  std::pair<ScriptOwnerId, ScriptOwnerId> last_noted_cause_;  // Of the call that began last: its owner, and its cause.
-  std::string raised_place_;       // Of the error that the handler saw last, till it is logged.
-  std::string_view logged_place_;  // Of the error being logged; none for the core's own lines.
+  using FunctionKey = std::tuple<ScriptFunction::Kind, uint64_t, uint32_t, int>;
+  static FunctionKey KeyOf(const ScriptFunction& function) {
+    return {function.kind, function.id, function.owner.code, function.owner.file};
+  }
+  std::map<FunctionKey, CauseOfCalls> causes_of_calls_;
+  std::map<std::pair<uint32_t, int>, CauseOfCalls> causes_of_owners_calls_;
+  struct NotedCause {
+    ScriptFunction function;
+    ScriptOwnerId cause;
+  };
+  std::optional<NotedCause> last_noted_cause_;  // Of the call that began last.
+  std::string raised_place_;                    // Of the error that the handler saw last, till it is logged.
+  std::string_view logged_place_;               // Of the error being logged; none for the core's own lines.
 };
 
 // For the script libraries.

@@ -459,6 +459,14 @@ INSTANTIATE_TEST_SUITE_P(
         SetOff{"ByEventsAtTheActionsBoundBesideAnothersCall", CountingAnswersTo("EVC_CUSTOM_BASE", 65, "2.305e6"),
                kRaisesTwoEvents, true, "a function of this script ran out of its bounds, and the duel calls it no more",
                CountingAnswersTo("EVC_CUSTOM_BASE + 1", 1, "4.5e5")},
+        // The same, where card 101 has a condition too, which card 103's answer asks for: what led to the calls of
+        // 101's answers is told apart from what led to those of its other function.
+        SetOff{"ByEventsAtTheActionsBoundBesideAnothersCallWhereAnotherFunctionAnswersAnother",
+               CountingAnswersTo("EVC_CUSTOM_BASE", 65, "2.305e6") +
+                   "  Add(c, {code = 1000, condition = function() return true end})",
+               kRaisesTwoEvents, true, "a function of this script ran out of its bounds, and the duel calls it no more",
+               "Add(c, {type = EFT_AREA | EFT_CONTINUOUS, range = ZONE_MONSTER, code = EVC_CUSTOM_BASE + 1, "
+               "operation = function() Find(101):IsHasEffect(1000)  for i = 1, 4.5e5 do end end})"},
         // Card 103's answers pass the action and offend, and 103's own line says so: 101, the heaviest, is silenced
         // with it.
         SetOff{"ByEventsAtTheActionsBoundWithAnothersCall", CountingAnswersTo("EVC_CUSTOM_BASE", 60, "2.3e6"),
@@ -496,14 +504,14 @@ TEST_F(Scripts, ACopiedScriptsFailureIsWrittenAsItsOwn) {
   for (const auto& [hostile, says] : kCases) {
     const std::string copied = std::to_string(++copier + 100);
     const std::string event = "EVC_CUSTOM_BASE + " + copied;
-    Define(Monster(copier + 100).With("Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = " + event +
-                                      ", range = ZONE_MONSTER, operation = function() " + hostile + " end})"));
+    Define(Monster(copier + 100)
+               .With("Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = " + event +
+                     ", range = ZONE_MONSTER, operation = function() " + hostile + " end})"));
     Field(0, Monster(copier).With("c:CopyEffect(" + copied + ", 0, 1)"));
     Resolve("Duel.RaiseEvent(e:GetHandler(), " + event + ", e, 0, 0, 0, 0)");
-    EXPECT_THAT(TakeScriptErrors(),
-                ElementsAre(AllOf(StartsWith("c" + std::to_string(copier) + ": in a function of c" + copied +
-                                             "'s that it ran: " + says),
-                                  HasSubstr("no more"))))
+    EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c" + std::to_string(copier) + ": in a function of c" +
+                                                                 copied + "'s that it ran: " + says),
+                                                      HasSubstr("no more"))))
         << hostile;
   }
 }
