@@ -477,7 +477,9 @@ ScriptOwner ScriptHost::RaisingOwner() const {
 
 ScriptOwner ScriptHost::RaiserOfNewCall() const {
   if (owners.raiser().known() || budget.in_call() || InHostQuery()) return owners.raiser();
-  return RaisingOwner();
+  // An event of the rules is nobody's, unless a script waits for what the core does.
+  const ScriptOwner waiting = RaisingOwner();
+  return waiting.known() ? waiting : owners.raiser();
 }
 
 ScriptRun ScriptHost::RaisingRun() {

@@ -61,6 +61,8 @@ constexpr char kInACallOf[] = ", in a call that ";
 constexpr char kInAFunctionOf[] = ": in a function of ";
 constexpr char kThatItRan[] = "'s that it ran: ";
 constexpr char kLedTo[] = "'s calls led to";
+// Of a call that answers an event that no script raised, nor the core for any effect.
+constexpr char kByTheRules[] = ", in a call that the duel's rules led to";
 
 // The references that the host's questions take live in a table of their own, which the duel's replay never fills: had
 // they come from the registry, its free list would hand the duel's next references other numbers in the room, and the
@@ -459,7 +461,9 @@ void ScriptHost::NoteCauseOfCall(const ScriptFunction& function) {
   const ScriptOwner running = owners.Running();
   if (!running.known()) return;
   const ScriptOwner causer = owners.Causer();
-  const ScriptOwnerId cause(SameOwner(causer, running) ? ScriptOwner() : causer);
+  const ScriptOwnerId cause(!SameOwner(causer, running) ? causer
+                            : owners.AnswersTheRules()  ? ScriptOwners::Rules()
+                                                        : ScriptOwner());
   const NotedCause noted{.function = function, .cause = cause};
   if (last_noted_cause_ && last_noted_cause_->function == function && last_noted_cause_->cause.code == cause.code &&
       last_noted_cause_->cause.file == cause.file) {
@@ -487,10 +491,12 @@ std::string ScriptHost::CauseOfSilencing(const ScriptRunaways::Silenced& silence
   const bool running_owner = SameOwner(silenced.owner, owners.Running());
   if (running_owner && (!running_function || silenced.whole_owner || *running_function == silenced.function)) {
     cause = owners.Causer();
+    if (SameOwner(cause, silenced.owner) && owners.AnswersTheRules()) return kByTheRules;
   } else if (!InHostQuery()) {
     const std::optional<CauseOfCalls> noted =
         silenced.whole_owner ? Find(causes_of_owners_calls_, std::pair{silenced.owner.code, silenced.owner.file})
                              : Find(causes_of_calls_, KeyOf(silenced.function));
+    if (noted && !noted->mixed && ScriptOwners::IsRules(noted->cause)) return kByTheRules;
     if (noted && !noted->mixed) cause = noted->cause;
   }
   if (!cause.known() || SameOwner(cause, silenced.owner)) return {};

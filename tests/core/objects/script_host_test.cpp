@@ -422,7 +422,7 @@ class ARunawaySetOff : public DuelTest, public ::testing::WithParamInterface<Set
 
 // The line of a function that ran away in a call that another card's led to, as an answer to the other's event or a
 // value that the core asks as it carries out the other's operation, names that other too, so that the log traces the
-// runaway to what set it off; one that nobody else's call led to names nobody else. So does the line of a function that
+// runaway to what set it off; one that an event of the rules set off says so. So does the line of a function that
 // the action's bound silenced beside another card's call, which goes on or fails with it, when the other card led to
 // all its calls.
 TEST_P(ARunawaySetOff, IsTracedToWhatSetItOff) {
@@ -434,8 +434,11 @@ TEST_P(ARunawaySetOff, IsTracedToWhatSetItOff) {
   const auto line = std::ranges::find_if(errors, [](const std::string& text) { return text.starts_with("c101: "); });
   ASSERT_NE(line, errors.end()) << ::testing::PrintToString(errors);
   EXPECT_THAT(*line, AllOf(StartsWith(std::string("c101: ") + set_off.says), HasSubstr("no more")));
-  const std::string traced = ", in a call that c" + std::to_string(kStageCode) + "'s calls led to";
-  EXPECT_EQ(line->ends_with(traced), set_off.by_the_action) << *line;
+  // What the rules set off, with no script behind it, says so.
+  const std::string traced = set_off.by_the_action
+                                 ? ", in a call that c" + std::to_string(kStageCode) + "'s calls led to"
+                                 : ", in a call that the duel's rules led to";
+  EXPECT_THAT(*line, EndsWith(traced));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -476,7 +479,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A unit that gives up on its function while that waits for the core, which the test does by taking the unit of the
 // stage card's operation from the duel's list as the operation waits for the player, leaves its coroutine behind. That
 // coroutine ends with its unit: what the core raises and runs afterwards is not taken for the stage card's doing, and
-// the line of card 101's answer to the end of the chain, an event of the rules, which runs away, names no cause.
+// the line of card 101's answer to the end of the chain, an event of the rules, which runs away, names the rules.
 TEST_F(Scripts, ACoroutineLeftBehindLeadsToNoLaterCall) {
   Field(0, Monster(101).With(LoopingAnswerTo("EVC_CHAIN_END")));
   Resolve("Duel.SelectYesNo(0, 0)");
@@ -486,7 +489,9 @@ TEST_F(Scripts, ACoroutineLeftBehindLeadsToNoLaterCall) {
   ASSERT_NE(waiting, units.end());
   units.erase(waiting);
   Yes();
-  EXPECT_THAT(TakeScriptErrors(), ElementsAre("c101: the script ran too long; the duel calls this function no more"));
+  EXPECT_THAT(TakeScriptErrors(),
+              ElementsAre("c101: the script ran too long; the duel calls this function no more, in a "
+                          "call that the duel's rules led to"));
 }
 
 // An honest card copies the setup of another, whose answer to an event runs away in the copy. The copy's function is
