@@ -62,7 +62,7 @@ StepResult RunFunction(DuelField& field, ProcessingUnit& unit, ScriptRef EffectD
   // A function that an event started runs for the event's raiser, over all its resumes.
   const RaisedEvent* event = starts ? &field.flow.script_events.front() : nullptr;
   const ScriptBudget::CausedBy cause(host.budget, event ? event->cause : 0, event ? event->raise : 0);
-  const ScriptOwners::RaisedBy raised(host.owners, event ? event->raiser.owner() : ScriptOwner());
+  const ScriptOwners::RaisedBy raised(host.owners, event ? ScriptOwners::OfEvent(event->raiser) : ScriptOwner());
   const CoroutineResult result = host.CallCoroutine(state.function, host.pending_params.size(), /*resume=*/!starts);
   if (result.status == CoroutineStatus::kYielded) {
     if (starts) state.coroutine = host.HoldInnermostCoroutine();

@@ -30,7 +30,7 @@ class EventBatch {
   // What the effects that wait for an event run to answer it runs for its raiser.
   void OfferToField(const RaisedEvent& event) {
     const ScriptBudget::CausedBy cause(field_.duel.script_host.budget, event.cause, event.raise);
-    const ScriptOwners::RaisedBy raised(field_.duel.script_host.owners, event.raiser.owner());
+    const ScriptOwners::RaisedBy raised(field_.duel.script_host.owners, ScriptOwners::OfEvent(event.raiser));
     charges_.NextEvent();
     for (DuelEffect* effect : Waiting(EffectKind::kContinuous, event)) OfferContinuous(Visit(effect), event);
     if (IsListedEventCode(event.code)) return;
@@ -43,7 +43,7 @@ class EventBatch {
 
   void OfferToCard(const RaisedEvent& event) {
     const ScriptBudget::CausedBy cause(field_.duel.script_host.budget, event.cause, event.raise);
-    const ScriptOwners::RaisedBy raised(field_.duel.script_host.owners, event.raiser.owner());
+    const ScriptOwners::RaisedBy raised(field_.duel.script_host.owners, ScriptOwners::OfEvent(event.raiser));
     charges_.NextEvent();
     for (DuelEffect* effect : EffectsWithCode(event.card->single_effects, event.code))
       OfferSingleEventEffect(Visit(effect), event);

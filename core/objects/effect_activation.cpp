@@ -233,7 +233,7 @@ ActivationPermit DuelEffect::CheckActivationPermit(EffectList& permits, uint8_t 
 
 // An answer to an event that another card raised is that card's doing too, wherever the core asks for it.
 bool DuelEffect::PassesActivationScripts(uint8_t player, const RaisedEvent& event, ActivationSkips skips) {
-  const ScriptOwners::RaisedBy raised(duel.script_host.owners, event.raiser.owner());
+  const ScriptOwners::RaisedBy raised(duel.script_host.owners, ScriptOwners::OfEvent(event.raiser));
   if (!skips.condition && !CallCondition(player, event)) return false;
   const bool check_cost = !skips.cost && !HasType(EFT_CONTINUOUS);
   // Stays set for the target function, which may want to know whether the cost will be paid.
@@ -250,7 +250,7 @@ bool DuelEffect::PassesConditionForEvent(uint8_t player, const RaisedEvent& even
     if (!card || (card->IsLocation(ZONE_ONFIELD | ZONE_REMOVED) && !card->IsPosition(FACE_UP))) return false;
   }
   const ReasonScope reason(field(), this, player);
-  const ScriptOwners::RaisedBy raised(duel.script_host.owners, event.raiser.owner());
+  const ScriptOwners::RaisedBy raised(duel.script_host.owners, ScriptOwners::OfEvent(event.raiser));
   return CallCondition(player, event);
 }
 

@@ -131,7 +131,6 @@ class ScriptHost::Call {
     host_.current_state = state_;
     host_.BeginPlainCall();
     host_.EnterScripts();
-    host_.NoteCauseOfCall();
     ++host_.nesting_depth;
   }
   Call(const Call&) = delete;
@@ -157,6 +156,7 @@ class ScriptHost::Call {
 
   // The working slots hold the function and its few arguments.
   bool RunFunction(ScriptRef function, ScriptParams params, int result_count) {
+    called_ = function;
     if (PushRefOrNil(state_, function) != LUA_TFUNCTION) return Fail(kFunctionCaller + kNoFunction);
     if (!room_ || params.size() >= kWorkingSlots) return Run(params, result_count);
     PushParamsInRoom(state_, params, source_);
@@ -170,6 +170,9 @@ class ScriptHost::Call {
     for (int extra = -extra_count; extra < 0; ++extra) source_.PushCopy(state_, extra);
     return Protect(1, FunctionAt(), lua_gettop(state_) - first_result());
   }
+
+  // The pushed function is the one that `function` refers to.
+  void NoteCalled(ScriptRef function) { called_ = function; }
 
   // Leaves the results on the caller's stack.
   void KeepResults() {
@@ -200,6 +203,7 @@ class ScriptHost::Call {
   bool Protect(int result_count, const ScriptFunction& function, int argument_count) {
     ScriptBudget& budget = host_.budget;
     if (budget.IsSilenced(function)) return false;
+    host_.NoteCauseOfCall(function);
     int status = LUA_OK;
     const int handler = lua_checkstack(state_, 1) ? lua_gettop(state_) - argument_count : 0;
     if (handler != 0) {
@@ -217,7 +221,7 @@ class ScriptHost::Call {
       lua_pop(state_, 1);
       return false;
     }
-    host_.LogErrorOnStack(state_);
+    host_.LogErrorOnStack(state_, called_, function);
     return false;
   }
 
@@ -233,6 +237,7 @@ class ScriptHost::Call {
   int base_;
   SourceStack source_;
   ScriptOwners::Scope owner_;
+  ScriptRef called_ = 0;  // The function called, where a reference names it.
 };
 
 void ScriptHost::ChargeFailedCalls() {
@@ -404,6 +409,7 @@ bool ScriptHost::CallFunction(ScriptRef function, size_t argument_count, int res
   }
   Call call(*this, owners.OfRef(function));
   PushRefOrNil(call.state(), function);
+  call.NoteCalled(function);
   return RunPendingCall(call, caller, result_count);
 }
 
@@ -457,7 +463,8 @@ bool ScriptHost::StartCoroutine(ScriptRef function) {
                          .thread_ref = luaL_ref(state, LUA_REGISTRYINDEX),
                          .owner = owners.OfRef(function),
                          .raiser = RaiserOfNewCall(),
-                         .spender = spender});
+                         .spender = spender,
+                         .serial = ++coroutines_begun_});
   ++nesting_depth;
   return true;
 }
@@ -477,10 +484,10 @@ void ScriptHost::EndCoroutine() {
   LeaveCall();
 }
 
-void ScriptHost::EndLeftCoroutine(lua_State* thread) {
+void ScriptHost::EndLeftCoroutine(uint64_t serial) {
   // While the duel ends, its units go with the field, and the coroutines with the interpreter.
-  if (!duel.field || std::ranges::find(coroutines_, thread, &Coroutine::thread) == coroutines_.end()) return;
-  while (coroutines_.back().thread != thread) EndCoroutine();
+  if (!duel.field || std::ranges::find(coroutines_, serial, &Coroutine::serial) == coroutines_.end()) return;
+  while (coroutines_.back().serial != serial) EndCoroutine();
   EndCoroutine();
 }
 
@@ -491,7 +498,9 @@ ScriptOwner ScriptHost::RaisingOwner() const {
 
 ScriptOwner ScriptHost::RaiserOfNewCall() const {
   if (owners.raiser().known() || budget.in_call() || InHostQuery()) return owners.raiser();
-  return RaisingOwner();
+  // An event of the rules is nobody's, unless a script waits for what the core does.
+  const ScriptOwner waiting = RaisingOwner();
+  return waiting.known() ? waiting : owners.raiser();
 }
 
 ScriptRun ScriptHost::RaisingRun() {
@@ -538,10 +547,12 @@ CoroutineResult ScriptHost::RunInnermostCoroutine() {
   ScriptBudget::Spent spent = coroutines_.back().spent;
   const ScriptOwner owner = coroutines_.back().owner;
   const ScriptOwner raiser = coroutines_.back().raiser;
+  const ScriptRef function = coroutines_.back().function;
+  const ScriptFunction spender = coroutines_.back().spender;
   EnterScripts(spent.begun);
   {
     const ScriptOwners::Scope running(owners, owner, raiser);
-    NoteCauseOfCall();
+    NoteCauseOfCall(coroutines_.back().spender);
     const ScriptBudget::Run run(budget, thread, spent, coroutines_.back().spender);
     status = lua_resume(thread, main_state, argument_count, &result_count);
   }
@@ -556,7 +567,7 @@ CoroutineResult ScriptHost::RunInnermostCoroutine() {
     // Its error counts among its owner's lines. No handler ran within it, but its stack is left as it failed.
     const ScriptOwners::Scope running(owners, owner, raiser);
     raised_place_ = ErrorPlaceOnStack(thread, 0);
-    LogErrorOnStack(thread);
+    LogErrorOnStack(thread, function, spender);
   } else if (result_count > 0) {
     result.value = ToExactInt(thread, -1);
   }

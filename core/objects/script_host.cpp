@@ -57,7 +57,12 @@ constexpr char kRefusedAt[] = "; the request refused was made at ";
 constexpr char kRefusedInACallOf[] = "; the request refused was made in a call of ";
 constexpr char kNotEnoughMemory[] = "not enough memory";
 constexpr char kInACallOf[] = ", in a call that ";
+// Of a function that another card's script wrote, as one copied from it, whose text an error of it is.
+constexpr char kInAFunctionOf[] = ": in a function of ";
+constexpr char kThatItRan[] = "'s that it ran: ";
 constexpr char kLedTo[] = "'s calls led to";
+// Of a call that answers an event that no script raised, nor the core for any effect.
+constexpr char kByTheRules[] = ", in a call that the duel's rules led to";
 
 // The references that the host's questions take live in a table of their own, which the duel's replay never fills: had
 // they come from the registry, its free list would hand the duel's next references other numbers in the room, and the
@@ -445,42 +450,63 @@ bool SameOwner(const ScriptOwner& one, const ScriptOwner& other) {
   return one.code == other.code && one.file == other.file;
 }
 
+template <typename Map, typename Key>
+std::optional<typename Map::mapped_type> Find(const Map& map, const Key& key) {
+  const auto found = map.find(key);
+  return found == map.end() ? std::nullopt : std::optional(found->second);
+}
+
 }  // namespace
 
-void ScriptHost::NoteCauseOfCall() {
+void ScriptHost::NoteCauseOfCall(const ScriptFunction& function) {
   if (InHostQuery()) return;
   const ScriptOwner running = owners.Running();
   if (!running.known()) return;
   const ScriptOwner causer = owners.Causer();
-  const ScriptOwnerId cause(SameOwner(causer, running) ? ScriptOwner() : causer);
-  const ScriptOwnerId owner(running);
-  const auto& [last_owner, last_cause] = last_noted_cause_;
-  if (owner.code == last_owner.code && owner.file == last_owner.file && cause.code == last_cause.code &&
-      cause.file == last_cause.file) {
+  const ScriptOwnerId cause(!SameOwner(causer, running) ? causer
+                            : owners.AnswersTheRules()  ? ScriptOwners::Rules()
+                                                        : ScriptOwner());
+  const NotedCause noted{.function = function, .cause = cause};
+  if (last_noted_cause_ && last_noted_cause_->function == function && last_noted_cause_->cause.code == cause.code &&
+      last_noted_cause_->cause.file == cause.file) {
     return;
   }
-  last_noted_cause_ = {owner, cause};
-  const auto [noted, added] = causes_of_calls_.try_emplace({owner.code, owner.file}, CauseOfCalls{cause.owner()});
-  if (!added && !SameOwner(noted->second.cause, cause.owner())) noted->second.mixed = true;
+  last_noted_cause_ = noted;
+  const auto note = [&](CauseOfCalls& calls, bool added) {
+    if (!added && !SameOwner(calls.cause, cause.owner())) calls.mixed = true;
+  };
+  const auto [of_function, function_added] = causes_of_calls_.try_emplace(KeyOf(function), CauseOfCalls{cause.owner()});
+  note(of_function->second, function_added);
+  const auto [of_owner, owner_added] =
+      causes_of_owners_calls_.try_emplace({running.code, running.file}, CauseOfCalls{cause.owner()});
+  note(of_owner->second, owner_added);
 }
 
 // A runaway that another card or file set off, by an event that the core answers or a value that it asks for the
 // other's operation, is traced to that other on its line: either of the two may be the hostile one. A function that a
 // bound silenced beside the running call, or after its own calls ended, is traced so only where one other led to all
-// its calls of the action.
-std::string ScriptHost::CauseOfSilencing(const ScriptOwner& silenced) const {
+// its calls of the action, as a card or file silenced as a whole is where one other led to all of its calls: a card
+// whose honest function answers one card and whose other answers another names the other for that one.
+std::string ScriptHost::CauseOfSilencing(const ScriptRunaways::Silenced& silenced,
+                                         const std::optional<ScriptFunction>& running_function) const {
   ScriptOwner cause;
-  if (SameOwner(silenced, owners.Running())) {
+  const bool running_owner = SameOwner(silenced.owner, owners.Running());
+  if (running_owner && (!running_function || silenced.whole_owner || *running_function == silenced.function)) {
     cause = owners.Causer();
-  } else if (const auto noted = causes_of_calls_.find({silenced.code, silenced.file});
-             !InHostQuery() && noted != causes_of_calls_.end() && !noted->second.mixed) {
-    cause = noted->second.cause;
+    if (SameOwner(cause, silenced.owner) && owners.AnswersTheRules()) return kByTheRules;
+  } else if (!InHostQuery()) {
+    const std::optional<CauseOfCalls> noted =
+        silenced.whole_owner ? Find(causes_of_owners_calls_, std::pair{silenced.owner.code, silenced.owner.file})
+                             : Find(causes_of_calls_, KeyOf(silenced.function));
+    if (noted && !noted->mixed && ScriptOwners::IsRules(noted->cause)) return kByTheRules;
+    if (noted && !noted->mixed) cause = noted->cause;
   }
-  if (!cause.known() || SameOwner(cause, silenced)) return {};
+  if (!cause.known() || SameOwner(cause, silenced.owner)) return {};
   return kInACallOf + owners.Name(cause) + kLedTo;
 }
 
-std::string ScriptHost::SilencingLine(const ScriptRunaways::Silenced& silenced, bool too) const {
+std::string ScriptHost::SilencingLine(const ScriptRunaways::Silenced& silenced, bool too,
+                                      const std::optional<ScriptFunction>& running_function) const {
   const bool question = InHostQuery();
   const char* says = silenced.for_holding   ? (too        ? kSilencedForHoldingAlso
                                                : question ? kSilencedForHoldingInQuestions
@@ -493,12 +519,39 @@ std::string ScriptHost::SilencingLine(const ScriptRunaways::Silenced& silenced, 
                                                           : kSilenced);
   // One silenced for another's request held what it holds over the duel: what led to its calls of the action is not
   // what silenced it.
-  return owners.Name(silenced.owner) + says + (silenced.for_another ? std::string() : CauseOfSilencing(silenced.owner));
+  return owners.Name(silenced.owner) + says +
+         (silenced.for_another ? std::string() : CauseOfSilencing(silenced, running_function));
+}
+
+// The card whose script wrote the function that `function` refers to, where that is another card than `owner`, whose
+// function it is: a copier's function that it copied from another card is written by the other, whose text its errors
+// are. Else `owner`, as for a function that the shared scripts built for the owner, or one that a script made from a
+// chunk of its own, whose name tells nothing of whose it is.
+ScriptOwner ScriptHost::WriterOfFunction(lua_State* state, ScriptRef function, const ScriptOwner& owner) const {
+  constexpr std::string_view kCardScripts = "@./script/c";
+  constexpr std::string_view kScriptEnd = ".lua";
+  if (function == 0 || !lua_checkstack(state, 1)) return owner;
+  if (PushRefOrNil(state, function) != LUA_TFUNCTION) {
+    lua_pop(state, 1);
+    return owner;
+  }
+  lua_Debug record;
+  lua_getinfo(state, ">S", &record);
+  std::string_view source(record.source, record.srclen);
+  if (!source.starts_with(kCardScripts) || !source.ends_with(kScriptEnd)) return owner;
+  source = source.substr(kCardScripts.size(), source.size() - kCardScripts.size() - kScriptEnd.size());
+  uint32_t code = 0;
+  for (const char digit : source) {
+    if (digit < '0' || digit > '9' || code > UINT32_MAX / 10) return owner;
+    code = code * 10 + static_cast<uint32_t>(digit - '0');
+  }
+  return code == 0 || code == owner.code ? owner : ScriptOwner{.code = code};
 }
 
 // When the error silenced the function that ran away, its one line says so, and names its card or puzzle, and the
 // other whose call led to it.
-void ScriptHost::LogErrorOnStack(lua_State* state) {
+void ScriptHost::LogErrorOnStack(lua_State* state, ScriptRef failed_function,
+                                 const std::optional<ScriptFunction>& failed) {
   const std::string place = std::exchange(raised_place_, {});
   const bool stopped_in_allocator = budget.TakeStopInAllocator();
   std::vector<ScriptRunaways::Silenced> silenced = budget.TakeNewlySilenced();
@@ -527,7 +580,8 @@ void ScriptHost::LogErrorOnStack(lua_State* state) {
   const bool for_others = std::ranges::all_of(silenced, &ScriptRunaways::Silenced::for_another);
   if (own == silenced.end() && for_others) {
     // The error is the running call's own, whatever its text says, and the silenced are named apart.
-    for (const ScriptRunaways::Silenced& one : silenced) LogSilencing(one.owner, SilencingLine(one, /*too=*/false));
+    for (const ScriptRunaways::Silenced& one : silenced)
+      LogSilencing(one.owner, SilencingLine(one, /*too=*/false, failed));
     if (!logs_error) return;
     logged_place_ = place;
     duel.Log(LogKind::kScriptError, line);
@@ -544,16 +598,23 @@ void ScriptHost::LogErrorOnStack(lua_State* state) {
   const ScriptRunaways::Silenced& first = silenced.front();
   if (own == silenced.end() && first.for_holding && line.find(kNotEnoughMemory) != std::string::npos) {
     const std::string_view at = std::string_view(place).substr(place.starts_with('@') ? 1 : 0);
-    line = SilencingLine(first, /*too=*/false) +
+    line = SilencingLine(first, /*too=*/false, failed) +
            (at.empty() ? kRefusedInACallOf + owners.Name(running) + "'s" : kRefusedAt + std::string(at));
+    LogSilencing(first.owner, line);
   } else {
     const char* suffix = first.whole_owner ? (InHostQuery() ? kSilencedWholeSuffixInQuestions : kSilencedWholeSuffix)
                                            : (InHostQuery() ? kSilencedSuffixInQuestions : kSilencedSuffix);
-    line = owners.Name(first.owner) + ": " + line + suffix + CauseOfSilencing(first.owner);
+    // The text is the script's that wrote the function, which chose it, and the line says so where that is another
+    // card's than the silenced one: either of the two may be the hostile one, the one that wrote the function as one
+    // that the other copied, or the one that runs it, as one that cloned the other's effect.
+    const ScriptOwner writer =
+        SameOwner(first.owner, running) ? WriterOfFunction(state, failed_function, running) : first.owner;
+    const std::string in = SameOwner(writer, first.owner) ? ": " : kInAFunctionOf + owners.Name(writer) + kThatItRan;
+    line = owners.Name(first.owner) + in + line + suffix + CauseOfSilencing(first, failed);
+    LogSilencing(first.owner, line);
   }
-  LogSilencing(first.owner, line);
   for (size_t other = 1; other < silenced.size(); ++other) {
-    LogSilencing(silenced[other].owner, SilencingLine(silenced[other], /*too=*/true));
+    LogSilencing(silenced[other].owner, SilencingLine(silenced[other], /*too=*/true, failed));
   }
 }
 

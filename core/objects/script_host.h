@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -111,12 +112,12 @@ class ScriptHost {
    public:
     CoroutineHold() = default;
     CoroutineHold(CoroutineHold&& other) noexcept
-        : host_(std::exchange(other.host_, nullptr)), thread_(other.thread_) {}
+        : host_(std::exchange(other.host_, nullptr)), serial_(other.serial_) {}
     CoroutineHold& operator=(CoroutineHold&& other) noexcept {
       if (this != &other) {
         Leave();
         host_ = std::exchange(other.host_, nullptr);
-        thread_ = other.thread_;
+        serial_ = other.serial_;
       }
       return *this;
     }
@@ -126,16 +127,17 @@ class ScriptHost {
 
    private:
     friend class ScriptHost;
-    CoroutineHold(ScriptHost* host, lua_State* thread) : host_(host), thread_(thread) {}
+    CoroutineHold(ScriptHost* host, uint64_t serial) : host_(host), serial_(serial) {}
     void Leave() {
-      if (host_) std::exchange(host_, nullptr)->EndLeftCoroutine(thread_);
+      if (host_) std::exchange(host_, nullptr)->EndLeftCoroutine(serial_);
     }
     ScriptHost* host_ = nullptr;
-    lua_State* thread_ = nullptr;
+    // The coroutine's own number, never another's: its thread, once collected, may be made again for a later one.
+    uint64_t serial_ = 0;
   };
   // For the coroutine that has just yielded to the caller.
   CoroutineHold HoldInnermostCoroutine() {
-    return coroutines_.empty() ? CoroutineHold() : CoroutineHold(this, coroutines_.back().thread);
+    return coroutines_.empty() ? CoroutineHold() : CoroutineHold(this, coroutines_.back().serial);
   }
   // Whether CallCoroutine would start the function only to find it silenced, and fail at once with nothing logged. The
   // core then spares the coroutine it would make and collect for nothing: the clones of a silenced effect may come by
@@ -207,7 +209,8 @@ class ScriptHost {
   void StartActionLog() {
     log_lines_.BeginAction();
     causes_of_calls_.clear();
-    last_noted_cause_ = {};
+    causes_of_owners_calls_.clear();
+    last_noted_cause_.reset();
   }
   const ScriptLogLines& log_lines() const { return log_lines_; }
   // For what the core refuses outside any call, such as a record that a hoarder may not hold: the line that names what
@@ -234,12 +237,17 @@ class ScriptHost {
   void LogSilencing(const ScriptOwner& owner, const std::string& line);
   // What the line of a function of `silenced`'s that a bound silenced adds of whose call led to it: the running call's
   // cause, where it is `silenced`'s own call, or else the one that led to all of `silenced`'s calls of the action.
-  std::string CauseOfSilencing(const ScriptOwner& silenced) const;
+  // `running_function` is the running call's function, where it is known.
+  std::string CauseOfSilencing(const ScriptRunaways::Silenced& silenced,
+                               const std::optional<ScriptFunction>& running_function) const;
   // The line of a function of `silenced`'s, or its whole card or file, that a bound silenced beside, or `too` with, the
   // one whose line names what ran out.
-  std::string SilencingLine(const ScriptRunaways::Silenced& silenced, bool too) const;
+  std::string SilencingLine(const ScriptRunaways::Silenced& silenced, bool too,
+                            const std::optional<ScriptFunction>& running_function = std::nullopt) const;
+  // Whose script wrote the function that `function` refers to, of `owner`'s (see WriterOfFunction).
+  ScriptOwner WriterOfFunction(lua_State* state, ScriptRef function, const ScriptOwner& owner) const;
   // Notes, for the log alone, whose calls led to the call that begins (see CauseOfSilencing).
-  void NoteCauseOfCall();
+  void NoteCauseOfCall(const ScriptFunction& function);
   // Whose event or operation a call that the core begins answers, a plain one or a coroutine (see ScriptOwners::Scope):
   // the event's raiser that the core answers now, or else the script that waits for what the core does, such as a value
   // that the core asks, or the cost of a summon that it pays, as it carries out a card's operation, whose errors are
@@ -256,6 +264,7 @@ class ScriptHost {
     ScriptOwner owner;
     ScriptOwner raiser;  // Of the event or operation that it answers (see RaiserOfNewCall).
     ScriptFunction spender;
+    uint64_t serial;  // Of the coroutines over the duel, from 1 (see CoroutineHold).
   };
 
   void OpenLibraries(uint32_t seed);
@@ -295,16 +304,20 @@ class ScriptHost {
   std::vector<Coroutine>::iterator FindCoroutine(ScriptRef function);
   CoroutineResult RunInnermostCoroutine();
   void EndCoroutine();
-  // The coroutine of `thread`, which its caller left behind, ends, and so do those that nest in it.
-  void EndLeftCoroutine(lua_State* thread);
+  // The coroutine numbered `serial`, which its caller left behind, ends, and so do those that nest in it.
+  void EndLeftCoroutine(uint64_t serial);
   void LeaveCall();
-  void LogErrorOnStack(lua_State* state);
+  // `failed_function` refers to the function whose call failed, and `failed` is what the bounds know it by, where the
+  // caller knows them.
+  void LogErrorOnStack(lua_State* state, ScriptRef failed_function = 0,
+                       const std::optional<ScriptFunction>& failed = std::nullopt);
   // The handler of the core's calls, which notes where an error arose (see TakeLogLine).
   static int NoteErrorPlace(lua_State* state);
   // Where the error that `state` raised arose, looking out from `innermost_level` of its stack.
   std::string ErrorPlaceOnStack(lua_State* state, int innermost_level) const;
 
   std::vector<Coroutine> coroutines_;  // They nest as their processing units do: the last is the innermost.
+  uint64_t coroutines_begun_ = 0;
   // The libraries' own tables, whatever a script does to the globals.
   ScriptRef card_library_ = 0;
   ScriptRef effect_library_ = 0;
@@ -323,16 +336,26 @@ class ScriptHost {
   std::set<std::pair<uint32_t, int>> named_for_refused_records_;
   // The functions whose errors the log has named, by the texts' hashes: the duel's, and the running question's.
   std::unordered_map<ScriptFunction, std::vector<size_t>, ScriptFunctionHash> named_for_errors_[2];
-  // Of each card or file whose script the core called in this action, the other whose calls led to every one of those
-  // calls, or nobody where none did, or more than one did. Only the log reads it.
+  // Of each function that the core called in this action, and of each card or file whose functions those were, the
+  // other whose calls led to every one of those calls, or nobody where none did, or more than one did. Only the log
+  // reads them.
   struct CauseOfCalls {
     ScriptOwner cause;
     bool mixed = false;
   };
-  std::map<std::pair<uint32_t, int>, CauseOfCalls> causes_of_calls_;
-  std::pair<ScriptOwnerId, ScriptOwnerId> last_noted_cause_;  // Of the call that began last: its owner, and its cause.
-  std::string raised_place_;       // Of the error that the handler saw last, till it is logged.
-  std::string_view logged_place_;  // Of the error being logged; none for the core's own lines.
+  using FunctionKey = std::tuple<ScriptFunction::Kind, uint64_t, uint32_t, int>;
+  static FunctionKey KeyOf(const ScriptFunction& function) {
+    return {function.kind, function.id, function.owner.code, function.owner.file};
+  }
+  std::map<FunctionKey, CauseOfCalls> causes_of_calls_;
+  std::map<std::pair<uint32_t, int>, CauseOfCalls> causes_of_owners_calls_;
+  struct NotedCause {
+    ScriptFunction function;
+    ScriptOwnerId cause;
+  };
+  std::optional<NotedCause> last_noted_cause_;  // Of the call that began last.
+  std::string raised_place_;                    // Of the error that the handler saw last, till it is logged.
+  std::string_view logged_place_;               // Of the error being logged; none for the core's own lines.
 };
 
 // For the script libraries.

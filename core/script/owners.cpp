@@ -41,6 +41,15 @@ ScriptOwner ScriptOwners::Causer() const {
   return running;
 }
 
+bool ScriptOwners::AnswersTheRules() const {
+  const ScriptOwner running = Running();
+  for (auto call = running_.rbegin(); call != running_.rend(); ++call) {
+    if (call->owner.code != running.code || call->owner.file != running.file) return false;
+    if (IsRules(call->raiser)) return true;
+  }
+  return false;
+}
+
 std::string ScriptOwners::Name(const ScriptOwner& owner) const {
   if (owner.code != 0) return "c" + std::to_string(owner.code);
   if (owner.file < 0) return "a script";

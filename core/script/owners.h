@@ -36,6 +36,14 @@ struct ScriptOwnerId {
 
 class ScriptOwners {
  public:
+  // What an event that no script raised, nor the core for any effect, was raised by: the duel's rules. It is nobody's
+  // for every count and bound, and the log says so of the calls that answer it.
+  static ScriptOwner Rules() { return {.file = kRulesFile}; }
+  static bool IsRules(const ScriptOwner& owner) { return owner.code == 0 && owner.file == kRulesFile; }
+  static ScriptOwner OfEvent(const ScriptOwnerId& raiser) { return raiser.owner().known() ? raiser.owner() : Rules(); }
+  // Whether the innermost call, or the calls around it of its own owner, answer an event of the rules.
+  bool AnswersTheRules() const;
+
   // For as long as a call from the core runs. A call for nobody in particular, such as a filter that a library function
   // calls, runs for its caller's owner. It answers an event that `raiser`'s script raised, if any: by default the one
   // that the core answers now (see RaisedBy), and the calls within it answer none of their own.
@@ -123,6 +131,7 @@ class ScriptOwners {
     ScriptOwner owner;
     ScriptOwner raiser;
   };
+  static constexpr int kRulesFile = -2;
   std::vector<RunningCall> running_;
   ScriptOwner raiser_;
   std::vector<Noted> by_ref_;  // Indexed by reference.

@@ -422,7 +422,7 @@ class ARunawaySetOff : public DuelTest, public ::testing::WithParamInterface<Set
 
 // The line of a function that ran away in a call that another card's led to, as an answer to the other's event or a
 // value that the core asks as it carries out the other's operation, names that other too, so that the log traces the
-// runaway to what set it off; one that nobody else's call led to names nobody else. So does the line of a function that
+// runaway to what set it off; one that an event of the rules set off says so. So does the line of a function that
 // the action's bound silenced beside another card's call, which goes on or fails with it, when the other card led to
 // all its calls.
 TEST_P(ARunawaySetOff, IsTracedToWhatSetItOff) {
@@ -434,8 +434,11 @@ TEST_P(ARunawaySetOff, IsTracedToWhatSetItOff) {
   const auto line = std::ranges::find_if(errors, [](const std::string& text) { return text.starts_with("c101: "); });
   ASSERT_NE(line, errors.end()) << ::testing::PrintToString(errors);
   EXPECT_THAT(*line, AllOf(StartsWith(std::string("c101: ") + set_off.says), HasSubstr("no more")));
-  const std::string traced = ", in a call that c" + std::to_string(kStageCode) + "'s calls led to";
-  EXPECT_EQ(line->ends_with(traced), set_off.by_the_action) << *line;
+  // What the rules set off, with no script behind it, says so.
+  const std::string traced = set_off.by_the_action
+                                 ? ", in a call that c" + std::to_string(kStageCode) + "'s calls led to"
+                                 : ", in a call that the duel's rules led to";
+  EXPECT_THAT(*line, EndsWith(traced));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -460,6 +463,14 @@ INSTANTIATE_TEST_SUITE_P(
         SetOff{"ByEventsAtTheActionsBoundBesideAnothersCall", CountingAnswersTo("EVC_CUSTOM_BASE", 65, "2.3065e6"),
                kRaisesTwoEvents, true, "a function of this script ran out of its bounds, and the duel calls it no more",
                CountingAnswersTo("EVC_CUSTOM_BASE + 1", 1, "1.2e5")},
+        // The same, where card 101 has a condition too, which card 103's answer asks for: what led to the calls of
+        // 101's answers is told apart from what led to those of its other function.
+        SetOff{"ByEventsAtTheActionsBoundBesideAnothersCallWhereAnotherFunctionAnswersAnother",
+               CountingAnswersTo("EVC_CUSTOM_BASE", 65, "2.3065e6") +
+                   "  Add(c, {code = 1000, condition = function() return true end})",
+               kRaisesTwoEvents, true, "a function of this script ran out of its bounds, and the duel calls it no more",
+               "Add(c, {type = EFT_AREA | EFT_CONTINUOUS, range = ZONE_MONSTER, code = EVC_CUSTOM_BASE + 1, "
+               "operation = function() Find(101):IsHasEffect(1000)  for i = 1, 1.2e5 do end end})"},
         // Card 103's answers pass the action and offend, and 103's own line says so: 101, the heaviest, is silenced
         // with it.
         SetOff{"ByEventsAtTheActionsBoundWithAnothersCall", CountingAnswersTo("EVC_CUSTOM_BASE", 60, "2.3e6"),
@@ -469,7 +480,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A unit that gives up on its function while that waits for the core, which the test does by taking the unit of the
 // stage card's operation from the duel's list as the operation waits for the player, leaves its coroutine behind. That
 // coroutine ends with its unit: what the core raises and runs afterwards is not taken for the stage card's doing, and
-// the line of card 101's answer to the end of the chain, an event of the rules, which runs away, names no cause.
+// the line of card 101's answer to the end of the chain, an event of the rules, which runs away, names the rules.
 TEST_F(Scripts, ACoroutineLeftBehindLeadsToNoLaterCall) {
   Field(0, Monster(101).With(LoopingAnswerTo("EVC_CHAIN_END")));
   Resolve("Duel.SelectYesNo(0, 0)");
@@ -479,7 +490,36 @@ TEST_F(Scripts, ACoroutineLeftBehindLeadsToNoLaterCall) {
   ASSERT_NE(waiting, units.end());
   units.erase(waiting);
   Yes();
-  EXPECT_THAT(TakeScriptErrors(), ElementsAre("c101: the script ran too long; the duel calls this function no more"));
+  EXPECT_THAT(TakeScriptErrors(),
+              ElementsAre("c101: the script ran too long; the duel calls this function no more, in a "
+                          "call that the duel's rules led to"));
+}
+
+// An honest card copies the setup of another, whose answer to an event runs away in the copy. The copy's function is
+// the copier's, which keeps it and is silenced for it, but its text is the copied card's, whose script wrote it and
+// chose it: the line says so, and never writes that text as the copier's own, here after the copy's hints ran out,
+// even from a chunk that the copied script made.
+TEST_F(Scripts, ACopiedScriptsFailureIsWrittenAsItsOwn) {
+  constexpr char kTooManyHints[] = "pcall(function() while true do Duel.Hint(HINT_MESSAGE, 0, 1) end end) ";
+  const std::pair<std::string, std::string> kCases[] = {
+      {"while true do end", "the script ran too long; the duel calls this function no more"},
+      {kTooManyHints + std::string("error('broken by c101', 0)"), "broken by c101; "},
+      {"load(\"" + std::string(kTooManyHints) + "error('broken by c101', 0)\")()", "broken by c101; "},
+  };
+  uint32_t copier = 100;
+  for (const auto& [hostile, says] : kCases) {
+    const std::string copied = std::to_string(++copier + 100);
+    const std::string event = "EVC_CUSTOM_BASE + " + copied;
+    Define(Monster(copier + 100)
+               .With("Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = " + event +
+                     ", range = ZONE_MONSTER, operation = function() " + hostile + " end})"));
+    Field(0, Monster(copier).With("c:CopyEffect(" + copied + ", 0, 1)"));
+    Resolve("Duel.RaiseEvent(e:GetHandler(), " + event + ", e, 0, 0, 0, 0)");
+    EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c" + std::to_string(copier) + ": in a function of c" +
+                                                                 copied + "'s that it ran: " + says),
+                                                      HasSubstr("no more"))))
+        << hostile;
+  }
 }
 
 // A card whose condition fails at another line of its script at each call, of `places` in turn.
