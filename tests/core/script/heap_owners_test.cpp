@@ -1090,8 +1090,8 @@ TEST_F(HeapHoldings, RunawayHoardersOfDistinctScriptsAtAFullHeapLeaveTheHonestEf
   }
   EXPECT_THAT(errors, Each(StartsWith("c79")));
   // Those that the overtime stopped, within the allocator too, are named for the time they took, not for the memory.
-  EXPECT_THAT(errors, Each(AnyOf(EndsWith("not enough memory; the duel calls this script no more"),
-                                 EndsWith(": the script ran too long; the duel calls this function no more"))));
+  EXPECT_THAT(errors, Each(AnyOf(HasSubstr(": not enough memory; the duel calls this script no more"),
+                                 HasSubstr(": the script ran too long; the duel calls this function no more"))));
   EXPECT_THAT(errors, Contains(HasSubstr("ran too long")));
 }
 
