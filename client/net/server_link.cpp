@@ -251,12 +251,11 @@ bool IsFoldable(uint8_t packet_type) {
 
 // The room's packets that change nothing when they come again right after themselves, with only those that fold
 // between: the beginning of a duel that is on screen, the stop of one that has stopped, the seat that a player holds
-// already and the rest.
+// already and the rest. Deck counts are none of them, since each lays its piles beside those on the field.
 bool RepeatChangesNothing(const NetPacket& packet) {
   switch (packet.type) {
     case DOWN_DUEL_BEGIN:
     case DOWN_WAIT_OPPONENT:
-    case DOWN_DECK_COUNTS:
     case DOWN_DUEL_STOPPED:
     case DOWN_SEAT_TAKEN: return true;
     case DOWN_SEAT_STATE: {
