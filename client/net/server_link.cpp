@@ -229,13 +229,9 @@ size_t Link::ReadAhead() {
 }
 
 // A prompt is decided on all that has come, as far as the link reads ahead, but no further than a bound of its own
-// past it, which a host that floods the link cannot stretch: in what waits, since a flood that the link folds away
-// keeps nothing, and in the bytes read, so that no flood holds the prompt for good. The screen is left to the window
-// meanwhile.
+// past it, which a host that floods the link cannot stretch. The screen is left to the window meanwhile.
 void Link::ReadPastPrompt() {
-  const size_t waited = bytes_waiting_;
-  for (size_t read = 0; read < Backlog::kMostBytesReadPastAPrompt * Backlog::kMostFoldedPerKept && !ending &&
-                        bytes_waiting_ - std::min(bytes_waiting_, waited) < Backlog::kMostBytesReadPastAPrompt;) {
+  for (size_t read = 0; read < Backlog::kMostBytesReadPastAPrompt && !ending;) {
     const size_t count = ReadAhead();
     if (count == 0) return;
     read += count;
