@@ -27,11 +27,11 @@ struct Backlog {
   // holds the rest.
   static constexpr size_t kMostBytesWaiting = 1024 * 1024;
   // Before a prompt is played, the link reads on past it, over the room's packets that do not count as waiting, for
-  // this many bytes at most: whether the room has gone on without the answer decides whether it is still asked.
-  static constexpr size_t kMostBytesReadPastAPrompt = 4 * kMostBytesWaiting;
-  // The room's packets that the link folds away, such as the older lines of a long run of chat, keep nothing, and it
-  // reads on past them for up to this many times that bound, so that no flood keeps a prompt from the player for long.
-  static constexpr size_t kMostFoldedPerKept = 16;
+  // this many bytes at most: whether the room has gone on without the answer decides whether it is still asked. What
+  // waits is bound apart, and the packets that the link folds away, such as the older lines of a long run of chat, keep
+  // nothing, so this bounds the time that a flood may hold a prompt from the player: about half a second on a busy
+  // machine, not much longer than the pause after a pass that it spares.
+  static constexpr size_t kMostBytesReadPastAPrompt = 16 * kMostBytesWaiting;
   // Notices and reveals that wait for a click, between two answers of the player's own. An honest batch asks for a
   // dozen at most, and even a long turn of the opponent's brings the player a prompt of its own long before it has
   // shown this many. A host that paces its notices by the player's clicks never falls behind, so only this bound stops

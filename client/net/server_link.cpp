@@ -229,13 +229,9 @@ size_t Link::ReadAhead() {
 }
 
 // A prompt is decided on all that has come, as far as the link reads ahead, but no further than a bound of its own
-// past it, which a host that floods the link cannot stretch: in what waits, since a flood that the link folds away
-// keeps nothing, and in the bytes read, so that no flood holds the prompt for good. The screen is left to the window
-// meanwhile.
+// past it, which a host that floods the link cannot stretch. The screen is left to the window meanwhile.
 void Link::ReadPastPrompt() {
-  const size_t waited = bytes_waiting_;
-  for (size_t read = 0; read < Backlog::kMostBytesReadPastAPrompt * Backlog::kMostFoldedPerKept && !ending &&
-                        bytes_waiting_ - std::min(bytes_waiting_, waited) < Backlog::kMostBytesReadPastAPrompt;) {
+  for (size_t read = 0; read < Backlog::kMostBytesReadPastAPrompt && !ending;) {
     const size_t count = ReadAhead();
     if (count == 0) return;
     read += count;
@@ -251,12 +247,11 @@ bool IsFoldable(uint8_t packet_type) {
 
 // The room's packets that change nothing when they come again right after themselves, with only those that fold
 // between: the beginning of a duel that is on screen, the stop of one that has stopped, the seat that a player holds
-// already and the rest.
+// already and the rest. Deck counts are none of them, since each lays its piles beside those on the field.
 bool RepeatChangesNothing(const NetPacket& packet) {
   switch (packet.type) {
     case DOWN_DUEL_BEGIN:
     case DOWN_WAIT_OPPONENT:
-    case DOWN_DECK_COUNTS:
     case DOWN_DUEL_STOPPED:
     case DOWN_SEAT_TAKEN: return true;
     case DOWN_SEAT_STATE: {

@@ -719,8 +719,8 @@ INSTANTIATE_TEST_SUITE_P(
               8,
               {},
               BuildFrame(DOWN_WATCHER_COUNT, RecordBytes(WatcherCountMsg{1}))},
-        Flood{"LongerThanTheLinkReadsPastAPrompt", [](int) -> uint16_t { return kChatFirstColoured; }, false,
-              LongLinesPast(Backlog::kMostBytesReadPastAPrompt), 5},
+        Flood{"ManyTimesLongerThanTheLinkHolds", [](int) -> uint16_t { return kChatFirstColoured; }, false,
+              LongLinesPast(4 * Backlog::kMostBytesWaiting), 5},
         Flood{.name = "OfWatcherCounts", .instead = BuildFrame(DOWN_WATCHER_COUNT, RecordBytes(WatcherCountMsg{1}))},
         Flood{.name = "OfManyWatcherCounts",
               .lines_each_round = kManySmallPackets,
@@ -830,6 +830,22 @@ INSTANTIATE_TEST_SUITE_P(
                       LinesBehindANotice{"TheOpponentsLines", {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, kChatLines},
                       LinesBehindANotice{"ThePlayersOwnLines", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0}),
     [](const ::testing::TestParamInfo<LinesBehindANotice>& info) { return info.param.name; });
+
+// Deck counts lay their piles beside those on the field, so the same counts again, read together with the first, lay
+// as many cards again, with only a line of the chat between them.
+TEST_F(Link, DeckCountsThatComeAgainLayTheirPilesAgain) {
+  TestClient server = EnterDuel();
+  const ByteBuffer counts = BuildFrame(DOWN_DECK_COUNTS, RecordBytes(DeckCountsMsg{{{{40, 15, 0}, {30, 5, 0}}}}));
+  ByteBuffer stream = counts;
+  ByteWriter(stream).Bytes(ChatLine(L"between")).Bytes(counts).Bytes(ChatLine(L"laid"));
+  server.SendRaw(stream);
+  ASSERT_TRUE(DrawUntil([this] { return app->chat_lines[0] == L"laid"; }));
+  const auto lock = app->LockGui();
+  EXPECT_EQ(field().CardCount(kLocalSide, ZONE_DECK), 80);
+  EXPECT_EQ(field().CardCount(kLocalSide, ZONE_EXTRA), 30);
+  EXPECT_EQ(field().CardCount(kOpponentSide, ZONE_DECK), 60);
+  EXPECT_EQ(field().CardCount(kOpponentSide, ZONE_EXTRA), 10);
+}
 
 // The room's own prompts before a duel, with the player's answer, and what the room may send after one of them.
 struct RoomPrompt {
