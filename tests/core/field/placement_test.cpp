@@ -1,5 +1,8 @@
 // Cards entering and leaving piles and zones, and the zones that are left for them.
+#include <functional>
+#include <map>
 #include <ostream>
+#include <utility>
 
 #include "core/field/field.h"
 #include "tests/support/duel/duel_test.h"
@@ -115,6 +118,116 @@ INSTANTIATE_TEST_SUITE_P(
                       PileMove{"BanishedIntoTheExtraDeck", ZONE_REMOVED, ZONE_EXTRA, 0, Part::kMiddle},
                       PileMove{"DeckTopToTheHand", ZONE_DECK, ZONE_HAND, 0, Part::kTop}),
     [](const auto& info) { return info.param.name; });
+
+// Every way that a pile's order or cards change, one after another on one small field: after each, every card of every
+// pile has its index in it as its sequence, a material its place under its holder and a zone card its slot, and a card
+// that left for another place remembers the one it had.
+TEST_F(Piles, EachWayOfChangingAPileLeavesEveryCardItsIndexAsItsSequence) {
+  options = DOPT_FIRST_TURN_BATTLE | DOPT_TAG;
+  deck_filler = 3;
+  for (const uint32_t code : {101, 102, 103, 104}) Deck(0, Monster(code));
+  for (const uint32_t code : {111, 112, 113}) Hand(0, Monster(code));
+  for (const uint32_t code : {121, 122, 123, 124}) Put(0, Monster(code), ZONE_GRAVE);
+  for (const uint32_t code : {131, 132}) Put(0, Monster(code), ZONE_REMOVED);
+  Extra(0, Monster(141).Type(CTYPE_FUSION));
+  Extra(0, Monster(142).Type(CTYPE_FUSION));
+  Field(0, Monster(151).Type(CTYPE_XYZ));
+  Field(0, Monster(152));
+  Field(0, Monster(153).Scale(1));
+  Field(1, Monster(161));
+  for (const uint32_t code : {201, 202}) Deck(1, Monster(code));
+  for (const uint32_t code : {211, 212}) Put(1, Monster(code), ZONE_GRAVE);
+  Put(1, Monster(213).Type(CTYPE_FUSION), ZONE_GRAVE);
+  Define(Monster(171));
+  Define(Monster(301));
+  Define(Monster(311).Type(CTYPE_FUSION));
+  for (int added = 0; added < 3; ++added) CoreAddPartnerCard(duel(), 301, 1, ZONE_DECK);
+  CoreAddPartnerCard(duel(), 311, 1, ZONE_EXTRA);
+
+  struct Place {
+    uint8_t controller;
+    uint8_t location;
+    uint8_t sequence;
+    const DuelCard* holder;
+  };
+  const auto places = [&] {
+    std::map<const DuelCard*, Place> found;
+    for (const uint8_t player : {0, 1}) {
+      PlayerState& side = duel()->field->players[player];
+      for (const uint8_t location :
+           {ZONE_DECK, ZONE_HAND, ZONE_GRAVE, ZONE_REMOVED, ZONE_EXTRA, ZONE_MONSTER, ZONE_SPELL}) {
+        const CardVector& cards = *side.Cards(location);
+        for (size_t index = 0; index < cards.size(); ++index) {
+          const DuelCard* card = cards[index];
+          if (!card) continue;
+          found[card] = {player, location, static_cast<uint8_t>(index), nullptr};
+          for (size_t under = 0; under < card->overlay_materials.size(); ++under) {
+            found[card->overlay_materials[under]] = {PLAYER_NONE, ZONE_OVERLAY, static_cast<uint8_t>(under), card};
+          }
+        }
+      }
+    }
+    return found;
+  };
+  const std::pair<const char*, std::function<void()>> kChanges[] = {
+      {"the deck shuffled", [&] { Resolve("Duel.ShuffleDeck(0)"); }},
+      {"the hand shuffled", [&] { Resolve("Duel.ShuffleHand(0)"); }},
+      {"a pendulum destroyed to the extra deck", [&] { Resolve("Duel.Destroy(Find(153), WHY_EFFECT)"); }},
+      {"the extra deck shuffled", [&] { Resolve("Duel.ShuffleExtra(0)"); }},
+      {"the deck's top sorted",
+       [&] {
+         Resolve("Duel.SortDecktop(0, 0, 3)");
+         Reply({2, 0, 1});
+       }},
+      {"the deck's top confirmed", [&] { Resolve("Duel.ConfirmDecktop(0, 2)"); }},
+      {"a deck card to its bottom", [&] { Resolve("Duel.MoveSequence(Find(103), SEQ_DECK_BOTTOM)"); }},
+      {"a deck card to its top", [&] { Resolve("Duel.MoveSequence(Find(101), SEQ_DECK_TOP)"); }},
+      {"a graveyard card to its top", [&] { Resolve("Duel.MoveSequence(Find(122), 0)"); }},
+      {"a hand card to the graveyard", [&] { Resolve("Duel.SendtoGrave(Find(112), WHY_EFFECT)"); }},
+      {"a deck card banished", [&] { Resolve("Duel.Remove(Find(102), FACE_UP, WHY_EFFECT)"); }},
+      {"a graveyard card shuffled into the deck",
+       [&] { Resolve("Duel.SendtoDeck(Find(121), nil, SEQ_DECK_SHUFFLE, WHY_EFFECT)"); }},
+      {"a banished card to the deck's bottom",
+       [&] { Resolve("Duel.SendtoDeck(Find(131), nil, SEQ_DECK_BOTTOM, WHY_EFFECT)"); }},
+      {"an extra deck card banished", [&] { Resolve("Duel.Remove(Find(141), FACE_UP, WHY_EFFECT)"); }},
+      {"a banished card back into the extra deck, under its face-up card",
+       [&] { Resolve("Duel.SendtoDeck(Find(141), nil, SEQ_DECK_SHUFFLE, WHY_EFFECT)"); }},
+      {"graveyard cards attached", [&] { Resolve("Duel.Overlay(Find(151), All(122, 124))"); }},
+      {"a hand card attached", [&] { Resolve("Duel.Overlay(Find(151), Find(113))"); }},
+      {"a material detached", [&] { Resolve("Duel.SendtoGrave(Find(124), WHY_EFFECT)"); }},
+      {"control swapped", [&] { Resolve("Duel.SwapControl(Find(152), Find(161))"); }},
+      {"zones swapped", [&] { Resolve("Duel.SwapSequence(Find(151), Find(161))"); }},
+      {"a monster to another zone", [&] { Resolve("Duel.MoveSequence(Find(151), 4)"); }},
+      {"the decks reversed",
+       [&] { Resolve("Duel.EnableGlobalFlag(GFLAG_DECK_REVERSAL) reversal = Add(0, {code = EFC_DECKS_REVERSED})"); }},
+      {"the decks turned back", [&] { Resolve("reversal:Reset()"); }},
+      {"cards added by the puzzle's library",
+       [&] {
+         Resolve(R"(Debug.AddCard(171, 0, 0, ZONE_DECK, SEQ_DECK_TOP, FACE_DOWN)
+                    Debug.AddCard(171, 0, 0, ZONE_DECK, SEQ_DECK_BOTTOM, FACE_DOWN)
+                    Debug.AddCard(171, 0, 0, ZONE_HAND, 0, FACE_DOWN) Debug.AddCard(171, 0, 0, ZONE_GRAVE, 0, FACE_UP))");
+       }},
+      {"a draw", [&] { Resolve("Duel.Draw(1, 1, WHY_EFFECT)"); }},
+      {"the deck's top discarded", [&] { Resolve("Duel.DiscardDeck(1, 1, WHY_EFFECT)"); }},
+      {"deck and graveyard exchanged", [&] { Resolve("Duel.SwapDeckAndGrave(1)"); }},
+      {"tag partners swapped", [&] { EndTurn(); }},
+  };
+  for (const auto& [name, change] : kChanges) {
+    SCOPED_TRACE(name);
+    const std::map<const DuelCard*, Place> before = places();
+    change();
+    for (const auto& [card, place] : places()) {
+      EXPECT_EQ(card->Sequence(), place.sequence) << card->profile.code << " at " << int{place.location};
+      const auto was = before.find(card);
+      if (was == before.end()) continue;
+      const Place& old = was->second;
+      if (old.controller == place.controller && old.location == place.location && old.holder == place.holder) continue;
+      EXPECT_EQ(card->previous.location, old.location) << card->profile.code;
+      EXPECT_EQ(card->previous.sequence, old.sequence) << card->profile.code;
+    }
+  }
+  EXPECT_THAT(CardsIn(1, ZONE_DECK), ElementsAre(301, 301, 301));
+}
 
 TEST_F(Piles, APromptDoesNotGiveTheOrderOfTheDeckAway) {
   Deck(0, Monster(101).Level(2));

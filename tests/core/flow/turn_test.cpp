@@ -52,6 +52,20 @@ TEST_F(Turns, APartnersDeckPastACountByteIsToldAsFullWithALineInTheLog) {
   EXPECT_EQ(CardsIn(1, ZONE_DECK).size(), 300u);
 }
 
+// Past the byte the extra deck is told as its first 255 cards, the face-down ones, so that none of them is face-up.
+TEST_F(Turns, AnExtraDeckPastACountByteComingBackInASwapTellsTheFaceUpCardsAmongThoseListed) {
+  options |= DOPT_TAG;
+  for (int added = 0; added < 297; ++added) Extra(1, Monster(102).Type(CTYPE_FUSION));
+  for (int added = 0; added < 3; ++added) Hand(1, Monster(103).Scale(1));
+  Resolve("Duel.SendtoExtraP(All(103), nil, WHY_EFFECT)");
+  for (int turn = 0; turn < 3; ++turn) EndTurn();
+  const Texts swaps = TakeEvents({DMSG_PARTNERS_SWAPPED});
+  ASSERT_EQ(swaps.size(), 3u);
+  EXPECT_THAT(swaps[2], ::testing::StartsWith("PARTNERS_SWAPPED 1 10 0 0 [] [102, "));
+  EXPECT_EQ(std::ranges::count(swaps[2], ','), 254);
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("more than 255 cards")));
+}
+
 TEST_F(Turns, AnExpiredEffectIsNoLongerTheReasonOfWhatItDid) {
   Field(0, Monster(101));
   Resolve(R"(Add(tp, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CHAIN_END, reset = RSTF_AT_PHASE | STEP_END,
