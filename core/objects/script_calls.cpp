@@ -320,9 +320,18 @@ void ScriptHost::LogRefusedRecords() {
 }
 
 bool ScriptHost::FirstErrorOf(const ScriptFunction& function, lua_State* state) {
-  // A function whose texts vary is named for each, up to a few: the log's own bounds take the rest.
+  // A function whose texts vary is named for each, up to a few, and so many functions are remembered at most: the log's
+  // own bounds, which fold the repeats of a line, take the rest. A script may make a new function for each read, by
+  // `load`, and what is kept of those would otherwise grow beyond the memory cap, for good.
   constexpr size_t kMostTextsNamed = 16;
-  std::vector<size_t>& named = named_for_errors_[InHostQuery() ? 1 : 0][function];
+  constexpr size_t kMostFunctionsNamed = 1024;
+  auto& functions = named_for_errors_[InHostQuery() ? 1 : 0];
+  auto found = functions.find(function);
+  if (found == functions.end()) {
+    if (functions.size() >= kMostFunctionsNamed) return true;
+    found = functions.emplace(function, std::vector<size_t>()).first;
+  }
+  std::vector<size_t>& named = found->second;
   size_t length = 0;
   const char* text = lua_type(state, -1) == LUA_TSTRING ? lua_tolstring(state, -1, &length) : nullptr;
   const size_t hash = std::hash<std::string_view>()(text ? std::string_view(text, length) : std::string_view());

@@ -221,6 +221,8 @@ class ScriptHost {
     if (running_depth_ == 0 && budget.HasNewlySilenced()) LogSilencedFunctions();
     if (budget.HasRefusedRecords()) LogRefusedRecords();
   }
+  // How many functions the duel's log remembers having named for an error (see FirstErrorOf).
+  size_t functions_named_for_errors() const { return named_for_errors_[0].size(); }
 
  private:
   class Call;

@@ -1325,10 +1325,11 @@ void ScriptBudget::MakeRoom(lua_State* state, size_t least, size_t most) {
   // a loop of builds that might need more than the heap holds, and never do, would otherwise read the whole heap at
   // each for a few instructions.
   const bool needed = least > MemoryLeft(least);
-  // A collection frees at most what the duel has grown by since the last one, beside what its scripts let go of: where
-  // the most would not fit even then, and the least fits, the collection decides nothing, and a build that makes room
-  // at each step, as a replacement function's, would read the whole heap at each for nothing.
-  if (!needed && !question && most - std::min(most, memory_.grown_since_collection) > MemoryLeft(most)) return;
+  // Where nothing has changed since the last collection, nothing in the heap is dead, and another would read it all to
+  // decide nothing: a replacement function, which makes room at each match, reads it again only once the buffer or
+  // its values have asked for more. Any change may have left garbage, even one that grows nothing, as letting go of a
+  // hoard: the growth of the buffer would then be refused by it, so the heap is read.
+  if (!needed && !question && memory_.changes == memory_.collected_at) return;
   const bool rechecks = needed && RefusedByTheLastCollection(least, least);
   if (rechecks && ReadingDecides()) {
     RefuseOnTheLastCollection();

@@ -1,5 +1,6 @@
 // What a card counts as under the effects that apply to it, and where it stands among links and columns.
 #include "core/objects/core_api.h"
+#include "core/objects/duel.h"
 #include "tests/support/duel/duel_test.h"
 
 namespace vantor {
@@ -129,6 +130,16 @@ TEST_F(Properties, AValueThatErrsIsNamedOnceInTheDuelAndOnceInTheQuestions) {
   }
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(HasSubstr("no answer"), HasSubstr("no answer"), HasSubstr("no answer"),
                                               HasSubstr("no answer")));
+}
+
+// A value made anew for each read, by `load`, is another function each time: the log names its error, folding the
+// repeats, and remembers no more than a bound of the functions that erred, however many the duel makes.
+TEST_F(Properties, ValuesThatErrAndAreMadeAnewAtEachReadAreRememberedUpToABound) {
+  Field(0, Monster(101, 1000, 600).With("E = Add(c, {code = EFC_SET_ATTACK, value = 1000})"));
+  Start();
+  Resolve("for i = 1, 2000 do E:SetValue(load(\"error('no answer')\"))  Find(101):GetAttack() end");
+  EXPECT_THAT(TakeScriptErrors(), AllOf(Not(IsEmpty()), Each(HasSubstr("no answer"))));
+  EXPECT_LE(duel()->script_host.functions_named_for_errors(), 1024U);
 }
 
 TEST_F(Properties, AnEffectWhoseConditionTurnsTrueIsTheNewest) {

@@ -230,6 +230,48 @@ TEST(SteadyChargesOfARoom, AFullCollectionIsChargedAlikeWhetherTheHostAskedOrNot
   EXPECT_EQ(charged[0], charged[1]);
 }
 
+// A value function makes garbage of short texts, which only the room's questions make. The stage card holds texts to
+// within 3 MB of the top of the open half, and at each step builds a longer text by a replacement, a join and a
+// format, until the open half no longer holds them and it is silenced: what each build gets, how often the heap is
+// read and what it holds are the same in the room and in its replay, whose host asks nothing.
+TEST(SteadyBuildsOfARoom, BuildsAtAFullHeapGoAlikeWhetherTheHostAskedOrNot) {
+  constexpr size_t kOpenHalf =
+      (kScriptMemoryCap - kScriptMemoryCap / kScriptQuestionsShareOfCap) / kScriptMemoryOpenShare;
+  constexpr size_t kLeft = 3'000'000;
+  const auto shown = InReplayAndRoom([&](RoomOrReplay& run) {
+    run.Field(0, Monster(101, 1900).With("Add(c, {code = EFC_UPDATE_ATTACK, value = function(e) local t = {} "
+                                         "for i = 1, 2000 do t[i] = 'q' .. i .. '.' .. e:GetHandler():GetCode() end "
+                                         "return 0 end})"));
+    run.Start();
+    const ScriptBudget& budget = run.duel()->script_host.budget;
+    for (int part = 0; budget.held_with_core_bytes() + kLeft + kLeft / 16 < kOpenHalf; ++part) {
+      const size_t length = std::min<size_t>(9'000'000, (kOpenHalf - kLeft - budget.held_with_core_bytes()) / 2);
+      run.Resolve("HOARD_" + std::to_string(part) + " = ('x'):rep(" + std::to_string(length) + ")");
+    }
+    run.TakeScriptErrors();
+    std::vector<std::string> shown;
+    for (int step = 1; !run.duel()->script_host.budget.IsSilenced(ScriptFunction{.owner = {.code = 2}}); ++step) {
+      run.Ask();
+      run.Resolve("BUILT = 'stopped'  local n = 30000 * " + std::to_string(step) + R"(
+        local t = ('w'):rep(n)
+        local parts = {}  for i = 1, 16 do parts[i] = t:sub(1, n // 8) end
+        local built = {}
+        for _, build in ipairs({function() return t:gsub('w', 'ww') end, function() return table.concat(parts) end,
+                                function() return ('%s%s'):format(t, t) end}) do
+          local ok, r = pcall(build)
+          built[#built + 1] = ok and #r or 'refused'
+        end
+        BUILT = table.concat(built, ' '))");
+      shown.push_back(run.Eval("BUILT") + " " + std::to_string(budget.full_collections()) + " " +
+                      std::to_string(budget.held_with_core_bytes()));
+    }
+    EXPECT_THAT(run.TakeScriptErrors(), ElementsAre(HasSubstr("c2: ")));
+    return shown;
+  });
+  EXPECT_GT(shown[0].size(), 8U);
+  EXPECT_EQ(shown[0], shown[1]);
+}
+
 // The stage card holds texts nearly to the top of the open half, and the core is refused a record of four mebibytes
 // for a card, after a full collection. The room's host then asks about a card whose value function makes garbage, and
 // the core asks for such a record again for another card. Nothing of the duel's has changed in between, so the heap

@@ -1173,8 +1173,9 @@ INSTANTIATE_TEST_SUITE_P(Requests, LargeRequestsAfterADrop,
 // The stage card holds texts to within 256 KiB of the top of the open half. At a standby phase card 101, which holds
 // little, replaces each word of a text of 100 KB by itself, through a function; at the next, card 104, which holds a
 // mebibyte, tries again and again to replace each by what the open half does not hold. Neither reads the heap at
-// every match, where a collection could decide nothing: 101's replacement is made, and 104's never is, and its loop
-// ends by the action's budget after a few readings; at the third, 101's is made again.
+// every match where nothing has changed since it was last read: 101's reads it only as its buffer grows, and its
+// replacement is made, and 104's never is, and its loop ends by the action's budget after a few readings; at the
+// third, 101's is made again.
 TEST_F(HeapHoldings, AReplacementFunctionAtAFullHeapIsDecidedWithoutReadingTheHeapAtEachMatch) {
   const auto at_standby = [](const std::string& operation) {
     return "Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = "
@@ -1203,13 +1204,28 @@ TEST_F(HeapHoldings, AReplacementFunctionAtAFullHeapIsDecidedWithoutReadingTheHe
     if (armed == 101) {
       EXPECT_THAT(debug_texts, ElementsAre("replaced 100000 in 50000"));
       EXPECT_THAT(errors, IsEmpty());
-      EXPECT_LE(budget.full_collections(), collections + 2);
+      EXPECT_LE(budget.full_collections(), collections + 10);
     } else {
       EXPECT_THAT(debug_texts, IsEmpty());
       EXPECT_THAT(errors, Contains(AllOf(StartsWith("c104: "), HasSubstr("ran too long"))));
       EXPECT_LE(budget.full_collections(), collections + 20);
     }
   }
+}
+
+// The stage card holds texts to within 3 MB of the top of the open half, and replaces each letter of a longer text by
+// two at each step, until the most that such a replacement might need is far beyond what is left; at the last, it
+// first lets go of a text of 9 MB. The heap is read before that replacement all the same: what is live holds it, and
+// no garbage, of the text let go of or of the steps before, may refuse it.
+TEST_F(HeapHoldings, AReplacementAfterADropIsDecidedOnWhatIsLive) {
+  Start();
+  FillToWithinOfTheOpenHalf(3'000'000);
+  for (int step = 0; step < 18; ++step) {
+    Resolve(std::string(step == 17 ? "HOARD_0 = nil  " : "") + "local t = ('w'):rep(30000 * " +
+            std::to_string(step + 1) + ")  local ok, r = pcall(string.gsub, t, 'w', 'ww')  BUILT = ok and #r");
+    EXPECT_EQ(Eval("BUILT"), std::to_string(60000 * (step + 1))) << step;
+  }
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
 }
 
 // The duel holds texts to within 512 KiB of the top of the open half, and card 101, which holds half a mebibyte, fills
