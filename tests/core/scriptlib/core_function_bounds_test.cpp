@@ -309,12 +309,15 @@ INSTANTIATE_TEST_SUITE_P(Setups, RepeatedCopies,
 
 // An honest card copies, at each standby of twenty turns, a hostile setup that keeps on the copier nearly what a copy
 // may keep freely, until the end of the turn. What each copy kept goes with its effects: the copier keeps what one copy
-// keeps, where it used to keep what they all did, past an honest card's share by the tenth copy.
-TEST_F(CoreFunctionBounds, CopiesThatEndLeaveTheCopierWhatItKeptBefore) {
+// keeps, where it used to keep what they all did, past an honest card's share by the tenth copy. A setup that resets
+// its effects anew once they are registered only adds to the copy's reset: it used to keep them on the copier for good.
+class CopiesThatEnd : public DuelTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CopiesThatEnd, LeaveTheCopierWhatItKeptBefore) {
   Field(0, Monster(102).With(R"(
     Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
             operation = function() c:CopyEffect(101, RSTF_AT_PHASE | STEP_END, 1) end}))"));
-  Field(0, Monster(101).With("if c:GetCode() ~= 101 then for i = 1, 54 do Add(c, {code = 901}) end end"));
+  Field(0, Monster(101).With(std::string("if c:GetCode() ~= 101 then for i = 1, 54 do ") + GetParam() + " end end"));
   Start();
   EndTurn();
   const size_t kept = duel()->kept_objects().KeptBy({.code = 102});
@@ -323,6 +326,10 @@ TEST_F(CoreFunctionBounds, CopiesThatEndLeaveTheCopierWhatItKeptBefore) {
   EXPECT_EQ(duel()->kept_objects().KeptBy({.code = 102}), kept);
   EXPECT_EQ(Eval("select('#', Find(102):IsHasEffect(901))"), "54");
 }
+
+INSTANTIATE_TEST_SUITE_P(Setups, CopiesThatEnd,
+                         ::testing::Values("Add(c, {code = 901})", "Add(c, {code = 901}):SetReset(0)",
+                                           "Add(c, {code = 901}):SetReset(RSTF_AT_PHASE | STEP_END, 100)"));
 
 // An honest setup of a common kind makes its first effect, clones it, and registers them all at its end. Copied at each
 // standby of six turns, until the end of the turn, it is never silenced: the effects that it has not registered yet
