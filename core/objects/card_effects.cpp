@@ -102,12 +102,16 @@ void Stamp(DuelCard& card, DuelEffect* effect) {
     effect->copy_id = field.next_copy_id;
     effect->reset_flags |= field.copy_reset_flags;
     effect->reset_count = field.copy_reset_count;
+    effect->copy_reset_flags = field.copy_reset_flags;
+    effect->copy_reset_count = std::max<uint16_t>(field.copy_reset_count, 1);
   }
   const DuelEffect* creator = field.reason_effect;
   if (effect->HasProperty(EFP_FOLLOWS_COPY) && creator && creator->copy_id != 0) {
     effect->copy_id = creator->copy_id;
     effect->reset_flags |= creator->reset_flags;
     effect->reset_count = std::min(effect->reset_count, creator->reset_count);
+    effect->copy_reset_flags |= creator->copy_reset_flags;
+    effect->copy_reset_count = std::max<uint16_t>(effect->reset_count, 1);
   }
 }
 

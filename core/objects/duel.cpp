@@ -160,8 +160,8 @@ std::optional<ScriptOwner> DuelInstance::CopyHoarder(size_t bytes, bool copy_ful
   };
   std::optional<ScriptOwner> hoarder;
   size_t most = 0;
-  const auto weigh = [&](const ScriptOwner& maker, size_t kept, size_t on_card) {
-    const size_t beyond = KeptBeyondByCopies(maker) + BeyondWhatACopyKeepsFreely(kept, on_card);
+  const auto weigh = [&](const ScriptOwner& maker, size_t kept, size_t held) {
+    const size_t beyond = KeptBeyondByCopies(maker) + BeyondWhatACopyKeepsFreely(kept, held);
     const size_t weight = copy_full ? kept : beyond > kMostKeptBeyondByCopies ? beyond : 0;
     if (weight > most || (copy_full && !hoarder)) {
       most = weight;
@@ -170,18 +170,33 @@ std::optional<ScriptOwner> DuelInstance::CopyHoarder(size_t bytes, bool copy_ful
   };
   if (std::ranges::none_of(kept_in_copy_by_, is_running)) weigh(running, bytes, 0);
   for (const KeptInCopy& entry : kept_in_copy_by_) {
-    weigh(entry.maker, entry.kept + (is_running(entry) ? bytes : 0), entry.on_card);
+    weigh(entry.maker, entry.kept + (is_running(entry) ? bytes : 0), entry.on_card + entry.unregistered);
   }
   return hoarder;
 }
 
 // What a copy keeps on its card, such as the effects that it registers there, goes as the copy's effects end, and an
 // honest setup keeps little else: its effects' labels. What else a copy keeps, such as effects that it registers
-// nowhere, stays for the copied script, and only a little of it is free.
-size_t DuelInstance::BeyondWhatACopyKeepsFreely(size_t kept, size_t on_card) {
-  const size_t loose = kept - std::min(on_card, kept);
+// nowhere, stays for the copied script, and only a little of it is free. While the copy runs, the effects that it made
+// and has not registered yet count as on its card: a setup may make all its effects, and clones of them, before it
+// registers the first. What it leaves unregistered counts once the copy ends.
+size_t DuelInstance::BeyondWhatACopyKeepsFreely(size_t kept, size_t held) {
+  const size_t loose = kept - std::min(held, kept);
   return std::max(kept > kKeptFreelyByACopy ? kept - kKeptFreelyByACopy : 0,
                   loose > kKeptLooseByACopy ? loose - kKeptLooseByACopy : 0);
+}
+
+DuelInstance::KeptInCopy* DuelInstance::KeptInCopyBy(const ScriptOwner& maker) {
+  const auto entry = std::ranges::find_if(kept_in_copy_by_, [&maker](const KeptInCopy& kept) {
+    return kept.maker.code == maker.code && kept.maker.file == maker.file;
+  });
+  return entry != kept_in_copy_by_.end() ? &*entry : nullptr;
+}
+
+void DuelInstance::NoteEffectMadeInCopy(const DuelEffect* effect) {
+  const ScriptOwner maker = script_host.owners.Running();
+  effects_made_in_copy_.emplace_back(effect, maker);
+  if (KeptInCopy* entry = KeptInCopyBy(maker)) entry->unregistered += effect->kept.bytes;
 }
 
 void DuelInstance::NoteEffectOnItsCard(const DuelEffect* effect) {
@@ -189,10 +204,10 @@ void DuelInstance::NoteEffectOnItsCard(const DuelEffect* effect) {
   if (made == effects_made_in_copy_.end()) return;
   const ScriptOwner maker = made->second;
   effects_made_in_copy_.erase(made);
-  const auto entry = std::ranges::find_if(kept_in_copy_by_, [&maker](const KeptInCopy& kept) {
-    return kept.maker.code == maker.code && kept.maker.file == maker.file;
-  });
-  if (entry != kept_in_copy_by_.end()) entry->on_card += effect->kept.bytes;
+  if (KeptInCopy* entry = KeptInCopyBy(maker)) {
+    entry->unregistered -= std::min(entry->unregistered, effect->kept.bytes);
+    entry->on_card += effect->kept.bytes;
+  }
 }
 
 size_t DuelInstance::KeptBeyondByCopies(const ScriptOwner& maker) const {
@@ -230,10 +245,7 @@ HeapOwners::Index DuelInstance::Keep(const ScriptOwner& owner, size_t bytes, boo
   if (!for_copy) return holding;
   kept_by_copy_ += bytes;
   const ScriptOwner maker = script_host.owners.Running();
-  const auto same = [&maker](const KeptInCopy& entry) {
-    return entry.maker.code == maker.code && entry.maker.file == maker.file;
-  };
-  if (const auto entry = std::ranges::find_if(kept_in_copy_by_, same); entry != kept_in_copy_by_.end()) {
+  if (KeptInCopy* entry = KeptInCopyBy(maker)) {
     entry->kept += bytes;
   } else {
     kept_in_copy_by_.push_back({.maker = maker, .kept = bytes});
@@ -464,7 +476,7 @@ DuelEffect* DuelInstance::CreateEffect() {
   DuelEffect* effect = effects.emplace_back(std::make_unique<DuelEffect>(*this, serial)).get();
   effect->maker = KeeperOfNewObjects();
   effect->kept = kept;
-  if (kept.for_copy) effects_made_in_copy_.emplace_back(effect, script_host.owners.Running());
+  if (kept.for_copy) NoteEffectMadeInCopy(effect);
   script_host.RegisterEffect(effect);
   return effect;
 }

@@ -300,9 +300,9 @@ class DuelInstance {
   void CheckMayKeep(const ScriptOwner& owner, size_t bytes);
   std::optional<ScriptOwner> CopyHoarder(size_t bytes, bool copy_full) const;
   size_t KeptBeyondByCopies(const ScriptOwner& maker) const;
-  // Of what one copy of a script kept, and of it on the card that the copy sets up, what counts beyond what it keeps
-  // freely.
-  static size_t BeyondWhatACopyKeepsFreely(size_t kept, size_t on_card);
+  // Of what one copy of a script kept, and of it what the card that the copy sets up holds, what counts beyond what it
+  // keeps freely.
+  static size_t BeyondWhatACopyKeepsFreely(size_t kept, size_t held);
   // Whose kept objects what the running call makes is among: the maker's while a token's setup runs, the copies that
   // it makes included, or else the copier's while a copy runs, or else the running call's owner's.
   ScriptOwner ObjectKeeper() const;
@@ -323,13 +323,16 @@ class DuelInstance {
   size_t kept_by_copy_ = 0;               // What the copier has kept for that copy so far.
   ScriptOwner token_maker_;               // While the setup of a token that a script's call made runs.
   // That part by the script whose call made it, a copy within the copy included, in the order of their first objects,
-  // with what of it is on the card that the copy sets up.
+  // with what of it is on the card that the copy sets up, and the effects that it made and has not registered yet.
   struct KeptInCopy {
     ScriptOwner maker;
     size_t kept = 0;
     size_t on_card = 0;
+    size_t unregistered = 0;
   };
   std::vector<KeptInCopy> kept_in_copy_by_;
+  KeptInCopy* KeptInCopyBy(const ScriptOwner& maker);
+  void NoteEffectMadeInCopy(const DuelEffect* effect);
   // The effects that the copy made and has not registered on its card yet, with the script whose call made each.
   std::vector<std::pair<const DuelEffect*, ScriptOwner>> effects_made_in_copy_;
   // What the copies of each script have kept beyond what each keeps freely, over the duel, by KeptObjects::KeyOf.

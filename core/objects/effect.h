@@ -213,6 +213,10 @@ class DuelEffect : public ScriptObject, public EffectData {
   ScriptOwner maker;
   // What it counts of its keeper's kept objects, let go of as the effect goes (see LetGoOfEndedEffects).
   KeptShare kept;
+  // The reset of the copy of another card's effects that registered it, if any, which a reset set later only adds to:
+  // the copied script cannot keep its effects on its copier beyond what the copier asked for.
+  uint32_t copy_reset_flags = 0;
+  uint16_t copy_reset_count = 0;
 };
 
 }  // namespace vantor

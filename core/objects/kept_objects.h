@@ -47,10 +47,11 @@ inline constexpr size_t kKeptFreelyByACopy = size_t{28} << 10;
 inline constexpr size_t kMostKeptBeyondByCopies = kMostKeptByACopy - kKeptFreelyByACopy;
 // Of that, what each copy may keep freely beside what it registers on its card, which goes as the copy's effects end:
 // eight effects, as labels of its card's effects, where the largest shipped setup makes five effects in all. What a
-// copy keeps loose beyond this, such as effects that it registers nowhere and that stay until the duel ends, counts
-// for the copied script as what it keeps beyond kKeptFreelyByACopy does: a setup that keeps fifty-four loose effects
-// at each copy is silenced at its first, and the copier keeps that one copy's, not fifty-four more at each of its
-// turns.
+// copy keeps loose beyond this, such as effects that it has not registered on its card when it ends and that stay
+// until the duel ends, counts for the copied script as what it keeps beyond kKeptFreelyByACopy does: a setup that
+// keeps fifty-four loose effects at each copy is silenced at its second, and the copier keeps that one copy's, not
+// fifty-four more at each of its turns. The effects that a setup made and has not registered yet count as on its card
+// while it runs, since it may register them all at its end.
 inline constexpr size_t kKeptLooseByACopy = size_t{4} << 10;
 
 class KeptObjects {

@@ -179,7 +179,12 @@ constexpr LibraryFunction kFunctions[] = {
     {"SetAbsoluteRange", Bind<SetAbsoluteRange>, kChangesDuel},
     {"SetCountLimit", Bind<SetCountLimit>, kChangesDuel},
     {"SetReset",
-     [](DuelEffect* effect, uint32_t flags, Counted<uint16_t> count) { ScriptReset(flags, count).ApplyTo(effect); },
+     [](DuelEffect* effect, uint32_t flags, Counted<uint16_t> count) {
+       ScriptReset(flags, count).ApplyTo(effect);
+       if (effect->copy_reset_flags == 0) return;
+       effect->reset_flags |= effect->copy_reset_flags;
+       effect->reset_count = std::min(effect->reset_count, effect->copy_reset_count);
+     },
      kChangesDuel},
     {"SetHintTiming", Bind<SetHintTiming>, kChangesDuel},
     {"SetLabel", Bind<SetLabel>, kChangesDuel},

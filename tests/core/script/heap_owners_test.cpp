@@ -674,6 +674,43 @@ TEST_F(HeapHoldings, AnEffectThatEndedStaysWhileTheDuelPointsAtIt) {
   EXPECT_EQ(staying(), 0);
 }
 
+// An effect that ends this turn is pointed at from elsewhere in the duel: it stays, inert, while that holds, and goes
+// at the turn after it no longer does.
+struct EndedEffectHolder {
+  const char* holds;  // What points at ENDED.
+  const char* drops;  // What stops it.
+};
+
+class EndedEffectsHeld : public HeapHoldings, public ::testing::WithParamInterface<EndedEffectHolder> {};
+
+TEST_P(EndedEffectsHeld, StayUntilTheirHolderLetsGo) {
+  const auto [holds, drops] = GetParam();
+  Field(0, Monster(101));
+  Start();
+  Resolve(std::string("local c = Find(101)  ENDED = Add(c, {code = 900, reset = RSTF_AT_PHASE | STEP_END})  ") + holds);
+  const auto serial = static_cast<uint32_t>(std::stoul(Eval("tostring(ENDED):match('%d+')")));
+  const auto stays = [&] {
+    return std::ranges::any_of(duel()->effects, [&](const auto& effect) { return effect->serial == serial; });
+  };
+  EndTurn();
+  EndTurn();
+  ASSERT_EQ(Eval("Find(101):IsHasEffect(900)"), "nil");
+  EXPECT_TRUE(stays());
+  Resolve(std::string("local c = Find(101)  ") + drops);
+  EndTurn();
+  EXPECT_FALSE(stays());
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Holders, EndedEffectsHeld,
+    ::testing::Values(EndedEffectHolder{"FLAG = c:RegisterFlagEffect(7, 0, 0, 1)  FLAG:SetLabelObject(ENDED)",
+                                        "c:ResetFlagEffect(7)"},
+                      EndedEffectHolder{"HOLD = Add(0, {type = EFT_AREA, code = 904, target_range = {1, 0}})  "
+                                        "HOLD:SetLabelObject(ENDED)",
+                                        "HOLD:Reset()"},
+                      EndedEffectHolder{"c:CreateEffectRelation(ENDED)", "c:ClearEffectRelation()"}));
+
 // A card relates itself to three thousand effects and lets all but one go again. Its tables of relations give back
 // the places that the others counted, which they used to keep, uncounted, until the duel ended: a card after another,
 // a hoarder could so make the process hold ever more.

@@ -247,16 +247,19 @@ INSTANTIATE_TEST_SUITE_P(
         // The honest card copies the hoarder, which keeps effects on its card.
         CopyCase{kCopiesTheHoarder, "if c:GetCode() ~= 101 then while true do Add(c, {code = 900}) end end",
                  "a copied script keeps at most"},
-        // The same, with effects that its card does not hold.
+        // The same, with effects that its card does not hold: they may still be registered until the copy ends.
         CopyCase{kCopiesTheHoarder,
                  "if c:GetCode() ~= 101 then while true do c:RegisterEffect(Effect.CreateEffect(c)) end end",
+                 "a copied script keeps at most"},
+        // The same, with groups that it keeps.
+        CopyCase{kCopiesTheHoarder, "if c:GetCode() ~= 101 then while true do Group.CreateGroup():KeepAlive() end end",
                  "the copies of a script keep at most"}));
 
 // An honest card that keeps some fifty effects copies, at each of ten events, the setup of a hostile card that keeps
 // effects only as a copy, within what one copy may keep; then another card keeps the open half of the share. What the
 // copies of one script keep beyond what each may keep freely is bounded over all of them: a setup that registers sixty
 // effects on its card fails at its third copy and is silenced, in one line, and one that keeps fifty-four that it
-// registers nowhere, which stay until the duel ends, at its first. One that registers fifty-four on its card, within
+// registers nowhere, which stay until the duel ends, at its second. One that registers fifty-four on its card, within
 // what a copy keeps freely, is never silenced, but what the copies keep for the copier has a modest share of its own.
 // Each way the copier still makes an effect of its own.
 struct RepeatedCopy {
@@ -306,12 +309,15 @@ INSTANTIATE_TEST_SUITE_P(Setups, RepeatedCopies,
 
 // An honest card copies, at each standby of twenty turns, a hostile setup that keeps on the copier nearly what a copy
 // may keep freely, until the end of the turn. What each copy kept goes with its effects: the copier keeps what one copy
-// keeps, where it used to keep what they all did, past an honest card's share by the tenth copy.
-TEST_F(CoreFunctionBounds, CopiesThatEndLeaveTheCopierWhatItKeptBefore) {
+// keeps, where it used to keep what they all did, past an honest card's share by the tenth copy. A setup that resets
+// its effects anew once they are registered only adds to the copy's reset: it used to keep them on the copier for good.
+class CopiesThatEnd : public DuelTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CopiesThatEnd, LeaveTheCopierWhatItKeptBefore) {
   Field(0, Monster(102).With(R"(
     Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
             operation = function() c:CopyEffect(101, RSTF_AT_PHASE | STEP_END, 1) end}))"));
-  Field(0, Monster(101).With("if c:GetCode() ~= 101 then for i = 1, 54 do Add(c, {code = 901}) end end"));
+  Field(0, Monster(101).With(std::string("if c:GetCode() ~= 101 then for i = 1, 54 do ") + GetParam() + " end end"));
   Start();
   EndTurn();
   const size_t kept = duel()->kept_objects().KeptBy({.code = 102});
@@ -320,6 +326,35 @@ TEST_F(CoreFunctionBounds, CopiesThatEndLeaveTheCopierWhatItKeptBefore) {
   EXPECT_EQ(duel()->kept_objects().KeptBy({.code = 102}), kept);
   EXPECT_EQ(Eval("select('#', Find(102):IsHasEffect(901))"), "54");
 }
+
+INSTANTIATE_TEST_SUITE_P(Setups, CopiesThatEnd,
+                         ::testing::Values("Add(c, {code = 901})", "Add(c, {code = 901}):SetReset(0)",
+                                           "Add(c, {code = 901}):SetReset(RSTF_AT_PHASE | STEP_END, 100)"));
+
+// An honest setup of a common kind makes its first effect, clones it, and registers them all at its end. Copied at each
+// standby of six turns, until the end of the turn, it is never silenced: the effects that it has not registered yet
+// count as on its card while it runs, whether it makes twenty so or fifty, nearly what a copy keeps freely.
+class HonestSetups : public DuelTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(HonestSetups, ThatRegisterTheirEffectsAtTheirEndAreCopiedWhole) {
+  const std::string effects = std::to_string(GetParam());
+  Field(0, Monster(102).With(R"(
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+            operation = function() c:CopyEffect(101, RSTF_AT_PHASE | STEP_END, 1) end}))"));
+  Field(0, Monster(101).With(R"(
+    local first = Effect.CreateEffect(c)
+    first:SetType(EFT_OWN_CARD)
+    first:SetCode(901)
+    local all = {first}
+    for i = 2, )" + effects + R"( do all[i] = first:Clone() end
+    for _, effect in ipairs(all) do c:RegisterEffect(effect) end)"));
+  Start();
+  for (int turn = 0; turn < 6; ++turn) EndTurn();
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_EQ(Eval("select('#', Find(102):IsHasEffect(901))"), effects);
+}
+
+INSTANTIATE_TEST_SUITE_P(Effects, HonestSetups, ::testing::Values(20, 50));
 
 // Seventy hostile scripts, fewer than one deck holds, each keep nearly a modest share of effects of their own, and as
 // much again for themselves as copies of one script that keeps, at each copy, what a copy may keep freely; the stage
