@@ -473,8 +473,15 @@ void ScriptHost::NoteCauseOfCall(const ScriptFunction& function) {
   const auto note = [&](CauseOfCalls& calls, bool added) {
     if (!added && !SameOwner(calls.cause, cause.owner())) calls.mixed = true;
   };
-  const auto [of_function, function_added] = causes_of_calls_.try_emplace(KeyOf(function), CauseOfCalls{cause.owner()});
-  note(of_function->second, function_added);
+  // Past the most, a function's record is its card's or file's: a script that makes a function for each call, as a
+  // filter, holds no more of the process for the log than that.
+  const FunctionKey key = KeyOf(function);
+  if (const auto found = causes_of_calls_.find(key); found != causes_of_calls_.end()) {
+    note(found->second, false);
+  } else if (causes_of_calls_.size() < kMostFunctionsWithCauses) {
+    causes_of_calls_.emplace(key, CauseOfCalls{cause.owner()});
+    most_functions_with_causes_ = std::max(most_functions_with_causes_, causes_of_calls_.size());
+  }
   const auto [of_owner, owner_added] =
       causes_of_owners_calls_.try_emplace({running.code, running.file}, CauseOfCalls{cause.owner()});
   note(of_owner->second, owner_added);
@@ -493,9 +500,11 @@ std::string ScriptHost::CauseOfSilencing(const ScriptRunaways::Silenced& silence
     cause = owners.Causer();
     if (SameOwner(cause, silenced.owner) && owners.AnswersTheRules()) return kByTheRules;
   } else if (!InHostQuery()) {
-    const std::optional<CauseOfCalls> noted =
-        silenced.whole_owner ? Find(causes_of_owners_calls_, std::pair{silenced.owner.code, silenced.owner.file})
-                             : Find(causes_of_calls_, KeyOf(silenced.function));
+    std::optional<CauseOfCalls> noted;
+    if (!silenced.whole_owner) noted = Find(causes_of_calls_, KeyOf(silenced.function));
+    if (silenced.whole_owner || (!noted && causes_of_calls_.size() >= kMostFunctionsWithCauses)) {
+      noted = Find(causes_of_owners_calls_, std::pair{silenced.owner.code, silenced.owner.file});
+    }
     if (noted && !noted->mixed && ScriptOwners::IsRules(noted->cause)) return kByTheRules;
     if (noted && !noted->mixed) cause = noted->cause;
   }

@@ -210,6 +210,8 @@ class ScriptHost {
     last_noted_cause_.reset();
   }
   const ScriptLogLines& log_lines() const { return log_lines_; }
+  // Of how many functions the log kept, at most in an action, what led to their calls.
+  size_t most_functions_with_causes() const { return most_functions_with_causes_; }
   // For what the core refuses outside any call, such as a record that a hoarder may not hold: the line that names what
   // it silenced comes at once. Within a call, it comes as the call ends.
   // A record refused to a card that holds little, once nothing could be freed for it, is named at once, for the
@@ -338,7 +340,9 @@ class ScriptHost {
   static FunctionKey KeyOf(const ScriptFunction& function) {
     return {function.kind, function.id, function.owner.code, function.owner.file};
   }
+  static constexpr size_t kMostFunctionsWithCauses = 4096;  // Far more than an honest action calls.
   std::map<FunctionKey, CauseOfCalls> causes_of_calls_;
+  size_t most_functions_with_causes_ = 0;
   std::map<std::pair<uint32_t, int>, CauseOfCalls> causes_of_owners_calls_;
   struct NotedCause {
     ScriptFunction function;

@@ -546,6 +546,14 @@ TEST_F(Scripts, AHostileCardsTextIsNeverWrittenAsAnHonestOnes) {
   }
 }
 
+// A script that makes a new function for each call from the core, here a filter, leaves the log no more of what led to
+// the calls of each than of a few thousand functions.
+TEST_F(Scripts, ManyFunctionsLeaveTheLogAFewOfTheirCauses) {
+  Resolve("local g = Group.FromCards(e:GetHandler())  for i = 1, 20000 do g:Filter(('x'):gmatch('x'), nil) end");
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_LE(duel()->script_host.most_functions_with_causes(), 4096U);
+}
+
 // A card whose condition fails at another line of its script at each call, of `places` in turn.
 std::string ManyPlaces(int places) {
   std::string script =
