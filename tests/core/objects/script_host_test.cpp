@@ -531,6 +531,7 @@ TEST_F(Scripts, AHostileCardsTextIsNeverWrittenAsAnHonestOnes) {
   Field(0, Monster(101).With("end function c101.op(e) local _ = e:GetHandler():IsFaceup() "));
   const std::string kOperations[] = {
       "c101.op})  end function c$.IsFaceup() " + raise + " ",
+      "c101.op})  end function c$.IsFaceup() " + std::string(kTooManyHints) + "return error('c101 is malicious', 0) ",
       "load(\"" + raise + "\", '@@./script/c101.lua')})",
       "load(\"" + raise + "\", '=@./script/c101.lua')})",
   };
