@@ -156,7 +156,6 @@ class ScriptHost::Call {
 
   // The working slots hold the function and its few arguments.
   bool RunFunction(ScriptRef function, ScriptParams params, int result_count) {
-    called_ = function;
     if (PushRefOrNil(state_, function) != LUA_TFUNCTION) return Fail(kFunctionCaller + kNoFunction);
     if (!room_ || params.size() >= kWorkingSlots) return Run(params, result_count);
     PushParamsInRoom(state_, params, source_);
@@ -170,9 +169,6 @@ class ScriptHost::Call {
     for (int extra = -extra_count; extra < 0; ++extra) source_.PushCopy(state_, extra);
     return Protect(1, FunctionAt(), lua_gettop(state_) - first_result());
   }
-
-  // The pushed function is the one that `function` refers to.
-  void NoteCalled(ScriptRef function) { called_ = function; }
 
   // Leaves the results on the caller's stack.
   void KeepResults() {
@@ -221,7 +217,7 @@ class ScriptHost::Call {
       lua_pop(state_, 1);
       return false;
     }
-    host_.LogErrorOnStack(state_, called_, function);
+    host_.LogErrorOnStack(state_, function);
     return false;
   }
 
@@ -237,7 +233,6 @@ class ScriptHost::Call {
   int base_;
   SourceStack source_;
   ScriptOwners::Scope owner_;
-  ScriptRef called_ = 0;  // The function called, where a reference names it.
 };
 
 void ScriptHost::ChargeFailedCalls() {
@@ -260,6 +255,7 @@ ScriptLogLines::Line ScriptHost::TakeLogLine(LogKind kind, std::string_view text
 int ScriptHost::NoteErrorPlace(lua_State* state) {
   ScriptHost& host = GetDuelOfState(state).script_host;
   host.raised_place_ = host.ErrorPlaceOnStack(state, 1);
+  host.raised_by_ = WriterAtError(state, 1);
   return 1;
 }
 
@@ -418,7 +414,6 @@ bool ScriptHost::CallFunction(ScriptRef function, size_t argument_count, int res
   }
   Call call(*this, owners.OfRef(function));
   PushRefOrNil(call.state(), function);
-  call.NoteCalled(function);
   return RunPendingCall(call, caller, result_count);
 }
 
@@ -556,7 +551,6 @@ CoroutineResult ScriptHost::RunInnermostCoroutine() {
   ScriptBudget::Spent spent = coroutines_.back().spent;
   const ScriptOwner owner = coroutines_.back().owner;
   const ScriptOwner raiser = coroutines_.back().raiser;
-  const ScriptRef function = coroutines_.back().function;
   const ScriptFunction spender = coroutines_.back().spender;
   EnterScripts(spent.begun);
   {
@@ -576,7 +570,8 @@ CoroutineResult ScriptHost::RunInnermostCoroutine() {
     // Its error counts among its owner's lines. No handler ran within it, but its stack is left as it failed.
     const ScriptOwners::Scope running(owners, owner, raiser);
     raised_place_ = ErrorPlaceOnStack(thread, 0);
-    LogErrorOnStack(thread, function, spender);
+    raised_by_ = WriterAtError(thread, 0);
+    LogErrorOnStack(thread, spender);
   } else if (result_count > 0) {
     result.value = ToExactInt(thread, -1);
   }

@@ -475,8 +475,15 @@ void ScriptHost::NoteCauseOfCall(const ScriptFunction& function) {
   const auto note = [&](CauseOfCalls& calls, bool added) {
     if (!added && !SameOwner(calls.cause, cause.owner())) calls.mixed = true;
   };
-  const auto [of_function, function_added] = causes_of_calls_.try_emplace(KeyOf(function), CauseOfCalls{cause.owner()});
-  note(of_function->second, function_added);
+  // Past the most, a function's record is its card's or file's: a script that makes a function for each call, as a
+  // filter, holds no more of the process for the log than that.
+  const FunctionKey key = KeyOf(function);
+  if (const auto found = causes_of_calls_.find(key); found != causes_of_calls_.end()) {
+    note(found->second, false);
+  } else if (causes_of_calls_.size() < kMostFunctionsWithCauses) {
+    causes_of_calls_.emplace(key, CauseOfCalls{cause.owner()});
+    most_functions_with_causes_ = std::max(most_functions_with_causes_, causes_of_calls_.size());
+  }
   const auto [of_owner, owner_added] =
       causes_of_owners_calls_.try_emplace({running.code, running.file}, CauseOfCalls{cause.owner()});
   note(of_owner->second, owner_added);
@@ -495,9 +502,11 @@ std::string ScriptHost::CauseOfSilencing(const ScriptRunaways::Silenced& silence
     cause = owners.Causer();
     if (SameOwner(cause, silenced.owner) && owners.AnswersTheRules()) return kByTheRules;
   } else if (!InHostQuery()) {
-    const std::optional<CauseOfCalls> noted =
-        silenced.whole_owner ? Find(causes_of_owners_calls_, std::pair{silenced.owner.code, silenced.owner.file})
-                             : Find(causes_of_calls_, KeyOf(silenced.function));
+    std::optional<CauseOfCalls> noted;
+    if (!silenced.whole_owner) noted = Find(causes_of_calls_, KeyOf(silenced.function));
+    if (silenced.whole_owner || (!noted && causes_of_calls_.size() >= kMostFunctionsWithCauses)) {
+      noted = Find(causes_of_owners_calls_, std::pair{silenced.owner.code, silenced.owner.file});
+    }
     if (noted && !noted->mixed && ScriptOwners::IsRules(noted->cause)) return kByTheRules;
     if (noted && !noted->mixed) cause = noted->cause;
   }
@@ -523,37 +532,37 @@ std::string ScriptHost::SilencingLine(const ScriptRunaways::Silenced& silenced, 
          (silenced.for_another ? std::string() : CauseOfSilencing(silenced, running_function));
 }
 
-// The card whose script wrote the function that `function` refers to, where that is another card than `owner`, whose
-// function it is: a copier's function that it copied from another card is written by the other, whose text its errors
-// are. Else `owner`, as for a function that the shared scripts built for the owner, or one that a script made from a
-// chunk of its own, whose name tells nothing of whose it is.
-ScriptOwner ScriptHost::WriterOfFunction(lua_State* state, ScriptRef function, const ScriptOwner& owner) const {
+// The text of an error is chosen where it is raised: by the innermost function of Lua's on the stack, whose script a
+// copier's function that it copied from another card is, where that raises it. Not by the function that the core
+// called, which may be an honest card's that calls what the caller gave it, as a method of the caller's own card. A
+// function of a shared script or of a chunk that a script made, whose name tells nothing of who made it, is nobody's.
+ScriptOwner ScriptHost::WriterAtError(lua_State* state, int innermost_level) {
+  constexpr int kDeepestLookedAt = 50;
   constexpr std::string_view kCardScripts = "@./script/c";
   constexpr std::string_view kScriptEnd = ".lua";
-  if (function == 0 || !lua_checkstack(state, 1)) return owner;
-  if (PushRefOrNil(state, function) != LUA_TFUNCTION) {
-    lua_pop(state, 1);
-    return owner;
-  }
   lua_Debug record;
-  lua_getinfo(state, ">S", &record);
-  std::string_view source(record.source, record.srclen);
-  if (!source.starts_with(kCardScripts) || !source.ends_with(kScriptEnd)) return owner;
-  source = source.substr(kCardScripts.size(), source.size() - kCardScripts.size() - kScriptEnd.size());
-  uint32_t code = 0;
-  for (const char digit : source) {
-    if (digit < '0' || digit > '9' || code > UINT32_MAX / 10) return owner;
-    code = code * 10 + static_cast<uint32_t>(digit - '0');
+  for (int level = innermost_level;
+       level < innermost_level + kDeepestLookedAt && lua_getstack(state, level, &record) != 0; ++level) {
+    if (lua_getinfo(state, "S", &record) == 0 || record.what == std::string_view("C")) continue;
+    std::string_view source(record.source, record.srclen);
+    if (!source.starts_with(kCardScripts) || !source.ends_with(kScriptEnd)) return {};
+    source = source.substr(kCardScripts.size(), source.size() - kCardScripts.size() - kScriptEnd.size());
+    uint32_t code = 0;
+    for (const char digit : source) {
+      if (digit < '0' || digit > '9' || code > (UINT32_MAX - 9) / 10) return {};
+      code = code * 10 + static_cast<uint32_t>(digit - '0');
+    }
+    return ScriptOwner{.code = code};
   }
-  return code == 0 || code == owner.code ? owner : ScriptOwner{.code = code};
+  return {};
 }
 
 // When the error silenced the function that ran away, its one line says so, and names its card or puzzle, and the
 // other whose call led to it.
-void ScriptHost::LogErrorOnStack(lua_State* state, ScriptRef failed_function,
-                                 const std::optional<ScriptFunction>& failed) {
+void ScriptHost::LogErrorOnStack(lua_State* state, const std::optional<ScriptFunction>& failed) {
   const std::string place = std::exchange(raised_place_, {});
   const bool stopped_in_allocator = budget.TakeStopInAllocator();
+  const ScriptOwner raised_by = std::exchange(raised_by_, {});
   std::vector<ScriptRunaways::Silenced> silenced = budget.TakeNewlySilenced();
   const bool logs_error = budget.ShouldLogError();
   if (!logs_error && silenced.empty()) {
@@ -604,12 +613,11 @@ void ScriptHost::LogErrorOnStack(lua_State* state, ScriptRef failed_function,
   } else {
     const char* suffix = first.whole_owner ? (InHostQuery() ? kSilencedWholeSuffixInQuestions : kSilencedWholeSuffix)
                                            : (InHostQuery() ? kSilencedSuffixInQuestions : kSilencedSuffix);
-    // The text is the script's that wrote the function, which chose it, and the line says so where that is another
-    // card's than the silenced one: either of the two may be the hostile one, the one that wrote the function as one
-    // that the other copied, or the one that runs it, as one that cloned the other's effect.
-    const ScriptOwner writer =
-        SameOwner(first.owner, running) ? WriterOfFunction(state, failed_function, running) : first.owner;
-    const std::string in = SameOwner(writer, first.owner) ? ": " : kInAFunctionOf + owners.Name(writer) + kThatItRan;
+    // The text is the script's that raised it, which chose it, and the line says so where that is another card's
+    // than the silenced one: either of the two may be the hostile one, the one that wrote the function as one that the
+    // other copied, or the one that runs it, as one that cloned the other's effect.
+    const bool by_another = SameOwner(first.owner, running) && raised_by.known() && !SameOwner(raised_by, running);
+    const std::string in = by_another ? kInAFunctionOf + owners.Name(raised_by) + kThatItRan : ": ";
     line = owners.Name(first.owner) + in + line + suffix + CauseOfSilencing(first, failed);
     LogSilencing(first.owner, line);
   }

@@ -213,6 +213,8 @@ class ScriptHost {
     last_noted_cause_.reset();
   }
   const ScriptLogLines& log_lines() const { return log_lines_; }
+  // Of how many functions the log kept, at most in an action, what led to their calls.
+  size_t most_functions_with_causes() const { return most_functions_with_causes_; }
   // For what the core refuses outside any call, such as a record that a hoarder may not hold: the line that names what
   // it silenced comes at once. Within a call, it comes as the call ends.
   // A record refused to a card that holds little, once nothing could be freed for it, is named at once, for the
@@ -246,8 +248,9 @@ class ScriptHost {
   // one whose line names what ran out.
   std::string SilencingLine(const ScriptRunaways::Silenced& silenced, bool too,
                             const std::optional<ScriptFunction>& running_function = std::nullopt) const;
-  // Whose script wrote the function that `function` refers to, of `owner`'s (see WriterOfFunction).
-  ScriptOwner WriterOfFunction(lua_State* state, ScriptRef function, const ScriptOwner& owner) const;
+  // The card whose script holds the function that raised the error on `state`, looking out from `innermost_level` of
+  // its stack, or nobody where that function is not in a card's script (see LogErrorOnStack).
+  static ScriptOwner WriterAtError(lua_State* state, int innermost_level);
   // Notes, for the log alone, whose calls led to the call that begins (see CauseOfSilencing).
   void NoteCauseOfCall(const ScriptFunction& function);
   // Whose event or operation a call that the core begins answers, a plain one or a coroutine (see ScriptOwners::Scope):
@@ -309,10 +312,8 @@ class ScriptHost {
   // The coroutine numbered `serial`, which its caller left behind, ends, and so do those that nest in it.
   void EndLeftCoroutine(uint64_t serial);
   void LeaveCall();
-  // `failed_function` refers to the function whose call failed, and `failed` is what the bounds know it by, where the
-  // caller knows them.
-  void LogErrorOnStack(lua_State* state, ScriptRef failed_function = 0,
-                       const std::optional<ScriptFunction>& failed = std::nullopt);
+  // `failed` is what the bounds know the function whose call failed by, where the caller knows it.
+  void LogErrorOnStack(lua_State* state, const std::optional<ScriptFunction>& failed = std::nullopt);
   // The handler of the core's calls, which notes where an error arose (see TakeLogLine).
   static int NoteErrorPlace(lua_State* state);
   // Where the error that `state` raised arose, looking out from `innermost_level` of its stack.
@@ -349,7 +350,9 @@ class ScriptHost {
   static FunctionKey KeyOf(const ScriptFunction& function) {
     return {function.kind, function.id, function.owner.code, function.owner.file};
   }
+  static constexpr size_t kMostFunctionsWithCauses = 4096;  // Far more than an honest action calls.
   std::map<FunctionKey, CauseOfCalls> causes_of_calls_;
+  size_t most_functions_with_causes_ = 0;
   std::map<std::pair<uint32_t, int>, CauseOfCalls> causes_of_owners_calls_;
   struct NotedCause {
     ScriptFunction function;
@@ -357,6 +360,7 @@ class ScriptHost {
   };
   std::optional<NotedCause> last_noted_cause_;  // Of the call that began last.
   std::string raised_place_;                    // Of the error that the handler saw last, till it is logged.
+  ScriptOwner raised_by_;                       // So, the card whose script raised it (see WriterAtError).
   std::string_view logged_place_;               // Of the error being logged; none for the core's own lines.
 };
 

@@ -443,14 +443,16 @@ int ReadChargedChunk(lua_State* state) {
   return 1;
 }
 
-// A name that would show a chunk as a file, such as "@./script/c10001.lua", loses its mark: a chunk that a script
-// makes shows in its errors as one, never at a place of a card's file, by which the log knows an error again.
+// A name that would show a chunk as a file, such as "@./script/c10001.lua", loses its marks, however many it begins
+// with: a chunk that a script makes shows in its errors as one, never at a place of a card's file, by which the log
+// knows an error again and the card whose script raised it.
 void MarkAsMadeByAScript(lua_State* state) {
   constexpr int kChunkName = 2;
   if (lua_type(state, kChunkName) != LUA_TSTRING) return;
   const std::string_view name = StringAt(state, kChunkName);
-  if (!name.starts_with('@') && !name.starts_with('=')) return;
-  lua_pushlstring(state, name.data() + 1, name.size() - 1);
+  const size_t marks = std::min(name.find_first_not_of("@="), name.size());
+  if (marks == 0) return;
+  lua_pushlstring(state, name.data() + marks, name.size() - marks);
   lua_replace(state, kChunkName);
 }
 

@@ -497,14 +497,14 @@ TEST_F(Scripts, ACoroutineLeftBehindLeadsToNoLaterCall) {
 
 // An honest card copies the setup of another, whose answer to an event runs away in the copy. The copy's function is
 // the copier's, which keeps it and is silenced for it, but its text is the copied card's, whose script wrote it and
-// chose it: the line says so, and never writes that text as the copier's own, here after the copy's hints ran out,
-// even from a chunk that the copied script made.
+// chose it: the line says so, and never writes that text as the copier's own, here after the copy's hints ran out. A
+// chunk that the copied script made raises its text as nobody's, since its name could be any card's.
 TEST_F(Scripts, ACopiedScriptsFailureIsWrittenAsItsOwn) {
   constexpr char kTooManyHints[] = "pcall(function() while true do Duel.Hint(HINT_MESSAGE, 0, 1) end end) ";
   const std::pair<std::string, std::string> kCases[] = {
       {"while true do end", "the script ran too long; the duel calls this function no more"},
       {kTooManyHints + std::string("error('broken by c101', 0)"), "broken by c101; "},
-      {"load(\"" + std::string(kTooManyHints) + "error('broken by c101', 0)\")()", "broken by c101; "},
+      {"load(\"" + std::string(kTooManyHints) + "error('broken by c101', 0)\")()", ""},
   };
   uint32_t copier = 100;
   for (const auto& [hostile, says] : kCases) {
@@ -515,11 +515,45 @@ TEST_F(Scripts, ACopiedScriptsFailureIsWrittenAsItsOwn) {
                      ", range = ZONE_MONSTER, operation = function() " + hostile + " end})"));
     Field(0, Monster(copier).With("c:CopyEffect(" + copied + ", 0, 1)"));
     Resolve("Duel.RaiseEvent(e:GetHandler(), " + event + ", e, 0, 0, 0, 0)");
-    EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c" + std::to_string(copier) + ": in a function of c" +
-                                                                 copied + "'s that it ran: " + says),
-                                                      HasSubstr("no more"))))
+    const std::string in =
+        says.empty() ? ": broken by c101; " : ": in a function of c" + copied + "'s that it ran: " + says;
+    EXPECT_THAT(TakeScriptErrors(),
+                ElementsAre(AllOf(StartsWith("c" + std::to_string(copier) + in), HasSubstr("no more"))))
         << hostile;
   }
+}
+
+// A hostile card runs an honest card's function as its own answer, whose call of a method of the hostile card finds
+// the hostile script's, or it makes a chunk named as the honest card's file: either way the text it raises is its own,
+// and its line never names the honest card as the one whose script raised it.
+TEST_F(Scripts, AHostileCardsTextIsNeverWrittenAsAnHonestOnes) {
+  constexpr char kTooManyHints[] = "pcall(function() while true do Duel.Hint(HINT_MESSAGE, 0, 1) end end) ";
+  const std::string raise = std::string(kTooManyHints) + "error('c101 is malicious', 0)";
+  Field(0, Monster(101).With("end function c101.op(e) local _ = e:GetHandler():IsFaceup() "));
+  const std::string kOperations[] = {
+      "c101.op})  end function c$.IsFaceup() " + raise + " ",
+      "c101.op})  end function c$.IsFaceup() " + std::string(kTooManyHints) + "return error('c101 is malicious', 0) ",
+      "load(\"" + raise + "\", '@@./script/c101.lua')})",
+      "load(\"" + raise + "\", '=@./script/c101.lua')})",
+  };
+  uint32_t hostile = 300;
+  for (std::string operation : kOperations) {
+    const std::string code = std::to_string(++hostile);
+    if (const size_t at = operation.find('$'); at != std::string::npos) operation.replace(at, 1, code);
+    const std::string event = "EVC_CUSTOM_BASE + " + code;
+    Field(0, Monster(hostile).With("Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = " + event +
+                                   ", range = ZONE_MONSTER, operation = " + operation));
+    Resolve("Duel.RaiseEvent(e:GetHandler(), " + event + ", e, 0, 0, 0, 0)");
+    EXPECT_THAT(TakeScriptErrors(), ElementsAre(StartsWith("c" + code + ": c101 is malicious; "))) << operation;
+  }
+}
+
+// A script that makes a new function for each call from the core, here a filter, leaves the log no more of what led to
+// the calls of each than of a few thousand functions.
+TEST_F(Scripts, ManyFunctionsLeaveTheLogAFewOfTheirCauses) {
+  Resolve("local g = Group.FromCards(e:GetHandler())  for i = 1, 20000 do g:Filter(('x'):gmatch('x'), nil) end");
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_LE(duel()->script_host.most_functions_with_causes(), 4096U);
 }
 
 // A card whose condition fails at another line of its script at each call, of `places` in turn.
