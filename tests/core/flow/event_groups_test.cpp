@@ -123,5 +123,25 @@ TEST_F(EventGroups, AnEventGroupThatAScriptKeptIsDeadOnceLetGoOf) {
   EXPECT_THAT(debug_texts, ElementsAre("1 true", "1 true false", "dead"));
 }
 
+// A battle that a script starts waits for the chain's end to destroy its losers. Another that a summon at that end
+// starts takes over and destroys them at once, while the copy that resumes the first still points at their group:
+// before, that copy came to a group made since with its memory, and took the second battle's monster off the field.
+class BattleLosers : public DuelTest {};
+
+TEST_F(BattleLosers, AreDestroyedOnceWhenAnotherBattleTakesOver) {
+  Field(0, Monster(201, 2000));
+  Field(1, Monster(301));
+  Field(0, Monster(202, 500));
+  Field(1, Monster(302, 0, 1000), FACE_UP_DEFENSE);
+  Hand(0, Monster(106).With(
+              "Add(c, {type = EFT_AREA, code = EFC_SPSUMMON_GROUP_PROC, range = ZONE_HAND, value = SUMT_PENDULUM, "
+              "operation = function() Duel.CalculateDamage(Find(202), Find(302), true) end})"));
+  Start();
+  Resolve("Duel.SpecialSummonRule(0, Find(106)) Duel.CalculateDamage(Find(201), Find(301))");
+  PassAll();
+  EXPECT_THAT(Graveyard(1), ElementsAre(301));
+  EXPECT_THAT(Monsters(1), ElementsAre(302));
+}
+
 }  // namespace
 }  // namespace vantor
