@@ -53,7 +53,7 @@ struct BattleState {
   bool is_replay = false;
   bool without_target = false;  // the attack ends before anything was attacked
   DuelEffect* damage_effect = nullptr;
-  DuelGroup* destroyed = nullptr;
+  GroupHold destroyed;  // See DamageCalculationState::destroyed.
 };
 
 // Indexes of the FlowState arrays that have an entry for each of the two battling monsters. They are also the value of

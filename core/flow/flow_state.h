@@ -58,7 +58,9 @@ struct DamageCalculationState {
   DuelCard* attack_target = nullptr;
   bool counts_as_attack = false;
   uint16_t interrupted_phase = 0;
-  DuelGroup* destroyed = nullptr;  // Left here by the battle unit.
+  // Left here by the battle unit. The losers of a battle that another takes over are destroyed then, while the copy
+  // that resumes it may still come to them: it must find them gone, never a group made since with their memory.
+  GroupHold destroyed;
 };
 
 enum class DamageDealer : uint8_t { kNone, kAttacker, kTarget };

@@ -104,5 +104,44 @@ TEST_F(EventGroups, ARecordThatOutlivesItsGroupFindsItDeleted) {
   EXPECT_TRUE(kept.front().cards->cards.empty());
 }
 
+// The same for a script's handle: the group of an event that a script kept in a global, read again after turns of
+// loops that make and let go of thousands of groups, is dead, never a group made since with its memory.
+TEST_F(EventGroups, AnEventGroupThatAScriptKeptIsDeadOnceLetGoOf) {
+  Field(0, Monster(105).With(R"(
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE + 1, range = ZONE_MONSTER,
+            operation = function(e, tp, eg) Kept = eg Note(eg:GetCount(), eg:IsContains(Find(101))) end}))"));
+  Start();
+  Resolve("Duel.RaiseEvent(Find(101), EVC_CUSTOM_BASE + 1, nil, 0, tp, tp, 0)");
+  const std::string read =
+      "local ok, count = pcall(function() return Kept:GetCount() end) "
+      "Note(ok and count .. ' ' .. tostring(Kept:IsContains(Find(101))) .. ' ' .. tostring(Kept:IsContains(Find(102))) "
+      "or 'dead')";
+  Resolve(read);
+  GroupsAfterTurnsOf("for i = 1, 1000 do Duel.RaiseEvent(Find(102), EVC_CUSTOM_BASE, nil, 0, tp, tp, i) end", 3);
+  Resolve(read);
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_THAT(debug_texts, ElementsAre("1 true", "1 true false", "dead"));
+}
+
+// A battle that a script starts waits for the chain's end to destroy its losers. Another that a summon at that end
+// starts takes over and destroys them at once, while the copy that resumes the first still points at their group:
+// before, that copy came to a group made since with its memory, and took the second battle's monster off the field.
+class BattleLosers : public DuelTest {};
+
+TEST_F(BattleLosers, AreDestroyedOnceWhenAnotherBattleTakesOver) {
+  Field(0, Monster(201, 2000));
+  Field(1, Monster(301));
+  Field(0, Monster(202, 500));
+  Field(1, Monster(302, 0, 1000), FACE_UP_DEFENSE);
+  Hand(0, Monster(106).With(
+              "Add(c, {type = EFT_AREA, code = EFC_SPSUMMON_GROUP_PROC, range = ZONE_HAND, value = SUMT_PENDULUM, "
+              "operation = function() Duel.CalculateDamage(Find(202), Find(302), true) end})"));
+  Start();
+  Resolve("Duel.SpecialSummonRule(0, Find(106)) Duel.CalculateDamage(Find(201), Find(301))");
+  PassAll();
+  EXPECT_THAT(Graveyard(1), ElementsAre(301));
+  EXPECT_THAT(Monsters(1), ElementsAre(302));
+}
+
 }  // namespace
 }  // namespace vantor
