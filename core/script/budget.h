@@ -1152,8 +1152,13 @@ class ScriptBudget : private CollationCharges {
   int64_t largest_call_ = 0;
   int64_t largest_action_ = 0;
   int64_t largest_card_action_ = 0;
-  // The own spending of the calls that the core made within the call, the innermost last (see Call::own_from).
-  std::vector<int64_t> own_from_of_callers_;
+  // Of each caller of a call that the core made within the call, the innermost last: its Call::own_from, and what the
+  // call had spent as the one within it began.
+  struct OwnFrame {
+    int64_t own_from = 0;
+    int64_t used = 0;
+  };
+  std::vector<OwnFrame> own_from_of_callers_;
   int setups_ = 0;  // Setups in progress.
   int64_t largest_own_call_ = 0;
   int64_t largest_own_call_outside_setups_ = 0;
