@@ -332,7 +332,7 @@ inline constexpr int64_t kScriptOvertimeCallBudget = kScriptOffenderInstructions
 // the call's own. Each runaway of a distinct script that meets the overtime then spends no more than this of it, so
 // that the overtime holds about five hundred loops of distinct cards, and the honest scripts after them still run. The
 // most that one call spends of its own in the players' actions, over the starter set's puzzles and 10,000 random duels,
-// is about 57,000: this is over two and a half times that. (A setup loads the scripts, whose compiling is charged for
+// is about 36,000: this is over four times that. (A setup loads the scripts, whose compiling is charged for
 // its worst case, up to 1.2 million, in an action of its own.) A loop of reads or filters spends mostly on the calls
 // within it, and one of raised events on the walks, and is left to the least that offends.
 inline constexpr int64_t kScriptOvertimeOwnCallBudget = 150'000;
