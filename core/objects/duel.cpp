@@ -287,8 +287,10 @@ void DuelInstance::LetGoOfKept(const KeptShare& share) {
   ReleaseObjectMemory(share.bytes);
 }
 
+// The work that a library function does for what the script asked of it is the script's own, as its instructions are:
+// a loop of library calls is stopped in the action's overtime as a plain loop is.
 void DuelInstance::ChargeScriptWork(int64_t instructions) {
-  if (library_call_state) script_host.budget.ChargeCoreWork(library_call_state, instructions);
+  if (library_call_state) script_host.budget.ChargeWork(library_call_state, instructions);
 }
 
 void DuelInstance::ChargeCoreWork(int64_t instructions) {
@@ -628,7 +630,7 @@ void DuelInstance::ChargeActionOutput(lua_State* state) {
   const ScriptSpending& call_output = budget.NoteOutput(OutputSince(output, noted_output_));
   noted_output_ = output;
   const int64_t work = written.messages * kMessageWork + written.bytes * kMessageByteWork;
-  if (work > 0) budget.ChargeCoreWork(state, work);
+  if (work > 0) budget.ChargeWork(state, work);
   CheckCallCaps(state, call_output);
   CheckActionCap(state, SpendingKind::kMessages, output.messages, kActionMessageCap, kActionWroteTooMuch);
   CheckActionCap(state, SpendingKind::kBytes, output.bytes, kActionMessageByteCap, kActionWroteTooMuch);

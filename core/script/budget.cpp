@@ -399,7 +399,7 @@ void ScriptBudget::Enter(lua_State* state, Spent* coroutine, const ScriptFunctio
   if (call_.depth == 0) CollectWhenDue(state);
   NoteChange();
   if (call_.depth++ > 0) {
-    own_from_of_callers_.push_back(call_.own_from);
+    own_from_of_callers_.push_back({.own_from = call_.own_from, .used = call_.used});
     call_.own_from = call_.used;
     SetOwnStop();
     // A call that keeps what it spends pays for being called as well.
@@ -518,10 +518,13 @@ int64_t ScriptBudget::SilenceIdleRunawayOfCall() {
   return back;
 }
 
+// What the call within spent in all, its own, the core's work for it and the calls within it alike, is no part of its
+// caller's own.
 void ScriptBudget::LeaveOwnFrame() {
   NoteOwnSpent(call_.used - call_.own_from);
-  const int64_t whole = std::max<int64_t>(call_.used - call_.own_from, 0);
-  call_.own_from = std::min(own_from_of_callers_.back() + whole, call_.used);
+  const OwnFrame& caller = own_from_of_callers_.back();
+  const int64_t whole = std::max<int64_t>(call_.used - caller.used, 0);
+  call_.own_from = std::min(caller.own_from + whole, call_.used);
   own_from_of_callers_.pop_back();
   SetOwnStop();
 }

@@ -332,13 +332,14 @@ inline constexpr int64_t kScriptOvertimeStep = 250'000;
 inline constexpr int64_t kScriptOvertimeCallBudget = kScriptOffenderInstructions;
 // In the overtime, what a call may spend of its own before it is stopped by its own bound, and its running function
 // silenced: without the calls that the core makes within it (a value or a filter, which keep accounts of their own),
-// and without the core's work for it (beginning or resuming it, walking the effects that answer the events it raises,
-// writing its messages). Each runaway of a distinct script that meets the overtime then spends no more than this of
-// it, so that the overtime holds about five hundred plain loops of distinct cards, and the honest scripts after them
-// still run. The most that one call spends of its own in the players' actions, over the starter set's puzzles and
-// 10,000 random duels, is about 55,000: this is nearly three times that. (A setup loads the scripts, whose compiling is
-// charged for its worst case, up to 1.2 million, in an action of its own.) A loop of library calls or of reads spends
-// mostly on the core's work or on the calls within it, and is left to the least that offends.
+// and without the core's work for it (beginning or resuming it, walking the effects that answer the events it raises);
+// what a library function does for what the call asked of it (the cards it looks through, the messages it writes) is
+// the call's own. Each runaway of a distinct script that meets the overtime then spends no more than this of it, so
+// that the overtime holds about five hundred loops of distinct cards, and the honest scripts after them still run. The
+// most that one call spends of its own in the players' actions, over the starter set's puzzles and 10,000 random duels,
+// is about 36,000: this is over four times that. (A setup loads the scripts, whose compiling is charged for
+// its worst case, up to 1.2 million, in an action of its own.) A loop of reads or filters spends mostly on the calls
+// within it, and one of raised events on the walks, and is left to the least that offends.
 inline constexpr int64_t kScriptOvertimeOwnCallBudget = 150'000;
 
 class ScriptBudget : private CollationCharges {
@@ -644,8 +645,8 @@ class ScriptBudget : private CollationCharges {
   // For work done in C, where the hook does not see it: charged before it starts, and refused, as the script error,
   // when it would take more than is left.
   void ChargeWork(lua_State* state, int64_t instructions);
-  // Alike, for the core's own work for the running call (walking the effects that answer the events it raises, writing
-  // its messages, looking through the cards it asks about): it is no part of what the call spends of its own.
+  // Alike, for the core's own work for the running call (walking the effects that answer the events it raises): it is
+  // no part of what the call spends of its own.
   void ChargeCoreWork(lua_State* state, int64_t instructions) {
     if (instructions > 0) call_.own_from += instructions;
     if (call_.own_stop != kNoOwnStop) SetOwnStop();
@@ -1177,8 +1178,13 @@ class ScriptBudget : private CollationCharges {
   int64_t largest_call_ = 0;
   int64_t largest_action_ = 0;
   int64_t largest_card_action_ = 0;
-  // The own spending of the calls that the core made within the call, the innermost last (see Call::own_from).
-  std::vector<int64_t> own_from_of_callers_;
+  // Of each caller of a call that the core made within the call, the innermost last: its Call::own_from, and what the
+  // call had spent as the one within it began.
+  struct OwnFrame {
+    int64_t own_from = 0;
+    int64_t used = 0;
+  };
+  std::vector<OwnFrame> own_from_of_callers_;
   int setups_ = 0;  // Setups in progress.
   int64_t largest_own_call_ = 0;
   int64_t largest_own_call_outside_setups_ = 0;

@@ -217,26 +217,30 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct HonestAmongRunaways {
   const char* name;
-  std::string lua;  // Of the honest card's standby effect, which notes "honest".
+  std::string runaway;  // Of each runaway's standby effect.
+  std::string lua;      // Of the honest card's standby effect, which notes "honest".
 };
 
 std::ostream& operator<<(std::ostream& out, const HonestAmongRunaways& honest) { return out << honest.name; }
 
 class HundredsOfRunaways : public HonestBeside, public ::testing::WithParamInterface<HonestAmongRunaways> {};
 
-// Four hundred cards of distinct scripts in the graveyard each run a plain loop at the standby phase, as a puzzle may
-// lay them. The first spend their calls' budget and the action's, and each of the rest is stopped in the action's
-// overtime by what a call may spend of its own there. Every one of them is named and silenced, the action spends no
-// more than its budget and overtime, and the honest card after them runs its effect, in this turn and the next: one
-// that only notes, and one that reads a value of another card's over and over, which spends twice what a call
-// may spend of its own in the overtime, but no more of its own than half of it.
+// Four hundred cards of distinct scripts in the graveyard each run a loop at the standby phase, as a puzzle may lay
+// them: a plain loop, or one of library calls whose work in C is most of what it spends. The first spend their calls'
+// budget and the action's, and each of the rest is stopped in the action's overtime by what a call may spend of its
+// own there. Every one of them is named and silenced, the action spends no more than its budget and overtime, and the
+// honest card after them runs its effect, in this turn and the next: one that only notes, and ones that read a value
+// of another card's over and over, which spends more than a call may spend of its own in the overtime, but no more of
+// its own than half of it.
 TEST_P(HundredsOfRunaways, LeaveTheHonestCardAfterThemItsRun) {
   constexpr uint32_t kFirstRunaway = 5001;
   constexpr int kRunaways = 400;
   for (int card = 0; card < kRunaways; ++card) {
-    Put(0, Monster(kFirstRunaway + card).With(InGraveyardAtStandby("while true do end")), ZONE_GRAVE);
+    Put(0, Monster(kFirstRunaway + card).With(InGraveyardAtStandby(GetParam().runaway)), ZONE_GRAVE);
   }
   Field(0, Monster(103).With("Add(c, {code = EFC_UPDATE_ATTACK, value = function() for i = 1, 2e4 do end return 0 "
+                             "end})"));
+  Field(0, Monster(104).With("Add(c, {code = EFC_UPDATE_ATTACK, value = function() Find(103):GetAttack() return 0 "
                              "end})"));
   Put(0, Monster(102).With(InGraveyardAtStandby(GetParam().lua)), ZONE_GRAVE);
   Start();
@@ -250,16 +254,29 @@ TEST_P(HundredsOfRunaways, LeaveTheHonestCardAfterThemItsRun) {
   ExpectTheHonestEffectInThisTurnAndTheNext();
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, HundredsOfRunaways,
-                         ::testing::Values(HonestAmongRunaways{"Noting", "Note('honest')"},
-                                           HonestAmongRunaways{
-                                               "ReadingAHeavyValue",
-                                               "local read, sum = Find(103), 0  for k = 1, " +
-                                                   std::to_string(2 * kScriptOvertimeOwnCallBudget / 20'000) +
-                                                   " do sum = sum + read:GetAttack() end  for i = 1, " +
-                                                   std::to_string(kScriptOvertimeOwnCallBudget / 2) +
-                                                   " do end  Note('honest')"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+constexpr char kPlainLoop[] = "while true do end";
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, HundredsOfRunaways,
+    ::testing::Values(
+        HonestAmongRunaways{"Noting", kPlainLoop, "Note('honest')"},
+        HonestAmongRunaways{"ReadingAHeavyValue", kPlainLoop,
+                            "local read, sum = Find(103), 0  for k = 1, " +
+                                std::to_string(2 * kScriptOvertimeOwnCallBudget / 20'000) +
+                                " do sum = sum + read:GetAttack() end  for i = 1, " +
+                                std::to_string(kScriptOvertimeOwnCallBudget / 2) + " do end  Note('honest')"},
+        // What the value read spends on its own reads, more than a call may spend of its own in the overtime, is no
+        // more the honest reader's own than the value's instructions are.
+        HonestAmongRunaways{"ReadingAValueThatReadsAnother", kPlainLoop,
+                            "local read = Find(104)  for k = 1, " +
+                                std::to_string(kScriptOvertimeOwnCallBudget / 20'000 + 1) +
+                                " do read:GetAttack() end  Note('honest')"},
+        // The messages that a hint writes, and the cards that a group of the graveyard takes up, are
+        // the looping call's own work.
+        HonestAmongRunaways{"NotingAfterHints", "while true do Duel.Hint(HINT_MESSAGE, 0, 1) end", "Note('honest')"},
+        HonestAmongRunaways{"NotingAfterGroups", "while true do Duel.GetFieldGroup(0, ZONE_GRAVE, 0) end",
+                            "Note('honest')"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A hundred cards of distinct scripts in the graveyard each hoard texts of a mebibyte at the standby phase, in a global
 // table of its own, until a bound stops it: the first by their calls' budget, the next by the open half of the heap,
