@@ -169,47 +169,46 @@ TEST_F(Piles, EachWayOfChangingAPileLeavesEveryCardItsIndexAsItsSequence) {
     }
     return found;
   };
+  // Most changes are one effect that the test card resolves.
+  const auto resolving = [&](const char* lua) -> std::function<void()> { return [&, lua] { Resolve(lua); }; };
   const std::pair<const char*, std::function<void()>> kChanges[] = {
-      {"the deck shuffled", [&] { Resolve("Duel.ShuffleDeck(0)"); }},
-      {"the hand shuffled", [&] { Resolve("Duel.ShuffleHand(0)"); }},
-      {"a pendulum destroyed to the extra deck", [&] { Resolve("Duel.Destroy(Find(153), WHY_EFFECT)"); }},
-      {"the extra deck shuffled", [&] { Resolve("Duel.ShuffleExtra(0)"); }},
+      {"the deck shuffled", resolving("Duel.ShuffleDeck(0)")},
+      {"the hand shuffled", resolving("Duel.ShuffleHand(0)")},
+      {"a pendulum destroyed to the extra deck", resolving("Duel.Destroy(Find(153), WHY_EFFECT)")},
+      {"the extra deck shuffled", resolving("Duel.ShuffleExtra(0)")},
       {"the deck's top sorted",
        [&] {
          Resolve("Duel.SortDecktop(0, 0, 3)");
          Reply({2, 0, 1});
        }},
-      {"the deck's top confirmed", [&] { Resolve("Duel.ConfirmDecktop(0, 2)"); }},
-      {"a deck card to its bottom", [&] { Resolve("Duel.MoveSequence(Find(103), SEQ_DECK_BOTTOM)"); }},
-      {"a deck card to its top", [&] { Resolve("Duel.MoveSequence(Find(101), SEQ_DECK_TOP)"); }},
-      {"a graveyard card to its top", [&] { Resolve("Duel.MoveSequence(Find(122), 0)"); }},
-      {"a hand card to the graveyard", [&] { Resolve("Duel.SendtoGrave(Find(112), WHY_EFFECT)"); }},
-      {"a deck card banished", [&] { Resolve("Duel.Remove(Find(102), FACE_UP, WHY_EFFECT)"); }},
+      {"the deck's top confirmed", resolving("Duel.ConfirmDecktop(0, 2)")},
+      {"a deck card to its bottom", resolving("Duel.MoveSequence(Find(103), SEQ_DECK_BOTTOM)")},
+      {"a deck card to its top", resolving("Duel.MoveSequence(Find(101), SEQ_DECK_TOP)")},
+      {"a graveyard card to its top", resolving("Duel.MoveSequence(Find(122), 0)")},
+      {"a hand card to the graveyard", resolving("Duel.SendtoGrave(Find(112), WHY_EFFECT)")},
+      {"a deck card banished", resolving("Duel.Remove(Find(102), FACE_UP, WHY_EFFECT)")},
       {"a graveyard card shuffled into the deck",
-       [&] { Resolve("Duel.SendtoDeck(Find(121), nil, SEQ_DECK_SHUFFLE, WHY_EFFECT)"); }},
+       resolving("Duel.SendtoDeck(Find(121), nil, SEQ_DECK_SHUFFLE, WHY_EFFECT)")},
       {"a banished card to the deck's bottom",
-       [&] { Resolve("Duel.SendtoDeck(Find(131), nil, SEQ_DECK_BOTTOM, WHY_EFFECT)"); }},
-      {"an extra deck card banished", [&] { Resolve("Duel.Remove(Find(141), FACE_UP, WHY_EFFECT)"); }},
+       resolving("Duel.SendtoDeck(Find(131), nil, SEQ_DECK_BOTTOM, WHY_EFFECT)")},
+      {"an extra deck card banished", resolving("Duel.Remove(Find(141), FACE_UP, WHY_EFFECT)")},
       {"a banished card back into the extra deck, under its face-up card",
-       [&] { Resolve("Duel.SendtoDeck(Find(141), nil, SEQ_DECK_SHUFFLE, WHY_EFFECT)"); }},
-      {"graveyard cards attached", [&] { Resolve("Duel.Overlay(Find(151), All(122, 124))"); }},
-      {"a hand card attached", [&] { Resolve("Duel.Overlay(Find(151), Find(113))"); }},
-      {"a material detached", [&] { Resolve("Duel.SendtoGrave(Find(124), WHY_EFFECT)"); }},
-      {"control swapped", [&] { Resolve("Duel.SwapControl(Find(152), Find(161))"); }},
-      {"zones swapped", [&] { Resolve("Duel.SwapSequence(Find(151), Find(161))"); }},
-      {"a monster to another zone", [&] { Resolve("Duel.MoveSequence(Find(151), 4)"); }},
+       resolving("Duel.SendtoDeck(Find(141), nil, SEQ_DECK_SHUFFLE, WHY_EFFECT)")},
+      {"graveyard cards attached", resolving("Duel.Overlay(Find(151), All(122, 124))")},
+      {"a hand card attached", resolving("Duel.Overlay(Find(151), Find(113))")},
+      {"a material detached", resolving("Duel.SendtoGrave(Find(124), WHY_EFFECT)")},
+      {"control swapped", resolving("Duel.SwapControl(Find(152), Find(161))")},
+      {"zones swapped", resolving("Duel.SwapSequence(Find(151), Find(161))")},
+      {"a monster to another zone", resolving("Duel.MoveSequence(Find(151), 4)")},
       {"the decks reversed",
-       [&] { Resolve("Duel.EnableGlobalFlag(GFLAG_DECK_REVERSAL) reversal = Add(0, {code = EFC_DECKS_REVERSED})"); }},
-      {"the decks turned back", [&] { Resolve("reversal:Reset()"); }},
-      {"cards added by the puzzle's library",
-       [&] {
-         Resolve(R"(Debug.AddCard(171, 0, 0, ZONE_DECK, SEQ_DECK_TOP, FACE_DOWN)
+       resolving("Duel.EnableGlobalFlag(GFLAG_DECK_REVERSAL) reversal = Add(0, {code = EFC_DECKS_REVERSED})")},
+      {"the decks turned back", resolving("reversal:Reset()")},
+      {"cards added by the puzzle's library", resolving(R"(Debug.AddCard(171, 0, 0, ZONE_DECK, SEQ_DECK_TOP, FACE_DOWN)
                     Debug.AddCard(171, 0, 0, ZONE_DECK, SEQ_DECK_BOTTOM, FACE_DOWN)
-                    Debug.AddCard(171, 0, 0, ZONE_HAND, 0, FACE_DOWN) Debug.AddCard(171, 0, 0, ZONE_GRAVE, 0, FACE_UP))");
-       }},
-      {"a draw", [&] { Resolve("Duel.Draw(1, 1, WHY_EFFECT)"); }},
-      {"the deck's top discarded", [&] { Resolve("Duel.DiscardDeck(1, 1, WHY_EFFECT)"); }},
-      {"deck and graveyard exchanged", [&] { Resolve("Duel.SwapDeckAndGrave(1)"); }},
+                    Debug.AddCard(171, 0, 0, ZONE_HAND, 0, FACE_DOWN) Debug.AddCard(171, 0, 0, ZONE_GRAVE, 0, FACE_UP))")},
+      {"a draw", resolving("Duel.Draw(1, 1, WHY_EFFECT)")},
+      {"the deck's top discarded", resolving("Duel.DiscardDeck(1, 1, WHY_EFFECT)")},
+      {"deck and graveyard exchanged", resolving("Duel.SwapDeckAndGrave(1)")},
       {"tag partners swapped", [&] { EndTurn(); }},
   };
   for (const auto& [name, change] : kChanges) {
