@@ -3,8 +3,10 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "content/ban_list.h"
@@ -255,8 +257,14 @@ TEST_F(Lobby, APeerThatNeverReadsIsDropped) {
     Open(kRoomModeSingle, options);
     Join(1);
     const ByteBuffer line = RecordBytes(ChatTextMsg{std::wstring(255, L'a')});
+    // Far more than the system holds for the guest. After them the host says a line now and then until the guest is
+    // dropped: the system may still find room for a peer that reads nothing, by packing what it holds for it, and each
+    // time it does the stall time begins afresh, so how long the drop takes is not a count of lines.
+    constexpr int kFillingLines = 4000;
+    const auto give_up = std::chrono::steady_clock::now() + kClientPatience;
     bool dropped = false;
-    for (int sent = 0; sent < 100000 && !dropped; ++sent) {
+    for (int sent = 0; !dropped && std::chrono::steady_clock::now() < give_up; ++sent) {
+      if (sent > kFillingLines) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       Host().Send(UP_CHAT_LINE, line);
       // The host takes all that has come for it, or it would fall behind on a slow build and be dropped itself.
       for (auto packet = Host().Receive(); packet; packet = Host().Receive(std::chrono::milliseconds(0))) {
