@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -1322,16 +1323,30 @@ TEST_F(Lan, NoStrangerKeepsTheSearchGoingOrFillsTheList) {
   EXPECT_FALSE(gave_up);
   noise.request_stop();
 
-  // Each stranger answers for many ports, from an address of its own, and the real room answers last.
+  // Each stranger answers for many ports, from an address of its own, one after another. The search ends as the list
+  // fills, so it is given all the time that it could need on a loaded machine, which may also drop the datagrams that
+  // come faster than the search reads them: each stranger answers again until the search has heard it.
+  LanSearch::options.search_time = std::chrono::duration_cast<std::chrono::milliseconds>(kClientPatience);
   LanSearch::Probe();
   constexpr uint8_t kNoSuchMode = 7;
   constexpr uint32_t kStrangers = 2 * LanSearch::kMostRooms / LanSearch::kMostRoomsPerAddress;
   constexpr uint16_t kPorts = 2 * LanSearch::kMostRooms;
   for (uint32_t stranger = 1; stranger <= kStrangers; ++stranger) {
     const Socket socket = BoundSocket(SOCK_DGRAM, kLoopbackAddress + stranger);
-    for (uint16_t port = 1; port <= kPorts; ++port) {
-      const LanRoomAnswer fake = {.port = port, .rules = {.room_mode = kNoSuchMode}};
-      SendDatagram(socket, {kLoopbackAddress, LanSearch::options.answer_port}, RecordBytes(fake));
+    const size_t heard = std::min<size_t>(stranger * LanSearch::kMostRoomsPerAddress, LanSearch::kMostRooms);
+    const auto heard_or_ended = [this, heard] {
+      const auto lock = app->LockGui();
+      return !LanSearch::IsSearching() || LanSearch::lan_rooms.size() >= heard;
+    };
+    // Those after the list is full answer once, to a search that has ended.
+    for (int round = 0; round == 0 || (round < 50 && !heard_or_ended()); ++round) {
+      for (uint16_t port = 1; port <= kPorts; ++port) {
+        const LanRoomAnswer fake = {.port = port, .rules = {.room_mode = kNoSuchMode}};
+        SendDatagram(socket, {kLoopbackAddress, LanSearch::options.answer_port}, RecordBytes(fake));
+      }
+      for (int look = 0; look < 100 && !heard_or_ended(); ++look) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
     }
   }
   ASSERT_TRUE(DrawUntil([] { return !LanSearch::IsSearching(); }));
