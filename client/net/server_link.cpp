@@ -16,6 +16,7 @@
 #include <thread>
 #include <utility>
 
+#include "client/field/field_model.h"
 #include "client/net/backlog.h"
 #include "client/net/hello.h"
 #include "client/net/pending_reply.h"
@@ -36,8 +37,8 @@ namespace {
 constexpr std::chrono::seconds kJoinTimeout(5);
 
 // The end of a duel, with its notice and its replay to save, waits for the player.
-void Play(const NetPacket& packet, uint8_t folded_voices) {
-  if (packet.type != DOWN_DUEL_OVER) return ServerLink::HandlePacket(packet.payload, folded_voices);
+void Play(const NetPacket& packet, uint8_t voices) {
+  if (packet.type != DOWN_DUEL_OVER) return ServerLink::HandlePacket(packet.payload, voices);
   const PlayedInFull in_full;
   ServerLink::HandlePacket(packet.payload);
 }
@@ -70,6 +71,12 @@ bool IsRoomPrompt(uint8_t packet_type) {
 bool IsOfTheCourse(uint8_t packet_type) {
   return packet_type == DOWN_DUEL_MSG || IsRoomPrompt(packet_type) || packet_type == DOWN_HAND_SIGNS;
 }
+
+// What a room packet reads and writes of what the room's settings write (SettingOf).
+struct Setting {
+  uint32_t reads = 0;
+  uint32_t writes = 0;
+};
 
 // Sends go straight to the socket, because the loop may be busy with an animation, or with a window that waits for the
 // user, for any length of time.
@@ -104,11 +111,15 @@ class Link {
     PacketStamp came;
     std::optional<ChatMute> chat;  // for a chat line, the mute that may hide it
     size_t came_as = 1;            // how many packets it stands for, with those left out for it
-    uint8_t folded_voices = 0;     // of the chat lines left out for it (ChatVoiceOf)
+    uint8_t voices = 0;            // for a chat line, the senders for whom it sounds (ChatVoiceOf)
+    uint32_t reads = 0;            // of what the room's settings write, and what it writes of that itself
+    uint32_t writes = 0;
   };
   // What a packet that waits weighs against the bound of the bytes: its payload and the link's record of it.
   static size_t Weight(const Arrived& arrived) { return sizeof(Arrived) + arrived.packet.payload.size(); }
   void Queue(NetPacket packet, const PacketStamp& came);
+  bool ChangesNothingAfterTheRun(const NetPacket& packet, uint32_t writes);
+  size_t LeaveOutWhatItSetsAgain(const Setting& newest);
   Arrived Take();
   bool MoreWaiting() const;
   bool CourseWaits() const;
@@ -124,6 +135,10 @@ class Link {
   size_t course_waiting_ = 0;   // packets of the duel's course
   size_t packets_waiting_ = 0;  // as many as came, those left out among them
   size_t shed_ = 0;             // packets left out since the last that was kept
+  // Since the last packet that was kept and is no setting of the room's (SettingOf): whether the duel has begun, and
+  // how many cards deck counts have laid at most, those played among them.
+  bool begun_in_run_ = false;
+  size_t laid_in_run_ = 0;
   // Whether the packet played last ended a catch-up; and whether the last duel message or prompt of the room's played
   // asks another player, or was a prompt that this thread answered by itself at a catch-up's end. The room's other
   // packets after it keep both.
@@ -203,7 +218,7 @@ void Link::OnReadable() {
     if (!Expects(next.packet.type)) continue;
     next.packet.payload.insert(next.packet.payload.begin(), next.packet.type);
     KeepUp(next);
-    Play(next.packet, next.folded_voices);
+    Play(next.packet, next.voices);
     // Outside a room the loop goes back to its timers after each read, so that the join timer can end it.
     if (link_state & LINK_IN_ROOM) ReadAhead();
   }
@@ -245,39 +260,126 @@ bool IsFoldable(uint8_t packet_type) {
   return packet_type == DOWN_CHAT_LINE || packet_type == DOWN_WATCHER_COUNT || packet_type == DOWN_TIME_LEFT;
 }
 
-// The room's packets that change nothing when they come again right after themselves, with only those that fold
-// between: the beginning of a duel that is on screen, the stop of one that has stopped, the seat that a player holds
-// already and the rest. Deck counts are none of them, since each lays its piles beside those on the field.
-bool RepeatChangesNothing(const NetPacket& packet) {
+// What the room's settings write, each as a bit: of each seat its readiness, its name in the room window and the name
+// of the duelist that it gives; and the field's cards, its hint, the moments of the duel, and the duel on screen.
+constexpr uint32_t SeatBit(int what, size_t seat) { return 1u << (what * kMaxSeats + seat); }
+constexpr uint32_t EverySeat(int what) { return SeatBit(what, 0) * ((1u << kMaxSeats) - 1); }
+constexpr int kReadiness = 0, kSeatName = 1, kDuelistName = 2;
+constexpr uint32_t kFieldCards = 1u << (3 * kMaxSeats);
+constexpr uint32_t kFieldHint = kFieldCards << 1;
+constexpr uint32_t kDuelMoments = kFieldCards << 2;
+constexpr uint32_t kDuelOnScreen = kFieldCards << 3;
+
+// The room's settings are its packets that leave what they write the same whatever they find there, and read nothing
+// else of it; so of two that write the same, the older shows nothing once the newer has come, if neither the newer
+// nor anything between them reads what the older wrote. The rules of the room and the player's own seat, which some
+// of them read, are told by packets that are none of them. The deck counts, which lay their piles beside those on the
+// field, and the beginning of a duel, which does nothing while one is on screen, count among them too, with what they
+// read and what they are sure to write. Gives nothing for any other packet; for a packet that shows nothing, a
+// setting that writes nothing.
+std::optional<Setting> SettingOf(const NetPacket& packet) {
   switch (packet.type) {
-    case DOWN_DUEL_BEGIN:
-    case DOWN_WAIT_OPPONENT:
-    case DOWN_DUEL_STOPPED:
-    case DOWN_SEAT_TAKEN: return true;
+    case DOWN_WAIT_OPPONENT: return Setting{.writes = kFieldCards | kFieldHint | kDuelMoments};
+    case DOWN_DECK_COUNTS: return Setting{.reads = kFieldCards, .writes = kFieldCards};
+    // Only a duel on screen is sure to be there after it. One that it begins is named after the seats.
+    case DOWN_DUEL_BEGIN: return Setting{.reads = EverySeat(kSeatName), .writes = kDuelOnScreen};
+    case DOWN_SEAT_TAKEN: {
+      const std::optional<SeatTakenMsg> taken = ParseRecord<SeatTakenMsg>(packet.payload);
+      if (!taken || taken->seat >= kMaxSeats) return Setting{};
+      return Setting{.writes = SeatBit(kSeatName, taken->seat) | SeatBit(kDuelistName, taken->seat)};
+    }
     case DOWN_SEAT_STATE: {
       const std::optional<SeatStateMsg> state = ParseRecord<SeatStateMsg>(packet.payload);
-      return state && (state->change == PCHG_READY || state->change == PCHG_NOT_READY || state->change == PCHG_LEFT);
+      if (!state || state->seat >= kMaxSeats) return Setting{};
+      switch (state->change) {
+        case PCHG_READY:
+        case PCHG_NOT_READY: return Setting{.writes = SeatBit(kReadiness, state->seat)};
+        case PCHG_LEFT: return Setting{.writes = SeatBit(kSeatName, state->seat) | SeatBit(kReadiness, state->seat)};
+        case PCHG_TO_WATCHERS: return std::nullopt;  // which counts the watchers on
+        default: return state->change < kMaxSeats ? std::nullopt : std::optional(Setting{});
+      }
     }
-    default: return false;
+    // A player's line is said under its seat's name as the chat shows it.
+    case DOWN_CHAT_LINE: return Setting{.reads = EverySeat(kDuelistName)};
+    case DOWN_WATCHER_COUNT:
+    case DOWN_TIME_LEFT: return Setting{};
+    default: return std::nullopt;
   }
+}
+
+// The cards that deck counts lay at most.
+size_t CardsLaid(const NetPacket& packet) {
+  const std::optional<DeckCountsMsg> counts = ParseRecord<DeckCountsMsg>(packet.payload);
+  if (!counts) return 0;
+  size_t cards = 0;
+  for (const DeckCountsMsg::Sizes& side : counts->sides) cards += side.main + side.extra;
+  return cards;
+}
+
+// A setting that changes nothing after those of its run: the beginning of a duel that one before it has begun, deck
+// counts that find the field full or lay nothing, and the stop of a duel right after the same stop.
+bool Link::ChangesNothingAfterTheRun(const NetPacket& packet, uint32_t writes) {
+  if (packet.type == DOWN_DUEL_BEGIN) {
+    if (std::exchange(begun_in_run_, true)) return true;
+    laid_in_run_ = 0;  // the field of a duel that it begins
+    return false;
+  }
+  if (packet.type == DOWN_DECK_COUNTS) {
+    const size_t laid = CardsLaid(packet);
+    if (laid == 0 || laid_in_run_ >= FieldModel::kMostCards) return true;
+    laid_in_run_ += laid;
+    return false;
+  }
+  // Whatever it found, it leaves neither the cards that deck counts have laid nor a duel that another has begun.
+  if (writes & kFieldCards) laid_in_run_ = 0;
+  return false;
+}
+
+// Leaves out each older setting of the run whose every bit the newest writes, unless the newest or a packet between
+// that is kept reads one of them, and gives how many packets they stood for.
+size_t Link::LeaveOutWhatItSetsAgain(const Setting& newest) {
+  size_t came_as = 0;
+  uint32_t read_after = newest.reads;
+  for (auto older = waiting_.end(); older != waiting_.begin();) {
+    --older;
+    if (!SettingOf(older->packet)) break;
+    if (older->writes != 0 && (older->writes & ~newest.writes) == 0 && (older->writes & read_after) == 0) {
+      bytes_waiting_ -= Weight(*older);
+      came_as += older->came_as;
+      older = waiting_.erase(older);
+      continue;
+    }
+    read_after |= older->reads;
+  }
+  return came_as;
 }
 
 // Of a run that comes together, the older chat lines past the newest few of each kind that the player may mute could
 // never be read, and an older count of watchers or time left of the same player is shown no longer than the newest
 // takes to play. So each run keeps only those, each line as long as the chat shows it, and the newest stands for the
-// packets left out for it, with the sound of their lines. A packet that the program plays in no way, or that holds no
-// such record or the time of no player, shows nothing, and neither does a repeat that changes nothing.
+// packets left out for it; the newest line of those that may sound sounds for them all, those left out among them. A
+// packet that the program plays in no way, or that holds no such record or the time of no player, shows nothing, and
+// neither does a setting that changes nothing or that a newer one writes over.
 void Link::Queue(NetPacket packet, const PacketStamp& came) {
   // Left out, it still counts among the packets that came, with the next that is kept.
   if (!ServerLink::Plays(packet.type)) return void(++shed_);
+  const std::optional<Setting> setting = SettingOf(packet);
+  if (setting && setting->writes == 0 && !IsFoldable(packet.type)) return void(++shed_);
+  if (!setting) {
+    begun_in_run_ = false;
+    laid_in_run_ = 0;
+  }
   const auto before = std::ranges::find_if(waiting_.rbegin(), waiting_.rend(),
                                            [](const Arrived& arrived) { return !IsFoldable(arrived.packet.type); });
-  if (before != waiting_.rend() && RepeatChangesNothing(packet) && before->packet.type == packet.type &&
+  if (packet.type == DOWN_DUEL_STOPPED && before != waiting_.rend() && before->packet.type == packet.type &&
       before->packet.payload == packet.payload) {
     return void(++shed_);
   }
+  if (setting && !IsFoldable(packet.type) && ChangesNothingAfterTheRun(packet, setting->writes)) {
+    return void(++shed_);
+  }
   std::optional<ChatMute> chat;
-  uint8_t folded_voices = 0;
+  uint8_t voices = 0;
   size_t came_as = 1 + std::exchange(shed_, 0);
   const size_t coming = came_as;
   if (IsFoldable(packet.type)) {
@@ -288,7 +390,14 @@ void Link::Queue(NetPacket packet, const PacketStamp& came) {
       if (!line) return void(shed_ = coming);
       packet.payload = RecordBytes(*line);
       chat = ChatMuteOf(line->sender);
+      voices = ChatVoiceOf(line->sender);
       const auto alike = [&](const Arrived& arrived) { return arrived.chat == chat; };
+      // The older lines of the run that may sound are heard with this one.
+      if (voices != 0) {
+        for (auto older = waiting_.rbegin(); older != run; ++older) {
+          if (alike(*older)) voices |= std::exchange(older->voices, 0);
+        }
+      }
       if (std::ranges::count_if(waiting_.rbegin(), run, alike) >= kChatLines) replaced = alike;
     } else if (packet.type == DOWN_WATCHER_COUNT) {
       if (!ParseRecord<WatcherCountMsg>(packet.payload)) return void(shed_ = coming);
@@ -306,16 +415,17 @@ void Link::Queue(NetPacket packet, const PacketStamp& came) {
       if (const auto oldest = std::ranges::find_if(run.base(), waiting_.end(), replaced); oldest != waiting_.end()) {
         bytes_waiting_ -= Weight(*oldest);
         came_as += oldest->came_as;
-        if (oldest->chat) {
-          folded_voices = oldest->folded_voices | ChatVoiceOf(ParseRecord<ChatLineMsg>(oldest->packet.payload)->sender);
-        }
+        voices |= oldest->voices;
         waiting_.erase(oldest);
       }
     }
+  } else if (setting) {
+    came_as += LeaveOutWhatItSetsAgain(*setting);
   }
   if (IsOfTheCourse(packet.type)) ++course_waiting_;
   packets_waiting_ += coming;
-  waiting_.push_back({std::move(packet), came, chat, came_as, folded_voices});
+  const Setting kept = setting.value_or(Setting{});
+  waiting_.push_back({std::move(packet), came, chat, came_as, voices, kept.reads, kept.writes});
   bytes_waiting_ += Weight(waiting_.back());
 }
 

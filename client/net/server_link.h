@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "client/net/client_random.h"
@@ -25,9 +26,9 @@ class ServerLink {
   static void Shutdown();
   // True from Connect until the thread has let go of the connection.
   static bool IsActive();
-  // One packet from the server, its type byte first. Called without `gui_mutex`. A chat line that stands for older
-  // lines left out for it has their senders' voices too (ChatVoiceOf), so that it sounds once for them all.
-  static void HandlePacket(std::span<const uint8_t> packet, uint8_t folded_voices = 0);
+  // One packet from the server, its type byte first. Called without `gui_mutex`. A chat line sounds for the senders of
+  // `voices` (ChatVoiceOf), by default its own: the newest line of a run sounds once for the older lines too.
+  static void HandlePacket(std::span<const uint8_t> packet, std::optional<uint8_t> voices = std::nullopt);
   // Whether HandlePacket plays packets of this type in any way.
   static bool Plays(uint8_t packet_type);
   // The replay of a duel that has just ended is offered with the next packet, or here when the connection is lost.

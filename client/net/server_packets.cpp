@@ -194,11 +194,11 @@ void OnTimeLeft(ScreenHold& hold, const TimeLeftMsg& packet) {
   hold.screen.seconds_left[side] = packet.seconds;
 }
 
-// The voices of the lines that the chat line being played stands for. Only the link's thread touches it.
-uint8_t folded_voices_of_line = 0;
+// The senders for whom the chat line being played sounds, if not only for its own. Only the link's thread touches it.
+std::optional<uint8_t> voices_of_line;
 
-// A player's line sounds unless it is the player's own. A line that stands for lines left out for it sounds once if any
-// of them would.
+// A player's line sounds unless it is the player's own. A line that stands for others sounds once if any of them
+// would.
 bool Sounds(const ClientApp& app, int sender) {
   const int slot = sender == kChatSystem ? sender : app.MapPlayerSlot(sender);
   return !(slot & kOwnSlotBit);
@@ -215,9 +215,10 @@ void OnChatLine(ScreenHold& hold, const ChatLineMsg& packet) {
   }
   if (app.options.opt_mute_opponent_check->isChecked()) return;
   const int slot = sender == kChatSystem ? sender : app.MapPlayerSlot(sender);
-  bool sounds = Sounds(app, sender);
+  const uint8_t voices = voices_of_line.value_or(ChatVoiceOf(sender));
+  bool sounds = false;
   for (int voice = 0; voice <= kChatSystem; ++voice) {
-    if (folded_voices_of_line & ChatVoiceOf(voice)) sounds = sounds || Sounds(app, voice);
+    if (voices & ChatVoiceOf(voice)) sounds = sounds || Sounds(app, voice);
   }
   app.PushChatLine(packet.text, slot & ~kOwnSlotBit, sounds);
 }
@@ -311,9 +312,9 @@ bool ServerLink::Plays(uint8_t packet_type) {
          std::ranges::find(kHandlers, packet_type, &PacketHandler::type) != std::end(kHandlers);
 }
 
-void ServerLink::HandlePacket(std::span<const uint8_t> packet, uint8_t folded_voices) {
+void ServerLink::HandlePacket(std::span<const uint8_t> packet, std::optional<uint8_t> voices) {
   if (packet.empty()) return;
-  folded_voices_of_line = folded_voices;
+  voices_of_line = voices;
   if (held_replay && packet.front() != DOWN_REPLAY_FILE) {
     const PlayedInFull in_full;
     ScreenHold hold;

@@ -640,6 +640,8 @@ struct Flood {
   int rounds = 16;
   ByteBuffer instead = {};
   ByteBuffer between = {};
+  // Whether the screen shows what the last of a flood of the room's settings set.
+  std::function<bool(const ClientApp& app)> shows_the_last = {};
 };
 
 // Lines as long as a chat line may be, enough of them to pass a bound of the bytes.
@@ -691,8 +693,11 @@ TEST_P(LinkFloods, LeaveTheCatchUpItsSightPastThem) {
 
   ASSERT_TRUE(DrawUntil([] { return IsPromptOpen(); }));
   EXPECT_LT(waited->load() - keeping_up, rounds * kShortestPause / 4) << "the passes waited for their pauses";
-  if (!GetParam().sender) return;
   const auto lock = app->LockGui();
+  if (GetParam().shows_the_last) {
+    EXPECT_TRUE(GetParam().shows_the_last(*app));
+  }
+  if (!GetParam().sender) return;
   std::vector<std::wstring> newest;
   for (int line = lines_each_round - 1; line >= 0 && std::ssize(newest) < kChatLines; --line) {
     if (!GetParam().mute_players || ChatMuteOf(GetParam().sender(line)) != ChatMute::kPlayers) {
@@ -740,7 +745,38 @@ INSTANTIATE_TEST_SUITE_P(
         Flood{.name = "OfManyPacketsOfNoKind",
               .lines_each_round = kManySmallPackets,
               .rounds = 8,
-              .instead = BuildFrame(kPacketOfNoKind)}),
+              .instead = BuildFrame(kPacketOfNoKind)},
+        Flood{.name = "OfASeatReadyAndNotReadyByTurns",
+              .lines_each_round = kManySmallPackets,
+              .rounds = 8,
+              .instead = BuildFrame(DOWN_SEAT_STATE, RecordBytes(SeatStateMsg{1, PCHG_NOT_READY})),
+              .between = BuildFrame(DOWN_SEAT_STATE, RecordBytes(SeatStateMsg{1, PCHG_READY})),
+              .shows_the_last = [](const ClientApp& app) { return app.lobby.room_ready_checks[1]->isChecked(); }},
+        Flood{.name = "OfASeatTakenByTurns",
+              .lines_each_round = kManySmallPackets,
+              .rounds = 8,
+              .instead = BuildFrame(DOWN_SEAT_TAKEN, RecordBytes(SeatTakenMsg{L"Ada", 1})),
+              .between = BuildFrame(DOWN_SEAT_TAKEN, RecordBytes(SeatTakenMsg{L"Ben", 1})),
+              .shows_the_last =
+                  [](const ClientApp& app) {
+                    return std::wstring_view(app.lobby.room_player_names[1]->getToolTipText().c_str()) == L"Ben";
+                  }},
+        Flood{.name = "OfDeckCountsByTurns",
+              .lines_each_round = kManySmallPackets,
+              .rounds = 8,
+              .instead = BuildFrame(DOWN_DECK_COUNTS, RecordBytes(DeckCountsMsg{{{{40, 15, 0}, {30, 5, 0}}}})),
+              .between = BuildFrame(DOWN_DECK_COUNTS, RecordBytes(DeckCountsMsg{{{{1, 0, 0}, {0, 0, 0}}}})),
+              .shows_the_last = [](const ClientApp& app) { return app.field_view->IsFull(); }},
+        Flood{.name = "OfBeginningsOfTheDuelAndWaitsByTurns",
+              .lines_each_round = kManySmallPackets,
+              .rounds = 8,
+              .instead = BuildFrame(DOWN_DUEL_BEGIN),
+              .between = BuildFrame(DOWN_WAIT_OPPONENT),
+              .shows_the_last =
+                  [](const ClientApp& app) {
+                    return app.screen_info.duel_running && std::wstring_view(app.controls.field_hint_text->getText()) ==
+                                                               card_database.SystemString(kTextWaitForSideDecking);
+                  }}),
     [](const ::testing::TestParamInfo<Flood>& info) { return info.param.name; });
 
 // Chat lines read together with a notice wait for its click, and meanwhile the player mutes the players and unmutes the
@@ -788,8 +824,8 @@ TEST_F(Link, ChatLinesBehindANoticeMeetTheMutesChosenBeforeTheClick) {
   }
 }
 
-// Chat lines that wait behind a notice, more of them than the chat shows: those left out for the newest sound with it,
-// once for them all, as the newest lines of a player's own do not.
+// Chat lines that wait behind a notice come as one run, which sounds once, with the newest line, if any line of it
+// would, those left out for the newest among them: the player's own lines do not.
 struct LinesBehindANotice {
   const char* name;
   std::vector<uint16_t> senders;  // oldest first
@@ -800,7 +836,7 @@ void PrintTo(const LinesBehindANotice& lines, std::ostream* out) { *out << lines
 
 class LinkChatSounds : public Link, public ::testing::WithParamInterface<LinesBehindANotice> {};
 
-TEST_P(LinkChatSounds, AreThoseOfTheLinesLeftOutToo) {
+TEST_P(LinkChatSounds, AreOneForTheirRun) {
   TestClient server = EnterDuel();
   {
     const auto lock = app->LockGui();
@@ -828,9 +864,32 @@ TEST_P(LinkChatSounds, AreThoseOfTheLinesLeftOutToo) {
 INSTANTIATE_TEST_SUITE_P(
     OfTheRoom, LinkChatSounds,
     ::testing::Values(LinesBehindANotice{"TheOpponentsLineBeforeThePlayersOwn", {1, 0, 0, 0, 0, 0, 0, 0, 0}, 1},
-                      LinesBehindANotice{"TheOpponentsLines", {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, kChatLines},
+                      LinesBehindANotice{"TheOpponentsLines", {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 1},
+                      LinesBehindANotice{"FewerOfTheOpponentsLinesThanTheChatShows", {1, 1, 1}, 1},
+                      LinesBehindANotice{"TheOpponentsLinesAndTheServers", {1, 1, kChatSystem, 1}, 1},
                       LinesBehindANotice{"ThePlayersOwnLines", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0}),
     [](const ::testing::TestParamInfo<LinesBehindANotice>& info) { return info.param.name; });
+
+// The seat taken again comes where a catch-up ends, with a count of watchers between: the newest of the two stands for
+// both, where it came, so that the screen has caught up by then and the seat sounds as it is taken.
+TEST_F(Link, ASeatTakenAgainSoundsWhereTheCatchUpEnds) {
+  static constexpr auto kEachFrame = std::chrono::microseconds(100);
+  constexpr auto kBound = std::chrono::milliseconds(300);
+  static_assert(2 * kPairsInALongBatch * kFramesOfEachChange * kEachFrame > kBound, "the batch outlasts the bound");
+  auto [server, waited] = EnterDuelOfPacedFrames(kBound, kEachFrame);
+  const int sounded = audio_player.TimesTriggered(SFX_SEAT_TAKEN);
+  const ByteBuffer taken = BuildFrame(DOWN_SEAT_TAKEN, RecordBytes(SeatTakenMsg{L"Ada", 1}));
+  ByteBuffer stream = LongBatch();
+  ByteWriter(stream).Bytes(taken).Bytes(BuildFrame(DOWN_WATCHER_COUNT, RecordBytes(WatcherCountMsg{3}))).Bytes(taken);
+  server.SendRaw(stream);
+  const auto both_shown = [this] {
+    return std::wstring_view(app->lobby.room_player_names[1]->getToolTipText().c_str()) == L"Ada" &&
+           std::wstring_view(app->lobby.room_observer_text->getText()).ends_with(L"3");
+  };
+  ASSERT_TRUE(DrawUntil(both_shown));
+  Settle();
+  EXPECT_EQ(audio_player.TimesTriggered(SFX_SEAT_TAKEN) - sounded, 1);
+}
 
 // Deck counts lay their piles beside those on the field, so the same counts again, read together with the first, lay
 // as many cards again, with only a line of the chat between them.
