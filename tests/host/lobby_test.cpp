@@ -257,19 +257,25 @@ TEST_F(Lobby, APeerThatNeverReadsIsDropped) {
     Open(kRoomModeSingle, options);
     Join(1);
     const ByteBuffer line = RecordBytes(ChatTextMsg{std::wstring(255, L'a')});
-    // Far more than the system holds for the guest. After them the host says a line now and then until the guest is
-    // dropped: the system may still find room for a peer that reads nothing, by packing what it holds for it, and each
-    // time it does the stall time begins afresh, so how long the drop takes is not a count of lines.
+    // Far more than the system holds for the guest, after which the host only waits for the guest to be dropped: how
+    // many lines that takes is no measure, since the system may find room for a peer that reads nothing again and
+    // again while lines come, each time giving it the stall time afresh.
     constexpr int kFillingLines = 4000;
-    const auto give_up = std::chrono::steady_clock::now() + kClientPatience;
     bool dropped = false;
-    for (int sent = 0; !dropped && std::chrono::steady_clock::now() < give_up; ++sent) {
-      if (sent > kFillingLines) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto is_drop = [](const NetPacket& packet) {
+      return packet == NetPacket{DOWN_SEAT_STATE, {0x10 | PCHG_LEFT}};
+    };
+    for (int sent = 0; sent < kFillingLines && !dropped; ++sent) {
       Host().Send(UP_CHAT_LINE, line);
       // The host takes all that has come for it, or it would fall behind on a slow build and be dropped itself.
       for (auto packet = Host().Receive(); packet; packet = Host().Receive(std::chrono::milliseconds(0))) {
-        dropped = dropped || *packet == NetPacket{DOWN_SEAT_STATE, {0x10 | PCHG_LEFT}};
+        dropped = dropped || is_drop(*packet);
       }
+    }
+    while (!dropped) {
+      const std::optional<NetPacket> packet = Host().Receive();
+      if (!packet) break;
+      dropped = is_drop(*packet);
     }
     EXPECT_TRUE(dropped);
   }
