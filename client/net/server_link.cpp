@@ -316,8 +316,8 @@ size_t CardsLaid(const NetPacket& packet) {
   return cards;
 }
 
-// A setting that changes nothing after those of its run: the beginning of a duel that one before it has begun, deck
-// counts that find the field full or lay nothing, and the stop of a duel right after the same stop.
+// A setting that changes nothing after those of its run: the beginning of a duel that one before it has begun, or
+// deck counts that find the field full or lay nothing.
 bool Link::ChangesNothingAfterTheRun(const NetPacket& packet, uint32_t writes) {
   if (packet.type == DOWN_DUEL_BEGIN) {
     if (std::exchange(begun_in_run_, true)) return true;
@@ -330,7 +330,7 @@ bool Link::ChangesNothingAfterTheRun(const NetPacket& packet, uint32_t writes) {
     laid_in_run_ += laid;
     return false;
   }
-  // Whatever it found, it leaves neither the cards that deck counts have laid nor a duel that another has begun.
+  // A wait takes the cards off the field.
   if (writes & kFieldCards) laid_in_run_ = 0;
   return false;
 }
