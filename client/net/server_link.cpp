@@ -112,6 +112,7 @@ class Link {
     std::optional<ChatMute> chat;  // for a chat line, the mute that may hide it
     size_t came_as = 1;            // how many packets it stands for, with those left out for it
     uint8_t voices = 0;            // for a chat line, the senders for whom it sounds (ChatVoiceOf)
+    bool setting = false;          // one of the room's settings (SettingOf)
     uint32_t reads = 0;            // of what the room's settings write, and what it writes of that itself
     uint32_t writes = 0;
   };
@@ -119,7 +120,7 @@ class Link {
   static size_t Weight(const Arrived& arrived) { return sizeof(Arrived) + arrived.packet.payload.size(); }
   void Queue(NetPacket packet, const PacketStamp& came);
   bool ChangesNothingAfterTheRun(const NetPacket& packet, uint32_t writes);
-  size_t LeaveOutWhatItSetsAgain(const Setting& newest);
+  std::optional<size_t> LeaveOutWhatItSetsAgain(const NetPacket& packet, const Setting& newest);
   Arrived Take();
   bool MoreWaiting() const;
   bool CourseWaits() const;
@@ -299,8 +300,9 @@ std::optional<Setting> SettingOf(const NetPacket& packet) {
         default: return state->change < kMaxSeats ? std::nullopt : std::optional(Setting{});
       }
     }
-    // A player's line is said under its seat's name as the chat shows it.
-    case DOWN_CHAT_LINE: return Setting{.reads = EverySeat(kDuelistName)};
+    // A player's line is said under its seat's name as the chat shows it, which the seat's name in the room window
+    // is said to be too, so that nothing older that writes the seat's names can be left out past the line.
+    case DOWN_CHAT_LINE: return Setting{.reads = EverySeat(kSeatName) | EverySeat(kDuelistName)};
     case DOWN_WATCHER_COUNT:
     case DOWN_TIME_LEFT: return Setting{};
     default: return std::nullopt;
@@ -336,20 +338,31 @@ bool Link::ChangesNothingAfterTheRun(const NetPacket& packet, uint32_t writes) {
 }
 
 // Leaves out each older setting of the run whose every bit the newest writes, unless the newest or a packet between
-// that is kept reads one of them, and gives how many packets they stood for.
-size_t Link::LeaveOutWhatItSetsAgain(const Setting& newest) {
+// that is kept reads one of them, and gives how many packets they stood for. Gives nothing where the newest, which
+// reads nothing, is the same as an older one that is kept, with nothing between that writes what they write: then the
+// newest changes nothing.
+std::optional<size_t> Link::LeaveOutWhatItSetsAgain(const NetPacket& packet, const Setting& newest) {
   size_t came_as = 0;
   uint32_t read_after = newest.reads;
+  uint32_t written_after = 0;
+  const bool may_repeat = newest.reads == 0;
   for (auto older = waiting_.end(); older != waiting_.begin();) {
     --older;
-    if (!SettingOf(older->packet)) break;
+    const bool may_leave_out = (newest.writes & ~read_after) != 0;
+    if (!older->setting || (!may_leave_out && (!may_repeat || (newest.writes & written_after) != 0))) break;
     if (older->writes != 0 && (older->writes & ~newest.writes) == 0 && (older->writes & read_after) == 0) {
       bytes_waiting_ -= Weight(*older);
       came_as += older->came_as;
       older = waiting_.erase(older);
       continue;
     }
+    if (may_repeat && (newest.writes & written_after) == 0 && older->packet.type == packet.type &&
+        older->packet.payload == packet.payload) {
+      shed_ += came_as;  // those it wrote over, as the older one writes over them too
+      return std::nullopt;
+    }
     read_after |= older->reads;
+    written_after |= older->writes;
   }
   return came_as;
 }
@@ -420,12 +433,14 @@ void Link::Queue(NetPacket packet, const PacketStamp& came) {
       }
     }
   } else if (setting) {
-    came_as += LeaveOutWhatItSetsAgain(*setting);
+    const std::optional<size_t> left_out = LeaveOutWhatItSetsAgain(packet, *setting);
+    if (!left_out) return void(shed_ += coming);
+    came_as += *left_out;
   }
   if (IsOfTheCourse(packet.type)) ++course_waiting_;
   packets_waiting_ += coming;
   const Setting kept = setting.value_or(Setting{});
-  waiting_.push_back({std::move(packet), came, chat, came_as, voices, kept.reads, kept.writes});
+  waiting_.push_back({std::move(packet), came, chat, came_as, voices, setting.has_value(), kept.reads, kept.writes});
   bytes_waiting_ += Weight(waiting_.back());
 }
 

@@ -761,6 +761,15 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const ClientApp& app) {
                     return std::wstring_view(app.lobby.room_player_names[1]->getToolTipText().c_str()) == L"Ben";
                   }},
+        Flood{.name = "OfASeatTakenAgainBetweenTheLinesOfItsPlayer",
+              .lines_each_round = kManySmallPackets,
+              .rounds = 8,
+              .instead = BuildFrame(DOWN_SEAT_TAKEN, RecordBytes(SeatTakenMsg{L"Ada", 1})),
+              .between = BuildFrame(DOWN_CHAT_LINE, RecordBytes(ChatLineMsg{1, L"hi"})),
+              .shows_the_last =
+                  [](const ClientApp& app) {
+                    return std::wstring_view(app.lobby.room_player_names[1]->getToolTipText().c_str()) == L"Ada";
+                  }},
         Flood{.name = "OfDeckCountsByTurns",
               .lines_each_round = kManySmallPackets,
               .rounds = 8,
