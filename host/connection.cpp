@@ -1,6 +1,6 @@
 #include "host/connection.h"
 
-#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <array>
@@ -14,20 +14,10 @@ namespace {
 // enough that what waits beyond it is queued here, where the limits see it.
 constexpr int kSocketSendBuffer = 64 << 10;
 
-timeval TimeValue(std::chrono::milliseconds span) {
-  const auto seconds = std::chrono::floor<std::chrono::seconds>(span);
-  return {seconds.count(), std::chrono::microseconds(span - seconds).count()};
-}
-
-}  // namespace
-
-namespace {
-
-// Whether the system has room again for what waits for the peer, which it has once the peer has taken a good part of
-// what the system holds for it: a peer that takes a byte now and then never makes room, and is lost as before.
-bool HasRoomToSend(int socket) {
-  pollfd writable{socket, POLLOUT, 0};
-  return poll(&writable, 1, 0) == 1 && (writable.revents & POLLOUT) != 0;
+// The bytes that the system holds for the peer and the peer has yet to take.
+size_t HeldForThePeer(int socket) {
+  int bytes = 0;
+  return ioctl(socket, TIOCOUTQ, &bytes) == 0 && bytes > 0 ? static_cast<size_t>(bytes) : 0;
 }
 
 void TakeUnreadAndShut(int socket) {
@@ -50,7 +40,8 @@ Connection::Connection(Socket socket, BufferEventHandle stream, Limits limits, H
       limits_(limits),
       handlers_(std::move(handlers)),
       deadline_(bufferevent_get_base(stream_.get()), [this](short) { OnDeadline(); }),
-      frame_deadline_(bufferevent_get_base(stream_.get()), [this](short) { OnDeadline(); }) {
+      frame_deadline_(bufferevent_get_base(stream_.get()), [this](short) { OnDeadline(); }),
+      stall_look_(bufferevent_get_base(stream_.get()), [this](short) { LookForAStall(); }) {
   DisableSendDelay(bufferevent_getfd(stream_.get()));
   LimitSendBuffer(bufferevent_getfd(stream_.get()), kSocketSendBuffer);
   bufferevent_setcb(
@@ -58,8 +49,7 @@ Connection::Connection(Socket socket, BufferEventHandle stream, Limits limits, H
       [](bufferevent*, void* self) { static_cast<Connection*>(self)->OnOutputEmpty(); },
       [](bufferevent*, short what, void* self) { static_cast<Connection*>(self)->OnStreamEvent(what); }, this);
   // Only writing is timed: a duelist who thinks, or a watcher, may send nothing for as long as it likes.
-  const timeval stall = TimeValue(limits_.stall_time);
-  bufferevent_set_timeouts(stream_.get(), nullptr, &stall);
+  stall_look_.Arm(limits_.stall_time);
   bufferevent_enable(stream_.get(), EV_READ);
 }
 
@@ -67,6 +57,7 @@ void Connection::Send(ByteSpan frame) {
   if (state_ != State::kOpen) return;
   if (UnsentBytes() + frame.size() <= limits_.max_unsent_bytes &&
       bufferevent_write(stream_.get(), frame.data(), frame.size()) == 0) {
+    sent_bytes_ += frame.size();
     return;
   }
   // The sender is in the middle of addressing its players, so it hears of the loss afterwards.
@@ -106,7 +97,7 @@ bool Connection::TakeWaitingInput() {
 void Connection::SayLastWords(ByteSpan frame) {
   if (state_ == State::kClosed) return;
   evbuffer* output = bufferevent_get_output(stream_.get());
-  if (state_ == State::kOpen) evbuffer_add(output, frame.data(), frame.size());
+  if (state_ == State::kOpen && evbuffer_add(output, frame.data(), frame.size()) == 0) sent_bytes_ += frame.size();
   // The stream keeps the start of its output closed to all but its own writing, which this does in its place.
   evbuffer_unfreeze(output, 1);
   while (evbuffer_get_length(output) > 0 && evbuffer_write(output, socket_.get()) > 0) continue;
@@ -146,19 +137,24 @@ void Connection::OnOutputEmpty() {
 }
 
 void Connection::OnStreamEvent(short what) {
-  if (what & BEV_EVENT_TIMEOUT) return OnStallTime();
   input_ended_ = true;
   ReportLoss();
   if ((what & BEV_EVENT_ERROR) || UnsentBytes() == 0) FinishClosing();
 }
 
-// The stall time runs by the wall clock, and so on while the server's thread is busy with other work, such as a script
-// that runs until the duel's clock stops it: that clock counts the thread's processor time, which on a busy machine
-// takes far longer. Only a peer that has taken nothing meanwhile is lost; one that has made room again was waiting for
-// the server, which writes on and gives it the stall time afresh.
-void Connection::OnStallTime() {
-  if (!HasRoomToSend(bufferevent_getfd(stream_.get()))) return OnDeadline();
-  bufferevent_enable(stream_.get(), EV_WRITE);
+// Once each stall time, the connection looks at what the peer has taken since it looked last, and a peer that has
+// taken none of what the system held for it all that while is lost. The room that the system may find for more is no
+// sign: it finds some now and then for a peer that reads nothing. What waits here is not counted either, since the
+// server may have been too busy to hand it over: the stall time runs by the wall clock, also while a script runs until
+// the duel's clock stops it, which on a busy machine takes far longer.
+void Connection::LookForAStall() {
+  const size_t held = HeldForThePeer(bufferevent_getfd(stream_.get()));
+  const uint64_t taken = sent_bytes_ - UnsentBytes() - held;
+  if (std::exchange(held_at_last_look_, held) > 0 && held > 0 && std::exchange(taken_at_last_look_, taken) == taken) {
+    return OnDeadline();
+  }
+  taken_at_last_look_ = taken;
+  stall_look_.Arm(limits_.stall_time);
 }
 
 void Connection::OnDeadline() {
@@ -174,6 +170,7 @@ void Connection::ReportLoss() {
 void Connection::FinishClosing() {
   if (std::exchange(state_, State::kClosed) == State::kClosed) return;
   frame_deadline_.Disarm();
+  stall_look_.Disarm();
   bufferevent_disable(stream_.get(), EV_READ | EV_WRITE);
   handlers_.on_closed();
 }

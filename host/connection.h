@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 
 #include "host/event_handles.h"
@@ -61,7 +62,7 @@ class Connection {
   void WatchUnfinishedFrame(bool frame_ended);
   void OnOutputEmpty();
   void OnStreamEvent(short what);
-  void OnStallTime();
+  void LookForAStall();
   void OnDeadline();
   void ReportLoss();
   void FinishClosing();
@@ -73,6 +74,10 @@ class Connection {
   const Handlers handlers_;
   LoopEvent deadline_;
   LoopEvent frame_deadline_;
+  LoopEvent stall_look_;
+  uint64_t sent_bytes_ = 0;  // all that was queued for the peer
+  size_t held_at_last_look_ = 0;
+  uint64_t taken_at_last_look_ = 0;
   State state_ = State::kOpen;
   bool input_ended_ = false;
 };

@@ -1,8 +1,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <string>
@@ -312,6 +315,71 @@ TEST_F(Lobby, AnswersProbesUntilTheDuelBegins) {
   Join(1);
   Begin();
   EXPECT_EQ(server_->lan_port(), 0);
+}
+
+// A peer that never reads is dropped within a few of its stall times while the host talks on, however often the
+// system finds a little room for more. A watcher that reads slowly, always behind, and the host, both behind the same
+// address, stay; the watcher has every line in the end.
+TEST_F(Lobby, APeerThatNeverReadsIsDroppedWhileTheHostTalksOn) {
+  constexpr auto kStallTime = std::chrono::milliseconds(200);
+  RoomServerOptions options = Options();
+  options.max_unsent_bytes = SIZE_MAX;
+  options.max_watcher_unsent_bytes = SIZE_MAX;
+  options.stall_time = kStallTime;
+  Open(kRoomModeSingle, options);
+  Join(1);
+  const int watcher = Join(SEAT_WATCHER).socket();
+  const std::wstring last = L"last";
+  const ByteBuffer last_line = BuildFrame(DOWN_CHAT_LINE, RecordBytes(ChatLineMsg{0, last}));
+  std::atomic<bool> behind = true;
+  std::atomic<bool> heard_last = false;
+  std::jthread slow_reader([&](const std::stop_token& stop) {
+    ByteBuffer watched;  // the end of what it has read
+    std::array<uint8_t, 8192> chunk;
+    while (!stop.stop_requested() && !heard_last) {
+      pollfd readable{watcher, POLLIN, 0};
+      if (poll(&readable, 1, 10) != 1) continue;
+      const ssize_t count = recv(watcher, chunk.data(), chunk.size(), 0);
+      if (count <= 0) return;
+      watched.erase(watched.begin(), watched.end() - std::min(watched.size(), last_line.size()));
+      watched.insert(watched.end(), chunk.begin(), chunk.begin() + count);
+      heard_last = !std::ranges::search(watched, last_line).empty();
+      if (behind) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
+
+  const ByteBuffer line = RecordBytes(ChatTextMsg{std::wstring(255, L'a')});
+  const auto start = std::chrono::steady_clock::now();
+  const auto talked = [&] { return std::chrono::steady_clock::now() - start; };
+  bool dropped = false;
+  bool watcher_left = false;
+  const auto take_all = [&](std::chrono::milliseconds patience) {
+    for (auto packet = Host().Receive(patience); packet; packet = Host().Receive(std::chrono::milliseconds(0))) {
+      dropped = dropped || *packet == NetPacket{DOWN_SEAT_STATE, {0x10 | PCHG_LEFT}};
+      watcher_left = watcher_left || *packet == NetPacket{DOWN_WATCHER_COUNT, RecordBytes(WatcherCountMsg{0})};
+    }
+  };
+  // Two lines a millisecond, a little more than the watcher reads.
+  while (!dropped && talked() < 100 * kStallTime) {
+    for (int each = 0; each < 2; ++each) Host().Send(UP_CHAT_LINE, line);
+    take_all(kClientPatience);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(dropped);
+  EXPECT_LT(talked(), 10 * kStallTime);
+
+  // The watcher, still behind, is given a few stall times more before it catches up.
+  for (int look = 0; look < 5; ++look) {
+    Host().Send(UP_CHAT_LINE, line);
+    std::this_thread::sleep_for(kStallTime);
+    take_all(kStallTime);
+  }
+  Host().Send(UP_CHAT_LINE, RecordBytes(ChatTextMsg{last}));
+  behind = false;
+  for (auto waited = talked(); !heard_last && talked() - waited < kClientPatience;) take_all(kStallTime);
+  EXPECT_TRUE(heard_last);
+  EXPECT_FALSE(watcher_left);
+  EXPECT_TRUE(Host().IsConnected());
 }
 
 }  // namespace
