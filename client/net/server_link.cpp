@@ -337,6 +337,10 @@ bool Link::ChangesNothingAfterTheRun(const NetPacket& packet, uint32_t writes) {
   return false;
 }
 
+// How far a setting looks back over its run: past all that an honest room sends together, and short of the thousands of
+// deck counts of a card each that a host may send so that each setting of a flood after them looks back over them all.
+constexpr size_t kMostSettingsLookedBack = 64;
+
 // Leaves out each older setting of the run whose every bit the newest writes, unless the newest or a packet between
 // that is kept reads one of them, and gives how many packets they stood for. Gives nothing where the newest, which
 // reads nothing, is the same as an older one that is kept, with nothing between that writes what they write: then the
@@ -346,7 +350,8 @@ std::optional<size_t> Link::LeaveOutWhatItSetsAgain(const NetPacket& packet, con
   uint32_t read_after = newest.reads;
   uint32_t written_after = 0;
   const bool may_repeat = newest.reads == 0;
-  for (auto older = waiting_.end(); older != waiting_.begin();) {
+  size_t looked_at = 0;
+  for (auto older = waiting_.end(); older != waiting_.begin() && looked_at < kMostSettingsLookedBack; ++looked_at) {
     --older;
     const bool may_leave_out = (newest.writes & ~read_after) != 0;
     if (!older->setting || (!may_leave_out && (!may_repeat || (newest.writes & written_after) != 0))) break;

@@ -776,6 +776,15 @@ INSTANTIATE_TEST_SUITE_P(
               .instead = BuildFrame(DOWN_DECK_COUNTS, RecordBytes(DeckCountsMsg{{{{40, 15, 0}, {30, 5, 0}}}})),
               .between = BuildFrame(DOWN_DECK_COUNTS, RecordBytes(DeckCountsMsg{{{{1, 0, 0}, {0, 0, 0}}}})),
               .shows_the_last = [](const ClientApp& app) { return app.field_view->IsFull(); }},
+        Flood{.name = "OfDeckCountsOfACardAndReadinessByTurns",
+              .lines_each_round = kManySmallPackets,
+              .rounds = 8,
+              .instead = BuildFrame(DOWN_DECK_COUNTS, RecordBytes(DeckCountsMsg{{{{1, 0, 0}, {0, 0, 0}}}})),
+              .between = BuildFrame(DOWN_SEAT_STATE, RecordBytes(SeatStateMsg{1, PCHG_READY})),
+              .shows_the_last =
+                  [](const ClientApp& app) {
+                    return app.lobby.room_ready_checks[1]->isChecked() && app.field_view->IsFull();
+                  }},
         Flood{.name = "OfBeginningsOfTheDuelAndWaitsByTurns",
               .lines_each_round = kManySmallPackets,
               .rounds = 8,
