@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -317,9 +318,9 @@ TEST_F(Lobby, AnswersProbesUntilTheDuelBegins) {
   EXPECT_EQ(server_->lan_port(), 0);
 }
 
-// A peer that never reads is dropped within a few of its stall times while the host talks on, however often the
-// system finds a little room for more. A watcher that reads slowly, always behind, and the host, both behind the same
-// address, stay; the watcher has every line in the end.
+// Peers that never read, a guest and two watchers, are dropped within a few of their stall times while the host talks
+// on, however often the system finds a little room for more. A watcher that reads slowly, always behind, and the host,
+// all behind the same address, stay; the watcher has every line in the end.
 TEST_F(Lobby, APeerThatNeverReadsIsDroppedWhileTheHostTalksOn) {
   constexpr auto kStallTime = std::chrono::milliseconds(200);
   RoomServerOptions options = Options();
@@ -329,13 +330,14 @@ TEST_F(Lobby, APeerThatNeverReadsIsDroppedWhileTheHostTalksOn) {
   Open(kRoomModeSingle, options);
   Join(1);
   const int watcher = Join(SEAT_WATCHER).socket();
+  for (int never_reading = 0; never_reading < 2; ++never_reading) Join(SEAT_WATCHER);
   const std::wstring last = L"last";
   const ByteBuffer last_line = BuildFrame(DOWN_CHAT_LINE, RecordBytes(ChatLineMsg{0, last}));
   std::atomic<bool> behind = true;
   std::atomic<bool> heard_last = false;
   std::jthread slow_reader([&](const std::stop_token& stop) {
     ByteBuffer watched;  // the end of what it has read
-    std::array<uint8_t, 8192> chunk;
+    std::array<uint8_t, 16384> chunk;
     while (!stop.stop_requested() && !heard_last) {
       pollfd readable{watcher, POLLIN, 0};
       if (poll(&readable, 1, 10) != 1) continue;
@@ -352,21 +354,22 @@ TEST_F(Lobby, APeerThatNeverReadsIsDroppedWhileTheHostTalksOn) {
   const auto start = std::chrono::steady_clock::now();
   const auto talked = [&] { return std::chrono::steady_clock::now() - start; };
   bool dropped = false;
-  bool watcher_left = false;
+  std::optional<WatcherCountMsg> watchers;
   const auto take_all = [&](std::chrono::milliseconds patience) {
     for (auto packet = Host().Receive(patience); packet; packet = Host().Receive(std::chrono::milliseconds(0))) {
       dropped = dropped || *packet == NetPacket{DOWN_SEAT_STATE, {0x10 | PCHG_LEFT}};
-      watcher_left = watcher_left || *packet == NetPacket{DOWN_WATCHER_COUNT, RecordBytes(WatcherCountMsg{0})};
+      if (packet->type == DOWN_WATCHER_COUNT) watchers = ParseRecord<WatcherCountMsg>(packet->payload);
     }
   };
-  // Two lines a millisecond, a little more than the watcher reads.
-  while (!dropped && talked() < 100 * kStallTime) {
-    for (int each = 0; each < 2; ++each) Host().Send(UP_CHAT_LINE, line);
+  const auto only_the_slow_watcher = [&] { return watchers && watchers->count == 1; };
+  // Four lines a millisecond, a little more than the watcher reads.
+  while (!(dropped && only_the_slow_watcher()) && talked() < 100 * kStallTime) {
+    for (int each = 0; each < 4; ++each) Host().Send(UP_CHAT_LINE, line);
     take_all(kClientPatience);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  EXPECT_TRUE(dropped);
-  EXPECT_LT(talked(), 10 * kStallTime);
+  EXPECT_TRUE(dropped && only_the_slow_watcher());
+  EXPECT_LT(talked(), 15 * kStallTime);
 
   // The watcher, still behind, is given a few stall times more before it catches up.
   for (int look = 0; look < 5; ++look) {
@@ -378,7 +381,7 @@ TEST_F(Lobby, APeerThatNeverReadsIsDroppedWhileTheHostTalksOn) {
   behind = false;
   for (auto waited = talked(); !heard_last && talked() - waited < kClientPatience;) take_all(kStallTime);
   EXPECT_TRUE(heard_last);
-  EXPECT_FALSE(watcher_left);
+  EXPECT_TRUE(only_the_slow_watcher());
   EXPECT_TRUE(Host().IsConnected());
 }
 
