@@ -14,10 +14,17 @@ namespace {
 // enough that what waits beyond it is queued here, where the limits see it.
 constexpr int kSocketSendBuffer = 64 << 10;
 
-// The bytes that the system holds for the peer and the peer has yet to take.
+// The bytes that the system holds for the peer and the peer has yet to take. Where the system cannot say, it holds
+// none, and only the limit of what may wait unsent here ends a stalled peer.
 size_t HeldForThePeer(int socket) {
   int bytes = 0;
-  return ioctl(socket, TIOCOUTQ, &bytes) == 0 && bytes > 0 ? static_cast<size_t>(bytes) : 0;
+#ifdef __APPLE__
+  socklen_t length = sizeof(bytes);
+  const bool told = getsockopt(socket, SOL_SOCKET, SO_NWRITE, &bytes, &length) == 0;
+#else
+  const bool told = ioctl(socket, TIOCOUTQ, &bytes) == 0;
+#endif
+  return told && bytes > 0 ? static_cast<size_t>(bytes) : 0;
 }
 
 void TakeUnreadAndShut(int socket) {
