@@ -54,10 +54,10 @@ TEST_F(Piles, DeckAndGraveyardChangePlacesWithTheirEffects) {
   EXPECT_EQ(Eval("Find(104):GetAttack()"), "1001");
 }
 
-// A pile higher than a place byte counts is moved card by card, each taken from the same part of it: after each move,
-// every card of every pile still has its place in its pile as its sequence, as the byte holds it, and a card moved to
-// another pile remembers the place it left.
-enum class Part { kBottom, kLowQuarter, kMiddle, kTop };
+// A pile higher than a place byte counts is moved card by card, each taken from the same part of it, or from places
+// strewn over it as an effect's order takes them: after each move, every card of every pile still has its place in its
+// pile as its sequence, as the byte holds it, and a card moved to another pile remembers the place it left.
+enum class Part { kBottom, kLowQuarter, kMiddle, kTop, kStrewn };
 
 struct PileMove {
   const char* name;
@@ -94,6 +94,7 @@ TEST_P(APileMovedCardByCard, LeavesEachCardItsPlaceAsItsSequence) {
     const size_t index = move.part == Part::kBottom       ? 0
                          : move.part == Part::kLowQuarter ? pile.size() / 4
                          : move.part == Part::kMiddle     ? pile.size() / 2
+                         : move.part == Part::kStrewn     ? moved * 37 % pile.size()
                                                           : pile.size() - 1;
     DuelCard* const moving = pile[index];
     field.MoveCard(0, moving, move.to, move.where);
@@ -116,7 +117,11 @@ INSTANTIATE_TEST_SUITE_P(
                       PileMove{"HandToTheGrave", ZONE_HAND, ZONE_GRAVE, 0, Part::kMiddle},
                       PileMove{"ExtraDeckToTheBanished", ZONE_EXTRA, ZONE_REMOVED, 0, Part::kBottom},
                       PileMove{"BanishedIntoTheExtraDeck", ZONE_REMOVED, ZONE_EXTRA, 0, Part::kMiddle},
-                      PileMove{"DeckTopToTheHand", ZONE_DECK, ZONE_HAND, 0, Part::kTop}),
+                      PileMove{"DeckTopToTheHand", ZONE_DECK, ZONE_HAND, 0, Part::kTop},
+                      PileMove{"BanishedStrewnIntoTheDeck", ZONE_REMOVED, ZONE_DECK, SEQ_DECK_SHUFFLE, Part::kStrewn},
+                      PileMove{"DeckStrewnToItsBottom", ZONE_DECK, ZONE_DECK, SEQ_DECK_BOTTOM, Part::kStrewn},
+                      PileMove{"DeckStrewnToItsTop", ZONE_DECK, ZONE_DECK, SEQ_DECK_TOP, Part::kStrewn},
+                      PileMove{"GraveStrewnToTheBanished", ZONE_GRAVE, ZONE_REMOVED, 0, Part::kStrewn}),
     [](const auto& info) { return info.param.name; });
 
 // Every way that a pile's order or cards change, one after another on one small field: after each, every card of every
