@@ -758,6 +758,7 @@ class ScriptBudget : private CollationCharges {
   int64_t largest_own_call() const { return largest_own_call_; }
   int64_t largest_own_call_outside_setups() const { return largest_own_call_outside_setups_; }
   int64_t largest_nested_call() const { return runaways_.largest_nested_call(); }
+  size_t most_functions_kept_apart() const { return runaways_.most_functions_kept_apart(); }
   int64_t most_nested_passed_over_share() const { return runaways_.most_passed_over_share(); }
   int64_t largest_action() const { return largest_action_; }
   // The most that one card spent of an action, its functions together.

@@ -556,6 +556,20 @@ TEST_F(Scripts, ManyFunctionsLeaveTheLogAFewOfTheirCauses) {
   EXPECT_LE(duel()->script_host.most_functions_with_causes(), 4096U);
 }
 
+// A script that makes a new function for each call from the core until the action's bounds stop it keeps no more
+// than a few thousand of them apart in the bounds' ledger, and is stopped as a whole; an honest card's function, called
+// in the same action before and after, is kept apart and goes on.
+TEST_F(Scripts, ManyFunctionsOfOneScriptAreKeptApartUpToABound) {
+  Field(0, Monster(102).With("Add(c, {code = 1000, condition = function() return true end})"));
+  Resolve(R"(local g = Group.FromCards(e:GetHandler())
+             for i = 1, 5000 do g:Filter(('x'):gmatch('x'), nil) end
+             Find(102):IsHasEffect(1000)
+             while true do g:Filter(('x'):gmatch('x'), nil) end)");
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(StartsWith("c2: the script ran too long")));
+  EXPECT_LE(duel()->script_host.budget.most_functions_kept_apart(), 2048U);
+  EXPECT_EQ(Eval("Find(102):IsHasEffect(1000) ~= nil"), "true");
+}
+
 // A card whose condition fails at another line of its script at each call, of `places` in turn.
 std::string ManyPlaces(int places) {
   std::string script =
