@@ -550,6 +550,15 @@ class ScriptBudget : private CollationCharges {
 
   // The function at `index` of the stack, as the bounds know it, when it runs for `owner`.
   ScriptFunction FunctionAt(lua_State* state, int index, const ScriptOwner& owner) const;
+  // The card whose script the innermost function of Lua's on the stack, from `innermost_level` out, belongs to: that
+  // of its card's file, or of the card whose script made its chunk with `load`. A function of a shared script, or of a
+  // chunk that a shared script made, is nobody's.
+  ScriptOwner WriterAt(lua_State* state, int innermost_level) const;
+  // `load` compiles a chunk for the card whose script calls it (see CreationOrder::MadeSince).
+  CreationOrder::Mark MarkBeforeCompile() const { return creation_order_.Now(); }
+  void NoteCompiled(const CreationOrder::Mark& since, const ScriptOwner& maker) {
+    creation_order_.MadeSince(since, maker.code);
+  }
   // Alike, for a value that the caller knows is a function.
   ScriptFunction KnownFunctionAt(lua_State* state, int index, const ScriptOwner& owner) const;
   // A function that ran away is called no more: in the duel, or, when it ran away answering the host, in the host's
