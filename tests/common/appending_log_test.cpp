@@ -1,10 +1,13 @@
 #include "common/appending_log.h"
 
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -13,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/descriptor.h"
+#include "common/plain_file.h"
 #include "tests/support/files/temp_folder.h"
 
 namespace vantor {
@@ -120,6 +125,29 @@ TEST(AppendingLog, TwoWritersShareALogThatRollsOver) {
     EXPECT_EQ(numbers.back() - numbers.front() + 1, static_cast<int>(numbers.size())) << writer;
   }
   EXPECT_EQ(kept.size(), 2u);
+}
+
+// Another program has begun to roll the full log over, and holds its lock: a line that would roll it over too waits,
+// and then goes into the new log that the other began, which it neither rolls over nor takes aside.
+TEST(AppendingLog, ALineWaitsForARolloverThatAnotherProgramHasBegun) {
+  constexpr off_t kSize = 4096;
+  const TempFolder folder;
+  const std::string path = folder.PathOf("error.log");
+  const std::string first(3000, 'a'), second(2000, 'b');
+  AppendingLog log(path, kSize);
+  ASSERT_TRUE(log.Append(first));
+  Descriptor others = OpenPlainFileToWrite(path, WriteMode::kAppend);
+  ASSERT_EQ(flock(others.get(), LOCK_EX), 0);
+  std::thread writer([&] { EXPECT_TRUE(log.Append(second)); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(folder.Has("error.log.1"));
+  EXPECT_EQ(folder.Read("error.log"), first);
+  ASSERT_EQ(std::rename(path.c_str(), (path + ".1").c_str()), 0);
+  folder.Write("error.log", "other's\n");
+  flock(others.get(), LOCK_UN);
+  writer.join();
+  EXPECT_EQ(folder.Read("error.log.1"), first);
+  EXPECT_EQ(folder.Read("error.log"), "other's\n" + second);
 }
 
 // A folder in the older log's place keeps the log from rolling over: the two writers keep the full log as it is, whole
