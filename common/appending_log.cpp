@@ -42,30 +42,39 @@ bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
 // rollover is made under the sole one, by the writer that finds the name still standing for the full file once it
 // has it. So no writer renames a log that another has just begun, nor writes into one while it is taken aside. Where
 // the file system gives no locks, as some network disks do not, or another program has held one for longer than any
-// rollover takes, the line goes on without it, as among programs that take none.
+// rollover takes, the line goes on without it, as among programs that take none. A writer that has waited that long
+// once tries only once for each further lock until it has one again: a program that stopped while it held the lock
+// delays one line, not each.
 class LogLock {
  public:
-  LogLock(int file, int kind) {
+  LogLock(const Descriptor& file, int kind, bool& waits) : file_(file) {
     constexpr auto kLongestWait = std::chrono::seconds(2);
     constexpr auto kPause = std::chrono::milliseconds(1);
     const auto until = std::chrono::steady_clock::now() + kLongestWait;
     for (;;) {
-      if (flock(file, kind | LOCK_NB) == 0) {
-        file_ = file;
+      if (flock(file.get(), kind | LOCK_NB) == 0) {
+        locked_ = file.get();
+        waits = true;
         return;
       }
-      if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= until) return;
+      if (errno != EWOULDBLOCK && errno != EINTR) return;
+      if (!waits || std::chrono::steady_clock::now() >= until) {
+        waits = false;
+        return;
+      }
       std::this_thread::sleep_for(kPause);
     }
   }
+  // A file closed meanwhile let go of its lock as it closed, and its number may be another's file by now.
   ~LogLock() {
-    if (file_ >= 0) flock(file_, LOCK_UN);
+    if (locked_ >= 0 && file_.get() == locked_) flock(locked_, LOCK_UN);
   }
   LogLock(const LogLock&) = delete;
   LogLock& operator=(const LogLock&) = delete;
 
  private:
-  int file_ = -1;
+  const Descriptor& file_;
+  int locked_ = -1;
 };
 
 }  // namespace
@@ -87,7 +96,7 @@ bool AppendingLog::Append(std::string_view line) {
   for (int tried = 0; tried < kTries; ++tried) {
     if ((!file_ || !StillNamed(opened)) && !Reopen(opened)) return false;
     const bool rolls_over = full();
-    const LogLock held(file_.get(), rolls_over ? LOCK_EX : LOCK_SH);
+    const LogLock held(file_, rolls_over ? LOCK_EX : LOCK_SH, waits_for_locks_);
     // Another program may have rolled the log over, or added to it, while this one waited for the lock.
     if (!StillNamed(opened) || full() != rolls_over) continue;
     if (!rolls_over) return Write(line, opened);

@@ -63,6 +63,7 @@ class AppendingLog {
   std::mutex mutex_;  // Lines come from the screen's thread and the duel's.
   Descriptor file_;
   bool said_cannot_roll_over_ = false;
+  bool waits_for_locks_ = true;  // Until a wait for one ran out (see LogLock in the source).
 };
 
 }  // namespace vantor
