@@ -1,14 +1,17 @@
 #include "common/appending_log.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #include "common/plain_file.h"
@@ -35,6 +38,45 @@ bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
 #endif
 }
 
+// An advisory lock on an open log, among the programs that share it: each line is written under a shared one, and a
+// rollover is made under the sole one, by the writer that finds the name still standing for the full file once it
+// has it. So no writer renames a log that another has just begun, nor writes into one while it is taken aside. Where
+// the file system gives no locks, as some network disks do not, or another program has held one for longer than any
+// rollover takes, the line goes on without it, as among programs that take none. A writer that has waited that long
+// once tries only once for each further lock until it has one again: a program that stopped while it held the lock
+// delays one line, not each.
+class LogLock {
+ public:
+  LogLock(const Descriptor& file, int kind, bool& waits) : file_(file) {
+    constexpr auto kLongestWait = std::chrono::seconds(2);
+    constexpr auto kPause = std::chrono::milliseconds(1);
+    const auto until = std::chrono::steady_clock::now() + kLongestWait;
+    for (;;) {
+      if (flock(file.get(), kind | LOCK_NB) == 0) {
+        locked_ = file.get();
+        waits = true;
+        return;
+      }
+      if (errno != EWOULDBLOCK && errno != EINTR) return;
+      if (!waits || std::chrono::steady_clock::now() >= until) {
+        waits = false;
+        return;
+      }
+      std::this_thread::sleep_for(kPause);
+    }
+  }
+  // A file closed meanwhile let go of its lock as it closed, and its number may be another's file by now.
+  ~LogLock() {
+    if (locked_ >= 0 && file_.get() == locked_) flock(locked_, LOCK_UN);
+  }
+  LogLock(const LogLock&) = delete;
+  LogLock& operator=(const LogLock&) = delete;
+
+ private:
+  const Descriptor& file_;
+  int locked_ = -1;
+};
+
 }  // namespace
 
 AppendingLog::AppendingLog(std::string path, off_t roll_over_size)
@@ -47,17 +89,27 @@ AppendingLog::AppendingLog(std::string path, off_t roll_over_size)
 bool AppendingLog::Append(std::string_view line) {
   const std::lock_guard lock(mutex_);
   struct stat opened {};
-  if ((!file_ || !StillNamed(opened)) && !Reopen(opened)) return false;
-  if (opened.st_size > 0 && opened.st_size + static_cast<off_t>(line.size()) > roll_over_size_) {
-    // A full log that cannot be rolled over keeps what it holds, and the lines that would take it past its size are
-    // left out until it can.
-    if (!RollOver(opened)) {
-      SayCannotRollOver(errno);
-      return false;
-    }
-    said_cannot_roll_over_ = false;
-    if (!Reopen(opened)) return false;
+  const auto full = [&] {
+    return opened.st_size > 0 && opened.st_size + static_cast<off_t>(line.size()) > roll_over_size_;
+  };
+  constexpr int kTries = 8;
+  for (int tried = 0; tried < kTries; ++tried) {
+    if ((!file_ || !StillNamed(opened)) && !Reopen(opened)) return false;
+    const bool rolls_over = full();
+    const LogLock held(file_, rolls_over ? LOCK_EX : LOCK_SH, waits_for_locks_);
+    // Another program may have rolled the log over, or added to it, while this one waited for the lock.
+    if (!StillNamed(opened) || full() != rolls_over) continue;
+    if (!rolls_over) return Write(line, opened);
+    if (!RollOver(opened)) return false;
+    file_ = Descriptor();  // The line goes into the new log, under its lock.
   }
+  // A log that changes under every look is written as among programs that take no locks.
+  if ((!file_ || !StillNamed(opened)) && !Reopen(opened)) return false;
+  if (full() && (!RollOver(opened) || !Reopen(opened))) return false;
+  return Write(line, opened);
+}
+
+bool AppendingLog::Write(std::string_view line, const struct stat& opened) {
   if (WriteWhole(line, opened.st_size)) return true;
   file_ = Descriptor();  // The next line tries afresh.
   return false;
@@ -78,7 +130,18 @@ bool AppendingLog::Reopen(struct stat& opened) {
 // Another writer may have rolled the same full file over, and begun the new log, since this one saw it named: the name
 // is taken aside first, and only the full file is given the older name. Renaming is one step on a network disk too,
 // where locks may not be had.
-bool AppendingLog::RollOver(const struct stat& opened) const {
+bool AppendingLog::RollOver(const struct stat& opened) {
+  // A full log that cannot be rolled over keeps what it holds, and the lines that would take it past its size are
+  // left out until it can.
+  if (!MoveAside(opened)) {
+    SayCannotRollOver(errno);
+    return false;
+  }
+  said_cannot_roll_over_ = false;
+  return true;
+}
+
+bool AppendingLog::MoveAside(const struct stat& opened) const {
   const std::string older = path_ + ".1";
   // A folder in the older log's place refuses it only once the log has been taken aside, when another writer may
   // begin a new one meanwhile.

@@ -7,7 +7,9 @@
 // rolled over: it takes the name with ".1", in place of the one before, and the line begins a new log. Two programs may
 // share the log, as two started in one game folder do: each line goes in one write at the file's end, so that lines
 // never mix, and a rollover renames only the full file that its writer has open, so that neither the old log nor the
-// other's new one is lost. Where the older name cannot be given, as when a folder stands in its place or the log's
+// other's new one is lost. Where the file system gives advisory locks, the writers take them, so that a rollover waits
+// for the lines being written into the full file, and no line goes into a file while another program takes it aside.
+// Where the older name cannot be given, as when a folder stands in its place or the log's
 // folder takes no new names, the full log is kept as it is and the further lines are left out, with one line on the
 // standard error that says so, until a rollover succeeds.
 #pragma once
@@ -42,8 +44,12 @@ class AppendingLog {
   // Opens what the name stands for now.
   bool Reopen(struct stat& opened);
   // Gives the open file, `opened`, the older name, unless another writer has rolled it over first. Whether the log
-  // may begin anew; else errno says why not, and the open file is named as before.
-  bool RollOver(const struct stat& opened) const;
+  // may begin anew; else the open file is named as before, and the standard error says why once.
+  bool RollOver(const struct stat& opened);
+  // The same, errno saying why not.
+  bool MoveAside(const struct stat& opened) const;
+  // Writes the line at the end of the open file, whose state was `opened`.
+  bool Write(std::string_view line, const struct stat& opened);
   // Gives the open file, which a rollover took aside as `aside` but could not give the older name, its name back.
   void PutBack(const std::string& aside) const;
   // Adds the lines of a log that another writer had begun, and a rollover here took aside, to `to`.
@@ -57,6 +63,7 @@ class AppendingLog {
   std::mutex mutex_;  // Lines come from the screen's thread and the duel's.
   Descriptor file_;
   bool said_cannot_roll_over_ = false;
+  bool waits_for_locks_ = true;  // Until a wait for one ran out (see LogLock in the source).
 };
 
 }  // namespace vantor

@@ -185,11 +185,11 @@ class DuelField {
   DuelCard* GetFieldCard(uint8_t player, uint32_t location, uint32_t sequence);
   // The spell/trap slot of the left (0) or right (1) pendulum zone under the duel's rule.
   uint8_t PendulumSlot(uint32_t side) const;
-  // Gives each card of the pile its place as its sequence, from the place `from` on, where a change began: the cards
-  // below it have kept theirs.
-  void RenumberPile(uint8_t player, uint32_t location, size_t from = 0);
-  // A card joins or leaves a pile at `place`, and only the cards on the shorter side of it are renumbered: at the
-  // bottom or the top, none. Taking out answers the place the card had, or the pile's size when it was not there.
+  // Gives each card of the pile its place as its sequence, after a change that put the cards in place by hand.
+  void RenumberPile(uint8_t player, uint32_t location);
+  // A card joins or leaves a pile at `place`. No other card is renumbered when it joins at either end or leaves from
+  // anywhere; one that joins within the pile renumbers the cards on the shorter side. Taking out answers the place the
+  // card had, or the pile's size when it was not there.
   void InsertIntoPile(uint8_t player, uint32_t location, size_t place, DuelCard* card);
   size_t TakeOutOfPile(uint8_t player, uint32_t location, DuelCard* card);
   void ShuffleLocation(uint8_t player, uint32_t location);

@@ -14,8 +14,14 @@
 namespace vantor {
 namespace {
 
-void Number(DuelCard* card, const int64_t& base, size_t place) {
-  card->pile_number = {.base = &base, .stamp = base + static_cast<int64_t>(place)};
+// For a pile without gaps.
+void Number(DuelCard* card, const PileNumbering& numbering, size_t place) {
+  card->pile_number = {.pile = &numbering, .stamp = numbering.base + static_cast<int64_t>(place)};
+}
+
+// The stamp just past the top of a pile of `count` cards.
+int64_t Top(const PileNumbering& numbering, size_t count) {
+  return numbering.base + static_cast<int64_t>(count + numbering.gaps.size());
 }
 
 // As much of a pile as a count byte can announce.
@@ -90,42 +96,60 @@ void SwapWithPartner(DuelField& field, uint8_t player, uint8_t location, CardVec
 
 }  // namespace
 
-void DuelField::RenumberPile(uint8_t player, uint32_t location, size_t from) {
+void DuelField::RenumberPile(uint8_t player, uint32_t location) {
   const CardVector* pile = players[player].Cards(location);
-  const int64_t* base = players[player].PileBase(location);
-  if (!pile || !base) return;
-  for (size_t place = from; place < pile->size(); ++place) Number((*pile)[place], *base, place);
+  PileNumbering* numbering = players[player].PileBase(location);
+  if (!pile || !numbering) return;
+  numbering->gaps.clear();
+  for (size_t place = 0; place < pile->size(); ++place) Number((*pile)[place], *numbering, place);
 }
 
 void DuelField::InsertIntoPile(uint8_t player, uint32_t location, size_t place, DuelCard* card) {
   CardVector& pile = *players[player].Cards(location);
-  int64_t& base = *players[player].PileBase(location);
+  PileNumbering& numbering = *players[player].PileBase(location);
+  const bool at_an_end = place == 0 || place == pile.size();
+  if (!at_an_end && !numbering.gaps.empty()) RenumberPile(player, location);
   pile.insert(pile.begin() + static_cast<ptrdiff_t>(place), card);
+  if (place == pile.size() - 1) {
+    card->pile_number = {.pile = &numbering, .stamp = Top(numbering, pile.size() - 1)};
+    return;
+  }
   if (place < pile.size() - 1 - place) {
     for (size_t below = 0; below < place; ++below) --pile[below]->pile_number.stamp;
-    --base;
+    --numbering.base;
   } else {
     for (size_t above = place + 1; above < pile.size(); ++above) ++pile[above]->pile_number.stamp;
   }
-  Number(card, base, place);
+  Number(card, numbering, place);
 }
 
 size_t DuelField::TakeOutOfPile(uint8_t player, uint32_t location, DuelCard* card) {
   CardVector& pile = *players[player].Cards(location);
-  int64_t& base = *players[player].PileBase(location);
+  PileNumbering& numbering = *players[player].PileBase(location);
+  const int64_t stamp = card->pile_number.stamp;
   const size_t marked =
-      card->pile_number.base == &base ? static_cast<size_t>(card->pile_number.stamp - base) : pile.size();
-  const size_t place = marked < pile.size() && pile[marked] == card
-                           ? marked
-                           : static_cast<size_t>(std::ranges::find(pile, card) - pile.begin());
+      card->pile_number.pile == &numbering ? static_cast<size_t>(numbering.IndexOf(stamp)) : pile.size();
+  const bool stamped = marked < pile.size() && pile[marked] == card;
+  const size_t place = stamped ? marked : static_cast<size_t>(std::ranges::find(pile, card) - pile.begin());
   if (place == pile.size()) return place;
   card->SetSequence(static_cast<uint8_t>(place));
   pile.erase(pile.begin() + static_cast<ptrdiff_t>(place));
-  if (place < pile.size() - place) {
-    for (size_t below = 0; below < place; ++below) ++pile[below]->pile_number.stamp;
-    ++base;
+  if (!stamped) {
+    // Only a pile whose cards were put in place by hand gets here.
+    RenumberPile(player, location);
+  } else if (place == 0) {
+    // The gaps at the bottom go with it.
+    std::vector<int64_t>& gaps = numbering.gaps;
+    numbering.base = stamp + 1;
+    size_t closed = 0;
+    while (closed < gaps.size() && gaps[closed] == numbering.base) ++closed, ++numbering.base;
+    gaps.erase(gaps.begin(), gaps.begin() + static_cast<ptrdiff_t>(closed));
+  } else if (place == pile.size()) {
+    std::vector<int64_t>& gaps = numbering.gaps;
+    while (!gaps.empty() && gaps.back() == Top(numbering, pile.size()) - 1) gaps.pop_back();
   } else {
-    for (size_t above = place; above < pile.size(); ++above) --pile[above]->pile_number.stamp;
+    numbering.gaps.insert(std::ranges::upper_bound(numbering.gaps, stamp), stamp);
+    if (numbering.gaps.size() > pile.size()) RenumberPile(player, location);
   }
   return place;
 }

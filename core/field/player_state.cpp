@@ -17,7 +17,7 @@ CardVector* PlayerState::Cards(uint32_t location) {
   }
 }
 
-int64_t* PlayerState::PileBase(uint32_t location) {
+PileNumbering* PlayerState::PileBase(uint32_t location) {
   switch (location) {
     case ZONE_DECK: return &pile_bases[0];
     case ZONE_GRAVE: return &pile_bases[1];

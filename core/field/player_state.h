@@ -9,6 +9,7 @@
 
 #include "core/constants/cards.h"
 #include "core/objects/card_set.h"
+#include "core/objects/card_state.h"
 
 namespace vantor {
 
@@ -22,8 +23,8 @@ inline std::span<const uint8_t> Sides(uint8_t player, bool own, bool opponent) {
 struct PlayerState {
   // The slots or the pile of exactly one ZONE_ location; null for any other value.
   CardVector* Cards(uint32_t location);
-  // The base from which the pile of `location` numbers its cards; null for the zones and any other value.
-  int64_t* PileBase(uint32_t location);
+  // How the pile of `location` numbers its cards; null for the zones and any other value.
+  PileNumbering* PileBase(uint32_t location);
 
   // The cards of a zone in slot order, without the empty slots. The walk sees changes made while it runs.
   static auto Occupied(const CardVector& slots) {
@@ -50,8 +51,8 @@ struct PlayerState {
   CardVector grave;
   CardVector hand;
   CardVector removed;
-  CardVector extra;                     // The face-up cards are at the end.
-  std::array<int64_t, 5> pile_bases{};  // Deck, grave, hand, removed and extra: see PileNumber.
+  CardVector extra;                           // The face-up cards are at the end.
+  std::array<PileNumbering, 5> pile_bases{};  // Deck, grave, hand, removed and extra.
   // The waiting tag partner's piles.
   CardVector partner_deck;
   CardVector partner_hand;

@@ -53,11 +53,11 @@ class DuelCard : public ScriptObject {
   PackedLocation GetPackedLocation() const;
   // Its slot in a zone, its place among the materials, or its index in a pile, cut to a byte.
   uint8_t Sequence() const {
-    return pile_number.base ? static_cast<uint8_t>(pile_number.stamp - *pile_number.base) : current.sequence;
+    return pile_number.pile ? static_cast<uint8_t>(pile_number.pile->IndexOf(pile_number.stamp)) : current.sequence;
   }
   // For a card outside the piles' numbering: a slot, a material's place, a waiting partner's pile, or nowhere.
   void SetSequence(uint8_t sequence) {
-    pile_number.base = nullptr;
+    pile_number.pile = nullptr;
     current.sequence = sequence;
   }
   // For messages that list cards: deck cards are numbered as they are listed, not as they lie.

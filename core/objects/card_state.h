@@ -1,6 +1,7 @@
 // The small records that a card keeps about its place, its past and the operations that wait for it.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
@@ -56,10 +57,22 @@ class CurrentPlace : public CardSnapshot {
   using CardSnapshot::sequence;
 };
 
-// A pile card's index is its stamp less the pile's base. A card that joins or leaves the bottom moves only the base,
-// so that no other card is renumbered.
+// How a pile numbers its cards. The stamps from `base` up are dense: each is a card's or a gap's, a gap being the stamp
+// of a card that left from within the pile. A card's index is its stamp less the base, less the gaps below it. So a
+// card that joins either end, or leaves from anywhere, renumbers no other card; the gaps are closed up once they
+// outnumber the cards, which costs no more than the leavings that made them.
+struct PileNumbering {
+  int64_t base = 0;
+  std::vector<int64_t> gaps;  // In order.
+
+  int64_t IndexOf(int64_t stamp) const {
+    const int64_t below = gaps.empty() ? 0 : std::ranges::lower_bound(gaps, stamp) - gaps.begin();
+    return stamp - base - below;
+  }
+};
+
 struct PileNumber {
-  const int64_t* base = nullptr;  // Null for a card in no pile's numbering.
+  const PileNumbering* pile = nullptr;  // Null for a card in no pile's numbering.
   int64_t stamp = 0;
 };
 

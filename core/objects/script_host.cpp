@@ -535,26 +535,9 @@ std::string ScriptHost::SilencingLine(const ScriptRunaways::Silenced& silenced, 
 // The text of an error is chosen where it is raised: by the innermost function of Lua's on the stack, whose script a
 // copier's function that it copied from another card is, where that raises it. Not by the function that the core
 // called, which may be an honest card's that calls what the caller gave it, as a method of the caller's own card. A
-// function of a shared script or of a chunk that a script made, whose name tells nothing of who made it, is nobody's.
+// function of a chunk that a script made is its maker's, and one of a shared script nobody's.
 ScriptOwner ScriptHost::WriterAtError(lua_State* state, int innermost_level) {
-  constexpr int kDeepestLookedAt = 50;
-  constexpr std::string_view kCardScripts = "@./script/c";
-  constexpr std::string_view kScriptEnd = ".lua";
-  lua_Debug record;
-  for (int level = innermost_level;
-       level < innermost_level + kDeepestLookedAt && lua_getstack(state, level, &record) != 0; ++level) {
-    if (lua_getinfo(state, "S", &record) == 0 || record.what == std::string_view("C")) continue;
-    std::string_view source(record.source, record.srclen);
-    if (!source.starts_with(kCardScripts) || !source.ends_with(kScriptEnd)) return {};
-    source = source.substr(kCardScripts.size(), source.size() - kCardScripts.size() - kScriptEnd.size());
-    uint32_t code = 0;
-    for (const char digit : source) {
-      if (digit < '0' || digit > '9' || code > (UINT32_MAX - 9) / 10) return {};
-      code = code * 10 + static_cast<uint32_t>(digit - '0');
-    }
-    return ScriptOwner{.code = code};
-  }
-  return {};
+  return ScriptBudget::Of(state).WriterAt(state, innermost_level);
 }
 
 // When the error silenced the function that ran away, its one line says so, and names its card or puzzle, and the

@@ -208,6 +208,34 @@ ScriptFunction ScriptBudget::FunctionAt(lua_State* state, int index, const Scrip
   return KnownFunctionAt(state, index, owner);
 }
 
+ScriptOwner ScriptBudget::WriterAt(lua_State* state, int innermost_level) const {
+  constexpr int kDeepestLookedAt = 50;
+  constexpr std::string_view kCardScripts = "@./script/c";
+  constexpr std::string_view kScriptEnd = ".lua";
+  lua_Debug record;
+  for (int level = innermost_level;
+       level < innermost_level + kDeepestLookedAt && lua_getstack(state, level, &record) != 0; ++level) {
+    if (lua_getinfo(state, "S", &record) == 0 || record.what == std::string_view("C")) continue;
+    std::string_view source(record.source, record.srclen);
+    // A chunk that a script made has lost every mark of a file's name (see MarkAsMadeByAScript).
+    if (!source.starts_with('@') && !source.starts_with('=')) {
+      if (lua_checkstack(state, 1) == 0 || lua_getinfo(state, "f", &record) == 0) return {};
+      const void* prototype = static_cast<const LuaClosureStart*>(lua_topointer(state, -1))->prototype;
+      lua_pop(state, 1);
+      return ScriptOwner{.code = creation_order_.MakerOf(creation_order_.NumberOf(prototype))};
+    }
+    if (!source.starts_with(kCardScripts) || !source.ends_with(kScriptEnd)) return {};
+    source = source.substr(kCardScripts.size(), source.size() - kCardScripts.size() - kScriptEnd.size());
+    uint32_t code = 0;
+    for (const char digit : source) {
+      if (digit < '0' || digit > '9' || code > (UINT32_MAX - 9) / 10) return {};
+      code = code * 10 + static_cast<uint32_t>(digit - '0');
+    }
+    return ScriptOwner{.code = code};
+  }
+  return {};
+}
+
 ScriptFunction ScriptBudget::KnownFunctionAt(lua_State* state, int index, const ScriptOwner& owner) const {
   ScriptFunction function{.owner = owner};
   const void* address = lua_topointer(state, index);

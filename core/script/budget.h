@@ -550,6 +550,15 @@ class ScriptBudget : private CollationCharges {
 
   // The function at `index` of the stack, as the bounds know it, when it runs for `owner`.
   ScriptFunction FunctionAt(lua_State* state, int index, const ScriptOwner& owner) const;
+  // The card whose script the innermost function of Lua's on the stack, from `innermost_level` out, belongs to: that
+  // of its card's file, or of the card whose script made its chunk with `load`. A function of a shared script, or of a
+  // chunk that a shared script made, is nobody's.
+  ScriptOwner WriterAt(lua_State* state, int innermost_level) const;
+  // `load` compiles a chunk for the card whose script calls it (see CreationOrder::MadeSince).
+  CreationOrder::Mark MarkBeforeCompile() const { return creation_order_.Now(); }
+  void NoteCompiled(const CreationOrder::Mark& since, const ScriptOwner& maker) {
+    creation_order_.MadeSince(since, maker.code);
+  }
   // Alike, for a value that the caller knows is a function.
   ScriptFunction KnownFunctionAt(lua_State* state, int index, const ScriptOwner& owner) const;
   // A function that ran away is called no more: in the duel, or, when it ran away answering the host, in the host's
@@ -758,6 +767,7 @@ class ScriptBudget : private CollationCharges {
   int64_t largest_own_call() const { return largest_own_call_; }
   int64_t largest_own_call_outside_setups() const { return largest_own_call_outside_setups_; }
   int64_t largest_nested_call() const { return runaways_.largest_nested_call(); }
+  size_t most_functions_kept_apart() const { return runaways_.most_functions_kept_apart(); }
   int64_t most_nested_passed_over_share() const { return runaways_.most_passed_over_share(); }
   int64_t largest_action() const { return largest_action_; }
   // The most that one card spent of an action, its functions together.

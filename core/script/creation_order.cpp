@@ -56,6 +56,7 @@ void CreationOrder::Forget(const void* block) {
   size_t gap = Find(reinterpret_cast<uintptr_t>(block));
   if (slots_[gap].address == 0) return;
   --count_;
+  if (!made_chunks_.empty()) ForgetMadeChunkObject(slots_[gap].number);
   for (size_t at = (gap + 1) & mask; slots_[at].address != 0; at = (at + 1) & mask) {
     const size_t home = Home(slots_[at].address);
     // The entry may move back to the gap only when its home is not between the gap and itself, cyclically.
@@ -65,6 +66,29 @@ void CreationOrder::Forget(const void* block) {
     gap = at;
   }
   slots_[gap] = {};
+}
+
+void CreationOrder::MadeSince(const Mark& since, uint32_t maker) {
+  if (maker == 0) return;
+  if (next_ > since.next) made_chunks_[since.next] = {.end = next_, .maker = maker, .alive = next_ - since.next};
+  if (next_for_host_ < since.next_for_host) {
+    made_chunks_[next_for_host_ + 1] = {
+        .end = since.next_for_host + 1, .maker = maker, .alive = since.next_for_host - next_for_host_};
+  }
+}
+
+uint32_t CreationOrder::MakerOf(uint64_t number) const {
+  auto after = made_chunks_.upper_bound(number);
+  if (after == made_chunks_.begin()) return 0;
+  --after;
+  return number < after->second.end ? after->second.maker : 0;
+}
+
+void CreationOrder::ForgetMadeChunkObject(uint64_t number) {
+  auto after = made_chunks_.upper_bound(number);
+  if (after == made_chunks_.begin()) return;
+  --after;
+  if (number < after->second.end && --after->second.alive == 0) made_chunks_.erase(after);
 }
 
 void CreationOrder::Grow() {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -35,6 +36,17 @@ class CreationOrder {
   // The number that the next object made while the host asks takes: those made since a moment have numbers from the
   // one it was then down to, and above, this one.
   uint64_t next_for_host() const { return next_for_host_; }
+  // The chunks that scripts make with `load` belong to the card whose script made them. The objects that a compile
+  // makes take the numbers from a mark to the next one, and the card stays known for them while any of them lives.
+  struct Mark {
+    uint64_t next = 0;
+    uint64_t next_for_host = 0;
+  };
+  Mark Now() const { return {next_, next_for_host_}; }
+  void MadeSince(const Mark& since, uint32_t maker);
+  // The card whose script made the chunk of the object numbered `number`; 0 where none did.
+  uint32_t MakerOf(uint64_t number) const;
+  size_t made_chunks() const { return made_chunks_.size(); }
   // How many tables and functions have a number, the dead that the collector has not yet freed among them.
   size_t count() const { return count_; }
   // Whether a new block of this kind is numbered; while the host asks, an upvalue is too, so that a question's
@@ -94,6 +106,13 @@ class CreationOrder {
   // Open addressing with linear probing, at most half full: a free of a block that has no number, the common case,
   // ends at the first empty slot.
   std::vector<Slot> slots_;
+  struct MadeChunk {
+    uint64_t end;  // Past its last number.
+    uint32_t maker;
+    uint64_t alive;  // Of its numbers.
+  };
+  std::map<uint64_t, MadeChunk> made_chunks_;  // By their first number.
+  void ForgetMadeChunkObject(uint64_t number);
   size_t count_ = 0;
   uint64_t next_ = 1;
   uint64_t next_for_host_ = UINT64_MAX;

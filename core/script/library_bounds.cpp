@@ -480,7 +480,13 @@ int ChargedLoad(lua_State* state) {
   lua_pushboolean(state, false);
   lua_pushcclosure(state, ReadChargedChunk, 2);
   lua_replace(state, 1);
-  return CallOriginal(state);
+  // The chunk's functions are the calling script's: a text that they raise is written as its own.
+  ScriptBudget& budget = BudgetOf(state);
+  const ScriptOwner maker = budget.WriterAt(state, 1);
+  const CreationOrder::Mark since = budget.MarkBeforeCompile();
+  const int results = CallOriginal(state);
+  budget.NoteCompiled(since, maker);
+  return results;
 }
 
 // The steps of the search that the pattern arguments ask for. A search that could backtrack for too long is refused

@@ -39,9 +39,21 @@ ScriptSpending& ScriptSpending::operator+=(const ScriptSpending& other) {
 }
 
 void ScriptRunaways::FindEntry(Ledger& ledger, const ScriptFunction& function) {
-  const auto [found, added] = ledger.index.try_emplace(function, ledger.entries.size());
-  if (added) ledger.entries.push_back({.function = function, .owner = function.owner});
-  ledger.last = found->second;
+  if (const auto found = ledger.index.find(function); found != ledger.index.end()) {
+    ledger.last = found->second;
+    return;
+  }
+  if (function.kind != ScriptFunction::Kind::kOwner) {
+    size_t& functions = ledger.functions_of[KeyOf(function.owner)];
+    if (functions >= kMostFunctionsOfOwner) {
+      return FindEntry(ledger, ScriptFunction{.kind = ScriptFunction::Kind::kOwner, .owner = function.owner});
+    }
+    ++functions;
+  }
+  ledger.index.emplace(function, ledger.entries.size());
+  ledger.last = ledger.entries.size();
+  ledger.entries.push_back({.function = function, .owner = function.owner});
+  most_functions_kept_apart_ = std::max(most_functions_kept_apart_, ledger.entries.size());
 }
 
 void ScriptRunaways::SpentFor(const std::optional<ScriptFunction>& function, int64_t instructions) {

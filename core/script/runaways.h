@@ -187,6 +187,8 @@ class ScriptRunaways {
   }
   // The most that one call within another spent, with what the calls within it put on its account.
   int64_t largest_nested_call() const { return largest_nested_call_; }
+  // The most functions that one run of calls has kept apart in its ledger.
+  size_t most_functions_kept_apart() const { return most_functions_kept_apart_; }
   // The most that one call within another that ended over the share by its few calls put on the account of a caller
   // that loops.
   int64_t most_passed_over_share() const { return most_passed_over_share_; }
@@ -291,6 +293,7 @@ class ScriptRunaways {
     std::vector<size_t> owner_of;  // Of each entry numbered so far: its place in `owners`.
     // The cards and files that lost a function to a bound in this run of calls.
     std::set<OwnerKey> lost_a_function;
+    std::map<OwnerKey, size_t> functions_of;  // How many entries each card or file has, but for its whole's.
   };
   // What the calls of one function within a frame spent that stays that function's (see Leave).
   struct Apart {
@@ -390,8 +393,12 @@ class ScriptRunaways {
     entry.action.instructions += instructions;
     entry.instructions_in_all += instructions;
   }
-  // Makes the entry of `function` the one called last, adding it when the run of calls has not called it yet.
-  static void FindEntry(Ledger& ledger, const ScriptFunction& function);
+  // Makes the entry of `function` the one called last, adding it when the run of calls has not called it yet. A card
+  // or file that has called more functions in the run than any honest one does, one script making a new function for
+  // each call from the core, books its further functions as its whole: the ledger holds a bounded number of entries for
+  // each, and the bounds that weigh them see them all as the one that spends.
+  void FindEntry(Ledger& ledger, const ScriptFunction& function);
+  static constexpr size_t kMostFunctionsOfOwner = 1024;
   void CountOpenCalls(int64_t spent);
   std::optional<Silenced> Silence(Ledger& ledger, size_t entry, bool question);
   std::optional<Silenced> SilenceOwner(Ledger& ledger, const OwnerKey& owner, bool question);
@@ -421,6 +428,7 @@ class ScriptRunaways {
   std::map<OwnerKey, size_t> owner_runs_;
   uint64_t call_serial_ = 0;
   int64_t largest_nested_call_ = 0;
+  size_t most_functions_kept_apart_ = 0;
   int64_t most_passed_over_share_ = 0;
   size_t keep_own_at_ = 0;  // The depth of the calls that keep their own (see KeepCallsOwn); none, 0.
   std::unordered_set<ScriptFunction, ScriptFunctionHash> silenced_;

@@ -1,10 +1,13 @@
 #include "common/appending_log.h"
 
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -13,6 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "common/descriptor.h"
+#include "common/plain_file.h"
+#include "tests/support/files/lockless_file_system.h"
 #include "tests/support/files/temp_folder.h"
 
 namespace vantor {
@@ -120,6 +126,62 @@ TEST(AppendingLog, TwoWritersShareALogThatRollsOver) {
     EXPECT_EQ(numbers.back() - numbers.front() + 1, static_cast<int>(numbers.size())) << writer;
   }
   EXPECT_EQ(kept.size(), 2u);
+}
+
+// Another program has begun to roll the full log over, and holds its lock: a line that would roll it over too waits,
+// and then goes into the new log that the other began, which it neither rolls over nor takes aside.
+TEST(AppendingLog, ALineWaitsForARolloverThatAnotherProgramHasBegun) {
+  constexpr off_t kSize = 4096;
+  const TempFolder folder;
+  const std::string path = folder.PathOf("error.log");
+  const std::string first(3000, 'a'), second(2000, 'b');
+  AppendingLog log(path, kSize);
+  ASSERT_TRUE(log.Append(first));
+  Descriptor others = OpenPlainFileToWrite(path, WriteMode::kAppend);
+  ASSERT_EQ(flock(others.get(), LOCK_EX), 0);
+  std::thread writer([&] { EXPECT_TRUE(log.Append(second)); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(folder.Has("error.log.1"));
+  EXPECT_EQ(folder.Read("error.log"), first);
+  ASSERT_EQ(std::rename(path.c_str(), (path + ".1").c_str()), 0);
+  folder.Write("error.log", "other's\n");
+  flock(others.get(), LOCK_UN);
+  writer.join();
+  EXPECT_EQ(folder.Read("error.log.1"), first);
+  EXPECT_EQ(folder.Read("error.log"), "other's\n" + second);
+}
+
+// Another program stopped while it held the log's sole lock: the first line waits for it as long as any rollover
+// takes, and then the writer no longer waits, but tries once for each lock until it has one again. Each line is
+// written once, in order.
+TEST(AppendingLog, ALockThatAnotherProgramKeepsDelaysOneLineNotEach) {
+  const TempFolder folder;
+  const std::string path = folder.PathOf("error.log");
+  AppendingLog log(path);
+  ASSERT_TRUE(log.Append("first\n"));
+  Descriptor others = OpenPlainFileToWrite(path, WriteMode::kAppend);
+  ASSERT_EQ(flock(others.get(), LOCK_EX), 0);
+  ASSERT_TRUE(log.Append("second\n"));
+  const int tried = LockAsksSoFar().tries;
+  ASSERT_TRUE(log.Append("third\n"));
+  ASSERT_TRUE(log.Append("fourth\n"));
+  EXPECT_EQ(LockAsksSoFar().tries - tried, 2);
+  flock(others.get(), LOCK_UN);
+  ASSERT_TRUE(log.Append("fifth\n"));
+  EXPECT_EQ(folder.Read("error.log"), "first\nsecond\nthird\nfourth\nfifth\n");
+}
+
+// A writer that rolls the log over lets go of the sole lock before it closes the full log, never of a descriptor that
+// it closed, whose number may stand for another file of the program's by then.
+TEST(AppendingLog, ARolloverLetsGoOfItsLockBeforeClosingTheFullLog) {
+  const TempFolder folder;
+  AppendingLog log(folder.PathOf("error.log"), 4096);
+  ASSERT_TRUE(log.Append(std::string(3000, 'a')));
+  const int closed_before = LockAsksSoFar().unlocks_of_closed;
+  ASSERT_TRUE(log.Append(std::string(2000, 'b')));
+  EXPECT_EQ(LockAsksSoFar().unlocks_of_closed, closed_before);
+  EXPECT_EQ(folder.Read("error.log.1"), std::string(3000, 'a'));
+  EXPECT_EQ(folder.Read("error.log"), std::string(2000, 'b'));
 }
 
 // A folder in the older log's place keeps the log from rolling over: the two writers keep the full log as it is, whole

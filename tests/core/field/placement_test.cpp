@@ -1,7 +1,9 @@
 // Cards entering and leaving piles and zones, and the zones that are left for them.
 #include <functional>
+#include <iterator>
 #include <map>
 #include <ostream>
+#include <random>
 #include <utility>
 
 #include "core/field/field.h"
@@ -54,10 +56,10 @@ TEST_F(Piles, DeckAndGraveyardChangePlacesWithTheirEffects) {
   EXPECT_EQ(Eval("Find(104):GetAttack()"), "1001");
 }
 
-// A pile higher than a place byte counts is moved card by card, each taken from the same part of it: after each move,
-// every card of every pile still has its place in its pile as its sequence, as the byte holds it, and a card moved to
-// another pile remembers the place it left.
-enum class Part { kBottom, kLowQuarter, kMiddle, kTop };
+// A pile higher than a place byte counts is moved card by card, each taken from the same part of it, or from places
+// strewn over it as an effect's order takes them: after each move, every card of every pile still has its place in its
+// pile as its sequence, as the byte holds it, and a card moved to another pile remembers the place it left.
+enum class Part { kBottom, kLowQuarter, kMiddle, kTop, kStrewn };
 
 struct PileMove {
   const char* name;
@@ -94,6 +96,7 @@ TEST_P(APileMovedCardByCard, LeavesEachCardItsPlaceAsItsSequence) {
     const size_t index = move.part == Part::kBottom       ? 0
                          : move.part == Part::kLowQuarter ? pile.size() / 4
                          : move.part == Part::kMiddle     ? pile.size() / 2
+                         : move.part == Part::kStrewn     ? moved * 37 % pile.size()
                                                           : pile.size() - 1;
     DuelCard* const moving = pile[index];
     field.MoveCard(0, moving, move.to, move.where);
@@ -116,8 +119,51 @@ INSTANTIATE_TEST_SUITE_P(
                       PileMove{"HandToTheGrave", ZONE_HAND, ZONE_GRAVE, 0, Part::kMiddle},
                       PileMove{"ExtraDeckToTheBanished", ZONE_EXTRA, ZONE_REMOVED, 0, Part::kBottom},
                       PileMove{"BanishedIntoTheExtraDeck", ZONE_REMOVED, ZONE_EXTRA, 0, Part::kMiddle},
-                      PileMove{"DeckTopToTheHand", ZONE_DECK, ZONE_HAND, 0, Part::kTop}),
+                      PileMove{"DeckTopToTheHand", ZONE_DECK, ZONE_HAND, 0, Part::kTop},
+                      PileMove{"BanishedStrewnIntoTheDeck", ZONE_REMOVED, ZONE_DECK, SEQ_DECK_SHUFFLE, Part::kStrewn},
+                      PileMove{"DeckStrewnToItsBottom", ZONE_DECK, ZONE_DECK, SEQ_DECK_BOTTOM, Part::kStrewn},
+                      PileMove{"DeckStrewnToItsTop", ZONE_DECK, ZONE_DECK, SEQ_DECK_TOP, Part::kStrewn},
+                      PileMove{"GraveStrewnToTheBanished", ZONE_GRAVE, ZONE_REMOVED, 0, Part::kStrewn}),
     [](const auto& info) { return info.param.name; });
+
+// Cards leave long piles from anywhere in them and join them at either end, or under the extra deck's face-up cards,
+// in an order that mixes all of these: after each move, every card of every pile has its index as its sequence.
+TEST_F(Piles, MixedMovesAmongLongPilesLeaveEveryCardItsIndexAsItsSequence) {
+  for (int placed = 0; placed < 150; ++placed) {
+    Put(0, Monster(101), ZONE_DECK, FACE_DOWN_DEFENSE);
+    Put(0, Monster(102), ZONE_GRAVE);
+    Put(0, Monster(103).Type(CTYPE_FUSION), ZONE_EXTRA, FACE_DOWN_DEFENSE);
+  }
+  for (const uint32_t code : {104, 105, 106}) Field(0, Monster(code).Scale(1));
+  Resolve("Duel.Destroy(All(104, 105, 106), WHY_EFFECT)");
+  DuelField& field = *duel()->field;
+  PlayerState& side = field.players[0];
+  ASSERT_EQ(side.extra_faceup_count, 3);
+  constexpr uint8_t kPiles[] = {ZONE_DECK, ZONE_HAND, ZONE_GRAVE, ZONE_REMOVED, ZONE_EXTRA};
+  const auto misplaced = [&] {
+    int count = 0;
+    for (const uint8_t location : kPiles) {
+      const CardVector& pile = *side.Cards(location);
+      for (size_t index = 0; index < pile.size(); ++index)
+        count += pile[index]->Sequence() != static_cast<uint8_t>(index);
+    }
+    return count;
+  };
+  std::minstd_rand random(7);
+  for (int moved = 0; moved < 3000; ++moved) {
+    const uint8_t from = kPiles[random() % std::size(kPiles)];
+    const CardVector& pile = *side.Cards(from);
+    // The face-up cards stay on the extra deck's top.
+    const size_t movable = from == ZONE_EXTRA ? side.FaceDownExtraCount() : pile.size();
+    if (movable == 0) continue;
+    const size_t index = random() % 3 == 0 ? (random() % 2) * (movable - 1) : random() % movable;
+    DuelCard* const moving = pile[index];
+    const bool fusion = moving->HasPrintedType(CTYPE_FUSION);
+    const uint8_t to = fusion ? (from == ZONE_EXTRA ? ZONE_REMOVED : ZONE_EXTRA) : kPiles[random() % 4];
+    field.MoveCard(0, moving, to, random() % 2 == 0 ? SEQ_DECK_TOP : SEQ_DECK_BOTTOM);
+    ASSERT_EQ(misplaced(), 0) << "after " << moved + 1 << " moves";
+  }
+}
 
 // Every way that a pile's order or cards change, one after another on one small field: after each, every card of every
 // pile has its index in it as its sequence, a material its place under its holder and a zone card its slot, and a card

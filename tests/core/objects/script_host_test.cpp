@@ -504,7 +504,9 @@ TEST_F(Scripts, ACopiedScriptsFailureIsWrittenAsItsOwn) {
   const std::pair<std::string, std::string> kCases[] = {
       {"while true do end", "the script ran too long; the duel calls this function no more"},
       {kTooManyHints + std::string("error('broken by c101', 0)"), "broken by c101; "},
-      {"load(\"" + std::string(kTooManyHints) + "error('broken by c101', 0)\")()", ""},
+      {"load(\"" + std::string(kTooManyHints) + "error('broken by c101', 0)\")()", "broken by c101; "},
+      {"load(\"return function() " + std::string(kTooManyHints) + "error('broken by c101', 0) end\")()()",
+       "broken by c101; "},
   };
   uint32_t copier = 100;
   for (const auto& [hostile, says] : kCases) {
@@ -515,12 +517,23 @@ TEST_F(Scripts, ACopiedScriptsFailureIsWrittenAsItsOwn) {
                      ", range = ZONE_MONSTER, operation = function() " + hostile + " end})"));
     Field(0, Monster(copier).With("c:CopyEffect(" + copied + ", 0, 1)"));
     Resolve("Duel.RaiseEvent(e:GetHandler(), " + event + ", e, 0, 0, 0, 0)");
-    const std::string in =
-        says.empty() ? ": broken by c101; " : ": in a function of c" + copied + "'s that it ran: " + says;
+    const std::string in = ": in a function of c" + copied + "'s that it ran: " + says;
     EXPECT_THAT(TakeScriptErrors(),
                 ElementsAre(AllOf(StartsWith("c" + std::to_string(copier) + in), HasSubstr("no more"))))
         << hostile;
   }
+}
+
+// What the log knows of the chunks that scripts made lasts only as long as something of them does.
+TEST_F(Scripts, TheMakersOfChunksAreKeptWhileTheChunksLive) {
+  Field(0, Monster(101).With(R"(Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER,
+      operation = function()
+        KEPT = load('return 1')
+        for i = 1, 5000 do load('return function() return ' .. i .. ' end')() end
+      end}))"));
+  Resolve("Duel.RaiseEvent(e:GetHandler(), EVC_CUSTOM_BASE, e, 0, 0, 0, 0)");
+  duel()->script_host.budget.CollectNow(duel()->script_host.main_state);
+  EXPECT_EQ(duel()->script_host.budget.creation_order().made_chunks(), 1U);
 }
 
 // A hostile card runs an honest card's function as its own answer, whose call of a method of the hostile card finds
@@ -554,6 +567,20 @@ TEST_F(Scripts, ManyFunctionsLeaveTheLogAFewOfTheirCauses) {
   Resolve("local g = Group.FromCards(e:GetHandler())  for i = 1, 20000 do g:Filter(('x'):gmatch('x'), nil) end");
   EXPECT_THAT(TakeScriptErrors(), IsEmpty());
   EXPECT_LE(duel()->script_host.most_functions_with_causes(), 4096U);
+}
+
+// A script that makes a new function for each call from the core until the action's bounds stop it keeps no more
+// than a few thousand of them apart in the bounds' ledger, and is stopped as a whole; an honest card's function, called
+// in the same action before and after, is kept apart and goes on.
+TEST_F(Scripts, ManyFunctionsOfOneScriptAreKeptApartUpToABound) {
+  Field(0, Monster(102).With("Add(c, {code = 1000, condition = function() return true end})"));
+  Resolve(R"(local g = Group.FromCards(e:GetHandler())
+             for i = 1, 5000 do g:Filter(('x'):gmatch('x'), nil) end
+             Find(102):IsHasEffect(1000)
+             while true do g:Filter(('x'):gmatch('x'), nil) end)");
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(StartsWith("c2: the script ran too long")));
+  EXPECT_LE(duel()->script_host.budget.most_functions_kept_apart(), 2048U);
+  EXPECT_EQ(Eval("Find(102):IsHasEffect(1000) ~= nil"), "true");
 }
 
 // A card whose condition fails at another line of its script at each call, of `places` in turn.

@@ -12,4 +12,12 @@ class LocklessFileSystem {
   LocklessFileSystem& operator=(const LocklessFileSystem&) = delete;
 };
 
+// What this process has asked of locks so far: every try, and every letting go of a descriptor that was closed
+// already, which by then may stand for another file.
+struct LockAsks {
+  int tries = 0;
+  int unlocks_of_closed = 0;
+};
+LockAsks LockAsksSoFar();
+
 }  // namespace vantor
