@@ -25,12 +25,17 @@ using ::testing::StartsWith;
 // What a card that does not hold little may hold: the open half of the duel's part of the cap.
 constexpr size_t kOpenHalf =
     (kScriptMemoryCap - kScriptMemoryCap / kScriptQuestionsShareOfCap) / kScriptMemoryOpenShare;
+// What the host's questions may hold: their share, less what the duel may stand on beyond its part.
+constexpr size_t kQuestionsPart = kScriptMemoryCap / kScriptQuestionsShareOfCap -
+                                  kScriptMemoryCap / kScriptLentBySilencedShareOfCap -
+                                  kScriptMemoryCap / kScriptOvertimeAllowancesShareOfCap;
 
 class HeapHoldings : public DuelTest {
  protected:
   // Cards of distinct scripts that each, once ARMED, hoard mebibyte texts at the standby phase in a global table of
   // their own until a bound stops them, and after them an honest card's standby effect.
-  void PutStandbyHoardersAndAnHonestCard(uint32_t first, int count) {
+  void PutStandbyHoardersAndAnHonestCard(uint32_t first, int count,
+                                         const std::string& honest = "Debug.Message('honest')") {
     for (int card = 0; card < count; ++card) {
       const std::string table = "H" + std::to_string(first + card);
       Put(0,
@@ -44,7 +49,8 @@ class HeapHoldings : public DuelTest {
     }
     Put(0,
         Monster(102).With("Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, "
-                          "range = ZONE_GRAVE, operation = function() Debug.Message('honest') end})"),
+                          "range = ZONE_GRAVE, operation = function() " +
+                          honest + " end})"),
         ZONE_GRAVE);
   }
   static constexpr int kSpareRecordsFreed = 8;
@@ -239,9 +245,8 @@ TEST_F(HeapHoldings, TheQuestionsLeaveTheDuelTheMostThatItMayBorrow) {
   TakeScriptErrors();
   // What the heap holds beyond what the duel holds, less the core's own records for the duel.
   const size_t questions = budget.heap_bytes() - budget.held_with_core_bytes();
-  EXPECT_GT(questions, kScriptMemoryCap / kScriptQuestionsShareOfCap / 4);
-  EXPECT_LE(questions,
-            kScriptMemoryCap / kScriptQuestionsShareOfCap - kScriptMemoryCap / kScriptLentBySilencedShareOfCap);
+  EXPECT_GT(questions, kQuestionsPart / 2);
+  EXPECT_LE(questions, kQuestionsPart);
 }
 
 // The value functions of four cards each grow a table of their own to a mebibyte whenever the host asks, and leave it
@@ -264,8 +269,6 @@ TEST_F(HeapHoldings, TheQuestionsAreRefusedTheGrowthThatWouldPassTheirPart) {
   for (int question = 0; question < kQuestions; ++question) {
     CoreDescribeZone(duel(), 0, ZONE_MONSTER, QF_ATTACK, false);
   }
-  constexpr size_t kQuestionsPart =
-      kScriptMemoryCap / kScriptQuestionsShareOfCap - kScriptMemoryCap / kScriptLentBySilencedShareOfCap;
   EXPECT_LE(budget.peak_heap_bytes(), before + kQuestionsPart);
   EXPECT_THAT(TakeScriptErrors(), Not(IsEmpty()));
 }
@@ -1103,17 +1106,20 @@ INSTANTIATE_TEST_SUITE_P(Calls, HoardersRefusedInOneAction, ::testing::Bool());
 // The whole of the duel's part is filled by tokens of distinct scripts, each keeping nearly a modest share, until a
 // token's setup is refused. Then thirty cards of distinct scripts in the graveyard each hoard texts of a mebibyte at
 // the standby phase, in a global table of its own, until a bound stops it; an honest card's standby effect comes after
-// them. Each full collection that a hoarder's requests need is charged for the whole heap: the first hoarders spend
-// the action's budget so, and in the overtime each is stopped by its own bound as such a charge would take its call
-// past what a call may spend there, instead of a handful of them spending the overtime and ending the action whole.
-// Every hoarder is silenced for its own excess, and the honest effect runs.
+// them, which makes a hundred and twenty names. Each full collection that a hoarder's requests need is charged for the
+// whole heap: the first hoarders spend the action's budget so, and in the overtime each is stopped by its own bound as
+// such a charge would take its call past what a call may spend there, instead of a handful of them spending the
+// overtime and ending the action whole. Every hoarder is silenced for its own excess, and the honest effect, whose
+// names the full heap holds only on its allowance in the overtime, runs.
 TEST_F(HeapHoldings, RunawayHoardersOfDistinctScriptsAtAFullHeapLeaveTheHonestEffectAfterThemItsRun) {
   constexpr uint32_t kFirstToken = 2000;
   constexpr int kTokens = 800;
   constexpr uint32_t kFirstHoarder = 79001;
   constexpr int kHoarders = 30;
   DefineTokensThatKeep(kFirstToken, kTokens, /*texts=*/7);
-  PutStandbyHoardersAndAnHonestCard(kFirstHoarder, kHoarders);
+  PutStandbyHoardersAndAnHonestCard(
+      kFirstHoarder, kHoarders,
+      "local names = {}  for i = 1, 120 do names[i] = 'name ' .. i end  Debug.Message(#names == 120 and 'honest')");
   Start();
   ASSERT_TRUE(CreateTokensUntilOneIsRefused(kFirstToken, kTokens));
   TakeScriptErrors();
