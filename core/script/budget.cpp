@@ -1345,7 +1345,7 @@ void ScriptBudget::CountGrowth(size_t kind, size_t old_size, size_t new_size) {
 
 // A question's request past its share is decided by what the questions hold, their garbage included, for no
 // collection may run while the host asks: what they learn changes only the questions.
-void ScriptBudget::MakeRoom(lua_State* state, size_t least, size_t most) {
+void ScriptBudget::MakeRoom(lua_State* state, size_t least, size_t most, size_t next) {
   if (call_.depth == 0 || memory_.core_allocations > 0 || most <= MemoryLeft(most)) return;
   const bool question = in_host_query();
   // The collection is the call's to pay, however it ends, whether the least would not fit without it or only the most:
@@ -1357,6 +1357,9 @@ void ScriptBudget::MakeRoom(lua_State* state, size_t least, size_t most) {
   // its values have asked for more. Any change may have left garbage, even one that grows nothing, as letting go of a
   // hoard: the growth of the buffer would then be refused by it, so the heap is read.
   if (!needed && !question && memory_.changes == memory_.collected_at) return;
+  // Nor where the buffer's next growth fits on the heap as it is: a replacement function that makes a value at each
+  // match reads the heap only once its garbage leaves the next growth no room.
+  if (!needed && !question && next < most && next <= MemoryLeft(next)) return;
   // Each block of the build is then granted on the allowance, or the call stopped, as the allocator is asked for it.
   if (!question && OvertimeAllowanceCovers(least)) return;
   const bool rechecks = needed && RefusedByTheLastCollection(least, least);

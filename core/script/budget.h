@@ -338,9 +338,9 @@ inline constexpr int64_t kScriptOvertimeCallBudget = kScriptOffenderInstructions
 // allowances leave no garbage in the way of another owner's request or of the core's records for it, and the process
 // holds no more than the cap. The room is given back at each full collection, which reads what is live. An honest
 // effect's run asks for a few kilobytes; a hoarder that first looks like one is stopped, as before, at its first
-// request past its allowance, and over two hundred of them take the room between two collections.
+// request past its allowance, and a hundred and twenty-eight of them take the room between two collections.
 inline constexpr size_t kScriptOvertimeAllowance = size_t{16} << 10;
-inline constexpr size_t kScriptOvertimeAllowancesShareOfCap = 64;
+inline constexpr size_t kScriptOvertimeAllowancesShareOfCap = 128;
 // In the overtime, what a call may spend of its own before it is stopped by its own bound, and its running function
 // silenced: without the calls that the core makes within it (a value or a filter, which keep accounts of their own),
 // and without the core's work for it (beginning or resuming it, walking the effects that answer the events it raises);
@@ -704,7 +704,10 @@ class ScriptBudget : private CollationCharges {
   void MakeRoom(lua_State* state, size_t bytes) { MakeRoom(state, bytes, bytes); }
   // For a build that needs at least `least` bytes and may need as many as `most`: the collection comes first where the
   // most would not fit, and only the least can be refused.
-  void MakeRoom(lua_State* state, size_t least, size_t most);
+  void MakeRoom(lua_State* state, size_t least, size_t most) { MakeRoom(state, least, most, most); }
+  // For a build made a piece at a time, whose buffer asks for no more than `next` bytes before room is made again: the
+  // heap is not read while they fit on it as it is, garbage and all, for then no garbage can refuse them.
+  void MakeRoom(lua_State* state, size_t least, size_t most, size_t next);
   // Raises the script error of a refusal for want of memory, its text formatted as luaL_error does. The text is made
   // where no request is refused, and none is charged: at a full heap, a refusal of its own would read the whole heap
   // again, and leave the error without the place of the call that asked.

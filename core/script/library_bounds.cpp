@@ -555,7 +555,12 @@ int RoomForReplacement(lua_State* state) {
   const int64_t gathered = Plus(lua_tointeger(state, lua_upvalueindex(kGathered)), ElementBytes(state, -1));
   lua_pushinteger(state, gathered);
   lua_replace(state, lua_upvalueindex(kGathered));
-  MakeBufferRoom(state, gathered, false);
+  // Until the next match the buffer grows, however many times, to no more than half as much again as all that it will
+  // have gathered by then, the rest of the text included: the value's growth and those of the text after it ask for
+  // no more together.
+  constexpr int64_t kMostShare = 3;
+  const int64_t next = Plus(Times(gathered, kMostShare) / 2, LUAL_BUFFERSIZE);
+  BudgetOf(state).MakeRoom(state, 0, static_cast<size_t>(Times(gathered, kMostShare)), static_cast<size_t>(next));
   return 1;
 }
 

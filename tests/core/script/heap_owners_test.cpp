@@ -1218,7 +1218,9 @@ INSTANTIATE_TEST_SUITE_P(Requests, LargeRequestsAfterADrop,
 // mebibyte, tries again and again to replace each by what the open half does not hold. Neither reads the heap at
 // every match where nothing has changed since it was last read: 101's reads it only as its buffer grows, and its
 // replacement is made, and 104's never is, and its loop ends by the action's budget after a few readings; at the
-// third, 101's is made again.
+// third, 101's is made again. At the fourth, card 102, which holds little, replaces each word of a text of 40 KB by a
+// new value of its function's: its values change the heap at every match, but it reads the heap only once they leave
+// its buffer's next growth no room, where it read it at nearly every one of 20,000 matches (9,155 times) before.
 TEST_F(HeapHoldings, AReplacementFunctionAtAFullHeapIsDecidedWithoutReadingTheHeapAtEachMatch) {
   const auto at_standby = [](const std::string& operation) {
     return "Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = "
@@ -1233,12 +1235,15 @@ TEST_F(HeapHoldings, AReplacementFunctionAtAFullHeapIsDecidedWithoutReadingTheHe
                              at_standby("while true do pcall(function() " + replace("w .. PIECE") +
                                         " Debug.Message('hoarded') end) end")));
   Field(0, Monster(101).With(at_standby(replace("w") + " Debug.Message('replaced ' .. #r .. ' in ' .. n)")));
+  Field(0, Monster(102).With(at_standby("local k, t = 0, ('w '):rep(20000)  "
+                                        "local r, n = t:gsub('%w', function(w) k = k + 1  return w .. k end)  "
+                                        "Debug.Message('made ' .. #r .. ' in ' .. n)")));
   Start();
   RunLua("PIECE = ('p'):rep(10)");
   FillToWithinOfTheOpenHalf(size_t{256} << 10);
   TakeScriptErrors();
   const ScriptBudget& budget = duel()->script_host.budget;
-  for (const uint32_t armed : {101, 104, 101}) {
+  for (const uint32_t armed : {101, 104, 101, 102}) {
     RunLua("ARMED = " + std::to_string(armed));
     debug_texts.clear();
     const uint64_t collections = budget.full_collections();
@@ -1248,6 +1253,10 @@ TEST_F(HeapHoldings, AReplacementFunctionAtAFullHeapIsDecidedWithoutReadingTheHe
       EXPECT_THAT(debug_texts, ElementsAre("replaced 100000 in 50000"));
       EXPECT_THAT(errors, IsEmpty());
       EXPECT_LE(budget.full_collections(), collections + 10);
+    } else if (armed == 102) {
+      EXPECT_THAT(debug_texts, ElementsAre("made 128894 in 20000"));
+      EXPECT_THAT(errors, IsEmpty());
+      EXPECT_LE(budget.full_collections(), collections + 2000);
     } else {
       EXPECT_THAT(debug_texts, IsEmpty());
       EXPECT_THAT(errors, Contains(AllOf(StartsWith("c104: "), HasSubstr("ran too long"))));
