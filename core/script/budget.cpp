@@ -1263,13 +1263,18 @@ bool ScriptBudget::OvertimeStopsCall(int64_t instructions) {
 }
 
 // Decided on what the duel has asked for alone, the same in a room and its replay: what its asker was granted so in the
-// action, and what all were since the last full collection.
+// action, what all were since the last full collection, and what the duel holds, garbage included.
 bool ScriptBudget::OvertimeAllowanceCovers(size_t growth) const {
   if (!MayRefuse() || CopyMakes() || !OvertimeWouldStopCall(LastReadingCharge())) return false;
   const ScriptOwner owner = DecidingOwner();
   if (!HoldsLittle(owner, growth)) return false;
   const size_t room = memory_cap_ / kScriptOvertimeAllowancesShareOfCap;
   if (growth > room - std::min(room, memory_.allowed_since_collection)) return false;
+  // What was granted so before the last collection and stays live is in what the others are decided by now: the duel
+  // never holds more than its part, what the silenced may lend and this room together, however often it is given back.
+  const size_t most = DuelPart() + memory_cap_ / kScriptLentBySilencedShareOfCap + room;
+  const size_t held = DuelHeldBytes() + memory_.core_bytes;
+  if (held > most || growth > most - held) return false;
   const Memory::Allowances& allowances = memory_.allowances;
   if (allowances.action != action_number()) return growth <= kScriptOvertimeAllowance;
   const auto found = allowances.granted.find(OwnerKeyOf(owner));
