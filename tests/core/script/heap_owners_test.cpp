@@ -1280,6 +1280,23 @@ TEST_F(HeapHoldings, AReplacementAfterADropIsDecidedOnWhatIsLive) {
   EXPECT_THAT(TakeScriptErrors(), IsEmpty());
 }
 
+// The stage card holds texts to within 3 MB of the top of the open half, and at each step copies a longer text through
+// a replacement function that its pattern meets only at the text's end, or never, leaving the text and its copy as
+// garbage. The buffer grows to hold the text before any value is asked for: the heap is read before it too, where it
+// may not hold it, and no garbage of the steps before may refuse it.
+TEST_F(HeapHoldings, AReplacementFunctionMetLateOrNeverIsDecidedOnWhatIsLive) {
+  Start();
+  FillToWithinOfTheOpenHalf(3'000'000);
+  for (const char* const replacement : {"function() return 'y' end", "{}"}) {
+    for (int step = 0; step < 18; ++step) {
+      Resolve("local t = ('w'):rep(30000 * " + std::to_string(step + 1) +
+              ") .. 'z'  local ok, r = pcall(string.gsub, t, 'z', " + replacement + ")  BUILT = ok and #r");
+      EXPECT_EQ(Eval("BUILT"), std::to_string(30000 * (step + 1) + 1)) << replacement << step;
+    }
+  }
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+}
+
 // The duel holds texts to within 512 KiB of the top of the open half, and card 101, which holds half a mebibyte, fills
 // the rest with tables, and then with texts of two letters, until it is refused one, and asks for a repeat of a
 // mebibyte after. The repeat is refused, and the text of its error, which the open half does not hold either, is made
