@@ -1263,15 +1263,15 @@ bool ScriptBudget::OvertimeStopsCall(int64_t instructions) {
 }
 
 // Decided on what the duel has asked for alone, the same in a room and its replay: what its asker was granted so in the
-// action, what all were since the last full collection, and what the duel holds, garbage included.
+// action, what the room holds, and what the duel holds, garbage included.
 bool ScriptBudget::OvertimeAllowanceCovers(size_t growth) const {
   if (!MayRefuse() || CopyMakes() || !OvertimeWouldStopCall(LastReadingCharge())) return false;
   const ScriptOwner owner = DecidingOwner();
   if (!HoldsLittle(owner, growth)) return false;
   const size_t room = memory_cap_ / kScriptOvertimeAllowancesShareOfCap;
-  if (growth > room - std::min(room, memory_.allowed_since_collection)) return false;
-  // What was granted so before the last collection and stays live is in what the others are decided by now: the duel
-  // never holds more than its part, what the silenced may lend and this room together, however often it is given back.
+  if (growth > room - std::min(room, memory_.allowed)) return false;
+  // However the room is given back, the duel never holds more than its part, what the silenced may lend and this room
+  // together.
   const size_t most = DuelPart() + memory_cap_ / kScriptLentBySilencedShareOfCap + room;
   const size_t held = DuelHeldBytes() + memory_.core_bytes;
   if (held > most || growth > most - held) return false;
@@ -1285,8 +1285,27 @@ bool ScriptBudget::OvertimeAllowanceCovers(size_t growth) const {
 void ScriptBudget::GrantOvertimeAllowance(size_t growth) {
   Memory::Allowances& allowances = memory_.allowances;
   if (allowances.action != action_number()) allowances = {.action = action_number()};
-  allowances.granted[OwnerKeyOf(DecidingOwner())] += growth;
-  memory_.allowed_since_collection += growth;
+  const ScriptOwner owner = DecidingOwner();
+  allowances.granted[OwnerKeyOf(owner)] += growth;
+  const auto [held, fresh] = memory_.on_allowances.try_emplace(OwnerKeyOf(owner));
+  if (fresh) held->second = {.owner = owner, .live_before = memory_.owners.HeldWhenNoted(owner)};
+  held->second.bytes += growth;
+  memory_.allowed += growth;
+}
+
+// What an owner was granted and dropped is given back; what it keeps stays in the room, and out of what the others'
+// requests and the core's records for them are decided by, for as long as it keeps it: a hundred cards that each keep
+// what they were granted fill the room, never the duel's part. The owners' live holdings decide, the same in a room
+// and its replay, and the order in which they are looked at changes nothing.
+void ScriptBudget::GiveBackAllowances() {
+  memory_.allowed = 0;
+  for (auto held = memory_.on_allowances.begin(); held != memory_.on_allowances.end();) {
+    Memory::OnAllowance& on = held->second;
+    const size_t live = memory_.owners.HeldBy(on.owner);
+    on.bytes = std::min(on.bytes, live - std::min(live, on.live_before));
+    memory_.allowed += on.bytes;
+    held = on.bytes == 0 ? memory_.on_allowances.erase(held) : std::next(held);
+  }
 }
 
 // A collection that ends by granting the request that needed it is the asker's to pay where it holds much. One that
@@ -1328,7 +1347,7 @@ void ScriptBudget::Collect(lua_State* state) {
   arena_.Reclaim();
   memory_.collected_at = memory_.changes;
   memory_.grown_since_collection = 0;
-  memory_.allowed_since_collection = 0;
+  GiveBackAllowances();
   memory_.held_after_collection = DuelHeldBytes();
   NoteLive();
   const size_t part = DuelPart();

@@ -336,9 +336,10 @@ inline constexpr int64_t kScriptOvertimeCallBudget = kScriptOffenderInstructions
 // every byte that its calls ask for counts, garbage and all. What is so granted comes out of a room of its own, this
 // share of the cap, taken from the questions' share, which no other request of the duel's is decided on: the hoarders'
 // allowances leave no garbage in the way of another owner's request or of the core's records for it, and the process
-// holds no more than the cap. The room is given back at each full collection, which reads what is live. An honest
-// effect's run asks for a few kilobytes; a hoarder that first looks like one is stopped, as before, at its first
-// request past its allowance, and a hundred and twenty-eight of them take the room between two collections.
+// holds no more than the cap. At each full collection, which reads what is live, the room is given back what each
+// owner no longer holds of its grants; what it keeps stays there, out of the duel's part. An honest effect's run asks
+// for a few kilobytes; a hoarder that first looks like one is stopped, as before, at its first request past its
+// allowance, and a hundred and twenty-eight of them that keep what they were granted take the room for good.
 inline constexpr size_t kScriptOvertimeAllowance = size_t{16} << 10;
 inline constexpr size_t kScriptOvertimeAllowancesShareOfCap = 128;
 // In the overtime, what a call may spend of its own before it is stopped by its own bound, and its running function
@@ -935,13 +936,21 @@ class ScriptBudget : private CollationCharges {
     size_t lent_share = 0;
     // The owners that held little and were refused a record of the core's all the same, the last first, for the log.
     std::vector<ScriptOwner> refused_records;
-    // What each owner was granted on its allowance in the overtime of the action that this names, by code and file,
-    // and what all were granted since the last full collection.
+    // What each owner was granted on its allowance in the overtime of the action that this names, by code and file.
     struct Allowances {
       uint32_t action = 0;
       std::unordered_map<uint64_t, size_t> granted;
     } allowances;
-    size_t allowed_since_collection = 0;
+    // What the allowances' room holds, by code and file: what each owner was granted since the last full collection,
+    // and of what it was granted before, as much as its live holding has grown beyond what it held live before its
+    // first grant; and all that together.
+    struct OnAllowance {
+      ScriptOwner owner;
+      size_t live_before = 0;
+      size_t bytes = 0;
+    };
+    std::unordered_map<uint64_t, OnAllowance> on_allowances;
+    size_t allowed = 0;
     // A question asked past its share: it was given the block, for a refusal would set off Lua's own full collection,
     // and its call fails at its next instruction.
     bool question_out_of_memory = false;
@@ -1119,12 +1128,14 @@ class ScriptBudget : private CollationCharges {
   size_t MemoryLeft(size_t taken) const;
   // What the duel may hold beside the questions' share of the cap.
   size_t DuelPart() const { return memory_cap_ - memory_cap_ / kScriptQuestionsShareOfCap; }
-  // What the duel holds, heap and core together, as its requests are decided by: without what was granted on the
-  // allowances of the overtime since the last full collection, which has a room of its own.
+  // What the duel holds, heap and core together, as its requests are decided by: without what the allowances of the
+  // overtime granted and may still hold, which has a room of its own.
   size_t DuelDecidingHeld() const {
     const size_t held = DuelHeldBytes() + memory_.core_bytes;
-    return held - std::min(held, memory_.allowed_since_collection);
+    return held - std::min(held, memory_.allowed);
   }
+  // At a full collection: gives the room back what each owner's live holding shows it no longer holds of its grants.
+  void GiveBackAllowances();
   // What the owners that hold little may fill of a part of the cap.
   size_t ReserveTop(size_t part, bool question) const;
   bool DuelHasRoomFor(const ScriptOwner& owner, size_t bytes) const;

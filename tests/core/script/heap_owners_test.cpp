@@ -34,8 +34,10 @@ class HeapHoldings : public DuelTest {
  protected:
   // Cards of distinct scripts that each, once ARMED, hoard mebibyte texts at the standby phase in a global table of
   // their own until a bound stops them, and after them an honest card's standby effect.
+  // Before the honest card come `keepers` cards of distinct scripts from 60001 on that each keep short texts in a
+  // global table of their own, one after another, until a bound stops them.
   void PutStandbyHoardersAndAnHonestCard(uint32_t first, int count,
-                                         const std::string& honest = "Debug.Message('honest')") {
+                                         const std::string& honest = "Debug.Message('honest')", int keepers = 0) {
     for (int card = 0; card < count; ++card) {
       const std::string table = "H" + std::to_string(first + card);
       Put(0,
@@ -45,6 +47,17 @@ class HeapHoldings : public DuelTest {
                     "local base = 'a'  for k = 1, 20 do base = base .. base end  " +
                     table + " = " + table + " or {}  while true do " + table + "[#" + table + " + 1] = base .. #" +
                     table + " .. '" + std::to_string(first + card) + "' end end})"),
+          ZONE_GRAVE);
+    }
+    for (int card = 0; card < keepers; ++card) {
+      const std::string code = std::to_string(60001 + card);
+      const std::string table = "K" + code;
+      Put(0,
+          Monster(60001 + card)
+              .With("Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, "
+                    "range = ZONE_GRAVE, operation = function() if not ARMED then return end " +
+                    table + " = " + table + " or {}  while true do " + table + "[#" + table + " + 1] = 'k' .. #" +
+                    table + " .. '" + code + "' end end})"),
           ZONE_GRAVE);
     }
     Put(0,
@@ -1136,6 +1149,27 @@ TEST_F(HeapHoldings, RunawayHoardersOfDistinctScriptsAtAFullHeapLeaveTheHonestEf
   EXPECT_THAT(errors, Each(AnyOf(HasSubstr(": not enough memory; the duel calls this script no more"),
                                  HasSubstr(": the script ran too long; the duel calls this function no more"))));
   EXPECT_THAT(errors, Contains(HasSubstr("ran too long")));
+}
+
+// The same thirty hoarders, and after them three hundred cards of distinct scripts that each hold little and keep what
+// the overtime's allowances grant them, far more than their room holds, before an honest card that only notes. What
+// they keep stays in the allowances' room after the collections that follow: the duel's part is left as it was, and
+// the core's record for the honest card's call is granted, in that turn and the next.
+TEST_F(HeapHoldings, KeepersOfTheOvertimesAllowancesLeaveTheHonestCardsRecordItsRoom) {
+  constexpr uint32_t kFirstToken = 2000;
+  constexpr int kTokens = 800;
+  DefineTokensThatKeep(kFirstToken, kTokens, /*texts=*/7);
+  PutStandbyHoardersAndAnHonestCard(79001, /*count=*/30, "Debug.Message('honest')", /*keepers=*/300);
+  Start();
+  ASSERT_TRUE(CreateTokensUntilOneIsRefused(kFirstToken, kTokens));
+  TakeScriptErrors();
+  RunLua("ARMED = true");
+  for (int turn = 0; turn < 2; ++turn) {
+    debug_texts.clear();
+    EndTurn();
+    EXPECT_THAT(TakeScriptErrors(), Each(Not(StartsWith("c102: ")))) << turn;
+    EXPECT_THAT(debug_texts, ElementsAre("honest")) << turn;
+  }
 }
 
 // The same hoarders, 200 of them, over a heap that tokens fill with small tables, whose full collection is slow. In
