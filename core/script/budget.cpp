@@ -1106,8 +1106,10 @@ size_t ScriptBudget::MemoryLeft(size_t taken) const {
   const bool question = in_host_query();
   const size_t share = memory_cap_ / kScriptQuestionsShareOfCap;
   const size_t duel_part = DuelPart();
-  const size_t duel_held = DuelHeldBytes() + memory_.core_bytes;
-  const size_t part = question ? share - memory_cap_ / kScriptLentBySilencedShareOfCap : duel_part;
+  const size_t duel_held = DuelDecidingHeld();
+  const size_t part = question ? share - memory_cap_ / kScriptLentBySilencedShareOfCap -
+                                     memory_cap_ / kScriptOvertimeAllowancesShareOfCap
+                               : duel_part;
   const ScriptOwner owner = DecidingOwner();
   const bool little = HoldsLittle(owner, taken);
   const size_t lent = little && !question && WithinLentShare(owner, taken) ? memory_.lent_by_silenced : 0;
@@ -1281,12 +1283,57 @@ void ScriptBudget::ChargeCollection(lua_State* state) {
 // call pays it only from the most that it may spend there: past that, the call is stopped by its own bound, and
 // silenced for it alone, and the overtime is left to the calls after it.
 bool ScriptBudget::OvertimeStopsCall(int64_t instructions) {
-  if (!ChargesAllocations() || in_host_query() || action_.pool.overtime == 0) return false;
-  if (call_.used + instructions <= kScriptOvertimeCallBudget) return false;
+  if (!OvertimeWouldStopCall(instructions)) return false;
   call_.spent = true;
   call_.spent_by_pool = false;
   Arm(call_.state, 1);
   return true;
+}
+
+// Decided on what the duel has asked for alone, the same in a room and its replay: what its asker was granted so in the
+// action, what the room holds, and what the duel holds, garbage included.
+bool ScriptBudget::OvertimeAllowanceCovers(size_t growth) const {
+  if (!MayRefuse() || CopyMakes() || !OvertimeWouldStopCall(LastReadingCharge())) return false;
+  const ScriptOwner owner = DecidingOwner();
+  if (!HoldsLittle(owner, growth)) return false;
+  const size_t room = memory_cap_ / kScriptOvertimeAllowancesShareOfCap;
+  if (growth > room - std::min(room, memory_.allowed)) return false;
+  // However the room is given back, the duel never holds more than its part, what the silenced may lend and this room
+  // together.
+  const size_t most = DuelPart() + memory_cap_ / kScriptLentBySilencedShareOfCap + room;
+  const size_t held = DuelHeldBytes() + memory_.core_bytes;
+  if (held > most || growth > most - held) return false;
+  const Memory::Allowances& allowances = memory_.allowances;
+  if (allowances.action != action_number()) return growth <= kScriptOvertimeAllowance;
+  const auto found = allowances.granted.find(OwnerKeyOf(owner));
+  const size_t granted = found != allowances.granted.end() ? found->second : 0;
+  return growth <= kScriptOvertimeAllowance - granted;
+}
+
+void ScriptBudget::GrantOvertimeAllowance(size_t growth) {
+  Memory::Allowances& allowances = memory_.allowances;
+  if (allowances.action != action_number()) allowances = {.action = action_number()};
+  const ScriptOwner owner = DecidingOwner();
+  allowances.granted[OwnerKeyOf(owner)] += growth;
+  const auto [held, fresh] = memory_.on_allowances.try_emplace(OwnerKeyOf(owner));
+  if (fresh) held->second = {.owner = owner, .live_before = memory_.owners.HeldWhenNoted(owner)};
+  held->second.bytes += growth;
+  memory_.allowed += growth;
+}
+
+// What an owner was granted and dropped is given back; what it keeps stays in the room, and out of what the others'
+// requests and the core's records for them are decided by, for as long as it keeps it: a hundred cards that each keep
+// what they were granted fill the room, never the duel's part. The owners' live holdings decide, the same in a room
+// and its replay, and the order in which they are looked at changes nothing.
+void ScriptBudget::GiveBackAllowances() {
+  memory_.allowed = 0;
+  for (auto held = memory_.on_allowances.begin(); held != memory_.on_allowances.end();) {
+    Memory::OnAllowance& on = held->second;
+    const size_t live = memory_.owners.HeldBy(on.owner);
+    on.bytes = std::min(on.bytes, live - std::min(live, on.live_before));
+    memory_.allowed += on.bytes;
+    held = on.bytes == 0 ? memory_.on_allowances.erase(held) : std::next(held);
+  }
 }
 
 // A collection that ends by granting the request that needed it is the asker's to pay where it holds much. One that
@@ -1328,6 +1375,7 @@ void ScriptBudget::Collect(lua_State* state) {
   arena_.Reclaim();
   memory_.collected_at = memory_.changes;
   memory_.grown_since_collection = 0;
+  GiveBackAllowances();
   memory_.held_after_collection = DuelHeldBytes();
   NoteLive();
   const size_t part = DuelPart();
@@ -1349,7 +1397,7 @@ void ScriptBudget::CountGrowth(size_t kind, size_t old_size, size_t new_size) {
 
 // A question's request past its share is decided by what the questions hold, their garbage included, for no
 // collection may run while the host asks: what they learn changes only the questions.
-void ScriptBudget::MakeRoom(lua_State* state, size_t least, size_t most) {
+void ScriptBudget::MakeRoom(lua_State* state, size_t least, size_t most, size_t next) {
   if (call_.depth == 0 || memory_.core_allocations > 0 || most <= MemoryLeft(most)) return;
   const bool question = in_host_query();
   // The collection is the call's to pay, however it ends, whether the least would not fit without it or only the most:
@@ -1361,6 +1409,11 @@ void ScriptBudget::MakeRoom(lua_State* state, size_t least, size_t most) {
   // its values have asked for more. Any change may have left garbage, even one that grows nothing, as letting go of a
   // hoard: the growth of the buffer would then be refused by it, so the heap is read.
   if (!needed && !question && memory_.changes == memory_.collected_at) return;
+  // Nor where the buffer's next growth fits on the heap as it is: a replacement function that makes a value at each
+  // match reads the heap only once its garbage leaves the next growth no room.
+  if (!needed && !question && next < most && next <= MemoryLeft(next)) return;
+  // Each block of the build is then granted on the allowance, or the call stopped, as the allocator is asked for it.
+  if (!question && OvertimeAllowanceCovers(least)) return;
   const bool rechecks = needed && RefusedByTheLastCollection(least, least);
   if (rechecks && ReadingDecides()) {
     RefuseOnTheLastCollection();
@@ -1450,7 +1503,7 @@ bool ScriptBudget::DuelHasRoomFor(const ScriptOwner& owner, size_t bytes) const 
   const size_t part = DuelPart();
   const size_t lent = WithinLentShare(owner, bytes) ? memory_.lent_by_silenced : 0;
   const size_t cap = little ? ReserveTop(part, /*question=*/false) + lent : part / kScriptMemoryOpenShare;
-  const size_t held = held_with_core_bytes();
+  const size_t held = DuelDecidingHeld();
   return held <= cap && bytes <= cap - held;
 }
 
@@ -1622,7 +1675,8 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
   }
   // A new block of no kind may be a stack that moves, or a table's new hash part or array, which is charged.
   const bool fresh = !block && kind == 0 && !structural && new_size >= kSmallestStack;
-  if (!string_table && budget.RefusesGrowth(old_size, new_size, taken, fresh)) {
+  if (!string_table && budget.RefusesGrowth(old_size, new_size, taken, fresh) &&
+      !budget.GrantsOnOvertimeAllowance(GrowthRequested(old_size, new_size))) {
     const bool within_cap = budget.HeldBytes() + GrowthRequested(old_size, new_size) <= budget.memory_cap_;
     if (!budget.in_host_query() && budget.emergency_.known() && budget.memory_.refused != request) {
       if (budget.OvertimeStopsCall(budget.LastReadingCharge())) return budget.RefuseWithoutCollecting();

@@ -84,8 +84,9 @@ inline constexpr size_t kScriptQuestionsShareOfCap = 16;
 // such owners held, up to this share of the cap beyond the duel's part, taken from the questions' share: an honest
 // effect at a full heap runs once a hoard is silenced for it, and the process holds no more than the cap. The
 // questions' own requests are decided on what that leaves them, which changes nothing of the duel's. It is half the
-// questions' share, some twenty modest holdings, and the questions are left the rest of their share for good, so
-// that the duel and the questions together never hold more than the cap, whoever asked first.
+// questions' share, some twenty modest holdings, and the questions are left the rest of their share for good, but for
+// the room of the overtime's allowances (see kScriptOvertimeAllowance), so that the duel and the questions together
+// never hold more than the cap, whoever asked first.
 //
 // What is lent stays held: a script keeps what it is granted there as soon as an honest run's passing needs are
 // granted. So the room is shared out as the reserve's last share opens: each owner that holds part of the heap then,
@@ -330,6 +331,17 @@ inline constexpr int64_t kScriptOvertimeStep = 250'000;
 // least that offends, some four times what one honest card spends of a whole action, and far less than the charge of
 // reading a full heap.
 inline constexpr int64_t kScriptOvertimeCallBudget = kScriptOffenderInstructions;
+// In the action's overtime, what an owner that holds little may still be granted of a full heap in the action, where
+// the full collection that would decide its request on what is live would take its call past kScriptOvertimeCallBudget:
+// every byte that its calls ask for counts, garbage and all. What is so granted comes out of a room of its own, this
+// share of the cap, taken from the questions' share, which no other request of the duel's is decided on: the hoarders'
+// allowances leave no garbage in the way of another owner's request or of the core's records for it, and the process
+// holds no more than the cap. At each full collection, which reads what is live, the room is given back what each
+// owner no longer holds of its grants; what it keeps stays there, out of the duel's part. An honest effect's run asks
+// for a few kilobytes; a hoarder that first looks like one is stopped, as before, at its first request past its
+// allowance, and a hundred and twenty-eight of them that keep what they were granted take the room for good.
+inline constexpr size_t kScriptOvertimeAllowance = size_t{16} << 10;
+inline constexpr size_t kScriptOvertimeAllowancesShareOfCap = 128;
 // In the overtime, what a call may spend of its own before it is stopped by its own bound, and its running function
 // silenced: without the calls that the core makes within it (a value or a filter, which keep accounts of their own),
 // and without the core's work for it (beginning or resuming it, walking the effects that answer the events it raises);
@@ -702,7 +714,10 @@ class ScriptBudget : private CollationCharges {
   void MakeRoom(lua_State* state, size_t bytes) { MakeRoom(state, bytes, bytes); }
   // For a build that needs at least `least` bytes and may need as many as `most`: the collection comes first where the
   // most would not fit, and only the least can be refused.
-  void MakeRoom(lua_State* state, size_t least, size_t most);
+  void MakeRoom(lua_State* state, size_t least, size_t most) { MakeRoom(state, least, most, most); }
+  // For a build made a piece at a time, whose buffer asks for no more than `next` bytes before room is made again: the
+  // heap is not read while they fit on it as it is, garbage and all, for then no garbage can refuse them.
+  void MakeRoom(lua_State* state, size_t least, size_t most, size_t next);
   // Raises the script error of a refusal for want of memory, its text formatted as luaL_error does. The text is made
   // where no request is refused, and none is charged: at a full heap, a refusal of its own would read the whole heap
   // again, and leave the error without the place of the call that asked.
@@ -931,6 +946,21 @@ class ScriptBudget : private CollationCharges {
     size_t lent_share = 0;
     // The owners that held little and were refused a record of the core's all the same, the last first, for the log.
     std::vector<ScriptOwner> refused_records;
+    // What each owner was granted on its allowance in the overtime of the action that this names, by code and file.
+    struct Allowances {
+      uint32_t action = 0;
+      std::unordered_map<uint64_t, size_t> granted;
+    } allowances;
+    // What the allowances' room holds, by code and file: what each owner was granted since the last full collection,
+    // and of what it was granted before, as much as its live holding has grown beyond what it held live before its
+    // first grant; and all that together.
+    struct OnAllowance {
+      ScriptOwner owner;
+      size_t live_before = 0;
+      size_t bytes = 0;
+    };
+    std::unordered_map<uint64_t, OnAllowance> on_allowances;
+    size_t allowed = 0;
     // A question asked past its share: it was given the block, for a refusal would set off Lua's own full collection,
     // and its call fails at its next instruction.
     bool question_out_of_memory = false;
@@ -962,6 +992,19 @@ class ScriptBudget : private CollationCharges {
   bool AskerPaysForCollection(const ScriptOwner& asker, size_t taken);
   // Whether the running call, in the action's overtime, is stopped by its own bound for a charge of `instructions`.
   bool OvertimeStopsCall(int64_t instructions);
+  bool OvertimeWouldStopCall(int64_t instructions) const {
+    return ChargesAllocations() && !in_host_query() && action_.pool.overtime != 0 &&
+           call_.used + instructions > kScriptOvertimeCallBudget;
+  }
+  // Whether a request of `growth` bytes, which the full heap refuses unless a collection finds it room, may be granted
+  // on its asker's allowance in the overtime instead (see kScriptOvertimeAllowance); and granting it.
+  bool OvertimeAllowanceCovers(size_t growth) const;
+  void GrantOvertimeAllowance(size_t growth);
+  bool GrantsOnOvertimeAllowance(size_t growth) {
+    if (!OvertimeAllowanceCovers(growth)) return false;
+    GrantOvertimeAllowance(growth);
+    return true;
+  }
   void StopEmergencyCollection();
   void* RefuseWithoutCollecting();
   // A full collection, on the duel's course alone: never while the host asks, and never because it asked.
@@ -1095,6 +1138,14 @@ class ScriptBudget : private CollationCharges {
   size_t MemoryLeft(size_t taken) const;
   // What the duel may hold beside the questions' share of the cap.
   size_t DuelPart() const { return memory_cap_ - memory_cap_ / kScriptQuestionsShareOfCap; }
+  // What the duel holds, heap and core together, as its requests are decided by: without what the allowances of the
+  // overtime granted and may still hold, which has a room of its own.
+  size_t DuelDecidingHeld() const {
+    const size_t held = DuelHeldBytes() + memory_.core_bytes;
+    return held - std::min(held, memory_.allowed);
+  }
+  // At a full collection: gives the room back what each owner's live holding shows it no longer holds of its grants.
+  void GiveBackAllowances();
   // What the owners that hold little may fill of a part of the cap.
   size_t ReserveTop(size_t part, bool question) const;
   bool DuelHasRoomFor(const ScriptOwner& owner, size_t bytes) const;

@@ -544,6 +544,15 @@ int64_t ReplacedBytes(lua_State* state) {
   return Plus(Plus(subject, Times(MostMatches(state), each)), Times(captures, subject));
 }
 
+// Until the next match the buffer of a replacement by a function or table grows, however many times, to no more than
+// half as much again as all that it will have gathered by then, the rest of the text included: the value's growth and
+// those of the text after it ask for no more together.
+void MakeReplacementRoom(lua_State* state, int64_t gathered) {
+  constexpr int64_t kMostShare = 3;
+  const int64_t next = Plus(Times(gathered, kMostShare) / 2, LUAL_BUFFERSIZE);
+  BudgetOf(state).MakeRoom(state, 0, static_cast<size_t>(Times(gathered, kMostShare)), static_cast<size_t>(next));
+}
+
 // Stands for a replacement function or table of gsub: before gsub gathers the value, it makes room for all gathered so
 // far, which a collection the callbacks may have left undone cannot decide.
 int RoomForReplacement(lua_State* state) {
@@ -561,7 +570,7 @@ int RoomForReplacement(lua_State* state) {
   const int64_t gathered = Plus(lua_tointeger(state, lua_upvalueindex(kGathered)), ElementBytes(state, -1));
   lua_pushinteger(state, gathered);
   lua_replace(state, lua_upvalueindex(kGathered));
-  MakeBufferRoom(state, gathered, false);
+  MakeReplacementRoom(state, gathered);
   return 1;
 }
 
@@ -574,6 +583,8 @@ int BoundedReplace(lua_State* state) {
   if (replacement == LUA_TSTRING || replacement == LUA_TNUMBER) {
     MakeBufferRoom(state, ReplacedBytes(state), false);
   } else if (replacement == LUA_TFUNCTION || replacement == LUA_TTABLE) {
+    // Before its first match, which may come late or never, the buffer copies the text as it goes.
+    MakeReplacementRoom(state, static_cast<int64_t>(StringSize(state, 1)));
     lua_pushvalue(state, kReplacement);
     lua_pushinteger(state, static_cast<lua_Integer>(StringSize(state, 1)));
     lua_pushcclosure(state, RoomForReplacement, 2);

@@ -25,12 +25,19 @@ using ::testing::StartsWith;
 // What a card that does not hold little may hold: the open half of the duel's part of the cap.
 constexpr size_t kOpenHalf =
     (kScriptMemoryCap - kScriptMemoryCap / kScriptQuestionsShareOfCap) / kScriptMemoryOpenShare;
+// What the host's questions may hold: their share, less what the duel may stand on beyond its part.
+constexpr size_t kQuestionsPart = kScriptMemoryCap / kScriptQuestionsShareOfCap -
+                                  kScriptMemoryCap / kScriptLentBySilencedShareOfCap -
+                                  kScriptMemoryCap / kScriptOvertimeAllowancesShareOfCap;
 
 class HeapHoldings : public DuelTest {
  protected:
   // Cards of distinct scripts that each, once ARMED, hoard mebibyte texts at the standby phase in a global table of
   // their own until a bound stops them, and after them an honest card's standby effect.
-  void PutStandbyHoardersAndAnHonestCard(uint32_t first, int count) {
+  // Before the honest card come `keepers` cards of distinct scripts from 60001 on that each keep short texts in a
+  // global table of their own, one after another, until a bound stops them.
+  void PutStandbyHoardersAndAnHonestCard(uint32_t first, int count,
+                                         const std::string& honest = "Debug.Message('honest')", int keepers = 0) {
     for (int card = 0; card < count; ++card) {
       const std::string table = "H" + std::to_string(first + card);
       Put(0,
@@ -42,9 +49,21 @@ class HeapHoldings : public DuelTest {
                     table + " .. '" + std::to_string(first + card) + "' end end})"),
           ZONE_GRAVE);
     }
+    for (int card = 0; card < keepers; ++card) {
+      const std::string code = std::to_string(60001 + card);
+      const std::string table = "K" + code;
+      Put(0,
+          Monster(60001 + card)
+              .With("Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, "
+                    "range = ZONE_GRAVE, operation = function() if not ARMED then return end " +
+                    table + " = " + table + " or {}  while true do " + table + "[#" + table + " + 1] = 'k' .. #" +
+                    table + " .. '" + code + "' end end})"),
+          ZONE_GRAVE);
+    }
     Put(0,
         Monster(102).With("Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, "
-                          "range = ZONE_GRAVE, operation = function() Debug.Message('honest') end})"),
+                          "range = ZONE_GRAVE, operation = function() " +
+                          honest + " end})"),
         ZONE_GRAVE);
   }
   static constexpr int kSpareRecordsFreed = 8;
@@ -239,9 +258,8 @@ TEST_F(HeapHoldings, TheQuestionsLeaveTheDuelTheMostThatItMayBorrow) {
   TakeScriptErrors();
   // What the heap holds beyond what the duel holds, less the core's own records for the duel.
   const size_t questions = budget.heap_bytes() - budget.held_with_core_bytes();
-  EXPECT_GT(questions, kScriptMemoryCap / kScriptQuestionsShareOfCap / 4);
-  EXPECT_LE(questions,
-            kScriptMemoryCap / kScriptQuestionsShareOfCap - kScriptMemoryCap / kScriptLentBySilencedShareOfCap);
+  EXPECT_GT(questions, kQuestionsPart / 2);
+  EXPECT_LE(questions, kQuestionsPart);
 }
 
 // The value functions of four cards each grow a table of their own to a mebibyte whenever the host asks, and leave it
@@ -264,8 +282,6 @@ TEST_F(HeapHoldings, TheQuestionsAreRefusedTheGrowthThatWouldPassTheirPart) {
   for (int question = 0; question < kQuestions; ++question) {
     CoreDescribeZone(duel(), 0, ZONE_MONSTER, QF_ATTACK, false);
   }
-  constexpr size_t kQuestionsPart =
-      kScriptMemoryCap / kScriptQuestionsShareOfCap - kScriptMemoryCap / kScriptLentBySilencedShareOfCap;
   EXPECT_LE(budget.peak_heap_bytes(), before + kQuestionsPart);
   EXPECT_THAT(TakeScriptErrors(), Not(IsEmpty()));
 }
@@ -1103,17 +1119,20 @@ INSTANTIATE_TEST_SUITE_P(Calls, HoardersRefusedInOneAction, ::testing::Bool());
 // The whole of the duel's part is filled by tokens of distinct scripts, each keeping nearly a modest share, until a
 // token's setup is refused. Then thirty cards of distinct scripts in the graveyard each hoard texts of a mebibyte at
 // the standby phase, in a global table of its own, until a bound stops it; an honest card's standby effect comes after
-// them. Each full collection that a hoarder's requests need is charged for the whole heap: the first hoarders spend
-// the action's budget so, and in the overtime each is stopped by its own bound as such a charge would take its call
-// past what a call may spend there, instead of a handful of them spending the overtime and ending the action whole.
-// Every hoarder is silenced for its own excess, and the honest effect runs.
+// them, which makes a hundred and twenty names. Each full collection that a hoarder's requests need is charged for the
+// whole heap: the first hoarders spend the action's budget so, and in the overtime each is stopped by its own bound as
+// such a charge would take its call past what a call may spend there, instead of a handful of them spending the
+// overtime and ending the action whole. Every hoarder is silenced for its own excess, and the honest effect, whose
+// names the full heap holds only on its allowance in the overtime, runs.
 TEST_F(HeapHoldings, RunawayHoardersOfDistinctScriptsAtAFullHeapLeaveTheHonestEffectAfterThemItsRun) {
   constexpr uint32_t kFirstToken = 2000;
   constexpr int kTokens = 800;
   constexpr uint32_t kFirstHoarder = 79001;
   constexpr int kHoarders = 30;
   DefineTokensThatKeep(kFirstToken, kTokens, /*texts=*/7);
-  PutStandbyHoardersAndAnHonestCard(kFirstHoarder, kHoarders);
+  PutStandbyHoardersAndAnHonestCard(
+      kFirstHoarder, kHoarders,
+      "local names = {}  for i = 1, 120 do names[i] = 'name ' .. i end  Debug.Message(#names == 120 and 'honest')");
   Start();
   ASSERT_TRUE(CreateTokensUntilOneIsRefused(kFirstToken, kTokens));
   TakeScriptErrors();
@@ -1130,6 +1149,27 @@ TEST_F(HeapHoldings, RunawayHoardersOfDistinctScriptsAtAFullHeapLeaveTheHonestEf
   EXPECT_THAT(errors, Each(AnyOf(HasSubstr(": not enough memory; the duel calls this script no more"),
                                  HasSubstr(": the script ran too long; the duel calls this function no more"))));
   EXPECT_THAT(errors, Contains(HasSubstr("ran too long")));
+}
+
+// The same thirty hoarders, and after them three hundred cards of distinct scripts that each hold little and keep what
+// the overtime's allowances grant them, far more than their room holds, before an honest card that only notes. What
+// they keep stays in the allowances' room after the collections that follow: the duel's part is left as it was, and
+// the core's record for the honest card's call is granted, in that turn and the next.
+TEST_F(HeapHoldings, KeepersOfTheOvertimesAllowancesLeaveTheHonestCardsRecordItsRoom) {
+  constexpr uint32_t kFirstToken = 2000;
+  constexpr int kTokens = 800;
+  DefineTokensThatKeep(kFirstToken, kTokens, /*texts=*/7);
+  PutStandbyHoardersAndAnHonestCard(79001, /*count=*/30, "Debug.Message('honest')", /*keepers=*/300);
+  Start();
+  ASSERT_TRUE(CreateTokensUntilOneIsRefused(kFirstToken, kTokens));
+  TakeScriptErrors();
+  RunLua("ARMED = true");
+  for (int turn = 0; turn < 2; ++turn) {
+    debug_texts.clear();
+    EndTurn();
+    EXPECT_THAT(TakeScriptErrors(), Each(Not(StartsWith("c102: ")))) << turn;
+    EXPECT_THAT(debug_texts, ElementsAre("honest")) << turn;
+  }
 }
 
 // The same hoarders, 200 of them, over a heap that tokens fill with small tables, whose full collection is slow. In
@@ -1212,7 +1252,9 @@ INSTANTIATE_TEST_SUITE_P(Requests, LargeRequestsAfterADrop,
 // mebibyte, tries again and again to replace each by what the open half does not hold. Neither reads the heap at
 // every match where nothing has changed since it was last read: 101's reads it only as its buffer grows, and its
 // replacement is made, and 104's never is, and its loop ends by the action's budget after a few readings; at the
-// third, 101's is made again.
+// third, 101's is made again. At the fourth, card 102, which holds little, replaces each word of a text of 40 KB by a
+// new value of its function's: its values change the heap at every match, but it reads the heap only once they leave
+// its buffer's next growth no room, where it read it at nearly every one of 20,000 matches (9,155 times) before.
 TEST_F(HeapHoldings, AReplacementFunctionAtAFullHeapIsDecidedWithoutReadingTheHeapAtEachMatch) {
   const auto at_standby = [](const std::string& operation) {
     return "Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = "
@@ -1227,12 +1269,15 @@ TEST_F(HeapHoldings, AReplacementFunctionAtAFullHeapIsDecidedWithoutReadingTheHe
                              at_standby("while true do pcall(function() " + replace("w .. PIECE") +
                                         " Debug.Message('hoarded') end) end")));
   Field(0, Monster(101).With(at_standby(replace("w") + " Debug.Message('replaced ' .. #r .. ' in ' .. n)")));
+  Field(0, Monster(102).With(at_standby("local k, t = 0, ('w '):rep(20000)  "
+                                        "local r, n = t:gsub('%w', function(w) k = k + 1  return w .. k end)  "
+                                        "Debug.Message('made ' .. #r .. ' in ' .. n)")));
   Start();
   RunLua("PIECE = ('p'):rep(10)");
   FillToWithinOfTheOpenHalf(size_t{256} << 10);
   TakeScriptErrors();
   const ScriptBudget& budget = duel()->script_host.budget;
-  for (const uint32_t armed : {101, 104, 101}) {
+  for (const uint32_t armed : {101, 104, 101, 102}) {
     RunLua("ARMED = " + std::to_string(armed));
     debug_texts.clear();
     const uint64_t collections = budget.full_collections();
@@ -1242,6 +1287,10 @@ TEST_F(HeapHoldings, AReplacementFunctionAtAFullHeapIsDecidedWithoutReadingTheHe
       EXPECT_THAT(debug_texts, ElementsAre("replaced 100000 in 50000"));
       EXPECT_THAT(errors, IsEmpty());
       EXPECT_LE(budget.full_collections(), collections + 10);
+    } else if (armed == 102) {
+      EXPECT_THAT(debug_texts, ElementsAre("made 128894 in 20000"));
+      EXPECT_THAT(errors, IsEmpty());
+      EXPECT_LE(budget.full_collections(), collections + 2000);
     } else {
       EXPECT_THAT(debug_texts, IsEmpty());
       EXPECT_THAT(errors, Contains(AllOf(StartsWith("c104: "), HasSubstr("ran too long"))));
@@ -1261,6 +1310,23 @@ TEST_F(HeapHoldings, AReplacementAfterADropIsDecidedOnWhatIsLive) {
     Resolve(std::string(step == 17 ? "HOARD_0 = nil  " : "") + "local t = ('w'):rep(30000 * " +
             std::to_string(step + 1) + ")  local ok, r = pcall(string.gsub, t, 'w', 'ww')  BUILT = ok and #r");
     EXPECT_EQ(Eval("BUILT"), std::to_string(60000 * (step + 1))) << step;
+  }
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+}
+
+// The stage card holds texts to within 3 MB of the top of the open half, and at each step copies a longer text through
+// a replacement function that its pattern meets only at the text's end, or never, leaving the text and its copy as
+// garbage. The buffer grows to hold the text before any value is asked for: the heap is read before it too, where it
+// may not hold it, and no garbage of the steps before may refuse it.
+TEST_F(HeapHoldings, AReplacementFunctionMetLateOrNeverIsDecidedOnWhatIsLive) {
+  Start();
+  FillToWithinOfTheOpenHalf(3'000'000);
+  for (const char* const replacement : {"function() return 'y' end", "{}"}) {
+    for (int step = 0; step < 18; ++step) {
+      Resolve("local t = ('w'):rep(30000 * " + std::to_string(step + 1) +
+              ") .. 'z'  local ok, r = pcall(string.gsub, t, 'z', " + replacement + ")  BUILT = ok and #r");
+      EXPECT_EQ(Eval("BUILT"), std::to_string(30000 * (step + 1) + 1)) << replacement << step;
+    }
   }
   EXPECT_THAT(TakeScriptErrors(), IsEmpty());
 }
