@@ -307,6 +307,11 @@ class DuelInstance {
   // it makes included, or else the copier's while a copy runs, or else the running call's owner's.
   ScriptOwner ObjectKeeper() const;
   bool KeepsForAnother() const { return script_host.budget.copy_keeper().known() || token_maker_.known(); }
+  // While a copy or a token's setup runs, the script whose call makes what it keeps, that of a copy within it included:
+  // what the copies of each script keep for a copier is weighed apart (see kModestKeptByCopies).
+  ScriptOwnerId CopiedMaker() const {
+    return KeepsForAnother() ? ScriptOwnerId(script_host.owners.Running()) : ScriptOwnerId();
+  }
   void BeginCopyKeeping();
   void EndCopyKeeping();
   // Counts what was checked among the owner's kept objects, and the copy's, and in its holding unless not `held`.
