@@ -351,6 +351,7 @@ DuelGroup* DuelInstance::MakeGroup(size_t reserved_bytes) {
     group->cards.clear();
     group->keep_alive = KeepAlive::kTemporary;
     group->serial = NextGroupSerial();
+    group->handed_out = false;
   }
   group->reserved_bytes = reserved_bytes;
   group->reserved_as_kept = false;
@@ -398,6 +399,15 @@ void DuelInstance::LetGoOfUnheldEventGroups() {
   std::erase_if(event_groups_, [this](DuelGroup* group) {
     if (group->IsDeleted()) return true;
     if (group->holds > 0) return false;
+    LetGoOfHeldGroup(group);
+    return true;
+  });
+}
+
+void DuelInstance::LetGoOfUnseenEventGroups() {
+  std::erase_if(event_groups_, [this](DuelGroup* group) {
+    if (group->IsDeleted()) return true;
+    if (group->holds > 0 || group->handed_out) return false;
     LetGoOfHeldGroup(group);
     return true;
   });

@@ -128,6 +128,10 @@ class DuelInstance {
   // longer go too, such as those of events that a window dropped. One that an event waiting for the next window holds
   // stays until a turn begins without it.
   void LetGoOfUnheldEventGroups();
+  // As a player is offered the next action of a main phase: the groups of events that no record holds any longer and
+  // that no script was ever given go too. No script can see them, and so they go within the turn, however many a turn
+  // of loops that raise events makes; those given to a script stay until the turn begins, since it may keep them.
+  void LetGoOfUnseenEventGroups();
   // Null and groups that are already deleted are ignored.
   void DeleteGroup(DuelGroup* group);
   // Deletes a group that only its one holder and the records that hold it point at (see GroupHold), and keeps it for

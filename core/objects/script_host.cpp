@@ -649,6 +649,15 @@ void PushCardObject(lua_State* state, const DuelCard* card) { PushScriptObject(s
 
 void PushEffectObject(lua_State* state, const DuelEffect* effect) { PushScriptObject(state, effect); }
 
+void PushScriptObject(lua_State* state, const ScriptObject* object) {
+  if (!object || object->IsDeleted()) {
+    lua_pushnil(state);
+    return;
+  }
+  if (!object->handed_out && !object->duel.script_host.InHostQuery()) object->handed_out = true;
+  PushRefOrNil(state, object->script_ref);
+}
+
 void PushGroupObject(lua_State* state, const DuelGroup* group) { PushScriptObject(state, group); }
 
 ScriptRef MakeScriptRef(lua_State* state, int index) {

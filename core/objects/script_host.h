@@ -369,9 +369,7 @@ DuelInstance& GetDuelOfState(lua_State* state);
 // Pushes what the reference holds, and answers its type.
 int PushRefOrNil(lua_State* state, ScriptRef ref);
 // Null and deleted objects push nil.
-inline void PushScriptObject(lua_State* state, const ScriptObject* object) {
-  PushRefOrNil(state, object ? object->script_ref : 0);
-}
+void PushScriptObject(lua_State* state, const ScriptObject* object);
 void PushCardObject(lua_State* state, const DuelCard* card);
 void PushEffectObject(lua_State* state, const DuelEffect* effect);
 void PushGroupObject(lua_State* state, const DuelGroup* group);

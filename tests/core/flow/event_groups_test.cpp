@@ -55,6 +55,19 @@ TEST_P(EventGroupsOfLoops, AreNoMoreAfterEightTurnsThanAfterTwo) {
   EXPECT_EQ(groups.back(), groups[1]) << ::testing::PrintToString(groups);
 }
 
+// The same loops, five times in one main phase. The groups that no script was given used to stay until the turn ended,
+// counted against the cap while they stayed.
+TEST_P(EventGroupsOfLoops, AreNoMoreAfterTheFifthActionOfATurnThanAfterTheSecond) {
+  Start();
+  std::vector<size_t> groups;
+  for (int action = 0; action < 5; ++action) {
+    Resolve(GetParam().script);
+    groups.push_back(Groups());
+  }
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_EQ(groups.back(), groups[1]) << ::testing::PrintToString(groups);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Kinds, EventGroupsOfLoops,
     ::testing::Values(
@@ -85,15 +98,18 @@ TEST_F(EventGroups, AProcedureThatSummonsAGroupLeavesNoGroupsBehind) {
   EXPECT_THAT(debug_texts, ::testing::SizeIs(8));
 }
 
-// A record that the core let the group of go before it: a copy of an event, kept past two turns while loops made and
-// let go of thousands of groups, finds its group deleted, never a group made since with its memory.
+// A record that the core let the group of go before it: a copy of an event, whose group a script was given so that it
+// stays until the turn ends, kept past two turns while loops made and let go of thousands of groups, finds its group
+// deleted, never a group made since with its memory.
 TEST_F(EventGroups, ARecordThatOutlivesItsGroupFindsItDeleted) {
+  Field(0, Monster(105).With("Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE + 1, "
+                             "range = ZONE_MONSTER, operation = function() end})"));
   Start();
-  Resolve("Duel.RaiseEvent(Find(101), EVC_CUSTOM_BASE, nil, 0, tp, tp, 0)");
+  Resolve("Duel.RaiseEvent(Find(101), EVC_CUSTOM_BASE + 1, nil, 0, tp, tp, 0)");
   std::vector<RaisedEvent> kept;
   for (const EventList* events : {&duel()->field->flow.expired_events, &duel()->field->flow.new_events}) {
     for (const RaisedEvent& event : *events) {
-      if (event.code == EVC_CUSTOM_BASE) kept.push_back(event);
+      if (event.code == EVC_CUSTOM_BASE + 1) kept.push_back(event);
     }
   }
   ASSERT_THAT(kept, ::testing::SizeIs(1));
