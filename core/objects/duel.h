@@ -75,6 +75,9 @@ inline constexpr int64_t kActionEventCap = 50'000;
 // What one call from the core may write and raise: half of the action's, so that a single runaway call is caught
 // by its own bound, and the action's meets only many calls together, of which the one that wrote the most is silenced.
 inline constexpr int64_t kCallShareOfActionOutput = 2;
+// The fewest effects that nothing of the core holds, beyond twice those that the last weighing left, for a turn's start
+// to weigh by a full collection which of them scripts still reach (see LetGoOfEndedEffects).
+inline constexpr size_t kLooseEffectsBetweenWeighings = 64;
 // The most cards that a duel may hold, tokens and cards that a puzzle or a script adds among them. The largest of the
 // same duels holds 202; the core's moves and checks walk the piles, and stay quick within this.
 inline constexpr size_t kDuelCardCap = 5'000;
@@ -286,6 +289,9 @@ class DuelInstance {
   std::vector<std::unique_ptr<DuelEffect>> effects;
   CardVector assumed_cards;
   EffectSet copy_discard_effects;  // Refused by a card that is copying effects, and deleted after the copy.
+  // How many effects that nothing of the core holds the turn's start waits for before it weighs which scripts still
+  // reach (see LetGoOfEndedEffects).
+  size_t loose_effects_weighed_at = kLooseEffectsBetweenWeighings;
   // The state of the innermost library function that a script is calling, while there is one.
   lua_State* library_call_state = nullptr;
 
