@@ -766,6 +766,13 @@ INSTANTIATE_TEST_SUITE_P(
                            "local e = Effect.CreateEffect(c)  e:SetCode(902)  OPS[#OPS + 1] = function() return e end  "
                            "e:SetOperation(OPS[#OPS])",
                            true, "OPS[1]():GetCode(), OPS[1]():GetOperation() == OPS[1]", "902 true"},
+        // Only a registered effect's label holds the first of them.
+        UnregisteredEffect{"HeldByTheCoreAlone",
+                           "if not HOLDER then HOLDER = Add(c, {code = 903})  "
+                           "HOLDER:SetLabelObject(Effect.CreateEffect(c))  HOLDER:GetLabelObject():SetCode(904) end  "
+                           "local e = Effect.CreateEffect(c)",
+                           false, "HOLDER:GetLabelObject():GetCode(), HOLDER:GetLabelObject():GetOwner() == Find(101)",
+                           "904 true"},
         UnregisteredEffect{"ReplacedEachTurn", "if i == 1 then KEPT = {} end  KEPT[i] = Effect.CreateEffect(c)", false,
                            "#KEPT, KEPT[100]:GetOwner() == Find(101)", "100 true"}),
     [](const ::testing::TestParamInfo<UnregisteredEffect>& info) { return std::string(info.param.name); });
