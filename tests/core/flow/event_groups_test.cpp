@@ -88,6 +88,25 @@ INSTANTIATE_TEST_SUITE_P(
                  "Duel.SetOperationInfo(0, CATEGORY_TOHAND, Find(102), 1, 0, 0)"}),
     [](const ::testing::TestParamInfo<LoopCase>& info) { return std::string(info.param.name); });
 
+// Three monsters attack in one battle phase, and at each attack a card raises two thousand events. The groups that no
+// script was given go between the attacks: they used to stay until the turn ended, two thousand more at each attack.
+TEST_F(EventGroups, OfEventsRaisedAtEachAttackAreNoMoreAfterTheThirdThanAfterTheSecond) {
+  Field(0, Monster(107).With(R"(
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_ATTACK_DECLARED, range = ZONE_MONSTER, operation = function()
+              for i = 1, 2000 do Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, i) end
+            end}))"));
+  Start();
+  std::vector<size_t> groups;
+  for (const uint32_t attacker : {101, 102, 107}) {
+    Attack(attacker);
+    groups.push_back(Groups());
+  }
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_GT(groups[0], size_t{2000});
+  // The group of each attack's own event, which the card was given, stays until the turn ends.
+  EXPECT_LE(groups.back(), groups[1] + 1) << ::testing::PrintToString(groups);
+}
+
 // A procedure that summons a group, here of no monster, once a turn: its group and the group that its operation
 // fills each stayed until the duel ended.
 TEST_F(EventGroups, AProcedureThatSummonsAGroupLeavesNoGroupsBehind) {
