@@ -777,6 +777,45 @@ INSTANTIATE_TEST_SUITE_P(
                            "#KEPT, KEPT[100]:GetOwner() == Find(101)", "100 true"}),
     [](const ::testing::TestParamInfo<UnregisteredEffect>& info) { return std::string(info.param.name); });
 
+// An effect that a card makes and never registers is held by the core alone, in one of its odder places, and by no
+// script: it stays through the turns' weighings of a hundred loose effects a turn, and is read back where it is held.
+// Were it freed, what holds it would read freed memory, or take a new effect made in its place for it.
+struct CoreHolder {
+  const char* name;
+  const char* holds;  // With `e` the effect and `c` the card 101; 102 lies beside it.
+  const char* check;  // After the turns, and its answer.
+  const char* answer;
+};
+
+class UnregisteredEffectsInTheCore : public HeapHoldings, public ::testing::WithParamInterface<CoreHolder> {};
+
+TEST_P(UnregisteredEffectsInTheCore, StayWhileTheCoreHoldsThem) {
+  const auto& [name, holds, check, answer] = GetParam();
+  Field(0, Monster(101).With(R"(
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+            operation = function() for i = 1, 100 do Effect.CreateEffect(c) end end}))"));
+  Field(0, Monster(102));
+  Start();
+  Resolve(std::string("local c, e = Find(101), Effect.CreateEffect(Find(101))  e:SetCode(905)  ") + holds);
+  for (int turn = 0; turn < 6; ++turn) EndTurn();
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_EQ(Eval(check), answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Holders, UnregisteredEffectsInTheCore,
+    ::testing::Values(
+        CoreHolder{"TheLabelOfALooseLabel",
+                   "local l = Effect.CreateEffect(c)  l:SetLabelObject(e)  Add(c, {code = 906}):SetLabelObject(l)",
+                   "Find(101):IsHasEffect(906):GetLabelObject():GetLabelObject():GetCode()", "905"},
+        CoreHolder{
+            "TheLabelOfAnEndedEffectThatStays",
+            "local r = Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER, "
+            "reset = RSTF_AT_PHASE | STEP_END, operation = function() Duel.Destroy(Find(102), WHY_EFFECT) end})  "
+            "r:SetLabelObject(e)  Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)",
+            "Find(102):GetReasonEffect(), Find(102):IsLocation(ZONE_GRAVE)", "nil true"}),
+    [](const ::testing::TestParamInfo<CoreHolder>& info) { return std::string(info.param.name); });
+
 // A card relates itself to three thousand effects and lets all but one go again. Its tables of relations give back
 // the places that the others counted, which they used to keep, uncounted, until the duel ended: a card after another,
 // a hoarder could so make the process hold ever more.
