@@ -6,14 +6,19 @@ namespace vantor {
 
 bool KeptObjects::MayKeep(const ScriptOwner& owner, size_t bytes, bool for_copy, const ScriptOwner& copied) const {
   size_t kept = 0;
+  size_t by_all_copies = 0;
+  if (const auto found = by_owner_.find(KeyOf(owner)); found != by_owner_.end()) {
+    kept = found->second.bytes - found->second.for_copies;
+    by_all_copies = found->second.for_copies;
+  }
   if (for_copy) {
     const auto found = for_copies_of_.find({KeyOf(owner), KeyOf(copied)});
     kept = found == for_copies_of_.end() ? 0 : found->second;
-  } else if (const auto found = by_owner_.find(KeyOf(owner)); found != by_owner_.end()) {
-    kept = found->second.bytes - found->second.for_copies;
   }
   const size_t modest = for_copy ? kModestKeptByCopies : kModestKeptObjects;
-  const bool little = owner.known() && kept <= modest && bytes <= modest - kept;
+  const bool little =
+      owner.known() && kept <= modest && bytes <= modest - kept &&
+      (!for_copy || (by_all_copies <= kModestKeptByAllCopies && bytes <= kModestKeptByAllCopies - by_all_copies));
   const size_t cap = little ? kKeptObjectMemoryCap : kKeptObjectMemoryCap / kScriptMemoryOpenShare;
   return total_ <= cap && bytes <= cap - total_;
 }
