@@ -455,6 +455,9 @@ class DuelField {
   void QueuePause();
   void QueuePhaseWindow(uint16_t window_phase);
   void QueueIdleCommand();
+  // As a player is offered the next action of a main or battle phase: the events that expired and the groups of events
+  // that no record holds go, unless a script was given their group, which it may keep until the turn ends.
+  void LetGoOfUnseenEvents();
   void QueueCollectTriggers(TriggerWindow window = {});
   // First offers both players their free-chain continuous effects.
   void QueueCollectTriggersAfterContinuous();

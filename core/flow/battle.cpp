@@ -68,6 +68,7 @@ StepResult BattleUnit::Run() {
 }
 
 StepResult BattleUnit::OfferCommands() {
+  field_.LetGoOfUnseenEvents();
   flow_.select_chains.clear();
   if (!flow_.in_chain_attack) {
     flow_.chain_attacker_id = 0;

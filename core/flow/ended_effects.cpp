@@ -162,10 +162,21 @@ void LetGoOfEndedEffects(DuelField& field) {
   AddDuel(pointed, duel);
   AddLabelsOfThoseThatStay(pointed, duel);
   std::unordered_set<const DuelEffect*> ended;
+  std::vector<DuelEffect*> loose;  // Live, but only scripts may hold them, in the order made.
   for (const auto& effect : duel.effects) {
-    if (effect->IsDeleted() && !pointed.contains(effect.get()) && !field.effects_by_kind.Contains(effect.get())) {
+    if (pointed.contains(effect.get()) || field.effects_by_kind.Contains(effect.get())) continue;
+    if (effect->IsDeleted()) {
       ended.insert(effect.get());
+    } else {
+      loose.push_back(effect.get());
     }
+  }
+  // A full collection reads the whole heap: it is made once enough loose effects have come since the last, as many
+  // again as it left and some more, so that a script that keeps its effects makes it ever more seldom.
+  if (loose.size() >= duel.loose_effects_weighed_at) {
+    const std::vector<DuelEffect*> unreached = duel.script_host.EffectsNoScriptReaches(loose);
+    ended.insert(unreached.begin(), unreached.end());
+    duel.loose_effects_weighed_at = 2 * (loose.size() - unreached.size()) + kLooseEffectsBetweenWeighings;
   }
   if (!ended.empty()) duel.LetGoOfEffects(ended);
 }

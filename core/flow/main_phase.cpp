@@ -61,9 +61,11 @@ class MainPhase {
 
  private:
   StepResult OfferAgain() { return unit_.ContinueAt(MainStep::kOffer); }
+
   bool IsUnder(uint32_t code) { return field_.GetPlayerAffectingEffect(player_, code) != nullptr; }
 
   StepResult Offer() {
+    field_.LetGoOfUnseenEvents();
     const bool is_first = field_.phase == STEP_MAIN1;
     flow_.select_chains.clear();
     FindWaysOut(is_first);
@@ -234,6 +236,16 @@ class MainPhase {
 };
 
 }  // namespace
+
+// No script sees these go, and the rest wait for the turn's start.
+void DuelField::LetGoOfUnseenEvents() {
+  std::erase_if(flow.expired_events, [this](const RaisedEvent& event) {
+    if (event.cards && event.cards->handed_out) return false;
+    duel.LetGoOfHeldGroup(event.cards);
+    return true;
+  });
+  duel.LetGoOfUnseenEventGroups();
+}
 
 void DuelField::QueueIdleCommand() { AddUnit(PROC_IDLE_COMMAND); }
 

@@ -145,7 +145,7 @@ void DuelInstance::CheckMayKeep(const ScriptOwner& owner, size_t bytes) {
     ScriptBudget::RaiseRefusal(library_call_state, kCopiesKeepTooMuch, static_cast<int>(kMostKeptBeyondByCopies >> 10),
                                static_cast<int>(kKeptFreelyByACopy >> 10), static_cast<int>(kKeptLooseByACopy >> 10));
   }
-  if (!kept_objects_.MayKeep(owner, bytes, KeepsForAnother())) {
+  if (!kept_objects_.MayKeep(owner, bytes, KeepsForAnother(), script_host.owners.Running())) {
     ScriptBudget::RaiseRefusal(library_call_state, kNoRoomForObjects);
   }
 }
@@ -241,10 +241,10 @@ HeapOwners::Index DuelInstance::Keep(const ScriptOwner& owner, size_t bytes, boo
   const HeapOwners::Index holding =
       held ? script_host.budget.HoldKept(KeeperOfNewObjects(), bytes) : HeapOwners::kNobody;
   const bool for_copy = KeepsForAnother();
-  kept_objects_.Keep(owner, bytes, holding, for_copy);
+  const ScriptOwner maker = script_host.owners.Running();
+  kept_objects_.Keep(owner, bytes, holding, for_copy, maker);
   if (!for_copy) return holding;
   kept_by_copy_ += bytes;
-  const ScriptOwner maker = script_host.owners.Running();
   if (KeptInCopy* entry = KeptInCopyBy(maker)) {
     entry->kept += bytes;
   } else {
@@ -264,7 +264,11 @@ KeptShare DuelInstance::KeepObject(size_t bytes) {
   const ScriptOwner keeper = ObjectKeeper();
   const std::optional<HeapOwners::Index> holding = ReserveObjectMemory(bytes, /*kept=*/true);
   if (!holding) return {};
-  return {.owner = ScriptOwnerId(keeper), .bytes = bytes, .holding = *holding, .for_copy = KeepsForAnother()};
+  return {.owner = ScriptOwnerId(keeper),
+          .bytes = bytes,
+          .holding = *holding,
+          .for_copy = KeepsForAnother(),
+          .copied = CopiedMaker()};
 }
 
 std::optional<KeptShare> DuelInstance::KeepFor(const ScriptOwner& owner, size_t bytes) {
@@ -282,7 +286,7 @@ std::optional<KeptShare> DuelInstance::KeepFor(const ScriptOwner& owner, size_t 
 
 void DuelInstance::LetGoOfKept(const KeptShare& share) {
   if (share.bytes == 0) return;
-  kept_objects_.Release(share.owner.owner(), share.bytes, share.holding, share.for_copy);
+  kept_objects_.Release(share.owner.owner(), share.bytes, share.holding, share.for_copy, share.copied.owner());
   if (share.holding != HeapOwners::kNobody) script_host.budget.LetGoOfKept(share.holding, share.bytes);
   ReleaseObjectMemory(share.bytes);
 }
@@ -312,15 +316,16 @@ void DuelInstance::ReserveGroupRoom(DuelGroup* group, size_t members) {
 
 void DuelInstance::AddKeptShare(DuelGroup* group, const ScriptOwner& owner, size_t bytes, HeapOwners::Index holding) {
   const bool for_copy = KeepsForAnother();
+  const ScriptOwnerId copied = CopiedMaker();
   for (KeptShare& share : group->kept_shares) {
     if (share.owner.code == owner.code && share.owner.file == owner.file && share.holding == holding &&
-        share.for_copy == for_copy) {
+        share.for_copy == for_copy && share.copied.code == copied.code && share.copied.file == copied.file) {
       share.bytes += bytes;
       return;
     }
   }
   group->kept_shares.push_back(
-      {.owner = ScriptOwnerId(owner), .bytes = bytes, .holding = holding, .for_copy = for_copy});
+      {.owner = ScriptOwnerId(owner), .bytes = bytes, .holding = holding, .for_copy = for_copy, .copied = copied});
 }
 
 void DuelInstance::KeepGroup(DuelGroup* group) {
@@ -346,6 +351,7 @@ DuelGroup* DuelInstance::MakeGroup(size_t reserved_bytes) {
     group->cards.clear();
     group->keep_alive = KeepAlive::kTemporary;
     group->serial = NextGroupSerial();
+    group->handed_out = false;
   }
   group->reserved_bytes = reserved_bytes;
   group->reserved_as_kept = false;
@@ -393,6 +399,15 @@ void DuelInstance::LetGoOfUnheldEventGroups() {
   std::erase_if(event_groups_, [this](DuelGroup* group) {
     if (group->IsDeleted()) return true;
     if (group->holds > 0) return false;
+    LetGoOfHeldGroup(group);
+    return true;
+  });
+}
+
+void DuelInstance::LetGoOfUnseenEventGroups() {
+  std::erase_if(event_groups_, [this](DuelGroup* group) {
+    if (group->IsDeleted()) return true;
+    if (group->holds > 0 || group->handed_out) return false;
     LetGoOfHeldGroup(group);
     return true;
   });

@@ -75,6 +75,9 @@ inline constexpr int64_t kActionEventCap = 50'000;
 // What one call from the core may write and raise: half of the action's, so that a single runaway call is caught
 // by its own bound, and the action's meets only many calls together, of which the one that wrote the most is silenced.
 inline constexpr int64_t kCallShareOfActionOutput = 2;
+// The fewest effects that nothing of the core holds, beyond twice those that the last weighing left, for a turn's start
+// to weigh by a full collection which of them scripts still reach (see LetGoOfEndedEffects).
+inline constexpr size_t kLooseEffectsBetweenWeighings = 64;
 // The most cards that a duel may hold, tokens and cards that a puzzle or a script adds among them. The largest of the
 // same duels holds 202; the core's moves and checks walk the piles, and stay quick within this.
 inline constexpr size_t kDuelCardCap = 5'000;
@@ -128,6 +131,10 @@ class DuelInstance {
   // longer go too, such as those of events that a window dropped. One that an event waiting for the next window holds
   // stays until a turn begins without it.
   void LetGoOfUnheldEventGroups();
+  // As a player is offered the next action of a main phase: the groups of events that no record holds any longer and
+  // that no script was ever given go too. No script can see them, and so they go within the turn, however many a turn
+  // of loops that raise events makes; those given to a script stay until the turn begins, since it may keep them.
+  void LetGoOfUnseenEventGroups();
   // Null and groups that are already deleted are ignored.
   void DeleteGroup(DuelGroup* group);
   // Deletes a group that only its one holder and the records that hold it point at (see GroupHold), and keeps it for
@@ -282,6 +289,9 @@ class DuelInstance {
   std::vector<std::unique_ptr<DuelEffect>> effects;
   CardVector assumed_cards;
   EffectSet copy_discard_effects;  // Refused by a card that is copying effects, and deleted after the copy.
+  // How many effects that nothing of the core holds the turn's start waits for before it weighs which scripts still
+  // reach (see LetGoOfEndedEffects).
+  size_t loose_effects_weighed_at = kLooseEffectsBetweenWeighings;
   // The state of the innermost library function that a script is calling, while there is one.
   lua_State* library_call_state = nullptr;
 
@@ -307,6 +317,11 @@ class DuelInstance {
   // it makes included, or else the copier's while a copy runs, or else the running call's owner's.
   ScriptOwner ObjectKeeper() const;
   bool KeepsForAnother() const { return script_host.budget.copy_keeper().known() || token_maker_.known(); }
+  // While a copy or a token's setup runs, the script whose call makes what it keeps, that of a copy within it included:
+  // what the copies of each script keep for a copier is weighed apart (see kModestKeptByCopies).
+  ScriptOwnerId CopiedMaker() const {
+    return KeepsForAnother() ? ScriptOwnerId(script_host.owners.Running()) : ScriptOwnerId();
+  }
   void BeginCopyKeeping();
   void EndCopyKeeping();
   // Counts what was checked among the owner's kept objects, and the copy's, and in its holding unless not `held`.

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -27,12 +28,19 @@ inline constexpr size_t kKeptObjectMemoryCap = kScriptMemoryCap / 4;
 // effects: this is over nine times that. What the copies of other cards' scripts keep for a copier is on its account
 // beside its own, and draws on the reserve within a smaller share of their own (kModestKeptByCopies): however much the
 // scripts that an honest card copies keep, what it keeps itself still draws on the reserve. Filling the reserve takes
-// over a hundred cards or files full on both counts, more distinct scripts than the decks of a duel hold.
+// over eighty cards or files full on both counts (see kModestKeptByAllCopies), more distinct scripts than the decks
+// of a duel hold.
 inline constexpr size_t kModestKeptObjects = size_t{256} << 10;
-// What the copies may keep for a copier and still draw on the reserve: two copies that keep what each may freely (see
-// kKeptFreelyByACopy), or over twenty-five of the largest shipped setup. A share as large as the copier's own would let
-// each script draw twice as much on the reserve, and seventy scripts, fewer than a deck holds, fill it.
+// What the copies of one script may keep for a copier and still draw on the reserve: two copies that keep what each may
+// freely (see kKeptFreelyByACopy), or over twenty-five of the largest shipped setup. It is a share for each script
+// that the copier takes, as copies or as tokens, so that the copies of one hostile script, however many, never use up
+// what the copies of an honest one may draw: what its setups ask for is its own.
 inline constexpr size_t kModestKeptByCopies = size_t{64} << 10;
+// What the copies of all the scripts that a copier takes may keep for it and still draw on the reserve: two scripts'
+// shares at their fullest, or fifty of the largest shipped setup. A copier that takes more, as a hostile one taking
+// script after script of the card pool may, draws on the open half beyond it, as any owner that keeps much does:
+// else five hundred distinct scripts at their fullest, taken by one card, would fill the reserve.
+inline constexpr size_t kModestKeptByAllCopies = 2 * kModestKeptByCopies;
 // What one copy of another card's effects may keep on the copier's account (see DuelInstance::CopyKeeper). The most
 // that a shipped card's setup script keeps is 2.5 KB, five effects, and the most that one card keeps in all is about 27
 // KB: this is over twelve times the one and above the other, and a card keeps two such copies within the share of its
@@ -58,11 +66,14 @@ class KeptObjects {
  public:
   // Whether `owner` may keep `bytes` more: the owners that keep little draw on the whole share, the others on its open
   // half. Nobody's call keeps little.
-  // What a copy keeps for its copier (`for_copy`) is weighed by what the copies have kept for it.
-  bool MayKeep(const ScriptOwner& owner, size_t bytes, bool for_copy) const;
+  // What a copy of the `copied` script keeps for its copier (`for_copy`) is weighed by what the copies of that script
+  // have kept for it, and by what the copies of all scripts have.
+  bool MayKeep(const ScriptOwner& owner, size_t bytes, bool for_copy, const ScriptOwner& copied = {}) const;
   // Which of the budget's holdings counts them too (see ScriptBudget::HoldKept).
-  void Keep(const ScriptOwner& owner, size_t bytes, HeapOwners::Index holding, bool for_copy);
-  void Release(const ScriptOwner& owner, size_t bytes, HeapOwners::Index holding, bool for_copy);
+  void Keep(const ScriptOwner& owner, size_t bytes, HeapOwners::Index holding, bool for_copy,
+            const ScriptOwner& copied = {});
+  void Release(const ScriptOwner& owner, size_t bytes, HeapOwners::Index holding, bool for_copy,
+               const ScriptOwner& copied = {});
   // The field is reloaded: everything it kept is gone. Answers what each holding counted of it, to be let go of.
   std::vector<std::pair<HeapOwners::Index, size_t>> Clear();
 
@@ -85,6 +96,8 @@ class KeptObjects {
   };
 
   std::unordered_map<uint64_t, Kept> by_owner_;  // Looked up, and walked only to let go of all at once.
+  // Of what copies kept for each copier, by the copied script: the copier's key, then the script's. Only looked up.
+  std::map<std::pair<uint64_t, uint64_t>, size_t> for_copies_of_;
   size_t total_ = 0;
   size_t most_ = 0;
   size_t most_for_copies_ = 0;

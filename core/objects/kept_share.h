@@ -12,7 +12,8 @@ struct KeptShare {
   ScriptOwnerId owner;
   size_t bytes = 0;                                 // None when nothing was counted.
   HeapOwners::Index holding = HeapOwners::kNobody;  // That counts it (see ScriptBudget::HoldKept).
-  bool for_copy = false;                            // Kept by a copy of another script for its copier.
+  bool for_copy = false;                            // Kept by a copy of another script for its copier,
+  ScriptOwnerId copied;                             // by that script's call.
 };
 
 }  // namespace vantor

@@ -9,6 +9,7 @@
 #include <lua.hpp>
 #include <new>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "core/objects/card.h"
@@ -412,6 +413,78 @@ void ScriptHost::UnregisterEffect(DuelEffect* effect) {
 
 void ScriptHost::UnregisterGroup(DuelGroup* group) { Unregister(*group); }
 
+namespace {
+
+// What of an effect the registry holds for it: its handle, then its functions.
+std::vector<ScriptRef*> RefsOf(DuelEffect& effect) {
+  std::vector<ScriptRef*> refs = {&effect.script_ref, &effect.condition, &effect.cost, &effect.target,
+                                  &effect.operation};
+  if (effect.IsValueFunction()) refs.push_back(&effect.value);
+  return refs;
+}
+
+}  // namespace
+
+std::vector<DuelEffect*> ScriptHost::EffectsNoScriptReaches(const std::vector<DuelEffect*>& effects) {
+  std::vector<DuelEffect*> weighed;
+  for (DuelEffect* effect : effects) {
+    // The host's questions take references of their own, which they let go of as they end.
+    if (std::ranges::all_of(RefsOf(*effect), [](const ScriptRef* ref) { return *ref >= 0; })) weighed.push_back(effect);
+  }
+  if (weighed.empty()) return {};
+  lua_State* state = RunnableState();
+  {
+    const ScriptBudget::CoreAllocation core_allocation(budget);
+    // Each handle keeps the table of its effect's handle and functions alive, and nothing else does.
+    lua_createtable(state, 0, static_cast<int>(weighed.size()));
+    lua_createtable(state, 0, 1);
+    lua_pushliteral(state, "k");
+    lua_setfield(state, -2, "__mode");
+    lua_setmetatable(state, -2);
+    for (DuelEffect* effect : weighed) {
+      const std::vector<ScriptRef*> refs = RefsOf(*effect);
+      lua_rawgeti(state, LUA_REGISTRYINDEX, effect->script_ref);
+      lua_createtable(state, static_cast<int>(refs.size()), 0);
+      for (size_t at = 0; at < refs.size(); ++at) {
+        if (*refs[at] == 0) continue;
+        lua_rawgeti(state, LUA_REGISTRYINDEX, *refs[at]);
+        lua_rawseti(state, -2, static_cast<lua_Integer>(at + 1));
+        lua_pushboolean(state, 0);
+        lua_rawseti(state, LUA_REGISTRYINDEX, *refs[at]);
+      }
+      lua_rawset(state, -3);
+    }
+  }
+  budget.CollectOffCalls(state);
+  std::unordered_set<const ScriptObject*> reached;  // Only looked up.
+  lua_pushnil(state);
+  while (lua_next(state, -2) != 0) {
+    const ScriptHandle* handle = ToScriptHandle(state, -2);
+    auto* effect = static_cast<DuelEffect*>(handle->object);
+    reached.insert(effect);
+    const std::vector<ScriptRef*> refs = RefsOf(*effect);
+    for (size_t at = 0; at < refs.size(); ++at) {
+      if (*refs[at] == 0) continue;
+      lua_rawgeti(state, -1, static_cast<lua_Integer>(at + 1));
+      lua_rawseti(state, LUA_REGISTRYINDEX, *refs[at]);
+    }
+    lua_pop(state, 1);
+  }
+  lua_pop(state, 1);
+  std::vector<DuelEffect*> unreached;
+  for (DuelEffect* effect : weighed) {
+    if (reached.contains(effect)) continue;
+    // The handle went with the collection: nothing of it is left to mark.
+    effect->handle_ = nullptr;
+    ++effect->generation_;
+    for (ScriptRef* ref : RefsOf(*effect)) ReleaseRef(*ref);
+    effect->property &= ~EFP_VALUE_IS_FUNCTION;
+    effect->value = 0;
+    unreached.push_back(effect);
+  }
+  return unreached;
+}
+
 ScriptRef ScriptHost::CloneRef(ScriptRef ref) {
   if (ref == 0) return 0;
   lua_State* state = RunnableState();
@@ -631,6 +704,15 @@ int PushRefOrNil(lua_State* state, ScriptRef ref) {
 void PushCardObject(lua_State* state, const DuelCard* card) { PushScriptObject(state, card); }
 
 void PushEffectObject(lua_State* state, const DuelEffect* effect) { PushScriptObject(state, effect); }
+
+void PushScriptObject(lua_State* state, const ScriptObject* object) {
+  if (!object || object->IsDeleted()) {
+    lua_pushnil(state);
+    return;
+  }
+  if (!object->handed_out && !object->duel.script_host.InHostQuery()) object->handed_out = true;
+  PushRefOrNil(state, object->script_ref);
+}
 
 void PushGroupObject(lua_State* state, const DuelGroup* group) { PushScriptObject(state, group); }
 

@@ -56,6 +56,12 @@ class ScriptHost {
   void UnregisterCard(DuelCard* card);
   void UnregisterEffect(DuelEffect* effect);
   void UnregisterGroup(DuelGroup* group);
+  // Of `effects`, which nothing of the core holds but their handles and functions, those that no script can reach any
+  // more, itself or through a function that it can call: a full collection decides, with the effects' own handles and
+  // functions held only for as long as their handles are reached. Their handles are gone with what they held, and the
+  // effects are left for the caller to let go of. Scripts cannot make weak tables or finalizers, so what is reached is
+  // the same in a room and its replay.
+  std::vector<DuelEffect*> EffectsNoScriptReaches(const std::vector<DuelEffect*>& effects);
 
   // References to functions. 0 clones to 0 and releases nothing.
   ScriptRef CloneRef(ScriptRef ref);
@@ -369,9 +375,7 @@ DuelInstance& GetDuelOfState(lua_State* state);
 // Pushes what the reference holds, and answers its type.
 int PushRefOrNil(lua_State* state, ScriptRef ref);
 // Null and deleted objects push nil.
-inline void PushScriptObject(lua_State* state, const ScriptObject* object) {
-  PushRefOrNil(state, object ? object->script_ref : 0);
-}
+void PushScriptObject(lua_State* state, const ScriptObject* object);
 void PushCardObject(lua_State* state, const DuelCard* card);
 void PushEffectObject(lua_State* state, const DuelEffect* effect);
 void PushGroupObject(lua_State* state, const DuelGroup* group);

@@ -382,6 +382,9 @@ class ScriptBudget : private CollationCharges {
   // A full collection of Lua's own, off the duel's course, for what reads the heap it leaves: the questions' strings
   // lie in Lua's table of strings while it runs (see QuestionStrings).
   void CollectNow(lua_State* state);
+  // A full collection at a moment of the duel's course outside any call, for the core to learn what scripts can still
+  // reach: it reads the heap as any other of the duel's collections does.
+  void CollectOffCalls(lua_State* state) { Collect(state); }
   // The budget of the interpreter that `state` is a thread of, and the same where an interpreter may have none.
   static ScriptBudget& Of(lua_State* state);
   static ScriptBudget* Find(lua_State* state);

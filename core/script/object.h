@@ -40,6 +40,9 @@ class ScriptObject {
 
   DuelInstance& duel;
   ScriptRef script_ref = 0;  // The object's one handle.
+  // Whether its handle has been given to a script of the duel's course, which may keep it: one that never was is seen
+  // by no script, whatever the host's questions were given.
+  mutable bool handed_out = false;
 
  protected:
   ScriptObject(DuelInstance& owner, ObjectKind kind) : duel(owner), kind_(kind) {}

@@ -55,6 +55,19 @@ TEST_P(EventGroupsOfLoops, AreNoMoreAfterEightTurnsThanAfterTwo) {
   EXPECT_EQ(groups.back(), groups[1]) << ::testing::PrintToString(groups);
 }
 
+// The same loops, five times in one main phase. The groups that no script was given used to stay until the turn ended,
+// counted against the cap while they stayed.
+TEST_P(EventGroupsOfLoops, AreNoMoreAfterTheFifthActionOfATurnThanAfterTheSecond) {
+  Start();
+  std::vector<size_t> groups;
+  for (int action = 0; action < 5; ++action) {
+    Resolve(GetParam().script);
+    groups.push_back(Groups());
+  }
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_EQ(groups.back(), groups[1]) << ::testing::PrintToString(groups);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Kinds, EventGroupsOfLoops,
     ::testing::Values(
@@ -75,6 +88,25 @@ INSTANTIATE_TEST_SUITE_P(
                  "Duel.SetOperationInfo(0, CATEGORY_TOHAND, Find(102), 1, 0, 0)"}),
     [](const ::testing::TestParamInfo<LoopCase>& info) { return std::string(info.param.name); });
 
+// Three monsters attack in one battle phase, and at each attack a card raises two thousand events. The groups that no
+// script was given go between the attacks: they used to stay until the turn ended, two thousand more at each attack.
+TEST_F(EventGroups, OfEventsRaisedAtEachAttackAreNoMoreAfterTheThirdThanAfterTheSecond) {
+  Field(0, Monster(107).With(R"(
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_ATTACK_DECLARED, range = ZONE_MONSTER, operation = function()
+              for i = 1, 2000 do Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, i) end
+            end}))"));
+  Start();
+  std::vector<size_t> groups;
+  for (const uint32_t attacker : {101, 102, 107}) {
+    Attack(attacker);
+    groups.push_back(Groups());
+  }
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_GT(groups[0], size_t{2000});
+  // The group of each attack's own event, which the card was given, stays until the turn ends.
+  EXPECT_LE(groups.back(), groups[1] + 1) << ::testing::PrintToString(groups);
+}
+
 // A procedure that summons a group, here of no monster, once a turn: its group and the group that its operation
 // fills each stayed until the duel ended.
 TEST_F(EventGroups, AProcedureThatSummonsAGroupLeavesNoGroupsBehind) {
@@ -85,15 +117,18 @@ TEST_F(EventGroups, AProcedureThatSummonsAGroupLeavesNoGroupsBehind) {
   EXPECT_THAT(debug_texts, ::testing::SizeIs(8));
 }
 
-// A record that the core let the group of go before it: a copy of an event, kept past two turns while loops made and
-// let go of thousands of groups, finds its group deleted, never a group made since with its memory.
+// A record that the core let the group of go before it: a copy of an event, whose group a script was given so that it
+// stays until the turn ends, kept past two turns while loops made and let go of thousands of groups, finds its group
+// deleted, never a group made since with its memory.
 TEST_F(EventGroups, ARecordThatOutlivesItsGroupFindsItDeleted) {
+  Field(0, Monster(105).With("Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE + 1, "
+                             "range = ZONE_MONSTER, operation = function() end})"));
   Start();
-  Resolve("Duel.RaiseEvent(Find(101), EVC_CUSTOM_BASE, nil, 0, tp, tp, 0)");
+  Resolve("Duel.RaiseEvent(Find(101), EVC_CUSTOM_BASE + 1, nil, 0, tp, tp, 0)");
   std::vector<RaisedEvent> kept;
   for (const EventList* events : {&duel()->field->flow.expired_events, &duel()->field->flow.new_events}) {
     for (const RaisedEvent& event : *events) {
-      if (event.code == EVC_CUSTOM_BASE) kept.push_back(event);
+      if (event.code == EVC_CUSTOM_BASE + 1) kept.push_back(event);
     }
   }
   ASSERT_THAT(kept, ::testing::SizeIs(1));

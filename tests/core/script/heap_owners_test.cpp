@@ -584,7 +584,8 @@ TEST_F(HeapHoldings, RepeatedCopiesOfAHoardingSetupSilenceTheCopiedScript) {
 // hold little would have granted it.
 TEST_F(HeapHoldings, TheObjectsThatACardKeepsAreInItsHolding) {
   Field(0, Monster(103).With(R"(
-    for i = 1, 2000 do Effect.CreateEffect(c) end
+    HOARD = {}
+    for i = 1, 2000 do HOARD[i] = Effect.CreateEffect(c) end
     Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER,
             operation = function() KEPT = ('y'):rep(100000) end}))"));
   Start();
@@ -726,6 +727,110 @@ INSTANTIATE_TEST_SUITE_P(
                                         "HOLD:SetLabelObject(ENDED)",
                                         "HOLD:Reset()"},
                       EndedEffectHolder{"c:CreateEffectRelation(ENDED)", "c:ClearEffectRelation()"}));
+
+// At each standby of twenty turns, a card makes a hundred effects that it never registers. Those that no script can
+// reach any more go as a turn begins, with what they kept: they used to stay until the duel ended, 50 KB of the card's
+// kept objects a turn, so that a card answering a hostile card's events grew without end. Those that a script can
+// still reach, itself or through a function that it can call, stay and work, and so does one that only the core holds.
+struct UnregisteredEffect {
+  const char* name;
+  const char* makes;  // Runs a hundred times a turn, with `c` the card.
+  bool stays;
+  const char* check;  // Of those that stay, after the turns, and its answer.
+  const char* answer;
+};
+
+class UnregisteredEffects : public HeapHoldings, public ::testing::WithParamInterface<UnregisteredEffect> {};
+
+TEST_P(UnregisteredEffects, GoOnceNoScriptCanReachThem) {
+  const auto& [name, makes, stays, check, answer] = GetParam();
+  Field(0, Monster(101).With(std::string(R"(
+    KEPT, OPS = {}, {}
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+            operation = function() for i = 1, 100 do )") +
+                             makes + " end end})"));
+  Start();
+  EndTurn();
+  EndTurn();
+  ASSERT_THAT(TakeScriptErrors(), IsEmpty());
+  const size_t kept = duel()->kept_objects().KeptBy({.code = 101});
+  const size_t effects = duel()->effects.size();
+  for (int turn = 0; turn < 20; ++turn) EndTurn();
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  if (stays) {
+    EXPECT_EQ(duel()->effects.size(), effects + 2000);
+    EXPECT_EQ(duel()->kept_objects().KeptBy({.code = 101}), kept + 2000 * kEffectMemory);
+  } else {
+    EXPECT_EQ(duel()->effects.size(), effects);
+    EXPECT_EQ(duel()->kept_objects().KeptBy({.code = 101}), kept);
+  }
+  if (*check) {
+    EXPECT_EQ(Eval(check), answer);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Makes, UnregisteredEffects,
+    ::testing::Values(
+        UnregisteredEffect{"Dropped", "local e = Effect.CreateEffect(c)  e:SetLabelObject(c)", false, "", ""},
+        // Its own function holds it, and only it holds its function.
+        UnregisteredEffect{"HeldByItsOwnFunction",
+                           "local e = Effect.CreateEffect(c)  e:SetOperation(function() return e end)", false, "", ""},
+        UnregisteredEffect{"KeptInATable", "KEPT[#KEPT + 1] = Effect.CreateEffect(c)  KEPT[#KEPT]:SetCode(901)", true,
+                           "#KEPT, KEPT[1]:GetCode(), KEPT[1]:GetOwner() == Find(101)", "2300 901 true"},
+        UnregisteredEffect{"ReachedThroughAFunction",
+                           "local e = Effect.CreateEffect(c)  e:SetCode(902)  OPS[#OPS + 1] = function() return e end  "
+                           "e:SetOperation(OPS[#OPS])",
+                           true, "OPS[1]():GetCode(), OPS[1]():GetOperation() == OPS[1]", "902 true"},
+        // Only a registered effect's label holds the first of them.
+        UnregisteredEffect{"HeldByTheCoreAlone",
+                           "if not HOLDER then HOLDER = Add(c, {code = 903})  "
+                           "HOLDER:SetLabelObject(Effect.CreateEffect(c))  HOLDER:GetLabelObject():SetCode(904) end  "
+                           "local e = Effect.CreateEffect(c)",
+                           false, "HOLDER:GetLabelObject():GetCode(), HOLDER:GetLabelObject():GetOwner() == Find(101)",
+                           "904 true"},
+        UnregisteredEffect{"ReplacedEachTurn", "if i == 1 then KEPT = {} end  KEPT[i] = Effect.CreateEffect(c)", false,
+                           "#KEPT, KEPT[100]:GetOwner() == Find(101)", "100 true"}),
+    [](const ::testing::TestParamInfo<UnregisteredEffect>& info) { return std::string(info.param.name); });
+
+// An effect that a card makes and never registers is held by the core alone, in one of its odder places, and by no
+// script: it stays through the turns' weighings of a hundred loose effects a turn, and is read back where it is held.
+// Were it freed, what holds it would read freed memory, or take a new effect made in its place for it.
+struct CoreHolder {
+  const char* name;
+  const char* holds;  // With `e` the effect and `c` the card 101; 102 lies beside it.
+  const char* check;  // After the turns, and its answer.
+  const char* answer;
+};
+
+class UnregisteredEffectsInTheCore : public HeapHoldings, public ::testing::WithParamInterface<CoreHolder> {};
+
+TEST_P(UnregisteredEffectsInTheCore, StayWhileTheCoreHoldsThem) {
+  const auto& [name, holds, check, answer] = GetParam();
+  Field(0, Monster(101).With(R"(
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+            operation = function() for i = 1, 100 do Effect.CreateEffect(c) end end}))"));
+  Field(0, Monster(102));
+  Start();
+  Resolve(std::string("local c, e = Find(101), Effect.CreateEffect(Find(101))  e:SetCode(905)  ") + holds);
+  for (int turn = 0; turn < 6; ++turn) EndTurn();
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_EQ(Eval(check), answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Holders, UnregisteredEffectsInTheCore,
+    ::testing::Values(
+        CoreHolder{"TheLabelOfALooseLabel",
+                   "local l = Effect.CreateEffect(c)  l:SetLabelObject(e)  Add(c, {code = 906}):SetLabelObject(l)",
+                   "Find(101):IsHasEffect(906):GetLabelObject():GetLabelObject():GetCode()", "905"},
+        CoreHolder{
+            "TheLabelOfAnEndedEffectThatStays",
+            "local r = Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER, "
+            "reset = RSTF_AT_PHASE | STEP_END, operation = function() Duel.Destroy(Find(102), WHY_EFFECT) end})  "
+            "r:SetLabelObject(e)  Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)",
+            "Find(102):GetReasonEffect(), Find(102):IsLocation(ZONE_GRAVE)", "nil true"}),
+    [](const ::testing::TestParamInfo<CoreHolder>& info) { return std::string(info.param.name); });
 
 // A card relates itself to three thousand effects and lets all but one go again. Its tables of relations give back
 // the places that the others counted, which they used to keep, uncounted, until the duel ended: a card after another,

@@ -1,5 +1,6 @@
 // The references that a host's question takes, which a replay never takes, are freed when the question ends: the duel's
 // next references must get the numbers and the registry's room that they get in its replay.
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -7,6 +8,7 @@
 #include <lua.hpp>
 #include "core/objects/core_api.h"
 #include "core/objects/duel.h"
+#include "core/objects/group.h"
 #include "core/objects/script_host.h"
 #include "core/script/budget.h"
 #include "tests/support/duel/room_and_replay.h"
@@ -39,6 +41,33 @@ TEST(SteadyRefsOfARoom, TheDuelsNextReferencesAreTheSameWhetherTheHostAskedOrNot
   });
   EXPECT_EQ(shown[0].first, shown[1].first);
   EXPECT_EQ(shown[0].second, shown[1].second);
+}
+
+// The host asks while a summon's event waits for answers, and only its question looks at the event's group: a value
+// function that may not write, as a question's may not, takes it. The duel lets go of the group between the actions as
+// it does in its replay, where nobody was given it, and the events of two actions after it take the same groups in
+// both: had the question's look kept it until the turn ended, the room would hold one more.
+TEST(SteadyRefsOfARoom, AnEventGroupThatOnlyAQuestionWasGivenGoesAsInTheReplay) {
+  const auto shown = InReplayAndRoom([](RoomOrReplay& run) {
+    run.Field(0, Monster(101, 1900).With(R"(
+      Add(c, {code = EFC_UPDATE_ATTACK, value = function(e)
+                if not pcall(function() WRITES = true end) then Duel.CheckEvent(EVC_SUMMON_SUCCESS, true) end
+                return 0
+              end})
+      Add(c, {type = EFT_QUICK_OPTIONAL, code = EVC_FREE_CHAIN, range = ZONE_MONSTER, operation = function() end}))"));
+    run.Hand(0, Monster(111));
+    run.Start();
+    run.Summon(111);
+    run.Await(DMSG_PROMPT_CHAIN);
+    run.Ask();
+    run.PassAll();
+    run.Resolve("for i = 1, 300 do Duel.RaiseEvent(Find(101), EVC_CUSTOM_BASE, nil, 0, 0, 0, i) end");
+    run.Resolve("for i = 1, 300 do Duel.RaiseEvent(Find(101), EVC_CUSTOM_BASE, nil, 0, 0, 0, i) end");
+    run.EndTurn();
+    EXPECT_THAT(run.TakeScriptErrors(), IsEmpty());
+    return run.duel()->groups.size();
+  });
+  EXPECT_EQ(shown[0], shown[1]);
 }
 
 }  // namespace

@@ -307,6 +307,64 @@ INSTANTIATE_TEST_SUITE_P(Setups, RepeatedCopies,
                                            RepeatedCopy{.effects = 54, .keeps = kNowhere, .silenced = true},
                                            RepeatedCopy{.effects = 54, .keeps = kOnItsCard, .silenced = false}));
 
+// An honest card takes two hostile scripts twice each, as tokens or as copies of their effects, and each setup keeps
+// 44 effects on the card that it sets up, within what a copy keeps freely; then the stage keeps the open half of the
+// share. What the copies of each script keep for the copier is that script's share, not the copier's: the card still
+// takes an honest script whose setup keeps one effect. Together the hostile setups used to fill the copier's share for
+// copies, and the honest setup was refused.
+class ScriptsThatACardTakes : public DuelTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ScriptsThatACardTakes, KeepForItOnTheirOwnShares) {
+  for (const uint32_t hostile : {101, 103}) Define(Monster(hostile).With("for i = 1, 44 do Add(c, {code = 900}) end"));
+  Define(Monster(105).With(R"(
+    local ok, err = pcall(function() Add(c, {code = 902}) end)
+    Note(ok and 'kept' or err))"));
+  Field(0, Monster(102).With(std::string(R"(
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER,
+            operation = function(e, tp, eg, ep, ev) )") +
+                             GetParam() + " end})"));
+  Start();
+  for (const int hostile : {101, 101, 103, 103}) {
+    Resolve("Duel.RaiseEvent(Find(102), EVC_CUSTOM_BASE, nil, 0, 0, 0, " + std::to_string(hostile) + ")");
+  }
+  Resolve("local c = Find(102)  Note(select(2, pcall(function() while true do Effect.CreateEffect(c) end end)))");
+  Resolve("Duel.RaiseEvent(Find(102), EVC_CUSTOM_BASE, nil, 0, 0, 0, 105)");
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_THAT(debug_texts, ElementsAre(HasSubstr(kNoRoom), "kept"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Takes, ScriptsThatACardTakes,
+                         ::testing::Values("Duel.CreateToken(tp, ev)", "e:GetHandler():CopyEffect(ev, 0, 1)"));
+
+// A card takes six scripts, each of whose setups keeps 60 effects on it, within what a copy keeps freely: more than
+// the copies of all scripts may keep for one copier on the reserve. Once the stage keeps the open half of the share,
+// the copier's next copy is refused, even of a script whose setup keeps one effect, and a card that keeps its own
+// little still keeps it. Script after script, a copier used to draw on the whole share without end.
+TEST_F(ScriptsThatACardTakes, AllTogetherKeepForItNoMoreThanTheirShareOnTheReserve) {
+  for (uint32_t code = 111; code <= 116; ++code)
+    Define(Monster(code).With("for i = 1, 60 do Add(c, {code = 900}) end"));
+  const char* keeps_one = R"(
+    local ok, err = pcall(function() Add(c, {code = 902}) end)
+    Note(ok and 'kept' or err))";
+  Define(Monster(105).With(keeps_one));
+  Field(0, Monster(102).With(R"(
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER,
+            operation = function(e, tp, eg, ep, ev) e:GetHandler():CopyEffect(ev, 0, 1) end}))"));
+  Field(0, Monster(104).With(std::string(R"(
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE + 1, range = ZONE_MONSTER,
+            operation = function(e) local c = e:GetHandler() )") +
+                             keeps_one + " end})"));
+  Start();
+  for (int code = 111; code <= 116; ++code) {
+    Resolve("Duel.RaiseEvent(Find(102), EVC_CUSTOM_BASE, nil, 0, 0, 0, " + std::to_string(code) + ")");
+  }
+  Resolve("local c = Find(102)  Note(select(2, pcall(function() while true do Effect.CreateEffect(c) end end)))");
+  Resolve("Duel.RaiseEvent(Find(102), EVC_CUSTOM_BASE, nil, 0, 0, 0, 105)");
+  Resolve("Duel.RaiseEvent(Find(104), EVC_CUSTOM_BASE + 1, nil, 0, 0, 0, 0)");
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_THAT(debug_texts, ElementsAre(HasSubstr(kNoRoom), HasSubstr(kNoRoom), "kept"));
+}
+
 // An honest card copies, at each standby of twenty turns, a hostile setup that keeps on the copier nearly what a copy
 // may keep freely, until the end of the turn. What each copy kept goes with its effects: the copier keeps what one copy
 // keeps, where it used to keep what they all did, past an honest card's share by the tenth copy. A setup that resets

@@ -14,11 +14,16 @@ namespace vantor {
 class RoomOrReplay : public DuelTest {
  public:
   explicit RoomOrReplay(bool room) : room_(room) {}
+  using DuelTest::Await;
+  using DuelTest::EndTurn;
   using DuelTest::Eval;
   using DuelTest::Field;
+  using DuelTest::Hand;
+  using DuelTest::PassAll;
   using DuelTest::Resolve;
   using DuelTest::RunLua;
   using DuelTest::Start;
+  using DuelTest::Summon;
   using DuelTest::TakeScriptErrors;
   void TestBody() override {}
 
