@@ -416,6 +416,7 @@ class ScriptBudget : private CollationCharges {
     ScriptRun run = 0;      // Its run, once an event started it or it raised one (see ScriptRun).
     bool watchful = false;  // As its call was when it last yielded (see kScriptLongString).
     int64_t own_from = 0;   // As its call's was when it last yielded (see Call::own_from).
+    uint64_t own_in_overtime = 0;  // As its call's was then (see Call::own_in_overtime).
   };
 
   // Scripts run only inside one of these. The outermost is a call from the core: it starts a fresh count for its
@@ -815,6 +816,12 @@ class ScriptBudget : private CollationCharges {
     // overtime, `used` may reach `own_stop` and no more (see kScriptOvertimeOwnCallBudget); elsewhere there is none.
     int64_t own_from = 0;
     int64_t own_stop = kNoOwnStop;
+    // What the innermost call may spend of its own in the overtime: the whole bound, or, for a call that its caller
+    // gave the core (see OwnFrame::given), what its caller has left of it.
+    int64_t own_allowance = kScriptOvertimeOwnCallBudget;
+    ScriptOwnerId owner;  // Of the innermost call's function.
+    // The overtime that its own counts in (see overtimes_begun_): what it spent before that overtime began is left out.
+    uint64_t own_in_overtime = 0;
     // What this thread's orderings had collated as the call last charged them (see CollatedSoFar).
     Collated collated_seen;
   };
@@ -1021,8 +1028,10 @@ class ScriptBudget : private CollationCharges {
   bool SpendNearTheBounds(int64_t instructions);
   // Sets where the innermost call's own spending stops it: in the action's overtime alone.
   void SetOwnStop();
-  // The innermost call that the core made within the call ends: what it spent is no part of its caller's own.
+  // The innermost call that the core made within the call ends: what it spent is no part of its caller's own, but
+  // for what it spent of its own where the caller gave it.
   void LeaveOwnFrame();
+  size_t GivenCallsOpen() const;
   void NoteOwnSpent(int64_t own) {
     if (in_host_query()) return;
     largest_own_call_ = std::max(largest_own_call_, own);
@@ -1178,14 +1187,23 @@ class ScriptBudget : private CollationCharges {
   int64_t largest_call_ = 0;
   int64_t largest_action_ = 0;
   int64_t largest_card_action_ = 0;
-  // Of each caller of a call that the core made within the call, the innermost last: its Call::own_from, and what the
-  // call had spent as the one within it began.
+  // Of each caller of a call that the core made within the call, the innermost last: its Call::own_from,
+  // own_allowance and owner, what the call had spent as the one within it began, and whether the one within it is a
+  // function of the caller's own card or file (a filter that it gave, a library function given as one, a value of its
+  // own card's), which the caller asked the core to call: what that spends of its own is its caller's own as well.
   struct OwnFrame {
     int64_t own_from = 0;
     int64_t used = 0;
+    int64_t own_allowance = 0;
+    ScriptOwnerId owner;
+    bool given = false;
   };
   std::vector<OwnFrame> own_from_of_callers_;
   int setups_ = 0;  // Setups in progress.
+  // The overtimes begun over the interpreter's life: what a call spent of its own before the one that runs began is
+  // no part of what it may spend of its own in it.
+  uint64_t overtimes_begun_ = 0;
+  void CountOwnFromNow();
   int64_t largest_own_call_ = 0;
   int64_t largest_own_call_outside_setups_ = 0;
 };
