@@ -401,15 +401,15 @@ void ScriptBudget::Enter(lua_State* state, Spent* coroutine, const ScriptFunctio
   if (call_.depth++ > 0) {
     const ScriptOwnerId owner(function.owner);
     const bool given = !in_host_query() && function.owner.known() && owner.code == call_.owner.code &&
-                       owner.file == call_.owner.file;
+                       owner.file == call_.owner.file && ++call_.given_calls > kScriptOwnGivenCallsLeftOut;
     own_from_of_callers_.push_back({.own_from = call_.own_from,
                                     .used = call_.used,
                                     .own_allowance = call_.own_allowance,
                                     .owner = call_.owner,
                                     .given = given});
     const int64_t callers_left = call_.own_allowance - (call_.used - call_.own_from);
-    call_.own_allowance = given ? std::clamp<int64_t>(callers_left, 0, kScriptOvertimeOwnCallBudget)
-                                : kScriptOvertimeOwnCallBudget;
+    call_.own_allowance =
+        given ? std::clamp<int64_t>(callers_left, 0, kScriptOvertimeOwnCallBudget) : kScriptOvertimeOwnCallBudget;
     call_.owner = owner;
     call_.own_from = call_.used;
     SetOwnStop();
@@ -430,10 +430,14 @@ void ScriptBudget::Enter(lua_State* state, Spent* coroutine, const ScriptFunctio
     call_.watchful = coroutine->watchful;
     call_.own_from = coroutine->own_from;
     call_.own_in_overtime = coroutine->own_in_overtime;
+    call_.given_calls = coroutine->given_calls;
+    call_.resumes = coroutine->resumes + 1;
   }
   if (call_.own_in_overtime != overtimes_begun_) {
     call_.own_from = call_.used;
     call_.own_in_overtime = overtimes_begun_;
+    call_.given_calls = 0;
+    call_.resumes = 0;
   }
   own_from_of_callers_.clear();
   SetOwnStop();
@@ -458,7 +462,7 @@ void ScriptBudget::Enter(lua_State* state, Spent* coroutine, const ScriptFunctio
   // yielded for, is: a fixed cost for each yield, whatever the core's walks of the events that came of it cost, which
   // other cards' effects decide.
   const int64_t cost = resumed ? kScriptResumeCost : coroutine ? kScriptCoroutineStartCost : kScriptCallCost;
-  if (!resumed) call_.own_from += cost;
+  if (!resumed || call_.resumes <= kScriptOwnResumesLeftOut) call_.own_from += cost;
   SetOwnStop();
   if (!Charge(cost)) Arm(state, 1);
 }
@@ -477,6 +481,10 @@ void ScriptBudget::Leave(Spent* coroutine, int64_t caller_used) {
     return;
   }
   NoteOwnSpent(call_.used - call_.own_from);
+  if (setups_ == 0 && action_.open && !in_host_query()) {
+    most_given_calls_ = std::max(most_given_calls_, call_.given_calls);
+    most_resumes_ = std::max(most_resumes_, call_.resumes);
+  }
   EndCall();
   memory_.question_out_of_memory = false;
   RenewReadingAfterCall();
@@ -491,6 +499,8 @@ void ScriptBudget::Leave(Spent* coroutine, int64_t caller_used) {
     coroutine->watchful = call_.watchful;
     coroutine->own_from = call_.own_from;
     coroutine->own_in_overtime = call_.own_in_overtime;
+    coroutine->given_calls = call_.given_calls;
+    coroutine->resumes = call_.resumes;
   }
   call_.spent = false;
   call_.spent_by_pool = false;
@@ -569,6 +579,8 @@ void ScriptBudget::CountOwnFromNow() {
   call_.own_from = call_.used;
   call_.own_allowance = kScriptOvertimeOwnCallBudget;
   call_.own_in_overtime = overtimes_begun_;
+  call_.given_calls = 0;
+  call_.resumes = 0;
   for (OwnFrame& frame : own_from_of_callers_) {
     frame.own_from = frame.used;
     frame.own_allowance = kScriptOvertimeOwnCallBudget;

@@ -229,7 +229,8 @@ inline constexpr int kScriptReadingsRenewedPerAction = 4;
 inline constexpr size_t kScriptLeastCollectedGrowth = size_t{256} << 10;
 inline constexpr size_t kScriptCollectedGrowthShareOfHeld = 3;
 // Resuming a coroutine comes after the core has carried out what it yielded for: a loop that yields must end about as
-// soon as a loop of instructions does.
+// soon as a loop of instructions does. In the overtime it is the call's own (see kScriptOvertimeOwnCallBudget): a call
+// yields some seventy times there beyond its first few resumes before it is stopped.
 inline constexpr int64_t kScriptResumeCost = 2000;
 // What the core's call of an effect's function costs, beyond its instructions: the unit that runs it, the record of a
 // continuous effect, the coroutine that the interpreter makes for it and collects again. Where the clones of one
@@ -315,8 +316,9 @@ inline constexpr int64_t kSilencedShareOfPool = 64;
 // honest ones after the silenced go on, but no further: whatever runs away in an action, by many cards each silenced in
 // turn, by the functions of one card, or by calls that each run out of their own budget, the action runs at most half
 // as much again as its budget, about 1.1 seconds of plain script time in all, well within the clock. Each plain loop of
-// a distinct card spends at most what a call may spend of its own there (see kScriptOvertimeOwnCallBudget): past about
-// five hundred of them in one action, the overtime is spent, and the action refuses the calls after them.
+// a distinct card spends at most what a call may spend of its own there (see kScriptOvertimeOwnCallBudget), and a loop
+// of filters or yields a little more: past about five hundred of the one, or 270 to 370 of the other, in one action,
+// the overtime is spent, and the action refuses the calls after them.
 inline constexpr int64_t kOvertimeShareOfPool = 2;
 // Once the overtime is spent as well, the cards and files that weigh the most of the action are silenced, the heaviest
 // first, until the others weigh no more than this share of the budget together: over seven times the largest action of
@@ -331,16 +333,29 @@ inline constexpr int64_t kScriptOvertimeStep = 250'000;
 // reading a full heap.
 inline constexpr int64_t kScriptOvertimeCallBudget = kScriptOffenderInstructions;
 // In the overtime, what a call may spend of its own before it is stopped by its own bound, and its running function
-// silenced: without the calls that the core makes within it (a value or a filter, which keep accounts of their own),
-// and without the core's work for it (beginning or resuming it, walking the effects that answer the events it raises);
-// what a library function does for what the call asked of it (the cards it looks through, the messages it writes) is
-// the call's own. Each runaway of a distinct script that meets the overtime then spends no more than this of it, so
-// that the overtime holds about five hundred loops of distinct cards, and the honest scripts after them still run. The
-// most that one call spends of its own in the players' actions, over the starter set's puzzles and 10,000 random duels,
-// is about 36,000: this is over four times that. (A setup loads the scripts, whose compiling is charged for
-// its worst case, up to 1.2 million, in an action of its own.) A loop of reads or filters spends mostly on the calls
-// within it, and one of raised events on the walks, and is left to the least that offends.
+// silenced, counted from the moment the overtime began: its own instructions, and what a library function does for
+// what it asked (the cards it looks through, the messages it writes); what the calls that it gives the core spend of
+// their own (a filter, or a library function given as one, or a value of its own card's: a function of its own card
+// or file), beyond the first few of them; and each resume after the first few, for a fixed cost (see
+// kScriptResumeCost), whatever the core did for what it yielded for. Left out are the calls of other cards' functions
+// that the core makes within it (their values, which keep accounts of their own), and the core's walks of the effects
+// that answer the events it raises, whose size other cards decide. Each runaway of a distinct script that meets the
+// overtime then spends little more than this of it, whether it loops on its own instructions, on filters or on yields:
+// the overtime holds about five hundred plain loops of distinct cards, and 270 to 370 loops of filters, raises, damage
+// or recovery, and the honest scripts after them still run. The most that one call spends of its own so in the
+// players' actions, over the starter set's puzzles and 10,000 random duels, is about 36,000: this is over four times
+// that. (A setup loads the scripts, whose compiling is charged for its worst case, up to 1.2 million, in an action of
+// its own.) An honest card filters about a thousand cards in one call in the overtime, at some 200 instructions a card
+// beyond the first few: a pass over every card of a real duel (some 200) four times, or over one player's piles (at
+// most 75) a dozen times, but not one pass over a pile of thousands, as a puzzle may lay (up to kDuelCardCap); and
+// yields some 130 times.
 inline constexpr int64_t kScriptOvertimeOwnCallBudget = 150'000;
+// Of the calls that a call gives the core, and of its resumes, since its own began to count, so many are left out of
+// its own: the most that one call makes over the same duels is 77 such calls (a link summon's check of its materials,
+// which spends 178,000 with them) and 13 resumes. A loop of filters or yields spends the first few in about as much of
+// the overtime as the rest.
+inline constexpr int kScriptOwnGivenCallsLeftOut = 256;
+inline constexpr int kScriptOwnResumesLeftOut = 64;
 
 class ScriptBudget : private CollationCharges {
   // What a run of calls spends together: the calls of one action, or the host's questions between two replies.
@@ -413,10 +428,12 @@ class ScriptBudget : private CollationCharges {
     int64_t instructions = 0;
     ScriptSpending output;
     bool begun = false;
-    ScriptRun run = 0;      // Its run, once an event started it or it raised one (see ScriptRun).
-    bool watchful = false;  // As its call was when it last yielded (see kScriptLongString).
-    int64_t own_from = 0;   // As its call's was when it last yielded (see Call::own_from).
+    ScriptRun run = 0;             // Its run, once an event started it or it raised one (see ScriptRun).
+    bool watchful = false;         // As its call was when it last yielded (see kScriptLongString).
+    int64_t own_from = 0;          // As its call's was when it last yielded (see Call::own_from).
     uint64_t own_in_overtime = 0;  // As its call's was then (see Call::own_in_overtime).
+    int given_calls = 0;           // As its call's were then (see Call::given_calls).
+    int resumes = 0;
   };
 
   // Scripts run only inside one of these. The outermost is a call from the core: it starts a fresh count for its
@@ -758,6 +775,10 @@ class ScriptBudget : private CollationCharges {
   // actions, outside the setups, where an action's overtime may meet it.
   int64_t largest_own_call() const { return largest_own_call_; }
   int64_t largest_own_call_outside_setups() const { return largest_own_call_outside_setups_; }
+  // The most calls of its own card's or file's functions that one call gave the core, and the most resumes of one
+  // call, in the players' actions (see kScriptOwnGivenCallsLeftOut).
+  int most_given_calls() const { return most_given_calls_; }
+  int most_resumes() const { return most_resumes_; }
   int64_t largest_nested_call() const { return runaways_.largest_nested_call(); }
   int64_t most_nested_passed_over_share() const { return runaways_.most_passed_over_share(); }
   int64_t largest_action() const { return largest_action_; }
@@ -822,6 +843,10 @@ class ScriptBudget : private CollationCharges {
     ScriptOwnerId owner;  // Of the innermost call's function.
     // The overtime that its own counts in (see overtimes_begun_): what it spent before that overtime began is left out.
     uint64_t own_in_overtime = 0;
+    // The calls that it gave the core, and its resumes, since its own began to count: the first few are left out of it
+    // (see kScriptOwnGivenCallsLeftOut).
+    int given_calls = 0;
+    int resumes = 0;
     // What this thread's orderings had collated as the call last charged them (see CollatedSoFar).
     Collated collated_seen;
   };
@@ -1206,6 +1231,8 @@ class ScriptBudget : private CollationCharges {
   void CountOwnFromNow();
   int64_t largest_own_call_ = 0;
   int64_t largest_own_call_outside_setups_ = 0;
+  int most_given_calls_ = 0;
+  int most_resumes_ = 0;
 };
 
 // What the core holds for a card's script on its own course (see ScriptBudget::HoldCoreMemory), released when it goes:

@@ -270,7 +270,7 @@ std::optional<ScriptRunaways::Silenced> ScriptRunaways::SilenceRunning(bool ques
 }
 
 std::optional<ScriptRunaways::Silenced> ScriptRunaways::SilenceOpenForTheCall(size_t out, int64_t spent,
-                                                                             bool question) {
+                                                                              bool question) {
   if (frames_.size() <= out) return std::nullopt;
   const Frame& frame = frames_[frames_.size() - 1 - out];
   if (frame.question != question) return std::nullopt;

@@ -238,8 +238,7 @@ class HundredsOfRunaways : public HonestBeside, public ::testing::WithParamInter
 // own there. Every one of them is named and silenced, the action spends no more than its budget and overtime, and the
 // honest card after them runs its effect, in this turn and the next: one that only notes, and ones that read a value
 // of another card's over and over, which spends more than a call may spend of its own in the overtime, but no more of
-// its own than a quarter of it, beside its search for the card it reads, whose filter it gives the core for each of
-// the four hundred cards, which is its own as well.
+// its own than half of it.
 TEST_P(HundredsOfRunaways, LeaveTheHonestCardAfterThemItsRun) {
   constexpr uint32_t kFirstRunaway = 5001;
   constexpr int kRunaways = 400;
@@ -272,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(
                             "local read, sum = Find(103), 0  for k = 1, " +
                                 std::to_string(2 * kScriptOvertimeOwnCallBudget / 20'000) +
                                 " do sum = sum + read:GetAttack() end  for i = 1, " +
-                                std::to_string(kScriptOvertimeOwnCallBudget / 4) + " do end  Note('honest')"},
+                                std::to_string(kScriptOvertimeOwnCallBudget / 2) + " do end  Note('honest')"},
         // What the value read spends on its own reads, more than a call may spend of its own in the overtime, is no
         // more the honest reader's own than the value's instructions are.
         HonestAmongRunaways{"ReadingAValueThatReadsAnother", kPlainLoop,
@@ -295,14 +294,14 @@ std::ostream& operator<<(std::ostream& out, const CoreSpendingLoop& loop) { retu
 
 class HundredsOfRunawaysThroughTheCore : public HonestBeside, public ::testing::WithParamInterface<CoreSpendingLoop> {};
 
-// Four hundred cards of distinct scripts in the graveyard each run a loop at the standby phase whose spending lies
-// mostly outside its own instructions: in the filters it gives, in the core's walks of the events it raises, or in the
-// core's carrying out of what it yields for. Each is stopped in the action's overtime about as soon as a plain loop,
-// so that every one of them is named and silenced, and the honest card after them runs its effect, in this turn and
-// the next.
+// Two hundred and fifty cards of distinct scripts in the graveyard each run a loop at the standby phase whose spending
+// lies mostly outside its own instructions: in the filters it gives, in the core's walks of the events it raises, or in
+// the core's carrying out of what it yields for. Each is stopped in the action's overtime about as soon as a plain
+// loop, so that every one of them is named and silenced, and the honest card after them runs its effect, in this turn
+// and the next.
 TEST_P(HundredsOfRunawaysThroughTheCore, LeaveTheHonestCardAfterThemItsRun) {
   constexpr uint32_t kFirstRunaway = 5001;
-  const int kRunaways = getenv("RUNAWAYS") ? atoi(getenv("RUNAWAYS")) : 400;
+  constexpr int kRunaways = 250;
   for (int card = 0; card < kRunaways; ++card) {
     Put(0, Monster(kFirstRunaway + card).With(InGraveyardAtStandby(GetParam().lua)), ZONE_GRAVE);
   }
@@ -311,8 +310,9 @@ TEST_P(HundredsOfRunawaysThroughTheCore, LeaveTheHonestCardAfterThemItsRun) {
   const Texts errors = TakeScriptErrors();
   int named = 0;
   for (int card = 0; card < kRunaways; ++card) {
-    named += std::ranges::any_of(
-        errors, [&](const std::string& line) { return line.starts_with("c" + std::to_string(kFirstRunaway + card) + ": "); });
+    named += std::ranges::any_of(errors, [&](const std::string& line) {
+      return line.starts_with("c" + std::to_string(kFirstRunaway + card) + ": ");
+    });
   }
   EXPECT_EQ(named, kRunaways);
   EXPECT_THAT(errors, Each(StartsWith("c5")));
@@ -740,8 +740,8 @@ INSTANTIATE_TEST_SUITE_P(Clones, ClonesMetByAnHonestRaiser,
                                            ""));
 
 // Fifty-nine thousand clones that run no function answer the two hundred events that an honest card raises, in calls
-// of fifty, more than their card's share of an action: the walks beyond the raiser's share are their maker's, which is silenced for them,
-// and its clones leave the walks; the raiser goes on, in this turn and the next.
+// of fifty, more than their card's share of an action: the walks beyond the raiser's share are their maker's, which is
+// silenced for them, and its clones leave the walks; the raiser goes on, in this turn and the next.
 TEST_F(RunawaySilencing, ClonesThatRunNoFunctionAreTheirMakersToPay) {
   Field(0,
         Monster(101).With("local e = Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, "
@@ -766,8 +766,8 @@ class ClonesThatWouldPayInstead : public HonestBeside, public ::testing::WithPar
 
 // Fifty-nine thousand clones of an effect that would pay a cost, decide a toss or replace a move in the player's place,
 // which run no function, are met whenever an honest card asks whether the player can pay, or pays, tosses or sends
-// cards, two hundred times in calls of fifty: the walks beyond the asker's share are their maker's, which is silenced for them, and the honest card goes on,
-// in this turn and the next.
+// cards, two hundred times in calls of fifty: the walks beyond the asker's share are their maker's, which is silenced
+// for them, and the honest card goes on, in this turn and the next.
 TEST_P(ClonesThatWouldPayInstead, AreTheirMakersToPay) {
   Field(0,
         Monster(101).With("local e = Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = " + std::string(GetParam().code) +
@@ -794,10 +794,10 @@ INSTANTIATE_TEST_SUITE_P(
 class CopiesOfAnHonestSetup : public HonestBeside, public ::testing::WithParamInterface<bool> {};
 
 // A hostile card, face down, copies an honest card's setup fifteen hundred times, which makes six effects each time
-// that answer a custom event, and another card raises the event four hundred times, in calls of fifty. The walks beyond the raiser's
-// share over the copies are the copier's, whether the copies run no function or each of the six has a function of
-// its own, and the copier is silenced; the honest card, whose script made them at the copier's asking, keeps its own
-// effects, in this turn and the next.
+// that answer a custom event, and another card raises the event four hundred times, in calls of fifty. The walks beyond
+// the raiser's share over the copies are the copier's, whether the copies run no function or each of the six has a
+// function of its own, and the copier is silenced; the honest card, whose script made them at the copier's asking,
+// keeps its own effects, in this turn and the next.
 TEST_P(CopiesOfAnHonestSetup, AreTheCopiersToPay) {
   const bool with_functions = GetParam();
   std::string setup = AtStandby("if c == Find(104) then Note('honest') end");
