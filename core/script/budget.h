@@ -317,7 +317,7 @@ inline constexpr int64_t kSilencedShareOfPool = 64;
 // turn, by the functions of one card, or by calls that each run out of their own budget, the action runs at most half
 // as much again as its budget, about 1.1 seconds of plain script time in all, well within the clock. Each plain loop of
 // a distinct card spends at most what a call may spend of its own there (see kScriptOvertimeOwnCallBudget), and a loop
-// of filters or yields a little more: past about five hundred of the one, or 270 to 370 of the other, in one action,
+// of filters or yields a little more: past about five hundred of the one, or 270 to 430 of the other, in one action,
 // the overtime is spent, and the action refuses the calls after them.
 inline constexpr int64_t kOvertimeShareOfPool = 2;
 // Once the overtime is spent as well, the cards and files that weigh the most of the action are silenced, the heaviest
@@ -341,7 +341,7 @@ inline constexpr int64_t kScriptOvertimeCallBudget = kScriptOffenderInstructions
 // that the core makes within it (their values, which keep accounts of their own), and the core's walks of the effects
 // that answer the events it raises, whose size other cards decide. Each runaway of a distinct script that meets the
 // overtime then spends little more than this of it, whether it loops on its own instructions, on filters or on yields:
-// the overtime holds about five hundred plain loops of distinct cards, and 270 to 370 loops of filters, raises, damage
+// the overtime holds about five hundred plain loops of distinct cards, and 270 to 430 loops of filters, raises, damage
 // or recovery, and the honest scripts after them still run. The most that one call spends of its own so in the
 // players' actions, over the starter set's puzzles and 10,000 random duels, is about 36,000: this is over four times
 // that. (A setup loads the scripts, whose compiling is charged for its worst case, up to 1.2 million, in an action of
