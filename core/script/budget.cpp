@@ -400,16 +400,29 @@ void ScriptBudget::Enter(lua_State* state, Spent* coroutine, const ScriptFunctio
   NoteChange();
   if (call_.depth++ > 0) {
     const ScriptOwnerId owner(function.owner);
-    const bool given = !in_host_query() && function.owner.known() && owner.code == call_.owner.code &&
-                       owner.file == call_.owner.file && ++call_.given_calls > kScriptOwnGivenCallsLeftOut;
+    const bool given =
+        !in_host_query() && function.owner.known() && owner.code == call_.owner.code && owner.file == call_.owner.file;
+    const bool left_out = given && ++call_.given_calls <= kScriptOwnGivenCallsLeftOut;
+    // Within a call that is left out already, what is left of the allowance is in the caller's own left.
+    const bool within_left_out = !own_from_of_callers_.empty() && own_from_of_callers_.back().left_out;
+    const int64_t left_out_left =
+        left_out && !within_left_out ? std::max<int64_t>(kScriptOwnGivenLeftOut - call_.given_left_out, 0) : 0;
     own_from_of_callers_.push_back({.own_from = call_.own_from,
                                     .used = call_.used,
                                     .own_allowance = call_.own_allowance,
                                     .owner = call_.owner,
-                                    .given = given});
+                                    .given_calls = call_.given_calls,
+                                    .given_left_out = call_.given_left_out,
+                                    .given = given,
+                                    .left_out = left_out});
     const int64_t callers_left = call_.own_allowance - (call_.used - call_.own_from);
-    call_.own_allowance =
-        given ? std::clamp<int64_t>(callers_left, 0, kScriptOvertimeOwnCallBudget) : kScriptOvertimeOwnCallBudget;
+    call_.own_allowance = given ? std::clamp<int64_t>(callers_left + left_out_left, 0, kScriptOvertimeOwnCallBudget)
+                                : kScriptOvertimeOwnCallBudget;
+    // Another card's value keeps an account of its own, with its own allowance of calls left out.
+    if (!given) {
+      call_.given_calls = 0;
+      call_.given_left_out = 0;
+    }
     call_.owner = owner;
     call_.own_from = call_.used;
     SetOwnStop();
@@ -431,12 +444,14 @@ void ScriptBudget::Enter(lua_State* state, Spent* coroutine, const ScriptFunctio
     call_.own_from = coroutine->own_from;
     call_.own_in_overtime = coroutine->own_in_overtime;
     call_.given_calls = coroutine->given_calls;
+    call_.given_left_out = coroutine->given_left_out;
     call_.resumes = coroutine->resumes + 1;
   }
   if (call_.own_in_overtime != overtimes_begun_) {
     call_.own_from = call_.used;
     call_.own_in_overtime = overtimes_begun_;
     call_.given_calls = 0;
+    call_.given_left_out = 0;
     call_.resumes = 0;
   }
   own_from_of_callers_.clear();
@@ -500,6 +515,7 @@ void ScriptBudget::Leave(Spent* coroutine, int64_t caller_used) {
     coroutine->own_from = call_.own_from;
     coroutine->own_in_overtime = call_.own_in_overtime;
     coroutine->given_calls = call_.given_calls;
+    coroutine->given_left_out = call_.given_left_out;
     coroutine->resumes = call_.resumes;
   }
   call_.spent = false;
@@ -555,7 +571,16 @@ void ScriptBudget::LeaveOwnFrame() {
   NoteOwnSpent(own);
   const OwnFrame& caller = own_from_of_callers_.back();
   const int64_t whole = std::max<int64_t>(call_.used - caller.used, 0);
-  const int64_t apart = caller.given ? std::max<int64_t>(whole - own, 0) : whole;
+  int64_t apart = whole;
+  if (caller.given) {
+    const int64_t left_out =
+        caller.left_out ? std::min(own, std::max<int64_t>(kScriptOwnGivenLeftOut - call_.given_left_out, 0)) : 0;
+    call_.given_left_out += left_out;
+    apart = std::max<int64_t>(whole - (own - left_out), 0);
+  } else {
+    call_.given_calls = caller.given_calls;
+    call_.given_left_out = caller.given_left_out;
+  }
   call_.own_from = std::min(caller.own_from + apart, call_.used);
   call_.own_allowance = caller.own_allowance;
   call_.owner = caller.owner;
@@ -580,10 +605,13 @@ void ScriptBudget::CountOwnFromNow() {
   call_.own_allowance = kScriptOvertimeOwnCallBudget;
   call_.own_in_overtime = overtimes_begun_;
   call_.given_calls = 0;
+  call_.given_left_out = 0;
   call_.resumes = 0;
   for (OwnFrame& frame : own_from_of_callers_) {
     frame.own_from = frame.used;
     frame.own_allowance = kScriptOvertimeOwnCallBudget;
+    frame.given_calls = 0;
+    frame.given_left_out = 0;
   }
 }
 

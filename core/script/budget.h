@@ -355,6 +355,9 @@ inline constexpr int64_t kScriptOvertimeOwnCallBudget = 150'000;
 // which spends 178,000 with them) and 13 resumes. A loop of filters or yields spends the first few in about as much of
 // the overtime as the rest.
 inline constexpr int kScriptOwnGivenCallsLeftOut = 256;
+// And of what those first few spend of their own, no more than this in all: the same check spends some 116,000 in its
+// 77 calls; a loop of few but heavy filters counts all that they spend beyond it.
+inline constexpr int64_t kScriptOwnGivenLeftOut = 100'000;
 inline constexpr int kScriptOwnResumesLeftOut = 64;
 
 class ScriptBudget : private CollationCharges {
@@ -433,6 +436,7 @@ class ScriptBudget : private CollationCharges {
     int64_t own_from = 0;          // As its call's was when it last yielded (see Call::own_from).
     uint64_t own_in_overtime = 0;  // As its call's was then (see Call::own_in_overtime).
     int given_calls = 0;           // As its call's were then (see Call::given_calls).
+    int64_t given_left_out = 0;
     int resumes = 0;
   };
 
@@ -846,6 +850,7 @@ class ScriptBudget : private CollationCharges {
     // The calls that it gave the core, and its resumes, since its own began to count: the first few are left out of it
     // (see kScriptOwnGivenCallsLeftOut).
     int given_calls = 0;
+    int64_t given_left_out = 0;  // What the calls left out spent of their own, that was left out of it.
     int resumes = 0;
     // What this thread's orderings had collated as the call last charged them (see CollatedSoFar).
     Collated collated_seen;
@@ -1221,7 +1226,12 @@ class ScriptBudget : private CollationCharges {
     int64_t used = 0;
     int64_t own_allowance = 0;
     ScriptOwnerId owner;
+    // The caller's counts of the calls it gave (Call::given_calls, given_left_out), which the one within, where it is
+    // another card's value, begins afresh, and gives back as it ends.
+    int given_calls = 0;
+    int64_t given_left_out = 0;
     bool given = false;
+    bool left_out = false;  // One of the first few given calls (see kScriptOwnGivenLeftOut).
   };
   std::vector<OwnFrame> own_from_of_callers_;
   int setups_ = 0;  // Setups in progress.

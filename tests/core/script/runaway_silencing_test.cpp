@@ -249,6 +249,8 @@ TEST_P(HundredsOfRunaways, LeaveTheHonestCardAfterThemItsRun) {
                              "end})"));
   Field(0, Monster(104).With("Add(c, {code = EFC_UPDATE_ATTACK, value = function() Find(103):GetAttack() return 0 "
                              "end})"));
+  Field(0, Monster(105).With("Add(c, {code = EFC_UPDATE_ATTACK, value = function() local g = Group.FromCards(c)  "
+                             "for i = 1, 300 do g:Filter(function() return true end, nil) end  return 0 end})"));
   Put(0, Monster(102).With(InGraveyardAtStandby(GetParam().lua)), ZONE_GRAVE);
   Start();
   const Texts errors = TakeScriptErrors();
@@ -278,6 +280,14 @@ INSTANTIATE_TEST_SUITE_P(
                             "local read = Find(104)  for k = 1, " +
                                 std::to_string(kScriptOvertimeOwnCallBudget / 20'000 + 1) +
                                 " do read:GetAttack() end  Note('honest')"},
+        // A check of its materials as heavy as the heaviest honest one, after reading a value of another card's
+        // that gives filters of its own hundreds of times: those count for the value, and the reader's first few
+        // filters are left out of its own as ever.
+        HonestAmongRunaways{
+            "CheckingItsMaterialsAfterAValueThatFilters", kPlainLoop,
+            "Duel.GetFieldCard(0, ZONE_MONSTER, 2):GetAttack()  local g = Group.FromCards(c)  for k = 1, 77 do "
+            "g:Filter(function() for i = 1, 1500 do end return true end, nil) end  "
+            "for i = 1, 36000 do end  Note('honest')"},
         // The messages that a hint writes, and the cards that a group of the graveyard takes up, are
         // the looping call's own work.
         HonestAmongRunaways{"NotingAfterHints", "while true do Duel.Hint(HINT_MESSAGE, 0, 1) end", "Note('honest')"},
@@ -334,7 +344,11 @@ INSTANTIATE_TEST_SUITE_P(
                          "true end, nil) end"},
         CoreSpendingLoop{"Damage", "Duel.SetLP(1, 100000000)  while true do Duel.Damage(1, 1, WHY_EFFECT) end"},
         CoreSpendingLoop{"RaisedEvents", "while true do Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0) end"},
-        CoreSpendingLoop{"Recovery", "while true do Duel.Recover(0, 1, WHY_EFFECT) end"}),
+        CoreSpendingLoop{"Recovery", "while true do Duel.Recover(0, 1, WHY_EFFECT) end"},
+        // Each of its first few filters is heavy: what they spend is left out of its own only up to a bound.
+        CoreSpendingLoop{"HeavyFiltersOfItsOwn",
+                         "local g = Group.FromCards(c)  while true do g:Filter(function() for i = 1, 2e4 do end "
+                         "return true end, nil) end"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A hundred cards of distinct scripts in the graveyard each hoard texts of a mebibyte at the standby phase, in a global
