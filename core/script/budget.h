@@ -343,20 +343,21 @@ inline constexpr int64_t kScriptOvertimeCallBudget = kScriptOffenderInstructions
 // overtime then spends little more than this of it, whether it loops on its own instructions, on filters or on yields:
 // the overtime holds about five hundred plain loops of distinct cards, and 270 to 430 loops of filters, raises, damage
 // or recovery, and the honest scripts after them still run. The most that one call spends of its own so in the
-// players' actions, over the starter set's puzzles and 10,000 random duels, is about 36,000: this is over four times
-// that. (A setup loads the scripts, whose compiling is charged for its worst case, up to 1.2 million, in an action of
-// its own.) An honest card filters about a thousand cards in one call in the overtime, at some 200 instructions a card
-// beyond the first few: a pass over every card of a real duel (some 200) four times, or over one player's piles (at
-// most 75) a dozen times, but not one pass over a pile of thousands, as a puzzle may lay (up to kDuelCardCap); and
-// yields some 130 times.
+// players' actions, over the starter set's puzzles and 10,000 random duels, is about 52,000: this is nearly three
+// times that. (A setup loads the scripts, whose compiling is charged for its worst case, up to 1.2 million, in an
+// action of its own.) An honest card filters about a thousand cards in one call in the overtime, at some 200
+// instructions a card beyond the first few: a pass over every card of a real duel (some 200) four times, or over one
+// player's piles (at most 75) a dozen times, but not one pass over a pile of thousands, as a puzzle may lay (up to
+// kDuelCardCap); and yields some 130 times.
 inline constexpr int64_t kScriptOvertimeOwnCallBudget = 150'000;
 // Of the calls that a call gives the core, and of its resumes, since its own began to count, so many are left out of
-// its own: the most that one call makes over the same duels is 77 such calls (a link summon's check of its materials,
+// its own: the most that one call makes over the same duels is 62 such calls (a link summon's check of its materials,
 // which spends 178,000 with them) and 13 resumes. A loop of filters or yields spends the first few in about as much of
-// the overtime as the rest.
+// the overtime as the rest. Another card's value that the call reads counts the calls it gives apart.
 inline constexpr int kScriptOwnGivenCallsLeftOut = 256;
-// And of what those first few spend of their own, no more than this in all: the same check spends some 116,000 in its
-// 77 calls; a loop of few but heavy filters counts all that they spend beyond it.
+// And of what those first few spend of their own, no more than this in all: the same check spends some 116,000 in
+// them, and counts 52,000 of its own with the rest (36,000 without it); a loop of few but heavy filters counts all that
+// they spend beyond it.
 inline constexpr int64_t kScriptOwnGivenLeftOut = 100'000;
 inline constexpr int kScriptOwnResumesLeftOut = 64;
 
