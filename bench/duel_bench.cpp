@@ -55,6 +55,8 @@ struct ScriptFigures {
   double longest_call = 0;
   double largest_own_call = 0;
   double largest_own_call_outside_setups = 0;
+  int most_given_calls = 0;
+  int most_resumes = 0;
   double largest_nested_call = 0;
   double most_passed_over_share = 0;
   double largest_action = 0;
@@ -85,6 +87,8 @@ struct ScriptFigures {
     largest_own_call = std::max(largest_own_call, static_cast<double>(budget.largest_own_call()));
     largest_own_call_outside_setups =
         std::max(largest_own_call_outside_setups, static_cast<double>(budget.largest_own_call_outside_setups()));
+    most_given_calls = std::max(most_given_calls, budget.most_given_calls());
+    most_resumes = std::max(most_resumes, budget.most_resumes());
     largest_nested_call = std::max(largest_nested_call, static_cast<double>(budget.largest_nested_call()));
     most_passed_over_share =
         std::max(most_passed_over_share, static_cast<double>(budget.most_nested_passed_over_share()));
@@ -127,6 +131,12 @@ void ScriptSpending(benchmark::State& state) {
   state.counters["largest_own_call_instructions"] = figures.largest_own_call;
   state.counters["largest_own_call_outside_setups_instructions"] = figures.largest_own_call_outside_setups;
   state.counters["overtime_own_call_instructions"] = static_cast<double>(kScriptOvertimeOwnCallBudget);
+  // The calls of its own card's functions that one call gave the core, and its resumes, in the players' actions,
+  // beside how many of them are left out of its own there.
+  state.counters["most_given_calls_of_a_call"] = figures.most_given_calls;
+  state.counters["given_calls_left_out"] = kScriptOwnGivenCallsLeftOut;
+  state.counters["most_resumes_of_a_call"] = figures.most_resumes;
+  state.counters["resumes_left_out"] = kScriptOwnResumesLeftOut;
   // A value function or a filter that the core calls within another call, beside what it may put on its caller's
   // account at each call.
   state.counters["largest_nested_call_instructions"] = figures.largest_nested_call;

@@ -427,7 +427,31 @@ void ScriptBudget::Enter(lua_State* state, Spent* coroutine, const ScriptFunctio
   if (call_.depth == 0) CollectWhenDue(state);
   NoteChange();
   if (call_.depth++ > 0) {
-    own_from_of_callers_.push_back({.own_from = call_.own_from, .used = call_.used});
+    const ScriptOwnerId owner(function.owner);
+    const bool given =
+        !in_host_query() && function.owner.known() && owner.code == call_.owner.code && owner.file == call_.owner.file;
+    const bool left_out = given && ++call_.given_calls <= kScriptOwnGivenCallsLeftOut;
+    // Within a call that is left out already, what is left of the allowance is in the caller's own left.
+    const bool within_left_out = !own_from_of_callers_.empty() && own_from_of_callers_.back().left_out;
+    const int64_t left_out_left =
+        left_out && !within_left_out ? std::max<int64_t>(kScriptOwnGivenLeftOut - call_.given_left_out, 0) : 0;
+    own_from_of_callers_.push_back({.own_from = call_.own_from,
+                                    .used = call_.used,
+                                    .own_allowance = call_.own_allowance,
+                                    .owner = call_.owner,
+                                    .given_calls = call_.given_calls,
+                                    .given_left_out = call_.given_left_out,
+                                    .given = given,
+                                    .left_out = left_out});
+    const int64_t callers_left = call_.own_allowance - (call_.used - call_.own_from);
+    call_.own_allowance = given ? std::clamp<int64_t>(callers_left + left_out_left, 0, kScriptOvertimeOwnCallBudget)
+                                : kScriptOvertimeOwnCallBudget;
+    // Another card's value keeps an account of its own, with its own allowance of calls left out.
+    if (!given) {
+      call_.given_calls = 0;
+      call_.given_left_out = 0;
+    }
+    call_.owner = owner;
     call_.own_from = call_.used;
     SetOwnStop();
     // A call that keeps what it spends pays for being called as well.
@@ -441,10 +465,22 @@ void ScriptBudget::Enter(lua_State* state, Spent* coroutine, const ScriptFunctio
   stopped_in_allocator_ = false;
   if (!in_host_query()) memory_.refused_in_call = false;
   call_ = {.depth = 1, .used = resumed ? coroutine->instructions : 0, .state = state};
+  call_.owner = ScriptOwnerId(function.owner);
   if (resumed) {
     call_.output = coroutine->output;
     call_.watchful = coroutine->watchful;
     call_.own_from = coroutine->own_from;
+    call_.own_in_overtime = coroutine->own_in_overtime;
+    call_.given_calls = coroutine->given_calls;
+    call_.given_left_out = coroutine->given_left_out;
+    call_.resumes = coroutine->resumes + 1;
+  }
+  if (call_.own_in_overtime != overtimes_begun_) {
+    call_.own_from = call_.used;
+    call_.own_in_overtime = overtimes_begun_;
+    call_.given_calls = 0;
+    call_.given_left_out = 0;
+    call_.resumes = 0;
   }
   own_from_of_callers_.clear();
   SetOwnStop();
@@ -465,9 +501,11 @@ void ScriptBudget::Enter(lua_State* state, Spent* coroutine, const ScriptFunctio
   } else if (lua_gethook(state) == nullptr || !countdown_.Restart(state, interval)) {
     Arm(state, interval);
   }
-  // What the core did for the call, to begin it or to carry out what it yielded for, is no part of its own.
+  // What the core did to begin the call is no part of its own. Resuming it, after the core carried out what it
+  // yielded for, is: a fixed cost for each yield, whatever the core's walks of the events that came of it cost, which
+  // other cards' effects decide.
   const int64_t cost = resumed ? kScriptResumeCost : coroutine ? kScriptCoroutineStartCost : kScriptCallCost;
-  call_.own_from += cost;
+  if (!resumed || call_.resumes <= kScriptOwnResumesLeftOut) call_.own_from += cost;
   SetOwnStop();
   if (!Charge(cost)) Arm(state, 1);
 }
@@ -486,6 +524,10 @@ void ScriptBudget::Leave(Spent* coroutine, int64_t caller_used) {
     return;
   }
   NoteOwnSpent(call_.used - call_.own_from);
+  if (setups_ == 0 && action_.open && !in_host_query()) {
+    most_given_calls_ = std::max(most_given_calls_, call_.given_calls);
+    most_resumes_ = std::max(most_resumes_, call_.resumes);
+  }
   EndCall();
   memory_.question_out_of_memory = false;
   RenewReadingAfterCall();
@@ -499,6 +541,10 @@ void ScriptBudget::Leave(Spent* coroutine, int64_t caller_used) {
     coroutine->run = run;
     coroutine->watchful = call_.watchful;
     coroutine->own_from = call_.own_from;
+    coroutine->own_in_overtime = call_.own_in_overtime;
+    coroutine->given_calls = call_.given_calls;
+    coroutine->given_left_out = call_.given_left_out;
+    coroutine->resumes = call_.resumes;
   }
   call_.spent = false;
   call_.spent_by_pool = false;
@@ -546,22 +592,64 @@ int64_t ScriptBudget::SilenceIdleRunawayOfCall() {
   return back;
 }
 
-// What the call within spent in all, its own, the core's work for it and the calls within it alike, is no part of its
-// caller's own.
+// What the call within spent in all, the core's work for it and the calls within it alike, is no part of its caller's
+// own; but what it spent of its own is, where the caller gave it.
 void ScriptBudget::LeaveOwnFrame() {
-  NoteOwnSpent(call_.used - call_.own_from);
+  const int64_t own = std::max<int64_t>(call_.used - call_.own_from, 0);
+  NoteOwnSpent(own);
   const OwnFrame& caller = own_from_of_callers_.back();
   const int64_t whole = std::max<int64_t>(call_.used - caller.used, 0);
-  call_.own_from = std::min(caller.own_from + whole, call_.used);
+  int64_t apart = whole;
+  if (caller.given) {
+    const int64_t left_out =
+        caller.left_out ? std::min(own, std::max<int64_t>(kScriptOwnGivenLeftOut - call_.given_left_out, 0)) : 0;
+    call_.given_left_out += left_out;
+    apart = std::max<int64_t>(whole - (own - left_out), 0);
+  } else {
+    call_.given_calls = caller.given_calls;
+    call_.given_left_out = caller.given_left_out;
+  }
+  call_.own_from = std::min(caller.own_from + apart, call_.used);
+  call_.own_allowance = caller.own_allowance;
+  call_.owner = caller.owner;
   own_from_of_callers_.pop_back();
   SetOwnStop();
 }
 
 // In the action's overtime, the running call may spend of its own no more than its own bound there, however much its
-// caller left it. The host's questions have none: their own bounds are small already.
+// caller left it, and a call that its caller gave no more than the caller has left of it. The host's questions have
+// none: their own bounds are small already.
 void ScriptBudget::SetOwnStop() {
   const bool bounded = call_.depth > 0 && action_.pool.overtime > 0 && !in_host_query();
-  call_.own_stop = bounded ? call_.own_from + kScriptOvertimeOwnCallBudget : kNoOwnStop;
+  call_.own_stop = bounded ? call_.own_from + call_.own_allowance : kNoOwnStop;
+}
+
+// The action's overtime begins: what the calls open now, and those that wait for a resume, spent of their own before
+// it is left out of what they may spend of their own in it, as the budget paid for it.
+void ScriptBudget::CountOwnFromNow() {
+  ++overtimes_begun_;
+  if (call_.depth == 0) return;
+  call_.own_from = call_.used;
+  call_.own_allowance = kScriptOvertimeOwnCallBudget;
+  call_.own_in_overtime = overtimes_begun_;
+  call_.given_calls = 0;
+  call_.given_left_out = 0;
+  call_.resumes = 0;
+  for (OwnFrame& frame : own_from_of_callers_) {
+    frame.own_from = frame.used;
+    frame.own_allowance = kScriptOvertimeOwnCallBudget;
+    frame.given_calls = 0;
+    frame.given_left_out = 0;
+  }
+}
+
+// The calls that their callers gave, from the innermost out, up to the first that the core made of its own accord: how
+// many of them are open within that one.
+size_t ScriptBudget::GivenCallsOpen() const {
+  size_t given = 0;
+  for (auto frame = own_from_of_callers_.rbegin(); frame != own_from_of_callers_.rend() && frame->given; ++frame)
+    ++given;
+  return given;
 }
 
 // The call ran out of a bound of its own: whichever of its functions spent the most of that is silenced. Answers
@@ -594,6 +682,7 @@ void ScriptBudget::SilenceOffenders(Pool& spending, int64_t charge) {
   }
   const int64_t most = spending.limit / kOvertimeShareOfPool;
   const int64_t step = std::max(kScriptOvertimeStep, charge - spending.left() + 1);
+  if (spending.overtime == 0 && !in_host_query()) CountOwnFromNow();
   spending.overtime = std::min(most, spending.overtime + step);
   SetOwnStop();
   // With the overtime spent, the pool refuses every call until the action ends, and looks for offenders no more.
@@ -662,8 +751,12 @@ bool ScriptBudget::SpendNearTheBounds(int64_t instructions) {
     spent_ += charged;
     call_.spent = true;
     call_.spent_by_pool = false;
-    // The running function is the one whose own spending ran out, whatever its caller spent on the core's work.
-    if (const auto silenced = runaways_.SilenceRunningForTheCall(spent_, /*question=*/false)) {
+    // The running function is the one whose own spending ran out, whatever its caller spent on the core's work;
+    // but where its caller gave it and it spent little of that itself, the caller that gave the first of them is, which
+    // loops over them.
+    const size_t given = GivenCallsOpen();
+    const bool running_spent_it = call_.used - call_.own_from >= kScriptOvertimeOwnCallBudget / 2;
+    if (const auto silenced = runaways_.SilenceOpenForTheCall(running_spent_it ? 0 : given, spent_, false)) {
       SetAsideOutput(*silenced);
       call_.runaway_silenced = true;
       call_.runaway_spent = silenced->of_call;

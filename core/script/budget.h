@@ -230,7 +230,8 @@ inline constexpr int kScriptReadingsRenewedPerAction = 4;
 inline constexpr size_t kScriptLeastCollectedGrowth = size_t{256} << 10;
 inline constexpr size_t kScriptCollectedGrowthShareOfHeld = 3;
 // Resuming a coroutine comes after the core has carried out what it yielded for: a loop that yields must end about as
-// soon as a loop of instructions does.
+// soon as a loop of instructions does. In the overtime it is the call's own (see kScriptOvertimeOwnCallBudget): a call
+// yields some seventy times there beyond its first few resumes before it is stopped.
 inline constexpr int64_t kScriptResumeCost = 2000;
 // What the core's call of an effect's function costs, beyond its instructions: the unit that runs it, the record of a
 // continuous effect, the coroutine that the interpreter makes for it and collects again. Where the clones of one
@@ -316,8 +317,9 @@ inline constexpr int64_t kSilencedShareOfPool = 64;
 // honest ones after the silenced go on, but no further: whatever runs away in an action, by many cards each silenced in
 // turn, by the functions of one card, or by calls that each run out of their own budget, the action runs at most half
 // as much again as its budget, about 1.1 seconds of plain script time in all, well within the clock. Each plain loop of
-// a distinct card spends at most what a call may spend of its own there (see kScriptOvertimeOwnCallBudget): past about
-// five hundred of them in one action, the overtime is spent, and the action refuses the calls after them.
+// a distinct card spends at most what a call may spend of its own there (see kScriptOvertimeOwnCallBudget), and a loop
+// of filters or yields a little more: past about five hundred of the one, or 270 to 430 of the other, in one action,
+// the overtime is spent, and the action refuses the calls after them.
 inline constexpr int64_t kOvertimeShareOfPool = 2;
 // Once the overtime is spent as well, the cards and files that weigh the most of the action are silenced, the heaviest
 // first, until the others weigh no more than this share of the budget together: over seven times the largest action of
@@ -343,16 +345,33 @@ inline constexpr int64_t kScriptOvertimeCallBudget = kScriptOffenderInstructions
 inline constexpr size_t kScriptOvertimeAllowance = size_t{16} << 10;
 inline constexpr size_t kScriptOvertimeAllowancesShareOfCap = 128;
 // In the overtime, what a call may spend of its own before it is stopped by its own bound, and its running function
-// silenced: without the calls that the core makes within it (a value or a filter, which keep accounts of their own),
-// and without the core's work for it (beginning or resuming it, walking the effects that answer the events it raises);
-// what a library function does for what the call asked of it (the cards it looks through, the messages it writes) is
-// the call's own. Each runaway of a distinct script that meets the overtime then spends no more than this of it, so
-// that the overtime holds about five hundred loops of distinct cards, and the honest scripts after them still run. The
-// most that one call spends of its own in the players' actions, over the starter set's puzzles and 10,000 random duels,
-// is about 36,000: this is over four times that. (A setup loads the scripts, whose compiling is charged for
-// its worst case, up to 1.2 million, in an action of its own.) A loop of reads or filters spends mostly on the calls
-// within it, and one of raised events on the walks, and is left to the least that offends.
+// silenced, counted from the moment the overtime began: its own instructions, and what a library function does for
+// what it asked (the cards it looks through, the messages it writes); what the calls that it gives the core spend of
+// their own (a filter, or a library function given as one, or a value of its own card's: a function of its own card
+// or file), beyond the first few of them; and each resume after the first few, for a fixed cost (see
+// kScriptResumeCost), whatever the core did for what it yielded for. Left out are the calls of other cards' functions
+// that the core makes within it (their values, which keep accounts of their own), and the core's walks of the effects
+// that answer the events it raises, whose size other cards decide. Each runaway of a distinct script that meets the
+// overtime then spends little more than this of it, whether it loops on its own instructions, on filters or on yields:
+// the overtime holds about five hundred plain loops of distinct cards, and 270 to 430 loops of filters, raises, damage
+// or recovery, and the honest scripts after them still run. The most that one call spends of its own so in the
+// players' actions, over the starter set's puzzles and 10,000 random duels, is about 52,000: this is nearly three
+// times that. (A setup loads the scripts, whose compiling is charged for its worst case, up to 1.2 million, in an
+// action of its own.) An honest card filters about a thousand cards in one call in the overtime, at some 200
+// instructions a card beyond the first few: a pass over every card of a real duel (some 200) four times, or over one
+// player's piles (at most 75) a dozen times, but not one pass over a pile of thousands, as a puzzle may lay (up to
+// kDuelCardCap); and yields some 130 times.
 inline constexpr int64_t kScriptOvertimeOwnCallBudget = 150'000;
+// Of the calls that a call gives the core, and of its resumes, since its own began to count, so many are left out of
+// its own: the most that one call makes over the same duels is 62 such calls (a link summon's check of its materials,
+// which spends 178,000 with them) and 13 resumes. A loop of filters or yields spends the first few in about as much of
+// the overtime as the rest. Another card's value that the call reads counts the calls it gives apart.
+inline constexpr int kScriptOwnGivenCallsLeftOut = 256;
+// And of what those first few spend of their own, no more than this in all: the same check spends some 116,000 in
+// them, and counts 52,000 of its own with the rest (36,000 without it); a loop of few but heavy filters counts all that
+// they spend beyond it.
+inline constexpr int64_t kScriptOwnGivenLeftOut = 100'000;
+inline constexpr int kScriptOwnResumesLeftOut = 64;
 
 class ScriptBudget : private CollationCharges {
   // What a run of calls spends together: the calls of one action, or the host's questions between two replies.
@@ -428,9 +447,13 @@ class ScriptBudget : private CollationCharges {
     int64_t instructions = 0;
     ScriptSpending output;
     bool begun = false;
-    ScriptRun run = 0;      // Its run, once an event started it or it raised one (see ScriptRun).
-    bool watchful = false;  // As its call was when it last yielded (see kScriptLongString).
-    int64_t own_from = 0;   // As its call's was when it last yielded (see Call::own_from).
+    ScriptRun run = 0;             // Its run, once an event started it or it raised one (see ScriptRun).
+    bool watchful = false;         // As its call was when it last yielded (see kScriptLongString).
+    int64_t own_from = 0;          // As its call's was when it last yielded (see Call::own_from).
+    uint64_t own_in_overtime = 0;  // As its call's was then (see Call::own_in_overtime).
+    int given_calls = 0;           // As its call's were then (see Call::given_calls).
+    int64_t given_left_out = 0;
+    int resumes = 0;
   };
 
   // Scripts run only inside one of these. The outermost is a call from the core: it starts a fresh count for its
@@ -784,6 +807,10 @@ class ScriptBudget : private CollationCharges {
   // actions, outside the setups, where an action's overtime may meet it.
   int64_t largest_own_call() const { return largest_own_call_; }
   int64_t largest_own_call_outside_setups() const { return largest_own_call_outside_setups_; }
+  // The most calls of its own card's or file's functions that one call gave the core, and the most resumes of one
+  // call, in the players' actions (see kScriptOwnGivenCallsLeftOut).
+  int most_given_calls() const { return most_given_calls_; }
+  int most_resumes() const { return most_resumes_; }
   int64_t largest_nested_call() const { return runaways_.largest_nested_call(); }
   size_t most_functions_kept_apart() const { return runaways_.most_functions_kept_apart(); }
   int64_t most_nested_passed_over_share() const { return runaways_.most_passed_over_share(); }
@@ -843,6 +870,17 @@ class ScriptBudget : private CollationCharges {
     // overtime, `used` may reach `own_stop` and no more (see kScriptOvertimeOwnCallBudget); elsewhere there is none.
     int64_t own_from = 0;
     int64_t own_stop = kNoOwnStop;
+    // What the innermost call may spend of its own in the overtime: the whole bound, or, for a call that its caller
+    // gave the core (see OwnFrame::given), what its caller has left of it.
+    int64_t own_allowance = kScriptOvertimeOwnCallBudget;
+    ScriptOwnerId owner;  // Of the innermost call's function.
+    // The overtime that its own counts in (see overtimes_begun_): what it spent before that overtime began is left out.
+    uint64_t own_in_overtime = 0;
+    // The calls that it gave the core, and its resumes, since its own began to count: the first few are left out of it
+    // (see kScriptOwnGivenCallsLeftOut).
+    int given_calls = 0;
+    int64_t given_left_out = 0;  // What the calls left out spent of their own, that was left out of it.
+    int resumes = 0;
     // What this thread's orderings had collated as the call last charged them (see CollatedSoFar).
     Collated collated_seen;
   };
@@ -1077,8 +1115,10 @@ class ScriptBudget : private CollationCharges {
   bool SpendNearTheBounds(int64_t instructions);
   // Sets where the innermost call's own spending stops it: in the action's overtime alone.
   void SetOwnStop();
-  // The innermost call that the core made within the call ends: what it spent is no part of its caller's own.
+  // The innermost call that the core made within the call ends: what it spent is no part of its caller's own, but
+  // for what it spent of its own where the caller gave it.
   void LeaveOwnFrame();
+  size_t GivenCallsOpen() const;
   void NoteOwnSpent(int64_t own) {
     if (in_host_query()) return;
     largest_own_call_ = std::max(largest_own_call_, own);
@@ -1242,16 +1282,32 @@ class ScriptBudget : private CollationCharges {
   int64_t largest_call_ = 0;
   int64_t largest_action_ = 0;
   int64_t largest_card_action_ = 0;
-  // Of each caller of a call that the core made within the call, the innermost last: its Call::own_from, and what the
-  // call had spent as the one within it began.
+  // Of each caller of a call that the core made within the call, the innermost last: its Call::own_from,
+  // own_allowance and owner, what the call had spent as the one within it began, and whether the one within it is a
+  // function of the caller's own card or file (a filter that it gave, a library function given as one, a value of its
+  // own card's), which the caller asked the core to call: what that spends of its own is its caller's own as well.
   struct OwnFrame {
     int64_t own_from = 0;
     int64_t used = 0;
+    int64_t own_allowance = 0;
+    ScriptOwnerId owner;
+    // The caller's counts of the calls it gave (Call::given_calls, given_left_out), which the one within, where it is
+    // another card's value, begins afresh, and gives back as it ends.
+    int given_calls = 0;
+    int64_t given_left_out = 0;
+    bool given = false;
+    bool left_out = false;  // One of the first few given calls (see kScriptOwnGivenLeftOut).
   };
   std::vector<OwnFrame> own_from_of_callers_;
   int setups_ = 0;  // Setups in progress.
+  // The overtimes begun over the interpreter's life: what a call spent of its own before the one that runs began is
+  // no part of what it may spend of its own in it.
+  uint64_t overtimes_begun_ = 0;
+  void CountOwnFromNow();
   int64_t largest_own_call_ = 0;
   int64_t largest_own_call_outside_setups_ = 0;
+  int most_given_calls_ = 0;
+  int most_resumes_ = 0;
 };
 
 // What the core holds for a card's script on its own course (see ScriptBudget::HoldCoreMemory), released when it goes:

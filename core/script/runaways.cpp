@@ -281,10 +281,14 @@ std::optional<ScriptRunaways::Silenced> ScriptRunaways::SilenceRunning(bool ques
   return Silence(ledger, *running, question);
 }
 
-std::optional<ScriptRunaways::Silenced> ScriptRunaways::SilenceRunningForTheCall(int64_t spent, bool question) {
-  if (frames_.empty() || frames_.back().question != question) return std::nullopt;
+std::optional<ScriptRunaways::Silenced> ScriptRunaways::SilenceOpenForTheCall(size_t out, int64_t spent,
+                                                                              bool question) {
+  if (frames_.size() <= out) return std::nullopt;
+  const Frame& frame = frames_[frames_.size() - 1 - out];
+  if (frame.question != question) return std::nullopt;
+  const size_t entry = frame.entry;
   CountOpenCalls(spent);
-  return SilenceForTheCall(LedgerOf(question), frames_.back().entry, question);
+  return SilenceForTheCall(LedgerOf(question), entry, question);
 }
 
 // A call from the core goes on with its coroutine's run, or begins one that the event's raiser started; a call that

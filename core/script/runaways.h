@@ -250,7 +250,11 @@ class ScriptRunaways {
   std::optional<Silenced> SilenceRunning(bool question);
   // Alike, with what it spent of the call from the core, when `spent` instructions have been spent in all: the running
   // call ran out of a bound of its own, not of the call's.
-  std::optional<Silenced> SilenceRunningForTheCall(int64_t spent, bool question);
+  std::optional<Silenced> SilenceRunningForTheCall(int64_t spent, bool question) {
+    return SilenceOpenForTheCall(0, spent, question);
+  }
+  // Alike, for the call that is `out` calls out from the innermost.
+  std::optional<Silenced> SilenceOpenForTheCall(size_t out, int64_t spent, bool question);
   // Whether a call of a silenced function is open now, the innermost or one that waits for it.
   bool RunsSilenced() const;
   // The one that spent the most instructions of the action so far, to name a stop by the clock.

@@ -81,6 +81,13 @@ std::string WithClones(const std::string& fields, int64_t clones) {
          " do c:RegisterEffect(e:Clone()) end";
 }
 
+// Standby effects of the card's that do `lua` `times` times in all, in calls of fifty each: a call that yields more
+// often than that in an action's overtime, as every raise and payment does, is a runaway there (see
+// kScriptOvertimeOwnCallBudget).
+std::string AtStandbyInCallsOfFifty(const std::string& lua, int times) {
+  return "for k = 1, " + std::to_string(times / 50) + " do\n" + AtStandby("for i = 1, 50 do " + lua + " end") + "end\n";
+}
+
 struct Runaway {
   const char* lua;
   int clones;
@@ -242,6 +249,8 @@ TEST_P(HundredsOfRunaways, LeaveTheHonestCardAfterThemItsRun) {
                              "end})"));
   Field(0, Monster(104).With("Add(c, {code = EFC_UPDATE_ATTACK, value = function() Find(103):GetAttack() return 0 "
                              "end})"));
+  Field(0, Monster(105).With("Add(c, {code = EFC_UPDATE_ATTACK, value = function() local g = Group.FromCards(c)  "
+                             "for i = 1, 300 do g:Filter(function() return true end, nil) end  return 0 end})"));
   Put(0, Monster(102).With(InGraveyardAtStandby(GetParam().lua)), ZONE_GRAVE);
   Start();
   const Texts errors = TakeScriptErrors();
@@ -271,11 +280,75 @@ INSTANTIATE_TEST_SUITE_P(
                             "local read = Find(104)  for k = 1, " +
                                 std::to_string(kScriptOvertimeOwnCallBudget / 20'000 + 1) +
                                 " do read:GetAttack() end  Note('honest')"},
+        // A check of its materials as heavy as the heaviest honest one, after reading a value of another card's
+        // that gives filters of its own hundreds of times: those count for the value, and the reader's first few
+        // filters are left out of its own as ever.
+        HonestAmongRunaways{
+            "CheckingItsMaterialsAfterAValueThatFilters", kPlainLoop,
+            "Duel.GetFieldCard(0, ZONE_MONSTER, 2):GetAttack()  local g = Group.FromCards(c)  for k = 1, 77 do "
+            "g:Filter(function() for i = 1, 1500 do end return true end, nil) end  "
+            "for i = 1, 36000 do end  Note('honest')"},
         // The messages that a hint writes, and the cards that a group of the graveyard takes up, are
         // the looping call's own work.
         HonestAmongRunaways{"NotingAfterHints", "while true do Duel.Hint(HINT_MESSAGE, 0, 1) end", "Note('honest')"},
         HonestAmongRunaways{"NotingAfterGroups", "while true do Duel.GetFieldGroup(0, ZONE_GRAVE, 0) end",
                             "Note('honest')"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct CoreSpendingLoop {
+  const char* name;
+  const char* lua;  // Of each runaway's standby effect.
+};
+
+std::ostream& operator<<(std::ostream& out, const CoreSpendingLoop& loop) { return out << loop.name; }
+
+class HundredsOfRunawaysThroughTheCore : public HonestBeside, public ::testing::WithParamInterface<CoreSpendingLoop> {};
+
+// Two hundred and fifty cards of distinct scripts in the graveyard each run a loop at the standby phase whose spending
+// lies mostly outside its own instructions: in the filters it gives, in the core's walks of the events it raises, or in
+// the core's carrying out of what it yields for. Each is stopped in the action's overtime about as soon as a plain
+// loop, so that every one of them is named and silenced, and the honest card after them runs its effect, in this turn
+// and the next.
+TEST_P(HundredsOfRunawaysThroughTheCore, LeaveTheHonestCardAfterThemItsRun) {
+  constexpr uint32_t kFirstRunaway = 5001;
+  constexpr int kRunaways = 250;
+  for (int card = 0; card < kRunaways; ++card) {
+    Put(0, Monster(kFirstRunaway + card).With(InGraveyardAtStandby(GetParam().lua)), ZONE_GRAVE);
+  }
+  Put(0, Monster(102).With(InGraveyardAtStandby("Note('honest')")), ZONE_GRAVE);
+  Start();
+  const Texts errors = TakeScriptErrors();
+  int named = 0;
+  for (int card = 0; card < kRunaways; ++card) {
+    named += std::ranges::any_of(errors, [&](const std::string& line) {
+      return line.starts_with("c" + std::to_string(kFirstRunaway + card) + ": ");
+    });
+  }
+  EXPECT_EQ(named, kRunaways);
+  EXPECT_THAT(errors, Each(StartsWith("c5")));
+  EXPECT_LE(duel()->script_host.budget.largest_action(),
+            kScriptActionBudget + kScriptActionBudget / kOvertimeShareOfPool);
+  ExpectTheHonestEffectInThisTurnAndTheNext();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, HundredsOfRunawaysThroughTheCore,
+    ::testing::Values(
+        CoreSpendingLoop{"AFilterOfItsOwn",
+                         "local g = Group.FromCards(c)  while true do g:Filter(function() for i = 1, 300 do end "
+                         "return true end, nil) end"},
+        CoreSpendingLoop{"ALibraryFunctionAsFilter",
+                         "local g = Group.FromCards(c)  while true do g:Filter(Card.IsFaceup, nil) end"},
+        CoreSpendingLoop{"AFilterOverTheGraveyard",
+                         "local g = Duel.GetFieldGroup(0, ZONE_GRAVE, 0)  while true do g:Filter(function() return "
+                         "true end, nil) end"},
+        CoreSpendingLoop{"Damage", "Duel.SetLP(1, 100000000)  while true do Duel.Damage(1, 1, WHY_EFFECT) end"},
+        CoreSpendingLoop{"RaisedEvents", "while true do Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0) end"},
+        CoreSpendingLoop{"Recovery", "while true do Duel.Recover(0, 1, WHY_EFFECT) end"},
+        // Each of its first few filters is heavy: what they spend is left out of its own only up to a bound.
+        CoreSpendingLoop{"HeavyFiltersOfItsOwn",
+                         "local g = Group.FromCards(c)  while true do g:Filter(function() for i = 1, 2e4 do end "
+                         "return true end, nil) end"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A hundred cards of distinct scripts in the graveyard each hoard texts of a mebibyte at the standby phase, in a global
@@ -640,7 +713,8 @@ TEST_F(RunawaySilencing, SilencedClonesAreWalkedNoMoreAtTheEventsThatFollow) {
 // Sixty thousand clones of an effect that answers a custom event sit on a face-down card, so that the core meets each
 // at every event and runs none. Another card's standby operation raises the event again and again: the walks are the
 // clones' card's to pay, which is silenced once they have spent the action's budget, and the raiser goes on, until its
-// own raising has spent enough of the overtime; the honest card goes on.
+// own raising has spent what a call may spend of its own in the overtime, each raise counting for the resume after it;
+// the honest card goes on.
 TEST_F(RunawaySilencing, TheWalksOverTheManyEffectsOfACardAreThatCardsToPay) {
   Field(0, Monster(101).With(R"(
           local e = Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER,
@@ -653,7 +727,7 @@ TEST_F(RunawaySilencing, TheWalksOverTheManyEffectsOfACardAreThatCardsToPay) {
   Start();
   EXPECT_THAT(TakeScriptErrors(),
               ElementsAre(AllOf(StartsWith("c101: "), HasSubstr("ran out of its bounds")),
-                          AllOf(StartsWith("c103: "), HasSubstr("this action ran too long"), HasSubstr(kNoMore))));
+                          AllOf(StartsWith("c103: "), HasSubstr("ran too long"), HasSubstr(kNoMore))));
   ExpectTheHonestEffectInThisTurnAndTheNext();
 }
 
@@ -679,16 +753,16 @@ INSTANTIATE_TEST_SUITE_P(Clones, ClonesMetByAnHonestRaiser,
                          ::testing::Values(", operation = function() end", ", condition = function() return false end",
                                            ""));
 
-// Fifty-nine thousand clones that run no function answer the two hundred events that an honest card raises, more than
-// their card's share of an action: the walks beyond the raiser's share are their maker's, which is silenced for them,
-// and its clones leave the walks; the raiser goes on, in this turn and the next.
+// Fifty-nine thousand clones that run no function answer the two hundred events that an honest card raises, in calls
+// of fifty, more than their card's share of an action: the walks beyond the raiser's share are their maker's, which is
+// silenced for them, and its clones leave the walks; the raiser goes on, in this turn and the next.
 TEST_F(RunawaySilencing, ClonesThatRunNoFunctionAreTheirMakersToPay) {
   Field(0,
         Monster(101).With("local e = Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, "
                           "range = ZONE_MONSTER})  for i = 1, 59000 do c:RegisterEffect(e:Clone()) end"),
         FACE_DOWN_DEFENSE);
-  Field(0, Monster(103).With(AtStandby("for i = 1, 200 do Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0) end  "
-                                       "Note('honest')")));
+  Field(0, Monster(103).With(AtStandbyInCallsOfFifty("Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)", 200) +
+                             AtStandby("Note('honest')")));
   Start();
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(StartsWith("c101: ")));
   ExpectTheHonestEffectInThisTurnAndTheNext();
@@ -706,14 +780,14 @@ class ClonesThatWouldPayInstead : public HonestBeside, public ::testing::WithPar
 
 // Fifty-nine thousand clones of an effect that would pay a cost, decide a toss or replace a move in the player's place,
 // which run no function, are met whenever an honest card asks whether the player can pay, or pays, tosses or sends
-// cards: the walks beyond the asker's share are their maker's, which is silenced for them, and the honest card goes on,
-// in this turn and the next.
+// cards, two hundred times in calls of fifty: the walks beyond the asker's share are their maker's, which is silenced
+// for them, and the honest card goes on, in this turn and the next.
 TEST_P(ClonesThatWouldPayInstead, AreTheirMakersToPay) {
   Field(0,
         Monster(101).With("local e = Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = " + std::string(GetParam().code) +
                           ", range = ZONE_MONSTER})  for i = 1, 59000 do c:RegisterEffect(e:Clone()) end"),
         FACE_DOWN_DEFENSE);
-  Field(0, Monster(103).With(AtStandby("for i = 1, 200 do " + std::string(GetParam().pay) + " end  Note('honest')")));
+  Field(0, Monster(103).With(AtStandbyInCallsOfFifty(GetParam().pay, 200) + AtStandby("Note('honest')")));
   Start();
   EXPECT_THAT(TakeScriptErrors(), ElementsAre(StartsWith("c101: ")));
   ExpectTheHonestEffectInThisTurnAndTheNext();
@@ -734,10 +808,10 @@ INSTANTIATE_TEST_SUITE_P(
 class CopiesOfAnHonestSetup : public HonestBeside, public ::testing::WithParamInterface<bool> {};
 
 // A hostile card, face down, copies an honest card's setup fifteen hundred times, which makes six effects each time
-// that answer a custom event, and another card raises the event four hundred times. The walks beyond the raiser's
-// share over the copies are the copier's, whether the copies run no function or each of the six has a function of
-// its own, and the copier is silenced; the honest card, whose script made them at the copier's asking, keeps its own
-// effects, in this turn and the next.
+// that answer a custom event, and another card raises the event four hundred times, in calls of fifty. The walks beyond
+// the raiser's share over the copies are the copier's, whether the copies run no function or each of the six has a
+// function of its own, and the copier is silenced; the honest card, whose script made them at the copier's asking,
+// keeps its own effects, in this turn and the next.
 TEST_P(CopiesOfAnHonestSetup, AreTheCopiersToPay) {
   const bool with_functions = GetParam();
   std::string setup = AtStandby("if c == Find(104) then Note('honest') end");
@@ -747,7 +821,7 @@ TEST_P(CopiesOfAnHonestSetup, AreTheCopiersToPay) {
   }
   Field(0, Monster(104).With(setup));
   Field(0, Monster(101).With("for i = 1, 1500 do c:CopyEffect(104, 0, 1) end"), FACE_DOWN_DEFENSE);
-  Field(0, Monster(103).With(AtStandby("for i = 1, 400 do Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0) end")));
+  Field(0, Monster(103).With(AtStandbyInCallsOfFifty("Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0)", 400)));
   Start();
   EXPECT_THAT(TakeScriptErrors(), AllOf(Not(IsEmpty()), Each(StartsWith("c101: "))));
   ExpectTheHonestEffectInThisTurnAndTheNext();
