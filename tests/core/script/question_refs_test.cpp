@@ -70,5 +70,48 @@ TEST(SteadyRefsOfARoom, AnEventGroupThatOnlyAQuestionWasGivenGoesAsInTheReplay) 
   EXPECT_EQ(shown[0], shown[1]);
 }
 
+// The room asks while the memory of forty temporary groups waits for use again, their calls having ended, and its value
+// function makes its own groups of that memory, clearing the marks that those groups had been handed out, and gives it
+// back as it ends. What the duel's scripts still reach is none of it: a kept group, and one that an operation waiting
+// for a reply holds, read the same after the questions as in the replay, while a handle and a label that outlived their
+// group find no group, even once the duel has used that memory again. The question has made no group beyond that
+// memory.
+TEST(SteadyRefsOfARoom, GroupsThatTheDuelsScriptsStillReachAreReadIntactAfterAQuestion) {
+  const auto shown = InReplayAndRoom([](RoomOrReplay& run) {
+    run.Field(0,
+              Monster(101, 1900).With("Add(c, {code = EFC_UPDATE_ATTACK, value = function(e) "
+                                      "for i = 1, 40 do Duel.GetFieldGroup(0, ZONE_MONSTER, 0) end  return 0 end})"));
+    run.Field(0, Monster(102));
+    run.Start();
+    run.Resolve(R"(
+      STALE = Duel.GetFieldGroup(0, ZONE_MONSTER, 0)
+      KEPT = Duel.GetFieldGroup(0, ZONE_MONSTER, 0)
+      KEPT:KeepAlive()
+      LABELLED = e
+      e:SetLabelObject(STALE)
+      for i = 1, 40 do Duel.GetFieldGroup(0, ZONE_MONSTER, 0) end)");
+    run.PassAll();
+    run.Ask();
+    const size_t groups_after_question = run.duel()->groups.size();
+    run.Resolve(R"(
+      local g = Duel.GetFieldGroup(0, ZONE_MONSTER, 0)
+      WAITING = g
+      Duel.SelectYesNo(0, 0)
+      READ = g:GetCount() .. ' ' .. tostring(WAITING == g) .. ' ' .. KEPT:GetCount())");
+    run.Await(DMSG_PROMPT_YESNO);
+    run.Ask();
+    run.Yes();
+    run.Ask();
+    run.Resolve(
+        "for i = 1, 45 do Duel.GetFieldGroup(0, ZONE_MONSTER, 0) end  LABEL = LABELLED:GetLabelObject() ~= nil");
+    const std::string read = run.Eval("READ, KEPT:GetCount(), LABEL, pcall(function() return STALE:GetCount() end)");
+    EXPECT_THAT(run.TakeScriptErrors(), IsEmpty());
+    return std::to_string(groups_after_question) + " " + read;
+  });
+  EXPECT_EQ(shown[0], shown[1]);
+  EXPECT_THAT(shown[1], HasSubstr(" 2 true 2 2 false false "));
+  EXPECT_THAT(shown[1], HasSubstr("deleted object"));
+}
+
 }  // namespace
 }  // namespace vantor

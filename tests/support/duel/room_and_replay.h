@@ -25,6 +25,7 @@ class RoomOrReplay : public DuelTest {
   using DuelTest::Start;
   using DuelTest::Summon;
   using DuelTest::TakeScriptErrors;
+  using DuelTest::Yes;
   void TestBody() override {}
 
   bool room() const { return room_; }
