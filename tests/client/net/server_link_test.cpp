@@ -752,8 +752,10 @@ INSTANTIATE_TEST_SUITE_P(
               .instead = BuildFrame(DOWN_SEAT_STATE, RecordBytes(SeatStateMsg{1, PCHG_NOT_READY})),
               .between = BuildFrame(DOWN_SEAT_STATE, RecordBytes(SeatStateMsg{1, PCHG_READY})),
               .shows_the_last = [](const ClientApp& app) { return app.lobby.room_ready_checks[1]->isChecked(); }},
+        // A seat's name is many times the size of its readiness: fewer of them fill the link's hold as well, and
+        // reading them all takes the link no longer than the others take.
         Flood{.name = "OfASeatTakenByTurns",
-              .lines_each_round = kManySmallPackets,
+              .lines_each_round = kManySmallPackets / 4,
               .rounds = 8,
               .instead = BuildFrame(DOWN_SEAT_TAKEN, RecordBytes(SeatTakenMsg{L"Ada", 1})),
               .between = BuildFrame(DOWN_SEAT_TAKEN, RecordBytes(SeatTakenMsg{L"Ben", 1})),
