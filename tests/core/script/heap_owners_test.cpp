@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <ranges>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/field/field.h"
@@ -32,6 +33,23 @@ constexpr size_t kQuestionsPart = kScriptMemoryCap / kScriptQuestionsShareOfCap 
 
 class HeapHoldings : public DuelTest {
  protected:
+  // What card 101 keeps and how many effects the duel holds once two turns have set its script going, and the same
+  // twenty turns later; the script writes no error in either.
+  struct KeptAndEffects {
+    size_t kept;
+    size_t effects;
+  };
+  std::pair<KeptAndEffects, KeptAndEffects> TwentyTurnsAfterTheFirstTwo() {
+    Start();
+    EndTurn();
+    EndTurn();
+    EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+    const KeptAndEffects before{duel()->kept_objects().KeptBy({.code = 101}), duel()->effects.size()};
+    for (int turn = 0; turn < 20; ++turn) EndTurn();
+    EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+    return {before, {duel()->kept_objects().KeptBy({.code = 101}), duel()->effects.size()}};
+  }
+
   // Cards of distinct scripts that each, once ARMED, hoard mebibyte texts at the standby phase in a global table of
   // their own until a bound stops them, and after them an honest card's standby effect.
   // Before the honest card come `keepers` cards of distinct scripts from 60001 on that each keep short texts in a
@@ -642,16 +660,9 @@ TEST_F(HeapHoldings, EffectsThatEndedLeaveTheirKeeperAndTheDuel) {
                 if last then KEPT:SetLabelObject(last) end
               end
             end}))"));
-  Start();
-  EndTurn();
-  EndTurn();
-  ASSERT_THAT(TakeScriptErrors(), IsEmpty());
-  const size_t kept = duel()->kept_objects().KeptBy({.code = 101});
-  const size_t effects = duel()->effects.size();
-  for (int turn = 0; turn < 20; ++turn) EndTurn();
-  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
-  EXPECT_EQ(duel()->kept_objects().KeptBy({.code = 101}), kept);
-  EXPECT_EQ(duel()->effects.size(), effects);
+  const auto [before, after] = TwentyTurnsAfterTheFirstTwo();
+  EXPECT_EQ(after.kept, before.kept);
+  EXPECT_EQ(after.effects, before.effects);
   EXPECT_EQ(Eval("FIRST, FIRST == KEPT, KEPT:GetLabelObject() ~= nil, Find(101):GetAttack()"),
             "Effect: 5 false true 1100");
 }
@@ -749,21 +760,10 @@ TEST_P(UnregisteredEffects, GoOnceNoScriptCanReachThem) {
     Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
             operation = function() for i = 1, 100 do )") +
                              makes + " end end})"));
-  Start();
-  EndTurn();
-  EndTurn();
-  ASSERT_THAT(TakeScriptErrors(), IsEmpty());
-  const size_t kept = duel()->kept_objects().KeptBy({.code = 101});
-  const size_t effects = duel()->effects.size();
-  for (int turn = 0; turn < 20; ++turn) EndTurn();
-  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
-  if (stays) {
-    EXPECT_EQ(duel()->effects.size(), effects + 2000);
-    EXPECT_EQ(duel()->kept_objects().KeptBy({.code = 101}), kept + 2000 * kEffectMemory);
-  } else {
-    EXPECT_EQ(duel()->effects.size(), effects);
-    EXPECT_EQ(duel()->kept_objects().KeptBy({.code = 101}), kept);
-  }
+  const auto [before, after] = TwentyTurnsAfterTheFirstTwo();
+  const size_t stayed = stays ? 2000 : 0;
+  EXPECT_EQ(after.effects, before.effects + stayed);
+  EXPECT_EQ(after.kept, before.kept + stayed * kEffectMemory);
   if (*check) {
     EXPECT_EQ(Eval(check), answer);
   }
