@@ -644,6 +644,11 @@ struct Flood {
   std::function<bool(const ClientApp& app)> shows_the_last = {};
 };
 
+// Whether the room names `name` as the player of the second seat.
+bool SecondSeatNames(const ClientApp& app, std::wstring_view name) {
+  return std::wstring_view(app.lobby.room_player_names[1]->getToolTipText().c_str()) == name;
+}
+
 // Lines as long as a chat line may be, enough of them to pass a bound of the bytes.
 constexpr int LongLinesPast(size_t bytes) { return static_cast<int>(bytes / (2 * kMaxChatLength)) + 1; }
 // More small packets than their records let wait within the bound of the bytes.
@@ -759,19 +764,13 @@ INSTANTIATE_TEST_SUITE_P(
               .rounds = 8,
               .instead = BuildFrame(DOWN_SEAT_TAKEN, RecordBytes(SeatTakenMsg{L"Ada", 1})),
               .between = BuildFrame(DOWN_SEAT_TAKEN, RecordBytes(SeatTakenMsg{L"Ben", 1})),
-              .shows_the_last =
-                  [](const ClientApp& app) {
-                    return std::wstring_view(app.lobby.room_player_names[1]->getToolTipText().c_str()) == L"Ben";
-                  }},
+              .shows_the_last = [](const ClientApp& app) { return SecondSeatNames(app, L"Ben"); }},
         Flood{.name = "OfASeatTakenAgainBetweenTheLinesOfItsPlayer",
               .lines_each_round = kManySmallPackets,
               .rounds = 8,
               .instead = BuildFrame(DOWN_SEAT_TAKEN, RecordBytes(SeatTakenMsg{L"Ada", 1})),
               .between = BuildFrame(DOWN_CHAT_LINE, RecordBytes(ChatLineMsg{1, L"hi"})),
-              .shows_the_last =
-                  [](const ClientApp& app) {
-                    return std::wstring_view(app.lobby.room_player_names[1]->getToolTipText().c_str()) == L"Ada";
-                  }},
+              .shows_the_last = [](const ClientApp& app) { return SecondSeatNames(app, L"Ada"); }},
         Flood{.name = "OfDeckCountsByTurns",
               .lines_each_round = kManySmallPackets,
               .rounds = 8,
@@ -903,8 +902,7 @@ TEST_F(Link, ASeatTakenAgainSoundsWhereTheCatchUpEnds) {
   ByteWriter(stream).Bytes(taken).Bytes(BuildFrame(DOWN_WATCHER_COUNT, RecordBytes(WatcherCountMsg{3}))).Bytes(taken);
   server.SendRaw(stream);
   const auto both_shown = [this] {
-    return std::wstring_view(app->lobby.room_player_names[1]->getToolTipText().c_str()) == L"Ada" &&
-           std::wstring_view(app->lobby.room_observer_text->getText()).ends_with(L"3");
+    return SecondSeatNames(*app, L"Ada") && std::wstring_view(app->lobby.room_observer_text->getText()).ends_with(L"3");
   };
   ASSERT_TRUE(DrawUntil(both_shown));
   Settle();

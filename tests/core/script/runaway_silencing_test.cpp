@@ -222,6 +222,33 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ManyCards{100, "for i = 1, 2.3e6 do end"},  // each just under a sixty-fourth of the budget
                       ManyCards{40, "while true do end"}));       // each a runaway of a whole call
 
+// Hundreds of cards of distinct scripts in the graveyard, from 5001 on, that each run away at the standby phase, and
+// an honest card beside them.
+class RunawaysInTheGraveyard : public HonestBeside {
+ protected:
+  static constexpr uint32_t kFirstRunaway = 5001;
+
+  void PutRunaways(int count, const std::string& lua) {
+    for (int card = 0; card < count; ++card) {
+      Put(0, Monster(kFirstRunaway + card).With(InGraveyardAtStandby(lua)), ZONE_GRAVE);
+    }
+  }
+  // How many of the first `count` runaways a line of `errors` begins by naming.
+  static int RunawaysNamed(const Texts& errors, int count) {
+    int named = 0;
+    for (int card = 0; card < count; ++card) {
+      named += std::ranges::any_of(errors, [&](const std::string& line) {
+        return line.starts_with("c" + std::to_string(kFirstRunaway + card) + ": ");
+      });
+    }
+    return named;
+  }
+  void ExpectTheActionWithinItsOvertime() {
+    EXPECT_LE(duel()->script_host.budget.largest_action(),
+              kScriptActionBudget + kScriptActionBudget / kOvertimeShareOfPool);
+  }
+};
+
 struct HonestAmongRunaways {
   const char* name;
   std::string runaway;  // Of each runaway's standby effect.
@@ -230,7 +257,7 @@ struct HonestAmongRunaways {
 
 std::ostream& operator<<(std::ostream& out, const HonestAmongRunaways& honest) { return out << honest.name; }
 
-class HundredsOfRunaways : public HonestBeside, public ::testing::WithParamInterface<HonestAmongRunaways> {};
+class HundredsOfRunaways : public RunawaysInTheGraveyard, public ::testing::WithParamInterface<HonestAmongRunaways> {};
 
 // Four hundred cards of distinct scripts in the graveyard each run a loop at the standby phase, as a puzzle may lay
 // them: a plain loop, or one of library calls whose work in C is most of what it spends. The first spend their calls'
@@ -240,11 +267,8 @@ class HundredsOfRunaways : public HonestBeside, public ::testing::WithParamInter
 // of another card's over and over, which spends more than a call may spend of its own in the overtime, but no more of
 // its own than half of it.
 TEST_P(HundredsOfRunaways, LeaveTheHonestCardAfterThemItsRun) {
-  constexpr uint32_t kFirstRunaway = 5001;
   constexpr int kRunaways = 400;
-  for (int card = 0; card < kRunaways; ++card) {
-    Put(0, Monster(kFirstRunaway + card).With(InGraveyardAtStandby(GetParam().runaway)), ZONE_GRAVE);
-  }
+  PutRunaways(kRunaways, GetParam().runaway);
   Field(0, Monster(103).With("Add(c, {code = EFC_UPDATE_ATTACK, value = function() for i = 1, 2e4 do end return 0 "
                              "end})"));
   Field(0, Monster(104).With("Add(c, {code = EFC_UPDATE_ATTACK, value = function() Find(103):GetAttack() return 0 "
@@ -254,12 +278,9 @@ TEST_P(HundredsOfRunaways, LeaveTheHonestCardAfterThemItsRun) {
   Put(0, Monster(102).With(InGraveyardAtStandby(GetParam().lua)), ZONE_GRAVE);
   Start();
   const Texts errors = TakeScriptErrors();
-  for (int card = 0; card < kRunaways; ++card) {
-    EXPECT_THAT(errors, Contains(StartsWith("c" + std::to_string(kFirstRunaway + card) + ": "))) << card;
-  }
+  EXPECT_EQ(RunawaysNamed(errors, kRunaways), kRunaways);
   EXPECT_THAT(errors, Each(AllOf(StartsWith("c5"), HasSubstr(kNoMore))));
-  EXPECT_LE(duel()->script_host.budget.largest_action(),
-            kScriptActionBudget + kScriptActionBudget / kOvertimeShareOfPool);
+  ExpectTheActionWithinItsOvertime();
   ExpectTheHonestEffectInThisTurnAndTheNext();
 }
 
@@ -302,7 +323,8 @@ struct CoreSpendingLoop {
 
 std::ostream& operator<<(std::ostream& out, const CoreSpendingLoop& loop) { return out << loop.name; }
 
-class HundredsOfRunawaysThroughTheCore : public HonestBeside, public ::testing::WithParamInterface<CoreSpendingLoop> {};
+class HundredsOfRunawaysThroughTheCore : public RunawaysInTheGraveyard,
+                                         public ::testing::WithParamInterface<CoreSpendingLoop> {};
 
 // Two hundred and fifty cards of distinct scripts in the graveyard each run a loop at the standby phase whose spending
 // lies mostly outside its own instructions: in the filters it gives, in the core's walks of the events it raises, or in
@@ -310,24 +332,14 @@ class HundredsOfRunawaysThroughTheCore : public HonestBeside, public ::testing::
 // loop, so that every one of them is named and silenced, and the honest card after them runs its effect, in this turn
 // and the next.
 TEST_P(HundredsOfRunawaysThroughTheCore, LeaveTheHonestCardAfterThemItsRun) {
-  constexpr uint32_t kFirstRunaway = 5001;
   constexpr int kRunaways = 250;
-  for (int card = 0; card < kRunaways; ++card) {
-    Put(0, Monster(kFirstRunaway + card).With(InGraveyardAtStandby(GetParam().lua)), ZONE_GRAVE);
-  }
+  PutRunaways(kRunaways, GetParam().lua);
   Put(0, Monster(102).With(InGraveyardAtStandby("Note('honest')")), ZONE_GRAVE);
   Start();
   const Texts errors = TakeScriptErrors();
-  int named = 0;
-  for (int card = 0; card < kRunaways; ++card) {
-    named += std::ranges::any_of(errors, [&](const std::string& line) {
-      return line.starts_with("c" + std::to_string(kFirstRunaway + card) + ": ");
-    });
-  }
-  EXPECT_EQ(named, kRunaways);
+  EXPECT_EQ(RunawaysNamed(errors, kRunaways), kRunaways);
   EXPECT_THAT(errors, Each(StartsWith("c5")));
-  EXPECT_LE(duel()->script_host.budget.largest_action(),
-            kScriptActionBudget + kScriptActionBudget / kOvertimeShareOfPool);
+  ExpectTheActionWithinItsOvertime();
   ExpectTheHonestEffectInThisTurnAndTheNext();
 }
 
