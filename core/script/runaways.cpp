@@ -99,10 +99,7 @@ bool ScriptRunaways::IsAmongSilenced(const ScriptFunction& function, bool questi
 }
 
 bool ScriptRunaways::RunsSilenced() const {
-  return std::ranges::any_of(frames_, [&](const Frame& frame) {
-    const Ledger& ledger = frame.question ? questions_ : action_;
-    return IsSilenced(ledger.entries[frame.entry].function, frame.question);
-  });
+  return std::ranges::any_of(frames_, [&](const Frame& frame) { return IsSilenced(frame.function, frame.question); });
 }
 
 int64_t ScriptRunaways::ReturnCallsApart(Frame& frame, bool big) {
@@ -164,6 +161,7 @@ std::optional<ScriptRunaways::Silenced> ScriptRunaways::Silence(Ledger& ledger, 
   }
   if (chosen.function.kind == ScriptFunction::Kind::kNone) return std::nullopt;
   auto& silenced = question ? silenced_in_questions_ : silenced_;
+  if (chosen.function.kind == ScriptFunction::Kind::kOwner) return SilenceFurtherOfNobody(ledger, entry, question);
   if (!silenced.insert(chosen.function).second) return std::nullopt;
   Silenced result{.function = chosen.function, .owner = chosen.owner, .spent = std::exchange(chosen.action, {})};
   chosen.call = {};
@@ -171,6 +169,24 @@ std::optional<ScriptRunaways::Silenced> ScriptRunaways::Silence(Ledger& ledger, 
   if (chosen.owner.known()) ledger.lost_a_function.insert(KeyOf(chosen.owner));
   newly_silenced_.push_back(result);
   return result;
+}
+
+// Nobody's further functions, booked together, are silenced as those of them that run now, each on its own: one that
+// runs later is stopped for nothing that they spent. What they spent together is set aside, whether or not one runs.
+std::optional<ScriptRunaways::Silenced> ScriptRunaways::SilenceFurtherOfNobody(Ledger& ledger, size_t entry,
+                                                                               bool question) {
+  auto& silenced = question ? silenced_in_questions_ : silenced_;
+  Entry& further = ledger.entries[entry];
+  ScriptSpending spent = std::exchange(further.action, {});
+  further.call = {};
+  further.borrowed = 0;
+  std::optional<Silenced> first;
+  for (const Frame& frame : frames_) {
+    if (frame.question != question || frame.entry != entry || !silenced.insert(frame.function).second) continue;
+    newly_silenced_.push_back({.function = frame.function, .owner = further.owner, .spent = std::exchange(spent, {})});
+    if (!first) first = newly_silenced_.back();
+  }
+  return first;
 }
 
 // What each owner's functions spent is set aside at once, and the log names the owner once, in the order that its

@@ -101,6 +101,7 @@ class ScriptRunaways {
     }
     frames_.push_back({.question = question,
                        .entry = ledger.last,
+                       .function = function,
                        .entered = spent,
                        .run = run,
                        .spills_to = spills_to,
@@ -308,6 +309,8 @@ class ScriptRunaways {
   struct Frame {
     bool question;
     size_t entry;
+    // The function called, which the entry stands for, or its card or file does, or nobody's further functions do.
+    ScriptFunction function;
     int64_t entered;
     int64_t within = 0;      // Spent by the calls within it that have ended.
     size_t run = 0;          // Its place in `runs_`, and one more; none, 0.
@@ -400,11 +403,13 @@ class ScriptRunaways {
   // Makes the entry of `function` the one called last, adding it when the run of calls has not called it yet. A card
   // or file that has called more functions in the run than any honest one does, one script making a new function for
   // each call from the core, books its further functions as its whole: the ledger holds a bounded number of entries for
-  // each, and the bounds that weigh them see them all as the one that spends.
+  // each, and the bounds that weigh them see them all as the one that spends. A call that runs for nobody has no card
+  // or file to silence: its further functions are booked together, and silenced one by one as they run (see Silence).
   void FindEntry(Ledger& ledger, const ScriptFunction& function);
   static constexpr size_t kMostFunctionsOfOwner = 1024;
   void CountOpenCalls(int64_t spent);
   std::optional<Silenced> Silence(Ledger& ledger, size_t entry, bool question);
+  std::optional<Silenced> SilenceFurtherOfNobody(Ledger& ledger, size_t entry, bool question);
   std::optional<Silenced> SilenceOwner(Ledger& ledger, const OwnerKey& owner, bool question);
   void SilenceOwners(Ledger& ledger, const std::vector<bool>& chosen, bool question);
   bool IsOwnerSilenced(const OwnerKey& owner, bool question) const;
