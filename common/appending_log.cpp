@@ -44,7 +44,8 @@ bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
 // the file system gives no locks, as some network disks do not, or another program has held one for longer than any
 // rollover takes, the line goes on without it, as among programs that take none. A writer that has waited that long
 // once tries only once for each further lock until it has one again: a program that stopped while it held the lock
-// delays one line, not each.
+// delays one line, not each. A network disk whose locks stand for locks of byte ranges gives a shared one only to a
+// file open for reading, which the log is not: there a line takes the sole lock, for as long as its one write.
 class LogLock {
  public:
   LogLock(const Descriptor& file, int kind, bool& waits) : file_(file) {
@@ -56,6 +57,10 @@ class LogLock {
         locked_ = file.get();
         waits = true;
         return;
+      }
+      if (errno == EBADF && kind == LOCK_SH) {
+        kind = LOCK_EX;
+        continue;
       }
       if (errno != EWOULDBLOCK && errno != EINTR) return;
       if (!waits || std::chrono::steady_clock::now() >= until) {

@@ -151,6 +151,30 @@ TEST(AppendingLog, ALineWaitsForARolloverThatAnotherProgramHasBegun) {
   EXPECT_EQ(folder.Read("error.log"), "other's\n" + second);
 }
 
+// On a network disk whose locks stand for locks of byte ranges, a shared lock is refused to the log, which is open for
+// writing alone. Another program has begun to roll the full log over there, and holds its sole lock: a line that
+// would not roll it over waits all the same, and then goes into the new log that the other began, not into the full
+// one while it is taken aside.
+TEST(AppendingLog, ALineOnANetworkDiskWaitsForARolloverThatAnotherProgramHasBegun) {
+  const TempFolder folder;
+  const std::string path = folder.PathOf("error.log");
+  const std::string first(40, 'a');
+  AppendingLog log(path, 64);
+  ASSERT_TRUE(log.Append(first));
+  const LocksByOpenMode network_disk;
+  Descriptor others = OpenPlainFileToWrite(path, WriteMode::kAppend);
+  ASSERT_EQ(flock(others.get(), LOCK_EX), 0);
+  std::thread writer([&] { EXPECT_TRUE(log.Append("line\n")); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(folder.Read("error.log"), first);
+  ASSERT_EQ(std::rename(path.c_str(), (path + ".1").c_str()), 0);
+  folder.Write("error.log", "other's\n");
+  flock(others.get(), LOCK_UN);
+  writer.join();
+  EXPECT_EQ(folder.Read("error.log.1"), first);
+  EXPECT_EQ(folder.Read("error.log"), "other's\nline\n");
+}
+
 // Another program stopped while it held the log's sole lock: the first line waits for it as long as any rollover
 // takes, and then the writer no longer waits, but tries once for each lock until it has one again. Each line is
 // written once, in order.

@@ -13,6 +13,13 @@ namespace {
 std::atomic<int> lock_error = 0;
 std::atomic<int> tries = 0;
 std::atomic<int> unlocks_of_closed = 0;
+std::atomic<bool> by_open_mode = false;
+
+bool SuitsOpenMode(int fd, int operation) {
+  const int access = fcntl(fd, F_GETFL) & O_ACCMODE;
+  if ((operation & LOCK_SH) != 0) return access != O_WRONLY;
+  return (operation & LOCK_EX) == 0 || access != O_RDONLY;
+}
 
 }  // namespace
 
@@ -27,6 +34,10 @@ extern "C" int flock(int fd, int operation) noexcept {
     errno = error;
     return -1;
   }
+  if (by_open_mode.load() && !SuitsOpenMode(fd, operation)) {
+    errno = EBADF;
+    return -1;
+  }
   return static_cast<int>(syscall(SYS_flock, fd, operation));
 }
 
@@ -35,6 +46,10 @@ namespace vantor {
 LocklessFileSystem::LocklessFileSystem(int error) { lock_error = error; }
 
 LocklessFileSystem::~LocklessFileSystem() { lock_error = 0; }
+
+LocksByOpenMode::LocksByOpenMode() { by_open_mode = true; }
+
+LocksByOpenMode::~LocksByOpenMode() { by_open_mode = false; }
 
 LockAsks LockAsksSoFar() { return {.tries = tries.load(), .unlocks_of_closed = unlocks_of_closed.load()}; }
 

@@ -12,6 +12,16 @@ class LocklessFileSystem {
   LocklessFileSystem& operator=(const LocklessFileSystem&) = delete;
 };
 
+// While one of these lives, every lock that this process asks of a file must suit how its descriptor was opened, as on
+// a network file system whose locks stand for locks of byte ranges: a shared one needs reading, a sole one writing.
+class LocksByOpenMode {
+ public:
+  LocksByOpenMode();
+  ~LocksByOpenMode();
+  LocksByOpenMode(const LocksByOpenMode&) = delete;
+  LocksByOpenMode& operator=(const LocksByOpenMode&) = delete;
+};
+
 // What this process has asked of locks so far: every try, and every letting go of a descriptor that was closed
 // already, which by then may stand for another file.
 struct LockAsks {
