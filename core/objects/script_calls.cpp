@@ -375,15 +375,19 @@ bool ScriptHost::IsFilter(int index) const {
   return index != 0 && std::abs(index) <= lua_gettop(current_state) && !lua_isnil(current_state, index);
 }
 
+// A filter that the core calls between the calls of scripts, as it carries out what a waiting script asked for (the
+// choice of a synchro summon's materials), lies on that script's stack, and is that script's, which gave it.
+ScriptOwner ScriptHost::OwnerOfFilter() const { return InHostQuery() ? ScriptOwner() : RaisingOwner(); }
+
 bool ScriptHost::CallFilter(const DuelCard* card, int index, int extra_count) {
   if (!IsFilter(index)) return true;
-  Call call(*this);
+  Call call(*this, OwnerOfFilter());
   return call.RunFilter(card, index, extra_count) && lua_toboolean(call.state(), -1);
 }
 
 int32_t ScriptHost::CallFilterForInt(const DuelCard* card, int index, int extra_count) {
   if (!IsFilter(index)) return 0;
-  Call call(*this);
+  Call call(*this, OwnerOfFilter());
   return call.RunFilter(card, index, extra_count) ? ToTruncatedInt(call.state(), -1) : 0;
 }
 

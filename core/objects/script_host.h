@@ -264,6 +264,8 @@ class ScriptHost {
   // that the core asks, or the cost of a summon that it pays, as it carries out a card's operation, whose errors are
   // that card's doing too. The host's questions answer nobody's.
   ScriptOwner RaiserOfNewCall() const;
+  // Whose a filter that the core calls is: within a call, the caller's; else the waiting script's (see CallFilter).
+  ScriptOwner OwnerOfFilter() const;
   void BeginPlainCall() { ++no_op_count; }
   void EndPlainCall() { --no_op_count; }
 

@@ -639,6 +639,22 @@ TEST_F(RunawaySilencing, ARunawayThatTheCoreCallsWithinAnHonestCallStopsAlone) {
   ExpectTheHonestEffectInThisTurnAndTheNext();
 }
 
+// A card's operation gives the core a filter for the tuner of a synchro summon, which the core calls as it offers the
+// choice, while the operation waits for it. The filter runs away: its line names the card that gave it, and the
+// operation goes on. A synchro summon of the player's afterwards is offered its tuner and partner, whose filters a
+// shared script gives for the synchro monster's card.
+TEST_F(RunawaySilencing, AFilterThatTheCoreCallsForAWaitingOperationIsItsCardsWhenItRunsAway) {
+  Field(0, Monster(153).Level(3).Type(CTYPE_TUNER));
+  Field(0, Monster(101).Level(4));
+  Extra(0, Monster(150).Level(7).Type(CTYPE_SYNCHRO).With("SynchroMaterials()(c)"));
+  Resolve("Duel.SelectSynchroMaterial(tp, Find(150), function() while true do end end, nil, 1, 1)  Note('after')");
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c2: "), HasSubstr(kNoMore))));
+  EXPECT_THAT(debug_texts, ElementsAre("after"));
+  SpecialSummon(150);
+  Choose({153});
+  EXPECT_THAT(Offered(), ElementsAre(101));
+}
+
 // The same with a value function whose orderings spend the call: the ordering that spent it ends at once, as though
 // its pieces differed, and once the runaway is silenced the honest effect's own orderings collate as ever.
 TEST_F(RunawaySilencing, AnHonestCallOrdersAsEverAfterARunawayOrderingWithinIt) {
