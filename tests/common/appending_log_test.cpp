@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -128,51 +129,40 @@ TEST(AppendingLog, TwoWritersShareALogThatRollsOver) {
   EXPECT_EQ(kept.size(), 2u);
 }
 
-// Another program has begun to roll the full log over, and holds its lock: a line that would roll it over too waits,
-// and then goes into the new log that the other began, which it neither rolls over nor takes aside.
+// Another program has begun to roll the full log over, and holds its sole lock: a line waits, and then goes into the
+// new log that the other began, which it neither rolls over nor takes aside, and not into the full one while it is
+// taken aside. So does a line that would not roll the log over on a network disk whose locks stand for locks of byte
+// ranges, where a shared lock is refused to the log, which is open for writing alone.
 TEST(AppendingLog, ALineWaitsForARolloverThatAnotherProgramHasBegun) {
-  constexpr off_t kSize = 4096;
-  const TempFolder folder;
-  const std::string path = folder.PathOf("error.log");
-  const std::string first(3000, 'a'), second(2000, 'b');
-  AppendingLog log(path, kSize);
-  ASSERT_TRUE(log.Append(first));
-  Descriptor others = OpenPlainFileToWrite(path, WriteMode::kAppend);
-  ASSERT_EQ(flock(others.get(), LOCK_EX), 0);
-  std::thread writer([&] { EXPECT_TRUE(log.Append(second)); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_FALSE(folder.Has("error.log.1"));
-  EXPECT_EQ(folder.Read("error.log"), first);
-  ASSERT_EQ(std::rename(path.c_str(), (path + ".1").c_str()), 0);
-  folder.Write("error.log", "other's\n");
-  flock(others.get(), LOCK_UN);
-  writer.join();
-  EXPECT_EQ(folder.Read("error.log.1"), first);
-  EXPECT_EQ(folder.Read("error.log"), "other's\n" + second);
-}
-
-// On a network disk whose locks stand for locks of byte ranges, a shared lock is refused to the log, which is open for
-// writing alone. Another program has begun to roll the full log over there, and holds its sole lock: a line that
-// would not roll it over waits all the same, and then goes into the new log that the other began, not into the full
-// one while it is taken aside.
-TEST(AppendingLog, ALineOnANetworkDiskWaitsForARolloverThatAnotherProgramHasBegun) {
-  const TempFolder folder;
-  const std::string path = folder.PathOf("error.log");
-  const std::string first(40, 'a');
-  AppendingLog log(path, 64);
-  ASSERT_TRUE(log.Append(first));
-  const LocksByOpenMode network_disk;
-  Descriptor others = OpenPlainFileToWrite(path, WriteMode::kAppend);
-  ASSERT_EQ(flock(others.get(), LOCK_EX), 0);
-  std::thread writer([&] { EXPECT_TRUE(log.Append("line\n")); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_EQ(folder.Read("error.log"), first);
-  ASSERT_EQ(std::rename(path.c_str(), (path + ".1").c_str()), 0);
-  folder.Write("error.log", "other's\n");
-  flock(others.get(), LOCK_UN);
-  writer.join();
-  EXPECT_EQ(folder.Read("error.log.1"), first);
-  EXPECT_EQ(folder.Read("error.log"), "other's\nline\n");
+  struct Case {
+    const char* what;
+    size_t length;  // Of the line, after the 40 bytes that the log of 64 holds.
+    bool network_disk;
+  };
+  for (const Case& test :
+       {Case{"a line that rolls the log over", 30, false}, Case{"a line on a network disk", 5, true}}) {
+    SCOPED_TRACE(test.what);
+    const TempFolder folder;
+    const std::string path = folder.PathOf("error.log");
+    const std::string first(40, 'a');
+    const std::string line = std::string(test.length - 1, 'b') + "\n";
+    AppendingLog log(path, 64);
+    ASSERT_TRUE(log.Append(first));
+    std::optional<LocksByOpenMode> network_disk;
+    if (test.network_disk) network_disk.emplace();
+    Descriptor others = OpenPlainFileToWrite(path, WriteMode::kAppend);
+    ASSERT_EQ(flock(others.get(), LOCK_EX), 0);
+    std::thread writer([&] { EXPECT_TRUE(log.Append(line)); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(folder.Has("error.log.1"));
+    EXPECT_EQ(folder.Read("error.log"), first);
+    ASSERT_EQ(std::rename(path.c_str(), (path + ".1").c_str()), 0);
+    folder.Write("error.log", "other's\n");
+    flock(others.get(), LOCK_UN);
+    writer.join();
+    EXPECT_EQ(folder.Read("error.log.1"), first);
+    EXPECT_EQ(folder.Read("error.log"), "other's\n" + line);
+  }
 }
 
 // Another program stopped while it held the log's sole lock: the first line waits for it as long as any rollover
