@@ -262,7 +262,8 @@ bool IsFoldable(uint8_t packet_type) {
 }
 
 // What the room's settings write, each as a bit: of each seat its readiness, its name in the room window and the name
-// of the duelist that it gives; and the field's cards, its hint, the moments of the duel, and the duel on screen.
+// of the duelist that it gives; the field's cards, its hint, the moments of the duel, and the duel on screen; and the
+// player's own ready buttons and the start button.
 constexpr uint32_t SeatBit(int what, size_t seat) { return 1u << (what * kMaxSeats + seat); }
 constexpr uint32_t EverySeat(int what) { return SeatBit(what, 0) * ((1u << kMaxSeats) - 1); }
 constexpr int kReadiness = 0, kSeatName = 1, kDuelistName = 2;
@@ -270,6 +271,8 @@ constexpr uint32_t kFieldCards = 1u << (3 * kMaxSeats);
 constexpr uint32_t kFieldHint = kFieldCards << 1;
 constexpr uint32_t kDuelMoments = kFieldCards << 2;
 constexpr uint32_t kDuelOnScreen = kFieldCards << 3;
+constexpr uint32_t kOwnReadiness = kFieldCards << 4;
+constexpr uint32_t kStartButton = kFieldCards << 5;
 
 // The room's settings are its packets that leave what they write the same whatever they find there, and read nothing
 // else of it; so of two that write the same, the older shows nothing once the newer has come, if neither the newer
@@ -292,12 +295,16 @@ std::optional<Setting> SettingOf(const NetPacket& packet) {
     case DOWN_SEAT_STATE: {
       const std::optional<SeatStateMsg> state = ParseRecord<SeatStateMsg>(packet.payload);
       if (!state || state->seat >= kMaxSeats) return Setting{};
+      // Each works out the start button again. The readiness of a seat switches the ready buttons where the seat is
+      // the player's own, which no setting tells, so it is said to write them for any seat: only that of the player's
+      // own seat writes all that it does.
       switch (state->change) {
         case PCHG_READY:
-        case PCHG_NOT_READY: return Setting{.writes = SeatBit(kReadiness, state->seat)};
-        case PCHG_LEFT: return Setting{.writes = SeatBit(kSeatName, state->seat) | SeatBit(kReadiness, state->seat)};
+        case PCHG_NOT_READY: return Setting{.writes = SeatBit(kReadiness, state->seat) | kOwnReadiness | kStartButton};
+        case PCHG_LEFT:
+          return Setting{.writes = SeatBit(kSeatName, state->seat) | SeatBit(kReadiness, state->seat) | kStartButton};
         case PCHG_TO_WATCHERS: return std::nullopt;  // which counts the watchers on
-        default: return state->change < kMaxSeats ? std::nullopt : std::optional(Setting{});
+        default: return state->change < kMaxSeats ? std::nullopt : std::optional(Setting{.writes = kStartButton});
       }
     }
     // A player's line is said under its seat's name as the chat shows it, which the seat's name in the room window

@@ -925,6 +925,65 @@ TEST_F(Link, DeckCountsThatComeAgainLayTheirPilesAgain) {
   EXPECT_EQ(field().CardCount(kOpponentSide, ZONE_EXTRA), 10);
 }
 
+ByteBuffer SeatState(uint8_t seat, uint8_t change) {
+  return BuildFrame(DOWN_SEAT_STATE, RecordBytes(SeatStateMsg{seat, change}));
+}
+
+// Seat packets that a host sends together, after what it sent before them, and what the room window shows once each is
+// played as it would be alone. The player hosts the room and sits in the first seat.
+struct SeatsTogether {
+  const char* name;
+  std::vector<ByteBuffer> before;
+  std::vector<ByteBuffer> together;
+  std::function<bool(const LobbyWindows& gui)> shows;
+};
+
+void PrintTo(const SeatsTogether& seats, std::ostream* out) { *out << seats.name; }
+
+class LinkSeats : public Link, public ::testing::WithParamInterface<SeatsTogether> {};
+
+TEST_P(LinkSeats, ShowWhatEachWouldAlone) {
+  TestClient server = EnterRoom();
+  server.Send(DOWN_YOUR_SEAT, RecordBytes(YourSeatMsg{.is_host = true, .seat = 0}));
+  const auto sent = [&](const std::vector<ByteBuffer>& packets, const wchar_t* then) {
+    ByteBuffer stream;
+    for (const ByteBuffer& packet : packets) ByteWriter(stream).Bytes(packet);
+    ByteWriter(stream).Bytes(ChatLine(then));
+    server.SendRaw(stream);
+    return DrawUntil([&] { return app->chat_lines[0] == then; });
+  };
+  ASSERT_TRUE(sent(GetParam().before, L"before"));
+  ASSERT_TRUE(sent(GetParam().together, L"after"));
+  const auto lock = app->LockGui();
+  EXPECT_TRUE(GetParam().shows(app->lobby));
+}
+
+// A seat of no player's changes nothing but the start button, which it works out again from the ready checks: here
+// after the room's rules have cleared them.
+constexpr uint8_t kChangeOfNoKind = 20;
+
+INSTANTIATE_TEST_SUITE_P(
+    OfAHost, LinkSeats,
+    ::testing::Values(SeatsTogether{"ThePlayersOwnMarkedReadyAndThenLeft",
+                                    {},
+                                    {SeatState(0, PCHG_READY), SeatState(0, PCHG_LEFT)},
+                                    [](const LobbyWindows& gui) {
+                                      return !gui.room_ready_checks[0]->isChecked() &&
+                                             !gui.room_ready_button->isVisible() &&
+                                             gui.room_not_ready_button->isVisible();
+                                    }},
+                      SeatsTogether{
+                          "ThatChangesNothingAfterTheRules",
+                          {SeatState(0, PCHG_READY), SeatState(1, PCHG_READY)},
+                          {BuildFrame(DOWN_ROOM_RULES, RecordBytes(RoomRules())), SeatState(0, kChangeOfNoKind)},
+                          [](const LobbyWindows& gui) { return !gui.room_start_button->isEnabled(); }},
+                      SeatsTogether{"ThatChangesNothingAfterTheRulesTwice",
+                                    {SeatState(0, PCHG_READY), SeatState(1, PCHG_READY)},
+                                    {BuildFrame(DOWN_ROOM_RULES, RecordBytes(RoomRules())),
+                                     SeatState(0, kChangeOfNoKind), SeatState(0, kChangeOfNoKind)},
+                                    [](const LobbyWindows& gui) { return !gui.room_start_button->isEnabled(); }}),
+    [](const ::testing::TestParamInfo<SeatsTogether>& info) { return info.param.name; });
+
 // The room's own prompts before a duel, with the player's answer, and what the room may send after one of them.
 struct RoomPrompt {
   const char* name;
