@@ -204,9 +204,9 @@ void OnYourSeat(ScreenHold& hold, const YourSeatMsg& packet) {
   UpdateStartButton(hold);
 }
 
-void OnSeatTaken(ScreenHold& hold, const SeatTakenMsg& packet) {
+void OnSeatTaken(ScreenHold& hold, const SeatTakenMsg& packet, bool sounds) {
   if (packet.seat >= kMaxSeats) return;
-  hold.Sound(SFX_SEAT_TAKEN);
+  if (sounds) hold.Sound(SFX_SEAT_TAKEN);
   SeatPlayer(hold, packet.seat, packet.name);
 }
 

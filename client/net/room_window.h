@@ -10,7 +10,8 @@ namespace vantor {
 
 void OnRoomRules(ScreenHold& hold, const RoomRules& rules);
 void OnYourSeat(ScreenHold& hold, const YourSeatMsg& packet);
-void OnSeatTaken(ScreenHold& hold, const SeatTakenMsg& packet);
+// Unless the link has let a newer packet sound for it.
+void OnSeatTaken(ScreenHold& hold, const SeatTakenMsg& packet, bool sounds);
 void OnSeatState(ScreenHold& hold, const SeatStateMsg& packet);
 void OnWatcherCount(ScreenHold& hold, const WatcherCountMsg& packet);
 void OnRefused(ScreenHold& hold, const RefusedMsg& packet);

@@ -111,16 +111,25 @@ class Link {
     PacketStamp came;
     std::optional<ChatMute> chat;  // for a chat line, the mute that may hide it
     size_t came_as = 1;            // how many packets it stands for, with those left out for it
-    uint8_t voices = 0;            // for a chat line, the senders for whom it sounds (ChatVoiceOf)
-    bool setting = false;          // one of the room's settings (SettingOf)
-    uint32_t reads = 0;            // of what the room's settings write, and what it writes of that itself
+    // For a chat line, the senders for whom it sounds (ChatVoiceOf); for a seat taken, its seat's bit, or none where a
+    // newer one sounds in its place.
+    uint8_t voices = 0;
+    bool setting = false;  // one of the room's settings (SettingOf)
+    bool again = false;    // a seat taken again after one that is kept, which it changes nothing of: only its sound
+    uint32_t reads = 0;    // of what the room's settings write, and what it writes of that itself
     uint32_t writes = 0;
   };
   // What a packet that waits weighs against the bound of the bytes: its payload and the link's record of it.
   static size_t Weight(const Arrived& arrived) { return sizeof(Arrived) + arrived.packet.payload.size(); }
   void Queue(NetPacket packet, const PacketStamp& came);
   bool ChangesNothingAfterTheRun(const NetPacket& packet, uint32_t writes);
-  std::optional<size_t> LeaveOutWhatItSetsAgain(const NetPacket& packet, const Setting& newest);
+  // What the newest setting stands for of those older, and whether it is a seat taken again.
+  struct LeftOut {
+    size_t came_as = 0;
+    uint8_t voices = 0;
+    bool again = false;
+  };
+  std::optional<LeftOut> LeaveOutWhatItSetsAgain(const NetPacket& packet, const Setting& newest, uint8_t voices);
   Arrived Take();
   bool MoreWaiting() const;
   bool CourseWaits() const;
@@ -256,7 +265,8 @@ void Link::ReadPastPrompt() {
 
 // The room's packets that show something at once and wait for nothing, of which a run that comes together may keep less
 // than it holds: the chat shows only the newest few lines, and the count of watchers or a player's time left only the
-// newest. The run goes on past each of them, so that lines cut apart by such packets fold as one run.
+// newest. The run goes on past each of them, so that lines cut apart by such packets fold as one run, and past a seat
+// taken again, which changes nothing that they show.
 bool IsFoldable(uint8_t packet_type) {
   return packet_type == DOWN_CHAT_LINE || packet_type == DOWN_WATCHER_COUNT || packet_type == DOWN_TIME_LEFT;
 }
@@ -349,11 +359,15 @@ bool Link::ChangesNothingAfterTheRun(const NetPacket& packet, uint32_t writes) {
 constexpr size_t kMostSettingsLookedBack = 64;
 
 // Leaves out each older setting of the run whose every bit the newest writes, unless the newest or a packet between
-// that is kept reads one of them, and gives how many packets they stood for. Gives nothing where the newest, which
-// reads nothing, is the same as an older one that is kept, with nothing between that writes what they write: then the
-// newest changes nothing.
-std::optional<size_t> Link::LeaveOutWhatItSetsAgain(const NetPacket& packet, const Setting& newest) {
-  size_t came_as = 0;
+// that is kept reads one of them, and gives how many packets they stood for and the seats whose taking they sounded
+// for. Gives nothing where the newest, which reads nothing, is the same as an older one that is kept, with nothing
+// between that writes what they write: then the newest changes nothing. A seat taken again is kept all the same, for
+// its sound, which the older one gives up: so a seat taken sounds once for each run of its repeats, where the last of
+// them comes, and one taken again after it stands for it.
+std::optional<Link::LeftOut> Link::LeaveOutWhatItSetsAgain(const NetPacket& packet, const Setting& newest,
+                                                           uint8_t voices) {
+  LeftOut left_out;
+  size_t& came_as = left_out.came_as;
   uint32_t read_after = newest.reads;
   uint32_t written_after = 0;
   const bool may_repeat = newest.reads == 0;
@@ -362,21 +376,29 @@ std::optional<size_t> Link::LeaveOutWhatItSetsAgain(const NetPacket& packet, con
     --older;
     const bool may_leave_out = (newest.writes & ~read_after) != 0;
     if (!older->setting || (!may_leave_out && (!may_repeat || (newest.writes & written_after) != 0))) break;
-    if (older->writes != 0 && (older->writes & ~newest.writes) == 0 && (older->writes & read_after) == 0) {
+    const bool written_over =
+        older->writes != 0 && (older->writes & ~newest.writes) == 0 && (older->writes & read_after) == 0;
+    if (written_over || (older->again && packet.type == DOWN_SEAT_TAKEN && (older->voices & ~voices) == 0)) {
       bytes_waiting_ -= Weight(*older);
       came_as += older->came_as;
+      left_out.voices |= older->voices;
       older = waiting_.erase(older);
       continue;
     }
     if (may_repeat && (newest.writes & written_after) == 0 && older->packet.type == packet.type &&
         older->packet.payload == packet.payload) {
+      if (packet.type == DOWN_SEAT_TAKEN) {
+        left_out.voices |= std::exchange(older->voices, 0);
+        left_out.again = true;
+        return left_out;
+      }
       shed_ += came_as;  // those it wrote over, as the older one writes over them too
       return std::nullopt;
     }
     read_after |= older->reads;
     written_after |= older->writes;
   }
-  return came_as;
+  return left_out;
 }
 
 // Of a run that comes together, the older chat lines past the newest few of each kind that the player may mute could
@@ -394,8 +416,9 @@ void Link::Queue(NetPacket packet, const PacketStamp& came) {
     begun_in_run_ = false;
     laid_in_run_ = 0;
   }
-  const auto before = std::ranges::find_if(waiting_.rbegin(), waiting_.rend(),
-                                           [](const Arrived& arrived) { return !IsFoldable(arrived.packet.type); });
+  const auto before = std::ranges::find_if(waiting_.rbegin(), waiting_.rend(), [](const Arrived& arrived) {
+    return !IsFoldable(arrived.packet.type) && !arrived.again;
+  });
   if (packet.type == DOWN_DUEL_STOPPED && before != waiting_.rend() && before->packet.type == packet.type &&
       before->packet.payload == packet.payload) {
     return void(++shed_);
@@ -405,6 +428,7 @@ void Link::Queue(NetPacket packet, const PacketStamp& came) {
   }
   std::optional<ChatMute> chat;
   uint8_t voices = 0;
+  bool again = false;
   size_t came_as = 1 + std::exchange(shed_, 0);
   const size_t coming = came_as;
   if (IsFoldable(packet.type)) {
@@ -445,14 +469,19 @@ void Link::Queue(NetPacket packet, const PacketStamp& came) {
       }
     }
   } else if (setting) {
-    const std::optional<size_t> left_out = LeaveOutWhatItSetsAgain(packet, *setting);
+    if (packet.type == DOWN_SEAT_TAKEN)
+      voices = static_cast<uint8_t>(1 << ParseRecord<SeatTakenMsg>(packet.payload)->seat);
+    const std::optional<LeftOut> left_out = LeaveOutWhatItSetsAgain(packet, *setting, voices);
     if (!left_out) return void(shed_ += coming);
-    came_as += *left_out;
+    came_as += left_out->came_as;
+    voices |= left_out->voices;
+    again = left_out->again;
   }
   if (IsOfTheCourse(packet.type)) ++course_waiting_;
   packets_waiting_ += coming;
-  const Setting kept = setting.value_or(Setting{});
-  waiting_.push_back({std::move(packet), came, chat, came_as, voices, setting.has_value(), kept.reads, kept.writes});
+  const Setting kept = again ? Setting{} : setting.value_or(Setting{});
+  waiting_.push_back(
+      {std::move(packet), came, chat, came_as, voices, setting.has_value(), again, kept.reads, kept.writes});
   bytes_waiting_ += Weight(waiting_.back());
 }
 

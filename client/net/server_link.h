@@ -27,7 +27,8 @@ class ServerLink {
   // True from Connect until the thread has let go of the connection.
   static bool IsActive();
   // One packet from the server, its type byte first. Called without `gui_mutex`. A chat line sounds for the senders of
-  // `voices` (ChatVoiceOf), by default its own: the newest line of a run sounds once for the older lines too.
+  // `voices` (ChatVoiceOf), by default its own: the newest line of a run sounds once for the older lines too. A seat
+  // taken sounds unless `voices` is 0, for a newer one that sounds in its place.
   static void HandlePacket(std::span<const uint8_t> packet, std::optional<uint8_t> voices = std::nullopt);
   // Whether HandlePacket plays packets of this type in any way.
   static bool Plays(uint8_t packet_type);

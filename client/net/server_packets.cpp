@@ -194,7 +194,8 @@ void OnTimeLeft(ScreenHold& hold, const TimeLeftMsg& packet) {
   hold.screen.seconds_left[side] = packet.seconds;
 }
 
-// The senders for whom the chat line being played sounds, if not only for its own. Only the link's thread touches it.
+// The senders for whom the chat line being played sounds, if not only for its own, or the seats for whose taking a
+// seat taken sounds. Only the link's thread touches it.
 std::optional<uint8_t> voices_of_line;
 
 // A player's line sounds unless it is the player's own. A line that stands for others sounds once if any of them
@@ -221,6 +222,10 @@ void OnChatLine(ScreenHold& hold, const ChatLineMsg& packet) {
     if (voices & ChatVoiceOf(voice)) sounds = sounds || Sounds(app, voice);
   }
   app.PushChatLine(packet.text, slot & ~kOwnSlotBit, sounds);
+}
+
+void OnSeatTakenHere(ScreenHold& hold, const SeatTakenMsg& packet) {
+  OnSeatTaken(hold, packet, voices_of_line.value_or(1) != 0);
 }
 
 // The clock stops a duel once, and only a duel on screen: the room window has no receiver that closes the notice.
@@ -275,7 +280,7 @@ constexpr PacketHandler kHandlers[] = {
     {DOWN_TIME_LEFT, WithRecord<OnTimeLeft>},
     {DOWN_CHAT_LINE, WithRecord<OnChatLine>},
     {DOWN_DUEL_STOPPED, OnDuelStopped},
-    {DOWN_SEAT_TAKEN, WithRecord<OnSeatTaken>},
+    {DOWN_SEAT_TAKEN, WithRecord<OnSeatTakenHere>},
     {DOWN_SEAT_STATE, WithRecord<OnSeatState>},
     {DOWN_WATCHER_COUNT, WithRecord<OnWatcherCount>},
 };

@@ -889,25 +889,83 @@ INSTANTIATE_TEST_SUITE_P(
                       LinesBehindANotice{"ThePlayersOwnLines", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0}),
     [](const ::testing::TestParamInfo<LinesBehindANotice>& info) { return info.param.name; });
 
-// The seat taken again comes where a catch-up ends, with a count of watchers between: the newest of the two stands for
-// both, where it came, so that the screen has caught up by then and the seat sounds as it is taken.
-TEST_F(Link, ASeatTakenAgainSoundsWhereTheCatchUpEnds) {
+// Seats taken in one batch, after one that the screen catches up with or not, and how often they sound: once for each
+// seat taken, and once for a run of a seat's repeats. The newest of a run stands for the older where it comes, so that
+// where it ends a catch-up the screen has caught up by then and the seat sounds as it is taken.
+struct SeatsTaken {
+  const char* name;
+  std::vector<ByteBuffer> packets;
+  bool after_a_catch_up;
+  int sounds;
+  std::function<bool(const ClientApp& app)> shown;
+};
+
+void PrintTo(const SeatsTaken& seats, std::ostream* out) { *out << seats.name; }
+
+class LinkSeatSounds : public Link, public ::testing::WithParamInterface<SeatsTaken> {};
+
+TEST_P(LinkSeatSounds, AreOneForEachSeatAndRunOfRepeats) {
   static constexpr auto kEachFrame = std::chrono::microseconds(100);
   constexpr auto kBound = std::chrono::milliseconds(300);
   static_assert(2 * kPairsInALongBatch * kFramesOfEachChange * kEachFrame > kBound, "the batch outlasts the bound");
   auto [server, waited] = EnterDuelOfPacedFrames(kBound, kEachFrame);
   const int sounded = audio_player.TimesTriggered(SFX_SEAT_TAKEN);
-  const ByteBuffer taken = BuildFrame(DOWN_SEAT_TAKEN, RecordBytes(SeatTakenMsg{L"Ada", 1}));
-  ByteBuffer stream = LongBatch();
-  ByteWriter(stream).Bytes(taken).Bytes(BuildFrame(DOWN_WATCHER_COUNT, RecordBytes(WatcherCountMsg{3}))).Bytes(taken);
+  const auto sounds = [&] { return audio_player.TimesTriggered(SFX_SEAT_TAKEN) - sounded; };
+  ByteBuffer stream = GetParam().after_a_catch_up ? LongBatch() : ByteBuffer();
+  for (const ByteBuffer& packet : GetParam().packets) ByteWriter(stream).Bytes(packet);
   server.SendRaw(stream);
-  const auto both_shown = [this] {
-    return SecondSeatNames(*app, L"Ada") && std::wstring_view(app->lobby.room_observer_text->getText()).ends_with(L"3");
-  };
-  ASSERT_TRUE(DrawUntil(both_shown));
-  Settle();
-  EXPECT_EQ(audio_player.TimesTriggered(SFX_SEAT_TAKEN) - sounded, 1);
+  ASSERT_TRUE(DrawUntil([&] { return GetParam().shown(*app); }));
+  // A seat taken again may come after what shows.
+  int frames = 0;
+  ASSERT_TRUE(DrawUntil([&] { return ++frames > kFewSecondsOfFrames || sounds() >= GetParam().sounds; }));
+  for (int more = 0; more < 30; ++more) app->StepFrame();
+  EXPECT_EQ(sounds(), GetParam().sounds);
 }
+
+ByteBuffer SeatTaken(const wchar_t* name, uint8_t seat) {
+  return BuildFrame(DOWN_SEAT_TAKEN, RecordBytes(SeatTakenMsg{name, seat}));
+}
+
+bool ChatEndsWith(const ClientApp& app, std::wstring_view line) { return app.chat_lines[0].ends_with(line); }
+
+INSTANTIATE_TEST_SUITE_P(
+    InOneBatch, LinkSeatSounds,
+    ::testing::Values(
+        SeatsTaken{"AgainWithACountOfWatchersBetweenWhereACatchUpEnds",
+                   {SeatTaken(L"Ada", 1), BuildFrame(DOWN_WATCHER_COUNT, RecordBytes(WatcherCountMsg{3})),
+                    SeatTaken(L"Ada", 1)},
+                   true,
+                   1,
+                   [](const ClientApp& app) {
+                     return SecondSeatNames(app, L"Ada") &&
+                            std::wstring_view(app.lobby.room_observer_text->getText()).ends_with(L"3");
+                   }},
+        SeatsTaken{"AgainAfterALineOfItsPlayerWhereACatchUpEnds",
+                   {SeatTaken(L"Ada", 1), BuildFrame(DOWN_CHAT_LINE, RecordBytes(ChatLineMsg{1, L"hi"})),
+                    SeatTaken(L"Ada", 1)},
+                   true,
+                   1,
+                   [](const ClientApp& app) { return SecondSeatNames(app, L"Ada") && ChatEndsWith(app, L"hi"); }},
+        SeatsTaken{"AgainAfterALineOfItsPlayer",
+                   {SeatTaken(L"Ada", 1), BuildFrame(DOWN_CHAT_LINE, RecordBytes(ChatLineMsg{1, L"hi"})),
+                    SeatTaken(L"Ada", 1)},
+                   false,
+                   1,
+                   [](const ClientApp& app) { return SecondSeatNames(app, L"Ada") && ChatEndsWith(app, L"hi"); }},
+        SeatsTaken{"ByTwoPlayersInTurn",
+                   {SeatTaken(L"Ada", 1), SeatTaken(L"Ben", 1), SeatTaken(L"Ada", 1)},
+                   false,
+                   1,
+                   [](const ClientApp& app) { return SecondSeatNames(app, L"Ada"); }},
+        SeatsTaken{"TwoSeats",
+                   {SeatTaken(L"Ben", 0), SeatTaken(L"Ada", 1)},
+                   false,
+                   2,
+                   [](const ClientApp& app) {
+                     return SecondSeatNames(app, L"Ada") &&
+                            std::wstring_view(app.lobby.room_player_names[0]->getToolTipText().c_str()) == L"Ben";
+                   }}),
+    [](const ::testing::TestParamInfo<SeatsTaken>& info) { return info.param.name; });
 
 // Deck counts lay their piles beside those on the field, so the same counts again, read together with the first, lay
 // as many cards again, with only a line of the chat between them.
