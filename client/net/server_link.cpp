@@ -118,6 +118,7 @@ class Link {
     bool again = false;    // a seat taken again after one that is kept, which it changes nothing of: only its sound
     uint32_t reads = 0;    // of what the room's settings write, and what it writes of that itself
     uint32_t writes = 0;
+    size_t times = 1;  // how many times in a row it is played (MostTimesInARow)
   };
   // What a packet that waits weighs against the bound of the bytes: its payload and the link's record of it.
   static size_t Weight(const Arrived& arrived) { return sizeof(Arrived) + arrived.packet.payload.size(); }
@@ -130,6 +131,8 @@ class Link {
     bool again = false;
   };
   std::optional<LeftOut> LeaveOutWhatItSetsAgain(const NetPacket& packet, const Setting& newest, uint8_t voices);
+  bool PlaysAgainInARow(const NetPacket& packet, const PacketStamp& came);
+  bool MovesBackAgain(const NetPacket& packet, const PacketStamp& came);
   Arrived Take();
   bool MoreWaiting() const;
   bool CourseWaits() const;
@@ -228,7 +231,7 @@ void Link::OnReadable() {
     if (!Expects(next.packet.type)) continue;
     next.packet.payload.insert(next.packet.payload.begin(), next.packet.type);
     KeepUp(next);
-    Play(next.packet, next.voices);
+    for (size_t time = 0; time < next.times && !ending; ++time) Play(next.packet, next.voices);
     // Outside a room the loop goes back to its timers after each read, so that the join timer can end it.
     if (link_state & LINK_IN_ROOM) ReadAhead();
   }
@@ -401,6 +404,68 @@ std::optional<Link::LeftOut> Link::LeaveOutWhatItSetsAgain(const NetPacket& pack
   return left_out;
 }
 
+// How many times in a row a packet of the room's that is no setting shows what it would played as often as it came: the
+// player's own seat twice, since in a tag room the first unchecks the seat that the player leaves and the second the
+// one that it sits in; and a move to the watchers as often as it came, since each counts one more watcher. Gives
+// nothing for a packet that plays each time it comes.
+std::optional<size_t> MostTimesInARow(const NetPacket& packet) {
+  if (packet.type == DOWN_YOUR_SEAT) return 2;
+  if (packet.type != DOWN_SEAT_STATE) return std::nullopt;
+  const std::optional<SeatStateMsg> state = ParseRecord<SeatStateMsg>(packet.payload);
+  if (!state || state->change != PCHG_TO_WATCHERS) return std::nullopt;
+  return SIZE_MAX;
+}
+
+// Stands for the newest of the packets in a row that are the same as the last that waits, which then plays as many
+// times as MostTimesInARow lets it, where the newest comes.
+bool Link::PlaysAgainInARow(const NetPacket& packet, const PacketStamp& came) {
+  if (waiting_.empty()) return false;
+  Arrived& last = waiting_.back();
+  const std::optional<size_t> most = MostTimesInARow(packet);
+  if (!most || last.packet.type != packet.type || last.packet.payload != packet.payload) return false;
+  last.times = std::min(last.times + 1, *most);
+  const size_t coming = 1 + std::exchange(shed_, 0);
+  last.came_as += coming;
+  packets_waiting_ += coming;
+  last.came = came;
+  return true;
+}
+
+// The move of a player from one seat to another, if it is one.
+std::optional<SeatStateMsg> MoveOf(const NetPacket& packet) {
+  if (packet.type != DOWN_SEAT_STATE) return std::nullopt;
+  const std::optional<SeatStateMsg> state = ParseRecord<SeatStateMsg>(packet.payload);
+  if (!state || state->seat >= kMaxSeats || state->change >= kMaxSeats || state->change == state->seat) {
+    return std::nullopt;
+  }
+  return state;
+}
+
+// A move back to a seat after a move from it, a move back and the move from it again: the second pair of moves shows
+// the same as the first, each seat's name and readiness, the duelists' names and the start button, so the newest
+// pair stands for the first, where it comes.
+bool Link::MovesBackAgain(const NetPacket& packet, const PacketStamp& came) {
+  const std::optional<SeatStateMsg> back = MoveOf(packet);
+  if (!back || waiting_.size() < 3) return false;
+  const auto same = [](const NetPacket& one, const NetPacket& other) {
+    return one.type == other.type && one.payload == other.payload;
+  };
+  Arrived& from = waiting_.end()[-1];
+  Arrived& back_before = waiting_.end()[-2];
+  const std::optional<SeatStateMsg> move = MoveOf(from.packet);
+  if (!move || move->seat != back->change || move->change != back->seat || !same(back_before.packet, packet) ||
+      !same(waiting_.end()[-3].packet, from.packet)) {
+    return false;
+  }
+  const size_t coming = 1 + std::exchange(shed_, 0);
+  back_before.came_as += from.came_as + coming;
+  packets_waiting_ += coming;
+  back_before.came = came;
+  bytes_waiting_ -= Weight(from);
+  waiting_.pop_back();
+  return true;
+}
+
 // Of a run that comes together, the older chat lines past the newest few of each kind that the player may mute could
 // never be read, and an older count of watchers or time left of the same player is shown no longer than the newest
 // takes to play. So each run keeps only those, each line as long as the chat shows it, and the newest stands for the
@@ -415,6 +480,7 @@ void Link::Queue(NetPacket packet, const PacketStamp& came) {
   if (!setting) {
     begun_in_run_ = false;
     laid_in_run_ = 0;
+    if (PlaysAgainInARow(packet, came) || MovesBackAgain(packet, came)) return;
   }
   const auto before = std::ranges::find_if(waiting_.rbegin(), waiting_.rend(), [](const Arrived& arrived) {
     return !IsFoldable(arrived.packet.type) && !arrived.again;

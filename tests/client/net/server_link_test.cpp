@@ -640,6 +640,7 @@ struct Flood {
   int rounds = 16;
   ByteBuffer instead = {};
   ByteBuffer between = {};
+  ByteBuffer first = {};  // sent before the flood
   // Whether the screen shows what the last of a flood of the room's settings set.
   std::function<bool(const ClientApp& app)> shows_the_last = {};
 };
@@ -681,7 +682,7 @@ TEST_P(LinkFloods, LeaveTheCatchUpItsSightPastThem) {
     const std::wstring tag = std::to_wstring(round) + L"." + std::to_wstring(line);
     return std::wstring(kMaxChatLength - tag.size(), L'-') + tag;
   };
-  ByteBuffer stream;
+  ByteBuffer stream = GetParam().first;
   for (int round = 0; round < rounds; ++round) {
     ByteWriter(stream).Bytes(BuildFrame(DOWN_DUEL_MSG, ByteBuffer(kNothingToChain)));
     for (int line = 0; line < lines_each_round; ++line) {
@@ -785,6 +786,30 @@ INSTANTIATE_TEST_SUITE_P(
               .shows_the_last =
                   [](const ClientApp& app) {
                     return app.lobby.room_ready_checks[1]->isChecked() && app.field_view->IsFull();
+                  }},
+        Flood{.name = "OfThePlayersOwnSeat",
+              .lines_each_round = kManySmallPackets,
+              .rounds = 8,
+              .instead = BuildFrame(DOWN_YOUR_SEAT, RecordBytes(YourSeatMsg{.is_host = true, .seat = 0})),
+              .shows_the_last = [](const ClientApp& app) { return app.lobby.room_start_button->isVisible(); }},
+        Flood{.name = "OfMovesToTheWatchers",
+              .lines_each_round = kManySmallPackets,
+              .rounds = 8,
+              .instead = BuildFrame(DOWN_SEAT_STATE, RecordBytes(SeatStateMsg{1, PCHG_TO_WATCHERS})),
+              .shows_the_last =
+                  [](const ClientApp& app) {
+                    return std::wstring_view(app.lobby.room_observer_text->getText())
+                        .ends_with(std::to_wstring(8 * kManySmallPackets));
+                  }},
+        Flood{.name = "OfMovesBetweenTwoSeatsByTurns",
+              .lines_each_round = kManySmallPackets,
+              .rounds = 8,
+              .instead = BuildFrame(DOWN_SEAT_STATE, RecordBytes(SeatStateMsg{1, 2})),
+              .between = BuildFrame(DOWN_SEAT_STATE, RecordBytes(SeatStateMsg{2, 1})),
+              .first = BuildFrame(DOWN_SEAT_TAKEN, RecordBytes(SeatTakenMsg{L"Ada", 1})),
+              .shows_the_last =
+                  [](const ClientApp& app) {
+                    return SecondSeatNames(app, L"Ada") && app.lobby.room_player_names[2]->getToolTipText().empty();
                   }},
         Flood{.name = "OfBeginningsOfTheDuelAndWaitsByTurns",
               .lines_each_round = kManySmallPackets,
@@ -1022,24 +1047,31 @@ constexpr uint8_t kChangeOfNoKind = 20;
 
 INSTANTIATE_TEST_SUITE_P(
     OfAHost, LinkSeats,
-    ::testing::Values(SeatsTogether{"ThePlayersOwnMarkedReadyAndThenLeft",
-                                    {},
-                                    {SeatState(0, PCHG_READY), SeatState(0, PCHG_LEFT)},
-                                    [](const LobbyWindows& gui) {
-                                      return !gui.room_ready_checks[0]->isChecked() &&
-                                             !gui.room_ready_button->isVisible() &&
-                                             gui.room_not_ready_button->isVisible();
-                                    }},
-                      SeatsTogether{
-                          "ThatChangesNothingAfterTheRules",
-                          {SeatState(0, PCHG_READY), SeatState(1, PCHG_READY)},
-                          {BuildFrame(DOWN_ROOM_RULES, RecordBytes(RoomRules())), SeatState(0, kChangeOfNoKind)},
-                          [](const LobbyWindows& gui) { return !gui.room_start_button->isEnabled(); }},
-                      SeatsTogether{"ThatChangesNothingAfterTheRulesTwice",
-                                    {SeatState(0, PCHG_READY), SeatState(1, PCHG_READY)},
-                                    {BuildFrame(DOWN_ROOM_RULES, RecordBytes(RoomRules())),
-                                     SeatState(0, kChangeOfNoKind), SeatState(0, kChangeOfNoKind)},
-                                    [](const LobbyWindows& gui) { return !gui.room_start_button->isEnabled(); }}),
+    ::testing::Values(
+        SeatsTogether{"ThePlayersOwnMarkedReadyAndThenLeft",
+                      {},
+                      {SeatState(0, PCHG_READY), SeatState(0, PCHG_LEFT)},
+                      [](const LobbyWindows& gui) {
+                        return !gui.room_ready_checks[0]->isChecked() && !gui.room_ready_button->isVisible() &&
+                               gui.room_not_ready_button->isVisible();
+                      }},
+        SeatsTogether{"ThatChangesNothingAfterTheRules",
+                      {SeatState(0, PCHG_READY), SeatState(1, PCHG_READY)},
+                      {BuildFrame(DOWN_ROOM_RULES, RecordBytes(RoomRules())), SeatState(0, kChangeOfNoKind)},
+                      [](const LobbyWindows& gui) { return !gui.room_start_button->isEnabled(); }},
+        SeatsTogether{"ThatChangesNothingAfterTheRulesTwice",
+                      {SeatState(0, PCHG_READY), SeatState(1, PCHG_READY)},
+                      {BuildFrame(DOWN_ROOM_RULES, RecordBytes(RoomRules())), SeatState(0, kChangeOfNoKind),
+                       SeatState(0, kChangeOfNoKind)},
+                      [](const LobbyWindows& gui) { return !gui.room_start_button->isEnabled(); }},
+        // The first unchecks the seat that the player leaves, and the second the one that it sits in.
+        SeatsTogether{"ThePlayersOwnInATagRoomAgainAndAgain",
+                      {BuildFrame(DOWN_ROOM_RULES, RecordBytes(RoomRules{.room_mode = kRoomModeTag})),
+                       BuildFrame(DOWN_YOUR_SEAT, RecordBytes(YourSeatMsg{.seat = 0})), SeatState(1, PCHG_READY)},
+                      std::vector(3, BuildFrame(DOWN_YOUR_SEAT, RecordBytes(YourSeatMsg{.seat = 1}))),
+                      [](const LobbyWindows& gui) {
+                        return !gui.room_ready_checks[1]->isChecked() && gui.room_ready_checks[1]->isEnabled();
+                      }}),
     [](const ::testing::TestParamInfo<SeatsTogether>& info) { return info.param.name; });
 
 // The room's own prompts before a duel, with the player's answer, and what the room may send after one of them.
