@@ -37,8 +37,8 @@ namespace {
 constexpr std::chrono::seconds kJoinTimeout(5);
 
 // The end of a duel, with its notice and its replay to save, waits for the player.
-void Play(const NetPacket& packet, uint8_t voices) {
-  if (packet.type != DOWN_DUEL_OVER) return ServerLink::HandlePacket(packet.payload, voices);
+void Play(const NetPacket& packet, uint8_t voices, size_t times) {
+  if (packet.type != DOWN_DUEL_OVER) return ServerLink::HandlePacket(packet.payload, voices, times);
   const PlayedInFull in_full;
   ServerLink::HandlePacket(packet.payload);
 }
@@ -231,7 +231,7 @@ void Link::OnReadable() {
     if (!Expects(next.packet.type)) continue;
     next.packet.payload.insert(next.packet.payload.begin(), next.packet.type);
     KeepUp(next);
-    for (size_t time = 0; time < next.times && !ending; ++time) Play(next.packet, next.voices);
+    Play(next.packet, next.voices, next.times);
     // Outside a room the loop goes back to its timers after each read, so that the join timer can end it.
     if (link_state & LINK_IN_ROOM) ReadAhead();
   }
