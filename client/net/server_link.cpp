@@ -405,11 +405,12 @@ std::optional<Link::LeftOut> Link::LeaveOutWhatItSetsAgain(const NetPacket& pack
 }
 
 // How many times in a row a packet of the room's that is no setting shows what it would played as often as it came: the
-// rules of the room once, as they lay the room out anew; the player's own seat twice, since in a tag room the first
-// unchecks the seat that the player leaves and the second the one that it sits in; and a move to the watchers as often
-// as it came, since each counts one more watcher. Gives nothing for a packet that plays each time it comes.
+// rules of the room and the side decking once, as each lays out its screen anew; the player's own seat twice, since in
+// a tag room the first unchecks the seat that the player leaves and the second the one that it sits in; and a move to
+// the watchers as often as it came, since each counts one more watcher. Gives nothing for a packet that plays each
+// time it comes.
 std::optional<size_t> MostTimesInARow(const NetPacket& packet) {
-  if (packet.type == DOWN_ROOM_RULES) return 1;
+  if (packet.type == DOWN_ROOM_RULES || packet.type == DOWN_SIDE_DECKING) return 1;
   if (packet.type == DOWN_YOUR_SEAT) return 2;
   if (packet.type != DOWN_SEAT_STATE) return std::nullopt;
   const std::optional<SeatStateMsg> state = ParseRecord<SeatStateMsg>(packet.payload);

@@ -640,7 +640,8 @@ struct Flood {
   int rounds = 16;
   ByteBuffer instead = {};
   ByteBuffer between = {};
-  ByteBuffer first = {};  // sent before the flood
+  ByteBuffer first = {};         // sent before the flood
+  ByteBuffer end_of_round = {};  // sent after each round's flood
   // Whether the screen shows what the last of a flood of the room's settings set.
   std::function<bool(const ClientApp& app)> shows_the_last = {};
 };
@@ -692,6 +693,7 @@ TEST_P(LinkFloods, LeaveTheCatchUpItsSightPastThem) {
               : GetParam().instead);
       ByteWriter(stream).Bytes(GetParam().between);
     }
+    ByteWriter(stream).Bytes(GetParam().end_of_round);
   }
   AppendYesNoPrompt(stream);
   server.SendRaw(stream);
@@ -797,6 +799,13 @@ INSTANTIATE_TEST_SUITE_P(
               .rounds = 8,
               .instead = BuildFrame(DOWN_ROOM_RULES, RecordBytes(RoomRules{.start_lp = 4000})),
               .shows_the_last = [](const ClientApp& app) { return app.screen_info.start_life_points == 4000; }},
+        // Each round begins the duel that its flood ends, so that its pass and the next are played.
+        Flood{.name = "OfSideDeckings",
+              .lines_each_round = kManySmallPackets,
+              .rounds = 8,
+              .instead = BuildFrame(DOWN_SIDE_DECKING),
+              .end_of_round = BuildFrame(DOWN_DUEL_BEGIN),
+              .shows_the_last = [](const ClientApp& app) { return app.screen_info.duel_running && !app.side_editing; }},
         Flood{.name = "OfMovesToTheWatchers",
               .lines_each_round = kManySmallPackets,
               .rounds = 8,
