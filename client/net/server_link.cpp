@@ -329,6 +329,11 @@ std::optional<Setting> SettingOf(const NetPacket& packet) {
   }
 }
 
+// The bit of a seat taken (Arrived::voices), of what it writes.
+uint8_t SeatTakenVoice(uint32_t writes) {
+  return static_cast<uint8_t>((writes / SeatBit(kSeatName, 0)) & ((1u << kMaxSeats) - 1));
+}
+
 // The cards that deck counts lay at most.
 size_t CardsLaid(const NetPacket& packet) {
   const std::optional<DeckCountsMsg> counts = ParseRecord<DeckCountsMsg>(packet.payload);
@@ -537,8 +542,7 @@ void Link::Queue(NetPacket packet, const PacketStamp& came) {
       }
     }
   } else if (setting) {
-    if (packet.type == DOWN_SEAT_TAKEN)
-      voices = static_cast<uint8_t>(1 << ParseRecord<SeatTakenMsg>(packet.payload)->seat);
+    if (packet.type == DOWN_SEAT_TAKEN) voices = SeatTakenVoice(setting->writes);
     const std::optional<LeftOut> left_out = LeaveOutWhatItSetsAgain(packet, *setting, voices);
     if (!left_out) return void(shed_ += coming);
     came_as += left_out->came_as;
