@@ -1057,7 +1057,7 @@ TEST_P(LinkSeats, ShowWhatEachWouldAlone) {
 
 // A seat of no player's changes nothing but the start button, which it works out again from the ready checks: here
 // after the room's rules have cleared them.
-constexpr uint8_t kChangeOfNoKind = 20;
+constexpr uint8_t kChangeOfNoKind = 12;
 
 INSTANTIATE_TEST_SUITE_P(
     OfAHost, LinkSeats,
@@ -1087,6 +1087,120 @@ INSTANTIATE_TEST_SUITE_P(
                         return !gui.room_ready_checks[1]->isChecked() && gui.room_ready_checks[1]->isEnabled();
                       }}),
     [](const ::testing::TestParamInfo<SeatsTogether>& info) { return info.param.name; });
+
+// Seat packets that a host sends together, after a room of four named seats whose first the player hosts and sits in.
+struct SeatBatch {
+  const char* name;
+  std::vector<ByteBuffer> packets;
+  uint8_t room_mode = kRoomModeSingle;
+};
+
+void PrintTo(const SeatBatch& batch, std::ostream* out) { *out << batch.name; }
+
+// All that the room window shows of its seats, the names of the duelists that they give, the player's own seat and
+// whether a seat sounded.
+std::vector<std::wstring> SeatsShown(const ClientApp& app, bool sounded) {
+  const LobbyWindows& gui = app.lobby;
+  const auto flags = [](std::initializer_list<bool> shown) {
+    std::wstring text;
+    for (const bool flag : shown) text += flag ? L'1' : L'0';
+    return text;
+  };
+  std::vector<std::wstring> shown;
+  for (size_t seat = 0; seat < kMaxSeats; ++seat) {
+    shown.push_back(std::wstring(gui.room_player_names[seat]->getText()) + L"|" +
+                    gui.room_player_names[seat]->getToolTipText().c_str() + L"|" +
+                    flags({gui.room_ready_checks[seat]->isChecked(), gui.room_ready_checks[seat]->isEnabled(),
+                           gui.room_kick_buttons[seat]->isVisible()}) +
+                    L"|" + app.screen_info.player_names[seat]);
+  }
+  shown.push_back(gui.room_observer_text->getText());
+  shown.push_back(flags({gui.room_ready_button->isVisible(), gui.room_not_ready_button->isVisible(),
+                         gui.room_start_button->isVisible(), gui.room_start_button->isEnabled(),
+                         gui.room_to_duelist_button->isEnabled(), gui.room_to_observer_button->isEnabled(), sounded}) +
+                  L"|" + std::to_wstring(ServerLink::link_seat));
+  return shown;
+}
+
+class LinkSeatBatches : public Link, public ::testing::WithParamInterface<SeatBatch> {};
+
+TEST_P(LinkSeatBatches, ShowTogetherWhatTheyShowOneByOne) {
+  TestClient server = EnterRoom();
+  int lines = 0;
+  const auto sent = [&](const std::vector<ByteBuffer>& packets) {
+    ByteBuffer stream;
+    for (const ByteBuffer& packet : packets) ByteWriter(stream).Bytes(packet);
+    const std::wstring line = std::to_wstring(++lines);
+    ByteWriter(stream).Bytes(ChatLine(line.c_str()));
+    server.SendRaw(stream);
+    return DrawUntil([&] { return app->chat_lines[0] == line; });
+  };
+  const auto shown_after = [&](bool one_by_one) {
+    std::vector<ByteBuffer> room = {
+        BuildFrame(DOWN_ROOM_RULES, RecordBytes(RoomRules{.room_mode = GetParam().room_mode})),
+        BuildFrame(DOWN_YOUR_SEAT, RecordBytes(YourSeatMsg{.is_host = true, .seat = 0}))};
+    for (const uint8_t seat : {0, 1, 2, 3}) room.push_back(SeatTaken(std::to_wstring(seat).c_str(), seat));
+    EXPECT_TRUE(sent(room));
+    const int sounded = audio_player.TimesTriggered(SFX_SEAT_TAKEN);
+    if (one_by_one) {
+      for (const ByteBuffer& packet : GetParam().packets) EXPECT_TRUE(sent({packet}));
+    } else {
+      EXPECT_TRUE(sent(GetParam().packets));
+    }
+    const auto lock = app->LockGui();
+    return SeatsShown(*app, audio_player.TimesTriggered(SFX_SEAT_TAKEN) > sounded);
+  };
+  const std::vector<std::wstring> alone = shown_after(true);
+  EXPECT_EQ(shown_after(false), alone);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OfAHost, LinkSeatBatches,
+    ::testing::Values(
+        SeatBatch{"ThePlayersOwnReadyLeftAndTakenAgain",
+                  {SeatState(0, PCHG_READY), SeatState(0, PCHG_LEFT), SeatTaken(L"Ada", 0), SeatTaken(L"Ada", 0)}},
+        SeatBatch{"ReadyByTurnsWithChangesOfNoKind",
+                  {SeatState(0, PCHG_READY), SeatState(1, PCHG_READY), SeatState(1, 12), SeatState(1, PCHG_NOT_READY),
+                   SeatState(0, 15), SeatState(1, PCHG_READY)}},
+        SeatBatch{"TakenLeftAndTakenByTurns",
+                  {SeatTaken(L"Ada", 1), SeatState(1, PCHG_LEFT), SeatTaken(L"Ben", 1), SeatState(1, PCHG_LEFT),
+                   SeatTaken(L"Ada", 1), SeatTaken(L"Ada", 1)}},
+        SeatBatch{"MovedToTheWatchersAgainAndAgain",
+                  {SeatState(1, PCHG_READY), SeatState(1, PCHG_TO_WATCHERS), SeatState(1, PCHG_TO_WATCHERS),
+                   SeatState(1, PCHG_TO_WATCHERS), SeatTaken(L"Ada", 1), SeatState(1, PCHG_TO_WATCHERS),
+                   SeatState(0, PCHG_TO_WATCHERS), SeatState(0, PCHG_TO_WATCHERS)}},
+        SeatBatch{"MovedAnOddNumberOfTimesBetweenTwoSeats",
+                  {SeatState(1, PCHG_READY), SeatState(1, 3), SeatState(3, 1), SeatState(1, 3), SeatState(3, 1),
+                   SeatState(1, 3), SeatState(3, 1), SeatState(1, 3)},
+                  kRoomModeTag},
+        SeatBatch{"MovedBetweenTwoSeatsAndAThird",
+                  {SeatState(1, 2), SeatState(2, 1), SeatState(1, 2), SeatState(2, 3), SeatState(3, 2), SeatState(2, 1),
+                   SeatState(1, 2), SeatState(2, 1)},
+                  kRoomModeTag},
+        SeatBatch{"ThePlayersOwnMovedInATagRoom",
+                  {SeatState(0, PCHG_READY), SeatState(1, PCHG_READY), SeatState(0, 2),
+                   BuildFrame(DOWN_YOUR_SEAT, RecordBytes(YourSeatMsg{.seat = 1})),
+                   BuildFrame(DOWN_YOUR_SEAT, RecordBytes(YourSeatMsg{.seat = 1})),
+                   BuildFrame(DOWN_YOUR_SEAT, RecordBytes(YourSeatMsg{.seat = 1})), SeatState(3, PCHG_READY),
+                   BuildFrame(DOWN_YOUR_SEAT, RecordBytes(YourSeatMsg{.seat = 3})),
+                   BuildFrame(DOWN_YOUR_SEAT, RecordBytes(YourSeatMsg{.seat = 3}))},
+                  kRoomModeTag},
+        SeatBatch{
+            "ThePlayersOwnAmongTheWatchers",
+            {SeatState(0, PCHG_TO_WATCHERS), BuildFrame(DOWN_YOUR_SEAT, RecordBytes(YourSeatMsg{.seat = SEAT_WATCHER})),
+             BuildFrame(DOWN_YOUR_SEAT, RecordBytes(YourSeatMsg{.seat = SEAT_WATCHER})),
+             BuildFrame(DOWN_YOUR_SEAT, RecordBytes(YourSeatMsg{.seat = SEAT_WATCHER})), SeatState(1, PCHG_READY)}},
+        SeatBatch{"OfSeatsThatDoNotExist",
+                  {SeatState(1, PCHG_READY), SeatState(0, PCHG_READY), SeatTaken(L"Ada", 5), SeatState(5, PCHG_LEFT),
+                   SeatState(6, PCHG_TO_WATCHERS), SeatState(6, PCHG_TO_WATCHERS), SeatState(1, 6), SeatState(1, 6),
+                   SeatState(4, 1), SeatState(1, PCHG_TO_WATCHERS)}},
+        SeatBatch{"TheRoomsRulesAgainBetweenSeats",
+                  {SeatState(1, PCHG_READY), BuildFrame(DOWN_ROOM_RULES, RecordBytes(RoomRules())),
+                   BuildFrame(DOWN_ROOM_RULES, RecordBytes(RoomRules())), SeatState(1, PCHG_TO_WATCHERS),
+                   SeatTaken(L"Ada", 1), BuildFrame(DOWN_ROOM_RULES, RecordBytes(RoomRules())),
+                   BuildFrame(DOWN_YOUR_SEAT, RecordBytes(YourSeatMsg{.is_host = true, .seat = 1})),
+                   SeatState(1, PCHG_READY)}}),
+    [](const ::testing::TestParamInfo<SeatBatch>& info) { return info.param.name; });
 
 // The room's own prompts before a duel, with the player's answer, and what the room may send after one of them.
 struct RoomPrompt {
