@@ -409,6 +409,13 @@ std::optional<Link::LeftOut> Link::LeaveOutWhatItSetsAgain(const NetPacket& pack
   return left_out;
 }
 
+// A move of a player to the watchers.
+bool IsMoveToTheWatchers(const NetPacket& packet) {
+  if (packet.type != DOWN_SEAT_STATE) return false;
+  const std::optional<SeatStateMsg> state = ParseRecord<SeatStateMsg>(packet.payload);
+  return state && state->change == PCHG_TO_WATCHERS;
+}
+
 // How many times in a row a packet of the room's that is no setting shows what it would played as often as it came: the
 // rules of the room and the side decking once, as each lays out its screen anew; the player's own seat twice, since in
 // a tag room the first unchecks the seat that the player leaves and the second the one that it sits in; and a move to
@@ -417,20 +424,32 @@ std::optional<Link::LeftOut> Link::LeaveOutWhatItSetsAgain(const NetPacket& pack
 std::optional<size_t> MostTimesInARow(const NetPacket& packet) {
   if (packet.type == DOWN_ROOM_RULES || packet.type == DOWN_SIDE_DECKING) return 1;
   if (packet.type == DOWN_YOUR_SEAT) return 2;
-  if (packet.type != DOWN_SEAT_STATE) return std::nullopt;
-  const std::optional<SeatStateMsg> state = ParseRecord<SeatStateMsg>(packet.payload);
-  if (!state || state->change != PCHG_TO_WATCHERS) return std::nullopt;
+  if (!IsMoveToTheWatchers(packet)) return std::nullopt;
   return SIZE_MAX;
 }
 
 // Stands for the newest of the packets in a row that are the same as the last that waits, which then plays as many
-// times as MostTimesInARow lets it, where the newest comes.
+// times as MostTimesInARow lets it, where the newest comes. Moves of several seats to the watchers in a row each count
+// one more watcher and empty their own seat, whatever the others do, so each stands for those of its seat among them,
+// from where the newest comes.
 bool Link::PlaysAgainInARow(const NetPacket& packet, const PacketStamp& came) {
-  if (waiting_.empty()) return false;
-  Arrived& last = waiting_.back();
   const std::optional<size_t> most = MostTimesInARow(packet);
-  if (!most || last.packet.type != packet.type || last.packet.payload != packet.payload) return false;
-  last.times = std::min(last.times + 1, *most);
+  if (!most) return false;
+  const auto same = [&packet](const Arrived& arrived) {
+    return arrived.packet.type == packet.type && arrived.packet.payload == packet.payload;
+  };
+  auto older = waiting_.rbegin();
+  if (IsMoveToTheWatchers(packet)) {
+    while (older != waiting_.rend() && !same(*older) && IsMoveToTheWatchers(older->packet)) ++older;
+  }
+  if (older == waiting_.rend() || !same(*older)) return false;
+  if (older != waiting_.rbegin()) {
+    Arrived moved = std::move(*older);
+    waiting_.erase(std::next(older).base());
+    waiting_.push_back(std::move(moved));
+  }
+  Arrived& last = waiting_.back();
+  last.times = std::min(last.times, *most - 1) + 1;
   const size_t coming = 1 + std::exchange(shed_, 0);
   last.came_as += coming;
   packets_waiting_ += coming;

@@ -815,6 +815,16 @@ INSTANTIATE_TEST_SUITE_P(
                     return std::wstring_view(app.lobby.room_observer_text->getText())
                         .ends_with(std::to_wstring(8 * kManySmallPackets));
                   }},
+        Flood{.name = "OfMovesOfTwoSeatsToTheWatchersByTurns",
+              .lines_each_round = kManySmallPackets,
+              .rounds = 8,
+              .instead = BuildFrame(DOWN_SEAT_STATE, RecordBytes(SeatStateMsg{1, PCHG_TO_WATCHERS})),
+              .between = BuildFrame(DOWN_SEAT_STATE, RecordBytes(SeatStateMsg{2, PCHG_TO_WATCHERS})),
+              .shows_the_last =
+                  [](const ClientApp& app) {
+                    return std::wstring_view(app.lobby.room_observer_text->getText())
+                        .ends_with(std::to_wstring(2 * 8 * kManySmallPackets));
+                  }},
         Flood{.name = "OfMovesBetweenTwoSeatsByTurns",
               .lines_each_round = kManySmallPackets,
               .rounds = 8,
@@ -1169,6 +1179,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {SeatState(1, PCHG_READY), SeatState(1, PCHG_TO_WATCHERS), SeatState(1, PCHG_TO_WATCHERS),
                    SeatState(1, PCHG_TO_WATCHERS), SeatTaken(L"Ada", 1), SeatState(1, PCHG_TO_WATCHERS),
                    SeatState(0, PCHG_TO_WATCHERS), SeatState(0, PCHG_TO_WATCHERS)}},
+        SeatBatch{"OfSeveralSeatsMovedToTheWatchersByTurns",
+                  {SeatState(0, PCHG_READY), SeatState(1, PCHG_TO_WATCHERS), SeatState(2, PCHG_TO_WATCHERS),
+                   SeatState(1, PCHG_TO_WATCHERS), SeatState(3, PCHG_TO_WATCHERS), SeatState(2, PCHG_TO_WATCHERS),
+                   SeatTaken(L"Ada", 1), SeatState(3, PCHG_TO_WATCHERS), SeatState(1, PCHG_TO_WATCHERS),
+                   SeatState(3, PCHG_TO_WATCHERS), SeatState(1, PCHG_READY), SeatState(3, PCHG_TO_WATCHERS),
+                   BuildFrame(DOWN_WATCHER_COUNT, RecordBytes(WatcherCountMsg{5})), SeatState(2, PCHG_TO_WATCHERS),
+                   SeatState(3, PCHG_TO_WATCHERS), SeatState(2, PCHG_TO_WATCHERS)},
+                  kRoomModeTag},
         SeatBatch{"MovedAnOddNumberOfTimesBetweenTwoSeats",
                   {SeatState(1, PCHG_READY), SeatState(1, 3), SeatState(3, 1), SeatState(1, 3), SeatState(3, 1),
                    SeatState(1, 3), SeatState(3, 1), SeatState(1, 3)},
