@@ -132,7 +132,7 @@ class Link {
   };
   std::optional<LeftOut> LeaveOutWhatItSetsAgain(const NetPacket& packet, const Setting& newest, uint8_t voices);
   bool PlaysAgainInARow(const NetPacket& packet, const PacketStamp& came);
-  bool MovesBackAgain(const NetPacket& packet, const PacketStamp& came);
+  bool PairComesAgain(const NetPacket& packet, const PacketStamp& came);
   Arrived Take();
   bool MoreWaiting() const;
   bool CourseWaits() const;
@@ -467,27 +467,34 @@ std::optional<SeatStateMsg> MoveOf(const NetPacket& packet) {
   return state;
 }
 
-// A move back to a seat after a move from it, a move back and the move from it again: the second pair of moves shows
-// the same as the first, each seat's name and readiness, the duelists' names and the start button, so the newest
-// pair stands for the first, where it comes.
-bool Link::MovesBackAgain(const NetPacket& packet, const PacketStamp& came) {
-  const std::optional<SeatStateMsg> back = MoveOf(packet);
-  if (!back || waiting_.size() < 3) return false;
+// Whether a pair of packets in a row shows the same played twice as once, whatever it finds: a move of a player and its
+// move back, after which the first seat has the name that it had and the second is empty, each seat's readiness, the
+// duelists' names and the start button the same; or the room's rules and then the player's own seat, as the rules lay
+// the room out anew.
+bool ShowsNoMoreAgain(const NetPacket& first, const NetPacket& second) {
+  if (first.type == DOWN_ROOM_RULES) return second.type == DOWN_YOUR_SEAT;
+  const std::optional<SeatStateMsg> move = MoveOf(first);
+  const std::optional<SeatStateMsg> back = MoveOf(second);
+  return move && back && move->seat == back->change && move->change == back->seat;
+}
+
+// The second of such a pair after the pair and its first again: the newest pair stands for the first, where it comes.
+bool Link::PairComesAgain(const NetPacket& packet, const PacketStamp& came) {
+  if (waiting_.size() < 3) return false;
   const auto same = [](const NetPacket& one, const NetPacket& other) {
     return one.type == other.type && one.payload == other.payload;
   };
-  Arrived& from = waiting_.end()[-1];
-  Arrived& back_before = waiting_.end()[-2];
-  const std::optional<SeatStateMsg> move = MoveOf(from.packet);
-  if (!move || move->seat != back->change || move->change != back->seat || !same(back_before.packet, packet) ||
-      !same(waiting_.end()[-3].packet, from.packet)) {
+  Arrived& first_again = waiting_.end()[-1];
+  Arrived& second = waiting_.end()[-2];
+  if (!same(second.packet, packet) || !same(waiting_.end()[-3].packet, first_again.packet) ||
+      !ShowsNoMoreAgain(first_again.packet, packet)) {
     return false;
   }
   const size_t coming = 1 + std::exchange(shed_, 0);
-  back_before.came_as += from.came_as + coming;
+  second.came_as += first_again.came_as + coming;
   packets_waiting_ += coming;
-  back_before.came = came;
-  bytes_waiting_ -= Weight(from);
+  second.came = came;
+  bytes_waiting_ -= Weight(first_again);
   waiting_.pop_back();
   return true;
 }
@@ -506,7 +513,7 @@ void Link::Queue(NetPacket packet, const PacketStamp& came) {
   if (!setting) {
     begun_in_run_ = false;
     laid_in_run_ = 0;
-    if (PlaysAgainInARow(packet, came) || MovesBackAgain(packet, came)) return;
+    if (PlaysAgainInARow(packet, came) || PairComesAgain(packet, came)) return;
   }
   const auto before = std::ranges::find_if(waiting_.rbegin(), waiting_.rend(), [](const Arrived& arrived) {
     return !IsFoldable(arrived.packet.type) && !arrived.again;

@@ -825,6 +825,15 @@ INSTANTIATE_TEST_SUITE_P(
                     return std::wstring_view(app.lobby.room_observer_text->getText())
                         .ends_with(std::to_wstring(2 * 8 * kManySmallPackets));
                   }},
+        Flood{.name = "OfTheRoomsRulesAndThePlayersOwnSeatByTurns",
+              .lines_each_round = kManySmallPackets,
+              .rounds = 8,
+              .instead = BuildFrame(DOWN_ROOM_RULES, RecordBytes(RoomRules{.start_lp = 4000})),
+              .between = BuildFrame(DOWN_YOUR_SEAT, RecordBytes(YourSeatMsg{.is_host = true, .seat = 0})),
+              .shows_the_last =
+                  [](const ClientApp& app) {
+                    return app.screen_info.start_life_points == 4000 && app.lobby.room_start_button->isVisible();
+                  }},
         Flood{.name = "OfMovesBetweenTwoSeatsByTurns",
               .lines_each_round = kManySmallPackets,
               .rounds = 8,
@@ -1098,6 +1107,12 @@ INSTANTIATE_TEST_SUITE_P(
                       }}),
     [](const ::testing::TestParamInfo<SeatsTogether>& info) { return info.param.name; });
 
+ByteBuffer OwnSeat(uint8_t seat) {
+  return BuildFrame(DOWN_YOUR_SEAT, RecordBytes(YourSeatMsg{.is_host = true, .seat = seat}));
+}
+
+ByteBuffer TagRules() { return BuildFrame(DOWN_ROOM_RULES, RecordBytes(RoomRules{.room_mode = kRoomModeTag})); }
+
 // Seat packets that a host sends together, after a room of four named seats whose first the player hosts and sits in.
 struct SeatBatch {
   const char* name;
@@ -1208,6 +1223,13 @@ INSTANTIATE_TEST_SUITE_P(
             {SeatState(0, PCHG_TO_WATCHERS), BuildFrame(DOWN_YOUR_SEAT, RecordBytes(YourSeatMsg{.seat = SEAT_WATCHER})),
              BuildFrame(DOWN_YOUR_SEAT, RecordBytes(YourSeatMsg{.seat = SEAT_WATCHER})),
              BuildFrame(DOWN_YOUR_SEAT, RecordBytes(YourSeatMsg{.seat = SEAT_WATCHER})), SeatState(1, PCHG_READY)}},
+        // The player's own seat is read in the room that the rules before it lay out.
+        SeatBatch{
+            "TheRoomsRulesAndThePlayersOwnSeatByTurns",
+            {SeatState(1, PCHG_READY), SeatState(0, 1), OwnSeat(1), TagRules(), OwnSeat(1), TagRules(), OwnSeat(1),
+             TagRules(), SeatState(2, PCHG_READY), BuildFrame(DOWN_ROOM_RULES, RecordBytes(RoomRules())), OwnSeat(1),
+             TagRules(), OwnSeat(1), TagRules()},
+            kRoomModeTag},
         SeatBatch{"OfSeatsThatDoNotExist",
                   {SeatState(1, PCHG_READY), SeatState(0, PCHG_READY), SeatTaken(L"Ada", 5), SeatState(5, PCHG_LEFT),
                    SeatState(6, PCHG_TO_WATCHERS), SeatState(6, PCHG_TO_WATCHERS), SeatState(1, 6), SeatState(1, 6),
