@@ -204,17 +204,17 @@ void OnYourSeat(ScreenHold& hold, const YourSeatMsg& packet) {
   UpdateStartButton(hold);
 }
 
-void OnSeatTaken(ScreenHold& hold, const SeatTakenMsg& packet) {
+void OnSeatTaken(ScreenHold& hold, const SeatTakenMsg& packet, bool sounds) {
   if (packet.seat >= kMaxSeats) return;
-  hold.Sound(SFX_SEAT_TAKEN);
+  if (sounds) hold.Sound(SFX_SEAT_TAKEN);
   SeatPlayer(hold, packet.seat, packet.name);
 }
 
-void OnSeatState(ScreenHold& hold, const SeatStateMsg& packet) {
+void OnSeatState(ScreenHold& hold, const SeatStateMsg& packet, size_t times) {
   if (packet.seat >= kMaxSeats) return;
   const LobbyWindows& gui = hold.app.lobby;
   switch (packet.change) {
-    case PCHG_TO_WATCHERS: SetWatcherCount(gui, watcher_count + 1); [[fallthrough]];
+    case PCHG_TO_WATCHERS: SetWatcherCount(gui, watcher_count + static_cast<int>(times)); [[fallthrough]];
     case PCHG_LEFT: VacateSeat(gui, packet.seat); break;
     case PCHG_READY:
     case PCHG_NOT_READY: SetReady(gui, packet.seat, packet.change == PCHG_READY); break;

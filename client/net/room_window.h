@@ -10,8 +10,10 @@ namespace vantor {
 
 void OnRoomRules(ScreenHold& hold, const RoomRules& rules);
 void OnYourSeat(ScreenHold& hold, const YourSeatMsg& packet);
-void OnSeatTaken(ScreenHold& hold, const SeatTakenMsg& packet);
-void OnSeatState(ScreenHold& hold, const SeatStateMsg& packet);
+// Unless the link has let a newer packet sound for it.
+void OnSeatTaken(ScreenHold& hold, const SeatTakenMsg& packet, bool sounds = true);
+// A move to the watchers comes `times` times in a row, and counts as many watchers on.
+void OnSeatState(ScreenHold& hold, const SeatStateMsg& packet, size_t times = 1);
 void OnWatcherCount(ScreenHold& hold, const WatcherCountMsg& packet);
 void OnRefused(ScreenHold& hold, const RefusedMsg& packet);
 

@@ -37,8 +37,8 @@ namespace {
 constexpr std::chrono::seconds kJoinTimeout(5);
 
 // The end of a duel, with its notice and its replay to save, waits for the player.
-void Play(const NetPacket& packet, uint8_t voices) {
-  if (packet.type != DOWN_DUEL_OVER) return ServerLink::HandlePacket(packet.payload, voices);
+void Play(const NetPacket& packet, uint8_t voices, size_t times) {
+  if (packet.type != DOWN_DUEL_OVER) return ServerLink::HandlePacket(packet.payload, voices, times);
   const PlayedInFull in_full;
   ServerLink::HandlePacket(packet.payload);
 }
@@ -111,16 +111,28 @@ class Link {
     PacketStamp came;
     std::optional<ChatMute> chat;  // for a chat line, the mute that may hide it
     size_t came_as = 1;            // how many packets it stands for, with those left out for it
-    uint8_t voices = 0;            // for a chat line, the senders for whom it sounds (ChatVoiceOf)
-    bool setting = false;          // one of the room's settings (SettingOf)
-    uint32_t reads = 0;            // of what the room's settings write, and what it writes of that itself
+    // For a chat line, the senders for whom it sounds (ChatVoiceOf); for a seat taken, its seat's bit, or none where a
+    // newer one sounds in its place.
+    uint8_t voices = 0;
+    bool setting = false;  // one of the room's settings (SettingOf)
+    bool again = false;    // a seat taken again after one that is kept, which it changes nothing of: only its sound
+    uint32_t reads = 0;    // of what the room's settings write, and what it writes of that itself
     uint32_t writes = 0;
+    size_t times = 1;  // how many times in a row it is played (MostTimesInARow)
   };
   // What a packet that waits weighs against the bound of the bytes: its payload and the link's record of it.
   static size_t Weight(const Arrived& arrived) { return sizeof(Arrived) + arrived.packet.payload.size(); }
   void Queue(NetPacket packet, const PacketStamp& came);
   bool ChangesNothingAfterTheRun(const NetPacket& packet, uint32_t writes);
-  std::optional<size_t> LeaveOutWhatItSetsAgain(const NetPacket& packet, const Setting& newest);
+  // What the newest setting stands for of those older, and whether it is a seat taken again.
+  struct LeftOut {
+    size_t came_as = 0;
+    uint8_t voices = 0;
+    bool again = false;
+  };
+  std::optional<LeftOut> LeaveOutWhatItSetsAgain(const NetPacket& packet, const Setting& newest, uint8_t voices);
+  bool PlaysAgainInARow(const NetPacket& packet, const PacketStamp& came);
+  bool PairComesAgain(const NetPacket& packet, const PacketStamp& came);
   Arrived Take();
   bool MoreWaiting() const;
   bool CourseWaits() const;
@@ -219,7 +231,7 @@ void Link::OnReadable() {
     if (!Expects(next.packet.type)) continue;
     next.packet.payload.insert(next.packet.payload.begin(), next.packet.type);
     KeepUp(next);
-    Play(next.packet, next.voices);
+    Play(next.packet, next.voices, next.times);
     // Outside a room the loop goes back to its timers after each read, so that the join timer can end it.
     if (link_state & LINK_IN_ROOM) ReadAhead();
   }
@@ -256,13 +268,15 @@ void Link::ReadPastPrompt() {
 
 // The room's packets that show something at once and wait for nothing, of which a run that comes together may keep less
 // than it holds: the chat shows only the newest few lines, and the count of watchers or a player's time left only the
-// newest. The run goes on past each of them, so that lines cut apart by such packets fold as one run.
+// newest. The run goes on past each of them, so that lines cut apart by such packets fold as one run, and past a seat
+// taken again, which changes nothing that they show.
 bool IsFoldable(uint8_t packet_type) {
   return packet_type == DOWN_CHAT_LINE || packet_type == DOWN_WATCHER_COUNT || packet_type == DOWN_TIME_LEFT;
 }
 
 // What the room's settings write, each as a bit: of each seat its readiness, its name in the room window and the name
-// of the duelist that it gives; and the field's cards, its hint, the moments of the duel, and the duel on screen.
+// of the duelist that it gives; the field's cards, its hint, the moments of the duel, and the duel on screen; and the
+// player's own ready buttons and the start button.
 constexpr uint32_t SeatBit(int what, size_t seat) { return 1u << (what * kMaxSeats + seat); }
 constexpr uint32_t EverySeat(int what) { return SeatBit(what, 0) * ((1u << kMaxSeats) - 1); }
 constexpr int kReadiness = 0, kSeatName = 1, kDuelistName = 2;
@@ -270,6 +284,8 @@ constexpr uint32_t kFieldCards = 1u << (3 * kMaxSeats);
 constexpr uint32_t kFieldHint = kFieldCards << 1;
 constexpr uint32_t kDuelMoments = kFieldCards << 2;
 constexpr uint32_t kDuelOnScreen = kFieldCards << 3;
+constexpr uint32_t kOwnReadiness = kFieldCards << 4;
+constexpr uint32_t kStartButton = kFieldCards << 5;
 
 // The room's settings are its packets that leave what they write the same whatever they find there, and read nothing
 // else of it; so of two that write the same, the older shows nothing once the newer has come, if neither the newer
@@ -292,12 +308,16 @@ std::optional<Setting> SettingOf(const NetPacket& packet) {
     case DOWN_SEAT_STATE: {
       const std::optional<SeatStateMsg> state = ParseRecord<SeatStateMsg>(packet.payload);
       if (!state || state->seat >= kMaxSeats) return Setting{};
+      // Each works out the start button again. The readiness of a seat switches the ready buttons where the seat is
+      // the player's own, which no setting tells, so it is said to write them for any seat: only that of the player's
+      // own seat writes all that it does.
       switch (state->change) {
         case PCHG_READY:
-        case PCHG_NOT_READY: return Setting{.writes = SeatBit(kReadiness, state->seat)};
-        case PCHG_LEFT: return Setting{.writes = SeatBit(kSeatName, state->seat) | SeatBit(kReadiness, state->seat)};
+        case PCHG_NOT_READY: return Setting{.writes = SeatBit(kReadiness, state->seat) | kOwnReadiness | kStartButton};
+        case PCHG_LEFT:
+          return Setting{.writes = SeatBit(kSeatName, state->seat) | SeatBit(kReadiness, state->seat) | kStartButton};
         case PCHG_TO_WATCHERS: return std::nullopt;  // which counts the watchers on
-        default: return state->change < kMaxSeats ? std::nullopt : std::optional(Setting{});
+        default: return state->change < kMaxSeats ? std::nullopt : std::optional(Setting{.writes = kStartButton});
       }
     }
     // A player's line is said under its seat's name as the chat shows it, which the seat's name in the room window
@@ -307,6 +327,11 @@ std::optional<Setting> SettingOf(const NetPacket& packet) {
     case DOWN_TIME_LEFT: return Setting{};
     default: return std::nullopt;
   }
+}
+
+// The bit of a seat taken (Arrived::voices), of what it writes.
+uint8_t SeatTakenVoice(uint32_t writes) {
+  return static_cast<uint8_t>((writes / SeatBit(kSeatName, 0)) & ((1u << kMaxSeats) - 1));
 }
 
 // The cards that deck counts lay at most.
@@ -342,11 +367,15 @@ bool Link::ChangesNothingAfterTheRun(const NetPacket& packet, uint32_t writes) {
 constexpr size_t kMostSettingsLookedBack = 64;
 
 // Leaves out each older setting of the run whose every bit the newest writes, unless the newest or a packet between
-// that is kept reads one of them, and gives how many packets they stood for. Gives nothing where the newest, which
-// reads nothing, is the same as an older one that is kept, with nothing between that writes what they write: then the
-// newest changes nothing.
-std::optional<size_t> Link::LeaveOutWhatItSetsAgain(const NetPacket& packet, const Setting& newest) {
-  size_t came_as = 0;
+// that is kept reads one of them, and gives how many packets they stood for and the seats whose taking they sounded
+// for. Gives nothing where the newest, which reads nothing, is the same as an older one that is kept, with nothing
+// between that writes what they write: then the newest changes nothing. A seat taken again is kept all the same, for
+// its sound, which the older one gives up: so a seat taken sounds once for each run of its repeats, where the last of
+// them comes, and one taken again after it stands for it.
+std::optional<Link::LeftOut> Link::LeaveOutWhatItSetsAgain(const NetPacket& packet, const Setting& newest,
+                                                           uint8_t voices) {
+  LeftOut left_out;
+  size_t& came_as = left_out.came_as;
   uint32_t read_after = newest.reads;
   uint32_t written_after = 0;
   const bool may_repeat = newest.reads == 0;
@@ -355,21 +384,119 @@ std::optional<size_t> Link::LeaveOutWhatItSetsAgain(const NetPacket& packet, con
     --older;
     const bool may_leave_out = (newest.writes & ~read_after) != 0;
     if (!older->setting || (!may_leave_out && (!may_repeat || (newest.writes & written_after) != 0))) break;
-    if (older->writes != 0 && (older->writes & ~newest.writes) == 0 && (older->writes & read_after) == 0) {
+    const bool written_over =
+        older->writes != 0 && (older->writes & ~newest.writes) == 0 && (older->writes & read_after) == 0;
+    if (written_over || (older->again && packet.type == DOWN_SEAT_TAKEN && (older->voices & ~voices) == 0)) {
       bytes_waiting_ -= Weight(*older);
       came_as += older->came_as;
+      left_out.voices |= older->voices;
       older = waiting_.erase(older);
       continue;
     }
     if (may_repeat && (newest.writes & written_after) == 0 && older->packet.type == packet.type &&
         older->packet.payload == packet.payload) {
+      if (packet.type == DOWN_SEAT_TAKEN) {
+        left_out.voices |= std::exchange(older->voices, 0);
+        left_out.again = true;
+        return left_out;
+      }
       shed_ += came_as;  // those it wrote over, as the older one writes over them too
       return std::nullopt;
     }
     read_after |= older->reads;
     written_after |= older->writes;
   }
-  return came_as;
+  return left_out;
+}
+
+// A move of a player to the watchers.
+bool IsMoveToTheWatchers(const NetPacket& packet) {
+  if (packet.type != DOWN_SEAT_STATE) return false;
+  const std::optional<SeatStateMsg> state = ParseRecord<SeatStateMsg>(packet.payload);
+  return state && state->change == PCHG_TO_WATCHERS;
+}
+
+// How many times in a row a packet of the room's that is no setting shows what it would played as often as it came: the
+// rules of the room and the side decking once, as each lays out its screen anew; the player's own seat twice, since in
+// a tag room the first unchecks the seat that the player leaves and the second the one that it sits in; and a move to
+// the watchers as often as it came, since each counts one more watcher. Gives nothing for a packet that plays each
+// time it comes.
+std::optional<size_t> MostTimesInARow(const NetPacket& packet) {
+  if (packet.type == DOWN_ROOM_RULES || packet.type == DOWN_SIDE_DECKING) return 1;
+  if (packet.type == DOWN_YOUR_SEAT) return 2;
+  if (!IsMoveToTheWatchers(packet)) return std::nullopt;
+  return SIZE_MAX;
+}
+
+// Stands for the newest of the packets in a row that are the same as the last that waits, which then plays as many
+// times as MostTimesInARow lets it, where the newest comes. Moves of several seats to the watchers in a row each count
+// one more watcher and empty their own seat, whatever the others do, so each stands for those of its seat among them,
+// from where the newest comes.
+bool Link::PlaysAgainInARow(const NetPacket& packet, const PacketStamp& came) {
+  const std::optional<size_t> most = MostTimesInARow(packet);
+  if (!most) return false;
+  const auto same = [&packet](const Arrived& arrived) {
+    return arrived.packet.type == packet.type && arrived.packet.payload == packet.payload;
+  };
+  auto older = waiting_.rbegin();
+  if (IsMoveToTheWatchers(packet)) {
+    while (older != waiting_.rend() && !same(*older) && IsMoveToTheWatchers(older->packet)) ++older;
+  }
+  if (older == waiting_.rend() || !same(*older)) return false;
+  if (older != waiting_.rbegin()) {
+    Arrived moved = std::move(*older);
+    waiting_.erase(std::next(older).base());
+    waiting_.push_back(std::move(moved));
+  }
+  Arrived& last = waiting_.back();
+  last.times = std::min(last.times, *most - 1) + 1;
+  const size_t coming = 1 + std::exchange(shed_, 0);
+  last.came_as += coming;
+  packets_waiting_ += coming;
+  last.came = came;
+  return true;
+}
+
+// The move of a player from one seat to another, if it is one.
+std::optional<SeatStateMsg> MoveOf(const NetPacket& packet) {
+  if (packet.type != DOWN_SEAT_STATE) return std::nullopt;
+  const std::optional<SeatStateMsg> state = ParseRecord<SeatStateMsg>(packet.payload);
+  if (!state || state->seat >= kMaxSeats || state->change >= kMaxSeats || state->change == state->seat) {
+    return std::nullopt;
+  }
+  return state;
+}
+
+// Whether a pair of packets in a row shows the same played twice as once, whatever it finds: a move of a player and its
+// move back, after which the first seat has the name that it had and the second is empty, each seat's readiness, the
+// duelists' names and the start button the same; or the room's rules and then the player's own seat, as the rules lay
+// the room out anew.
+bool ShowsNoMoreAgain(const NetPacket& first, const NetPacket& second) {
+  if (first.type == DOWN_ROOM_RULES) return second.type == DOWN_YOUR_SEAT;
+  const std::optional<SeatStateMsg> move = MoveOf(first);
+  const std::optional<SeatStateMsg> back = MoveOf(second);
+  return move && back && move->seat == back->change && move->change == back->seat;
+}
+
+// The second of such a pair after the pair and its first again: the newest pair stands for the first, where it comes.
+bool Link::PairComesAgain(const NetPacket& packet, const PacketStamp& came) {
+  if (waiting_.size() < 3) return false;
+  const auto same = [](const NetPacket& one, const NetPacket& other) {
+    return one.type == other.type && one.payload == other.payload;
+  };
+  Arrived& first_again = waiting_.end()[-1];
+  Arrived& second = waiting_.end()[-2];
+  if (!same(second.packet, packet) || !same(waiting_.end()[-3].packet, first_again.packet) ||
+      !ShowsNoMoreAgain(first_again.packet, packet)) {
+    return false;
+  }
+  const size_t coming = 1 + std::exchange(shed_, 0);
+  second.came_as += first_again.came_as + coming;
+  packets_waiting_ += coming;
+  second.came = came;
+  bytes_waiting_ -= Weight(first_again);
+  waiting_.pop_back();
+  return true;
 }
 
 // Of a run that comes together, the older chat lines past the newest few of each kind that the player may mute could
@@ -386,9 +513,11 @@ void Link::Queue(NetPacket packet, const PacketStamp& came) {
   if (!setting) {
     begun_in_run_ = false;
     laid_in_run_ = 0;
+    if (PlaysAgainInARow(packet, came) || PairComesAgain(packet, came)) return;
   }
-  const auto before = std::ranges::find_if(waiting_.rbegin(), waiting_.rend(),
-                                           [](const Arrived& arrived) { return !IsFoldable(arrived.packet.type); });
+  const auto before = std::ranges::find_if(waiting_.rbegin(), waiting_.rend(), [](const Arrived& arrived) {
+    return !IsFoldable(arrived.packet.type) && !arrived.again;
+  });
   if (packet.type == DOWN_DUEL_STOPPED && before != waiting_.rend() && before->packet.type == packet.type &&
       before->packet.payload == packet.payload) {
     return void(++shed_);
@@ -398,6 +527,7 @@ void Link::Queue(NetPacket packet, const PacketStamp& came) {
   }
   std::optional<ChatMute> chat;
   uint8_t voices = 0;
+  bool again = false;
   size_t came_as = 1 + std::exchange(shed_, 0);
   const size_t coming = came_as;
   if (IsFoldable(packet.type)) {
@@ -438,14 +568,18 @@ void Link::Queue(NetPacket packet, const PacketStamp& came) {
       }
     }
   } else if (setting) {
-    const std::optional<size_t> left_out = LeaveOutWhatItSetsAgain(packet, *setting);
+    if (packet.type == DOWN_SEAT_TAKEN) voices = SeatTakenVoice(setting->writes);
+    const std::optional<LeftOut> left_out = LeaveOutWhatItSetsAgain(packet, *setting, voices);
     if (!left_out) return void(shed_ += coming);
-    came_as += *left_out;
+    came_as += left_out->came_as;
+    voices |= left_out->voices;
+    again = left_out->again;
   }
   if (IsOfTheCourse(packet.type)) ++course_waiting_;
   packets_waiting_ += coming;
-  const Setting kept = setting.value_or(Setting{});
-  waiting_.push_back({std::move(packet), came, chat, came_as, voices, setting.has_value(), kept.reads, kept.writes});
+  const Setting kept = again ? Setting{} : setting.value_or(Setting{});
+  waiting_.push_back(
+      {std::move(packet), came, chat, came_as, voices, setting.has_value(), again, kept.reads, kept.writes});
   bytes_waiting_ += Weight(waiting_.back());
 }
 

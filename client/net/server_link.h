@@ -27,8 +27,11 @@ class ServerLink {
   // True from Connect until the thread has let go of the connection.
   static bool IsActive();
   // One packet from the server, its type byte first. Called without `gui_mutex`. A chat line sounds for the senders of
-  // `voices` (ChatVoiceOf), by default its own: the newest line of a run sounds once for the older lines too.
-  static void HandlePacket(std::span<const uint8_t> packet, std::optional<uint8_t> voices = std::nullopt);
+  // `voices` (ChatVoiceOf), by default its own: the newest line of a run sounds once for the older lines too. A seat
+  // taken sounds unless `voices` is 0, for a newer one that sounds in its place. The packet is played `times` times in
+  // a row, and a move to the watchers counts them on all at once.
+  static void HandlePacket(std::span<const uint8_t> packet, std::optional<uint8_t> voices = std::nullopt,
+                           size_t times = 1);
   // Whether HandlePacket plays packets of this type in any way.
   static bool Plays(uint8_t packet_type);
   // The replay of a duel that has just ended is offered with the next packet, or here when the connection is lost.

@@ -194,8 +194,11 @@ void OnTimeLeft(ScreenHold& hold, const TimeLeftMsg& packet) {
   hold.screen.seconds_left[side] = packet.seconds;
 }
 
-// The senders for whom the chat line being played sounds, if not only for its own. Only the link's thread touches it.
+// The senders for whom the chat line being played sounds, if not only for its own, or the seats for whose taking a
+// seat taken sounds. Only the link's thread touches it.
 std::optional<uint8_t> voices_of_line;
+// How many times in a row the seat's state being played comes, which it takes at once.
+size_t times_of_seat_state = 1;
 
 // A player's line sounds unless it is the player's own. A line that stands for others sounds once if any of them
 // would.
@@ -222,6 +225,12 @@ void OnChatLine(ScreenHold& hold, const ChatLineMsg& packet) {
   }
   app.PushChatLine(packet.text, slot & ~kOwnSlotBit, sounds);
 }
+
+void OnSeatTakenHere(ScreenHold& hold, const SeatTakenMsg& packet) {
+  OnSeatTaken(hold, packet, voices_of_line.value_or(1) != 0);
+}
+
+void OnSeatStateHere(ScreenHold& hold, const SeatStateMsg& packet) { OnSeatState(hold, packet, times_of_seat_state); }
 
 // The clock stops a duel once, and only a duel on screen: the room window has no receiver that closes the notice.
 // The duel screen goes soon after with the duel log, so the notice waits for the player however far the screen has
@@ -275,8 +284,8 @@ constexpr PacketHandler kHandlers[] = {
     {DOWN_TIME_LEFT, WithRecord<OnTimeLeft>},
     {DOWN_CHAT_LINE, WithRecord<OnChatLine>},
     {DOWN_DUEL_STOPPED, OnDuelStopped},
-    {DOWN_SEAT_TAKEN, WithRecord<OnSeatTaken>},
-    {DOWN_SEAT_STATE, WithRecord<OnSeatState>},
+    {DOWN_SEAT_TAKEN, WithRecord<OnSeatTakenHere>},
+    {DOWN_SEAT_STATE, WithRecord<OnSeatStateHere>},
     {DOWN_WATCHER_COUNT, WithRecord<OnWatcherCount>},
 };
 
@@ -312,7 +321,7 @@ bool ServerLink::Plays(uint8_t packet_type) {
          std::ranges::find(kHandlers, packet_type, &PacketHandler::type) != std::end(kHandlers);
 }
 
-void ServerLink::HandlePacket(std::span<const uint8_t> packet, std::optional<uint8_t> voices) {
+void ServerLink::HandlePacket(std::span<const uint8_t> packet, std::optional<uint8_t> voices, size_t times) {
   if (packet.empty()) return;
   voices_of_line = voices;
   if (held_replay && packet.front() != DOWN_REPLAY_FILE) {
@@ -329,7 +338,9 @@ void ServerLink::HandlePacket(std::span<const uint8_t> packet, std::optional<uin
   const auto* handler = std::ranges::find(kHandlers, packet.front(), &PacketHandler::type);
   if (handler == std::end(kHandlers)) return;
   ScreenHold hold;
-  handler->handle(hold, payload);
+  times_of_seat_state = times;
+  const size_t plays = packet.front() == DOWN_SEAT_STATE ? 1 : times;
+  for (size_t play = 0; play < plays; ++play) handler->handle(hold, payload);
 }
 
 }  // namespace vantor

@@ -640,6 +640,8 @@ struct Flood {
   int rounds = 16;
   ByteBuffer instead = {};
   ByteBuffer between = {};
+  ByteBuffer first = {};         // sent before the flood
+  ByteBuffer end_of_round = {};  // sent after each round's flood
   // Whether the screen shows what the last of a flood of the room's settings set.
   std::function<bool(const ClientApp& app)> shows_the_last = {};
 };
@@ -681,7 +683,7 @@ TEST_P(LinkFloods, LeaveTheCatchUpItsSightPastThem) {
     const std::wstring tag = std::to_wstring(round) + L"." + std::to_wstring(line);
     return std::wstring(kMaxChatLength - tag.size(), L'-') + tag;
   };
-  ByteBuffer stream;
+  ByteBuffer stream = GetParam().first;
   for (int round = 0; round < rounds; ++round) {
     ByteWriter(stream).Bytes(BuildFrame(DOWN_DUEL_MSG, ByteBuffer(kNothingToChain)));
     for (int line = 0; line < lines_each_round; ++line) {
@@ -691,6 +693,7 @@ TEST_P(LinkFloods, LeaveTheCatchUpItsSightPastThem) {
               : GetParam().instead);
       ByteWriter(stream).Bytes(GetParam().between);
     }
+    ByteWriter(stream).Bytes(GetParam().end_of_round);
   }
   AppendYesNoPrompt(stream);
   server.SendRaw(stream);
@@ -785,6 +788,61 @@ INSTANTIATE_TEST_SUITE_P(
               .shows_the_last =
                   [](const ClientApp& app) {
                     return app.lobby.room_ready_checks[1]->isChecked() && app.field_view->IsFull();
+                  }},
+        Flood{.name = "OfThePlayersOwnSeat",
+              .lines_each_round = kManySmallPackets,
+              .rounds = 8,
+              .instead = BuildFrame(DOWN_YOUR_SEAT, RecordBytes(YourSeatMsg{.is_host = true, .seat = 0})),
+              .shows_the_last = [](const ClientApp& app) { return app.lobby.room_start_button->isVisible(); }},
+        Flood{.name = "OfTheRoomsRules",
+              .lines_each_round = kManySmallPackets,
+              .rounds = 8,
+              .instead = BuildFrame(DOWN_ROOM_RULES, RecordBytes(RoomRules{.start_lp = 4000})),
+              .shows_the_last = [](const ClientApp& app) { return app.screen_info.start_life_points == 4000; }},
+        // Each round begins the duel that its flood ends, so that its pass and the next are played.
+        Flood{.name = "OfSideDeckings",
+              .lines_each_round = kManySmallPackets,
+              .rounds = 8,
+              .instead = BuildFrame(DOWN_SIDE_DECKING),
+              .end_of_round = BuildFrame(DOWN_DUEL_BEGIN),
+              .shows_the_last = [](const ClientApp& app) { return app.screen_info.duel_running && !app.side_editing; }},
+        Flood{.name = "OfMovesToTheWatchers",
+              .lines_each_round = kManySmallPackets,
+              .rounds = 8,
+              .instead = BuildFrame(DOWN_SEAT_STATE, RecordBytes(SeatStateMsg{1, PCHG_TO_WATCHERS})),
+              .shows_the_last =
+                  [](const ClientApp& app) {
+                    return std::wstring_view(app.lobby.room_observer_text->getText())
+                        .ends_with(std::to_wstring(8 * kManySmallPackets));
+                  }},
+        Flood{.name = "OfMovesOfTwoSeatsToTheWatchersByTurns",
+              .lines_each_round = kManySmallPackets,
+              .rounds = 8,
+              .instead = BuildFrame(DOWN_SEAT_STATE, RecordBytes(SeatStateMsg{1, PCHG_TO_WATCHERS})),
+              .between = BuildFrame(DOWN_SEAT_STATE, RecordBytes(SeatStateMsg{2, PCHG_TO_WATCHERS})),
+              .shows_the_last =
+                  [](const ClientApp& app) {
+                    return std::wstring_view(app.lobby.room_observer_text->getText())
+                        .ends_with(std::to_wstring(2 * 8 * kManySmallPackets));
+                  }},
+        Flood{.name = "OfTheRoomsRulesAndThePlayersOwnSeatByTurns",
+              .lines_each_round = kManySmallPackets,
+              .rounds = 8,
+              .instead = BuildFrame(DOWN_ROOM_RULES, RecordBytes(RoomRules{.start_lp = 4000})),
+              .between = BuildFrame(DOWN_YOUR_SEAT, RecordBytes(YourSeatMsg{.is_host = true, .seat = 0})),
+              .shows_the_last =
+                  [](const ClientApp& app) {
+                    return app.screen_info.start_life_points == 4000 && app.lobby.room_start_button->isVisible();
+                  }},
+        Flood{.name = "OfMovesBetweenTwoSeatsByTurns",
+              .lines_each_round = kManySmallPackets,
+              .rounds = 8,
+              .instead = BuildFrame(DOWN_SEAT_STATE, RecordBytes(SeatStateMsg{1, 2})),
+              .between = BuildFrame(DOWN_SEAT_STATE, RecordBytes(SeatStateMsg{2, 1})),
+              .first = BuildFrame(DOWN_SEAT_TAKEN, RecordBytes(SeatTakenMsg{L"Ada", 1})),
+              .shows_the_last =
+                  [](const ClientApp& app) {
+                    return SecondSeatNames(app, L"Ada") && app.lobby.room_player_names[2]->getToolTipText().empty();
                   }},
         Flood{.name = "OfBeginningsOfTheDuelAndWaitsByTurns",
               .lines_each_round = kManySmallPackets,
@@ -889,25 +947,83 @@ INSTANTIATE_TEST_SUITE_P(
                       LinesBehindANotice{"ThePlayersOwnLines", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0}),
     [](const ::testing::TestParamInfo<LinesBehindANotice>& info) { return info.param.name; });
 
-// The seat taken again comes where a catch-up ends, with a count of watchers between: the newest of the two stands for
-// both, where it came, so that the screen has caught up by then and the seat sounds as it is taken.
-TEST_F(Link, ASeatTakenAgainSoundsWhereTheCatchUpEnds) {
+// Seats taken in one batch, after one that the screen catches up with or not, and how often they sound: once for each
+// seat taken, and once for a run of a seat's repeats. The newest of a run stands for the older where it comes, so that
+// where it ends a catch-up the screen has caught up by then and the seat sounds as it is taken.
+struct SeatsTaken {
+  const char* name;
+  std::vector<ByteBuffer> packets;
+  bool after_a_catch_up;
+  int sounds;
+  std::function<bool(const ClientApp& app)> shown;
+};
+
+void PrintTo(const SeatsTaken& seats, std::ostream* out) { *out << seats.name; }
+
+class LinkSeatSounds : public Link, public ::testing::WithParamInterface<SeatsTaken> {};
+
+TEST_P(LinkSeatSounds, AreOneForEachSeatAndRunOfRepeats) {
   static constexpr auto kEachFrame = std::chrono::microseconds(100);
   constexpr auto kBound = std::chrono::milliseconds(300);
   static_assert(2 * kPairsInALongBatch * kFramesOfEachChange * kEachFrame > kBound, "the batch outlasts the bound");
   auto [server, waited] = EnterDuelOfPacedFrames(kBound, kEachFrame);
   const int sounded = audio_player.TimesTriggered(SFX_SEAT_TAKEN);
-  const ByteBuffer taken = BuildFrame(DOWN_SEAT_TAKEN, RecordBytes(SeatTakenMsg{L"Ada", 1}));
-  ByteBuffer stream = LongBatch();
-  ByteWriter(stream).Bytes(taken).Bytes(BuildFrame(DOWN_WATCHER_COUNT, RecordBytes(WatcherCountMsg{3}))).Bytes(taken);
+  const auto sounds = [&] { return audio_player.TimesTriggered(SFX_SEAT_TAKEN) - sounded; };
+  ByteBuffer stream = GetParam().after_a_catch_up ? LongBatch() : ByteBuffer();
+  for (const ByteBuffer& packet : GetParam().packets) ByteWriter(stream).Bytes(packet);
   server.SendRaw(stream);
-  const auto both_shown = [this] {
-    return SecondSeatNames(*app, L"Ada") && std::wstring_view(app->lobby.room_observer_text->getText()).ends_with(L"3");
-  };
-  ASSERT_TRUE(DrawUntil(both_shown));
-  Settle();
-  EXPECT_EQ(audio_player.TimesTriggered(SFX_SEAT_TAKEN) - sounded, 1);
+  ASSERT_TRUE(DrawUntil([&] { return GetParam().shown(*app); }));
+  // A seat taken again may come after what shows.
+  int frames = 0;
+  ASSERT_TRUE(DrawUntil([&] { return ++frames > kFewSecondsOfFrames || sounds() >= GetParam().sounds; }));
+  for (int more = 0; more < 30; ++more) app->StepFrame();
+  EXPECT_EQ(sounds(), GetParam().sounds);
 }
+
+ByteBuffer SeatTaken(const wchar_t* name, uint8_t seat) {
+  return BuildFrame(DOWN_SEAT_TAKEN, RecordBytes(SeatTakenMsg{name, seat}));
+}
+
+bool ChatEndsWith(const ClientApp& app, std::wstring_view line) { return app.chat_lines[0].ends_with(line); }
+
+INSTANTIATE_TEST_SUITE_P(
+    InOneBatch, LinkSeatSounds,
+    ::testing::Values(
+        SeatsTaken{"AgainWithACountOfWatchersBetweenWhereACatchUpEnds",
+                   {SeatTaken(L"Ada", 1), BuildFrame(DOWN_WATCHER_COUNT, RecordBytes(WatcherCountMsg{3})),
+                    SeatTaken(L"Ada", 1)},
+                   true,
+                   1,
+                   [](const ClientApp& app) {
+                     return SecondSeatNames(app, L"Ada") &&
+                            std::wstring_view(app.lobby.room_observer_text->getText()).ends_with(L"3");
+                   }},
+        SeatsTaken{"AgainAfterALineOfItsPlayerWhereACatchUpEnds",
+                   {SeatTaken(L"Ada", 1), BuildFrame(DOWN_CHAT_LINE, RecordBytes(ChatLineMsg{1, L"hi"})),
+                    SeatTaken(L"Ada", 1)},
+                   true,
+                   1,
+                   [](const ClientApp& app) { return SecondSeatNames(app, L"Ada") && ChatEndsWith(app, L"hi"); }},
+        SeatsTaken{"AgainAfterALineOfItsPlayer",
+                   {SeatTaken(L"Ada", 1), BuildFrame(DOWN_CHAT_LINE, RecordBytes(ChatLineMsg{1, L"hi"})),
+                    SeatTaken(L"Ada", 1)},
+                   false,
+                   1,
+                   [](const ClientApp& app) { return SecondSeatNames(app, L"Ada") && ChatEndsWith(app, L"hi"); }},
+        SeatsTaken{"ByTwoPlayersInTurn",
+                   {SeatTaken(L"Ada", 1), SeatTaken(L"Ben", 1), SeatTaken(L"Ada", 1)},
+                   false,
+                   1,
+                   [](const ClientApp& app) { return SecondSeatNames(app, L"Ada"); }},
+        SeatsTaken{"TwoSeats",
+                   {SeatTaken(L"Ben", 0), SeatTaken(L"Ada", 1)},
+                   false,
+                   2,
+                   [](const ClientApp& app) {
+                     return SecondSeatNames(app, L"Ada") &&
+                            std::wstring_view(app.lobby.room_player_names[0]->getToolTipText().c_str()) == L"Ben";
+                   }}),
+    [](const ::testing::TestParamInfo<SeatsTaken>& info) { return info.param.name; });
 
 // Deck counts lay their piles beside those on the field, so the same counts again, read together with the first, lay
 // as many cards again, with only a line of the chat between them.
@@ -924,6 +1040,207 @@ TEST_F(Link, DeckCountsThatComeAgainLayTheirPilesAgain) {
   EXPECT_EQ(field().CardCount(kOpponentSide, ZONE_DECK), 60);
   EXPECT_EQ(field().CardCount(kOpponentSide, ZONE_EXTRA), 10);
 }
+
+ByteBuffer SeatState(uint8_t seat, uint8_t change) {
+  return BuildFrame(DOWN_SEAT_STATE, RecordBytes(SeatStateMsg{seat, change}));
+}
+
+// Seat packets that a host sends together, after what it sent before them, and what the room window shows once each is
+// played as it would be alone. The player hosts the room and sits in the first seat.
+struct SeatsTogether {
+  const char* name;
+  std::vector<ByteBuffer> before;
+  std::vector<ByteBuffer> together;
+  std::function<bool(const LobbyWindows& gui)> shows;
+};
+
+void PrintTo(const SeatsTogether& seats, std::ostream* out) { *out << seats.name; }
+
+class LinkSeats : public Link, public ::testing::WithParamInterface<SeatsTogether> {};
+
+TEST_P(LinkSeats, ShowWhatEachWouldAlone) {
+  TestClient server = EnterRoom();
+  server.Send(DOWN_YOUR_SEAT, RecordBytes(YourSeatMsg{.is_host = true, .seat = 0}));
+  const auto sent = [&](const std::vector<ByteBuffer>& packets, const wchar_t* then) {
+    ByteBuffer stream;
+    for (const ByteBuffer& packet : packets) ByteWriter(stream).Bytes(packet);
+    ByteWriter(stream).Bytes(ChatLine(then));
+    server.SendRaw(stream);
+    return DrawUntil([&] { return app->chat_lines[0] == then; });
+  };
+  ASSERT_TRUE(sent(GetParam().before, L"before"));
+  ASSERT_TRUE(sent(GetParam().together, L"after"));
+  const auto lock = app->LockGui();
+  EXPECT_TRUE(GetParam().shows(app->lobby));
+}
+
+// A seat of no player's changes nothing but the start button, which it works out again from the ready checks: here
+// after the room's rules have cleared them.
+constexpr uint8_t kChangeOfNoKind = 12;
+
+INSTANTIATE_TEST_SUITE_P(
+    OfAHost, LinkSeats,
+    ::testing::Values(
+        SeatsTogether{"ThePlayersOwnMarkedReadyAndThenLeft",
+                      {},
+                      {SeatState(0, PCHG_READY), SeatState(0, PCHG_LEFT)},
+                      [](const LobbyWindows& gui) {
+                        return !gui.room_ready_checks[0]->isChecked() && !gui.room_ready_button->isVisible() &&
+                               gui.room_not_ready_button->isVisible();
+                      }},
+        SeatsTogether{"ThatChangesNothingAfterTheRules",
+                      {SeatState(0, PCHG_READY), SeatState(1, PCHG_READY)},
+                      {BuildFrame(DOWN_ROOM_RULES, RecordBytes(RoomRules())), SeatState(0, kChangeOfNoKind)},
+                      [](const LobbyWindows& gui) { return !gui.room_start_button->isEnabled(); }},
+        SeatsTogether{"ThatChangesNothingAfterTheRulesTwice",
+                      {SeatState(0, PCHG_READY), SeatState(1, PCHG_READY)},
+                      {BuildFrame(DOWN_ROOM_RULES, RecordBytes(RoomRules())), SeatState(0, kChangeOfNoKind),
+                       SeatState(0, kChangeOfNoKind)},
+                      [](const LobbyWindows& gui) { return !gui.room_start_button->isEnabled(); }},
+        // The first unchecks the seat that the player leaves, and the second the one that it sits in.
+        SeatsTogether{"ThePlayersOwnInATagRoomAgainAndAgain",
+                      {BuildFrame(DOWN_ROOM_RULES, RecordBytes(RoomRules{.room_mode = kRoomModeTag})),
+                       BuildFrame(DOWN_YOUR_SEAT, RecordBytes(YourSeatMsg{.seat = 0})), SeatState(1, PCHG_READY)},
+                      std::vector(3, BuildFrame(DOWN_YOUR_SEAT, RecordBytes(YourSeatMsg{.seat = 1}))),
+                      [](const LobbyWindows& gui) {
+                        return !gui.room_ready_checks[1]->isChecked() && gui.room_ready_checks[1]->isEnabled();
+                      }}),
+    [](const ::testing::TestParamInfo<SeatsTogether>& info) { return info.param.name; });
+
+ByteBuffer OwnSeat(uint8_t seat) {
+  return BuildFrame(DOWN_YOUR_SEAT, RecordBytes(YourSeatMsg{.is_host = true, .seat = seat}));
+}
+
+ByteBuffer TagRules() { return BuildFrame(DOWN_ROOM_RULES, RecordBytes(RoomRules{.room_mode = kRoomModeTag})); }
+
+// Seat packets that a host sends together, after a room of four named seats whose first the player hosts and sits in.
+struct SeatBatch {
+  const char* name;
+  std::vector<ByteBuffer> packets;
+  uint8_t room_mode = kRoomModeSingle;
+};
+
+void PrintTo(const SeatBatch& batch, std::ostream* out) { *out << batch.name; }
+
+// All that the room window shows of its seats, the names of the duelists that they give, the player's own seat and
+// whether a seat sounded.
+std::vector<std::wstring> SeatsShown(const ClientApp& app, bool sounded) {
+  const LobbyWindows& gui = app.lobby;
+  const auto flags = [](std::initializer_list<bool> shown) {
+    std::wstring text;
+    for (const bool flag : shown) text += flag ? L'1' : L'0';
+    return text;
+  };
+  std::vector<std::wstring> shown;
+  for (size_t seat = 0; seat < kMaxSeats; ++seat) {
+    shown.push_back(std::wstring(gui.room_player_names[seat]->getText()) + L"|" +
+                    gui.room_player_names[seat]->getToolTipText().c_str() + L"|" +
+                    flags({gui.room_ready_checks[seat]->isChecked(), gui.room_ready_checks[seat]->isEnabled(),
+                           gui.room_kick_buttons[seat]->isVisible()}) +
+                    L"|" + app.screen_info.player_names[seat]);
+  }
+  shown.push_back(gui.room_observer_text->getText());
+  shown.push_back(flags({gui.room_ready_button->isVisible(), gui.room_not_ready_button->isVisible(),
+                         gui.room_start_button->isVisible(), gui.room_start_button->isEnabled(),
+                         gui.room_to_duelist_button->isEnabled(), gui.room_to_observer_button->isEnabled(), sounded}) +
+                  L"|" + std::to_wstring(ServerLink::link_seat));
+  return shown;
+}
+
+class LinkSeatBatches : public Link, public ::testing::WithParamInterface<SeatBatch> {};
+
+TEST_P(LinkSeatBatches, ShowTogetherWhatTheyShowOneByOne) {
+  TestClient server = EnterRoom();
+  int lines = 0;
+  const auto sent = [&](const std::vector<ByteBuffer>& packets) {
+    ByteBuffer stream;
+    for (const ByteBuffer& packet : packets) ByteWriter(stream).Bytes(packet);
+    const std::wstring line = std::to_wstring(++lines);
+    ByteWriter(stream).Bytes(ChatLine(line.c_str()));
+    server.SendRaw(stream);
+    return DrawUntil([&] { return app->chat_lines[0] == line; });
+  };
+  const auto shown_after = [&](bool one_by_one) {
+    std::vector<ByteBuffer> room = {
+        BuildFrame(DOWN_ROOM_RULES, RecordBytes(RoomRules{.room_mode = GetParam().room_mode})),
+        BuildFrame(DOWN_YOUR_SEAT, RecordBytes(YourSeatMsg{.is_host = true, .seat = 0}))};
+    for (const uint8_t seat : {0, 1, 2, 3}) room.push_back(SeatTaken(std::to_wstring(seat).c_str(), seat));
+    EXPECT_TRUE(sent(room));
+    const int sounded = audio_player.TimesTriggered(SFX_SEAT_TAKEN);
+    if (one_by_one) {
+      for (const ByteBuffer& packet : GetParam().packets) EXPECT_TRUE(sent({packet}));
+    } else {
+      EXPECT_TRUE(sent(GetParam().packets));
+    }
+    const auto lock = app->LockGui();
+    return SeatsShown(*app, audio_player.TimesTriggered(SFX_SEAT_TAKEN) > sounded);
+  };
+  const std::vector<std::wstring> alone = shown_after(true);
+  EXPECT_EQ(shown_after(false), alone);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OfAHost, LinkSeatBatches,
+    ::testing::Values(
+        SeatBatch{"ThePlayersOwnReadyLeftAndTakenAgain",
+                  {SeatState(0, PCHG_READY), SeatState(0, PCHG_LEFT), SeatTaken(L"Ada", 0), SeatTaken(L"Ada", 0)}},
+        SeatBatch{"ReadyByTurnsWithChangesOfNoKind",
+                  {SeatState(0, PCHG_READY), SeatState(1, PCHG_READY), SeatState(1, 12), SeatState(1, PCHG_NOT_READY),
+                   SeatState(0, 15), SeatState(1, PCHG_READY)}},
+        SeatBatch{"TakenLeftAndTakenByTurns",
+                  {SeatTaken(L"Ada", 1), SeatState(1, PCHG_LEFT), SeatTaken(L"Ben", 1), SeatState(1, PCHG_LEFT),
+                   SeatTaken(L"Ada", 1), SeatTaken(L"Ada", 1)}},
+        SeatBatch{"MovedToTheWatchersAgainAndAgain",
+                  {SeatState(1, PCHG_READY), SeatState(1, PCHG_TO_WATCHERS), SeatState(1, PCHG_TO_WATCHERS),
+                   SeatState(1, PCHG_TO_WATCHERS), SeatTaken(L"Ada", 1), SeatState(1, PCHG_TO_WATCHERS),
+                   SeatState(0, PCHG_TO_WATCHERS), SeatState(0, PCHG_TO_WATCHERS)}},
+        SeatBatch{"OfSeveralSeatsMovedToTheWatchersByTurns",
+                  {SeatState(0, PCHG_READY), SeatState(1, PCHG_TO_WATCHERS), SeatState(2, PCHG_TO_WATCHERS),
+                   SeatState(1, PCHG_TO_WATCHERS), SeatState(3, PCHG_TO_WATCHERS), SeatState(2, PCHG_TO_WATCHERS),
+                   SeatTaken(L"Ada", 1), SeatState(3, PCHG_TO_WATCHERS), SeatState(1, PCHG_TO_WATCHERS),
+                   SeatState(3, PCHG_TO_WATCHERS), SeatState(1, PCHG_READY), SeatState(3, PCHG_TO_WATCHERS),
+                   BuildFrame(DOWN_WATCHER_COUNT, RecordBytes(WatcherCountMsg{5})), SeatState(2, PCHG_TO_WATCHERS),
+                   SeatState(3, PCHG_TO_WATCHERS), SeatState(2, PCHG_TO_WATCHERS)},
+                  kRoomModeTag},
+        SeatBatch{"MovedAnOddNumberOfTimesBetweenTwoSeats",
+                  {SeatState(1, PCHG_READY), SeatState(1, 3), SeatState(3, 1), SeatState(1, 3), SeatState(3, 1),
+                   SeatState(1, 3), SeatState(3, 1), SeatState(1, 3)},
+                  kRoomModeTag},
+        SeatBatch{"MovedBetweenTwoSeatsAndAThird",
+                  {SeatState(1, 2), SeatState(2, 1), SeatState(1, 2), SeatState(2, 3), SeatState(3, 2), SeatState(2, 1),
+                   SeatState(1, 2), SeatState(2, 1)},
+                  kRoomModeTag},
+        SeatBatch{"ThePlayersOwnMovedInATagRoom",
+                  {SeatState(0, PCHG_READY), SeatState(1, PCHG_READY), SeatState(0, 2),
+                   BuildFrame(DOWN_YOUR_SEAT, RecordBytes(YourSeatMsg{.seat = 1})),
+                   BuildFrame(DOWN_YOUR_SEAT, RecordBytes(YourSeatMsg{.seat = 1})),
+                   BuildFrame(DOWN_YOUR_SEAT, RecordBytes(YourSeatMsg{.seat = 1})), SeatState(3, PCHG_READY),
+                   BuildFrame(DOWN_YOUR_SEAT, RecordBytes(YourSeatMsg{.seat = 3})),
+                   BuildFrame(DOWN_YOUR_SEAT, RecordBytes(YourSeatMsg{.seat = 3}))},
+                  kRoomModeTag},
+        SeatBatch{
+            "ThePlayersOwnAmongTheWatchers",
+            {SeatState(0, PCHG_TO_WATCHERS), BuildFrame(DOWN_YOUR_SEAT, RecordBytes(YourSeatMsg{.seat = SEAT_WATCHER})),
+             BuildFrame(DOWN_YOUR_SEAT, RecordBytes(YourSeatMsg{.seat = SEAT_WATCHER})),
+             BuildFrame(DOWN_YOUR_SEAT, RecordBytes(YourSeatMsg{.seat = SEAT_WATCHER})), SeatState(1, PCHG_READY)}},
+        // The player's own seat is read in the room that the rules before it lay out.
+        SeatBatch{
+            "TheRoomsRulesAndThePlayersOwnSeatByTurns",
+            {SeatState(1, PCHG_READY), SeatState(0, 1), OwnSeat(1), TagRules(), OwnSeat(1), TagRules(), OwnSeat(1),
+             TagRules(), SeatState(2, PCHG_READY), BuildFrame(DOWN_ROOM_RULES, RecordBytes(RoomRules())), OwnSeat(1),
+             TagRules(), OwnSeat(1), TagRules()},
+            kRoomModeTag},
+        SeatBatch{"OfSeatsThatDoNotExist",
+                  {SeatState(1, PCHG_READY), SeatState(0, PCHG_READY), SeatTaken(L"Ada", 5), SeatState(5, PCHG_LEFT),
+                   SeatState(6, PCHG_TO_WATCHERS), SeatState(6, PCHG_TO_WATCHERS), SeatState(1, 6), SeatState(1, 6),
+                   SeatState(4, 1), SeatState(1, PCHG_TO_WATCHERS)}},
+        SeatBatch{"TheRoomsRulesAgainBetweenSeats",
+                  {SeatState(1, PCHG_READY), BuildFrame(DOWN_ROOM_RULES, RecordBytes(RoomRules())),
+                   BuildFrame(DOWN_ROOM_RULES, RecordBytes(RoomRules())), SeatState(1, PCHG_TO_WATCHERS),
+                   SeatTaken(L"Ada", 1), BuildFrame(DOWN_ROOM_RULES, RecordBytes(RoomRules())),
+                   BuildFrame(DOWN_YOUR_SEAT, RecordBytes(YourSeatMsg{.is_host = true, .seat = 1})),
+                   SeatState(1, PCHG_READY)}}),
+    [](const ::testing::TestParamInfo<SeatBatch>& info) { return info.param.name; });
 
 // The room's own prompts before a duel, with the player's answer, and what the room may send after one of them.
 struct RoomPrompt {
