@@ -1,19 +1,26 @@
 // A host's question, which a replay never asks, writes into no table of the duel's: its value function's write is a
 // script error of the question, and the duel reads afterwards what its replay reads.
+#include <cstdint>
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "common/byte_reader.h"
+#include "core/objects/core_api.h"
 #include "tests/support/duel/room_and_replay.h"
 
 namespace vantor {
 namespace {
 
 // What card 101 keeps: T = {1, ..., 20}, whose length it took, M, the metatable of O, P, whose writes go into HOLD,
-// HOLD, whose field is 0, and a count in an upvalue that BUMP raises and COUNT reads.
+// HOLD, whose field is 0, a count in an upvalue that BUMP raises and COUNT reads, the methods ACT of the tables that it
+// makes, and G and W, which are no metatables yet and hold __gc and __mode.
 constexpr char kKept[] =
     "T = {}  for i = 1, 20 do T[i] = i end  local _ = #T"
     "  M = {}  O = setmetatable({}, M)  HOLD = {field = 0}  P = setmetatable({}, {__newindex = HOLD})"
-    "  local count = 0  function BUMP() count = count + 1 end  function COUNT() return count end";
+    "  local count = 0  function BUMP() count = count + 1 end  function COUNT() return count end"
+    "  ACT = {}  ACT.__index = ACT  function ACT:Twice() return 2 * self.n end"
+    "  G = {__gc = print}  W = {__mode = 'k'}";
 
 // A write that the value function which the host asks about tries, and what the duel reads after it.
 struct QuestionsWrite {
@@ -64,6 +71,49 @@ TEST(QuestionsOwnObjects, AreTheirsToChange) {
   });
 }
 
+// A table of the duel's that is no metatable yet, given as one to a table that the question made, is lent to it as it
+// stands, as the methods of an act are the first time that a question makes one: the question answers with it, and
+// the duel finds the table later as its replay does, guarded or not.
+struct LentMetatable {
+  const char* name;
+  const char* value;
+  const char* read;
+};
+
+std::ostream& operator<<(std::ostream& out, const LentMetatable& lent) { return out << lent.name; }
+
+class QuestionsLentMetatables : public ::testing::TestWithParam<LentMetatable> {};
+
+TEST_P(QuestionsLentMetatables, AnswerAndLeaveTheDuelAsItsReplayFindsIt) {
+  const auto read = InReplayAndRoom([&](RoomOrReplay& run) {
+    run.Field(0,
+              Monster(101, 1900).With(std::string(kKept) + "  Add(c, {code = EFC_UPDATE_ATTACK, value = function(e) " +
+                                      GetParam().value + " end})"));
+    run.Start();
+    if (run.room()) {
+      const std::vector<uint8_t> record = CoreDescribeCard(run.duel(), 0, ZONE_MONSTER, 0, QF_ATTACK, false);
+      ByteReader words(record);
+      words.ReadU32();
+      words.ReadU32();
+      EXPECT_EQ(words.ReadU32(), 2000U);
+    }
+    EXPECT_THAT(run.TakeScriptErrors(), IsEmpty());
+    return run.Eval(GetParam().read);
+  });
+  EXPECT_EQ(read[0], read[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Metatables, QuestionsLentMetatables,
+    ::testing::Values(
+        LentMetatable{"methods of an act", "return setmetatable({n = 50}, ACT):Twice()",
+                      "(function() ACT.__mode = 'k'  return tostring(setmetatable({n = 3}, ACT):Twice()) .."
+                      " tostring(rawget(ACT, '__mode')) end)()"},
+        LentMetatable{"no metatable yet", "setmetatable({}, T)  return 100",
+                      "(function() T.__mode = 'k'  return tostring(rawget(T, '__mode')) end)()"},
+        LentMetatable{"no metatable yet with its own", "return setmetatable({}, O).x or 100",
+                      "(function() M.__index = function() return 'late' end  return tostring(O.x) end)()"}));
+
 // A key added and cleared again makes Lua rebuild the table, which puts the hint of its length, 20, at the end of its
 // array of 32: a key written past a hole then leaves the hint there, and the length searches the whole array and
 // finds 20, where the replay's moves the hint to the key and finds 25.
@@ -93,10 +143,9 @@ INSTANTIATE_TEST_SUITE_P(
         QuestionsWrite{"upvalue", "BUMP()", "COUNT()"},
         QuestionsWrite{"value through newindex", "local q = setmetatable({}, {__newindex = HOLD})  q.field = 'asked'",
                        "tostring(HOLD.field)"},
-        QuestionsWrite{"given as a metatable", "setmetatable({}, T)",
-                       "(function() T.__mode = 'k'  return tostring(rawget(T, '__mode')) end)()"},
-        QuestionsWrite{"given as a metatable with its own", "setmetatable({}, O)",
-                       "(function() M.__index = function() return 'late' end  return tostring(O.x) end)()"},
+        // Guarded as a metatable, it would lose the field, and the question's table would be finalized or weak.
+        QuestionsWrite{"given as a metatable with __gc", "setmetatable({}, G)", "tostring(rawget(G, '__gc') ~= nil)"},
+        QuestionsWrite{"given as a metatable with __mode", "setmetatable({}, W)", "tostring(rawget(W, '__mode'))"},
         // Given as a metatable, the question's table's own metatable gives way to a stand-in, whose __newindex of
         // the core's writes on along the chain.
         QuestionsWrite{"value through newindex of a metatable given",
