@@ -123,19 +123,36 @@ void Guard(lua_State* state, int index) {
   lua_pop(state, 1);
 }
 
+bool HoldsCollectorField(lua_State* state, int index) {
+  for (const std::string_view field : kCollectorFields) {
+    lua_pushlstring(state, field.data(), field.size());
+    const bool held = lua_rawget(state, index) != LUA_TNIL;
+    lua_pop(state, 1);
+    if (held) return true;
+  }
+  return false;
+}
+
 // A metatable given a metatable of its own, or none, is guarded again. Guarding a table changes it, its metatable
-// and its fields alike, so a host's question may give as a metatable only a table that it made or one guarded already.
+// and its fields alike, so a host's question guards only the tables that it made. A table of the duel's that is no
+// metatable yet it lends, unguarded, to its own tables (an act's methods, the first time that a question makes an
+// act): they end with the question, the metatable stays as the question found it, and until the question ends no
+// write can give it a field. One that holds __gc or __mode would mark or weaken the question's table, and its guard
+// would drop those fields: the question may not give it.
 int SetMetatable(lua_State* state) {
   const bool metatable_given = lua_istable(state, kMetatableArgument);
-  if (metatable_given && !IsMetatable(state, kMetatableArgument)) RefuseQuestionsWrite(state, kMetatableArgument);
-  if (metatable_given) DropCollectorFields(state, kMetatableArgument);
+  const bool lent =
+      metatable_given && !IsMetatable(state, kMetatableArgument) && IsTheDuelsInAQuestion(state, kMetatableArgument);
+  if (lent && HoldsCollectorField(state, kMetatableArgument)) RefuseQuestionsWrite(state, kMetatableArgument);
+  const bool guarded = metatable_given && !lent;
+  if (guarded) DropCollectorFields(state, kMetatableArgument);
   const bool target_is_metatable = lua_istable(state, kTableArgument) && IsMetatable(state, kTableArgument);
   lua_settop(state, kMetatableArgument);
   lua_pushvalue(state, lua_upvalueindex(1));
   lua_pushvalue(state, kTableArgument);
   lua_pushvalue(state, kMetatableArgument);
   lua_call(state, 2, 0);  // The original raises before anything changed when the arguments are wrong.
-  if (metatable_given) Guard(state, kMetatableArgument);
+  if (guarded) Guard(state, kMetatableArgument);
   if (target_is_metatable) Guard(state, kTableArgument);
   lua_settop(state, kTableArgument);
   return 1;

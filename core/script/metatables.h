@@ -21,7 +21,7 @@ void DropCollectorFields(lua_State* state, int metatable);
 // either into it later is dropped: its own metatable, which scripts never see, takes the writes of new fields, or, when
 // the script gave it a metatable, a copy of that metatable does, made as it becomes a metatable's, whose __newindex
 // sends the other writes where the script's would. getmetatable answers the script's table. The core's own weak
-// tables are made without setmetatable.
+// tables are made without setmetatable. A host's question lends its own tables a metatable of the duel's unguarded.
 void KeepMetatablesStrong(lua_State* state);
 
 }  // namespace vantor

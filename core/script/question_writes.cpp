@@ -90,8 +90,12 @@ void RefuseQuestionsInstructionWrite(lua_State* state, const void* table) {
   RaiseQuestionsWrite(state, 0);
 }
 
+bool IsTheDuelsInAQuestion(lua_State* state, int index) {
+  return lua_type(state, index) == LUA_TTABLE && RefusesWriteTo(state, lua_topointer(state, index));
+}
+
 void RefuseQuestionsWrite(lua_State* state, int index) {
-  if (lua_type(state, index) == LUA_TTABLE && RefusesWriteTo(state, lua_topointer(state, index))) {
+  if (IsTheDuelsInAQuestion(state, index)) {
     RaiseQuestionsWrite(state, 1);
   }
 }

@@ -5,8 +5,8 @@
 //
 // What is caught: every key that a script's instruction sets where the table holds none, or holds nil (the setters of
 // Lua's table code, see table_writes.cpp), and every table that rawset, setmetatable and the table library's writers
-// are handed, whatever they would write: a table given as a metatable, which its guard changes (see metatables.cpp),
-// unless it is one already, and each table along the chain of __newindex through which the table library writes.
+// are handed, whatever they would write: a table given as a metatable that holds __gc or __mode, which its guard would
+// change (see metatables.cpp), and each table along the chain of __newindex through which the table library writes.
 // The instructions that change the value of a key that a table holds, or an upvalue, in place, which no call of Lua's
 // tables shows, are looked at before they run (see question_instructions.cpp): a question changes only its own
 // tables, and the upvalues that its own functions made.
@@ -20,6 +20,8 @@ namespace vantor {
 // question did not make. The core's own writes, made by C functions, go on.
 void RefuseQuestionsInstructionWrite(lua_State* state, const void* table);
 
+// Whether the host asks and the table at `index` is one that the question did not make.
+bool IsTheDuelsInAQuestion(lua_State* state, int index);
 // Raises a script error, from a C function that a script called, if the host asks and the table at `index` is not one
 // that the question made.
 void RefuseQuestionsWrite(lua_State* state, int index);

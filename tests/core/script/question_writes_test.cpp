@@ -1,19 +1,29 @@
 // A host's question, which a replay never asks, writes into no table of the duel's: its value function's write is a
 // script error of the question, and the duel reads afterwards what its replay reads.
+#include <lua.hpp>
+
+#include <cstdint>
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "common/byte_reader.h"
+#include "core/objects/core_api.h"
+#include "core/objects/duel.h"
 #include "tests/support/duel/room_and_replay.h"
 
 namespace vantor {
 namespace {
 
 // What card 101 keeps: T = {1, ..., 20}, whose length it took, M, the metatable of O, P, whose writes go into HOLD,
-// HOLD, whose field is 0, and a count in an upvalue that BUMP raises and COUNT reads.
+// HOLD, whose field is 0, a count in an upvalue that BUMP raises and COUNT reads, the methods ACT of the tables that it
+// makes, and G, W, N and L, which are no metatables yet and hold __gc, __mode, an __newindex into HOLD and __metatable.
 constexpr char kKept[] =
     "T = {}  for i = 1, 20 do T[i] = i end  local _ = #T"
     "  M = {}  O = setmetatable({}, M)  HOLD = {field = 0}  P = setmetatable({}, {__newindex = HOLD})"
-    "  local count = 0  function BUMP() count = count + 1 end  function COUNT() return count end";
+    "  local count = 0  function BUMP() count = count + 1 end  function COUNT() return count end"
+    "  ACT = {}  ACT.__index = ACT  function ACT:Twice() return 2 * self.n end"
+    "  G = {__gc = print}  W = {__mode = 'k'}  N = {__newindex = HOLD}  L = {__metatable = 'locked'}";
 
 // A write that the value function which the host asks about tries, and what the duel reads after it.
 struct QuestionsWrite {
@@ -64,6 +74,93 @@ TEST(QuestionsOwnObjects, AreTheirsToChange) {
   });
 }
 
+// A table of the duel's that is no metatable yet, given as one to a table that the question made, is lent to it as it
+// stands, as the methods of an act are the first time that a question makes one: the question answers with it, and
+// the duel finds the table later as its replay does, guarded or not.
+struct LentMetatable {
+  const char* name;
+  const char* value;
+  const char* read;
+};
+
+std::ostream& operator<<(std::ostream& out, const LentMetatable& lent) { return out << lent.name; }
+
+class QuestionsLentMetatables : public ::testing::TestWithParam<LentMetatable> {};
+
+TEST_P(QuestionsLentMetatables, AnswerAndLeaveTheDuelAsItsReplayFindsIt) {
+  const auto read = InReplayAndRoom([&](RoomOrReplay& run) {
+    run.Field(0,
+              Monster(101, 1900).With(std::string(kKept) + "  Add(c, {code = EFC_UPDATE_ATTACK, value = function(e) " +
+                                      GetParam().value + " end})"));
+    run.Start();
+    if (run.room()) {
+      const std::vector<uint8_t> record = CoreDescribeCard(run.duel(), 0, ZONE_MONSTER, 0, QF_ATTACK, false);
+      ByteReader words(record);
+      words.ReadU32();
+      words.ReadU32();
+      EXPECT_EQ(words.ReadU32(), 2000U);
+    }
+    EXPECT_THAT(run.TakeScriptErrors(), IsEmpty());
+    return run.Eval(GetParam().read);
+  });
+  EXPECT_EQ(read[0], read[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Metatables, QuestionsLentMetatables,
+    ::testing::Values(
+        LentMetatable{"methods of an act", "return setmetatable({n = 50}, ACT):Twice()",
+                      "(function() ACT.__mode = 'k'  return tostring(setmetatable({n = 3}, ACT):Twice()) .."
+                      " tostring(rawget(ACT, '__mode')) end)()"},
+        LentMetatable{"no metatable yet", "setmetatable({}, T)  return 100",
+                      "(function() T.__mode = 'k'  return tostring(rawget(T, '__mode')) end)()"},
+        LentMetatable{"no metatable yet with its own", "return setmetatable({}, O).x or 100",
+                      "(function() M.__index = function() return 'late' end  return tostring(O.x) end)()"},
+        LentMetatable{"locked", "return getmetatable(setmetatable({}, L)) == 'locked' and 100 or 0",
+                      "tostring(getmetatable(setmetatable({}, L)))"},
+        LentMetatable{"to a metatable of the question's",
+                      "local m = setmetatable({n = 50}, ACT)  setmetatable({}, m)"
+                      "  return m:Twice()",
+                      "(function() ACT.__gc = print  return tostring(setmetatable({n = 3}, ACT):Twice()) .."
+                      " tostring(rawget(ACT, '__gc')) end)()"}));
+
+// A field of the collector's that the duel gives a metatable lent to a question later reaches no table of the
+// question's: a finalizer is marked as the metatable is given, and the question gave none.
+TEST(QuestionsLentMetatable, RunsNoFinalizerThatTheDuelGivesItLater) {
+  const auto read = InReplayAndRoom([&](RoomOrReplay& run) {
+    run.Field(0, Monster(101, 1900).With(std::string(kKept) + "  Add(c, {code = EFC_UPDATE_ATTACK, value = function(e)"
+                                                              "  setmetatable({}, T)  return 100 end})"));
+    run.Start();
+    run.Ask();
+    run.RunLua("T.__gc = function() FINALIZED = true end  T.__mode = 'k'");
+    lua_gc(run.duel()->script_host.main_state, LUA_GCCOLLECT);
+    lua_gc(run.duel()->script_host.main_state, LUA_GCCOLLECT);
+    EXPECT_THAT(run.TakeScriptErrors(), IsEmpty());
+    return run.Eval("tostring(FINALIZED)");
+  });
+  EXPECT_EQ(read[0], read[1]);
+}
+
+// The question's table that a metatable of the duel's is lent to reaches the duel's functions only while the question
+// runs: the core takes its value and its error without the metatable's conversions, and drops them.
+TEST(QuestionsLentMetatable, LeavesTheDuelNoTableOfTheQuestions) {
+  for (const char* value : {"error(setmetatable({}, S))", "return setmetatable({}, S)"}) {
+    const auto read = InReplayAndRoom([&](RoomOrReplay& run) {
+      run.Field(0,
+                Monster(101, 1900).With(std::string(kKept) +
+                                        "  local function keep(t) KEPT = t  return 1 end"
+                                        "  S = {__tostring = keep, __len = keep, __eq = keep, __lt = keep, __le = keep}"
+                                        "  Add(c, {code = EFC_UPDATE_ATTACK, value = function(e) " +
+                                        value + " end})"));
+      run.Start();
+      run.Ask();
+      run.TakeScriptErrors();
+      return run.Eval("tostring(KEPT == nil)");
+    });
+    EXPECT_EQ(read[0], read[1]) << value;
+  }
+}
+
 // A key added and cleared again makes Lua rebuild the table, which puts the hint of its length, 20, at the end of its
 // array of 32: a key written past a hole then leaves the hint there, and the length searches the whole array and
 // finds 20, where the replay's moves the hint to the key and finds 25.
@@ -83,8 +180,6 @@ INSTANTIATE_TEST_SUITE_P(
         QuestionsWrite{"moved", "table.move({'asked'}, 1, 1, 1, T)", "T[1]"},
         QuestionsWrite{"metatable", "setmetatable(HOLD, {__index = T})", "tostring(HOLD[1])"},
         QuestionsWrite{"metatable's field", "M.__index = T", "tostring(O[1])"},
-        // Made a metatable, T gets one that drops the collector's fields that the duel writes later, and
-        // O's own metatable is copied in place of M, whose later fields O's keys never find.
         // In place, whatever the instruction.
         QuestionsWrite{"value of a key", "T[1] = 'asked'", "T[1]"},
         QuestionsWrite{"value of a field", "HOLD.field = 'asked'", "tostring(HOLD.field)"},
@@ -93,10 +188,22 @@ INSTANTIATE_TEST_SUITE_P(
         QuestionsWrite{"upvalue", "BUMP()", "COUNT()"},
         QuestionsWrite{"value through newindex", "local q = setmetatable({}, {__newindex = HOLD})  q.field = 'asked'",
                        "tostring(HOLD.field)"},
-        QuestionsWrite{"given as a metatable", "setmetatable({}, T)",
-                       "(function() T.__mode = 'k'  return tostring(rawget(T, '__mode')) end)()"},
-        QuestionsWrite{"given as a metatable with its own", "setmetatable({}, O)",
-                       "(function() M.__index = function() return 'late' end  return tostring(O.x) end)()"},
+        // Lent to the question's table, a metatable of the duel's still takes no write, through that table or to it.
+        QuestionsWrite{"key through the newindex of a metatable lent", "setmetatable({}, N).asked = true",
+                       "tostring(HOLD.asked)"},
+        QuestionsWrite{"inserted through the newindex of a metatable lent",
+                       "table.insert(setmetatable({}, N), 'asked')", "tostring(HOLD[1])"},
+        QuestionsWrite{"key through the stand-in for a metatable lent",
+                       "local m = setmetatable({}, N)  setmetatable({}, m)  m.asked = true", "tostring(HOLD.asked)"},
+        QuestionsWrite{"raw into a metatable lent", "setmetatable({}, T)  rawset(T, '__mode', 'k')",
+                       "tostring(rawget(T, '__mode'))"},
+        QuestionsWrite{"field of a metatable lent, as getmetatable answers it",
+                       "getmetatable(setmetatable({}, T)).__gc = print", "tostring(rawget(T, '__gc'))"},
+        QuestionsWrite{"metatable of a metatable lent", "setmetatable({}, T)  setmetatable(T, {__mode = 'k'})",
+                       "tostring(getmetatable(T) == nil)"},
+        // Guarded as a metatable, it would lose the field, and the question's table would be finalized or weak.
+        QuestionsWrite{"given as a metatable with __gc", "setmetatable({}, G)", "tostring(rawget(G, '__gc') ~= nil)"},
+        QuestionsWrite{"given as a metatable with __mode", "setmetatable({}, W)", "tostring(rawget(W, '__mode'))"},
         // Given as a metatable, the question's table's own metatable gives way to a stand-in, whose __newindex of
         // the core's writes on along the chain.
         QuestionsWrite{"value through newindex of a metatable given",
