@@ -72,9 +72,9 @@ bool OnlyTheTurnIsUnderWay(const DuelField& field) {
 }
 
 void AddFlow(PointedAt& pointed, const FlowState& flow) {
-  for (const EventList* events :
-       {&flow.raised_events, &flow.single_events, &flow.new_events, &flow.window_events, &flow.new_delayed_events,
-        &flow.delayed_events, &flow.expired_events, &flow.script_events, &flow.queued_script_events}) {
+  for (const EventList* events : {&flow.raised_events, &flow.single_events, &flow.new_events, &flow.window_events,
+                                  &flow.new_delayed_events, &flow.delayed_events, &flow.expired_events,
+                                  &flow.spent_events, &flow.script_events, &flow.queued_script_events}) {
     pointed.AddAll(*events);
   }
   for (const WaitingLinkList* links :
