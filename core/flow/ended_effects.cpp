@@ -1,7 +1,9 @@
 #include "core/flow/ended_effects.h"
 
 #include <algorithm>
+#include <map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/field/field.h"
@@ -150,6 +152,31 @@ void AddDuel(PointedAt& pointed, const DuelInstance& duel) {
   }
 }
 
+// The full collection that weighs the loose effects reads the whole heap, and is the doing of the scripts that left
+// them: each card or file pays its share of the reading by how many of them it made, up to kMostChargedForALooseEffect
+// for each, as work done for it on its own account, in the order of their first. So a card that drops effects turn
+// after turn pays for the collections that it calls for, and is weighed with them when the action's budget runs out,
+// never a card that only happens to run then. The reading is what the duel holds as the collection begins, the same
+// in a room and its replay.
+void ChargeTheWeighing(DuelInstance& duel, const std::vector<DuelEffect*>& loose) {
+  ScriptBudget& budget = duel.script_host.budget;
+  const auto reading = static_cast<int64_t>(budget.held_with_core_bytes() / kScriptCollectedBytesPerInstruction);
+  if (loose.empty() || reading <= 0) return;
+  std::vector<std::pair<ScriptOwner, int64_t>> makers;
+  std::map<std::pair<uint32_t, int>, size_t> place_of;  // Only looked up.
+  for (const DuelEffect* effect : loose) {
+    const ScriptOwner& maker = effect->maker;
+    if (!maker.known()) continue;
+    const auto [place, fresh] = place_of.try_emplace({maker.code, maker.file}, makers.size());
+    if (fresh) makers.emplace_back(maker, 0);
+    ++makers[place->second].second;
+  }
+  const int64_t each = std::min(reading / static_cast<int64_t>(loose.size()), kMostChargedForALooseEffect);
+  for (const auto& [maker, made] : makers) {
+    budget.SpendFor(ScriptFunction{.kind = ScriptFunction::Kind::kOwner, .owner = maker}, each * made);
+  }
+}
+
 }  // namespace
 
 void LetGoOfEndedEffects(DuelField& field) {
@@ -174,6 +201,7 @@ void LetGoOfEndedEffects(DuelField& field) {
   // A full collection reads the whole heap: it is made once enough loose effects have come since the last, as many
   // again as it left and some more, so that a script that keeps its effects makes it ever more seldom.
   if (loose.size() >= duel.loose_effects_weighed_at) {
+    ChargeTheWeighing(duel, loose);
     const std::vector<DuelEffect*> unreached = duel.script_host.EffectsNoScriptReaches(loose);
     ended.insert(unreached.begin(), unreached.end());
     duel.loose_effects_weighed_at = 2 * (loose.size() - unreached.size()) + kLooseEffectsBetweenWeighings;

@@ -78,6 +78,11 @@ inline constexpr int64_t kCallShareOfActionOutput = 2;
 // The fewest effects that nothing of the core holds, beyond twice those that the last weighing left, for a turn's start
 // to weigh by a full collection which of them scripts still reach (see LetGoOfEndedEffects).
 inline constexpr size_t kLooseEffectsBetweenWeighings = 64;
+// The most of that collection's reading of the heap that each loose effect is charged, in instructions, on the account
+// of the card or file that made it: the few that an honest card leaves between two weighings come to a small part of
+// the least that offends even at a full heap, while a card that drops hundreds of effects a turn pays for the whole
+// reading that it calls for.
+inline constexpr int64_t kMostChargedForALooseEffect = 2'000;
 // The most cards that a duel may hold, tokens and cards that a puzzle or a script adds among them. The largest of the
 // same duels holds 202; the core's moves and checks walk the piles, and stay quick within this.
 inline constexpr size_t kDuelCardCap = 5'000;
