@@ -506,6 +506,9 @@ DuelEffect* DuelInstance::CreateEffect() {
   const auto serial = static_cast<uint32_t>(++effects_made_);
   DuelEffect* effect = effects.emplace_back(std::make_unique<DuelEffect>(*this, serial)).get();
   effect->maker = KeeperOfNewObjects();
+  const ScriptOwner causer = script_host.owners.Causer();
+  effect->made_for_another = causer.known() && !ScriptOwners::IsRules(causer) &&
+                             (causer.code != effect->maker.code || causer.file != effect->maker.file);
   effect->kept = kept;
   if (kept.for_copy) NoteEffectMadeInCopy(effect);
   script_host.RegisterEffect(effect);

@@ -849,6 +849,35 @@ TEST_F(HeapHoldings, ACardThatDropsEffectsEachTurnIsSilencedWithTheRunawaysOfIts
   EXPECT_EQ(std::ranges::count(debug_texts, "dropped"), 3) << ::testing::PrintToString(debug_texts);
 }
 
+// A hostile card keeps a large heap and raises three hundred events at each standby, each of which an honest card
+// answers by making an effect that it registers only if the event's value asks for it, which none does. The weighing
+// that finds those effects is not the honest card's doing: charged for it, it weighed more than the least that offends
+// in the action that the three runaways spend, and was silenced beside them.
+TEST_F(HeapHoldings, ACardThatAnswersARaisersEventsByDroppingEffectsIsNotChargedForTheirWeighing) {
+  Field(0, Monster(101).With(R"(
+    BIG = string.rep('x', 1 << 23)
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+            operation = function() for i = 1, 300 do Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, i) end end}))"));
+  Field(0, Monster(102).With(R"(
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER,
+            operation = function(e, tp, eg, ep, ev)
+              local made = Effect.CreateEffect(c)
+              if ev == 0 then c:RegisterEffect(made) end
+            end})
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_DRAW, range = ZONE_MONSTER,
+            operation = function() Note('honest') end}))"));
+  for (const uint32_t code : {103, 104, 105}) {
+    Field(0, Monster(code).With(R"(
+      Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_DRAW, range = ZONE_MONSTER,
+              operation = function() if Duel.GetTurnCount() == 4 then while true do end end end}))"));
+  }
+  Start();
+  for (int turn = 0; turn < 5; ++turn) EndTurn();
+  const Texts errors = TakeScriptErrors();
+  EXPECT_THAT(errors, ::testing::Not(::testing::Contains(StartsWith("c102:")))) << ::testing::PrintToString(errors);
+  EXPECT_EQ(std::ranges::count(debug_texts, "honest"), 6);
+}
+
 // An effect that a card makes and never registers is held by the core alone, in one of its odder places, and by no
 // script: it stays through the turns' weighings of a hundred loose effects a turn, and is read back where it is held.
 // Were it freed, what holds it would read freed memory, or take a new effect made in its place for it.
