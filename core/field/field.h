@@ -425,6 +425,13 @@ class DuelField {
                            RaisedEvent* found = nullptr);
   bool MatchesHintTiming(DuelEffect* effect);
   void DiscardPendingTriggers();
+  // Events whose moment has passed, after the triggers that they could start were gathered: no window answers them
+  // now. Each group that no other record holds and that no script was given goes at once with its event. One that
+  // other records still hold, such as the delayed events that the window at a chain's end offers, waits among the
+  // spent events; the rest wait among the expired, which a script may still read.
+  void ExpireEvents(EventList& events);
+  // As a trigger collection closes, its delayed events gone: the spent events that no other record holds now go.
+  void LetGoOfSpentEvents();
 
   // ==== Immediate rule work ====
 

@@ -1,7 +1,9 @@
 #include "core/flow/ended_effects.h"
 
 #include <algorithm>
+#include <map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/field/field.h"
@@ -72,9 +74,9 @@ bool OnlyTheTurnIsUnderWay(const DuelField& field) {
 }
 
 void AddFlow(PointedAt& pointed, const FlowState& flow) {
-  for (const EventList* events :
-       {&flow.raised_events, &flow.single_events, &flow.new_events, &flow.window_events, &flow.new_delayed_events,
-        &flow.delayed_events, &flow.expired_events, &flow.script_events, &flow.queued_script_events}) {
+  for (const EventList* events : {&flow.raised_events, &flow.single_events, &flow.new_events, &flow.window_events,
+                                  &flow.new_delayed_events, &flow.delayed_events, &flow.expired_events,
+                                  &flow.spent_events, &flow.script_events, &flow.queued_script_events}) {
     pointed.AddAll(*events);
   }
   for (const WaitingLinkList* links :
@@ -150,6 +152,32 @@ void AddDuel(PointedAt& pointed, const DuelInstance& duel) {
   }
 }
 
+// The full collection that weighs the loose effects reads the whole heap, and is the doing of the scripts that left
+// them: each card or file pays its share of the reading by how many of them it made, up to kMostChargedForALooseEffect
+// for each, as work done for it on its own account, in the order of their first. An effect made in answer to the event
+// of another card or file is charged to nobody: its raiser decided how many there are, and may be the honest one. So a
+// card that drops effects turn after turn pays for the collections that it calls for, and is weighed with them when the
+// action's budget runs out, never a card that only happens to run then. The reading is what the duel holds as the
+// collection begins, the same in a room and its replay.
+void ChargeTheWeighing(DuelInstance& duel, const std::vector<DuelEffect*>& loose) {
+  ScriptBudget& budget = duel.script_host.budget;
+  const auto reading = static_cast<int64_t>(budget.held_with_core_bytes() / kScriptCollectedBytesPerInstruction);
+  if (loose.empty() || reading <= 0) return;
+  std::vector<std::pair<ScriptOwner, int64_t>> makers;
+  std::map<std::pair<uint32_t, int>, size_t> place_of;  // Only looked up.
+  for (const DuelEffect* effect : loose) {
+    const ScriptOwner& maker = effect->maker;
+    if (!maker.known() || effect->made_for_another) continue;
+    const auto [place, fresh] = place_of.try_emplace({maker.code, maker.file}, makers.size());
+    if (fresh) makers.emplace_back(maker, 0);
+    ++makers[place->second].second;
+  }
+  const int64_t each = std::min(reading / static_cast<int64_t>(loose.size()), kMostChargedForALooseEffect);
+  for (const auto& [maker, made] : makers) {
+    budget.SpendFor(ScriptFunction{.kind = ScriptFunction::Kind::kOwner, .owner = maker}, each * made);
+  }
+}
+
 }  // namespace
 
 void LetGoOfEndedEffects(DuelField& field) {
@@ -174,6 +202,7 @@ void LetGoOfEndedEffects(DuelField& field) {
   // A full collection reads the whole heap: it is made once enough loose effects have come since the last, as many
   // again as it left and some more, so that a script that keeps its effects makes it ever more seldom.
   if (loose.size() >= duel.loose_effects_weighed_at) {
+    ChargeTheWeighing(duel, loose);
     const std::vector<DuelEffect*> unreached = duel.script_host.EffectsNoScriptReaches(loose);
     ended.insert(unreached.begin(), unreached.end());
     duel.loose_effects_weighed_at = 2 * (loose.size() - unreached.size()) + kLooseEffectsBetweenWeighings;

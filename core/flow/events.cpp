@@ -191,6 +191,22 @@ void WriteMissedTrigger(DuelInstance& duel, const ChainLink& link) {
   duel.Write(DMSG_TRIGGER_MISSED).Location(handler->GetPackedLocation()).U32(handler->profile.code);
 }
 
+// Moves each event of `events` on: its group goes at once when its record is the last to hold it and no script was
+// given it, it waits among `waiting` while other records still hold it, and the rest wait among the expired.
+void SortSpentEvents(DuelField& field, EventList& events, EventList& waiting) {
+  FlowState& flow = field.flow;
+  for (auto event = events.begin(); event != events.end();) {
+    const DuelGroup* group = event->cards;
+    if (field.duel.LetGoOfSpentEventGroup(event->cards)) {
+      event = events.erase(event);
+    } else if (!group || group->IsDeleted() || group->handed_out) {
+      flow.expired_events.splice(flow.expired_events.end(), events, event++);
+    } else {
+      waiting.splice(waiting.end(), events, event++);
+    }
+  }
+}
+
 }  // namespace
 
 // A card that its own effect destroys, or a link that resolves, is that effect's doing. An event of the rules alone, or
@@ -227,10 +243,14 @@ void DuelField::RaiseSingleEvent(DuelCard* card, const CardSet* cards, uint32_t 
 }
 
 // Both take their events out first: a condition may call a function that raises and processes events of its own.
+// A single event is offered to its card alone, and no window answers it afterwards: its group goes as it is processed
+// unless what it started holds it or a script was given it.
 void DuelField::ProcessSingleEvents() {
+  EventList events = std::exchange(flow.single_events, {});
   EventBatch batch(*this);
-  for (const RaisedEvent& event : std::exchange(flow.single_events, {})) batch.OfferToCard(event);
+  for (const RaisedEvent& event : events) batch.OfferToCard(event);
   batch.QueueContinuousEffects();
+  for (const RaisedEvent& event : events) duel.LetGoOfSpentEventGroup(event.cards);
   batch.ChargeTheWalks();
 }
 
@@ -276,8 +296,16 @@ void DuelField::DiscardPendingTriggers() {
     WriteMissedTrigger(duel, link);
     return true;
   });
-  flow.expired_events.splice(flow.expired_events.end(), flow.new_events);
+  ExpireEvents(flow.new_events);
   AdjustInstantly();
+}
+
+void DuelField::ExpireEvents(EventList& events) { SortSpentEvents(*this, events, flow.spent_events); }
+
+void DuelField::LetGoOfSpentEvents() {
+  EventList waiting;
+  SortSpentEvents(*this, flow.spent_events, waiting);
+  flow.spent_events = std::move(waiting);
 }
 
 }  // namespace vantor

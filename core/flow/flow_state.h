@@ -110,7 +110,10 @@ struct FlowState {
   EventList window_events;  // Those that the open window answers.
   EventList new_delayed_events;
   EventList delayed_events;
-  EventList expired_events;        // Their groups are released when the next turn begins.
+  EventList expired_events;  // Their groups are released when the next turn begins.
+  // Expired too, their groups given to no script yet, but held by other records, such as the delayed events that the
+  // window at the chain's end offers: each group goes once its own record is the last to hold it.
+  EventList spent_events;
   EventList script_events;         // The front is what the running cost, target or operation function sees.
   EventList queued_script_events;  // One for each function unit that has not started yet.
 

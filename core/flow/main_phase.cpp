@@ -239,6 +239,7 @@ class MainPhase {
 
 // No script sees these go, and the rest wait for the turn's start.
 void DuelField::LetGoOfUnseenEvents() {
+  flow.expired_events.splice(flow.expired_events.end(), flow.spent_events);
   std::erase_if(flow.expired_events, [this](const RaisedEvent& event) {
     if (event.cards && event.cards->handed_out) return false;
     duel.LetGoOfHeldGroup(event.cards);

@@ -237,6 +237,7 @@ class TriggerCollection {
     flow_.deferred_triggers.clear();
     flow_.delayed_events.clear();
     flow_.delayed_quick.clear();
+    field_.LetGoOfSpentEvents();
     if (!flow_.chain.empty()) {
       window_.no_free_chain |= window_.no_free_chain_later;
       QueueChainResolution(field_, window_);

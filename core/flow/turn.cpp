@@ -46,6 +46,7 @@ void ForgetAttacks(DuelCard* card) {
 }
 
 void DeleteLeftovers(DuelField& field) {
+  field.flow.expired_events.splice(field.flow.expired_events.end(), field.flow.spent_events);
   for (const RaisedEvent& event : std::exchange(field.flow.expired_events, {})) {
     field.duel.LetGoOfHeldGroup(event.cards);
   }

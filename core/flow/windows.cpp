@@ -32,7 +32,7 @@ void QueueChainResolution(DuelField& field, TriggerWindow next) {
 
 void ForgetChain(DuelField& field) {
   FlowState& flow = field.flow;
-  flow.expired_events.splice(flow.expired_events.end(), flow.window_events);
+  field.ExpireEvents(flow.window_events);
   field.ClearChainLimits(flow.chain_limits_till_end);
   field.code_limit_counts.chain.clear();
   field.ResetChainEffects();

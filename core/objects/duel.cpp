@@ -391,26 +391,40 @@ DuelGroup* DuelInstance::CreateEventGroup(CardSet members) {
   const bool counted = ReserveObjectMemory(bytes, /*kept=*/false).has_value();
   DuelGroup* group = CreateHeldGroup(std::move(members));
   group->reserved_bytes = counted ? bytes : 0;
-  event_groups_.push_back(group);
+  event_groups_.emplace_back(group);
   return group;
 }
 
 void DuelInstance::LetGoOfUnheldEventGroups() {
-  std::erase_if(event_groups_, [this](DuelGroup* group) {
-    if (group->IsDeleted()) return true;
+  std::erase_if(event_groups_, [this](const WeakObject& entry) {
+    DuelGroup* group = entry.As<DuelGroup>();
+    if (!group) return true;
     if (group->holds > 0) return false;
     LetGoOfHeldGroup(group);
     return true;
   });
+  event_groups_spent_ = 0;
 }
 
 void DuelInstance::LetGoOfUnseenEventGroups() {
-  std::erase_if(event_groups_, [this](DuelGroup* group) {
-    if (group->IsDeleted()) return true;
+  std::erase_if(event_groups_, [this](const WeakObject& entry) {
+    DuelGroup* group = entry.As<DuelGroup>();
+    if (!group) return true;
     if (group->holds > 0 || group->handed_out) return false;
     LetGoOfHeldGroup(group);
     return true;
   });
+  event_groups_spent_ = 0;
+}
+
+bool DuelInstance::LetGoOfSpentEventGroup(DuelGroup* group) {
+  if (!group || group->IsDeleted() || group->holds > 1 || group->handed_out) return false;
+  LetGoOfHeldGroup(group);
+  if (++event_groups_spent_ * 2 > event_groups_.size()) {
+    std::erase_if(event_groups_, [](const WeakObject& entry) { return !entry.get(); });
+    event_groups_spent_ = 0;
+  }
+  return true;
 }
 
 void DuelInstance::DeleteGroup(DuelGroup* group) {
@@ -492,6 +506,9 @@ DuelEffect* DuelInstance::CreateEffect() {
   const auto serial = static_cast<uint32_t>(++effects_made_);
   DuelEffect* effect = effects.emplace_back(std::make_unique<DuelEffect>(*this, serial)).get();
   effect->maker = KeeperOfNewObjects();
+  const ScriptOwner causer = script_host.owners.Causer();
+  effect->made_for_another = causer.known() && !ScriptOwners::IsRules(causer) &&
+                             (causer.code != effect->maker.code || causer.file != effect->maker.file);
   effect->kept = kept;
   if (kept.for_copy) NoteEffectMadeInCopy(effect);
   script_host.RegisterEffect(effect);
@@ -534,6 +551,7 @@ void DuelInstance::ReloadFieldBegin() {
   script_groups_.clear();
   spare_groups_.clear();
   event_groups_.clear();
+  event_groups_spent_ = 0;
   cards.clear();
   groups.clear();
   effects.clear();

@@ -78,6 +78,11 @@ inline constexpr int64_t kCallShareOfActionOutput = 2;
 // The fewest effects that nothing of the core holds, beyond twice those that the last weighing left, for a turn's start
 // to weigh by a full collection which of them scripts still reach (see LetGoOfEndedEffects).
 inline constexpr size_t kLooseEffectsBetweenWeighings = 64;
+// The most of that collection's reading of the heap that each loose effect is charged, in instructions, on the account
+// of the card or file that made it: the few that an honest card leaves between two weighings come to a small part of
+// the least that offends even at a full heap, while a card that drops hundreds of effects a turn pays for the whole
+// reading that it calls for.
+inline constexpr int64_t kMostChargedForALooseEffect = 2'000;
 // The most cards that a duel may hold, tokens and cards that a puzzle or a script adds among them. The largest of the
 // same duels holds 202; the core's moves and checks walk the piles, and stay quick within this.
 inline constexpr size_t kDuelCardCap = 5'000;
@@ -135,6 +140,10 @@ class DuelInstance {
   // that no script was ever given go too. No script can see them, and so they go within the turn, however many a turn
   // of loops that raise events makes; those given to a script stay until the turn begins, since it may keep them.
   void LetGoOfUnseenEventGroups();
+  // As an event expires, once its moment has passed and the triggers that it could start have been gathered: a group
+  // that no record but the event's own holds and that no script was ever given can be read by nothing any more, and
+  // goes at once, in the middle of a chain too. Answers whether it went; the event's record is to go with it.
+  bool LetGoOfSpentEventGroup(DuelGroup* group);
   // Null and groups that are already deleted are ignored.
   void DeleteGroup(DuelGroup* group);
   // Deletes a group that only its one holder and the records that hold it point at (see GroupHold), and keeps it for
@@ -332,11 +341,14 @@ class DuelInstance {
 
   std::vector<DuelGroup*> script_groups_;
   std::vector<DuelGroup*> spare_groups_;  // Released temporary groups, ready for use again.
-  std::vector<DuelGroup*> event_groups_;  // Made by CreateEventGroup and not let go yet, in the order made.
-  size_t object_bytes_ = 0;               // Reserved by ReserveObjectMemory.
-  KeptObjects kept_objects_;              // The part of it for objects that outlast the call, by owner.
-  size_t kept_by_copy_ = 0;               // What the copier has kept for that copy so far.
-  ScriptOwner token_maker_;               // While the setup of a token that a script's call made runs.
+  // Made by CreateEventGroup and not let go yet, in the order made. Those let go of as they expire are found dead, even
+  // once their memory is used again, and are dropped once they are half of the entries (see LetGoOfSpentEventGroup).
+  std::vector<WeakObject> event_groups_;
+  size_t event_groups_spent_ = 0;
+  size_t object_bytes_ = 0;   // Reserved by ReserveObjectMemory.
+  KeptObjects kept_objects_;  // The part of it for objects that outlast the call, by owner.
+  size_t kept_by_copy_ = 0;   // What the copier has kept for that copy so far.
+  ScriptOwner token_maker_;   // While the setup of a token that a script's call made runs.
   // That part by the script whose call made it, a copy within the copy included, in the order of their first objects,
   // with what of it is on the card that the copy sets up, and the effects that it made and has not registered yet.
   struct KeptInCopy {

@@ -68,6 +68,41 @@ TEST_P(EventGroupsOfLoops, AreNoMoreAfterTheFifthActionOfATurnThanAfterTheSecond
   EXPECT_EQ(groups.back(), groups[1]) << ::testing::PrintToString(groups);
 }
 
+// The same loops, each in the one link of ten chains that follow each other within one action: the link runs its loop,
+// asks a question and raises the event that starts the next chain. The window at a chain's end may still answer each
+// event that the chain raised, so their groups stay until it closes; then those that no script was given go. They
+// used to stay until the next action was offered, a loop's more at each chain, all counted against the cap.
+TEST_P(EventGroupsOfLoops, AreNoMoreAtTheLastOfTenChainsOfAnActionThanAtTheSecond) {
+  Field(0, Monster(107).With(std::string(R"(
+    local chains = 0
+    Add(c, {type = EFT_AREA | EFT_TRIGGER_FORCED, code = EVC_CUSTOM_BASE + 1, range = ZONE_MONSTER,
+            operation = function(e, tp)
+              )") + GetParam().script +
+                             R"(
+              Duel.SelectYesNo(tp, 0)
+              chains = chains + 1
+              if chains < 10 then Duel.RaiseEvent(c, EVC_CUSTOM_BASE + 1, nil, 0, tp, tp, 0) end
+            end}))"));
+  Start();
+  Resolve("Duel.RaiseEvent(Find(101), EVC_CUSTOM_BASE + 1, nil, 0, tp, tp, 0)");
+  std::vector<size_t> groups;
+  std::vector<size_t> counted;
+  const ScriptBudget& budget = duel()->script_host.budget;
+  for (PassAll(); Asked().type != DMSG_PROMPT_MAIN; PassAll()) {
+    ASSERT_EQ(Asked().type, DMSG_PROMPT_YESNO);
+    groups.push_back(Groups());
+    counted.push_back(budget.held_with_core_bytes() - std::min(budget.heap_bytes(), budget.held_with_core_bytes()));
+    No();
+  }
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  ASSERT_THAT(groups, ::testing::SizeIs(10));
+  // The group of the event that starts each chain, which its link was given, stays until the turn ends.
+  const size_t given = groups.size() - 2;
+  EXPECT_LE(groups.back(), groups[1] + given) << ::testing::PrintToString(groups);
+  EXPECT_LE(counted.back(), counted[1] + given * (kEventMemory + kGroupMemory + kGroupMemberMemory))
+      << ::testing::PrintToString(counted);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Kinds, EventGroupsOfLoops,
     ::testing::Values(

@@ -793,6 +793,91 @@ INSTANTIATE_TEST_SUITE_P(
                            "#KEPT, KEPT[100]:GetOwner() == Find(101)", "100 true"}),
     [](const ::testing::TestParamInfo<UnregisteredEffect>& info) { return std::string(info.param.name); });
 
+// A card that keeps a large heap and drops three hundred effects at each standby, so that each turn's start weighs them
+// by a full collection, which reads that whole heap.
+TestCard DropperOfEffects() {
+  return Monster(101).With(R"(
+    BIG = string.rep('x', 1 << 23)
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+            operation = function() for i = 1, 300 do Effect.CreateEffect(c) end  Note('dropped') end}))");
+}
+
+// An honest card whose effect at each draw spends several times what the dropper's own effect does, and drops `drops`
+// effects.
+TestCard HonestBesideTheDropper(int drops) {
+  return Monster(102).With(
+      "Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_DRAW, range = ZONE_MONSTER, "
+      "operation = function() local x = 0  for i = 1, 30000 do x = x + i end  for i = 1, " +
+      std::to_string(drops) + " do Effect.CreateEffect(c) end  Note('honest') end})");
+}
+
+// The dropper pays for the reading, on its own account in the action that begins the turn, and so weighs more there
+// than the honest card. Before, the reading was charged to no one, and the honest card weighed the most.
+TEST_F(HeapHoldings, ACardThatDropsEffectsEachTurnPaysForTheirWeighing) {
+  Field(0, DropperOfEffects());
+  Field(0, HonestBesideTheDropper(0));
+  pass_empty_windows = false;
+  Start();
+  std::vector<uint32_t> top;  // Of the action that begins each turn.
+  for (int turn = 0; turn < 6; ++turn) {
+    const uint16_t before = duel()->field->turn_count;
+    EndTurn();
+    while (duel()->field->turn_count == before) Pass();
+    top.push_back(duel()->script_host.budget.TopSpenderOfAction().code);
+  }
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  // From the second turn on, each turn's start weighs the effects of the last standby.
+  EXPECT_THAT(std::vector(top.begin() + 1, top.end()), Each(101u)) << ::testing::PrintToString(top);
+}
+
+// Three runaways spend the action that begins the fourth turn: the dropper is weighed with the reading that it paid
+// for, and silenced beside them, so that it drops no more, while an honest card that drops a few effects goes on.
+TEST_F(HeapHoldings, ACardThatDropsEffectsEachTurnIsSilencedWithTheRunawaysOfItsAction) {
+  Field(0, DropperOfEffects());
+  Field(0, HonestBesideTheDropper(5));
+  for (const uint32_t code : {103, 104, 105}) {
+    Field(0, Monster(code).With(R"(
+      Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_DRAW, range = ZONE_MONSTER,
+              operation = function() if Duel.GetTurnCount() == 4 then while true do end end end}))"));
+  }
+  Start();
+  for (int turn = 0; turn < 5; ++turn) EndTurn();
+  const Texts errors = TakeScriptErrors();
+  EXPECT_THAT(errors, ::testing::Contains(StartsWith("c101:"))) << ::testing::PrintToString(errors);
+  EXPECT_THAT(errors, ::testing::Not(::testing::Contains(StartsWith("c102:"))));
+  EXPECT_EQ(std::ranges::count(debug_texts, "honest"), 6);
+  EXPECT_EQ(std::ranges::count(debug_texts, "dropped"), 3) << ::testing::PrintToString(debug_texts);
+}
+
+// A hostile card keeps a large heap and raises three hundred events at each standby, each of which an honest card
+// answers by making an effect that it registers only if the event's value asks for it, which none does. The weighing
+// that finds those effects is not the honest card's doing: charged for it, it weighed more than the least that offends
+// in the action that the three runaways spend, and was silenced beside them.
+TEST_F(HeapHoldings, ACardThatAnswersARaisersEventsByDroppingEffectsIsNotChargedForTheirWeighing) {
+  Field(0, Monster(101).With(R"(
+    BIG = string.rep('x', 1 << 23)
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+            operation = function() for i = 1, 300 do Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, i) end end}))"));
+  Field(0, Monster(102).With(R"(
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER,
+            operation = function(e, tp, eg, ep, ev)
+              local made = Effect.CreateEffect(c)
+              if ev == 0 then c:RegisterEffect(made) end
+            end})
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_DRAW, range = ZONE_MONSTER,
+            operation = function() Note('honest') end}))"));
+  for (const uint32_t code : {103, 104, 105}) {
+    Field(0, Monster(code).With(R"(
+      Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_DRAW, range = ZONE_MONSTER,
+              operation = function() if Duel.GetTurnCount() == 4 then while true do end end end}))"));
+  }
+  Start();
+  for (int turn = 0; turn < 5; ++turn) EndTurn();
+  const Texts errors = TakeScriptErrors();
+  EXPECT_THAT(errors, ::testing::Not(::testing::Contains(StartsWith("c102:")))) << ::testing::PrintToString(errors);
+  EXPECT_EQ(std::ranges::count(debug_texts, "honest"), 6);
+}
+
 // An effect that a card makes and never registers is held by the core alone, in one of its odder places, and by no
 // script: it stays through the turns' weighings of a hundred loose effects a turn, and is read back where it is held.
 // Were it freed, what holds it would read freed memory, or take a new effect made in its place for it.
