@@ -273,6 +273,7 @@ void ScriptBudget::StartAction() {
   clock_.thread_clock.store(ThisThreadClock(), std::memory_order_relaxed);
   action_.pool = {.limit = action_.pool.limit};
   action_.open = true;
+  runaway_met_ = false;
   SetOwnStop();
   host_queries_ = {.limit = host_queries_.limit};
   largest_card_action_ = largest_card_action();
@@ -533,6 +534,7 @@ void ScriptBudget::Leave(Spent* coroutine, int64_t caller_used) {
   RenewReadingAfterCall();
   if (call_.spent && !call_.spent_by_pool && !call_.runaway_silenced) call_.ran_out = SpendingKind::kInstructions;
   if (call_.ran_out) SilenceRunawayOfCall(*call_.ran_out);
+  GiveBudgetToOvertime();
   largest_call_ = std::max(largest_call_, call_.used);
   if (!in_host_query()) largest_action_ = std::max(largest_action_, action_.pool.used);
   if (coroutine) {
@@ -572,6 +574,8 @@ void ScriptBudget::StopRunawayWithin(int64_t caller_used) {
   if (runaways_.RunsSilenced()) return;
   const int64_t runaway_spent = call_.runaway_silenced ? std::min(call_.runaway_spent, call_.used) : 0;
   call_.used = std::min(caller_used, call_.used - runaway_spent);
+  // The caller goes on, and so does the action's budget.
+  runaway_met_ = false;
   call_.spent = false;
   call_.spent_by_pool = false;
   call_.runaway_silenced = false;
@@ -680,7 +684,7 @@ void ScriptBudget::SilenceOffenders(Pool& spending, int64_t charge) {
                                   kScriptBorrowedCountsFrom, spent_, in_host_query())) {
     SetAsideOutput(silenced);
   }
-  const int64_t most = spending.limit / kOvertimeShareOfPool;
+  const int64_t most = spending.most_overtime();
   const int64_t step = std::max(kScriptOvertimeStep, charge - spending.left() + 1);
   if (spending.overtime == 0 && !in_host_query()) CountOwnFromNow();
   spending.overtime = std::min(most, spending.overtime + step);
@@ -777,7 +781,18 @@ bool ScriptBudget::SpendNearTheBounds(int64_t instructions) {
   call_.used += charged;
   spending.used += charged;
   spent_ += charged;
+  if (call_.spent && !call_.spent_by_pool && !in_host_query()) runaway_met_ = true;
   return !call_.spent;
+}
+
+void ScriptBudget::GiveBudgetToOvertime() {
+  if (in_host_query() || !std::exchange(runaway_met_, false)) return;
+  Pool& action = action_.pool;
+  if (action.overtime > 0 || action.closed) return;
+  action.given_to_overtime += std::max<int64_t>(action.left(), 0);
+  CountOwnFromNow();
+  action.overtime = std::min(action.most_overtime(), kScriptOvertimeStep);
+  SetOwnStop();
 }
 
 const char* ScriptBudget::SpentText() { return kSpent; }

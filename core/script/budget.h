@@ -41,14 +41,22 @@ namespace vantor {
 
 // The longest call of the starter set, over its puzzles and 10,000 random duels, is charged about 1,180,000
 // instructions (loading the shared script, whose compiling is charged for its worst case), the bytes it allocates
-// included: this is over fifty times that. A plain loop spends it in about 0.15 seconds, and one that makes a table or
+// included: this is over fifty times that. A plain loop spends it in about 0.4 seconds, and one that makes a table or
 // a string at every turn sooner, so that a runaway ends as a script error and the duel goes on.
 inline constexpr int64_t kScriptInstructionBudget = 50'000'000;
 // What all the calls of one player's action may spend together: everything the core does from a reply (or the start)
 // until it asks the next question, over all the batches it writes on the way; a setup call is an action of its own. A
 // card may register any number of effects, and each of them may spend a call's budget; this keeps the whole action to
-// about half a second of plain script time. The largest action of the starter set, over the same duels, spends about
+// about 1.2 seconds of plain script time. The largest action of the starter set, over the same duels, spends about
 // 2.5 million.
+//
+// A call that meets a bound of its own first (the call's budget, or what one call may write or raise) ran away, and no
+// honest call comes near one: once that call ends, what is left of the action's budget goes to its overtime (see
+// kOvertimeShareOfPool), where each call may spend only its own bound there, so that the runaways after it are each
+// stopped within a small part of what the first spent, and the action spends no more in all. Two, three or eight plain
+// loops of distinct cards in one action then spend little more than one does, where each spent a call's budget before,
+// until three had spent the action's. A call that the core made within another and that ran away alone, while its
+// caller goes on, leaves the budget as it was: the caller goes on with what its call had left.
 inline constexpr int64_t kScriptActionBudget = 150'000'000;
 // What all the host's questions between two replies may spend together: a room asks them at moments of its own
 // (refreshes, descriptions for watchers), which its replay does not, so they never touch the duel's action. Once they
@@ -231,7 +239,7 @@ inline constexpr size_t kScriptLeastCollectedGrowth = size_t{256} << 10;
 inline constexpr size_t kScriptCollectedGrowthShareOfHeld = 3;
 // Resuming a coroutine comes after the core has carried out what it yielded for: a loop that yields must end about as
 // soon as a loop of instructions does. In the overtime it is the call's own (see kScriptOvertimeOwnCallBudget): a call
-// yields some seventy times there beyond its first few resumes before it is stopped.
+// yields some seventy-five times there beyond its first few resumes before it is stopped.
 inline constexpr int64_t kScriptResumeCost = 2000;
 // What the core's call of an effect's function costs, beyond its instructions: the unit that runs it, the record of a
 // continuous effect, the coroutine that the interpreter makes for it and collects again. Where the clones of one
@@ -316,11 +324,15 @@ inline constexpr int64_t kSilencedShareOfPool = 64;
 // Once the budget is spent, the scripts of the action (or the questions) may run on by this share of it, so that the
 // honest ones after the silenced go on, but no further: whatever runs away in an action, by many cards each silenced in
 // turn, by the functions of one card, or by calls that each run out of their own budget, the action runs at most half
-// as much again as its budget, about 1.1 seconds of plain script time in all, well within the clock. Each plain loop of
-// a distinct card spends at most what a call may spend of its own there (see kScriptOvertimeOwnCallBudget), and a loop
-// of filters or yields a little more: past about five hundred of the one, or 270 to 430 of the other, in one action,
-// the overtime is spent, and the action refuses the calls after them.
+// as much again as its budget, about 1.8 seconds of plain script time in all, well within the clock. Where a runaway
+// ended the budget early, the overtime has the rest of the budget as well, and the action spends no more (see
+// kScriptActionBudget). Each plain loop of a distinct card spends at most what a call may spend of its own there (see
+// kScriptOvertimeOwnCallBudget), and a loop of filters or yields a little more: past about 1,150 of the one, or 700 to
+// 1,040 of the other, in one action, the overtime is spent, and the action refuses the calls after them.
 inline constexpr int64_t kOvertimeShareOfPool = 2;
+// The most that an action may spend, its budget and its overtime together.
+inline constexpr int64_t kScriptMostActionInstructions =
+    kScriptActionBudget + kScriptActionBudget / kOvertimeShareOfPool;
 // Once the overtime is spent as well, the cards and files that weigh the most of the action are silenced, the heaviest
 // first, until the others weigh no more than this share of the budget together: over seven times the largest action of
 // the starter set, and far less than the budget, so that what is left of many hostile cards that each stayed under the
@@ -353,36 +365,41 @@ inline constexpr size_t kScriptOvertimeAllowancesShareOfCap = 128;
 // that the core makes within it (their values, which keep accounts of their own), and the core's walks of the effects
 // that answer the events it raises, whose size other cards decide. Each runaway of a distinct script that meets the
 // overtime then spends little more than this of it, whether it loops on its own instructions, on filters or on yields:
-// the overtime holds about five hundred plain loops of distinct cards, and 270 to 430 loops of filters, raises, damage
-// or recovery, and the honest scripts after them still run. The most that one call spends of its own so in the
+// the overtime holds about 1,150 plain loops of distinct cards, and 700 to 1,040 loops of filters, raises, damage or
+// recovery, and the honest scripts after them still run. The most that one call spends of its own so in the
 // players' actions, over the starter set's puzzles and 10,000 random duels, is about 52,000: this is nearly three
 // times that. (A setup loads the scripts, whose compiling is charged for its worst case, up to 1.2 million, in an
 // action of its own.) An honest card filters about a thousand cards in one call in the overtime, at some 200
 // instructions a card beyond the first few: a pass over every card of a real duel (some 200) four times, or over one
 // player's piles (at most 75) a dozen times, but not one pass over a pile of thousands, as a puzzle may lay (up to
-// kDuelCardCap); and yields some 130 times.
+// kDuelCardCap); and yields some ninety times.
 inline constexpr int64_t kScriptOvertimeOwnCallBudget = 150'000;
-// Of the calls that a call gives the core, and of its resumes, since its own began to count, so many are left out of
-// its own: the most that one call makes over the same duels is 62 such calls (a link summon's check of its materials,
-// which spends 178,000 with them) and 13 resumes. A loop of filters or yields spends the first few in about as much of
-// the overtime as the rest. Another card's value that the call reads counts the calls it gives apart.
+// Of the calls that a call gives the core, since its own began to count, so many are left out of its own: the most that
+// one call makes over the same duels is 62 such calls (a link summon's check of its materials, which spends 178,000
+// with them). A loop of filters spends the first few in about two thirds as much of the overtime as the rest. Another
+// card's value that the call reads counts the calls it gives apart.
 inline constexpr int kScriptOwnGivenCallsLeftOut = 256;
 // And of what those first few spend of their own, no more than this in all: the same check spends some 116,000 in
 // them, and counts 52,000 of its own with the rest (36,000 without it); a loop of few but heavy filters counts all that
 // they spend beyond it.
 inline constexpr int64_t kScriptOwnGivenLeftOut = 100'000;
-inline constexpr int kScriptOwnResumesLeftOut = 64;
+// And so many of its resumes: the most that one call resumes over the same duels is 13 times. Each resume beyond them
+// counts kScriptResumeCost of its own: a call that resumed twice as often would count 20,000 of its own for them, a
+// seventh of its own bound. A loop of yields spends the first few in about a fifth as much of the overtime as the rest.
+inline constexpr int kScriptOwnResumesLeftOut = 16;
 
 class ScriptBudget : private CollationCharges {
   // What a run of calls spends together: the calls of one action, or the host's questions between two replies.
   struct Pool {
     int64_t limit;
     int64_t used = 0;
-    int64_t overtime = 0;         // Given past the limit, once it was reached, for the honest scripts to go on.
-    bool refusal_logged = false;  // Once spent, its refusals are logged once.
-    bool closed = false;          // The clock ran out on it, or its overtime: nothing reopens it.
+    int64_t overtime = 0;           // Given past the limit, once it was reached, for the honest scripts to go on.
+    int64_t given_to_overtime = 0;  // What a runaway left of the limit (see kScriptActionBudget).
+    bool refusal_logged = false;    // Once spent, its refusals are logged once.
+    bool closed = false;            // The clock ran out on it, or its overtime: nothing reopens it.
 
-    int64_t left() const { return closed ? 0 : limit + overtime - used; }
+    int64_t left() const { return closed ? 0 : limit - given_to_overtime + overtime - used; }
+    int64_t most_overtime() const { return limit / kOvertimeShareOfPool + given_to_overtime; }
     bool spent() const { return left() <= 0; }
   };
 
@@ -652,8 +669,12 @@ class ScriptBudget : private CollationCharges {
   // and never the one that raised the event; for a card or file as a whole (ScriptFunction::Kind::kOwner), that card's
   // or file's. Without a function, it counts for nobody.
   void SpendFor(const std::optional<ScriptFunction>& function, int64_t instructions);
-  // The running call wrote or raised more than one call may: it fails, and its function is silenced when it ends.
-  void NoteCallWroteTooMuch(SpendingKind kind) { call_.ran_out = kind; }
+  // The running call wrote or raised more than one call may: it fails, and its function is silenced when it ends. It
+  // ran away, as one that meets its call's budget does (see kScriptActionBudget).
+  void NoteCallWroteTooMuch(SpendingKind kind) {
+    call_.ran_out = kind;
+    if (!in_host_query()) runaway_met_ = true;
+  }
   // The action wrote or raised more than it may: silences the function that wrote the most of it, if one wrote at least
   // `least`. Answers whether that function is running now.
   bool SilenceTopWriter(SpendingKind kind, int64_t least);
@@ -1113,6 +1134,9 @@ class ScriptBudget : private CollationCharges {
     return true;
   }
   bool SpendNearTheBounds(int64_t instructions);
+  // As a call that ran away ends, what is left of the action's budget goes to its overtime, which begins without
+  // looking for offenders: none spent the budget (see kScriptActionBudget).
+  void GiveBudgetToOvertime();
   // Sets where the innermost call's own spending stops it: in the action's overtime alone.
   void SetOwnStop();
   // The innermost call that the core made within the call ends: what it spent is no part of its caller's own, but
@@ -1308,6 +1332,9 @@ class ScriptBudget : private CollationCharges {
   int64_t largest_own_call_outside_setups_ = 0;
   int most_given_calls_ = 0;
   int most_resumes_ = 0;
+  // A call of the action met a bound of its own before the action's, and its caller, if any, does not go on: its budget
+  // goes to the overtime as the outermost call ends.
+  bool runaway_met_ = false;
 };
 
 // What the core holds for a card's script on its own course (see ScriptBudget::HoldCoreMemory), released when it goes:

@@ -148,7 +148,7 @@ TEST_P(ALoopSpreadOverFunctions, SilencesItsCardAlone) {
   Field(0, Monster(102).With(AtStandby("Note('honest')")));
   Start();
   EXPECT_THAT(TakeScriptErrors(), AllOf(Not(IsEmpty()), Each(StartsWith("c101: "))));
-  constexpr int64_t kMostRun = kScriptActionBudget + kScriptActionBudget / kOvertimeShareOfPool;
+  constexpr int64_t kMostRun = kScriptMostActionInstructions;
   EXPECT_LE(std::stoll(Eval("begun")), kMostRun / loop.instructions + 1);
   ExpectTheHonestEffectInThisTurnAndTheNext();
 }
@@ -244,8 +244,7 @@ class RunawaysInTheGraveyard : public HonestBeside {
     return named;
   }
   void ExpectTheActionWithinItsOvertime() {
-    EXPECT_LE(duel()->script_host.budget.largest_action(),
-              kScriptActionBudget + kScriptActionBudget / kOvertimeShareOfPool);
+    EXPECT_LE(duel()->script_host.budget.largest_action(), kScriptMostActionInstructions);
   }
 };
 
@@ -253,21 +252,25 @@ struct HonestAmongRunaways {
   const char* name;
   std::string runaway;  // Of each runaway's standby effect.
   std::string lua;      // Of the honest card's standby effect, which notes "honest".
+  // A read of a card's attack costs its reader the more of its own, the more cards are laid: the rows that read over
+  // and over come near what a call may spend of its own past about four hundred runaways.
+  int runaways = 1000;
 };
 
 std::ostream& operator<<(std::ostream& out, const HonestAmongRunaways& honest) { return out << honest.name; }
 
 class HundredsOfRunaways : public RunawaysInTheGraveyard, public ::testing::WithParamInterface<HonestAmongRunaways> {};
 
-// Four hundred cards of distinct scripts in the graveyard each run a loop at the standby phase, as a puzzle may lay
-// them: a plain loop, or one of library calls whose work in C is most of what it spends. The first spend their calls'
-// budget and the action's, and each of the rest is stopped in the action's overtime by what a call may spend of its
-// own there. Every one of them is named and silenced, the action spends no more than its budget and overtime, and the
-// honest card after them runs its effect, in this turn and the next: one that only notes, and ones that read a value
-// of another card's over and over, which spends more than a call may spend of its own in the overtime, but no more of
-// its own than half of it.
+// A thousand cards of distinct scripts in the graveyard (four hundred where the honest card reads over and over) each
+// run a loop at the standby phase, as a puzzle may lay
+// them: a plain loop, or one of library calls whose work in C is most of what it spends. The first spends its call's
+// budget, which gives the rest of the action's to the overtime, and each of the rest is stopped there by what a call
+// may spend of its own. Every one of them is named and silenced, the action spends no more than its budget and
+// overtime, and the honest card after them runs its effect, in this turn and the next: one that only notes, and ones
+// that read a value of another card's over and over, which spends more than a call may spend of its own in the
+// overtime, but no more of its own than half of it.
 TEST_P(HundredsOfRunaways, LeaveTheHonestCardAfterThemItsRun) {
-  constexpr int kRunaways = 400;
+  const int kRunaways = GetParam().runaways;
   PutRunaways(kRunaways, GetParam().runaway);
   Field(0, Monster(103).With("Add(c, {code = EFC_UPDATE_ATTACK, value = function() for i = 1, 2e4 do end return 0 "
                              "end})"));
@@ -279,7 +282,7 @@ TEST_P(HundredsOfRunaways, LeaveTheHonestCardAfterThemItsRun) {
   Start();
   const Texts errors = TakeScriptErrors();
   EXPECT_EQ(RunawaysNamed(errors, kRunaways), kRunaways);
-  EXPECT_THAT(errors, Each(AllOf(StartsWith("c5"), HasSubstr(kNoMore))));
+  EXPECT_THAT(errors, Each(AllOf(Not(StartsWith("c1")), HasSubstr(kNoMore))));
   ExpectTheActionWithinItsOvertime();
   ExpectTheHonestEffectInThisTurnAndTheNext();
 }
@@ -294,13 +297,15 @@ INSTANTIATE_TEST_SUITE_P(
                             "local read, sum = Find(103), 0  for k = 1, " +
                                 std::to_string(2 * kScriptOvertimeOwnCallBudget / 20'000) +
                                 " do sum = sum + read:GetAttack() end  for i = 1, " +
-                                std::to_string(kScriptOvertimeOwnCallBudget / 2) + " do end  Note('honest')"},
+                                std::to_string(kScriptOvertimeOwnCallBudget / 2) + " do end  Note('honest')",
+                            400},
         // What the value read spends on its own reads, more than a call may spend of its own in the overtime, is no
         // more the honest reader's own than the value's instructions are.
         HonestAmongRunaways{"ReadingAValueThatReadsAnother", kPlainLoop,
                             "local read = Find(104)  for k = 1, " +
                                 std::to_string(kScriptOvertimeOwnCallBudget / 20'000 + 1) +
-                                " do read:GetAttack() end  Note('honest')"},
+                                " do read:GetAttack() end  Note('honest')",
+                            400},
         // A check of its materials as heavy as the heaviest honest one, after reading a value of another card's
         // that gives filters of its own hundreds of times: those count for the value, and the reader's first few
         // filters are left out of its own as ever.
@@ -316,9 +321,28 @@ INSTANTIATE_TEST_SUITE_P(
                             "Note('honest')"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+class AFewRunaways : public RunawaysInTheGraveyard, public ::testing::WithParamInterface<int> {};
+
+// A few cards of distinct scripts each run a plain loop at the standby phase: the first spends its call's budget, and
+// the others are stopped in the overtime that it begins, by what a call may spend of its own there. Together they
+// spend little more than one, every one is named, and the honest card after them runs.
+TEST_P(AFewRunaways, SpendLittleMoreThanOne) {
+  const int runaways = GetParam();
+  PutRunaways(runaways, kPlainLoop);
+  Put(0, Monster(102).With(InGraveyardAtStandby("Note('honest')")), ZONE_GRAVE);
+  Start();
+  EXPECT_EQ(RunawaysNamed(TakeScriptErrors(), runaways), runaways);
+  EXPECT_LE(duel()->script_host.budget.largest_action(),
+            kScriptInstructionBudget + runaways * 2 * kScriptOvertimeOwnCallBudget);
+  ExpectTheHonestEffectInThisTurnAndTheNext();
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, AFewRunaways, ::testing::Values(2, 8));
+
 struct CoreSpendingLoop {
   const char* name;
   const char* lua;  // Of each runaway's standby effect.
+  int runaways;
 };
 
 std::ostream& operator<<(std::ostream& out, const CoreSpendingLoop& loop) { return out << loop.name; }
@@ -326,13 +350,13 @@ std::ostream& operator<<(std::ostream& out, const CoreSpendingLoop& loop) { retu
 class HundredsOfRunawaysThroughTheCore : public RunawaysInTheGraveyard,
                                          public ::testing::WithParamInterface<CoreSpendingLoop> {};
 
-// Two hundred and fifty cards of distinct scripts in the graveyard each run a loop at the standby phase whose spending
-// lies mostly outside its own instructions: in the filters it gives, in the core's walks of the events it raises, or in
-// the core's carrying out of what it yields for. Each is stopped in the action's overtime about as soon as a plain
-// loop, so that every one of them is named and silenced, and the honest card after them runs its effect, in this turn
-// and the next.
+// Hundreds of cards of distinct scripts in the graveyard each run a loop at the standby phase whose spending lies
+// mostly outside its own instructions: in the filters it gives, in the core's walks of the events it raises, or in the
+// core's carrying out of what it yields for: six hundred of filters, eight hundred of yields. Each is stopped in the
+// action's overtime about as soon as a plain loop, so that every one of them is named and silenced, and the honest card
+// after them runs its effect, in this turn and the next.
 TEST_P(HundredsOfRunawaysThroughTheCore, LeaveTheHonestCardAfterThemItsRun) {
-  constexpr int kRunaways = 250;
+  const int kRunaways = GetParam().runaways;
   PutRunaways(kRunaways, GetParam().lua);
   Put(0, Monster(102).With(InGraveyardAtStandby("Note('honest')")), ZONE_GRAVE);
   Start();
@@ -348,19 +372,22 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CoreSpendingLoop{"AFilterOfItsOwn",
                          "local g = Group.FromCards(c)  while true do g:Filter(function() for i = 1, 300 do end "
-                         "return true end, nil) end"},
+                         "return true end, nil) end",
+                         600},
         CoreSpendingLoop{"ALibraryFunctionAsFilter",
-                         "local g = Group.FromCards(c)  while true do g:Filter(Card.IsFaceup, nil) end"},
+                         "local g = Group.FromCards(c)  while true do g:Filter(Card.IsFaceup, nil) end", 600},
         CoreSpendingLoop{"AFilterOverTheGraveyard",
                          "local g = Duel.GetFieldGroup(0, ZONE_GRAVE, 0)  while true do g:Filter(function() return "
-                         "true end, nil) end"},
-        CoreSpendingLoop{"Damage", "Duel.SetLP(1, 100000000)  while true do Duel.Damage(1, 1, WHY_EFFECT) end"},
-        CoreSpendingLoop{"RaisedEvents", "while true do Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0) end"},
-        CoreSpendingLoop{"Recovery", "while true do Duel.Recover(0, 1, WHY_EFFECT) end"},
+                         "true end, nil) end",
+                         600},
+        CoreSpendingLoop{"Damage", "Duel.SetLP(1, 100000000)  while true do Duel.Damage(1, 1, WHY_EFFECT) end", 800},
+        CoreSpendingLoop{"RaisedEvents", "while true do Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0) end", 800},
+        CoreSpendingLoop{"Recovery", "while true do Duel.Recover(0, 1, WHY_EFFECT) end", 800},
         // Each of its first few filters is heavy: what they spend is left out of its own only up to a bound.
         CoreSpendingLoop{"HeavyFiltersOfItsOwn",
                          "local g = Group.FromCards(c)  while true do g:Filter(function() for i = 1, 2e4 do end "
-                         "return true end, nil) end"}),
+                         "return true end, nil) end",
+                         600}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A hundred cards of distinct scripts in the graveyard each hoard texts of a mebibyte at the standby phase, in a global
@@ -387,8 +414,7 @@ TEST_F(RunawaySilencing, HoardersOfDistinctScriptsInTheOvertimeLeaveTheHonestCar
     EXPECT_THAT(errors, Contains(StartsWith("c" + std::to_string(kFirstHoarder + card) + ": "))) << card;
   }
   EXPECT_THAT(errors, Each(StartsWith("c79")));
-  EXPECT_LE(duel()->script_host.budget.largest_action(),
-            kScriptActionBudget + kScriptActionBudget / kOvertimeShareOfPool);
+  EXPECT_LE(duel()->script_host.budget.largest_action(), kScriptMostActionInstructions);
   ExpectTheHonestEffectInThisTurnAndTheNext();
 }
 
@@ -691,8 +717,7 @@ TEST_F(RunawaySilencing, ACallerOfOneRunawayAfterAnotherEndsByTheActionsBudget) 
               AllOf(Contains(AllOf(StartsWith("c1001: "), HasSubstr(kNoMore))), Each(Not(StartsWith("c102: ")))));
   EXPECT_GT(std::stoi(Eval("begun")), 1);
   EXPECT_LT(std::stoi(Eval("begun")), kRunaways);
-  EXPECT_LE(duel()->script_host.budget.largest_action(),
-            kScriptActionBudget + kScriptActionBudget / kOvertimeShareOfPool);
+  EXPECT_LE(duel()->script_host.budget.largest_action(), kScriptMostActionInstructions);
 }
 
 // The core's own work for each run of an effect counts for the effect's function: the clones of an empty effect that
