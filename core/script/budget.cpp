@@ -1200,13 +1200,11 @@ size_t ScriptBudget::MemoryLeft(size_t taken) const {
   const size_t share = memory_cap_ / kScriptQuestionsShareOfCap;
   const size_t duel_part = DuelPart();
   const size_t duel_held = DuelDecidingHeld();
-  const size_t part = question ? share - memory_cap_ / kScriptLentBySilencedShareOfCap -
-                                     memory_cap_ / kScriptOvertimeAllowancesShareOfCap
-                               : duel_part;
+  const size_t part = question ? share - memory_cap_ / kScriptLentBySilencedShareOfCap : duel_part;
   const ScriptOwner owner = DecidingOwner();
   const bool little = HoldsLittle(owner, taken);
   const size_t lent = little && !question && WithinLentShare(owner, taken) ? memory_.lent_by_silenced : 0;
-  const size_t top = ReserveTop(part, question);
+  const size_t top = ReserveTop(question ? part : DuelTop(), question);
   const size_t cap = little ? top + lent : question ? part : part / kScriptMemoryOpenShare;
   const size_t held = question ? memory_.owners.held_in_questions() : duel_held;
   return cap - std::min(held, cap);
@@ -1393,7 +1391,7 @@ bool ScriptBudget::OvertimeAllowanceCovers(size_t growth) const {
   if (growth > room - std::min(room, memory_.allowed)) return false;
   // However the room is given back, the duel never holds more than its part, what the silenced may lend and this room
   // together.
-  const size_t most = DuelPart() + memory_cap_ / kScriptLentBySilencedShareOfCap + room;
+  const size_t most = DuelTop() + memory_cap_ / kScriptLentBySilencedShareOfCap + room;
   const size_t held = DuelHeldBytes() + memory_.core_bytes;
   if (held > most || growth > most - held) return false;
   const Memory::Allowances& allowances = memory_.allowances;
@@ -1471,8 +1469,7 @@ void ScriptBudget::Collect(lua_State* state) {
   GiveBackAllowances();
   memory_.held_after_collection = DuelHeldBytes();
   NoteLive();
-  const size_t part = DuelPart();
-  if (memory_.held_after_collection + memory_.core_bytes + 2 * kScriptModestHolding <= part) {
+  if (memory_.held_after_collection + memory_.core_bytes + 2 * kScriptModestHolding <= DuelTop()) {
     memory_.last_share_open = false;
     memory_.lent_by_silenced = 0;
   }
@@ -1595,7 +1592,7 @@ bool ScriptBudget::DuelHasRoomFor(const ScriptOwner& owner, size_t bytes) const 
   const bool little = held_by_owner <= kScriptModestHolding && bytes <= kScriptModestHolding - held_by_owner;
   const size_t part = DuelPart();
   const size_t lent = WithinLentShare(owner, bytes) ? memory_.lent_by_silenced : 0;
-  const size_t cap = little ? ReserveTop(part, /*question=*/false) + lent : part / kScriptMemoryOpenShare;
+  const size_t cap = little ? ReserveTop(DuelTop(), /*question=*/false) + lent : part / kScriptMemoryOpenShare;
   const size_t held = DuelDecidingHeld();
   return held <= cap && bytes <= cap - held;
 }

@@ -84,9 +84,11 @@ inline constexpr size_t kScriptQuestionsShareOfCap = 16;
 // such owners held, up to this share of the cap beyond the duel's part, taken from the questions' share: an honest
 // effect at a full heap runs once a hoard is silenced for it, and the process holds no more than the cap. The
 // questions' own requests are decided on what that leaves them, which changes nothing of the duel's. It is half the
-// questions' share, some twenty modest holdings, and the questions are left the rest of their share for good, but for
-// the room of the overtime's allowances (see kScriptOvertimeAllowance), so that the duel and the questions together
-// never hold more than the cap, whoever asked first.
+// questions' share, some twenty modest holdings, and the questions are left the rest of their share for good, so that
+// the duel and the questions together never hold more than the cap, whoever asked first. A question's value asks some
+// 140 bytes for each call deep that it recurses, and that rest holds a recursion some 60,000 deep: half as deep again
+// as the deepest question of the tests, where a real value calls a few deep and the questions hold some 400 KB at most
+// between two of the duel's collections.
 //
 // What is lent stays held: a script keeps what it is granted there as soon as an honest run's passing needs are
 // granted. So the room is shared out as the reserve's last share opens: each owner that holds part of the heap then,
@@ -336,11 +338,11 @@ inline constexpr int64_t kScriptOvertimeCallBudget = kScriptOffenderInstructions
 // In the action's overtime, what an owner that holds little may still be granted of a full heap in the action, where
 // the full collection that would decide its request on what is live would take its call past kScriptOvertimeCallBudget:
 // every byte that its calls ask for counts, garbage and all. What is so granted comes out of a room of its own, this
-// share of the cap, taken from the questions' share, which no other request of the duel's is decided on: the hoarders'
-// allowances leave no garbage in the way of another owner's request or of the core's records for it, and the process
-// holds no more than the cap. At each full collection, which reads what is live, the room is given back what each
-// owner no longer holds of its grants; what it keeps stays there, out of the duel's part. An honest effect's run asks
-// for a few kilobytes; a hoarder that first looks like one is stopped, as before, at its first request past its
+// share of the cap, taken from the top of the duel's reserve, which no other request of the duel's is decided on: the
+// hoarders' allowances leave no garbage in the way of another owner's request or of the core's records for it, and the
+// process holds no more than the cap. At each full collection, which reads what is live, the room is given back what
+// each owner no longer holds of its grants; what it keeps stays there, out of the duel's part. An honest effect's run
+// asks for a few kilobytes; a hoarder that first looks like one is stopped, as before, at its first request past its
 // allowance, and a hundred and twenty-eight of them that keep what they were granted take the room for good.
 inline constexpr size_t kScriptOvertimeAllowance = size_t{16} << 10;
 inline constexpr size_t kScriptOvertimeAllowancesShareOfCap = 128;
@@ -1179,8 +1181,10 @@ class ScriptBudget : private CollationCharges {
   ScriptOwner DecidingOwner() const;
   bool HoldsLittle(const ScriptOwner& owner, size_t taken) const;
   size_t MemoryLeft(size_t taken) const;
-  // What the duel may hold beside the questions' share of the cap.
+  // What the duel may hold beside the questions' share of the cap, of which half is open to all; and its top, less the
+  // room of the overtime's allowances, which the owners that hold little fill it to.
   size_t DuelPart() const { return memory_cap_ - memory_cap_ / kScriptQuestionsShareOfCap; }
+  size_t DuelTop() const { return DuelPart() - memory_cap_ / kScriptOvertimeAllowancesShareOfCap; }
   // What the duel holds, heap and core together, as its requests are decided by: without what the allowances of the
   // overtime granted and may still hold, which has a room of its own.
   size_t DuelDecidingHeld() const {

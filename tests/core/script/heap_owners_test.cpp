@@ -26,10 +26,12 @@ using ::testing::StartsWith;
 // What a card that does not hold little may hold: the open half of the duel's part of the cap.
 constexpr size_t kOpenHalf =
     (kScriptMemoryCap - kScriptMemoryCap / kScriptQuestionsShareOfCap) / kScriptMemoryOpenShare;
+// What the owners that hold little may fill the duel's part to: all of it but the room of the overtime's allowances.
+constexpr size_t kDuelTop = kScriptMemoryCap - kScriptMemoryCap / kScriptQuestionsShareOfCap -
+                            kScriptMemoryCap / kScriptOvertimeAllowancesShareOfCap;
 // What the host's questions may hold: their share, less what the duel may stand on beyond its part.
-constexpr size_t kQuestionsPart = kScriptMemoryCap / kScriptQuestionsShareOfCap -
-                                  kScriptMemoryCap / kScriptLentBySilencedShareOfCap -
-                                  kScriptMemoryCap / kScriptOvertimeAllowancesShareOfCap;
+constexpr size_t kQuestionsPart =
+    kScriptMemoryCap / kScriptQuestionsShareOfCap - kScriptMemoryCap / kScriptLentBySilencedShareOfCap;
 
 class HeapHoldings : public DuelTest {
  protected:
@@ -102,14 +104,15 @@ class HeapHoldings : public DuelTest {
                                " do c:RegisterEffect(e:Clone()) end"));
   }
 
-  // Defines `count` tokens of distinct scripts from `first` on, each keeping `texts` texts of 45,000 bytes.
+  // Defines `count` tokens of distinct scripts from `first` on, each keeping `texts` texts of 44,620 bytes: 800 of them
+  // with seven texts each fill the duel's part to the top of its reserve, where a token's setup is refused.
   void DefineTokensThatKeep(uint32_t first, int count, int texts, const std::string& then = "") {
     for (int token = 0; token < count; ++token) {
       Define(Monster(first + token)
                  .With(R"(
         local kept = {}
         for i = 1, )" + std::to_string(texts) +
-                       R"( do kept[i] = ('x'):rep(45000) end
+                       R"( do kept[i] = ('x'):rep(44620) end
         Add(c, {code = 900, value = function() return #kept end})
         )" + then));
     }
@@ -302,6 +305,26 @@ TEST_F(HeapHoldings, TheQuestionsAreRefusedTheGrowthThatWouldPassTheirPart) {
   }
   EXPECT_LE(budget.peak_heap_bytes(), before + kQuestionsPart);
   EXPECT_THAT(TakeScriptErrors(), Not(IsEmpty()));
+}
+
+// A question's value that recurses asks some 140 bytes for each call deep, all of it in the questions' part: one that
+// goes half as deep again as the deepest question of the tests still answers, and holds no more than that part.
+TEST_F(HeapHoldings, AValueThatRecursesFarDeeperThanTheTestsQuestionsStillAnswers) {
+  Field(0, Monster(101).With(R"(
+    Add(c, {code = EFC_UPDATE_ATTACK, value = function()
+              if not ASKED then return 0 end
+              local function r(n) if n > 0 then return 1 + r(n - 1) end return 0 end
+              if r(55000) == 55000 then Tally('deep') end  return 0
+            end}))"));
+  Start();
+  RunLua("ASKED = true");
+  ScriptBudget& budget = duel()->script_host.budget;
+  budget.CollectNow(duel()->script_host.main_state);
+  const size_t before = budget.heap_bytes();
+  CoreDescribeCard(duel(), 0, ZONE_MONSTER, 0, QF_ATTACK, false);
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_EQ(Tallied("deep"), 1);
+  EXPECT_LE(budget.peak_heap_bytes(), before + kQuestionsPart);
 }
 
 // Nor do the globals that a value function would make, by each way there is to make one, however often it is asked:
@@ -942,7 +965,7 @@ TEST_F(HeapHoldings, CollectionsAtTheBrinkThatNoHoardCausedAreTheAskersToPay) {
   }
   ASSERT_THAT(errors, ElementsAre(StartsWith("c103: ")));
   const ScriptBudget& budget = duel()->script_host.budget;
-  constexpr size_t kPart = kScriptMemoryCap - kScriptMemoryCap / kScriptQuestionsShareOfCap;
+  constexpr size_t kPart = kDuelTop;
   constexpr size_t kBrink = kPart - kScriptModestHolding;
   const auto live = [&] {
     lua_gc(duel()->script_host.main_state, LUA_GCCOLLECT);
@@ -971,13 +994,13 @@ TEST_F(HeapHoldings, AModestCardThatMeetsTheBrinkIsGrantedWhatItAskedFor) {
   for (int token = 0; token < kTokens; ++token) {
     Define(Monster(kFirstToken + token).With(R"(
       local kept = {}
-      for i = 1, 7 do kept[i] = ('x'):rep(45000) end
+      for i = 1, 7 do kept[i] = ('x'):rep(44620) end
       Add(c, {code = 900, value = function() return #kept end})
       SET_UP = c:GetCode())"));
   }
   Start();
   const ScriptBudget& budget = duel()->script_host.budget;
-  constexpr size_t kPart = kScriptMemoryCap - kScriptMemoryCap / kScriptQuestionsShareOfCap;
+  constexpr size_t kPart = kDuelTop;
   Texts errors;
   int token = 0;
   for (; token < kTokens && errors.empty(); token += kBatch) {
@@ -1015,7 +1038,7 @@ TEST_P(AnAskerThatFailsAtTheBrink, KeepsItsErrorToItself) {
             target_range = {1, 1}, value = function() return #kept - 600000 end}))"));
   Start();
   const ScriptBudget& budget = duel()->script_host.budget;
-  constexpr size_t kPart = kScriptMemoryCap - kScriptMemoryCap / kScriptQuestionsShareOfCap;
+  constexpr size_t kPart = kDuelTop;
   int token = 0;
   for (; token < kTokens; token += kBatch) {
     if (budget.held_with_core_bytes() + (kBatch + 2) * kScriptModestHolding + kScriptModestHolding >= kPart) break;
