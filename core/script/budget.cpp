@@ -1401,6 +1401,22 @@ bool ScriptBudget::OvertimeAllowanceCovers(size_t growth) const {
   return growth <= kScriptOvertimeAllowance - granted;
 }
 
+// Each owner's share of that room is counted on the most that may be lent, and only refusals at the brink lend it, a
+// holder at a time: in the overtime, where the collection before a refusal would stop the call, the owners that asked
+// before in the same overtime may have drawn all that was lent so far, and an honest card's few bytes within its own
+// share would stop it, as near the top as the others' requests happened to leave the heap. So the holder is silenced
+// for it as at a refusal, without the collection, which decides nothing of who holds the most: holdings count the
+// duel's garbage, which only the duel's own course leaves, the same in a room and its replay. The lent room stays
+// within its most, and the asker within its share.
+bool ScriptBudget::LendsInOvertime(size_t taken) {
+  if (!MayRefuse() || CopyMakes() || !memory_.last_share_open || !OvertimeWouldStopCall(LastReadingCharge())) {
+    return false;
+  }
+  const ScriptOwner owner = DecidingOwner();
+  if (!owner.known() || !HoldsLittle(owner, taken) || !WithinLentShare(owner, taken)) return false;
+  return SilenceTopHolderFor(owner, /*question=*/false, taken);
+}
+
 void ScriptBudget::GrantOvertimeAllowance(size_t growth) {
   Memory::Allowances& allowances = memory_.allowances;
   if (allowances.action != action_number()) allowances = {.action = action_number()};
@@ -1504,6 +1520,7 @@ void ScriptBudget::MakeRoom(lua_State* state, size_t least, size_t most, size_t 
   if (!needed && !question && next < most && next <= MemoryLeft(next)) return;
   // Each block of the build is then granted on the allowance, or the call stopped, as the allocator is asked for it.
   if (!question && OvertimeAllowanceCovers(least)) return;
+  if (!question && needed && LendsInOvertime(least) && least <= MemoryLeft(least)) return;
   const bool rechecks = needed && RefusedByTheLastCollection(least, least);
   if (rechecks && ReadingDecides()) {
     RefuseOnTheLastCollection();
@@ -1555,7 +1572,7 @@ void ScriptBudget::ReserveCoreMemory(lua_State* state, size_t bytes) {
       RefuseOnTheLastCollection();
       RaiseRefusal(state, "not enough memory");
     }
-    if (!in_host_query()) {
+    if (!in_host_query() && !(LendsInOvertime(bytes) && bytes <= MemoryLeft(bytes))) {
       if (OvertimeStopsCall(LastReadingCharge())) RaiseSpent(state);
       Collect(state);
       if (bytes > MemoryLeft(bytes) || AskerPaysForCollection(DecidingOwner(), bytes)) ChargeCollection(state);
@@ -1766,7 +1783,8 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
   // A new block of no kind may be a stack that moves, or a table's new hash part or array, which is charged.
   const bool fresh = !block && kind == 0 && !structural && new_size >= kSmallestStack;
   if (!string_table && budget.RefusesGrowth(old_size, new_size, taken, fresh) &&
-      !budget.GrantsOnOvertimeAllowance(GrowthRequested(old_size, new_size))) {
+      !budget.GrantsOnOvertimeAllowance(GrowthRequested(old_size, new_size)) &&
+      !(budget.LendsInOvertime(taken) && !budget.RefusesGrowth(old_size, new_size, taken, fresh))) {
     const bool within_cap = budget.HeldBytes() + GrowthRequested(old_size, new_size) <= budget.memory_cap_;
     if (!budget.in_host_query() && budget.emergency_.known() && budget.memory_.refused != request) {
       if (budget.OvertimeStopsCall(budget.LastReadingCharge())) return budget.RefuseWithoutCollecting();

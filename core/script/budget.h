@@ -93,9 +93,11 @@ inline constexpr size_t kScriptQuestionsShareOfCap = 16;
 // What is lent stays held: a script keeps what it is granted there as soon as an honest run's passing needs are
 // granted. So the room is shared out as the reserve's last share opens: each owner that holds part of the heap then,
 // and is not silenced, may grow by its even part of this share on it, and one that comes or first holds later by
-// nothing; one whose own request passes its part is silenced for it, never another holder. However many scripts hoard
-// at a full heap, they cannot use up the room of the others, and an honest effect's run, which needs a kilobyte or two
-// beyond its card's holding, goes on. Once the room is all lent nobody more is silenced for it, which would free
+// nothing; one whose own request passes its part is silenced for it, never another holder. The parts are even parts of
+// the most that may be lent, and what is lent grows a holder at a time as an owner within its part is refused, in the
+// action's overtime too, where no collection comes first (see LendsInOvertime). However many scripts hoard at a full
+// heap, they cannot use up the room of the others, and an honest effect's run, which needs a kilobyte or two beyond its
+// card's holding, goes on. Once the room is all lent nobody more is silenced for it, which would free
 // nothing, and a refused record of an owner that holds little is named in the log, since its effect neither runs nor
 // is offered.
 inline constexpr size_t kScriptLentBySilencedShareOfCap = 32;
@@ -1048,6 +1050,10 @@ class ScriptBudget : private CollationCharges {
     GrantOvertimeAllowance(growth);
     return true;
   }
+  // Where that allowance does not cover it either: whether an owner that asks within its share of what the silenced
+  // lend, in the overtime, silenced the top holder for it, as a refusal at the brink would after its collection, so
+  // that more is lent; the caller asks again (see kScriptLentBySilencedShareOfCap).
+  bool LendsInOvertime(size_t taken);
   void StopEmergencyCollection();
   void* RefuseWithoutCollecting();
   // A full collection, on the duel's course alone: never while the host asks, and never because it asked.

@@ -104,15 +104,16 @@ class HeapHoldings : public DuelTest {
                                " do c:RegisterEffect(e:Clone()) end"));
   }
 
-  // Defines `count` tokens of distinct scripts from `first` on, each keeping `texts` texts of 44,620 bytes: 800 of them
-  // with seven texts each fill the duel's part to the top of its reserve, where a token's setup is refused.
-  void DefineTokensThatKeep(uint32_t first, int count, int texts, const std::string& then = "") {
+  // Defines `count` tokens of distinct scripts from `first` on, each keeping `texts` texts of `length` bytes: 800 of
+  // them with seven texts of 44,620 each fill the duel's part to the top of its reserve, where a token's setup is
+  // refused.
+  void DefineTokensThatKeep(uint32_t first, int count, int texts, const std::string& then = "", int length = 44620) {
     for (int token = 0; token < count; ++token) {
       Define(Monster(first + token)
                  .With(R"(
         local kept = {}
         for i = 1, )" + std::to_string(texts) +
-                       R"( do kept[i] = ('x'):rep(44620) end
+                       R"( do kept[i] = ('x'):rep()" + std::to_string(length) + R"() end
         Add(c, {code = 900, value = function() return #kept end})
         )" + then));
     }
@@ -1282,11 +1283,15 @@ TEST_F(HeapHoldings, RunawayHoardersOfDistinctScriptsAtAFullHeapLeaveTheHonestEf
 // The same thirty hoarders, and after them three hundred cards of distinct scripts that each hold little and keep what
 // the overtime's allowances grant them, far more than their room holds, before an honest card that only notes. What
 // they keep stays in the allowances' room after the collections that follow: the duel's part is left as it was, and
-// the core's record for the honest card's call is granted, in that turn and the next.
-TEST_F(HeapHoldings, KeepersOfTheOvertimesAllowancesLeaveTheHonestCardsRecordItsRoom) {
+// the core's record for the honest card's call is granted, in that turn and the next. Nor do the keepers, drawing on
+// their shares of what the silenced lend in the same overtime, use up the honest card's share of it, which its call's
+// few records need, wherever the tokens' texts happened to leave the heap below the top: in each row they are as long.
+class KeepersOfTheOvertimesAllowances : public HeapHoldings, public ::testing::WithParamInterface<int> {};
+
+TEST_P(KeepersOfTheOvertimesAllowances, LeaveTheHonestCardsRecordItsRoom) {
   constexpr uint32_t kFirstToken = 2000;
   constexpr int kTokens = 800;
-  DefineTokensThatKeep(kFirstToken, kTokens, /*texts=*/7);
+  DefineTokensThatKeep(kFirstToken, kTokens, /*texts=*/7, "", /*length=*/GetParam());
   PutStandbyHoardersAndAnHonestCard(79001, /*count=*/30, "Debug.Message('honest')", /*keepers=*/300);
   Start();
   ASSERT_TRUE(CreateTokensUntilOneIsRefused(kFirstToken, kTokens));
@@ -1299,6 +1304,9 @@ TEST_F(HeapHoldings, KeepersOfTheOvertimesAllowancesLeaveTheHonestCardsRecordIts
     EXPECT_THAT(debug_texts, ElementsAre("honest")) << turn;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(TextLengths, KeepersOfTheOvertimesAllowances,
+                         ::testing::Values(44200, 44620, 44800, 45000, 45340));
 
 // The same hoarders, 200 of them, over a heap that tokens fill with small tables, whose full collection is slow. In
 // the action's overtime a hoarder that its next collection would stop is stopped before that collection runs, not
