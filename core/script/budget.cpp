@@ -1215,13 +1215,11 @@ size_t ScriptBudget::MemoryLeft(size_t taken) const {
   const size_t share = memory_cap_ / kScriptQuestionsShareOfCap;
   const size_t duel_part = DuelPart();
   const size_t duel_held = DuelDecidingHeld();
-  const size_t part = question ? share - memory_cap_ / kScriptLentBySilencedShareOfCap -
-                                     memory_cap_ / kScriptOvertimeAllowancesShareOfCap
-                               : duel_part;
+  const size_t part = question ? share - memory_cap_ / kScriptLentBySilencedShareOfCap : duel_part;
   const ScriptOwner owner = DecidingOwner();
   const bool little = HoldsLittle(owner, taken);
   const size_t lent = little && !question && WithinLentShare(owner, taken) ? memory_.lent_by_silenced : 0;
-  const size_t top = ReserveTop(part, question);
+  const size_t top = ReserveTop(question ? part : DuelTop(), question);
   const size_t cap = little ? top + lent : question ? part : part / kScriptMemoryOpenShare;
   const size_t held = question ? memory_.owners.held_in_questions() : duel_held;
   return cap - std::min(held, cap);
@@ -1408,7 +1406,7 @@ bool ScriptBudget::OvertimeAllowanceCovers(size_t growth) const {
   if (growth > room - std::min(room, memory_.allowed)) return false;
   // However the room is given back, the duel never holds more than its part, what the silenced may lend and this room
   // together.
-  const size_t most = DuelPart() + memory_cap_ / kScriptLentBySilencedShareOfCap + room;
+  const size_t most = DuelTop() + memory_cap_ / kScriptLentBySilencedShareOfCap + room;
   const size_t held = DuelHeldBytes() + memory_.core_bytes;
   if (held > most || growth > most - held) return false;
   const Memory::Allowances& allowances = memory_.allowances;
@@ -1416,6 +1414,22 @@ bool ScriptBudget::OvertimeAllowanceCovers(size_t growth) const {
   const auto found = allowances.granted.find(OwnerKeyOf(owner));
   const size_t granted = found != allowances.granted.end() ? found->second : 0;
   return growth <= kScriptOvertimeAllowance - granted;
+}
+
+// Each owner's share of that room is counted on the most that may be lent, and only refusals at the brink lend it, a
+// holder at a time: in the overtime, where the collection before a refusal would stop the call, the owners that asked
+// before in the same overtime may have drawn all that was lent so far, and an honest card's few bytes within its own
+// share would stop it, as near the top as the others' requests happened to leave the heap. So the holder is silenced
+// for it as at a refusal, without the collection, which decides nothing of who holds the most: holdings count the
+// duel's garbage, which only the duel's own course leaves, the same in a room and its replay. The lent room stays
+// within its most, and the asker within its share.
+bool ScriptBudget::LendsInOvertime(size_t taken) {
+  if (!MayRefuse() || CopyMakes() || !memory_.last_share_open || !OvertimeWouldStopCall(LastReadingCharge())) {
+    return false;
+  }
+  const ScriptOwner owner = DecidingOwner();
+  if (!owner.known() || !HoldsLittle(owner, taken) || !WithinLentShare(owner, taken)) return false;
+  return SilenceTopHolderFor(owner, /*question=*/false, taken);
 }
 
 void ScriptBudget::GrantOvertimeAllowance(size_t growth) {
@@ -1486,8 +1500,7 @@ void ScriptBudget::Collect(lua_State* state) {
   GiveBackAllowances();
   memory_.held_after_collection = DuelHeldBytes();
   NoteLive();
-  const size_t part = DuelPart();
-  if (memory_.held_after_collection + memory_.core_bytes + 2 * kScriptModestHolding <= part) {
+  if (memory_.held_after_collection + memory_.core_bytes + 2 * kScriptModestHolding <= DuelTop()) {
     memory_.last_share_open = false;
     memory_.lent_by_silenced = 0;
   }
@@ -1522,6 +1535,7 @@ void ScriptBudget::MakeRoom(lua_State* state, size_t least, size_t most, size_t 
   if (!needed && !question && next < most && next <= MemoryLeft(next)) return;
   // Each block of the build is then granted on the allowance, or the call stopped, as the allocator is asked for it.
   if (!question && OvertimeAllowanceCovers(least)) return;
+  if (!question && needed && LendsInOvertime(least) && least <= MemoryLeft(least)) return;
   const bool rechecks = needed && RefusedByTheLastCollection(least, least);
   if (rechecks && ReadingDecides()) {
     RefuseOnTheLastCollection();
@@ -1573,7 +1587,7 @@ void ScriptBudget::ReserveCoreMemory(lua_State* state, size_t bytes) {
       RefuseOnTheLastCollection();
       RaiseRefusal(state, "not enough memory");
     }
-    if (!in_host_query()) {
+    if (!in_host_query() && !(LendsInOvertime(bytes) && bytes <= MemoryLeft(bytes))) {
       if (OvertimeStopsCall(LastReadingCharge())) RaiseSpent(state);
       Collect(state);
       if (bytes > MemoryLeft(bytes) || AskerPaysForCollection(DecidingOwner(), bytes)) ChargeCollection(state);
@@ -1610,7 +1624,7 @@ bool ScriptBudget::DuelHasRoomFor(const ScriptOwner& owner, size_t bytes) const 
   const bool little = held_by_owner <= kScriptModestHolding && bytes <= kScriptModestHolding - held_by_owner;
   const size_t part = DuelPart();
   const size_t lent = WithinLentShare(owner, bytes) ? memory_.lent_by_silenced : 0;
-  const size_t cap = little ? ReserveTop(part, /*question=*/false) + lent : part / kScriptMemoryOpenShare;
+  const size_t cap = little ? ReserveTop(DuelTop(), /*question=*/false) + lent : part / kScriptMemoryOpenShare;
   const size_t held = DuelDecidingHeld();
   return held <= cap && bytes <= cap - held;
 }
@@ -1784,7 +1798,8 @@ void* ScriptBudget::Allocate(void* owner, void* block, size_t old_size, size_t n
   // A new block of no kind may be a stack that moves, or a table's new hash part or array, which is charged.
   const bool fresh = !block && kind == 0 && !structural && new_size >= kSmallestStack;
   if (!string_table && budget.RefusesGrowth(old_size, new_size, taken, fresh) &&
-      !budget.GrantsOnOvertimeAllowance(GrowthRequested(old_size, new_size))) {
+      !budget.GrantsOnOvertimeAllowance(GrowthRequested(old_size, new_size)) &&
+      !(budget.LendsInOvertime(taken) && !budget.RefusesGrowth(old_size, new_size, taken, fresh))) {
     const bool within_cap = budget.HeldBytes() + GrowthRequested(old_size, new_size) <= budget.memory_cap_;
     if (!budget.in_host_query() && budget.emergency_.known() && budget.memory_.refused != request) {
       if (budget.OvertimeStopsCall(budget.LastReadingCharge())) return budget.RefuseWithoutCollecting();

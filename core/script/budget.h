@@ -92,16 +92,20 @@ inline constexpr size_t kScriptQuestionsShareOfCap = 16;
 // such owners held, up to this share of the cap beyond the duel's part, taken from the questions' share: an honest
 // effect at a full heap runs once a hoard is silenced for it, and the process holds no more than the cap. The
 // questions' own requests are decided on what that leaves them, which changes nothing of the duel's. It is half the
-// questions' share, some twenty modest holdings, and the questions are left the rest of their share for good, but for
-// the room of the overtime's allowances (see kScriptOvertimeAllowance), so that the duel and the questions together
-// never hold more than the cap, whoever asked first.
+// questions' share, some twenty modest holdings, and the questions are left the rest of their share for good, so that
+// the duel and the questions together never hold more than the cap, whoever asked first. A question's value asks some
+// 140 bytes for each call deep that it recurses, and that rest holds a recursion some 60,000 deep: half as deep again
+// as the deepest question of the tests, where a real value calls a few deep and the questions hold some 400 KB at most
+// between two of the duel's collections.
 //
 // What is lent stays held: a script keeps what it is granted there as soon as an honest run's passing needs are
 // granted. So the room is shared out as the reserve's last share opens: each owner that holds part of the heap then,
 // and is not silenced, may grow by its even part of this share on it, and one that comes or first holds later by
-// nothing; one whose own request passes its part is silenced for it, never another holder. However many scripts hoard
-// at a full heap, they cannot use up the room of the others, and an honest effect's run, which needs a kilobyte or two
-// beyond its card's holding, goes on. Once the room is all lent nobody more is silenced for it, which would free
+// nothing; one whose own request passes its part is silenced for it, never another holder. The parts are even parts of
+// the most that may be lent, and what is lent grows a holder at a time as an owner within its part is refused, in the
+// action's overtime too, where no collection comes first (see LendsInOvertime). However many scripts hoard at a full
+// heap, they cannot use up the room of the others, and an honest effect's run, which needs a kilobyte or two beyond its
+// card's holding, goes on. Once the room is all lent nobody more is silenced for it, which would free
 // nothing, and a refused record of an owner that holds little is named in the log, since its effect neither runs nor
 // is offered.
 inline constexpr size_t kScriptLentBySilencedShareOfCap = 32;
@@ -348,11 +352,11 @@ inline constexpr int64_t kScriptOvertimeCallBudget = kScriptOffenderInstructions
 // In the action's overtime, what an owner that holds little may still be granted of a full heap in the action, where
 // the full collection that would decide its request on what is live would take its call past kScriptOvertimeCallBudget:
 // every byte that its calls ask for counts, garbage and all. What is so granted comes out of a room of its own, this
-// share of the cap, taken from the questions' share, which no other request of the duel's is decided on: the hoarders'
-// allowances leave no garbage in the way of another owner's request or of the core's records for it, and the process
-// holds no more than the cap. At each full collection, which reads what is live, the room is given back what each
-// owner no longer holds of its grants; what it keeps stays there, out of the duel's part. An honest effect's run asks
-// for a few kilobytes; a hoarder that first looks like one is stopped, as before, at its first request past its
+// share of the cap, taken from the top of the duel's reserve, which no other request of the duel's is decided on: the
+// hoarders' allowances leave no garbage in the way of another owner's request or of the core's records for it, and the
+// process holds no more than the cap. At each full collection, which reads what is live, the room is given back what
+// each owner no longer holds of its grants; what it keeps stays there, out of the duel's part. An honest effect's run
+// asks for a few kilobytes; a hoarder that first looks like one is stopped, as before, at its first request past its
 // allowance, and a hundred and twenty-eight of them that keep what they were granted take the room for good.
 inline constexpr size_t kScriptOvertimeAllowance = size_t{16} << 10;
 inline constexpr size_t kScriptOvertimeAllowancesShareOfCap = 128;
@@ -1067,6 +1071,10 @@ class ScriptBudget : private CollationCharges {
     GrantOvertimeAllowance(growth);
     return true;
   }
+  // Where that allowance does not cover it either: whether an owner that asks within its share of what the silenced
+  // lend, in the overtime, silenced the top holder for it, as a refusal at the brink would after its collection, so
+  // that more is lent; the caller asks again (see kScriptLentBySilencedShareOfCap).
+  bool LendsInOvertime(size_t taken);
   void StopEmergencyCollection();
   void* RefuseWithoutCollecting();
   // A full collection, on the duel's course alone: never while the host asks, and never because it asked.
@@ -1203,8 +1211,10 @@ class ScriptBudget : private CollationCharges {
   ScriptOwner DecidingOwner() const;
   bool HoldsLittle(const ScriptOwner& owner, size_t taken) const;
   size_t MemoryLeft(size_t taken) const;
-  // What the duel may hold beside the questions' share of the cap.
+  // What the duel may hold beside the questions' share of the cap, of which half is open to all; and its top, less the
+  // room of the overtime's allowances, which the owners that hold little fill it to.
   size_t DuelPart() const { return memory_cap_ - memory_cap_ / kScriptQuestionsShareOfCap; }
+  size_t DuelTop() const { return DuelPart() - memory_cap_ / kScriptOvertimeAllowancesShareOfCap; }
   // What the duel holds, heap and core together, as its requests are decided by: without what the allowances of the
   // overtime granted and may still hold, which has a room of its own.
   size_t DuelDecidingHeld() const {

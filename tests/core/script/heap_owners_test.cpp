@@ -26,10 +26,12 @@ using ::testing::StartsWith;
 // What a card that does not hold little may hold: the open half of the duel's part of the cap.
 constexpr size_t kOpenHalf =
     (kScriptMemoryCap - kScriptMemoryCap / kScriptQuestionsShareOfCap) / kScriptMemoryOpenShare;
+// What the owners that hold little may fill the duel's part to: all of it but the room of the overtime's allowances.
+constexpr size_t kDuelTop = kScriptMemoryCap - kScriptMemoryCap / kScriptQuestionsShareOfCap -
+                            kScriptMemoryCap / kScriptOvertimeAllowancesShareOfCap;
 // What the host's questions may hold: their share, less what the duel may stand on beyond its part.
-constexpr size_t kQuestionsPart = kScriptMemoryCap / kScriptQuestionsShareOfCap -
-                                  kScriptMemoryCap / kScriptLentBySilencedShareOfCap -
-                                  kScriptMemoryCap / kScriptOvertimeAllowancesShareOfCap;
+constexpr size_t kQuestionsPart =
+    kScriptMemoryCap / kScriptQuestionsShareOfCap - kScriptMemoryCap / kScriptLentBySilencedShareOfCap;
 
 class HeapHoldings : public DuelTest {
  protected:
@@ -102,14 +104,16 @@ class HeapHoldings : public DuelTest {
                                " do c:RegisterEffect(e:Clone()) end"));
   }
 
-  // Defines `count` tokens of distinct scripts from `first` on, each keeping `texts` texts of 45,000 bytes.
-  void DefineTokensThatKeep(uint32_t first, int count, int texts, const std::string& then = "") {
+  // Defines `count` tokens of distinct scripts from `first` on, each keeping `texts` texts of `length` bytes: 800 of
+  // them with seven texts of 44,620 each fill the duel's part to the top of its reserve, where a token's setup is
+  // refused.
+  void DefineTokensThatKeep(uint32_t first, int count, int texts, const std::string& then = "", int length = 44620) {
     for (int token = 0; token < count; ++token) {
       Define(Monster(first + token)
                  .With(R"(
         local kept = {}
         for i = 1, )" + std::to_string(texts) +
-                       R"( do kept[i] = ('x'):rep(45000) end
+                       R"( do kept[i] = ('x'):rep()" + std::to_string(length) + R"() end
         Add(c, {code = 900, value = function() return #kept end})
         )" + then));
     }
@@ -302,6 +306,26 @@ TEST_F(HeapHoldings, TheQuestionsAreRefusedTheGrowthThatWouldPassTheirPart) {
   }
   EXPECT_LE(budget.peak_heap_bytes(), before + kQuestionsPart);
   EXPECT_THAT(TakeScriptErrors(), Not(IsEmpty()));
+}
+
+// A question's value that recurses asks some 140 bytes for each call deep, all of it in the questions' part: one that
+// goes half as deep again as the deepest question of the tests still answers, and holds no more than that part.
+TEST_F(HeapHoldings, AValueThatRecursesFarDeeperThanTheTestsQuestionsStillAnswers) {
+  Field(0, Monster(101).With(R"(
+    Add(c, {code = EFC_UPDATE_ATTACK, value = function()
+              if not ASKED then return 0 end
+              local function r(n) if n > 0 then return 1 + r(n - 1) end return 0 end
+              if r(55000) == 55000 then Tally('deep') end  return 0
+            end}))"));
+  Start();
+  RunLua("ASKED = true");
+  ScriptBudget& budget = duel()->script_host.budget;
+  budget.CollectNow(duel()->script_host.main_state);
+  const size_t before = budget.heap_bytes();
+  CoreDescribeCard(duel(), 0, ZONE_MONSTER, 0, QF_ATTACK, false);
+  EXPECT_THAT(TakeScriptErrors(), IsEmpty());
+  EXPECT_EQ(Tallied("deep"), 1);
+  EXPECT_LE(budget.peak_heap_bytes(), before + kQuestionsPart);
 }
 
 // Nor do the globals that a value function would make, by each way there is to make one, however often it is asked:
@@ -1027,7 +1051,7 @@ TEST_F(HeapHoldings, CollectionsAtTheBrinkThatNoHoardCausedAreTheAskersToPay) {
   }
   ASSERT_THAT(errors, ElementsAre(StartsWith("c103: ")));
   const ScriptBudget& budget = duel()->script_host.budget;
-  constexpr size_t kPart = kScriptMemoryCap - kScriptMemoryCap / kScriptQuestionsShareOfCap;
+  constexpr size_t kPart = kDuelTop;
   constexpr size_t kBrink = kPart - kScriptModestHolding;
   const auto live = [&] {
     lua_gc(duel()->script_host.main_state, LUA_GCCOLLECT);
@@ -1056,13 +1080,13 @@ TEST_F(HeapHoldings, AModestCardThatMeetsTheBrinkIsGrantedWhatItAskedFor) {
   for (int token = 0; token < kTokens; ++token) {
     Define(Monster(kFirstToken + token).With(R"(
       local kept = {}
-      for i = 1, 7 do kept[i] = ('x'):rep(45000) end
+      for i = 1, 7 do kept[i] = ('x'):rep(44620) end
       Add(c, {code = 900, value = function() return #kept end})
       SET_UP = c:GetCode())"));
   }
   Start();
   const ScriptBudget& budget = duel()->script_host.budget;
-  constexpr size_t kPart = kScriptMemoryCap - kScriptMemoryCap / kScriptQuestionsShareOfCap;
+  constexpr size_t kPart = kDuelTop;
   Texts errors;
   int token = 0;
   for (; token < kTokens && errors.empty(); token += kBatch) {
@@ -1100,7 +1124,7 @@ TEST_P(AnAskerThatFailsAtTheBrink, KeepsItsErrorToItself) {
             target_range = {1, 1}, value = function() return #kept - 600000 end}))"));
   Start();
   const ScriptBudget& budget = duel()->script_host.budget;
-  constexpr size_t kPart = kScriptMemoryCap - kScriptMemoryCap / kScriptQuestionsShareOfCap;
+  constexpr size_t kPart = kDuelTop;
   int token = 0;
   for (; token < kTokens; token += kBatch) {
     if (budget.held_with_core_bytes() + (kBatch + 2) * kScriptModestHolding + kScriptModestHolding >= kPart) break;
@@ -1344,11 +1368,15 @@ TEST_F(HeapHoldings, RunawayHoardersOfDistinctScriptsAtAFullHeapLeaveTheHonestEf
 // The same thirty hoarders, and after them three hundred cards of distinct scripts that each hold little and keep what
 // the overtime's allowances grant them, far more than their room holds, before an honest card that only notes. What
 // they keep stays in the allowances' room after the collections that follow: the duel's part is left as it was, and
-// the core's record for the honest card's call is granted, in that turn and the next.
-TEST_F(HeapHoldings, KeepersOfTheOvertimesAllowancesLeaveTheHonestCardsRecordItsRoom) {
+// the core's record for the honest card's call is granted, in that turn and the next. Nor do the keepers, drawing on
+// their shares of what the silenced lend in the same overtime, use up the honest card's share of it, which its call's
+// few records need, wherever the tokens' texts happened to leave the heap below the top: in each row they are as long.
+class KeepersOfTheOvertimesAllowances : public HeapHoldings, public ::testing::WithParamInterface<int> {};
+
+TEST_P(KeepersOfTheOvertimesAllowances, LeaveTheHonestCardsRecordItsRoom) {
   constexpr uint32_t kFirstToken = 2000;
   constexpr int kTokens = 800;
-  DefineTokensThatKeep(kFirstToken, kTokens, /*texts=*/7);
+  DefineTokensThatKeep(kFirstToken, kTokens, /*texts=*/7, "", /*length=*/GetParam());
   PutStandbyHoardersAndAnHonestCard(79001, /*count=*/30, "Debug.Message('honest')", /*keepers=*/300);
   Start();
   ASSERT_TRUE(CreateTokensUntilOneIsRefused(kFirstToken, kTokens));
@@ -1361,6 +1389,9 @@ TEST_F(HeapHoldings, KeepersOfTheOvertimesAllowancesLeaveTheHonestCardsRecordIts
     EXPECT_THAT(debug_texts, ElementsAre("honest")) << turn;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(TextLengths, KeepersOfTheOvertimesAllowances,
+                         ::testing::Values(44200, 44620, 44800, 45000, 45340));
 
 // The same hoarders, 200 of them, over a heap that tokens fill with small tables, whose full collection is slow. In
 // the action's overtime a hoarder that its next collection would stop is stopped before that collection runs, not
