@@ -69,7 +69,11 @@ class TunerCheck {
   bool AskCustomProcedure(DuelEffect* procedure) {
     const int index = request_.other_filter;
     const ScriptParam filter = index != 0 ? ScriptParam(StackParam{index}) : ScriptParam(nullptr);
-    return procedure->target != 0 && procedure->CallTarget(request_.monster, filter, request_.min, request_.max);
+    if (procedure->target == 0) return false;
+    scripts_.HandOverFilter(index);
+    const bool accepts = procedure->CallTarget(request_.monster, filter, request_.min, request_.max);
+    scripts_.TakeBackFilter();
+    return accepts;
   }
 
   void CountZones() {

@@ -376,18 +376,49 @@ bool ScriptHost::IsFilter(int index) const {
 }
 
 // A filter that the core calls between the calls of scripts, as it carries out what a waiting script asked for (the
-// choice of a synchro summon's materials), lies on that script's stack, and is that script's, which gave it.
-ScriptOwner ScriptHost::OwnerOfFilter() const { return InHostQuery() ? ScriptOwner() : RaisingOwner(); }
+// choice of a synchro summon's materials), lies on that script's stack, and is that script's, which gave it. One that
+// the core handed from one card's script to another's stays the giver's, whichever of them then gives it to the core.
+ScriptOwner ScriptHost::OwnerOfFilter(int index) const {
+  if (InHostQuery()) return ScriptOwner();
+  if (!handed_filters_.empty()) {
+    const void* function = lua_topointer(current_state, index);
+    for (auto handed = handed_filters_.rbegin(); handed != handed_filters_.rend(); ++handed) {
+      if (handed->function != nullptr && handed->function == function) return handed->giver;
+    }
+  }
+  return RaisingOwner();
+}
+
+void ScriptHost::HandOverFilter(int index) {
+  HandedFilter handed;
+  if (IsFilter(index) && lua_isfunction(current_state, index)) {
+    handed.giver = OwnerOfFilter(index);
+    if (handed.giver.known() && lua_checkstack(current_state, 1)) {
+      const ScriptBudget::CoreAllocation core_allocation(budget);
+      lua_pushvalue(current_state, index);
+      handed.function = lua_topointer(current_state, -1);
+      handed.ref = luaL_ref(current_state, LUA_REGISTRYINDEX);
+    }
+  }
+  handed_filters_.push_back(handed);
+}
+
+void ScriptHost::TakeBackFilter() {
+  if (handed_filters_.empty()) return;
+  ScriptRef ref = handed_filters_.back().ref;
+  handed_filters_.pop_back();
+  if (ref > 0) ReleaseRef(ref);
+}
 
 bool ScriptHost::CallFilter(const DuelCard* card, int index, int extra_count) {
   if (!IsFilter(index)) return true;
-  Call call(*this, OwnerOfFilter());
+  Call call(*this, OwnerOfFilter(index));
   return call.RunFilter(card, index, extra_count) && lua_toboolean(call.state(), -1);
 }
 
 int32_t ScriptHost::CallFilterForInt(const DuelCard* card, int index, int extra_count) {
   if (!IsFilter(index)) return 0;
-  Call call(*this, OwnerOfFilter());
+  Call call(*this, OwnerOfFilter(index));
   return call.RunFilter(card, index, extra_count) ? ToTruncatedInt(call.state(), -1) : 0;
 }
 

@@ -100,6 +100,11 @@ class ScriptHost {
   // that stack. Index 0, or nil there, accepts every card (or gives 0).
   bool CallFilter(const DuelCard* card, int index, int extra_count);
   int32_t CallFilterForInt(const DuelCard* card, int index, int extra_count);
+  // While the core hands the filter at `index` of the current stack to another card's function, as to a tuner's own way
+  // of choosing its partners, that filter stays its giver's wherever the core calls it for the other card. Handed over
+  // and taken back in turn, the innermost first.
+  void HandOverFilter(int index);
+  void TakeBackFilter();
 
   // Plain calls whose arguments are the pending parameters, of which there must be `argument_count`. They leave
   // `result_count` results on the current stack when they succeed.
@@ -264,8 +269,9 @@ class ScriptHost {
   // that the core asks, or the cost of a summon that it pays, as it carries out a card's operation, whose errors are
   // that card's doing too. The host's questions answer nobody's.
   ScriptOwner RaiserOfNewCall() const;
-  // Whose a filter that the core calls is: within a call, the caller's; else the waiting script's (see CallFilter).
-  ScriptOwner OwnerOfFilter() const;
+  // Whose the filter at `index` that the core calls is: its giver's, when it was handed over (see HandOverFilter);
+  // else, within a call, the caller's; else the waiting script's (see CallFilter).
+  ScriptOwner OwnerOfFilter(int index) const;
   void BeginPlainCall() { ++no_op_count; }
   void EndPlainCall() { --no_op_count; }
 
@@ -328,6 +334,12 @@ class ScriptHost {
   std::string ErrorPlaceOnStack(lua_State* state, int innermost_level) const;
 
   std::vector<Coroutine> coroutines_;  // They nest as their processing units do: the last is the innermost.
+  struct HandedFilter {
+    const void* function = nullptr;  // Kept alive by its reference, so that no other is made where it lies.
+    ScriptRef ref = 0;
+    ScriptOwner giver;
+  };
+  std::vector<HandedFilter> handed_filters_;
   uint64_t coroutines_begun_ = 0;
   // The libraries' own tables, whatever a script does to the globals.
   ScriptRef card_library_ = 0;

@@ -40,6 +40,7 @@ struct SynchroState {
   DuelCard* tuner = nullptr;
   CardVector forced{};
   CardVector candidates{};
+  bool handed_over = false;  // Its partners' filter, to the tuner's own way of choosing them.
 };
 
 DuelEffect* GetExclusion(DuelCard* card) { return card->GetAffectingEffect(EFC_SYNCHRO_EXCLUDES_PARTNERS); }
@@ -77,6 +78,7 @@ class SynchroSelection {
   // ---- Endings ----
 
   StepResult End() {
+    if (std::exchange(state_.handed_over, false)) scripts_.TakeBackFilter();
     scripts_.PopValues(kScriptValues);
     field_.flow.procedure_summon_args.synchro_card = nullptr;
     return StepResult::kFinished;
@@ -130,6 +132,8 @@ class SynchroSelection {
     if (!procedure) return unit_.ContinueAt(SynchroStep::kNarrowCount);
     field_.flow.custom_synchro_materials.clear();
     if (procedure->operation != 0) {
+      scripts_.HandOverFilter(kOtherFilter);
+      state_.handed_over = true;
       scripts_.AddParams(monster_, StackParam{kOtherFilter}, left_.min, left_.max);
       field_.QueueRunOperation(procedure, state_.player);
     }

@@ -681,6 +681,47 @@ TEST_F(RunawaySilencing, AFilterThatTheCoreCallsForAWaitingOperationIsItsCardsWh
   EXPECT_THAT(Offered(), ElementsAre(101));
 }
 
+// The core hands a card's filter for the partners of a synchro summon to the tuner's own way of choosing them, in its
+// check and in its operation, which pass it on to the core's own search and choice. The filter runs away in each: its
+// line names the card that gave it, never the tuner's, whose procedure goes on.
+TEST_F(RunawaySilencing, AFilterThatTheCoreHandsToAnotherCardsProcedureIsStillItsGiversWhenItRunsAway) {
+  const std::string procedure =
+      "Add(c, {code = EFC_TUNER_CUSTOM_PROCEDURE, value = 1, "
+      "target = function(_, monster, f) if f then IN_CHECK = true  "
+      "Duel.IsExistingMatchingCard(f, 0, ZONE_MONSTER, 0, 1, nil, monster)  IN_CHECK = false end return true end, "
+      "operation = function(_, tp, _, _, _, _, _, _, monster, f) "
+      "Duel.SetSynchroMaterial(Duel.SelectMatchingCard(tp, f, tp, ZONE_MONSTER, 0, 0, 1, nil, monster))  "
+      "Note('procedure') end})";
+  Field(0, Monster(153).Level(3).Type(CTYPE_TUNER).With(procedure));
+  Field(0, Monster(101).Level(4));
+  Extra(0, Monster(150).Level(7).Type(CTYPE_SYNCHRO));
+  for (const char* armed : {"CHECKING", "CHOOSING"}) {
+    SCOPED_TRACE(armed);
+    debug_texts.clear();
+    Resolve(std::string("ARMED = '") + armed + "'  " +
+            "local g = Duel.SelectSynchroMaterial(tp, Find(150), nil, function() "
+            "if ARMED == (IN_CHECK and 'CHECKING' or 'CHOOSING') then while true do end end return true end, "
+            "1, 1)  Note('after')");
+    Choose({153});
+    EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c2: "), HasSubstr(kNoMore))));
+    EXPECT_THAT(debug_texts, ElementsAre("procedure", "after"));
+  }
+}
+
+// The other way round: a tuner's own way of choosing runs the filter that an honest synchro monster's script handed it
+// again and again. The loop is the tuner's, which is named alone, and the honest filter is not silenced for it.
+TEST_F(RunawaySilencing, ATunerThatRunsAHandedFilterOverAndOverIsNamedAlone) {
+  const std::string procedure =
+      "Add(c, {code = EFC_TUNER_CUSTOM_PROCEDURE, value = 1, target = function(_, monster, f) "
+      "while f do Duel.IsExistingMatchingCard(f, 0, ZONE_MONSTER, 0, 1, nil, monster) end return true end})";
+  Field(0, Monster(153).Level(3).Type(CTYPE_TUNER).With(procedure));
+  Field(0, Monster(101).Level(4));
+  Extra(0, Monster(150).Level(7).Type(CTYPE_SYNCHRO).With("SynchroMaterials()(c)"));
+  Resolve("Note(tostring(Find(150):IsSynchroSummonable(nil)))");
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(AllOf(StartsWith("c153: "), HasSubstr(kNoMore))));
+  EXPECT_THAT(debug_texts, ElementsAre("false"));
+}
+
 // The same with a value function whose orderings spend the call: the ordering that spent it ends at once, as though
 // its pieces differed, and once the runaway is silenced the honest effect's own orderings collate as ever.
 TEST_F(RunawaySilencing, AnHonestCallOrdersAsEverAfterARunawayOrderingWithinIt) {
