@@ -1335,8 +1335,14 @@ TEST_F(HeapHoldings, KeepersInTheOvertimeSilenceNoHonestCardForItsGarbage) {
   EndTurn();
   EXPECT_EQ(Eval("MADE"), "3007");
   EXPECT_THAT(TakeScriptErrors(), Each(Not(StartsWith("c101: "))));
-  EXPECT_FALSE(duel()->script_host.budget.IsSilenced(ScriptFunction{.owner = {.code = 101}}));
+  const ScriptBudget& budget = duel()->script_host.budget;
+  EXPECT_FALSE(budget.IsSilenced(ScriptFunction{.owner = {.code = 101}}));
   EXPECT_THAT(debug_texts, ElementsAre("honest"));
+  // However many keepers ask within their shares, those silenced for them hold no more than may be lent, and a token.
+  const size_t silenced =
+      std::ranges::count_if(std::views::iota(kFirstToken, kFirstToken + kTokens),
+                            [&](uint32_t code) { return budget.IsSilenced(ScriptFunction{.owner = {.code = code}}); });
+  EXPECT_LE((silenced - 1) * HeldBy(kFirstToken), kScriptMemoryCap / kScriptLentBySilencedShareOfCap);
 }
 
 // The same hoarders, 200 of them, over a heap that tokens fill with small tables, whose full collection is slow. In
