@@ -1263,7 +1263,7 @@ bool ScriptBudget::SilenceHolder(size_t taken) {
   return SilenceTopHolderFor(owner, question, taken);
 }
 
-bool ScriptBudget::SilenceTopHolderFor(const ScriptOwner& asker, bool question, size_t taken) {
+bool ScriptBudget::SilenceTopHolderFor(const ScriptOwner& asker, bool question, size_t taken, bool live) {
   const auto silenced = [&](const ScriptOwner& holder) {
     return runaways_.IsSilenced(ScriptFunction{.owner = holder}, question);
   };
@@ -1273,15 +1273,18 @@ bool ScriptBudget::SilenceTopHolderFor(const ScriptOwner& asker, bool question, 
   if (!question && memory_.last_share_open && memory_.lent_by_silenced >= most_lent) return false;
   // Nor does it for an owner that asks past its share of that room: the others' shares are not its to take.
   if (!question && PassesLentShare(asker, taken)) return false;
-  const HeapOwners::Index top = memory_.owners.TopHolder(silenced, question);
+  size_t held = 0;
+  const HeapOwners::Index top =
+      live ? memory_.owners.TopLiveHolder(silenced, held) : memory_.owners.TopHolder(silenced, question);
   if (top == HeapOwners::kNobody) return false;
+  if (!live) held = memory_.owners.Held(top);
   const ScriptOwner& holder = memory_.owners.Owner(top);
   runaways_.SilenceOwner(holder, question, /*for_another=*/!SameOwner(holder, asker));
   if (question || (holder.code == asker.code && holder.file == asker.file)) return false;
   if (!std::exchange(memory_.last_share_open, true)) {
     memory_.lent_share = most_lent / std::max<size_t>(1, memory_.owners.Mark(silenced));
   }
-  memory_.lent_by_silenced += std::min(memory_.owners.Held(top), most_lent - memory_.lent_by_silenced);
+  memory_.lent_by_silenced += std::min(held, most_lent - memory_.lent_by_silenced);
   return true;
 }
 
@@ -1420,16 +1423,18 @@ bool ScriptBudget::OvertimeAllowanceCovers(size_t growth) const {
 // holder at a time: in the overtime, where the collection before a refusal would stop the call, the owners that asked
 // before in the same overtime may have drawn all that was lent so far, and an honest card's few bytes within its own
 // share would stop it, as near the top as the others' requests happened to leave the heap. So the holder is silenced
-// for it as at a refusal, without the collection, which decides nothing of who holds the most: holdings count the
-// duel's garbage, which only the duel's own course leaves, the same in a room and its replay. The lent room stays
-// within its most, and the asker within its share.
+// for it as at a refusal, without the collection. Who holds the most is then decided by what each held as the last
+// full collection found it and still holds, the same in a room and its replay: what it made since may be garbage,
+// which that collection would free, and an honest card that holds a little less than the others and drops a few
+// texts in the overtime would be silenced for them. The lent room stays within its most, and the asker within its
+// share.
 bool ScriptBudget::LendsInOvertime(size_t taken) {
   if (!MayRefuse() || CopyMakes() || !memory_.last_share_open || !OvertimeWouldStopCall(LastReadingCharge())) {
     return false;
   }
   const ScriptOwner owner = DecidingOwner();
   if (!owner.known() || !HoldsLittle(owner, taken) || !WithinLentShare(owner, taken)) return false;
-  return SilenceTopHolderFor(owner, /*question=*/false, taken);
+  return SilenceTopHolderFor(owner, /*question=*/false, taken, /*live=*/true);
 }
 
 void ScriptBudget::GrantOvertimeAllowance(size_t growth) {

@@ -1228,7 +1228,8 @@ class ScriptBudget : private CollationCharges {
   bool DuelHasRoomFor(const ScriptOwner& owner, size_t bytes) const;
   // Answers whether it silenced another in the asker's place, who holds little and may now have the last share.
   bool SilenceHolder(size_t taken);
-  bool SilenceTopHolderFor(const ScriptOwner& asker, bool question, size_t taken);
+  // `live`: by what each holder held at the last full collection and still holds, where no collection comes first.
+  bool SilenceTopHolderFor(const ScriptOwner& asker, bool question, size_t taken, bool live = false);
   // Whether the owner, with the `taken` bytes of its request, stays within its share of the room that the silenced
   // lend, once the reserve is full (see kScriptLentBySilencedShareOfCap).
   bool WithinLentShare(const ScriptOwner& owner, size_t taken) const;

@@ -11,6 +11,7 @@
 // its questions, which the duel's never counts.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
@@ -72,6 +73,22 @@ class HeapOwners {
       if (entry.question != question || entry.held <= most || !entry.owner.known() || passed(entry.owner)) continue;
       top = index;
       most = entry.held;
+    }
+    return top;
+  }
+
+  // Alike in the duel, by what each holds of what it held as NoteLive last found it: what it made since, which may be
+  // garbage, counts for nothing. The holding it is ranked by is `held`.
+  template <typename Passed>
+  Index TopLiveHolder(const Passed& passed, size_t& held) const {
+    Index top = kNobody;
+    held = 0;
+    for (Index index = kNobody + 1; index < owners_.size() && index < live_.size(); ++index) {
+      const Entry& entry = owners_[index];
+      const size_t live = std::min(entry.held, live_[index]);
+      if (entry.question || live <= held || !entry.owner.known() || passed(entry.owner)) continue;
+      top = index;
+      held = live;
     }
     return top;
   }

@@ -56,8 +56,10 @@ class HeapHoldings : public DuelTest {
   // their own until a bound stops them, and after them an honest card's standby effect.
   // Before the honest card come `keepers` cards of distinct scripts from 60001 on that each keep short texts in a
   // global table of their own, one after another, until a bound stops them.
+  // `among_keepers`, where given, is the script of card 101, put in the graveyard after the first half of the keepers.
   void PutStandbyHoardersAndAnHonestCard(uint32_t first, int count,
-                                         const std::string& honest = "Debug.Message('honest')", int keepers = 0) {
+                                         const std::string& honest = "Debug.Message('honest')", int keepers = 0,
+                                         const std::string& among_keepers = "") {
     for (int card = 0; card < count; ++card) {
       const std::string table = "H" + std::to_string(first + card);
       Put(0,
@@ -70,6 +72,7 @@ class HeapHoldings : public DuelTest {
           ZONE_GRAVE);
     }
     for (int card = 0; card < keepers; ++card) {
+      if (card == keepers / 2 && !among_keepers.empty()) Put(0, Monster(101).With(among_keepers), ZONE_GRAVE);
       const std::string code = std::to_string(60001 + card);
       const std::string table = "K" + code;
       Put(0,
@@ -1392,6 +1395,40 @@ TEST_P(KeepersOfTheOvertimesAllowances, LeaveTheHonestCardsRecordItsRoom) {
 
 INSTANTIATE_TEST_SUITE_P(TextLengths, KeepersOfTheOvertimesAllowances,
                          ::testing::Values(44200, 44620, 44800, 45000, 45340));
+
+// The same hoarders and keepers, and between them card 101, which keeps a table a little smaller than each token's,
+// and which in the overtime, where no collection comes, makes a text that it drops at once: only its garbage puts it
+// above the tokens. The keepers that silence the top holder for themselves there silence a token, never card 101 for
+// what a collection would free, and its text is made; the honest card's standby effect still runs.
+TEST_F(HeapHoldings, KeepersInTheOvertimeSilenceNoHonestCardForItsGarbage) {
+  constexpr uint32_t kFirstToken = 2000;
+  constexpr int kTokens = 800;
+  DefineTokensThatKeep(kFirstToken, kTokens, /*texts=*/7);
+  PutStandbyHoardersAndAnHonestCard(79001, /*count=*/30, "Debug.Message('honest')", /*keepers=*/300, R"(
+    local kept = {}
+    for i = 1, 7 do kept[i] = ('y'):rep(44400) end
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_GRAVE,
+            operation = function()
+              if ARMED then MADE = #(('g'):rep(3000)) + #kept end
+            end}))");
+  Start();
+  ASSERT_TRUE(CreateTokensUntilOneIsRefused(kFirstToken, kTokens));
+  ASSERT_LT(HeldBy(101), HeldBy(kFirstToken));
+  TakeScriptErrors();
+  RunLua("ARMED = true");
+  debug_texts.clear();
+  EndTurn();
+  EXPECT_EQ(Eval("MADE"), "3007");
+  EXPECT_THAT(TakeScriptErrors(), Each(Not(StartsWith("c101: "))));
+  const ScriptBudget& budget = duel()->script_host.budget;
+  EXPECT_FALSE(budget.IsSilenced(ScriptFunction{.owner = {.code = 101}}));
+  EXPECT_THAT(debug_texts, ElementsAre("honest"));
+  // However many keepers ask within their shares, those silenced for them hold no more than may be lent, and a token.
+  const size_t silenced =
+      std::ranges::count_if(std::views::iota(kFirstToken, kFirstToken + kTokens),
+                            [&](uint32_t code) { return budget.IsSilenced(ScriptFunction{.owner = {.code = code}}); });
+  EXPECT_LE((silenced - 1) * HeldBy(kFirstToken), kScriptMemoryCap / kScriptLentBySilencedShareOfCap);
+}
 
 // The same hoarders, 200 of them, over a heap that tokens fill with small tables, whose full collection is slow. In
 // the action's overtime a hoarder that its next collection would stop is stopped before that collection runs, not
