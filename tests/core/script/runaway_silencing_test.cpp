@@ -339,6 +339,19 @@ TEST_P(AFewRunaways, SpendLittleMoreThanOne) {
 
 INSTANTIATE_TEST_SUITE_P(Scripts, AFewRunaways, ::testing::Values(2, 8));
 
+// A call that writes more than one call may spends few instructions: it is silenced, but leaves the action's budget as
+// it was, so that an honest card after it in the same action goes on under the budget's rules and not the overtime's.
+// Were it otherwise, a card could put every action of a duel into the overtime almost for nothing.
+TEST_F(RunawaySilencing, ACallThatWritesTooMuchLeavesTheActionsBudgetToTheHonestCardAfterIt) {
+  Field(0, Monster(101).With(AtStandby("local s = ('x'):rep(1024)  while true do Debug.ShowHint(s) end")));
+  Field(0, Monster(102).With(AtStandby("for i = 1, " + std::to_string(2 * kScriptOvertimeOwnCallBudget) +
+                                       " do end  Note('honest')")));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(),
+              ElementsAre(AllOf(StartsWith("c101: "), HasSubstr("wrote more than the screens"), HasSubstr(kNoMore))));
+  ExpectTheHonestEffectInThisTurnAndTheNext();
+}
+
 struct CoreSpendingLoop {
   const char* name;
   const char* lua;  // Of each runaway's standby effect.
