@@ -51,12 +51,16 @@ inline constexpr int64_t kScriptInstructionBudget = 50'000'000;
 // 2.5 million.
 //
 // A call that meets a bound of its own first (the call's budget, or what one call may write or raise) ran away, and no
-// honest call comes near one: once that call ends, what is left of the action's budget goes to its overtime (see
-// kOvertimeShareOfPool), where each call may spend only its own bound there, so that the runaways after it are each
-// stopped within a small part of what the first spent, and the action spends no more in all. Two, three or eight plain
-// loops of distinct cards in one action then spend little more than one does, where each spent a call's budget before,
-// until three had spent the action's. A call that the core made within another and that ran away alone, while its
-// caller goes on, leaves the budget as it was: the caller goes on with what its call had left.
+// honest call comes near one: once that call ends, and the action has spent as much as a call may, what is left of the
+// action's budget goes to its overtime (see kOvertimeShareOfPool), where each call may spend only its own bound there,
+// so that the runaways after it are each stopped within a small part of what the first spent, and the action spends no
+// more in all. Two, three or eight plain loops of distinct cards in one action then spend little more than one does,
+// where each spent a call's budget before, until three had spent the action's. A call that the core made within
+// another and that ran away alone, while its caller goes on, leaves the budget as it was: the caller goes on with what
+// its call had left. So does a runaway of an action that has spent less than a call may, as one that wrote too much
+// soon does: were the budget given for it, a card could put every action of a duel into the overtime at almost no
+// cost, where the honest cards of both players would run under the overtime's bounds. It must spend a call's budget
+// for each action so, as a single runaway does.
 inline constexpr int64_t kScriptActionBudget = 150'000'000;
 // What all the host's questions between two replies may spend together: a room asks them at moments of its own
 // (refreshes, descriptions for watchers), which its replay does not, so they never touch the duel's action. Once they
@@ -1142,8 +1146,8 @@ class ScriptBudget : private CollationCharges {
     return true;
   }
   bool SpendNearTheBounds(int64_t instructions);
-  // As a call that ran away ends, what is left of the action's budget goes to its overtime, which begins without
-  // looking for offenders: none spent the budget (see kScriptActionBudget).
+  // As a call that ran away ends, in an action that has spent a call's budget, what is left of the action's budget goes
+  // to its overtime, which begins without looking for offenders: none spent the budget (see kScriptActionBudget).
   void GiveBudgetToOvertime();
   // Sets where the innermost call's own spending stops it: in the action's overtime alone.
   void SetOwnStop();
@@ -1344,7 +1348,7 @@ class ScriptBudget : private CollationCharges {
   int most_given_calls_ = 0;
   int most_resumes_ = 0;
   // A call of the action met a bound of its own before the action's, and its caller, if any, does not go on: its budget
-  // goes to the overtime as the outermost call ends.
+  // goes to the overtime as the outermost call ends, once the action has spent as much as a call may.
   bool runaway_met_ = false;
 };
 

@@ -339,6 +339,36 @@ TEST_P(AFewRunaways, SpendLittleMoreThanOne) {
 
 INSTANTIATE_TEST_SUITE_P(Scripts, AFewRunaways, ::testing::Values(2, 8));
 
+// After a runaway has given the action's budget to the overtime, an honest card's work on a whole graveyard, as large
+// as a deck and an extra deck make it, stays within what a call may spend of its own there (some 70,000 of the
+// 150,000): it filters the pile four times, sorts its codes, sends it to the deck and shuffles that, and goes on.
+TEST_F(RunawaySilencing, AnHonestCardsWorkOnAWholeGraveyardAfterARunawayGoesOn) {
+  constexpr int kPile = 75;
+  for (int card = 0; card < kPile; ++card) Put(0, Monster(3000 + card), ZONE_GRAVE);
+  Field(0, Monster(101).With(AtStandby("while true do end")));
+  Field(0, Monster(102).With(AtStandby(
+               "local g, n = Duel.GetFieldGroup(0, ZONE_GRAVE, 0), 0  for k = 1, 4 do n = n + "
+               "g:FilterCount(function(c) return c:GetAttack() >= 0 and c:IsLocation(ZONE_GRAVE) end, nil) end  "
+               "local t, c = {}, g:GetFirst()  while c do t[#t + 1] = c:GetCode()  c = g:GetNext() end  table.sort(t)  "
+               "if n == 4 * #t then Duel.SendtoDeck(g, nil, 2, WHY_EFFECT)  Duel.ShuffleDeck(0) end  Note('honest')")));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(), ElementsAre(StartsWith("c101: ")));
+  ExpectTheHonestEffectInThisTurnAndTheNext();
+}
+
+// A call that writes more than one call may spends few instructions: it is silenced, but leaves the action's budget as
+// it was, so that an honest card after it in the same action goes on under the budget's rules and not the overtime's.
+// Were it otherwise, a card could put every action of a duel into the overtime almost for nothing.
+TEST_F(RunawaySilencing, ACallThatWritesTooMuchLeavesTheActionsBudgetToTheHonestCardAfterIt) {
+  Field(0, Monster(101).With(AtStandby("local s = ('x'):rep(1024)  while true do Debug.ShowHint(s) end")));
+  Field(0, Monster(102).With(AtStandby("for i = 1, " + std::to_string(2 * kScriptOvertimeOwnCallBudget) +
+                                       " do end  Note('honest')")));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(),
+              ElementsAre(AllOf(StartsWith("c101: "), HasSubstr("wrote more than the screens"), HasSubstr(kNoMore))));
+  ExpectTheHonestEffectInThisTurnAndTheNext();
+}
+
 struct CoreSpendingLoop {
   const char* name;
   const char* lua;  // Of each runaway's standby effect.
