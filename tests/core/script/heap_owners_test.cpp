@@ -878,6 +878,38 @@ TEST_F(HeapHoldings, ACardThatAnswersARaisersEventsByDroppingEffectsIsNotCharged
   EXPECT_EQ(std::ranges::count(debug_texts, "honest"), 6);
 }
 
+// An honest card makes three hundred effects at its first standby and keeps them to register later. A hostile card
+// keeps a larger heap and drops four hundred effects at each standby, so that each turn's start weighs them with the
+// honest card's. The honest card pays for its effects at the first weighing that finds them, and never again: charged
+// at each, it weighed more than the least that offends in the action that the three runaways spend, and was silenced
+// beside them for effects that it made three turns before.
+TEST_F(HeapHoldings, ACardThatKeepsItsEffectsPaysForTheirWeighingOnce) {
+  for (const uint32_t code : {101, 106, 107}) {
+    Field(0, Monster(code).With(R"(
+      HOARD = HOARD or {}  HOARD[#HOARD + 1] = string.rep('x', 1 << 23)
+      Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+              operation = function() for i = 1, 130 do Effect.CreateEffect(c) end end}))"));
+  }
+  Field(0, Monster(102).With(R"(
+    KEPT = {}
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+            operation = function()
+              if Duel.GetTurnCount() == 1 then for i = 1, 300 do KEPT[i] = Effect.CreateEffect(c) end end
+            end})
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_DRAW, range = ZONE_MONSTER,
+            operation = function() Note('honest') end}))"));
+  for (const uint32_t code : {103, 104, 105}) {
+    Field(0, Monster(code).With(R"(
+      Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_DRAW, range = ZONE_MONSTER,
+              operation = function() if Duel.GetTurnCount() == 4 then while true do end end end}))"));
+  }
+  Start();
+  for (int turn = 0; turn < 5; ++turn) EndTurn();
+  const Texts errors = TakeScriptErrors();
+  EXPECT_THAT(errors, ::testing::Not(::testing::Contains(StartsWith("c102:")))) << ::testing::PrintToString(errors);
+  EXPECT_EQ(std::ranges::count(debug_texts, "honest"), 6);
+}
+
 // An effect that a card makes and never registers is held by the core alone, in one of its odder places, and by no
 // script: it stays through the turns' weighings of a hundred loose effects a turn, and is read back where it is held.
 // Were it freed, what holds it would read freed memory, or take a new effect made in its place for it.
