@@ -188,6 +188,7 @@ void ChargeTheWeighing(DuelInstance& duel, const std::vector<DuelEffect*>& loose
 void LetGoOfEndedEffects(DuelField& field) {
   DuelInstance& duel = field.duel;
   if (!OnlyTheTurnIsUnderWay(field)) return;
+  duel.made_for_raises.clear();  // No answer runs.
   PointedAt pointed;
   AddFlow(pointed, field.flow);
   AddField(pointed, field);

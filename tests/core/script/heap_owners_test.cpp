@@ -910,6 +910,32 @@ TEST_F(HeapHoldings, ACardThatKeepsItsEffectsPaysForTheirWeighingOnce) {
   EXPECT_EQ(std::ranges::count(debug_texts, "honest"), 6);
 }
 
+// A card that keeps a large heap raises one event at each standby, which another card answers by dropping three hundred
+// effects: the answer decided how many, and pays for their weighing beyond the few that it made for the raiser. Charged
+// to nobody, neither card weighed the least that offends in the action that the three runaways spend, and both went on
+// to drop effects turn after turn unweighed; now the answer is silenced beside them, and the honest card goes on.
+TEST_F(HeapHoldings, AnAnswerThatDropsHundredsOfEffectsForOneRaisePaysForTheirWeighing) {
+  Field(0, Monster(101).With(R"(
+    BIG = string.rep('x', 1 << 23)
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+            operation = function() Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 1) end}))"));
+  Field(0, Monster(106).With(R"(
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER,
+            operation = function() for i = 1, 300 do Effect.CreateEffect(c) end end}))"));
+  Field(0, HonestBesideTheDropper(5));
+  for (const uint32_t code : {103, 104, 105}) {
+    Field(0, Monster(code).With(R"(
+      Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_DRAW, range = ZONE_MONSTER,
+              operation = function() if Duel.GetTurnCount() == 4 then while true do end end end}))"));
+  }
+  Start();
+  for (int turn = 0; turn < 5; ++turn) EndTurn();
+  const Texts errors = TakeScriptErrors();
+  EXPECT_THAT(errors, ::testing::Contains(StartsWith("c106:"))) << ::testing::PrintToString(errors);
+  EXPECT_THAT(errors, ::testing::Not(::testing::Contains(StartsWith("c102:"))));
+  EXPECT_EQ(std::ranges::count(debug_texts, "honest"), 6);
+}
+
 // An effect that a card makes and never registers is held by the core alone, in one of its odder places, and by no
 // script: it stays through the turns' weighings of a hundred loose effects a turn, and is read back where it is held.
 // Were it freed, what holds it would read freed memory, or take a new effect made in its place for it.
