@@ -910,6 +910,29 @@ TEST_F(HeapHoldings, ACardThatKeepsItsEffectsPaysForTheirWeighingOnce) {
   EXPECT_EQ(std::ranges::count(debug_texts, "honest"), 6);
 }
 
+// A card that keeps a large heap reads another's attack three hundred times at each standby, whose value function makes
+// an effect that it drops at each read: the reader decided how many there are, and the honest card is not charged.
+TEST_F(HeapHoldings, ACardWhoseValueIsReadOverAndOverIsNotChargedForTheEffectsThatItDrops) {
+  Field(0, Monster(101).With(R"(
+    BIG = string.rep('x', 1 << 23)
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+            operation = function() for i = 1, 300 do Find(102):GetAttack() end end}))"));
+  Field(0, Monster(102).With(R"(
+    Add(c, {code = EFC_UPDATE_ATTACK, value = function() Effect.CreateEffect(c) return 0 end})
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_DRAW, range = ZONE_MONSTER,
+            operation = function() Note('honest') end}))"));
+  for (const uint32_t code : {103, 104, 105}) {
+    Field(0, Monster(code).With(R"(
+      Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_DRAW, range = ZONE_MONSTER,
+              operation = function() if Duel.GetTurnCount() == 4 then while true do end end end}))"));
+  }
+  Start();
+  for (int turn = 0; turn < 5; ++turn) EndTurn();
+  const Texts errors = TakeScriptErrors();
+  EXPECT_THAT(errors, ::testing::Not(::testing::Contains(StartsWith("c102:")))) << ::testing::PrintToString(errors);
+  EXPECT_EQ(std::ranges::count(debug_texts, "honest"), 6);
+}
+
 // A card that keeps a large heap raises one event at each standby, which another card answers by dropping three hundred
 // effects: the answer decided how many, and pays for their weighing beyond the few that it made for the raiser. Charged
 // to nobody, neither card weighed the least that offends in the action that the three runaways spend, and both went on
