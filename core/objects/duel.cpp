@@ -501,14 +501,23 @@ void DuelInstance::ReleaseEachScriptGroup() {
   script_groups_.clear();
 }
 
+// Whether another card or file led to the call that makes an effect for `maker`: a card that reads another's value
+// decides how often it runs, and a raiser of events how many answers run, each making a few effects. An answer that
+// makes more than kLooseEffectsMadeForARaise for one raise makes the rest for itself.
+bool DuelInstance::MadeForAnother(const ScriptOwner& maker) {
+  const ScriptOwner causer = script_host.owners.Causer();
+  if (!causer.known() || ScriptOwners::IsRules(causer) || (causer.code == maker.code && causer.file == maker.file))
+    return false;
+  if (!script_host.owners.CausedByARaise()) return true;
+  return ++made_for_raises[{script_host.budget.cause_raise(), maker.code, maker.file}] <= kLooseEffectsMadeForARaise;
+}
+
 DuelEffect* DuelInstance::CreateEffect() {
   const KeptShare kept = KeepObject(kEffectMemory);
   const auto serial = static_cast<uint32_t>(++effects_made_);
   DuelEffect* effect = effects.emplace_back(std::make_unique<DuelEffect>(*this, serial)).get();
   effect->maker = KeeperOfNewObjects();
-  const ScriptOwner causer = script_host.owners.Causer();
-  effect->made_for_another = causer.known() && !ScriptOwners::IsRules(causer) &&
-                             (causer.code != effect->maker.code || causer.file != effect->maker.file);
+  effect->made_for_another = MadeForAnother(effect->maker);
   effect->kept = kept;
   if (kept.for_copy) NoteEffectMadeInCopy(effect);
   script_host.RegisterEffect(effect);

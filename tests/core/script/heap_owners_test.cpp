@@ -905,6 +905,87 @@ TEST_F(HeapHoldings, ACardThatAnswersARaisersEventsByDroppingEffectsIsNotCharged
   EXPECT_EQ(std::ranges::count(debug_texts, "honest"), 6);
 }
 
+// An honest card makes three hundred effects at its first standby and keeps them to register later. A hostile card
+// keeps a larger heap and drops four hundred effects at each standby, so that each turn's start weighs them with the
+// honest card's. The honest card pays for its effects at the first weighing that finds them, and never again: charged
+// at each, it weighed more than the least that offends in the action that the three runaways spend, and was silenced
+// beside them for effects that it made three turns before.
+TEST_F(HeapHoldings, ACardThatKeepsItsEffectsPaysForTheirWeighingOnce) {
+  for (const uint32_t code : {101, 106, 107}) {
+    Field(0, Monster(code).With(R"(
+      HOARD = HOARD or {}  HOARD[#HOARD + 1] = string.rep('x', 1 << 23)
+      Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+              operation = function() for i = 1, 130 do Effect.CreateEffect(c) end end}))"));
+  }
+  Field(0, Monster(102).With(R"(
+    KEPT = {}
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+            operation = function()
+              if Duel.GetTurnCount() == 1 then for i = 1, 300 do KEPT[i] = Effect.CreateEffect(c) end end
+            end})
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_DRAW, range = ZONE_MONSTER,
+            operation = function() Note('honest') end}))"));
+  for (const uint32_t code : {103, 104, 105}) {
+    Field(0, Monster(code).With(R"(
+      Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_DRAW, range = ZONE_MONSTER,
+              operation = function() if Duel.GetTurnCount() == 4 then while true do end end end}))"));
+  }
+  Start();
+  for (int turn = 0; turn < 5; ++turn) EndTurn();
+  const Texts errors = TakeScriptErrors();
+  EXPECT_THAT(errors, ::testing::Not(::testing::Contains(StartsWith("c102:")))) << ::testing::PrintToString(errors);
+  EXPECT_EQ(std::ranges::count(debug_texts, "honest"), 6);
+}
+
+// A card that keeps a large heap reads another's attack three hundred times at each standby, whose value function makes
+// an effect that it drops at each read: the reader decided how many there are, and the honest card is not charged.
+TEST_F(HeapHoldings, ACardWhoseValueIsReadOverAndOverIsNotChargedForTheEffectsThatItDrops) {
+  Field(0, Monster(101).With(R"(
+    BIG = string.rep('x', 1 << 23)
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+            operation = function() for i = 1, 300 do Find(102):GetAttack() end end}))"));
+  Field(0, Monster(102).With(R"(
+    Add(c, {code = EFC_UPDATE_ATTACK, value = function() Effect.CreateEffect(c) return 0 end})
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_DRAW, range = ZONE_MONSTER,
+            operation = function() Note('honest') end}))"));
+  for (const uint32_t code : {103, 104, 105}) {
+    Field(0, Monster(code).With(R"(
+      Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_DRAW, range = ZONE_MONSTER,
+              operation = function() if Duel.GetTurnCount() == 4 then while true do end end end}))"));
+  }
+  Start();
+  for (int turn = 0; turn < 5; ++turn) EndTurn();
+  const Texts errors = TakeScriptErrors();
+  EXPECT_THAT(errors, ::testing::Not(::testing::Contains(StartsWith("c102:")))) << ::testing::PrintToString(errors);
+  EXPECT_EQ(std::ranges::count(debug_texts, "honest"), 6);
+}
+
+// A card that keeps a large heap raises one event at each standby, which another card answers by dropping three hundred
+// effects: the answer decided how many, and pays for their weighing beyond the few that it made for the raiser. Charged
+// to nobody, neither card weighed the least that offends in the action that the three runaways spend, and both went on
+// to drop effects turn after turn unweighed; now the answer is silenced beside them, and the honest card goes on.
+TEST_F(HeapHoldings, AnAnswerThatDropsHundredsOfEffectsForOneRaisePaysForTheirWeighing) {
+  Field(0, Monster(101).With(R"(
+    BIG = string.rep('x', 1 << 23)
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+            operation = function() Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 1) end}))"));
+  Field(0, Monster(106).With(R"(
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER,
+            operation = function() for i = 1, 300 do Effect.CreateEffect(c) end end}))"));
+  Field(0, HonestBesideTheDropper(5));
+  for (const uint32_t code : {103, 104, 105}) {
+    Field(0, Monster(code).With(R"(
+      Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_DRAW, range = ZONE_MONSTER,
+              operation = function() if Duel.GetTurnCount() == 4 then while true do end end end}))"));
+  }
+  Start();
+  for (int turn = 0; turn < 5; ++turn) EndTurn();
+  const Texts errors = TakeScriptErrors();
+  EXPECT_THAT(errors, ::testing::Contains(StartsWith("c106:"))) << ::testing::PrintToString(errors);
+  EXPECT_THAT(errors, ::testing::Not(::testing::Contains(StartsWith("c102:"))));
+  EXPECT_EQ(std::ranges::count(debug_texts, "honest"), 6);
+}
+
 // An effect that a card makes and never registers is held by the core alone, in one of its odder places, and by no
 // script: it stays through the turns' weighings of a hundred loose effects a turn, and is read back where it is held.
 // Were it freed, what holds it would read freed memory, or take a new effect made in its place for it.
