@@ -788,7 +788,9 @@ bool ScriptBudget::SpendNearTheBounds(int64_t instructions) {
 void ScriptBudget::GiveBudgetToOvertime() {
   if (in_host_query() || !std::exchange(runaway_met_, false)) return;
   Pool& action = action_.pool;
-  if (action.overtime > 0 || action.closed || action.used < kScriptInstructionBudget) return;
+  if (action.overtime > 0 || action.closed) return;
+  action.runaways_spent += call_.used;
+  if (action.runaways_spent < instructions_) return;
   action.given_to_overtime += std::max<int64_t>(action.left(), 0);
   CountOwnFromNow();
   action.overtime = std::min(action.most_overtime(), kScriptOvertimeStep);

@@ -57,10 +57,11 @@ inline constexpr int64_t kScriptInstructionBudget = 50'000'000;
 // more in all. Two, three or eight plain loops of distinct cards in one action then spend little more than one does,
 // where each spent a call's budget before, until three had spent the action's. A call that the core made within
 // another and that ran away alone, while its caller goes on, leaves the budget as it was: the caller goes on with what
-// its call had left. So does a runaway of an action that has spent less than a call may, as one that wrote too much
-// soon does: were the budget given for it, a card could put every action of a duel into the overtime at almost no
-// cost, where the honest cards of both players would run under the overtime's bounds. It must spend a call's budget
-// for each action so, as a single runaway does.
+// its call had left. So does a runaway while the calls of the action that ran away have spent less than a call may in
+// all, as one that wrote too much soon does, whatever the honest calls before it spent: were the budget given for it,
+// a card could put every action of a duel into the overtime at almost no cost, where the honest cards of both players
+// would run under the overtime's bounds. It must spend a call's budget of its own runaways for each action so, as a
+// single runaway does.
 inline constexpr int64_t kScriptActionBudget = 150'000'000;
 // What all the host's questions between two replies may spend together: a room asks them at moments of its own
 // (refreshes, descriptions for watchers), which its replay does not, so they never touch the duel's action. Once they
@@ -403,6 +404,7 @@ class ScriptBudget : private CollationCharges {
     int64_t used = 0;
     int64_t overtime = 0;           // Given past the limit, once it was reached, for the honest scripts to go on.
     int64_t given_to_overtime = 0;  // What a runaway left of the limit (see kScriptActionBudget).
+    int64_t runaways_spent = 0;     // What the calls that ran away spent in all (see kScriptActionBudget).
     bool refusal_logged = false;    // Once spent, its refusals are logged once.
     bool closed = false;            // The clock ran out on it, or its overtime: nothing reopens it.
 
@@ -1148,8 +1150,9 @@ class ScriptBudget : private CollationCharges {
     return true;
   }
   bool SpendNearTheBounds(int64_t instructions);
-  // As a call that ran away ends, in an action that has spent a call's budget, what is left of the action's budget goes
-  // to its overtime, which begins without looking for offenders: none spent the budget (see kScriptActionBudget).
+  // As a call that ran away ends, once the action's calls that ran away have spent a call's budget in all, what is left
+  // of the action's budget goes to its overtime, which begins without looking for offenders: none spent the budget (see
+  // kScriptActionBudget). What the honest calls spent does not count: it would let a cheap runaway after them do so.
   void GiveBudgetToOvertime();
   // Sets where the innermost call's own spending stops it: in the action's overtime alone.
   void SetOwnStop();
@@ -1350,7 +1353,7 @@ class ScriptBudget : private CollationCharges {
   int most_given_calls_ = 0;
   int most_resumes_ = 0;
   // A call of the action met a bound of its own before the action's, and its caller, if any, does not go on: its budget
-  // goes to the overtime as the outermost call ends, once the action has spent as much as a call may.
+  // goes to the overtime as the outermost call ends, once the action's runaways have spent as much as a call may.
   bool runaway_met_ = false;
 };
 

@@ -248,6 +248,21 @@ class RunawaysInTheGraveyard : public HonestBeside {
   }
 };
 
+// A thousand cards that each write more than a call may cost little each: the action's budget goes to the overtime only
+// once their calls have spent a call's budget together, and every one of them is silenced within the action's whole,
+// and the honest card after them still runs.
+TEST_F(RunawaysInTheGraveyard, AThousandCardsThatEachWriteTooMuchLeaveTheHonestCardAfterThemItsRun) {
+  const int kRunaways = 1000;
+  PutRunaways(kRunaways, "local s = ('x'):rep(1024)  while true do Debug.ShowHint(s) end");
+  Put(0, Monster(102).With(InGraveyardAtStandby("Note('honest')")), ZONE_GRAVE);
+  Start();
+  const Texts errors = TakeScriptErrors();
+  EXPECT_EQ(RunawaysNamed(errors, kRunaways), kRunaways);
+  EXPECT_THAT(errors, Each(AllOf(Not(StartsWith("c1")), HasSubstr(kNoMore))));
+  ExpectTheActionWithinItsOvertime();
+  EXPECT_THAT(debug_texts, ElementsAre("honest"));
+}
+
 struct HonestAmongRunaways {
   const char* name;
   std::string runaway;  // Of each runaway's standby effect.
@@ -360,6 +375,19 @@ TEST_F(RunawaySilencing, AnHonestCardsWorkOnAWholeGraveyardAfterARunawayGoesOn) 
 // it was, so that an honest card after it in the same action goes on under the budget's rules and not the overtime's.
 // Were it otherwise, a card could put every action of a duel into the overtime almost for nothing.
 TEST_F(RunawaySilencing, ACallThatWritesTooMuchLeavesTheActionsBudgetToTheHonestCardAfterIt) {
+  Field(0, Monster(101).With(AtStandby("local s = ('x'):rep(1024)  while true do Debug.ShowHint(s) end")));
+  Field(0, Monster(102).With(AtStandby("for i = 1, " + std::to_string(2 * kScriptOvertimeOwnCallBudget) +
+                                       " do end  Note('honest')")));
+  Start();
+  EXPECT_THAT(TakeScriptErrors(),
+              ElementsAre(AllOf(StartsWith("c101: "), HasSubstr("wrote more than the screens"), HasSubstr(kNoMore))));
+  ExpectTheHonestEffectInThisTurnAndTheNext();
+}
+
+// Nor does the honest work of other cards before it count as its cost: three honest cards that each spend 20 million,
+// legal for a call, cannot let a cheap runaway after them put the honest card after it into the overtime.
+TEST_F(RunawaySilencing, TheHonestWorkOfOtherCardsDoesNotLetACheapRunawayGiveTheBudgetToTheOvertime) {
+  for (const uint32_t code : {98, 99, 100}) Field(0, Monster(code).With(AtStandby("for i = 1, 20000000 do end")));
   Field(0, Monster(101).With(AtStandby("local s = ('x'):rep(1024)  while true do Debug.ShowHint(s) end")));
   Field(0, Monster(102).With(AtStandby("for i = 1, " + std::to_string(2 * kScriptOvertimeOwnCallBudget) +
                                        " do end  Note('honest')")));
