@@ -662,12 +662,14 @@ constexpr uint8_t kPacketOfNoKind = 40;  // which the link takes and leaves unpl
 void PrintTo(const Flood& flood, std::ostream* out) { *out << flood.name; }
 
 // Lets the server's end of the socket hold `bytes` that the client has not read, with room for the kernel's records of
-// them: root may ask for more than the system's bound.
+// them: on Linux, root may ask for more than the system's bound.
 bool HoldsUnsent(const TestClient& server, size_t bytes) {
   const int asked = static_cast<int>(std::min<size_t>(bytes, INT_MAX / 2));
-  if (setsockopt(server.socket(), SOL_SOCKET, SO_SNDBUFFORCE, &asked, sizeof(asked)) != 0) {
-    setsockopt(server.socket(), SOL_SOCKET, SO_SNDBUF, &asked, sizeof(asked));
-  }
+  bool forced = false;
+#ifdef SO_SNDBUFFORCE
+  forced = setsockopt(server.socket(), SOL_SOCKET, SO_SNDBUFFORCE, &asked, sizeof(asked)) == 0;
+#endif
+  if (!forced) setsockopt(server.socket(), SOL_SOCKET, SO_SNDBUF, &asked, sizeof(asked));
   int held = 0;
   socklen_t size = sizeof(held);
   getsockopt(server.socket(), SOL_SOCKET, SO_SNDBUF, &held, &size);
@@ -716,10 +718,12 @@ TEST_P(LinkFloods, LeaveTheCatchUpItsSightPastThem) {
   // The link sees past a pass only what has come by then. Sent while it reads, a flood longer than the socket holds
   // would come no faster than this thread is given the processor to send it, and the link would find the end of what
   // had come short of the next pass whenever the machine is busy. So the whole stream waits in the kernel, held up at
-  // its first line, before the link may read on.
-  ASSERT_TRUE(HoldsUnsent(server, stream.size())) << "the socket cannot hold the flood";
-  {
+  // its first line, before the link may read on. Where the system lets the socket hold less, the stream is sent as the
+  // link reads, and a busy machine may then make a pass wait.
+  if (HoldsUnsent(server, stream.size())) {
     const auto lock = app->LockGui();
+    server.SendRaw(stream);
+  } else {
     server.SendRaw(stream);
   }
   for (int round = 0; round < rounds; ++round) ASSERT_TRUE(server.Await(UP_REPLY)) << "round " << round;
