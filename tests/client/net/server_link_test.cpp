@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <functional>
 #include <map>
 #include <memory>
@@ -660,6 +661,22 @@ constexpr uint8_t kPacketOfNoKind = 40;  // which the link takes and leaves unpl
 
 void PrintTo(const Flood& flood, std::ostream* out) { *out << flood.name; }
 
+// Lets the server's end of the socket hold `bytes` that the client has not read, with room for the kernel's records of
+// them: on Linux, root may ask for more than the system's bound.
+bool HoldsUnsent(const TestClient& server, size_t bytes) {
+  const int asked = static_cast<int>(std::min<size_t>(bytes, INT_MAX / 2));
+  bool forced = false;
+#ifdef SO_SNDBUFFORCE
+  forced = setsockopt(server.socket(), SOL_SOCKET, SO_SNDBUFFORCE, &asked, sizeof(asked)) == 0;
+#endif
+  if (!forced) setsockopt(server.socket(), SOL_SOCKET, SO_SNDBUF, &asked, sizeof(asked));
+  int held = 0;
+  socklen_t size = sizeof(held);
+  getsockopt(server.socket(), SOL_SOCKET, SO_SNDBUF, &held, &size);
+  // The kernel doubles what is asked for its records; half of that is for them.
+  return static_cast<size_t>(held) >= 2 * bytes;
+}
+
 class LinkFloods : public Link, public ::testing::WithParamInterface<Flood> {};
 
 // The catch-up sees past the flood to the next pass, so that no pass of the flood waits for its pause but the last, and
@@ -683,7 +700,9 @@ TEST_P(LinkFloods, LeaveTheCatchUpItsSightPastThem) {
     const std::wstring tag = std::to_wstring(round) + L"." + std::to_wstring(line);
     return std::wstring(kMaxChatLength - tag.size(), L'-') + tag;
   };
-  ByteBuffer stream = GetParam().first;
+  // A line that the link's thread stops at, while the test holds the screen, before it comes to the first pass.
+  ByteBuffer stream = ChatLine(L"flood");
+  ByteWriter(stream).Bytes(GetParam().first);
   for (int round = 0; round < rounds; ++round) {
     ByteWriter(stream).Bytes(BuildFrame(DOWN_DUEL_MSG, ByteBuffer(kNothingToChain)));
     for (int line = 0; line < lines_each_round; ++line) {
@@ -696,7 +715,17 @@ TEST_P(LinkFloods, LeaveTheCatchUpItsSightPastThem) {
     ByteWriter(stream).Bytes(GetParam().end_of_round);
   }
   AppendYesNoPrompt(stream);
-  server.SendRaw(stream);
+  // The link sees past a pass only what has come by then. Sent while it reads, a flood longer than the socket holds
+  // would come no faster than this thread is given the processor to send it, and the link would find the end of what
+  // had come short of the next pass whenever the machine is busy. So the whole stream waits in the kernel, held up at
+  // its first line, before the link may read on. Where the system lets the socket hold less, the stream is sent as the
+  // link reads, and a busy machine may then make a pass wait.
+  if (HoldsUnsent(server, stream.size())) {
+    const auto lock = app->LockGui();
+    server.SendRaw(stream);
+  } else {
+    server.SendRaw(stream);
+  }
   for (int round = 0; round < rounds; ++round) ASSERT_TRUE(server.Await(UP_REPLY)) << "round " << round;
 
   ASSERT_TRUE(DrawUntil([] { return IsPromptOpen(); }));
