@@ -373,8 +373,16 @@ TEST_F(RunawaySilencing, AnHonestCardsWorkOnAWholeGraveyardAfterARunawayGoesOn) 
 
 // A call that writes more than one call may spends few instructions: it is silenced, but leaves the action's budget as
 // it was, so that an honest card after it in the same action goes on under the budget's rules and not the overtime's.
-// Were it otherwise, a card could put every action of a duel into the overtime almost for nothing.
-TEST_F(RunawaySilencing, ACallThatWritesTooMuchLeavesTheActionsBudgetToTheHonestCardAfterIt) {
+// Were it otherwise, a card could put every action of a duel into the overtime almost for nothing. Nor does the honest
+// work of other cards before it count as its cost: cards that each spend 20 million, legal for a call, cannot let a
+// cheap runaway after them put the honest card after it into the overtime.
+class ACheapRunaway : public HonestBeside, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ACheapRunaway, LeavesTheActionsBudgetToTheHonestCardAfterIt) {
+  const int honest_before = GetParam();
+  for (int card = 0; card < honest_before; ++card) {
+    Field(0, Monster(98 + card).With(AtStandby("for i = 1, 20000000 do end")));
+  }
   Field(0, Monster(101).With(AtStandby("local s = ('x'):rep(1024)  while true do Debug.ShowHint(s) end")));
   Field(0, Monster(102).With(AtStandby("for i = 1, " + std::to_string(2 * kScriptOvertimeOwnCallBudget) +
                                        " do end  Note('honest')")));
@@ -384,18 +392,7 @@ TEST_F(RunawaySilencing, ACallThatWritesTooMuchLeavesTheActionsBudgetToTheHonest
   ExpectTheHonestEffectInThisTurnAndTheNext();
 }
 
-// Nor does the honest work of other cards before it count as its cost: three honest cards that each spend 20 million,
-// legal for a call, cannot let a cheap runaway after them put the honest card after it into the overtime.
-TEST_F(RunawaySilencing, TheHonestWorkOfOtherCardsDoesNotLetACheapRunawayGiveTheBudgetToTheOvertime) {
-  for (const uint32_t code : {98, 99, 100}) Field(0, Monster(code).With(AtStandby("for i = 1, 20000000 do end")));
-  Field(0, Monster(101).With(AtStandby("local s = ('x'):rep(1024)  while true do Debug.ShowHint(s) end")));
-  Field(0, Monster(102).With(AtStandby("for i = 1, " + std::to_string(2 * kScriptOvertimeOwnCallBudget) +
-                                       " do end  Note('honest')")));
-  Start();
-  EXPECT_THAT(TakeScriptErrors(),
-              ElementsAre(AllOf(StartsWith("c101: "), HasSubstr("wrote more than the screens"), HasSubstr(kNoMore))));
-  ExpectTheHonestEffectInThisTurnAndTheNext();
-}
+INSTANTIATE_TEST_SUITE_P(AfterHonestCardsOf20Million, ACheapRunaway, ::testing::Values(0, 3));
 
 struct CoreSpendingLoop {
   const char* name;
