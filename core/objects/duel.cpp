@@ -1,6 +1,7 @@
 #include "core/objects/duel.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <lua.hpp>
 #include <string>
@@ -509,7 +510,12 @@ bool DuelInstance::MadeForAnother(const ScriptOwner& maker) {
   if (!causer.known() || ScriptOwners::IsRules(causer) || (causer.code == maker.code && causer.file == maker.file))
     return false;
   if (!script_host.owners.CausedByARaise()) return true;
-  return ++made_for_raises[{script_host.budget.cause_raise(), maker.code, maker.file}] <= kLooseEffectsMadeForARaise;
+  const auto counted = made_for_raises.try_emplace({script_host.budget.cause_raise(), maker.code, maker.file}, 0).first;
+  // The oldest goes, never the count just made: an answer to a raise already forgotten would count one at each.
+  if (made_for_raises.size() > kRaisesCountedForTheirAnswers) {
+    made_for_raises.erase(counted == made_for_raises.begin() ? std::next(counted) : made_for_raises.begin());
+  }
+  return ++counted->second <= kLooseEffectsMadeForARaise;
 }
 
 DuelEffect* DuelInstance::CreateEffect() {

@@ -88,6 +88,10 @@ inline constexpr int64_t kMostChargedForALooseEffect = 2'000;
 // The effects that one card's or file's answer to an event of another makes for that raiser, charged to nobody when
 // they are weighed loose: as many as an honest answer makes. Those that it makes beyond, it decided on, and pays for.
 inline constexpr size_t kLooseEffectsMadeForARaise = 4;
+// The most raises whose answers' effects a turn counts (see MadeForAnother): beyond, the oldest raise's count goes, so
+// that a turn of many actions that raise and answer events keeps no more of them than this, while an answer that would
+// make its few for a raise again must wait for a thousand other raises' answers to make effects in its own.
+inline constexpr size_t kRaisesCountedForTheirAnswers = 1'024;
 // The most cards that a duel may hold, tokens and cards that a puzzle or a script adds among them. The largest of the
 // same duels holds 202; the core's moves and checks walk the piles, and stay quick within this.
 inline constexpr size_t kDuelCardCap = 5'000;
@@ -308,7 +312,8 @@ class DuelInstance {
   // reach (see LetGoOfEndedEffects).
   size_t loose_effects_weighed_at = kLooseEffectsBetweenWeighings;
   // How many effects each maker's answers to each raise have made for its raiser, by the raise and the maker's code and
-  // file, since the turn began (see MadeForAnother). Only looked up.
+  // file, since the turn began, of the last kRaisesCountedForTheirAnswers (see MadeForAnother). Only looked up, and
+  // erased from its oldest.
   std::map<std::tuple<uint64_t, uint32_t, int>, size_t> made_for_raises;
   // The state of the innermost library function that a script is calling, while there is one.
   lua_State* library_call_state = nullptr;

@@ -986,6 +986,52 @@ TEST_F(HeapHoldings, AnAnswerThatDropsHundredsOfEffectsForOneRaisePaysForTheirWe
   EXPECT_EQ(std::ranges::count(debug_texts, "honest"), 6);
 }
 
+// Left open (see the report on commits 7402656 and ec5fc58): a hostile card raises three hundred events at each
+// standby, beside cards that keep a large heap; an honest card answers each by making five effects, one more than
+// kLooseEffectsMadeForARaise. It pays for the fifth of each raise, a fifth of the whole reading that the heap sets, and
+// is silenced beside the three runaways at the fourth turn: the raiser decided how many raises there were, the answer
+// only how many effects each. Enable once the charge for effects made beyond the few for a raise is bounded.
+TEST_F(HeapHoldings, DISABLED_AnHonestAnswerToAHostileRaisersManyEventsIsNotSilenced) {
+  Field(0, Monster(101).With(R"(
+    BIG = string.rep("x", 1 << 23)
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+            operation = function() for i = 1, 300 do Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 1) end end}))"));
+  Field(0, Monster(106).With(R"(
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER,
+            operation = function() for i = 1, 5 do Effect.CreateEffect(c) end end})
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_DRAW, range = ZONE_MONSTER,
+            operation = function() Note('answer') end}))"));
+  for (const uint32_t code : {103, 104, 105}) {
+    Field(0, Monster(code).With(R"(
+      _G["BIG" .. c:GetCode()] = string.rep("y", 1 << 23)
+      Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_DRAW, range = ZONE_MONSTER,
+              operation = function() if Duel.GetTurnCount() == 4 then while true do end end end}))"));
+  }
+  for (const uint32_t code : {107, 108})
+    Field(0, Monster(code).With(R"(_G["BIG" .. c:GetCode()] = string.rep("z", 1 << 23))"));
+  Start();
+  for (int turn = 0; turn < 5; ++turn) EndTurn();
+  const Texts errors = TakeScriptErrors();
+  EXPECT_THAT(errors, ::testing::Not(::testing::Contains(StartsWith("c106:")))) << ::testing::PrintToString(errors);
+  EXPECT_EQ(std::ranges::count(debug_texts, "answer"), 6);
+}
+
+// A card raises fifteen hundred events at its standby, and another answers each by making an effect: the counts of
+// what each answer made for its raise are kept for the last kRaisesCountedForTheirAnswers raises only, never one for
+// each raise of a turn that many actions fill with them.
+TEST_F(HeapHoldings, TheCountsOfWhatAnswersMadeForRaisesAreBounded) {
+  Field(0, Monster(101).With(R"(
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
+            operation = function() for i = 1, 1500 do Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 1) end end}))"));
+  Field(0, Monster(106).With(R"(
+    Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER,
+            operation = function() Effect.CreateEffect(c) end}))"));
+  Start();
+  EndTurn();
+  EXPECT_THAT(TakeScriptErrors(), ::testing::IsEmpty());
+  EXPECT_EQ(duel()->made_for_raises.size(), kRaisesCountedForTheirAnswers);
+}
+
 // An effect that a card makes and never registers is held by the core alone, in one of its odder places, and by no
 // script: it stays through the turns' weighings of a hundred loose effects a turn, and is read back where it is held.
 // Were it freed, what holds it would read freed memory, or take a new effect made in its place for it.
