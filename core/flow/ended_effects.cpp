@@ -1,9 +1,7 @@
 #include "core/flow/ended_effects.h"
 
 #include <algorithm>
-#include <map>
 #include <unordered_set>
-#include <utility>
 #include <vector>
 
 #include "core/field/field.h"
@@ -152,43 +150,11 @@ void AddDuel(PointedAt& pointed, const DuelInstance& duel) {
   }
 }
 
-// The full collection that weighs the loose effects reads the whole heap, and is the doing of the scripts that left
-// them since the last: each card or file pays its share of the reading by how many of them it made, up to
-// kMostChargedForALooseEffect for each, as work done for it on its own account, in the order of their first. An effect
-// is charged at the first weighing that finds it loose alone: one that a script keeps was paid for, and the weighings
-// that others set off later, as often as they like, are theirs. An effect made in answer to the event of another card
-// or file is charged to nobody: its raiser decided how many there are, and may be the honest one. So a card that drops
-// effects turn after turn pays for the collections that it calls for, and is weighed with them when the action's
-// budget runs out, never a card that only happens to run then. The reading is what the duel holds as the collection
-// begins, the same in a room and its replay.
-void ChargeTheWeighing(DuelInstance& duel, const std::vector<DuelEffect*>& loose) {
-  ScriptBudget& budget = duel.script_host.budget;
-  const auto reading = static_cast<int64_t>(budget.held_with_core_bytes() / kScriptCollectedBytesPerInstruction);
-  std::vector<std::pair<ScriptOwner, int64_t>> makers;
-  std::map<std::pair<uint32_t, int>, size_t> place_of;  // Only looked up.
-  int64_t new_ones = 0;
-  for (DuelEffect* effect : loose) {
-    if (std::exchange(effect->weighed, true)) continue;
-    ++new_ones;
-    const ScriptOwner& maker = effect->maker;
-    if (!maker.known() || effect->made_for_another) continue;
-    const auto [place, fresh] = place_of.try_emplace({maker.code, maker.file}, makers.size());
-    if (fresh) makers.emplace_back(maker, 0);
-    ++makers[place->second].second;
-  }
-  if (new_ones == 0 || reading <= 0) return;
-  const int64_t each = std::min(reading / new_ones, kMostChargedForALooseEffect);
-  for (const auto& [maker, made] : makers) {
-    budget.SpendFor(ScriptFunction{.kind = ScriptFunction::Kind::kOwner, .owner = maker}, each * made);
-  }
-}
-
 }  // namespace
 
 void LetGoOfEndedEffects(DuelField& field) {
   DuelInstance& duel = field.duel;
   if (!OnlyTheTurnIsUnderWay(field)) return;
-  duel.made_for_raises.clear();  // No answer runs.
   PointedAt pointed;
   AddFlow(pointed, field.flow);
   AddField(pointed, field);
@@ -208,7 +174,6 @@ void LetGoOfEndedEffects(DuelField& field) {
   // A full collection reads the whole heap: it is made once enough loose effects have come since the last, as many
   // again as it left and some more, so that a script that keeps its effects makes it ever more seldom.
   if (loose.size() >= duel.loose_effects_weighed_at) {
-    ChargeTheWeighing(duel, loose);
     const std::vector<DuelEffect*> unreached = duel.script_host.EffectsNoScriptReaches(loose);
     ended.insert(unreached.begin(), unreached.end());
     duel.loose_effects_weighed_at = 2 * (loose.size() - unreached.size()) + kLooseEffectsBetweenWeighings;

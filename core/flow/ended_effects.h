@@ -10,8 +10,7 @@ class DuelField;
 // reading as an ended effect's, by the serial that it keeps. While any unit but the turn's is under way, none goes,
 // since a unit's state may point at one: which go depends on the duel's course alone.
 // So do the effects that are not deleted, but that nothing of the core holds, and that no script can reach any more
-// (see ScriptHost::EffectsNoScriptReaches), once enough of them have come. The collection that finds them is charged
-// to the cards and files that made them (see kMostChargedForALooseEffect).
+// (see ScriptHost::EffectsNoScriptReaches), once enough of them have come.
 void LetGoOfEndedEffects(DuelField& field);
 
 }  // namespace vantor

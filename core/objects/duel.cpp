@@ -1,7 +1,6 @@
 #include "core/objects/duel.h"
 
 #include <algorithm>
-#include <iterator>
 #include <limits>
 #include <lua.hpp>
 #include <string>
@@ -502,28 +501,11 @@ void DuelInstance::ReleaseEachScriptGroup() {
   script_groups_.clear();
 }
 
-// Whether another card or file led to the call that makes an effect for `maker`: a card that reads another's value
-// decides how often it runs, and a raiser of events how many answers run, each making a few effects. An answer that
-// makes more than kLooseEffectsMadeForARaise for one raise makes the rest for itself.
-bool DuelInstance::MadeForAnother(const ScriptOwner& maker) {
-  const ScriptOwner causer = script_host.owners.Causer();
-  if (!causer.known() || ScriptOwners::IsRules(causer) || (causer.code == maker.code && causer.file == maker.file))
-    return false;
-  if (!script_host.owners.CausedByARaise()) return true;
-  const auto counted = made_for_raises.try_emplace({script_host.budget.cause_raise(), maker.code, maker.file}, 0).first;
-  // The oldest goes, never the count just made: an answer to a raise already forgotten would count one at each.
-  if (made_for_raises.size() > kRaisesCountedForTheirAnswers) {
-    made_for_raises.erase(counted == made_for_raises.begin() ? std::next(counted) : made_for_raises.begin());
-  }
-  return ++counted->second <= kLooseEffectsMadeForARaise;
-}
-
 DuelEffect* DuelInstance::CreateEffect() {
   const KeptShare kept = KeepObject(kEffectMemory);
   const auto serial = static_cast<uint32_t>(++effects_made_);
   DuelEffect* effect = effects.emplace_back(std::make_unique<DuelEffect>(*this, serial)).get();
   effect->maker = KeeperOfNewObjects();
-  effect->made_for_another = MadeForAnother(effect->maker);
   effect->kept = kept;
   if (kept.for_copy) NoteEffectMadeInCopy(effect);
   script_host.RegisterEffect(effect);

@@ -5,14 +5,12 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <random>
 #include <span>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -80,18 +78,6 @@ inline constexpr int64_t kCallShareOfActionOutput = 2;
 // The fewest effects that nothing of the core holds, beyond twice those that the last weighing left, for a turn's start
 // to weigh by a full collection which of them scripts still reach (see LetGoOfEndedEffects).
 inline constexpr size_t kLooseEffectsBetweenWeighings = 64;
-// The most of that collection's reading of the heap that each loose effect is charged, in instructions, on the account
-// of the card or file that made it: the few that an honest card leaves between two weighings come to a small part of
-// the least that offends even at a full heap, while a card that drops hundreds of effects a turn pays for the whole
-// reading that it calls for.
-inline constexpr int64_t kMostChargedForALooseEffect = 2'000;
-// The effects that one card's or file's answer to an event of another makes for that raiser, charged to nobody when
-// they are weighed loose: as many as an honest answer makes. Those that it makes beyond, it decided on, and pays for.
-inline constexpr size_t kLooseEffectsMadeForARaise = 4;
-// The most raises whose answers' effects a turn counts (see MadeForAnother): beyond, the oldest raise's count goes, so
-// that a turn of many actions that raise and answer events keeps no more of them than this, while an answer that would
-// make its few for a raise again must wait for a thousand other raises' answers to make effects in its own.
-inline constexpr size_t kRaisesCountedForTheirAnswers = 1'024;
 // The most cards that a duel may hold, tokens and cards that a puzzle or a script adds among them. The largest of the
 // same duels holds 202; the core's moves and checks walk the piles, and stay quick within this.
 inline constexpr size_t kDuelCardCap = 5'000;
@@ -170,7 +156,6 @@ class DuelInstance {
   void NoteWalkInHostQuery(DuelGroup* group);
 
   DuelEffect* CreateEffect();
-  bool MadeForAnother(const ScriptOwner& maker);
   // An EFT_OWN_CARD effect, still to be registered on a card.
   DuelEffect* CreateOwnCardEffect(DuelCard* owner, uint32_t code, uint32_t property = 0, uint32_t reset_flags = 0);
   // For an effect that is registered nowhere. Null and effects that are already deleted are ignored.
@@ -311,10 +296,6 @@ class DuelInstance {
   // How many effects that nothing of the core holds the turn's start waits for before it weighs which scripts still
   // reach (see LetGoOfEndedEffects).
   size_t loose_effects_weighed_at = kLooseEffectsBetweenWeighings;
-  // How many effects each maker's answers to each raise have made for its raiser, by the raise and the maker's code and
-  // file, since the turn began, of the last kRaisesCountedForTheirAnswers (see MadeForAnother). Only looked up, and
-  // erased from its oldest.
-  std::map<std::tuple<uint64_t, uint32_t, int>, size_t> made_for_raises;
   // The state of the innermost library function that a script is calling, while there is one.
   lua_State* library_call_state = nullptr;
 

@@ -211,13 +211,6 @@ class DuelEffect : public ScriptObject, public EffectData {
   // made it (see DuelInstance::KeeperOfNewObjects); nobody for the core's own. It pays for the walks over its clones
   // where they run no function (see EffectWalkCharges).
   ScriptOwner maker;
-  // Whether another card or file led to the call that made it, as the raiser of the event that the call answers: a
-  // card that answers each of a raiser's thousand events by making an effect and dropping it is not charged for the
-  // weighing that finds them (see LetGoOfEndedEffects).
-  bool made_for_another = false;
-  // Whether a weighing found it loose already, and charged its maker for it: a card that keeps its effects in a table
-  // pays for them once, never again at each weighing that other cards' effects set off.
-  bool weighed = false;
   // What it counts of its keeper's kept objects, let go of as the effect goes (see LetGoOfEndedEffects).
   KeptShare kept;
   // The reset of the copy of another card's effects that registered it, if any, which a reset set later only adds to:

@@ -539,8 +539,6 @@ class ScriptBudget : private CollationCharges {
   const ScriptOwner& copy_keeper() const { return copy_keeper_; }
   // Numbers each event that the core raises, in the order raised (see RaisedEvent::raise).
   uint64_t NumberRaise() { return ++raises_; }
-  // The raise of the event whose answer runs now, if any.
-  uint64_t cause_raise() const { return cause_raise_; }
   // The run whose events the core raises now, to be kept with them: the running call's, or, while none runs, that of
   // the coroutine `waiting`, of `function`, for which the core works. None for the host's questions.
   ScriptRun RaisingRun() { return call_.depth > 0 && !in_host_query() ? runaways_.RaisingRun() : 0; }

@@ -41,16 +41,6 @@ ScriptOwner ScriptOwners::Causer() const {
   return running;
 }
 
-bool ScriptOwners::CausedByARaise() const {
-  const ScriptOwner running = Running();
-  const auto other = [&](const ScriptOwner& outer) { return outer.code != running.code || outer.file != running.file; };
-  for (auto call = running_.rbegin(); call != running_.rend(); ++call) {
-    if (other(call->owner)) return false;
-    if (call->raiser.known() && other(call->raiser)) return true;
-  }
-  return false;
-}
-
 bool ScriptOwners::AnswersTheRules() const {
   const ScriptOwner running = Running();
   for (auto call = running_.rbegin(); call != running_.rend(); ++call) {

@@ -86,8 +86,6 @@ class ScriptOwners {
   // script asked the core for what runs the innermost, or the other card or file whose script raised the event that a
   // call answers, or else the innermost's own owner.
   ScriptOwner Causer() const;
-  // Whether that other is the raiser of the event that a call answers, and not a call around it.
-  bool CausedByARaise() const;
   // Whose event the core answers now, for the calls that begin (see RaisedBy).
   const ScriptOwner& raiser() const { return raiser_; }
   ScriptOwner ForFile(const std::string& name);

@@ -113,42 +113,5 @@ TEST(SteadyRefsOfARoom, GroupsThatTheDuelsScriptsStillReachAreReadIntactAfterAQu
   EXPECT_THAT(shown[1], HasSubstr("deleted object"));
 }
 
-// The room asks, at each step, for the attack of a card whose value function tries to make an effect and reads a large
-// string. The turns' starts weigh the effects that a card drops at each standby and those that another drops in answer
-// to its event, and charge them to their makers, as in the replay: the questions make no effect, count none made for a
-// raise, and leave the reading as it is.
-TEST(SteadyRefsOfARoom, TheWeighingOfLooseEffectsIsChargedAsInTheReplay) {
-  const auto shown = InReplayAndRoom([](RoomOrReplay& run) {
-    run.Field(0, Monster(101).With(R"(
-      BIG = string.rep('x', 1 << 22)
-      Add(c, {code = EFC_UPDATE_ATTACK, value = function(e)
-                local read = string.rep('q', 1 << 16)
-                pcall(Effect.CreateEffect, e:GetHandler())
-                return #read > 0 and 0 or 1
-              end})
-      Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_PHASE_START_BASE + STEP_STANDBY, range = ZONE_MONSTER,
-              operation = function()
-                for i = 1, 70 do Effect.CreateEffect(c) end
-                Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 1)
-              end}))"));
-    run.Field(0, Monster(102).With(R"(
-      Add(c, {type = EFT_AREA | EFT_CONTINUOUS, code = EVC_CUSTOM_BASE, range = ZONE_MONSTER,
-              operation = function() for i = 1, 10 do Effect.CreateEffect(c) end end}))"));
-    run.Start();
-    std::string read;
-    for (int turn = 0; turn < 4; ++turn) {
-      for (int question = 0; question < 3; ++question) run.Ask();
-      run.EndTurn();
-      run.Ask();
-      const ScriptBudget& budget = run.duel()->script_host.budget;
-      read += std::to_string(run.duel()->effects.size()) + " " + std::to_string(budget.held_with_core_bytes()) + " " +
-              std::to_string(budget.largest_action()) + ", ";
-    }
-    EXPECT_THAT(run.TakeScriptErrors(), IsEmpty());
-    return read;
-  });
-  EXPECT_EQ(shown[0], shown[1]);
-}
-
 }  // namespace
 }  // namespace vantor
