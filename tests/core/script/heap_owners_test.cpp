@@ -52,6 +52,16 @@ class HeapHoldings : public DuelTest {
     return {before, {duel()->kept_objects().KeptBy({.code = 101}), duel()->effects.size()}};
   }
 
+  // Starts the duel, lets the value functions know that the host asks from now on (ASKED), and gives the heap that the
+  // duel holds once a collection has freed its garbage.
+  size_t HeapAsTheHostBeginsToAsk() {
+    Start();
+    RunLua("ASKED = true");
+    ScriptBudget& budget = duel()->script_host.budget;
+    budget.CollectNow(duel()->script_host.main_state);
+    return budget.heap_bytes();
+  }
+
   // Cards of distinct scripts that each, once ARMED, hoard mebibyte texts at the standby phase in a global table of
   // their own until a bound stops them, and after them an honest card's standby effect.
   // Before the honest card come `keepers` cards of distinct scripts from 60001 on that each keep short texts in a
@@ -298,11 +308,8 @@ TEST_F(HeapHoldings, TheQuestionsAreRefusedTheGrowthThatWouldPassTheirPart) {
                 local t = {}  for i = 1, 1 << 16 do t[i] = i end  return 0
               end}))"));
   }
-  Start();
-  RunLua("ASKED = true");
-  ScriptBudget& budget = duel()->script_host.budget;
-  budget.CollectNow(duel()->script_host.main_state);
-  const size_t before = budget.heap_bytes();
+  const size_t before = HeapAsTheHostBeginsToAsk();
+  const ScriptBudget& budget = duel()->script_host.budget;
   constexpr int kQuestions = 6;
   for (int question = 0; question < kQuestions; ++question) {
     CoreDescribeZone(duel(), 0, ZONE_MONSTER, QF_ATTACK, false);
@@ -320,11 +327,8 @@ TEST_F(HeapHoldings, AValueThatRecursesFarDeeperThanTheTestsQuestionsStillAnswer
               local function r(n) if n > 0 then return 1 + r(n - 1) end return 0 end
               if r(55000) == 55000 then Tally('deep') end  return 0
             end}))"));
-  Start();
-  RunLua("ASKED = true");
-  ScriptBudget& budget = duel()->script_host.budget;
-  budget.CollectNow(duel()->script_host.main_state);
-  const size_t before = budget.heap_bytes();
+  const size_t before = HeapAsTheHostBeginsToAsk();
+  const ScriptBudget& budget = duel()->script_host.budget;
   CoreDescribeCard(duel(), 0, ZONE_MONSTER, 0, QF_ATTACK, false);
   EXPECT_THAT(TakeScriptErrors(), IsEmpty());
   EXPECT_EQ(Tallied("deep"), 1);
