@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <optional>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -19,7 +18,7 @@
 
 #include "common/descriptor.h"
 #include "common/plain_file.h"
-#include "tests/support/files/lockless_file_system.h"
+#include "tests/support/files/refused_locks.h"
 #include "tests/support/files/temp_folder.h"
 
 namespace vantor {
@@ -148,8 +147,7 @@ TEST(AppendingLog, ALineWaitsForARolloverThatAnotherProgramHasBegun) {
     const std::string line = std::string(test.length - 1, 'b') + "\n";
     AppendingLog log(path, 64);
     ASSERT_TRUE(log.Append(first));
-    std::optional<LocksByOpenMode> network_disk;
-    if (test.network_disk) network_disk.emplace();
+    const RefusedLocks locks({.by_open_mode = test.network_disk});
     Descriptor others = OpenPlainFileToWrite(path, WriteMode::kAppend);
     ASSERT_EQ(flock(others.get(), LOCK_EX), 0);
     std::thread writer([&] { EXPECT_TRUE(log.Append(line)); });

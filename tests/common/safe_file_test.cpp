@@ -16,7 +16,7 @@
 #include "tests/support/files/ended_process.h"
 #include "tests/support/files/full_disk.h"
 #include "tests/support/files/locking_process.h"
-#include "tests/support/files/lockless_file_system.h"
+#include "tests/support/files/refused_locks.h"
 #include "tests/support/files/temp_folder.h"
 
 namespace vantor {
@@ -125,7 +125,7 @@ std::vector<std::string> LeftBeside(const TempFolder& folder, const std::string&
 TEST(SafeFile, SavesWhereTheFileSystemHasNoLocks) {
   for (const int error : {ENOLCK, EOPNOTSUPP, ENOSYS}) {
     const TempFolder folder;
-    const LocklessFileSystem file_system(error);
+    const RefusedLocks file_system({.error = error});
     ASSERT_TRUE(ReplaceFile(folder.PathOf("system.conf"), "saved")) << error;
     EXPECT_EQ(folder.Read("system.conf"), "saved");
     EXPECT_TRUE(LeftBeside(folder, "system.conf").empty());
@@ -150,7 +150,7 @@ TEST(SafeFile, WithoutLocksTheCleanUpRemovesOnlyFilesTooOldToBeBeingSaved) {
     std::filesystem::last_write_time(folder.Write(name, "half a deck"),
                                      std::filesystem::file_time_type::clock::now() - age);
   }
-  const LocklessFileSystem file_system(ENOLCK);
+  const RefusedLocks file_system({.error = ENOLCK});
   RemoveAbandonedTemporaryFiles(folder.path());
   for (const auto& [name, age, removed] : cases) EXPECT_EQ(folder.Has(name), !removed) << name;
 }
@@ -159,7 +159,7 @@ TEST(SafeFile, AFailedSaveLeavesNoTemporaryFile) {
   const TempFolder folder;
   folder.Write("deck.ydk", "old");
   {
-    const LocklessFileSystem file_system(EIO);
+    const RefusedLocks file_system({.error = EIO});
     EXPECT_FALSE(ReplaceFile(folder.PathOf("deck.ydk"), "new"));
   }
   std::filesystem::create_directory(folder.PathOf("folder"));

@@ -25,22 +25,26 @@ constexpr char kKept[] =
     "  ACT = {}  ACT.__index = ACT  function ACT:Twice() return 2 * self.n end"
     "  G = {__gc = print}  W = {__mode = 'k'}  N = {__newindex = HOLD}  L = {__metatable = 'locked'}";
 
-// A write that the value function which the host asks about tries, and what the duel reads after it.
-struct QuestionsWrite {
+// What the value function that the host asks about runs, and what the duel reads after it.
+struct AskedValue {
   const char* name;
-  const char* write;
+  const char* body;
   const char* read;
 };
 
-std::ostream& operator<<(std::ostream& out, const QuestionsWrite& write) { return out << write.name; }
+std::ostream& operator<<(std::ostream& out, const AskedValue& value) { return out << value.name; }
 
-class QuestionsWrites : public ::testing::TestWithParam<QuestionsWrite> {};
+// The script of card 101: what it keeps, and an attack update whose value function runs `body`.
+std::string KeptWithAValueOf(const std::string& body) {
+  return std::string(kKept) + "  Add(c, {code = EFC_UPDATE_ATTACK, value = function(e) " + body + " end})";
+}
+
+// A write that the value function tries, before it returns 0.
+class QuestionsWrites : public ::testing::TestWithParam<AskedValue> {};
 
 TEST_P(QuestionsWrites, LeaveTheDuelAsItsReplayFindsIt) {
   const auto read = InReplayAndRoom([&](RoomOrReplay& run) {
-    run.Field(0,
-              Monster(101, 1900).With(std::string(kKept) + "  Add(c, {code = EFC_UPDATE_ATTACK, value = function(e) " +
-                                      GetParam().write + "  return 0 end})"));
+    run.Field(0, Monster(101, 1900).With(KeptWithAValueOf(std::string(GetParam().body) + "  return 0")));
     run.Start();
     run.Ask();
     if (run.room()) {
@@ -63,9 +67,7 @@ TEST(QuestionsOwnObjects, AreTheirsToChange) {
       "  table.move(T, 1, 3, 1, q)  table.remove(t)"
       "  local pairs_seen = {}  for k in pairs(T) do pairs_seen[#pairs_seen + 1] = k end";
   InReplayAndRoom([&](RoomOrReplay& run) {
-    run.Field(0,
-              Monster(101, 1900).With(std::string(kKept) + "  Add(c, {code = EFC_UPDATE_ATTACK, value = function(e) " +
-                                      kValue + "  return n end})"));
+    run.Field(0, Monster(101, 1900).With(KeptWithAValueOf(std::string(kValue) + "  return n")));
     run.Start();
     run.Ask();
     run.Ask();
@@ -77,21 +79,11 @@ TEST(QuestionsOwnObjects, AreTheirsToChange) {
 // A table of the duel's that is no metatable yet, given as one to a table that the question made, is lent to it as it
 // stands, as the methods of an act are the first time that a question makes one: the question answers with it, and
 // the duel finds the table later as its replay does, guarded or not.
-struct LentMetatable {
-  const char* name;
-  const char* value;
-  const char* read;
-};
-
-std::ostream& operator<<(std::ostream& out, const LentMetatable& lent) { return out << lent.name; }
-
-class QuestionsLentMetatables : public ::testing::TestWithParam<LentMetatable> {};
+class QuestionsLentMetatables : public ::testing::TestWithParam<AskedValue> {};
 
 TEST_P(QuestionsLentMetatables, AnswerAndLeaveTheDuelAsItsReplayFindsIt) {
   const auto read = InReplayAndRoom([&](RoomOrReplay& run) {
-    run.Field(0,
-              Monster(101, 1900).With(std::string(kKept) + "  Add(c, {code = EFC_UPDATE_ATTACK, value = function(e) " +
-                                      GetParam().value + " end})"));
+    run.Field(0, Monster(101, 1900).With(KeptWithAValueOf(GetParam().body)));
     run.Start();
     if (run.room()) {
       const std::vector<uint8_t> record = CoreDescribeCard(run.duel(), 0, ZONE_MONSTER, 0, QF_ATTACK, false);
@@ -108,28 +100,26 @@ TEST_P(QuestionsLentMetatables, AnswerAndLeaveTheDuelAsItsReplayFindsIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Metatables, QuestionsLentMetatables,
-    ::testing::Values(
-        LentMetatable{"methods of an act", "return setmetatable({n = 50}, ACT):Twice()",
-                      "(function() ACT.__mode = 'k'  return tostring(setmetatable({n = 3}, ACT):Twice()) .."
-                      " tostring(rawget(ACT, '__mode')) end)()"},
-        LentMetatable{"no metatable yet", "setmetatable({}, T)  return 100",
-                      "(function() T.__mode = 'k'  return tostring(rawget(T, '__mode')) end)()"},
-        LentMetatable{"no metatable yet with its own", "return setmetatable({}, O).x or 100",
-                      "(function() M.__index = function() return 'late' end  return tostring(O.x) end)()"},
-        LentMetatable{"locked", "return getmetatable(setmetatable({}, L)) == 'locked' and 100 or 0",
-                      "tostring(getmetatable(setmetatable({}, L)))"},
-        LentMetatable{"to a metatable of the question's",
-                      "local m = setmetatable({n = 50}, ACT)  setmetatable({}, m)"
-                      "  return m:Twice()",
-                      "(function() ACT.__gc = print  return tostring(setmetatable({n = 3}, ACT):Twice()) .."
-                      " tostring(rawget(ACT, '__gc')) end)()"}));
+    ::testing::Values(AskedValue{"methods of an act", "return setmetatable({n = 50}, ACT):Twice()",
+                                 "(function() ACT.__mode = 'k'  return tostring(setmetatable({n = 3}, ACT):Twice()) .."
+                                 " tostring(rawget(ACT, '__mode')) end)()"},
+                      AskedValue{"no metatable yet", "setmetatable({}, T)  return 100",
+                                 "(function() T.__mode = 'k'  return tostring(rawget(T, '__mode')) end)()"},
+                      AskedValue{"no metatable yet with its own", "return setmetatable({}, O).x or 100",
+                                 "(function() M.__index = function() return 'late' end  return tostring(O.x) end)()"},
+                      AskedValue{"locked", "return getmetatable(setmetatable({}, L)) == 'locked' and 100 or 0",
+                                 "tostring(getmetatable(setmetatable({}, L)))"},
+                      AskedValue{"to a metatable of the question's",
+                                 "local m = setmetatable({n = 50}, ACT)  setmetatable({}, m)"
+                                 "  return m:Twice()",
+                                 "(function() ACT.__gc = print  return tostring(setmetatable({n = 3}, ACT):Twice()) .."
+                                 " tostring(rawget(ACT, '__gc')) end)()"}));
 
 // A field of the collector's that the duel gives a metatable lent to a question later reaches no table of the
 // question's: a finalizer is marked as the metatable is given, and the question gave none.
 TEST(QuestionsLentMetatable, RunsNoFinalizerThatTheDuelGivesItLater) {
   const auto read = InReplayAndRoom([&](RoomOrReplay& run) {
-    run.Field(0, Monster(101, 1900).With(std::string(kKept) + "  Add(c, {code = EFC_UPDATE_ATTACK, value = function(e)"
-                                                              "  setmetatable({}, T)  return 100 end})"));
+    run.Field(0, Monster(101, 1900).With(KeptWithAValueOf("setmetatable({}, T)  return 100")));
     run.Start();
     run.Ask();
     run.RunLua("T.__gc = function() FINALIZED = true end  T.__mode = 'k'");
@@ -167,55 +157,54 @@ TEST(QuestionsLentMetatable, LeavesTheDuelNoTableOfTheQuestions) {
 INSTANTIATE_TEST_SUITE_P(
     Writes, QuestionsWrites,
     ::testing::Values(
-        QuestionsWrite{"key", "T.asked = true", "tostring(T.asked)"},
-        QuestionsWrite{"key added and cleared", "T.asked = true  T.asked = nil",
-                       "(function() T[25] = 25  return #T end)()"},
-        QuestionsWrite{"key through newindex", "P.asked = true", "tostring(HOLD.asked)"},
-        QuestionsWrite{"kept group", "HOLD.group = Group.CreateGroup()  HOLD.group:KeepAlive()",
-                       "tostring(HOLD.group)"},
-        QuestionsWrite{"raw", "rawset(T, 1, 'asked')", "T[1]"},
-        QuestionsWrite{"inserted", "table.insert(T, 1, 'asked')", "T[1]"},
-        QuestionsWrite{"removed", "table.remove(T, 1)", "T[1]"},
-        QuestionsWrite{"sorted", "table.sort(T, function(a, b) return a > b end)", "T[1]"},
-        QuestionsWrite{"moved", "table.move({'asked'}, 1, 1, 1, T)", "T[1]"},
-        QuestionsWrite{"metatable", "setmetatable(HOLD, {__index = T})", "tostring(HOLD[1])"},
-        QuestionsWrite{"metatable's field", "M.__index = T", "tostring(O[1])"},
+        AskedValue{"key", "T.asked = true", "tostring(T.asked)"},
+        AskedValue{"key added and cleared", "T.asked = true  T.asked = nil",
+                   "(function() T[25] = 25  return #T end)()"},
+        AskedValue{"key through newindex", "P.asked = true", "tostring(HOLD.asked)"},
+        AskedValue{"kept group", "HOLD.group = Group.CreateGroup()  HOLD.group:KeepAlive()", "tostring(HOLD.group)"},
+        AskedValue{"raw", "rawset(T, 1, 'asked')", "T[1]"},
+        AskedValue{"inserted", "table.insert(T, 1, 'asked')", "T[1]"},
+        AskedValue{"removed", "table.remove(T, 1)", "T[1]"},
+        AskedValue{"sorted", "table.sort(T, function(a, b) return a > b end)", "T[1]"},
+        AskedValue{"moved", "table.move({'asked'}, 1, 1, 1, T)", "T[1]"},
+        AskedValue{"metatable", "setmetatable(HOLD, {__index = T})", "tostring(HOLD[1])"},
+        AskedValue{"metatable's field", "M.__index = T", "tostring(O[1])"},
         // In place, whatever the instruction.
-        QuestionsWrite{"value of a key", "T[1] = 'asked'", "T[1]"},
-        QuestionsWrite{"value of a field", "HOLD.field = 'asked'", "tostring(HOLD.field)"},
-        QuestionsWrite{"value of a key named by a variable", "local k = 2  T[k] = 'asked'", "T[2]"},
-        QuestionsWrite{"global", "COUNT = function() return 'asked' end", "COUNT()"},
-        QuestionsWrite{"upvalue", "BUMP()", "COUNT()"},
-        QuestionsWrite{"value through newindex", "local q = setmetatable({}, {__newindex = HOLD})  q.field = 'asked'",
-                       "tostring(HOLD.field)"},
+        AskedValue{"value of a key", "T[1] = 'asked'", "T[1]"},
+        AskedValue{"value of a field", "HOLD.field = 'asked'", "tostring(HOLD.field)"},
+        AskedValue{"value of a key named by a variable", "local k = 2  T[k] = 'asked'", "T[2]"},
+        AskedValue{"global", "COUNT = function() return 'asked' end", "COUNT()"},
+        AskedValue{"upvalue", "BUMP()", "COUNT()"},
+        AskedValue{"value through newindex", "local q = setmetatable({}, {__newindex = HOLD})  q.field = 'asked'",
+                   "tostring(HOLD.field)"},
         // Lent to the question's table, a metatable of the duel's still takes no write, through that table or to it.
-        QuestionsWrite{"key through the newindex of a metatable lent", "setmetatable({}, N).asked = true",
-                       "tostring(HOLD.asked)"},
-        QuestionsWrite{"inserted through the newindex of a metatable lent",
-                       "table.insert(setmetatable({}, N), 'asked')", "tostring(HOLD[1])"},
-        QuestionsWrite{"key through the stand-in for a metatable lent",
-                       "local m = setmetatable({}, N)  setmetatable({}, m)  m.asked = true", "tostring(HOLD.asked)"},
-        QuestionsWrite{"raw into a metatable lent", "setmetatable({}, T)  rawset(T, '__mode', 'k')",
-                       "tostring(rawget(T, '__mode'))"},
-        QuestionsWrite{"field of a metatable lent, as getmetatable answers it",
-                       "getmetatable(setmetatable({}, T)).__gc = print", "tostring(rawget(T, '__gc'))"},
-        QuestionsWrite{"metatable of a metatable lent", "setmetatable({}, T)  setmetatable(T, {__mode = 'k'})",
-                       "tostring(getmetatable(T) == nil)"},
+        AskedValue{"key through the newindex of a metatable lent", "setmetatable({}, N).asked = true",
+                   "tostring(HOLD.asked)"},
+        AskedValue{"inserted through the newindex of a metatable lent", "table.insert(setmetatable({}, N), 'asked')",
+                   "tostring(HOLD[1])"},
+        AskedValue{"key through the stand-in for a metatable lent",
+                   "local m = setmetatable({}, N)  setmetatable({}, m)  m.asked = true", "tostring(HOLD.asked)"},
+        AskedValue{"raw into a metatable lent", "setmetatable({}, T)  rawset(T, '__mode', 'k')",
+                   "tostring(rawget(T, '__mode'))"},
+        AskedValue{"field of a metatable lent, as getmetatable answers it",
+                   "getmetatable(setmetatable({}, T)).__gc = print", "tostring(rawget(T, '__gc'))"},
+        AskedValue{"metatable of a metatable lent", "setmetatable({}, T)  setmetatable(T, {__mode = 'k'})",
+                   "tostring(getmetatable(T) == nil)"},
         // Guarded as a metatable, it would lose the field, and the question's table would be finalized or weak.
-        QuestionsWrite{"given as a metatable with __gc", "setmetatable({}, G)", "tostring(rawget(G, '__gc') ~= nil)"},
-        QuestionsWrite{"given as a metatable with __mode", "setmetatable({}, W)", "tostring(rawget(W, '__mode'))"},
+        AskedValue{"given as a metatable with __gc", "setmetatable({}, G)", "tostring(rawget(G, '__gc') ~= nil)"},
+        AskedValue{"given as a metatable with __mode", "setmetatable({}, W)", "tostring(rawget(W, '__mode'))"},
         // Given as a metatable, the question's table's own metatable gives way to a stand-in, whose __newindex of
         // the core's writes on along the chain.
-        QuestionsWrite{"value through newindex of a metatable given",
-                       "local h = setmetatable({}, {__newindex = HOLD})  local x = setmetatable({}, {__newindex = h})"
-                       "  setmetatable({}, x)  x.field = 'asked'",
-                       "tostring(HOLD.field)"},
-        QuestionsWrite{"inserted through newindex", "table.insert(setmetatable({}, {__newindex = HOLD}), 'asked')",
-                       "tostring(HOLD[1])"},
-        QuestionsWrite{"moved through a newindex set on the way",
-                       "table.move({1, 2}, 1, 2, 1, setmetatable({}, {__newindex = function(t, k, v)"
-                       "  rawset(t, k, v)  setmetatable(t, {__newindex = HOLD}) end}))",
-                       "tostring(HOLD[2])"}));
+        AskedValue{"value through newindex of a metatable given",
+                   "local h = setmetatable({}, {__newindex = HOLD})  local x = setmetatable({}, {__newindex = h})"
+                   "  setmetatable({}, x)  x.field = 'asked'",
+                   "tostring(HOLD.field)"},
+        AskedValue{"inserted through newindex", "table.insert(setmetatable({}, {__newindex = HOLD}), 'asked')",
+                   "tostring(HOLD[1])"},
+        AskedValue{"moved through a newindex set on the way",
+                   "table.move({1, 2}, 1, 2, 1, setmetatable({}, {__newindex = function(t, k, v)"
+                   "  rawset(t, k, v)  setmetatable(t, {__newindex = HOLD}) end}))",
+                   "tostring(HOLD[2])"}));
 
 }  // namespace
 }  // namespace vantor

@@ -1,4 +1,4 @@
-#include "tests/support/files/lockless_file_system.h"
+#include "tests/support/files/refused_locks.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -43,13 +43,15 @@ extern "C" int flock(int fd, int operation) noexcept {
 
 namespace vantor {
 
-LocklessFileSystem::LocklessFileSystem(int error) { lock_error = error; }
+RefusedLocks::RefusedLocks(LockRefusal refusal) {
+  lock_error = refusal.error;
+  by_open_mode = refusal.by_open_mode;
+}
 
-LocklessFileSystem::~LocklessFileSystem() { lock_error = 0; }
-
-LocksByOpenMode::LocksByOpenMode() { by_open_mode = true; }
-
-LocksByOpenMode::~LocksByOpenMode() { by_open_mode = false; }
+RefusedLocks::~RefusedLocks() {
+  lock_error = 0;
+  by_open_mode = false;
+}
 
 LockAsks LockAsksSoFar() { return {.tries = tries.load(), .unlocks_of_closed = unlocks_of_closed.load()}; }
 
