@@ -1,6 +1,9 @@
 #include "common/safe_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,6 +16,7 @@
 #include <tuple>
 #include <vector>
 
+#include "common/descriptor.h"
 #include "tests/support/files/ended_process.h"
 #include "tests/support/files/full_disk.h"
 #include "tests/support/files/locking_process.h"
@@ -123,6 +127,28 @@ TEST(SafeFile, ASaveOutlastsTheCleanUpOfAnotherStart) {
     EXPECT_EQ(failed, 0);
     EXPECT_EQ(folder.Read("deck.ydk"), contents);
   }
+}
+
+// A stranger who shares the network disk puts a pipe of theirs in place of the file that the clean-up has found, as
+// the clean-up asks for its lock. The pipe gets no writer, whose leaving would end it for its reader.
+TEST(SafeFile, OnANetworkDiskTheCleanUpOpensForWritingOnlyTheFileItFound) {
+  const TempFolder folder;
+  static std::string found;
+  static std::string pipe;
+  found = folder.Write(".saving-" + std::to_string(EndedProcess()) + "-0", "half a deck");
+  pipe = folder.PathOf("pipe");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const Descriptor reader(open(pipe.c_str(), O_RDONLY | O_NONBLOCK));
+  ASSERT_TRUE(reader);
+  const auto swap = [] { ASSERT_EQ(renameat2(AT_FDCWD, found.c_str(), AT_FDCWD, pipe.c_str(), RENAME_EXCHANGE), 0); };
+  {
+    const RefusedLocks file_system({.by_open_mode = true, .at_first_refusal = swap});
+    RemoveAbandonedTemporaryFiles(folder.path());
+  }
+  pollfd ended = {.fd = reader.get(), .events = POLLIN};
+  EXPECT_EQ(poll(&ended, 1, 0), 0) << ended.revents;
+  EXPECT_EQ(std::filesystem::status(found).type(), std::filesystem::file_type::fifo);
+  EXPECT_EQ(folder.Read("pipe"), "half a deck");
 }
 
 // What is in the folder besides `kept`: a save leaves nothing behind, whether it succeeds or fails.
