@@ -126,12 +126,40 @@ bool WriteAll(int file, ByteSpan contents) {
   return true;
 }
 
+// The open `file` opened again, for writing, which changes nothing in it. Through the process's own table of
+// descriptors it is the very file, whatever its name leads to by now: a pipe or a device that another program put in
+// its place meanwhile is never opened. Only where that table cannot be read is the name opened.
+Descriptor ReopenedForWriting(int folder, const char* name, const Descriptor& file) {
+  constexpr int kFlags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  const std::string itself = "/proc/self/fd/" + std::to_string(file.get());
+  Descriptor reopened(open(itself.c_str(), kFlags));
+  if (!reopened && errno == ENOENT) reopened = Descriptor(openat(folder, name, kFlags | O_NOFOLLOW));
+  return reopened;
+}
+
+// Asks at once for the sole lock of `file`, which is open for reading only, as `status` found it. A network disk whose
+// locks stand for locks of byte ranges refuses that lock with EBADF, as it needs a file open for writing: there the
+// file is opened again so, and takes the place of `file` to ask again. A file that cannot be opened for writing, or
+// that is no longer the one found, fails with EBADF too, and is kept.
+bool LockedAlone(int folder, const char* name, const struct stat& status, Descriptor& file) {
+  if (flock(file.get(), LOCK_EX | LOCK_NB) == 0) return true;
+  if (errno != EBADF) return false;
+  Descriptor writable = ReopenedForWriting(folder, name, file);
+  struct stat reopened {};
+  if (!writable || fstat(writable.get(), &reopened) != 0 || !IsSameFile(reopened, status)) {
+    errno = EBADF;
+    return false;
+  }
+  file = std::move(writable);
+  return flock(file.get(), LOCK_EX | LOCK_NB) == 0;
+}
+
 // Removes the file unless a program holds its lock, which the writer keeps until the file has its final name.
 void RemoveIfUnlocked(int folder, const char* name) {
-  const Descriptor file(openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  Descriptor file(openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat status {};
   if (!file || fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return;
-  if (flock(file.get(), LOCK_EX | LOCK_NB) != 0 && (!LocksAreUnsupported(errno) || MayStillBeWritten(status))) return;
+  if (!LockedAlone(folder, name, status, file) && (!LocksAreUnsupported(errno) || MayStillBeWritten(status))) return;
   // The writer may have finished and another file taken the name meanwhile.
   if (StillNamed(folder, name, file.get())) unlinkat(folder, name, 0);
 }

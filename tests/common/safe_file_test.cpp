@@ -1,6 +1,9 @@
 #include "common/safe_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,6 +16,7 @@
 #include <tuple>
 #include <vector>
 
+#include "common/descriptor.h"
 #include "tests/support/files/ended_process.h"
 #include "tests/support/files/full_disk.h"
 #include "tests/support/files/locking_process.h"
@@ -40,40 +44,48 @@ TEST(SafeFile, ARenameNeverOverwrites) {
   EXPECT_EQ(folder.Read("free"), "moved");
 }
 
-TEST(SafeFile, StartUpRemovesOnlyTheTemporaryFilesThatNoProgramIsWriting) {
-  const TempFolder folder;
-  const std::string ended = std::to_string(EndedProcess());
-  const std::string own = std::to_string(getpid());
-  const std::map<std::string, bool> removed = {
-      {".saving-" + ended + "-0", true},
-      {".saving-" + ended + "-17", true},
-      {".saving-" + std::to_string(getppid()) + "-3", true},  // its program runs, but is not writing it
-      {".saving-" + own + "-2", true},                        // an earlier program that had this one's id
-      {".saving-" + ended, false},
-      {".saving-" + ended + "-", false},
-      {".saving-" + ended + "-1x", false},
-      {".saving-+" + ended + "-1", false},
-      {".saving--1-0", false},
-      {".saving-0-0", false},
-      {"x.saving-" + ended + "-0", false},
-      {"deck.ydk", false},
-  };
-  for (const auto& [name, _] : removed) folder.Write(name, "half a deck");
-  folder.Write(".saving-" + ended + "-4/inner", "a folder of the user's");
-  std::filesystem::create_symlink("deck.ydk", folder.PathOf(".saving-" + ended + "-5"));
-  // Being written by copies of the program whose ids this one cannot see, one of them the same as its own.
-  const std::vector<std::string> locked = {".saving-" + ended + "-6", ".saving-" + own + "-7"};
-  std::vector<std::unique_ptr<LockingProcess>> writers;
-  for (const std::string& name : locked) {
-    writers.push_back(std::make_unique<LockingProcess>(folder.Write(name, "being saved")));
-    ASSERT_TRUE(writers.back()->locked()) << name;
-  }
+// On a local disk, and on a network disk whose locks stand for locks of byte ranges, which gives a sole lock only to a
+// file open for writing.
+constexpr LockRefusal kDisks[] = {{}, {.by_open_mode = true}};
 
-  RemoveAbandonedTemporaryFiles(folder.path());
-  for (const auto& [name, expected] : removed) EXPECT_EQ(folder.Has(name), !expected) << name;
-  for (const std::string& name : locked) EXPECT_TRUE(folder.Has(name)) << name;
-  EXPECT_TRUE(folder.Has(".saving-" + ended + "-4/inner"));
-  EXPECT_TRUE(std::filesystem::is_symlink(folder.PathOf(".saving-" + ended + "-5")));
+TEST(SafeFile, StartUpRemovesOnlyTheTemporaryFilesThatNoProgramIsWriting) {
+  for (const LockRefusal& disk : kDisks) {
+    SCOPED_TRACE(disk.by_open_mode ? "on a network disk" : "on a local disk");
+    const TempFolder folder;
+    const RefusedLocks file_system(disk);
+    const std::string ended = std::to_string(EndedProcess());
+    const std::string own = std::to_string(getpid());
+    const std::map<std::string, bool> removed = {
+        {".saving-" + ended + "-0", true},
+        {".saving-" + ended + "-17", true},
+        {".saving-" + std::to_string(getppid()) + "-3", true},  // its program runs, but is not writing it
+        {".saving-" + own + "-2", true},                        // an earlier program that had this one's id
+        {".saving-" + ended, false},
+        {".saving-" + ended + "-", false},
+        {".saving-" + ended + "-1x", false},
+        {".saving-+" + ended + "-1", false},
+        {".saving--1-0", false},
+        {".saving-0-0", false},
+        {"x.saving-" + ended + "-0", false},
+        {"deck.ydk", false},
+    };
+    for (const auto& [name, _] : removed) folder.Write(name, "half a deck");
+    folder.Write(".saving-" + ended + "-4/inner", "a folder of the user's");
+    std::filesystem::create_symlink("deck.ydk", folder.PathOf(".saving-" + ended + "-5"));
+    // Being written by copies of the program whose ids this one cannot see, one of them the same as its own.
+    const std::vector<std::string> locked = {".saving-" + ended + "-6", ".saving-" + own + "-7"};
+    std::vector<std::unique_ptr<LockingProcess>> writers;
+    for (const std::string& name : locked) {
+      writers.push_back(std::make_unique<LockingProcess>(folder.Write(name, "being saved")));
+      ASSERT_TRUE(writers.back()->locked()) << name;
+    }
+
+    RemoveAbandonedTemporaryFiles(folder.path());
+    for (const auto& [name, expected] : removed) EXPECT_EQ(folder.Has(name), !expected) << name;
+    for (const std::string& name : locked) EXPECT_EQ(folder.Read(name), "being saved") << name;
+    EXPECT_TRUE(folder.Has(".saving-" + ended + "-4/inner"));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.PathOf(".saving-" + ended + "-5")));
+  }
 }
 
 TEST(SafeFile, StartUpStaysOutOfLinkedFoldersAndBelowItsDepth) {
@@ -98,19 +110,45 @@ TEST(SafeFile, StartUpStaysOutOfLinkedFoldersAndBelowItsDepth) {
 
 // As when a copy of the program starts, in a namespace where it has the same id, while this one saves.
 TEST(SafeFile, ASaveOutlastsTheCleanUpOfAnotherStart) {
+  for (const LockRefusal& disk : kDisks) {
+    SCOPED_TRACE(disk.by_open_mode ? "on a network disk" : "on a local disk");
+    const TempFolder folder;
+    const RefusedLocks file_system(disk);
+    const std::string path = folder.PathOf("deck.ydk");
+    const std::string contents(64 * 1024, 'x');
+    std::atomic<bool> saving = true;
+    std::thread other_start([&] {
+      while (saving) RemoveAbandonedTemporaryFiles(folder.path());
+    });
+    int failed = 0;
+    for (int save = 0; save < 300; ++save) failed += !ReplaceFile(path, contents);
+    saving = false;
+    other_start.join();
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(folder.Read("deck.ydk"), contents);
+  }
+}
+
+// A stranger who shares the network disk puts a pipe of theirs in place of the file that the clean-up has found, as
+// the clean-up asks for its lock. The pipe gets no writer, whose leaving would end it for its reader.
+TEST(SafeFile, OnANetworkDiskTheCleanUpOpensForWritingOnlyTheFileItFound) {
   const TempFolder folder;
-  const std::string path = folder.PathOf("deck.ydk");
-  const std::string contents(64 * 1024, 'x');
-  std::atomic<bool> saving = true;
-  std::thread other_start([&] {
-    while (saving) RemoveAbandonedTemporaryFiles(folder.path());
-  });
-  int failed = 0;
-  for (int save = 0; save < 300; ++save) failed += !ReplaceFile(path, contents);
-  saving = false;
-  other_start.join();
-  EXPECT_EQ(failed, 0);
-  EXPECT_EQ(folder.Read("deck.ydk"), contents);
+  static std::string found;
+  static std::string pipe;
+  found = folder.Write(".saving-" + std::to_string(EndedProcess()) + "-0", "half a deck");
+  pipe = folder.PathOf("pipe");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const Descriptor reader(open(pipe.c_str(), O_RDONLY | O_NONBLOCK));
+  ASSERT_TRUE(reader);
+  const auto swap = [] { ASSERT_EQ(renameat2(AT_FDCWD, found.c_str(), AT_FDCWD, pipe.c_str(), RENAME_EXCHANGE), 0); };
+  {
+    const RefusedLocks file_system({.by_open_mode = true, .at_first_refusal = swap});
+    RemoveAbandonedTemporaryFiles(folder.path());
+  }
+  pollfd ended = {.fd = reader.get(), .events = POLLIN};
+  EXPECT_EQ(poll(&ended, 1, 0), 0) << ended.revents;
+  EXPECT_EQ(std::filesystem::status(found).type(), std::filesystem::file_type::fifo);
+  EXPECT_EQ(folder.Read("pipe"), "half a deck");
 }
 
 // What is in the folder besides `kept`: a save leaves nothing behind, whether it succeeds or fails.

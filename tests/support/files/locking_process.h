@@ -19,7 +19,7 @@ class LockingProcess {
     if (pipe(ready) != 0) return;
     child_ = fork();
     if (child_ == 0) {
-      const int file = open(path.c_str(), O_RDONLY);
+      const int file = open(path.c_str(), O_WRONLY);
       const char locked = file >= 0 && flock(file, LOCK_EX) == 0;
       if (write(ready[1], &locked, 1) == 1) pause();
       _exit(0);

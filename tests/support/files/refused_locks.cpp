@@ -14,6 +14,13 @@ std::atomic<int> lock_error = 0;
 std::atomic<int> tries = 0;
 std::atomic<int> unlocks_of_closed = 0;
 std::atomic<bool> by_open_mode = false;
+std::atomic<void (*)()> at_first_refusal = nullptr;
+
+int Refused(int error) {
+  if (const auto act = at_first_refusal.exchange(nullptr)) act();
+  errno = error;
+  return -1;
+}
 
 bool SuitsOpenMode(int fd, int operation) {
   const int access = fcntl(fd, F_GETFL) & O_ACCMODE;
@@ -30,14 +37,8 @@ extern "C" int flock(int fd, int operation) noexcept {
   } else if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
     ++unlocks_of_closed;
   }
-  if (const int error = lock_error.load(); error != 0) {
-    errno = error;
-    return -1;
-  }
-  if (by_open_mode.load() && !SuitsOpenMode(fd, operation)) {
-    errno = EBADF;
-    return -1;
-  }
+  if (const int error = lock_error.load(); error != 0) return Refused(error);
+  if (by_open_mode.load() && !SuitsOpenMode(fd, operation)) return Refused(EBADF);
   return static_cast<int>(syscall(SYS_flock, fd, operation));
 }
 
@@ -46,11 +47,13 @@ namespace vantor {
 RefusedLocks::RefusedLocks(LockRefusal refusal) {
   lock_error = refusal.error;
   by_open_mode = refusal.by_open_mode;
+  at_first_refusal = refusal.at_first_refusal;
 }
 
 RefusedLocks::~RefusedLocks() {
   lock_error = 0;
   by_open_mode = false;
+  at_first_refusal = nullptr;
 }
 
 LockAsks LockAsksSoFar() { return {.tries = tries.load(), .unlocks_of_closed = unlocks_of_closed.load()}; }

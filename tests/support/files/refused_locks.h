@@ -9,6 +9,8 @@ struct LockRefusal {
   // A lock fails with EBADF unless it suits how its descriptor was opened, as where locks stand for locks of byte
   // ranges: a shared one needs reading, a sole one writing.
   bool by_open_mode = false;
+  // Runs once, as the first lock is refused, as another program that acts on the folder just then.
+  void (*at_first_refusal)() = nullptr;
 };
 
 // While one of these lives, the locks that this process asks of a file are refused as its refusal says.
