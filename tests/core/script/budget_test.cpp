@@ -434,6 +434,7 @@ TEST_F(HoardingScripts, BuiltTextsAreRefusedByWhatIsLiveOnly) {
       {"string.pack('c1048576c1048576c1048576', s, s, s)", "3 << 20"},
       {"s:gsub('^', function() return s .. s end)", "3 << 20"},
       {"s:gsub('^', {[''] = s .. s})", "3 << 20"},
+      {"string.dump(nest, false)", "dumped"},
       {"string.dump(nest)", "dumped"},
   };
   for (const Builder& builder : kBuilders) {
