@@ -1173,7 +1173,6 @@ class ScriptBudget : private CollationCharges {
     if (texts_.waiting()) SettleWaitingText();
   }
   void SettleWaitingText();
-  void LeaveHostQuery();
   void ChargeCountdown();
   int64_t CollatedSinceSeen();
   bool ChargeCollated() override;

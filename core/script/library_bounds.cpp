@@ -387,6 +387,29 @@ int ChargedWithResult(lua_State* state) {
   return results;
 }
 
+int CountDumpedBytes(lua_State*, const void*, size_t size, void* bytes) {
+  auto& counted = *static_cast<int64_t*>(bytes);
+  counted = Plus(counted, static_cast<int64_t>(size));
+  return 0;
+}
+
+// string.dump writes a function's chunk a piece at a time into a buffer that grows as it goes, and the size of the
+// chunk shows only once it is written: a first pass counts the pieces' bytes without keeping them, charged as a scan
+// of them, so that the room for the chunk is made before the real pass. A function that cannot be dumped is left to
+// the original to report.
+int ChargedDump(lua_State* state) {
+  int64_t bytes = 0;
+  if (lua_type(state, 1) == LUA_TFUNCTION) {
+    const int strip = lua_toboolean(state, 2);
+    lua_pushvalue(state, 1);
+    lua_dump(state, CountDumpedBytes, &bytes, strip);
+    lua_pop(state, 1);
+  }
+  BudgetOf(state).ChargeWork(state, bytes / kScriptBytesPerInstruction);
+  MakeBufferRoom(state, bytes, true);
+  return ChargedWithResult<NoMoreWork, kMadeBytesPerInstruction>(state);
+}
+
 constexpr char kChunkTooLarge[] = "the chunk is too large to compile";
 
 // Gathers the pieces that a reader function gives, as load would, into one string at 1, each piece charged as a call
@@ -679,7 +702,7 @@ constexpr BoundFunction kBoundFunctions[] = {
     {kBaseLibrary, "warn", ChargedForPart<Elements<EachArgument>>},  // which checks each, and writes nowhere
     {LUA_STRLIBNAME, "byte", ChargedForPart<SliceWork>},
     {LUA_STRLIBNAME, "char", ChargedWithBuffer<Elements<EachArgument>, CharacterBytes>},
-    {LUA_STRLIBNAME, "dump", ChargedWithResult<NoMoreWork, kMadeBytesPerInstruction>},
+    {LUA_STRLIBNAME, "dump", ChargedDump},
     {LUA_STRLIBNAME, "find", BoundedFind},
     {LUA_STRLIBNAME, "format", ChargedWithBuffer<FormatWork, FormattedBytes>},
     {LUA_STRLIBNAME, "gmatch", BoundedMatchIterator},

@@ -413,24 +413,36 @@ TEST_F(HoardingScripts, ReadingTheHeapForTheMostThatABuildMightNeedIsChargedToTh
 // the collector has not yet reached: the same call succeeds with the heap just collected and beside fresh garbage.
 TEST_F(HoardingScripts, BuiltTextsAreRefusedByWhatIsLiveOnly) {
   Hoard("{}");
-  RunLua("for i = 1, 2e5 do hoard[#hoard] = nil end  collectgarbage()  s = ('z'):rep(1 << 20)");
+  // A function of 48 closures, each within the last, that names an upvalue of 64 KiB: its chunk writes the name at
+  // each depth, and holds it once.
+  RunLua(
+      "for i = 1, 2e5 do hoard[#hoard] = nil end  s = ('z'):rep(1 << 20)  local name = ('n'):rep(1 << 16)  "
+      "nest = load('local ' .. name .. ' ' .. ('return function() '):rep(48) .. 'return ' .. name .. "
+      "(' end'):rep(48))  dumped = #string.dump(nest)  collectgarbage()");
   // What a table's metamethods give is joined as well.
   RunLua("proxy = setmetatable({}, {__index = function() return s end, __len = function() return 3 end})");
   TakeScriptErrors();
-  const char* kBuilders[] = {
-      "table.concat({s, s, s})",
-      "table.concat(proxy)",
-      "string.format('%s%s%s', s, s, s)",
-      "s:gsub('^', s .. s)",
-      "string.pack('c1048576c1048576c1048576', s, s, s)",
-      "s:gsub('^', function() return s .. s end)",
-      "s:gsub('^', {[''] = s .. s})",
+  struct Builder {
+    const char* call;
+    const char* bytes;  // What it makes, in Lua.
   };
-  for (const char* builder : kBuilders) {
+  const Builder kBuilders[] = {
+      {"table.concat({s, s, s})", "3 << 20"},
+      {"table.concat(proxy)", "3 << 20"},
+      {"string.format('%s%s%s', s, s, s)", "3 << 20"},
+      {"s:gsub('^', s .. s)", "3 << 20"},
+      {"string.pack('c1048576c1048576c1048576', s, s, s)", "3 << 20"},
+      {"s:gsub('^', function() return s .. s end)", "3 << 20"},
+      {"s:gsub('^', {[''] = s .. s})", "3 << 20"},
+      {"string.dump(nest, false)", "dumped"},
+      {"string.dump(nest)", "dumped"},
+  };
+  for (const Builder& builder : kBuilders) {
+    const std::string made = Eval(builder.bytes);
     for (const char* before : {"", "local g = {}  for i = 1, 2e5 do g[i] = {} end  g = nil"}) {
       RunLua(before);
-      EXPECT_EQ(Eval(std::string("#(select(2, pcall(function() return ") + builder + " end)))"), "3145728")
-          << builder << " after " << before;
+      EXPECT_EQ(Eval(std::string("#(select(2, pcall(function() return ") + builder.call + " end)))"), made)
+          << builder.call << " after " << before;
       EXPECT_THAT(TakeScriptErrors(), IsEmpty());
     }
   }

@@ -160,7 +160,9 @@ INSTANTIATE_TEST_SUITE_P(
         Question{"long strings", "local hoard = {('x'):rep(5e5)}", 40, true},
         Question{"numbers", "local more = {}  for i = 1, 50000 do more[#more + 1] = i end", 40, true},
         // A string joined of 130 parts of 2 MiB asks for more than the whole cap at once, and is refused.
-        Question{"past the cap", kPastTheCap.c_str(), 1, true, "('x'):rep(2 << 20)"}));
+        Question{"past the cap", kPastTheCap.c_str(), 1, true, "('x'):rep(2 << 20)"},
+        // The chunk of a function of 20,000 locals, 380 KB, is counted before it is written.
+        Question{"dumps", "local chunk = string.dump(part)", 40, true, "load(('do local a end '):rep(20000))"}));
 
 // A question that calls deeply grows the stack and the call records of the thread that it runs on: were that the
 // duel's, the duel's next deep call would find them in the room and ask for them in its replay, and the two would

@@ -120,7 +120,13 @@ INSTANTIATE_TEST_SUITE_P(
                       Runaway{"for i = 1, 3e6 do end", 60, "the scripts of this action ran too long"},
                       Runaway{"for i = 1, 600 do Debug.ShowHint('x') end", 60, "wrote more than the screens can show"},
                       Runaway{"for i = 1, 1000 do Duel.RaiseEvent(c, EVC_CUSTOM_BASE, nil, 0, 0, 0, 0) end", 60,
-                              "raised more events"}));
+                              "raised more events"},
+                      // A pile of 4,600 cards added, destroyed and banished again in one call: by then each card has
+                      // written three messages and raised seven events, and the call's bound of events comes first.
+                      Runaway{"local g = Group.CreateGroup()  for i = 1, 4600 do "
+                              "g:AddCard(Debug.AddCard(101, 0, 0, ZONE_BANISHED, 0, FACE_UP)) end  "
+                              "while true do Duel.Destroy(g, WHY_EFFECT)  Duel.Remove(g, FACE_UP, WHY_EFFECT) end",
+                              1, "the script raised more events"}));
 
 struct SpreadLoop {
   int functions;

@@ -18,7 +18,6 @@ using ActionOutputBounds = DuelTest;
 // The bounds of a call and of an action say alike what was too much.
 constexpr char kWroteTooMuch[] = "wrote more than the screens can show";
 constexpr char kActionOutputRefused[] = " more ";
-constexpr char kRaisedTooMuch[] = "raised more events than the duel can answer";
 constexpr char kTooLong[] = "ran too long";
 constexpr char kTooManyCards[] = "A duel holds at most";
 // Past a bound, a call is refused before it writes, but the call that crossed it, and the core's own messages and
