@@ -132,7 +132,7 @@ class Link {
   };
   std::optional<LeftOut> LeaveOutWhatItSetsAgain(const NetPacket& packet, const Setting& newest, uint8_t voices);
   bool PlaysAgainInARow(const NetPacket& packet, const PacketStamp& came);
-  bool PairComesAgain(const NetPacket& packet, const PacketStamp& came);
+  void FoldRoundOfACycle();
   Arrived Take();
   bool MoreWaiting() const;
   bool CourseWaits() const;
@@ -467,36 +467,80 @@ std::optional<SeatStateMsg> MoveOf(const NetPacket& packet) {
   return state;
 }
 
-// Whether a pair of packets in a row shows the same played twice as once, whatever it finds: a move of a player and its
-// move back, after which the first seat has the name that it had and the second is empty, each seat's readiness, the
-// duelists' names and the start button the same; or the room's rules and then the player's own seat, as the rules lay
-// the room out anew.
-bool ShowsNoMoreAgain(const NetPacket& first, const NetPacket& second) {
-  if (first.type == DOWN_ROOM_RULES) return second.type == DOWN_YOUR_SEAT;
-  const std::optional<SeatStateMsg> move = MoveOf(first);
-  const std::optional<SeatStateMsg> back = MoveOf(second);
-  return move && back && move->seat == back->change && move->change == back->seat;
+// How a packet may take part in a cycle of packets that comes round again (RoundsThatShowAll).
+enum class InCycle { kNone, kMove, kLayout };
+
+// The rules of the room, the player's own seat, side decking and a wait lay out what they show anew, whatever they
+// find, but for the ready check that the player's own seat unchecks in a tag room, which is that of the seat the player
+// leaves.
+InCycle InCycleOf(const NetPacket& packet) {
+  switch (packet.type) {
+    case DOWN_ROOM_RULES:
+    case DOWN_YOUR_SEAT:
+    case DOWN_SIDE_DECKING:
+    case DOWN_WAIT_OPPONENT: return InCycle::kLayout;
+    default: return MoveOf(packet) ? InCycle::kMove : InCycle::kNone;
+  }
 }
 
-// The second of such a pair after the pair and its first again: the newest pair stands for the first, where it comes.
-bool Link::PairComesAgain(const NetPacket& packet, const PacketStamp& came) {
-  if (waiting_.size() < 3) return false;
-  const auto same = [](const NetPacket& one, const NetPacket& other) {
-    return one.type == other.type && one.payload == other.payload;
-  };
-  Arrived& first_again = waiting_.end()[-1];
-  Arrived& second = waiting_.end()[-2];
-  if (!same(second.packet, packet) || !same(waiting_.end()[-3].packet, first_again.packet) ||
-      !ShowsNoMoreAgain(first_again.packet, packet)) {
-    return false;
+// The longest cycle looked for: a ring round every seat.
+constexpr size_t kLongestCycle = kMaxSeats;
+
+// How many rounds in a row of a cycle of packets show all that any more of them would, whatever they find; nothing if
+// no number of them does.
+// - A ring of moves, each from the seat that the one before it moved to and the last back to the first seat, carries
+//   the player of its first seat round and back. It empties and unchecks every other seat that it passes, unchecks the
+//   first, and gives every seat that it passes the carried name as a duelist's: all the same each round, so one round
+//   shows it all. Moves that form no ring carry names further each round.
+// - Packets that lay out anew write the same each round, once the round before has set the player's own seat. Only
+//   the ready checks that the player's own seat unchecks in a tag room depend on where the player sat: the first round
+//   unchecks that seat, and each round after it the same ones, which are unchecked from the second round on. So two
+//   rounds show it all, or one where no packet of the round is the player's own seat.
+template <typename Packets>
+std::optional<size_t> RoundsThatShowAll(const Packets& round) {
+  const InCycle kind = InCycleOf(round.front().packet);
+  if (kind == InCycle::kNone ||
+      std::ranges::any_of(round, [kind](const auto& arrived) { return InCycleOf(arrived.packet) != kind; })) {
+    return std::nullopt;
   }
-  const size_t coming = 1 + std::exchange(shed_, 0);
-  second.came_as += first_again.came_as + coming;
-  packets_waiting_ += coming;
-  second.came = came;
-  bytes_waiting_ -= Weight(first_again);
-  waiting_.pop_back();
-  return true;
+  if (kind == InCycle::kLayout) {
+    const bool own_seat =
+        std::ranges::any_of(round, [](const auto& arrived) { return arrived.packet.type == DOWN_YOUR_SEAT; });
+    return own_seat ? 2 : 1;
+  }
+  for (size_t move = 0; move < round.size(); ++move) {
+    const size_t next = (move + 1) % round.size();
+    if (MoveOf(round[move].packet)->change != MoveOf(round[next].packet)->seat) return std::nullopt;
+  }
+  return 1;
+}
+
+// Where the packets that wait end in a cycle of a few of them come round more times in a row than show all that they
+// would (RoundsThatShowAll), the newest round is left out, and the last packet of the round before stands for it, where
+// the newest comes.
+void Link::FoldRoundOfACycle() {
+  if (InCycleOf(waiting_.back().packet) == InCycle::kNone) return;
+  const auto same = [](const Arrived& one, const Arrived& other) {
+    return one.packet.type == other.packet.type && one.packet.payload == other.packet.payload &&
+           one.times == other.times;
+  };
+  for (size_t length = 2; length <= kLongestCycle && length < waiting_.size(); ++length) {
+    const auto newest = std::ranges::subrange(waiting_.end() - static_cast<std::ptrdiff_t>(length), waiting_.end());
+    const std::optional<size_t> rounds = RoundsThatShowAll(newest);
+    if (!rounds || waiting_.size() < (*rounds + 1) * length) continue;
+    const auto first = waiting_.end() - static_cast<std::ptrdiff_t>((*rounds + 1) * length);
+    if (!std::equal(first, newest.begin(), first + static_cast<std::ptrdiff_t>(length), waiting_.end(), same)) {
+      continue;
+    }
+    Arrived& stands_for_it = newest.begin()[-1];
+    for (const Arrived& left_out : newest) {
+      stands_for_it.came_as += left_out.came_as;
+      bytes_waiting_ -= Weight(left_out);
+    }
+    stands_for_it.came = waiting_.back().came;
+    waiting_.erase(newest.begin(), newest.end());
+    return;
+  }
 }
 
 // Of a run that comes together, the older chat lines past the newest few of each kind that the player may mute could
@@ -513,7 +557,7 @@ void Link::Queue(NetPacket packet, const PacketStamp& came) {
   if (!setting) {
     begun_in_run_ = false;
     laid_in_run_ = 0;
-    if (PlaysAgainInARow(packet, came) || PairComesAgain(packet, came)) return;
+    if (PlaysAgainInARow(packet, came)) return FoldRoundOfACycle();
   }
   const auto before = std::ranges::find_if(waiting_.rbegin(), waiting_.rend(), [](const Arrived& arrived) {
     return !IsFoldable(arrived.packet.type) && !arrived.again;
@@ -581,6 +625,7 @@ void Link::Queue(NetPacket packet, const PacketStamp& came) {
   waiting_.push_back(
       {std::move(packet), came, chat, came_as, voices, setting.has_value(), again, kept.reads, kept.writes});
   bytes_waiting_ += Weight(waiting_.back());
+  FoldRoundOfACycle();
 }
 
 Link::Arrived Link::Take() {

@@ -677,6 +677,27 @@ bool HoldsUnsent(const TestClient& server, size_t bytes) {
   return static_cast<size_t>(held) >= 2 * bytes;
 }
 
+ByteBuffer SeatState(uint8_t seat, uint8_t change) {
+  return BuildFrame(DOWN_SEAT_STATE, RecordBytes(SeatStateMsg{seat, change}));
+}
+
+ByteBuffer OwnSeat(uint8_t seat) {
+  return BuildFrame(DOWN_YOUR_SEAT, RecordBytes(YourSeatMsg{.is_host = true, .seat = seat}));
+}
+
+ByteBuffer TagRules() { return BuildFrame(DOWN_ROOM_RULES, RecordBytes(RoomRules{.room_mode = kRoomModeTag})); }
+
+ByteBuffer SeatTaken(const wchar_t* name, uint8_t seat) {
+  return BuildFrame(DOWN_SEAT_TAKEN, RecordBytes(SeatTakenMsg{name, seat}));
+}
+
+// Frames sent as one, to be sent in place of one.
+ByteBuffer Frames(std::initializer_list<ByteBuffer> frames) {
+  ByteBuffer joined;
+  for (const ByteBuffer& frame : frames) ByteWriter(joined).Bytes(frame);
+  return joined;
+}
+
 class LinkFloods : public Link, public ::testing::WithParamInterface<Flood> {};
 
 // The catch-up sees past the flood to the next pass, so that no pass of the flood waits for its pause but the last, and
@@ -882,6 +903,35 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const ClientApp& app) {
                     return app.screen_info.duel_running && std::wstring_view(app.controls.field_hint_text->getText()) ==
                                                                card_database.SystemString(kTextWaitForSideDecking);
+                  }},
+        Flood{.name = "OfThePlayersOwnSeatsByTurnsInATagRoom",
+              .lines_each_round = kManySmallPackets,
+              .rounds = 8,
+              .instead = OwnSeat(0),
+              .between = OwnSeat(1),
+              .first = TagRules(),
+              .shows_the_last =
+                  [](const ClientApp& app) {
+                    return ServerLink::link_seat == 1 && app.lobby.room_ready_checks[1]->isEnabled() &&
+                           !app.lobby.room_ready_checks[0]->isEnabled();
+                  }},
+        Flood{.name = "OfSideDeckingsAndWaitsByTurns",
+              .lines_each_round = kManySmallPackets,
+              .rounds = 8,
+              .instead = BuildFrame(DOWN_SIDE_DECKING),
+              .between = BuildFrame(DOWN_WAIT_OPPONENT),
+              .end_of_round = BuildFrame(DOWN_DUEL_BEGIN),
+              .shows_the_last = [](const ClientApp& app) { return app.screen_info.duel_running && !app.side_editing; }},
+        Flood{.name = "OfMovesRoundThreeSeats",
+              .lines_each_round = kManySmallPackets,
+              .rounds = 8,
+              .instead = SeatState(1, 2),
+              .between = Frames({SeatState(2, 3), SeatState(3, 1)}),
+              .first = SeatTaken(L"Ada", 1),
+              .shows_the_last =
+                  [](const ClientApp& app) {
+                    return SecondSeatNames(app, L"Ada") && app.lobby.room_player_names[2]->getToolTipText().empty() &&
+                           app.lobby.room_player_names[3]->getToolTipText().empty();
                   }}),
     [](const ::testing::TestParamInfo<Flood>& info) { return info.param.name; });
 
@@ -1009,10 +1059,6 @@ TEST_P(LinkSeatSounds, AreOneForEachSeatAndRunOfRepeats) {
   EXPECT_EQ(sounds(), GetParam().sounds);
 }
 
-ByteBuffer SeatTaken(const wchar_t* name, uint8_t seat) {
-  return BuildFrame(DOWN_SEAT_TAKEN, RecordBytes(SeatTakenMsg{name, seat}));
-}
-
 bool ChatEndsWith(const ClientApp& app, std::wstring_view line) { return app.chat_lines[0].ends_with(line); }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1068,10 +1114,6 @@ TEST_F(Link, DeckCountsThatComeAgainLayTheirPilesAgain) {
   EXPECT_EQ(field().CardCount(kLocalSide, ZONE_EXTRA), 30);
   EXPECT_EQ(field().CardCount(kOpponentSide, ZONE_DECK), 60);
   EXPECT_EQ(field().CardCount(kOpponentSide, ZONE_EXTRA), 10);
-}
-
-ByteBuffer SeatState(uint8_t seat, uint8_t change) {
-  return BuildFrame(DOWN_SEAT_STATE, RecordBytes(SeatStateMsg{seat, change}));
 }
 
 // Seat packets that a host sends together, after what it sent before them, and what the room window shows once each is
@@ -1136,12 +1178,6 @@ INSTANTIATE_TEST_SUITE_P(
                       }}),
     [](const ::testing::TestParamInfo<SeatsTogether>& info) { return info.param.name; });
 
-ByteBuffer OwnSeat(uint8_t seat) {
-  return BuildFrame(DOWN_YOUR_SEAT, RecordBytes(YourSeatMsg{.is_host = true, .seat = seat}));
-}
-
-ByteBuffer TagRules() { return BuildFrame(DOWN_ROOM_RULES, RecordBytes(RoomRules{.room_mode = kRoomModeTag})); }
-
 // Seat packets that a host sends together, after a room of four named seats whose first the player hosts and sits in.
 struct SeatBatch {
   const char* name;
@@ -1151,8 +1187,8 @@ struct SeatBatch {
 
 void PrintTo(const SeatBatch& batch, std::ostream* out) { *out << batch.name; }
 
-// All that the room window shows of its seats, the names of the duelists that they give, the player's own seat and
-// whether a seat sounded.
+// All that the room window shows of its seats, the names of the duelists that they give, the player's own seat,
+// whether a seat sounded, and whether the side deck or the field is on screen with the field's hint.
 std::vector<std::wstring> SeatsShown(const ClientApp& app, bool sounded) {
   const LobbyWindows& gui = app.lobby;
   const auto flags = [](std::initializer_list<bool> shown) {
@@ -1173,6 +1209,9 @@ std::vector<std::wstring> SeatsShown(const ClientApp& app, bool sounded) {
                          gui.room_start_button->isVisible(), gui.room_start_button->isEnabled(),
                          gui.room_to_duelist_button->isEnabled(), gui.room_to_observer_button->isEnabled(), sounded}) +
                   L"|" + std::to_wstring(ServerLink::link_seat));
+  shown.push_back(flags({app.side_editing, app.deck_editing, app.screen_info.duel_running,
+                         app.controls.field_hint_text->isVisible()}) +
+                  L"|" + app.controls.field_hint_text->getText());
   return shown;
 }
 
@@ -1263,6 +1302,26 @@ INSTANTIATE_TEST_SUITE_P(
                   {SeatState(1, PCHG_READY), SeatState(0, PCHG_READY), SeatTaken(L"Ada", 5), SeatState(5, PCHG_LEFT),
                    SeatState(6, PCHG_TO_WATCHERS), SeatState(6, PCHG_TO_WATCHERS), SeatState(1, 6), SeatState(1, 6),
                    SeatState(4, 1), SeatState(1, PCHG_TO_WATCHERS)}},
+        // In a tag room the first round unchecks the seat that the player sat in before, and the second the last
+        // seat of the round.
+        SeatBatch{"ThePlayersOwnSeatsByTurnsInATagRoom",
+                  {SeatState(0, PCHG_READY), SeatState(1, PCHG_READY), SeatState(2, PCHG_READY), OwnSeat(2), OwnSeat(1),
+                   OwnSeat(2), OwnSeat(1), OwnSeat(2), OwnSeat(1), OwnSeat(2)},
+                  kRoomModeTag},
+        SeatBatch{"SideDeckingAndWaitsByTurns",
+                  {SeatState(1, PCHG_READY), BuildFrame(DOWN_SIDE_DECKING), BuildFrame(DOWN_WAIT_OPPONENT),
+                   BuildFrame(DOWN_SIDE_DECKING), BuildFrame(DOWN_WAIT_OPPONENT), BuildFrame(DOWN_SIDE_DECKING),
+                   BuildFrame(DOWN_WAIT_OPPONENT), SeatState(0, PCHG_READY)}},
+        SeatBatch{"MovedRoundThreeSeats",
+                  {SeatState(1, PCHG_READY), SeatState(3, PCHG_READY), SeatState(1, 2), SeatState(2, 3),
+                   SeatState(3, 1), SeatState(1, 2), SeatState(2, 3), SeatState(3, 1), SeatState(1, 2), SeatState(2, 3),
+                   SeatState(3, 1), SeatState(1, 2)},
+                  kRoomModeTag},
+        // Each round carries the names one seat further, until every seat of the chain is empty.
+        SeatBatch{"MovedAlongAChainThatIsNoRing",
+                  {SeatState(1, 2), SeatState(3, 1), SeatState(1, 2), SeatState(3, 1), SeatState(1, 2), SeatState(3, 1),
+                   SeatState(1, 2), SeatState(3, 1)},
+                  kRoomModeTag},
         SeatBatch{"TheRoomsRulesAgainBetweenSeats",
                   {SeatState(1, PCHG_READY), BuildFrame(DOWN_ROOM_RULES, RecordBytes(RoomRules())),
                    BuildFrame(DOWN_ROOM_RULES, RecordBytes(RoomRules())), SeatState(1, PCHG_TO_WATCHERS),
