@@ -470,9 +470,8 @@ std::optional<SeatStateMsg> MoveOf(const NetPacket& packet) {
 // How a packet may take part in a cycle of packets that comes round again (RoundsThatShowAll).
 enum class InCycle { kNone, kMove, kLayout };
 
-// The rules of the room, the player's own seat, side decking and a wait lay out what they show anew, whatever they
-// find, but for the ready check that the player's own seat unchecks in a tag room, which is that of the seat the player
-// leaves.
+// The rules of the room, the player's own seat, side decking and a wait lay out what they show anew, for the most part
+// whatever they find (RoundsThatShowAll).
 InCycle InCycleOf(const NetPacket& packet) {
   switch (packet.type) {
     case DOWN_ROOM_RULES:
@@ -492,10 +491,10 @@ constexpr size_t kLongestCycle = kMaxSeats;
 //   the player of its first seat round and back. It empties and unchecks every other seat that it passes, unchecks the
 //   first, and gives every seat that it passes the carried name as a duelist's: all the same each round, so one round
 //   shows it all. Moves that form no ring carry names further each round.
-// - Packets that lay out anew write the same each round, once the round before has set the player's own seat. Only
-//   the ready checks that the player's own seat unchecks in a tag room depend on where the player sat: the first round
-//   unchecks that seat, and each round after it the same ones, which are unchecked from the second round on. So two
-//   rounds show it all, or one where no packet of the round is the player's own seat.
+// - Packets that lay out anew write the same each round once a round of them has played. Only the first may show
+//   otherwise: the player's own seat reads the room's mode, which the rules of the round before may set, and in a tag
+//   room unchecks the seat where the player sat, which the round before decides; and before the room's rules have let
+//   the player in, none of the room's other packets plays. So two rounds show it all.
 template <typename Packets>
 std::optional<size_t> RoundsThatShowAll(const Packets& round) {
   const InCycle kind = InCycleOf(round.front().packet);
@@ -503,11 +502,7 @@ std::optional<size_t> RoundsThatShowAll(const Packets& round) {
       std::ranges::any_of(round, [kind](const auto& arrived) { return InCycleOf(arrived.packet) != kind; })) {
     return std::nullopt;
   }
-  if (kind == InCycle::kLayout) {
-    const bool own_seat =
-        std::ranges::any_of(round, [](const auto& arrived) { return arrived.packet.type == DOWN_YOUR_SEAT; });
-    return own_seat ? 2 : 1;
-  }
+  if (kind == InCycle::kLayout) return 2;
   for (size_t move = 0; move < round.size(); ++move) {
     const size_t next = (move + 1) % round.size();
     if (MoveOf(round[move].packet)->change != MoveOf(round[next].packet)->seat) return std::nullopt;

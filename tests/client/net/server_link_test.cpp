@@ -1302,11 +1302,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {SeatState(1, PCHG_READY), SeatState(0, PCHG_READY), SeatTaken(L"Ada", 5), SeatState(5, PCHG_LEFT),
                    SeatState(6, PCHG_TO_WATCHERS), SeatState(6, PCHG_TO_WATCHERS), SeatState(1, 6), SeatState(1, 6),
                    SeatState(4, 1), SeatState(1, PCHG_TO_WATCHERS)}},
-        // In a tag room the first round unchecks the seat that the player sat in before, and the second the last
-        // seat of the round.
+        // In a tag room the first round unchecks the seat that the player sat in before and the first of the round,
+        // and only the second the last of the round.
         SeatBatch{"ThePlayersOwnSeatsByTurnsInATagRoom",
                   {SeatState(0, PCHG_READY), SeatState(1, PCHG_READY), SeatState(2, PCHG_READY), OwnSeat(2), OwnSeat(1),
-                   OwnSeat(2), OwnSeat(1), OwnSeat(2), OwnSeat(1), OwnSeat(2)},
+                   OwnSeat(2), OwnSeat(1), OwnSeat(2), OwnSeat(1)},
                   kRoomModeTag},
         SeatBatch{"SideDeckingAndWaitsByTurns",
                   {SeatState(1, PCHG_READY), BuildFrame(DOWN_SIDE_DECKING), BuildFrame(DOWN_WAIT_OPPONENT),
