@@ -15,6 +15,7 @@
 #include <optional>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "client/field/field_model.h"
 #include "client/net/backlog.h"
@@ -487,27 +488,29 @@ constexpr size_t kLongestCycle = kMaxSeats;
 
 // How many rounds in a row of a cycle of packets show all that any more of them would, whatever they find; nothing if
 // no number of them does.
-// - A ring of moves, each from the seat that the one before it moved to and the last back to the first seat, carries
-//   the player of its first seat round and back. It empties and unchecks every other seat that it passes, unchecks the
-//   first, and gives every seat that it passes the carried name as a duelist's: all the same each round, so one round
-//   shows it all. Moves that form no ring carry names further each round.
+// - Its moves, if it has any, must form a ring, each from the seat that the one before it moved to and the last back to
+//   the first seat. Such a ring carries the name of its first seat round and back: it empties and unchecks every other
+//   seat that it passes, unchecks the first, and gives every seat that it passes the carried name as a duelist's. The
+//   rules of the room between empty every seat, and the ring carries no name from there. So each round carries the name
+//   that the round before left in the first seat, and from the second round on that is the same. Moves that form no
+//   ring carry names one seat further each round.
 // - Packets that lay out anew write the same each round once a round of them has played. Only the first may show
 //   otherwise: the player's own seat reads the room's mode, which the rules of the round before may set, and in a tag
-//   room unchecks the seat where the player sat, which the round before decides; and before the room's rules have let
-//   the player in, none of the room's other packets plays. So two rounds show it all.
+//   room unchecks the seat where the player sat, which the round before decides; the rules decide which seats give
+//   duelists' names; and before the rules have let the player in, none of the room's other packets plays.
+// So a ring of moves alone shows all in one round, and any other such cycle in two.
 template <typename Packets>
 std::optional<size_t> RoundsThatShowAll(const Packets& round) {
-  const InCycle kind = InCycleOf(round.front().packet);
-  if (kind == InCycle::kNone ||
-      std::ranges::any_of(round, [kind](const auto& arrived) { return InCycleOf(arrived.packet) != kind; })) {
-    return std::nullopt;
+  std::vector<SeatStateMsg> moves;
+  for (const auto& arrived : round) {
+    const InCycle kind = InCycleOf(arrived.packet);
+    if (kind == InCycle::kNone) return std::nullopt;
+    if (kind == InCycle::kMove) moves.push_back(*MoveOf(arrived.packet));
   }
-  if (kind == InCycle::kLayout) return 2;
-  for (size_t move = 0; move < round.size(); ++move) {
-    const size_t next = (move + 1) % round.size();
-    if (MoveOf(round[move].packet)->change != MoveOf(round[next].packet)->seat) return std::nullopt;
+  for (size_t move = 0; move < moves.size(); ++move) {
+    if (moves[move].change != moves[(move + 1) % moves.size()].seat) return std::nullopt;
   }
-  return 1;
+  return moves.size() == std::ranges::size(round) ? 1 : 2;
 }
 
 // Where the packets that wait end in a cycle of a few of them come round more times in a row than show all that they
