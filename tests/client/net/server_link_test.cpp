@@ -1188,7 +1188,8 @@ struct SeatBatch {
 void PrintTo(const SeatBatch& batch, std::ostream* out) { *out << batch.name; }
 
 // All that the room window shows of its seats, the names of the duelists that they give, the player's own seat,
-// whether a seat sounded, and whether the side deck or the field is on screen with the field's hint.
+// whether a seat sounded, and whether the side deck, the field or its hint is on screen. The hint's text is left out,
+// as the waiting text that the frames cycle through writes over it.
 std::vector<std::wstring> SeatsShown(const ClientApp& app, bool sounded) {
   const LobbyWindows& gui = app.lobby;
   const auto flags = [](std::initializer_list<bool> shown) {
@@ -1209,9 +1210,8 @@ std::vector<std::wstring> SeatsShown(const ClientApp& app, bool sounded) {
                          gui.room_start_button->isVisible(), gui.room_start_button->isEnabled(),
                          gui.room_to_duelist_button->isEnabled(), gui.room_to_observer_button->isEnabled(), sounded}) +
                   L"|" + std::to_wstring(ServerLink::link_seat));
-  shown.push_back(flags({app.side_editing, app.deck_editing, app.screen_info.duel_running,
-                         app.controls.field_hint_text->isVisible()}) +
-                  L"|" + app.controls.field_hint_text->getText());
+  shown.push_back(flags(
+      {app.side_editing, app.deck_editing, app.screen_info.duel_running, app.controls.field_hint_text->isVisible()}));
   return shown;
 }
 
