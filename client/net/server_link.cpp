@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -12,10 +13,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <thread>
 #include <utility>
-#include <vector>
 
 #include "client/field/field_model.h"
 #include "client/net/backlog.h"
@@ -483,34 +484,51 @@ InCycle InCycleOf(const NetPacket& packet) {
   }
 }
 
-// The longest cycle looked for: a ring round every seat.
-constexpr size_t kLongestCycle = kMaxSeats;
+// The longest cycle looked for: two rounds of two players that move by turns round the free seats of a tag room, after
+// which each is back in its seat.
+constexpr size_t kLongestCycle = 2 * kMaxSeats;
 
 // How many rounds in a row of a cycle of packets show all that any more of them would, whatever they find; nothing if
 // no number of them does.
-// - Its moves, if it has any, must form a ring, each from the seat that the one before it moved to and the last back to
-//   the first seat. Such a ring carries the name of its first seat round and back: it empties and unchecks every other
-//   seat that it passes, unchecks the first, and gives every seat that it passes the carried name as a duelist's. The
-//   rules of the room between empty every seat, and the ring carries no name from there. So each round carries the name
-//   that the round before left in the first seat, and from the second round on that is the same. Moves that form no
-//   ring carry names one seat further each round.
+// - A move empties and unchecks the seat that it leaves, and carries the name found there to the seat that it takes,
+//   as a duelist's name too; the rules of the room, where they hold rules, empty every seat. So each round leaves in
+//   each seat the name that one seat held as the round began, or none. Where each name that the round carries ends
+//   back in the seat that held it, the next round carries the same names and leaves the seats as they were. Where each
+//   name that the round leaves in a seat is back in the seat that held it too, the second round finds what the third
+//   does. Otherwise the names go one seat further each round.
 // - Packets that lay out anew write the same each round once a round of them has played. Only the first may show
 //   otherwise: the player's own seat reads the room's mode, which the rules of the round before may set, and in a tag
 //   room unchecks the seat where the player sat, which the round before decides; the rules decide which seats give
 //   duelists' names; and before the rules have let the player in, none of the room's other packets plays.
-// So a ring of moves alone shows all in one round, and any other such cycle in two.
+// So moves alone that carry each name back to where they found it show all in one round, and any other such cycle in
+// two.
 template <typename Packets>
 std::optional<size_t> RoundsThatShowAll(const Packets& round) {
-  std::vector<SeatStateMsg> moves;
+  constexpr int kNoName = -1;
+  std::array<int, kMaxSeats> from{};  // the seat whose name each seat holds, as the round found them
+  std::iota(from.begin(), from.end(), 0);
+  std::array<bool, kMaxSeats> carried{};
+  bool moves_alone = true;
   for (const auto& arrived : round) {
     const InCycle kind = InCycleOf(arrived.packet);
     if (kind == InCycle::kNone) return std::nullopt;
-    if (kind == InCycle::kMove) moves.push_back(*MoveOf(arrived.packet));
+    if (kind == InCycle::kMove) {
+      const SeatStateMsg move = *MoveOf(arrived.packet);
+      if (from[move.seat] != kNoName) carried[from[move.seat]] = true;
+      from[move.change] = std::exchange(from[move.seat], kNoName);
+      continue;
+    }
+    moves_alone = false;
+    if (arrived.packet.type == DOWN_ROOM_RULES && ParseRecord<RoomRules>(arrived.packet.payload)) from.fill(kNoName);
   }
-  for (size_t move = 0; move < moves.size(); ++move) {
-    if (moves[move].change != moves[(move + 1) % moves.size()].seat) return std::nullopt;
+  const auto back_where_found = [&](size_t seat) { return from[seat] == static_cast<int>(seat); };
+  for (size_t seat = 0; seat < kMaxSeats; ++seat) {
+    if (from[seat] != kNoName && !back_where_found(static_cast<size_t>(from[seat]))) return std::nullopt;
   }
-  return moves.size() == std::ranges::size(round) ? 1 : 2;
+  for (size_t seat = 0; seat < kMaxSeats; ++seat) {
+    if (carried[seat] && !back_where_found(seat)) return 2;
+  }
+  return moves_alone ? 1 : 2;
 }
 
 // Where the packets that wait end in a cycle of a few of them come round more times in a row than show all that they

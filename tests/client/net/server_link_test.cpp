@@ -922,6 +922,31 @@ INSTANTIATE_TEST_SUITE_P(
               .between = BuildFrame(DOWN_WAIT_OPPONENT),
               .end_of_round = BuildFrame(DOWN_DUEL_BEGIN),
               .shows_the_last = [](const ClientApp& app) { return app.screen_info.duel_running && !app.side_editing; }},
+        // As a host sends them when the player moves on to the free seat and back, two others sitting between.
+        Flood{.name = "OfThePlayersOwnMovesInATagRoom",
+              .lines_each_round = kManySmallPackets,
+              .rounds = 8,
+              .instead = Frames({SeatState(0, 3), OwnSeat(3)}),
+              .between = Frames({SeatState(3, 0), OwnSeat(0)}),
+              .first = TagRules(),
+              .shows_the_last =
+                  [](const ClientApp& app) {
+                    return ServerLink::link_seat == 0 && app.lobby.room_ready_checks[0]->isEnabled() &&
+                           !app.lobby.room_ready_checks[3]->isEnabled();
+                  }},
+        // Two players in a tag room that move on by turns to the free seat: each is back in its seat every six moves.
+        Flood{.name = "OfTwoPlayersMovingOnByTurns",
+              .lines_each_round = kManySmallPackets,
+              .rounds = 8,
+              .instead = Frames({SeatState(1, 3), SeatState(2, 1), SeatState(3, 2)}),
+              .between = Frames({SeatState(1, 3), SeatState(2, 1), SeatState(3, 2)}),
+              .first = Frames({TagRules(), SeatTaken(L"Ada", 1), SeatTaken(L"Ben", 2)}),
+              .shows_the_last =
+                  [](const ClientApp& app) {
+                    return SecondSeatNames(app, L"Ada") &&
+                           std::wstring_view(app.lobby.room_player_names[2]->getToolTipText().c_str()) == L"Ben" &&
+                           app.lobby.room_player_names[3]->getToolTipText().empty();
+                  }},
         Flood{.name = "OfMovesRoundThreeSeats",
               .lines_each_round = kManySmallPackets,
               .rounds = 8,
@@ -1344,6 +1369,28 @@ INSTANTIATE_TEST_SUITE_P(
                    SeatState(1, 2),
                    TagRules(),
                    SeatState(2, 1)},
+                  kRoomModeTag},
+        // As a host sends them: the player moves on to the free seat and back, the seats between ready.
+        SeatBatch{"ThePlayersOwnMovesInATagRoom",
+                  {SeatState(1, PCHG_READY), SeatState(2, PCHG_READY), SeatState(0, 3), OwnSeat(3), SeatState(3, 0),
+                   OwnSeat(0), SeatState(0, 3), OwnSeat(3), SeatState(3, 0), OwnSeat(0), SeatState(0, 3), OwnSeat(3),
+                   SeatState(3, 0), OwnSeat(0), SeatState(0, 3)},
+                  kRoomModeTag},
+        // The names change places every three moves, and are back every six.
+        SeatBatch{"TwoPlayersMovingOnByTurns",
+                  {SeatState(3, PCHG_LEFT), SeatState(1, 3), SeatState(2, 1), SeatState(3, 2), SeatState(1, 3),
+                   SeatState(2, 1), SeatState(3, 2), SeatState(1, 3), SeatState(2, 1), SeatState(3, 2), SeatState(1, 3),
+                   SeatState(2, 1), SeatState(3, 2), SeatState(1, 3), SeatState(2, 1), SeatState(3, 2), SeatState(1, 3),
+                   SeatState(2, 1)},
+                  kRoomModeTag},
+        // The first round names the second seat's duelist after the first seat, which is empty from then on.
+        SeatBatch{"MovedOnAndEmptiedByTurns",
+                  {SeatState(0, 1), SeatState(1, 2), SeatState(1, 2), SeatState(0, 1), SeatState(1, 2), SeatState(1, 2),
+                   SeatState(0, 1), SeatState(1, 2), SeatState(1, 2)}},
+        // Rules that are no rules lay out nothing, and empty no seat.
+        SeatBatch{"MovedAlongAChainWithRulesOfNoRecord",
+                  {SeatState(1, 2), SeatState(3, 1), BuildFrame(DOWN_ROOM_RULES), SeatState(1, 2), SeatState(3, 1),
+                   BuildFrame(DOWN_ROOM_RULES), SeatState(1, 2), SeatState(3, 1), BuildFrame(DOWN_ROOM_RULES)},
                   kRoomModeTag},
         SeatBatch{"TheRoomsRulesAgainBetweenSeats",
                   {SeatState(1, PCHG_READY), BuildFrame(DOWN_ROOM_RULES, RecordBytes(RoomRules())),
