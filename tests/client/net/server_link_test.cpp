@@ -691,6 +691,14 @@ ByteBuffer SeatTaken(const wchar_t* name, uint8_t seat) {
   return BuildFrame(DOWN_SEAT_TAKEN, RecordBytes(SeatTakenMsg{name, seat}));
 }
 
+// The packets before, then a round of them so many times, then those after.
+std::vector<ByteBuffer> Rounds(std::vector<ByteBuffer> before, const std::vector<ByteBuffer>& round, int times,
+                               const std::vector<ByteBuffer>& after) {
+  for (int time = 0; time < times; ++time) before.insert(before.end(), round.begin(), round.end());
+  before.insert(before.end(), after.begin(), after.end());
+  return before;
+}
+
 // Frames sent as one, to be sent in place of one.
 ByteBuffer Frames(std::initializer_list<ByteBuffer> frames) {
   ByteBuffer joined;
@@ -1392,6 +1400,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {SeatState(1, 2), SeatState(3, 1), BuildFrame(DOWN_ROOM_RULES), SeatState(1, 2), SeatState(3, 1),
                    BuildFrame(DOWN_ROOM_RULES), SeatState(1, 2), SeatState(3, 1), BuildFrame(DOWN_ROOM_RULES)},
                   kRoomModeTag},
+        // The moves give the duelists' names as the rules of the round before lay out the room, and the player's own
+        // seat is read there too: only the second round shows what the rest do.
+        SeatBatch{"MovedRoundThreeSeatsWithRulesOfTheOtherModeAndThePlayersOwnSeat",
+                  Rounds({SeatState(1, PCHG_READY)},
+                         {SeatState(1, 3), SeatState(2, 1), SeatState(3, 2), TagRules(), OwnSeat(2), SeatState(0, 1)},
+                         4, {SeatState(1, 3)})},
         SeatBatch{"TheRoomsRulesAgainBetweenSeats",
                   {SeatState(1, PCHG_READY), BuildFrame(DOWN_ROOM_RULES, RecordBytes(RoomRules())),
                    BuildFrame(DOWN_ROOM_RULES, RecordBytes(RoomRules())), SeatState(1, PCHG_TO_WATCHERS),
