@@ -1,6 +1,7 @@
 #include "client/net/room_window.h"
 
 #include <algorithm>
+#include <climits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -93,6 +94,12 @@ void UpdateStartButton(const ScreenHold& hold) {
 void SetWatcherCount(const LobbyWindows& gui, int count) {
   watcher_count = count;
   gui.room_observer_text->setText((SystemText(kTextWatchers) + std::to_wstring(count)).c_str());
+}
+
+// A host may move players to the watchers without end: the count stops at the most that it holds.
+void CountWatchersOn(const LobbyWindows& gui, size_t more) {
+  const auto room = static_cast<size_t>(INT_MAX - watcher_count);
+  SetWatcherCount(gui, watcher_count + static_cast<int>(std::min(more, room)));
 }
 
 void EnableDeckChoice(const LobbyWindows& gui) { SetEnabled({gui.room_category_combo, gui.room_deck_combo}, true); }
@@ -214,7 +221,7 @@ void OnSeatState(ScreenHold& hold, const SeatStateMsg& packet, size_t times) {
   if (packet.seat >= kMaxSeats) return;
   const LobbyWindows& gui = hold.app.lobby;
   switch (packet.change) {
-    case PCHG_TO_WATCHERS: SetWatcherCount(gui, watcher_count + static_cast<int>(times)); [[fallthrough]];
+    case PCHG_TO_WATCHERS: CountWatchersOn(gui, times); [[fallthrough]];
     case PCHG_LEFT: VacateSeat(gui, packet.seat); break;
     case PCHG_READY:
     case PCHG_NOT_READY: SetReady(gui, packet.seat, packet.change == PCHG_READY); break;

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -132,7 +134,7 @@ class Link {
   };
   std::optional<LeftOut> LeaveOutWhatItSetsAgain(const NetPacket& packet, const Setting& newest, uint8_t voices);
   bool PlaysAgainInARow(const NetPacket& packet, const PacketStamp& came);
-  bool PairComesAgain(const NetPacket& packet, const PacketStamp& came);
+  void FoldRoundOfACycle();
   Arrived Take();
   bool MoreWaiting() const;
   bool CourseWaits() const;
@@ -467,36 +469,94 @@ std::optional<SeatStateMsg> MoveOf(const NetPacket& packet) {
   return state;
 }
 
-// Whether a pair of packets in a row shows the same played twice as once, whatever it finds: a move of a player and its
-// move back, after which the first seat has the name that it had and the second is empty, each seat's readiness, the
-// duelists' names and the start button the same; or the room's rules and then the player's own seat, as the rules lay
-// the room out anew.
-bool ShowsNoMoreAgain(const NetPacket& first, const NetPacket& second) {
-  if (first.type == DOWN_ROOM_RULES) return second.type == DOWN_YOUR_SEAT;
-  const std::optional<SeatStateMsg> move = MoveOf(first);
-  const std::optional<SeatStateMsg> back = MoveOf(second);
-  return move && back && move->seat == back->change && move->change == back->seat;
+// How a packet may take part in a cycle of packets that comes round again (RoundsThatShowAll).
+enum class InCycle { kNone, kMove, kLayout };
+
+// The rules of the room, the player's own seat, side decking and a wait lay out what they show anew, for the most part
+// whatever they find (RoundsThatShowAll).
+InCycle InCycleOf(const NetPacket& packet) {
+  switch (packet.type) {
+    case DOWN_ROOM_RULES:
+    case DOWN_YOUR_SEAT:
+    case DOWN_SIDE_DECKING:
+    case DOWN_WAIT_OPPONENT: return InCycle::kLayout;
+    default: return MoveOf(packet) ? InCycle::kMove : InCycle::kNone;
+  }
 }
 
-// The second of such a pair after the pair and its first again: the newest pair stands for the first, where it comes.
-bool Link::PairComesAgain(const NetPacket& packet, const PacketStamp& came) {
-  if (waiting_.size() < 3) return false;
-  const auto same = [](const NetPacket& one, const NetPacket& other) {
-    return one.type == other.type && one.payload == other.payload;
-  };
-  Arrived& first_again = waiting_.end()[-1];
-  Arrived& second = waiting_.end()[-2];
-  if (!same(second.packet, packet) || !same(waiting_.end()[-3].packet, first_again.packet) ||
-      !ShowsNoMoreAgain(first_again.packet, packet)) {
-    return false;
+// The longest cycle looked for: two rounds of two players that move by turns round the free seats of a tag room, after
+// which each is back in its seat.
+constexpr size_t kLongestCycle = 2 * kMaxSeats;
+
+// How many rounds in a row of a cycle of packets show all that any more of them would, whatever they find; nothing if
+// no number of them does.
+// - A move empties and unchecks the seat that it leaves, and carries the name found there to the seat that it takes,
+//   as a duelist's name too; the rules of the room, where they hold rules, empty every seat. So each round leaves in
+//   each seat the name that one seat held as the round began, or none. Where each name that the round carries ends
+//   back in the seat that held it, the next round carries the same names and leaves the seats as they were. Where each
+//   name that the round leaves in a seat is back in the seat that held it too, the second round finds what the third
+//   does. Otherwise the names go one seat further each round.
+// - Packets that lay out anew write the same each round once a round of them has played. Only the first may show
+//   otherwise: the player's own seat reads the room's mode, which the rules of the round before may set, and in a tag
+//   room unchecks the seat where the player sat, which the round before decides; the rules decide which seats give
+//   duelists' names; and before the rules have let the player in, none of the room's other packets plays.
+// So moves alone that carry each name back to where they found it show all in one round, and any other such cycle in
+// two.
+template <typename Packets>
+std::optional<size_t> RoundsThatShowAll(const Packets& round) {
+  constexpr int kNoName = -1;
+  std::array<int, kMaxSeats> from{};  // the seat whose name each seat holds, as the round found them
+  std::iota(from.begin(), from.end(), 0);
+  std::array<bool, kMaxSeats> carried{};
+  bool moves_alone = true;
+  for (const auto& arrived : round) {
+    const InCycle kind = InCycleOf(arrived.packet);
+    if (kind == InCycle::kNone) return std::nullopt;
+    if (kind == InCycle::kMove) {
+      const SeatStateMsg move = *MoveOf(arrived.packet);
+      if (from[move.seat] != kNoName) carried[from[move.seat]] = true;
+      from[move.change] = std::exchange(from[move.seat], kNoName);
+      continue;
+    }
+    moves_alone = false;
+    if (arrived.packet.type == DOWN_ROOM_RULES && ParseRecord<RoomRules>(arrived.packet.payload)) from.fill(kNoName);
   }
-  const size_t coming = 1 + std::exchange(shed_, 0);
-  second.came_as += first_again.came_as + coming;
-  packets_waiting_ += coming;
-  second.came = came;
-  bytes_waiting_ -= Weight(first_again);
-  waiting_.pop_back();
-  return true;
+  const auto back_where_found = [&](size_t seat) { return from[seat] == static_cast<int>(seat); };
+  for (size_t seat = 0; seat < kMaxSeats; ++seat) {
+    if (from[seat] != kNoName && !back_where_found(static_cast<size_t>(from[seat]))) return std::nullopt;
+  }
+  for (size_t seat = 0; seat < kMaxSeats; ++seat) {
+    if (carried[seat] && !back_where_found(seat)) return 2;
+  }
+  return moves_alone ? 1 : 2;
+}
+
+// Where the packets that wait end in a cycle of a few of them come round more times in a row than show all that they
+// would (RoundsThatShowAll), the newest round is left out, and the last packet of the round before stands for it, where
+// the newest comes.
+void Link::FoldRoundOfACycle() {
+  if (InCycleOf(waiting_.back().packet) == InCycle::kNone) return;
+  const auto same = [](const Arrived& one, const Arrived& other) {
+    return one.packet.type == other.packet.type && one.packet.payload == other.packet.payload &&
+           one.times == other.times;
+  };
+  for (size_t length = 2; length <= kLongestCycle && length < waiting_.size(); ++length) {
+    const auto newest = std::ranges::subrange(waiting_.end() - static_cast<std::ptrdiff_t>(length), waiting_.end());
+    const std::optional<size_t> rounds = RoundsThatShowAll(newest);
+    if (!rounds || waiting_.size() < (*rounds + 1) * length) continue;
+    const auto first = waiting_.end() - static_cast<std::ptrdiff_t>((*rounds + 1) * length);
+    if (!std::equal(first, newest.begin(), first + static_cast<std::ptrdiff_t>(length), waiting_.end(), same)) {
+      continue;
+    }
+    Arrived& stands_for_it = newest.begin()[-1];
+    for (const Arrived& left_out : newest) {
+      stands_for_it.came_as += left_out.came_as;
+      bytes_waiting_ -= Weight(left_out);
+    }
+    stands_for_it.came = waiting_.back().came;
+    waiting_.erase(newest.begin(), newest.end());
+    return;
+  }
 }
 
 // Of a run that comes together, the older chat lines past the newest few of each kind that the player may mute could
@@ -513,7 +573,7 @@ void Link::Queue(NetPacket packet, const PacketStamp& came) {
   if (!setting) {
     begun_in_run_ = false;
     laid_in_run_ = 0;
-    if (PlaysAgainInARow(packet, came) || PairComesAgain(packet, came)) return;
+    if (PlaysAgainInARow(packet, came)) return FoldRoundOfACycle();
   }
   const auto before = std::ranges::find_if(waiting_.rbegin(), waiting_.rend(), [](const Arrived& arrived) {
     return !IsFoldable(arrived.packet.type) && !arrived.again;
@@ -581,6 +641,7 @@ void Link::Queue(NetPacket packet, const PacketStamp& came) {
   waiting_.push_back(
       {std::move(packet), came, chat, came_as, voices, setting.has_value(), again, kept.reads, kept.writes});
   bytes_waiting_ += Weight(waiting_.back());
+  FoldRoundOfACycle();
 }
 
 Link::Arrived Link::Take() {

@@ -1,5 +1,8 @@
 // Wrapped texts, the card panel, the chat and the places of the players.
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <string>
 
 #include "client/field/field_view.h"
 #include "client/field/input/handlers.h"
@@ -156,6 +159,21 @@ TEST_F(Panels, APlayerWithoutANameIsShownAsTheUnnamedDuelist) {
   app.PushChatLine(L"hi", kChatSelf);
   EXPECT_THAT(app.chat_lines, testing::ElementsAre(unnamed + L": hi", unnamed + L": hi", L"", L"", L"", L"", L"", L""));
   EXPECT_EQ(app.ShownSideName(0), unnamed);
+}
+
+// A host may move players to the watchers more times than the count can hold, from none or from the most that its own
+// count gives.
+TEST_F(Panels, TheWatcherCountStopsAtTheMostItHolds) {
+  const SeatStateMsg to_watchers{.seat = 1, .change = PCHG_TO_WATCHERS};
+  const std::wstring most = SystemText(kTextWatchers) + std::to_wstring(INT_MAX);
+  ScreenHold hold;
+  OnSeatState(hold, to_watchers, SIZE_MAX);
+  EXPECT_EQ(TextOf(app.lobby.room_observer_text), most);
+  OnWatcherCount(hold, {.count = UINT16_MAX});
+  OnSeatState(hold, to_watchers, INT_MAX);
+  OnSeatState(hold, to_watchers);
+  EXPECT_EQ(TextOf(app.lobby.room_observer_text), most);
+  OnWatcherCount(hold, {});  // for the tests after it in this process
 }
 
 TEST_F(Panels, TheCancelButtonsTipGoesWithTheButton) {

@@ -677,6 +677,35 @@ bool HoldsUnsent(const TestClient& server, size_t bytes) {
   return static_cast<size_t>(held) >= 2 * bytes;
 }
 
+ByteBuffer SeatState(uint8_t seat, uint8_t change) {
+  return BuildFrame(DOWN_SEAT_STATE, RecordBytes(SeatStateMsg{seat, change}));
+}
+
+ByteBuffer OwnSeat(uint8_t seat) {
+  return BuildFrame(DOWN_YOUR_SEAT, RecordBytes(YourSeatMsg{.is_host = true, .seat = seat}));
+}
+
+ByteBuffer TagRules() { return BuildFrame(DOWN_ROOM_RULES, RecordBytes(RoomRules{.room_mode = kRoomModeTag})); }
+
+ByteBuffer SeatTaken(const wchar_t* name, uint8_t seat) {
+  return BuildFrame(DOWN_SEAT_TAKEN, RecordBytes(SeatTakenMsg{name, seat}));
+}
+
+// The packets before, then a round of them so many times, then those after.
+std::vector<ByteBuffer> Rounds(std::vector<ByteBuffer> before, const std::vector<ByteBuffer>& round, int times,
+                               const std::vector<ByteBuffer>& after) {
+  for (int time = 0; time < times; ++time) before.insert(before.end(), round.begin(), round.end());
+  before.insert(before.end(), after.begin(), after.end());
+  return before;
+}
+
+// Frames sent as one, to be sent in place of one.
+ByteBuffer Frames(std::initializer_list<ByteBuffer> frames) {
+  ByteBuffer joined;
+  for (const ByteBuffer& frame : frames) ByteWriter(joined).Bytes(frame);
+  return joined;
+}
+
 class LinkFloods : public Link, public ::testing::WithParamInterface<Flood> {};
 
 // The catch-up sees past the flood to the next pass, so that no pass of the flood waits for its pause but the last, and
@@ -882,6 +911,60 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const ClientApp& app) {
                     return app.screen_info.duel_running && std::wstring_view(app.controls.field_hint_text->getText()) ==
                                                                card_database.SystemString(kTextWaitForSideDecking);
+                  }},
+        Flood{.name = "OfThePlayersOwnSeatsByTurnsInATagRoom",
+              .lines_each_round = kManySmallPackets,
+              .rounds = 8,
+              .instead = OwnSeat(0),
+              .between = OwnSeat(1),
+              .first = TagRules(),
+              .shows_the_last =
+                  [](const ClientApp& app) {
+                    return ServerLink::link_seat == 1 && app.lobby.room_ready_checks[1]->isEnabled() &&
+                           !app.lobby.room_ready_checks[0]->isEnabled();
+                  }},
+        Flood{.name = "OfSideDeckingsAndWaitsByTurns",
+              .lines_each_round = kManySmallPackets,
+              .rounds = 8,
+              .instead = BuildFrame(DOWN_SIDE_DECKING),
+              .between = BuildFrame(DOWN_WAIT_OPPONENT),
+              .end_of_round = BuildFrame(DOWN_DUEL_BEGIN),
+              .shows_the_last = [](const ClientApp& app) { return app.screen_info.duel_running && !app.side_editing; }},
+        // As a host sends them when the player moves on to the free seat and back, two others sitting between.
+        Flood{.name = "OfThePlayersOwnMovesInATagRoom",
+              .lines_each_round = kManySmallPackets,
+              .rounds = 8,
+              .instead = Frames({SeatState(0, 3), OwnSeat(3)}),
+              .between = Frames({SeatState(3, 0), OwnSeat(0)}),
+              .first = TagRules(),
+              .shows_the_last =
+                  [](const ClientApp& app) {
+                    return ServerLink::link_seat == 0 && app.lobby.room_ready_checks[0]->isEnabled() &&
+                           !app.lobby.room_ready_checks[3]->isEnabled();
+                  }},
+        // Two players in a tag room that move on by turns to the free seat: each is back in its seat every six moves.
+        Flood{.name = "OfTwoPlayersMovingOnByTurns",
+              .lines_each_round = kManySmallPackets,
+              .rounds = 8,
+              .instead = Frames({SeatState(1, 3), SeatState(2, 1), SeatState(3, 2)}),
+              .between = Frames({SeatState(1, 3), SeatState(2, 1), SeatState(3, 2)}),
+              .first = Frames({TagRules(), SeatTaken(L"Ada", 1), SeatTaken(L"Ben", 2)}),
+              .shows_the_last =
+                  [](const ClientApp& app) {
+                    return SecondSeatNames(app, L"Ada") &&
+                           std::wstring_view(app.lobby.room_player_names[2]->getToolTipText().c_str()) == L"Ben" &&
+                           app.lobby.room_player_names[3]->getToolTipText().empty();
+                  }},
+        Flood{.name = "OfMovesRoundThreeSeats",
+              .lines_each_round = kManySmallPackets,
+              .rounds = 8,
+              .instead = SeatState(1, 2),
+              .between = Frames({SeatState(2, 3), SeatState(3, 1)}),
+              .first = SeatTaken(L"Ada", 1),
+              .shows_the_last =
+                  [](const ClientApp& app) {
+                    return SecondSeatNames(app, L"Ada") && app.lobby.room_player_names[2]->getToolTipText().empty() &&
+                           app.lobby.room_player_names[3]->getToolTipText().empty();
                   }}),
     [](const ::testing::TestParamInfo<Flood>& info) { return info.param.name; });
 
@@ -1009,10 +1092,6 @@ TEST_P(LinkSeatSounds, AreOneForEachSeatAndRunOfRepeats) {
   EXPECT_EQ(sounds(), GetParam().sounds);
 }
 
-ByteBuffer SeatTaken(const wchar_t* name, uint8_t seat) {
-  return BuildFrame(DOWN_SEAT_TAKEN, RecordBytes(SeatTakenMsg{name, seat}));
-}
-
 bool ChatEndsWith(const ClientApp& app, std::wstring_view line) { return app.chat_lines[0].ends_with(line); }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1068,10 +1147,6 @@ TEST_F(Link, DeckCountsThatComeAgainLayTheirPilesAgain) {
   EXPECT_EQ(field().CardCount(kLocalSide, ZONE_EXTRA), 30);
   EXPECT_EQ(field().CardCount(kOpponentSide, ZONE_DECK), 60);
   EXPECT_EQ(field().CardCount(kOpponentSide, ZONE_EXTRA), 10);
-}
-
-ByteBuffer SeatState(uint8_t seat, uint8_t change) {
-  return BuildFrame(DOWN_SEAT_STATE, RecordBytes(SeatStateMsg{seat, change}));
 }
 
 // Seat packets that a host sends together, after what it sent before them, and what the room window shows once each is
@@ -1136,12 +1211,6 @@ INSTANTIATE_TEST_SUITE_P(
                       }}),
     [](const ::testing::TestParamInfo<SeatsTogether>& info) { return info.param.name; });
 
-ByteBuffer OwnSeat(uint8_t seat) {
-  return BuildFrame(DOWN_YOUR_SEAT, RecordBytes(YourSeatMsg{.is_host = true, .seat = seat}));
-}
-
-ByteBuffer TagRules() { return BuildFrame(DOWN_ROOM_RULES, RecordBytes(RoomRules{.room_mode = kRoomModeTag})); }
-
 // Seat packets that a host sends together, after a room of four named seats whose first the player hosts and sits in.
 struct SeatBatch {
   const char* name;
@@ -1151,8 +1220,9 @@ struct SeatBatch {
 
 void PrintTo(const SeatBatch& batch, std::ostream* out) { *out << batch.name; }
 
-// All that the room window shows of its seats, the names of the duelists that they give, the player's own seat and
-// whether a seat sounded.
+// All that the room window shows of its seats, the names of the duelists that they give, the player's own seat,
+// whether a seat sounded, and whether the side deck, the field or its hint is on screen. The hint's text is left out,
+// as the waiting text that the frames cycle through writes over it.
 std::vector<std::wstring> SeatsShown(const ClientApp& app, bool sounded) {
   const LobbyWindows& gui = app.lobby;
   const auto flags = [](std::initializer_list<bool> shown) {
@@ -1173,6 +1243,8 @@ std::vector<std::wstring> SeatsShown(const ClientApp& app, bool sounded) {
                          gui.room_start_button->isVisible(), gui.room_start_button->isEnabled(),
                          gui.room_to_duelist_button->isEnabled(), gui.room_to_observer_button->isEnabled(), sounded}) +
                   L"|" + std::to_wstring(ServerLink::link_seat));
+  shown.push_back(flags(
+      {app.side_editing, app.deck_editing, app.screen_info.duel_running, app.controls.field_hint_text->isVisible()}));
   return shown;
 }
 
@@ -1263,6 +1335,77 @@ INSTANTIATE_TEST_SUITE_P(
                   {SeatState(1, PCHG_READY), SeatState(0, PCHG_READY), SeatTaken(L"Ada", 5), SeatState(5, PCHG_LEFT),
                    SeatState(6, PCHG_TO_WATCHERS), SeatState(6, PCHG_TO_WATCHERS), SeatState(1, 6), SeatState(1, 6),
                    SeatState(4, 1), SeatState(1, PCHG_TO_WATCHERS)}},
+        // In a tag room the first round unchecks the seat that the player sat in before and the first of the round,
+        // and only the second the last of the round.
+        SeatBatch{"ThePlayersOwnSeatsByTurnsInATagRoom",
+                  {SeatState(0, PCHG_READY), SeatState(1, PCHG_READY), SeatState(2, PCHG_READY), OwnSeat(2), OwnSeat(1),
+                   OwnSeat(2), OwnSeat(1), OwnSeat(2), OwnSeat(1)},
+                  kRoomModeTag},
+        SeatBatch{"SideDeckingAndWaitsByTurns",
+                  {SeatState(1, PCHG_READY), BuildFrame(DOWN_SIDE_DECKING), BuildFrame(DOWN_WAIT_OPPONENT),
+                   BuildFrame(DOWN_SIDE_DECKING), BuildFrame(DOWN_WAIT_OPPONENT), BuildFrame(DOWN_SIDE_DECKING),
+                   BuildFrame(DOWN_WAIT_OPPONENT), SeatState(0, PCHG_READY)}},
+        SeatBatch{"MovedRoundThreeSeats",
+                  {SeatState(1, PCHG_READY), SeatState(3, PCHG_READY), SeatState(1, 2), SeatState(2, 3),
+                   SeatState(3, 1), SeatState(1, 2), SeatState(2, 3), SeatState(3, 1), SeatState(1, 2), SeatState(2, 3),
+                   SeatState(3, 1), SeatState(1, 2)},
+                  kRoomModeTag},
+        // Each round carries the names one seat further, until every seat of the chain is empty.
+        SeatBatch{"MovedAlongAChainThatIsNoRing",
+                  {SeatState(1, 2), SeatState(3, 1), SeatState(1, 2), SeatState(3, 1), SeatState(1, 2), SeatState(3, 1),
+                   SeatState(1, 2), SeatState(3, 1)},
+                  kRoomModeTag},
+        // The rules in the ring empty the seats that it carries from.
+        SeatBatch{"MovedBetweenTwoSeatsByTurnsWithThePlayersOwnSeatAndTheRules",
+                  {SeatState(0, PCHG_READY),
+                   SeatState(3, PCHG_READY),
+                   SeatState(1, 2),
+                   OwnSeat(3),
+                   SeatState(2, 1),
+                   SeatState(1, 2),
+                   OwnSeat(3),
+                   SeatState(2, 1),
+                   SeatState(1, 2),
+                   OwnSeat(3),
+                   SeatState(2, 1),
+                   SeatState(1, 2),
+                   TagRules(),
+                   SeatState(2, 1),
+                   SeatState(1, 2),
+                   TagRules(),
+                   SeatState(2, 1),
+                   SeatState(1, 2),
+                   TagRules(),
+                   SeatState(2, 1)},
+                  kRoomModeTag},
+        // As a host sends them: the player moves on to the free seat and back, the seats between ready.
+        SeatBatch{"ThePlayersOwnMovesInATagRoom",
+                  {SeatState(1, PCHG_READY), SeatState(2, PCHG_READY), SeatState(0, 3), OwnSeat(3), SeatState(3, 0),
+                   OwnSeat(0), SeatState(0, 3), OwnSeat(3), SeatState(3, 0), OwnSeat(0), SeatState(0, 3), OwnSeat(3),
+                   SeatState(3, 0), OwnSeat(0), SeatState(0, 3)},
+                  kRoomModeTag},
+        // The names change places every three moves, and are back every six.
+        SeatBatch{"TwoPlayersMovingOnByTurns",
+                  {SeatState(3, PCHG_LEFT), SeatState(1, 3), SeatState(2, 1), SeatState(3, 2), SeatState(1, 3),
+                   SeatState(2, 1), SeatState(3, 2), SeatState(1, 3), SeatState(2, 1), SeatState(3, 2), SeatState(1, 3),
+                   SeatState(2, 1), SeatState(3, 2), SeatState(1, 3), SeatState(2, 1), SeatState(3, 2), SeatState(1, 3),
+                   SeatState(2, 1)},
+                  kRoomModeTag},
+        // The first round names the second seat's duelist after the first seat, which is empty from then on.
+        SeatBatch{"MovedOnAndEmptiedByTurns",
+                  {SeatState(0, 1), SeatState(1, 2), SeatState(1, 2), SeatState(0, 1), SeatState(1, 2), SeatState(1, 2),
+                   SeatState(0, 1), SeatState(1, 2), SeatState(1, 2)}},
+        // Rules that are no rules lay out nothing, and empty no seat.
+        SeatBatch{"MovedAlongAChainWithRulesOfNoRecord",
+                  {SeatState(1, 2), SeatState(3, 1), BuildFrame(DOWN_ROOM_RULES), SeatState(1, 2), SeatState(3, 1),
+                   BuildFrame(DOWN_ROOM_RULES), SeatState(1, 2), SeatState(3, 1), BuildFrame(DOWN_ROOM_RULES)},
+                  kRoomModeTag},
+        // The moves give the duelists' names as the rules of the round before lay out the room, and the player's own
+        // seat is read there too: only the second round shows what the rest do.
+        SeatBatch{"MovedRoundThreeSeatsWithRulesOfTheOtherModeAndThePlayersOwnSeat",
+                  Rounds({SeatState(1, PCHG_READY)},
+                         {SeatState(1, 3), SeatState(2, 1), SeatState(3, 2), TagRules(), OwnSeat(2), SeatState(0, 1)},
+                         4, {SeatState(1, 3)})},
         SeatBatch{"TheRoomsRulesAgainBetweenSeats",
                   {SeatState(1, PCHG_READY), BuildFrame(DOWN_ROOM_RULES, RecordBytes(RoomRules())),
                    BuildFrame(DOWN_ROOM_RULES, RecordBytes(RoomRules())), SeatState(1, PCHG_TO_WATCHERS),
