@@ -647,9 +647,15 @@ struct Flood {
   std::function<bool(const ClientApp& app)> shows_the_last = {};
 };
 
-// Whether the room names `name` as the player of the second seat.
-bool SecondSeatNames(const ClientApp& app, std::wstring_view name) {
-  return std::wstring_view(app.lobby.room_player_names[1]->getToolTipText().c_str()) == name;
+// Whether the room names `name` as the player of `seat`; an empty name for a seat that holds nobody.
+bool SeatNames(const ClientApp& app, size_t seat, std::wstring_view name) {
+  return std::wstring_view(app.lobby.room_player_names[seat]->getToolTipText().c_str()) == name;
+}
+
+// Whether the player sits at `seat`, where its ready check may be clicked, and no longer at `left`.
+bool SitsAt(const ClientApp& app, int seat, size_t left) {
+  return ServerLink::link_seat == seat && app.lobby.room_ready_checks[seat]->isEnabled() &&
+         !app.lobby.room_ready_checks[left]->isEnabled();
 }
 
 // Lines as long as a chat line may be, enough of them to pass a bound of the bytes.
@@ -825,13 +831,13 @@ INSTANTIATE_TEST_SUITE_P(
               .rounds = 8,
               .instead = BuildFrame(DOWN_SEAT_TAKEN, RecordBytes(SeatTakenMsg{L"Ada", 1})),
               .between = BuildFrame(DOWN_SEAT_TAKEN, RecordBytes(SeatTakenMsg{L"Ben", 1})),
-              .shows_the_last = [](const ClientApp& app) { return SecondSeatNames(app, L"Ben"); }},
+              .shows_the_last = [](const ClientApp& app) { return SeatNames(app, 1, L"Ben"); }},
         Flood{.name = "OfASeatTakenAgainBetweenTheLinesOfItsPlayer",
               .lines_each_round = kManySmallPackets,
               .rounds = 8,
               .instead = BuildFrame(DOWN_SEAT_TAKEN, RecordBytes(SeatTakenMsg{L"Ada", 1})),
               .between = BuildFrame(DOWN_CHAT_LINE, RecordBytes(ChatLineMsg{1, L"hi"})),
-              .shows_the_last = [](const ClientApp& app) { return SecondSeatNames(app, L"Ada"); }},
+              .shows_the_last = [](const ClientApp& app) { return SeatNames(app, 1, L"Ada"); }},
         Flood{.name = "OfDeckCountsByTurns",
               .lines_each_round = kManySmallPackets,
               .rounds = 8,
@@ -892,16 +898,14 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const ClientApp& app) {
                     return app.screen_info.start_life_points == 4000 && app.lobby.room_start_button->isVisible();
                   }},
-        Flood{.name = "OfMovesBetweenTwoSeatsByTurns",
-              .lines_each_round = kManySmallPackets,
-              .rounds = 8,
-              .instead = BuildFrame(DOWN_SEAT_STATE, RecordBytes(SeatStateMsg{1, 2})),
-              .between = BuildFrame(DOWN_SEAT_STATE, RecordBytes(SeatStateMsg{2, 1})),
-              .first = BuildFrame(DOWN_SEAT_TAKEN, RecordBytes(SeatTakenMsg{L"Ada", 1})),
-              .shows_the_last =
-                  [](const ClientApp& app) {
-                    return SecondSeatNames(app, L"Ada") && app.lobby.room_player_names[2]->getToolTipText().empty();
-                  }},
+        Flood{
+            .name = "OfMovesBetweenTwoSeatsByTurns",
+            .lines_each_round = kManySmallPackets,
+            .rounds = 8,
+            .instead = BuildFrame(DOWN_SEAT_STATE, RecordBytes(SeatStateMsg{1, 2})),
+            .between = BuildFrame(DOWN_SEAT_STATE, RecordBytes(SeatStateMsg{2, 1})),
+            .first = BuildFrame(DOWN_SEAT_TAKEN, RecordBytes(SeatTakenMsg{L"Ada", 1})),
+            .shows_the_last = [](const ClientApp& app) { return SeatNames(app, 1, L"Ada") && SeatNames(app, 2, L""); }},
         Flood{.name = "OfBeginningsOfTheDuelAndWaitsByTurns",
               .lines_each_round = kManySmallPackets,
               .rounds = 8,
@@ -918,11 +922,7 @@ INSTANTIATE_TEST_SUITE_P(
               .instead = OwnSeat(0),
               .between = OwnSeat(1),
               .first = TagRules(),
-              .shows_the_last =
-                  [](const ClientApp& app) {
-                    return ServerLink::link_seat == 1 && app.lobby.room_ready_checks[1]->isEnabled() &&
-                           !app.lobby.room_ready_checks[0]->isEnabled();
-                  }},
+              .shows_the_last = [](const ClientApp& app) { return SitsAt(app, 1, 0); }},
         Flood{.name = "OfSideDeckingsAndWaitsByTurns",
               .lines_each_round = kManySmallPackets,
               .rounds = 8,
@@ -937,11 +937,7 @@ INSTANTIATE_TEST_SUITE_P(
               .instead = Frames({SeatState(0, 3), OwnSeat(3)}),
               .between = Frames({SeatState(3, 0), OwnSeat(0)}),
               .first = TagRules(),
-              .shows_the_last =
-                  [](const ClientApp& app) {
-                    return ServerLink::link_seat == 0 && app.lobby.room_ready_checks[0]->isEnabled() &&
-                           !app.lobby.room_ready_checks[3]->isEnabled();
-                  }},
+              .shows_the_last = [](const ClientApp& app) { return SitsAt(app, 0, 3); }},
         // Two players in a tag room that move on by turns to the free seat: each is back in its seat every six moves.
         Flood{.name = "OfTwoPlayersMovingOnByTurns",
               .lines_each_round = kManySmallPackets,
@@ -951,9 +947,7 @@ INSTANTIATE_TEST_SUITE_P(
               .first = Frames({TagRules(), SeatTaken(L"Ada", 1), SeatTaken(L"Ben", 2)}),
               .shows_the_last =
                   [](const ClientApp& app) {
-                    return SecondSeatNames(app, L"Ada") &&
-                           std::wstring_view(app.lobby.room_player_names[2]->getToolTipText().c_str()) == L"Ben" &&
-                           app.lobby.room_player_names[3]->getToolTipText().empty();
+                    return SeatNames(app, 1, L"Ada") && SeatNames(app, 2, L"Ben") && SeatNames(app, 3, L"");
                   }},
         Flood{.name = "OfMovesRoundThreeSeats",
               .lines_each_round = kManySmallPackets,
@@ -963,8 +957,7 @@ INSTANTIATE_TEST_SUITE_P(
               .first = SeatTaken(L"Ada", 1),
               .shows_the_last =
                   [](const ClientApp& app) {
-                    return SecondSeatNames(app, L"Ada") && app.lobby.room_player_names[2]->getToolTipText().empty() &&
-                           app.lobby.room_player_names[3]->getToolTipText().empty();
+                    return SeatNames(app, 1, L"Ada") && SeatNames(app, 2, L"") && SeatNames(app, 3, L"");
                   }}),
     [](const ::testing::TestParamInfo<Flood>& info) { return info.param.name; });
 
@@ -1103,7 +1096,7 @@ INSTANTIATE_TEST_SUITE_P(
                    true,
                    1,
                    [](const ClientApp& app) {
-                     return SecondSeatNames(app, L"Ada") &&
+                     return SeatNames(app, 1, L"Ada") &&
                             std::wstring_view(app.lobby.room_observer_text->getText()).ends_with(L"3");
                    }},
         SeatsTaken{"AgainAfterALineOfItsPlayerWhereACatchUpEnds",
@@ -1111,26 +1104,23 @@ INSTANTIATE_TEST_SUITE_P(
                     SeatTaken(L"Ada", 1)},
                    true,
                    1,
-                   [](const ClientApp& app) { return SecondSeatNames(app, L"Ada") && ChatEndsWith(app, L"hi"); }},
+                   [](const ClientApp& app) { return SeatNames(app, 1, L"Ada") && ChatEndsWith(app, L"hi"); }},
         SeatsTaken{"AgainAfterALineOfItsPlayer",
                    {SeatTaken(L"Ada", 1), BuildFrame(DOWN_CHAT_LINE, RecordBytes(ChatLineMsg{1, L"hi"})),
                     SeatTaken(L"Ada", 1)},
                    false,
                    1,
-                   [](const ClientApp& app) { return SecondSeatNames(app, L"Ada") && ChatEndsWith(app, L"hi"); }},
+                   [](const ClientApp& app) { return SeatNames(app, 1, L"Ada") && ChatEndsWith(app, L"hi"); }},
         SeatsTaken{"ByTwoPlayersInTurn",
                    {SeatTaken(L"Ada", 1), SeatTaken(L"Ben", 1), SeatTaken(L"Ada", 1)},
                    false,
                    1,
-                   [](const ClientApp& app) { return SecondSeatNames(app, L"Ada"); }},
+                   [](const ClientApp& app) { return SeatNames(app, 1, L"Ada"); }},
         SeatsTaken{"TwoSeats",
                    {SeatTaken(L"Ben", 0), SeatTaken(L"Ada", 1)},
                    false,
                    2,
-                   [](const ClientApp& app) {
-                     return SecondSeatNames(app, L"Ada") &&
-                            std::wstring_view(app.lobby.room_player_names[0]->getToolTipText().c_str()) == L"Ben";
-                   }}),
+                   [](const ClientApp& app) { return SeatNames(app, 1, L"Ada") && SeatNames(app, 0, L"Ben"); }}),
     [](const ::testing::TestParamInfo<SeatsTaken>& info) { return info.param.name; });
 
 // Deck counts lay their piles beside those on the field, so the same counts again, read together with the first, lay
