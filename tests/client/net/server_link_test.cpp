@@ -652,6 +652,9 @@ bool SeatNames(const ClientApp& app, size_t seat, std::wstring_view name) {
   return std::wstring_view(app.lobby.room_player_names[seat]->getToolTipText().c_str()) == name;
 }
 
+// Whether the duel is under way again, and the side deck put away.
+bool DuelsAgainAfterSideDecking(const ClientApp& app) { return app.screen_info.duel_running && !app.side_editing; }
+
 // Whether the player sits at `seat`, where its ready check may be clicked, and no longer at `left`.
 bool SitsAt(const ClientApp& app, int seat, size_t left) {
   return ServerLink::link_seat == seat && app.lobby.room_ready_checks[seat]->isEnabled() &&
@@ -869,7 +872,7 @@ INSTANTIATE_TEST_SUITE_P(
               .rounds = 8,
               .instead = BuildFrame(DOWN_SIDE_DECKING),
               .end_of_round = BuildFrame(DOWN_DUEL_BEGIN),
-              .shows_the_last = [](const ClientApp& app) { return app.screen_info.duel_running && !app.side_editing; }},
+              .shows_the_last = DuelsAgainAfterSideDecking},
         Flood{.name = "OfMovesToTheWatchers",
               .lines_each_round = kManySmallPackets,
               .rounds = 8,
@@ -929,7 +932,7 @@ INSTANTIATE_TEST_SUITE_P(
               .instead = BuildFrame(DOWN_SIDE_DECKING),
               .between = BuildFrame(DOWN_WAIT_OPPONENT),
               .end_of_round = BuildFrame(DOWN_DUEL_BEGIN),
-              .shows_the_last = [](const ClientApp& app) { return app.screen_info.duel_running && !app.side_editing; }},
+              .shows_the_last = DuelsAgainAfterSideDecking},
         // As a host sends them when the player moves on to the free seat and back, two others sitting between.
         Flood{.name = "OfThePlayersOwnMovesInATagRoom",
               .lines_each_round = kManySmallPackets,
@@ -1328,23 +1331,18 @@ INSTANTIATE_TEST_SUITE_P(
         // In a tag room the first round unchecks the seat that the player sat in before and the first of the round,
         // and only the second the last of the round.
         SeatBatch{"ThePlayersOwnSeatsByTurnsInATagRoom",
-                  {SeatState(0, PCHG_READY), SeatState(1, PCHG_READY), SeatState(2, PCHG_READY), OwnSeat(2), OwnSeat(1),
-                   OwnSeat(2), OwnSeat(1), OwnSeat(2), OwnSeat(1)},
+                  Rounds({SeatState(0, PCHG_READY), SeatState(1, PCHG_READY), SeatState(2, PCHG_READY)},
+                         {OwnSeat(2), OwnSeat(1)}, 3, {}),
                   kRoomModeTag},
         SeatBatch{"SideDeckingAndWaitsByTurns",
-                  {SeatState(1, PCHG_READY), BuildFrame(DOWN_SIDE_DECKING), BuildFrame(DOWN_WAIT_OPPONENT),
-                   BuildFrame(DOWN_SIDE_DECKING), BuildFrame(DOWN_WAIT_OPPONENT), BuildFrame(DOWN_SIDE_DECKING),
-                   BuildFrame(DOWN_WAIT_OPPONENT), SeatState(0, PCHG_READY)}},
+                  Rounds({SeatState(1, PCHG_READY)}, {BuildFrame(DOWN_SIDE_DECKING), BuildFrame(DOWN_WAIT_OPPONENT)}, 3,
+                         {SeatState(0, PCHG_READY)})},
         SeatBatch{"MovedRoundThreeSeats",
-                  {SeatState(1, PCHG_READY), SeatState(3, PCHG_READY), SeatState(1, 2), SeatState(2, 3),
-                   SeatState(3, 1), SeatState(1, 2), SeatState(2, 3), SeatState(3, 1), SeatState(1, 2), SeatState(2, 3),
-                   SeatState(3, 1), SeatState(1, 2)},
+                  Rounds({SeatState(1, PCHG_READY), SeatState(3, PCHG_READY)},
+                         {SeatState(1, 2), SeatState(2, 3), SeatState(3, 1)}, 3, {SeatState(1, 2)}),
                   kRoomModeTag},
         // Each round carries the names one seat further, until every seat of the chain is empty.
-        SeatBatch{"MovedAlongAChainThatIsNoRing",
-                  {SeatState(1, 2), SeatState(3, 1), SeatState(1, 2), SeatState(3, 1), SeatState(1, 2), SeatState(3, 1),
-                   SeatState(1, 2), SeatState(3, 1)},
-                  kRoomModeTag},
+        SeatBatch{"MovedAlongAChainThatIsNoRing", Rounds({}, {SeatState(1, 2), SeatState(3, 1)}, 4, {}), kRoomModeTag},
         // The rules in the ring empty the seats that it carries from.
         SeatBatch{"MovedBetweenTwoSeatsByTurnsWithThePlayersOwnSeatAndTheRules",
                   {SeatState(0, PCHG_READY),
