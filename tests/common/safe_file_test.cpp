@@ -10,8 +10,10 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "tests/support/files/locking_process.h"
 #include "tests/support/files/refused_locks.h"
 #include "tests/support/files/temp_folder.h"
+#include "tests/support/files/without_proc.h"
 
 namespace vantor {
 namespace {
@@ -149,6 +152,21 @@ TEST(SafeFile, OnANetworkDiskTheCleanUpOpensForWritingOnlyTheFileItFound) {
   EXPECT_EQ(poll(&ended, 1, 0), 0) << ended.revents;
   EXPECT_EQ(std::filesystem::status(found).type(), std::filesystem::file_type::fifo);
   EXPECT_EQ(folder.Read("pipe"), "half a deck");
+}
+
+// Where the system has no /proc, the clean-up opens a left file again for writing by its name.
+TEST(SafeFile, OnANetworkDiskWithoutProcTheCleanUpStillRemovesALeftFile) {
+  const TempFolder folder;
+  static std::string path;
+  path = folder.path();
+  folder.Write(".saving-" + std::to_string(EndedProcess()) + "-0", "half a deck");
+  const RefusedLocks file_system({.by_open_mode = true});
+  const std::optional<size_t> left = AnswerWithoutProc([] {
+    RemoveAbandonedTemporaryFiles(path);
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(path), {}));
+  });
+  if (!left) GTEST_SKIP() << "this system does not let a test hide /proc";
+  EXPECT_EQ(*left, 0U);
 }
 
 // What is in the folder besides `kept`: a save leaves nothing behind, whether it succeeds or fails.
